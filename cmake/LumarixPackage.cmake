@@ -1,0 +1,19 @@
+include(CMakePackageConfigHelpers)
+get_property(libs GLOBAL PROPERTY LUMARIX_LIBRARIES)
+
+install(EXPORT LumarixTargets NAMESPACE Lumarix:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarix)
+configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/LumarixConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/LumarixConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarix)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/LumarixConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LumarixConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/LumarixConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarix)
+
+set(LUMARIX_PC_LIBS "")
+foreach(l ${libs})
+  string(APPEND LUMARIX_PC_LIBS " -l${l}")
+endforeach()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/lumarix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/lumarix.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumarix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

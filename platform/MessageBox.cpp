@@ -1,0 +1,25 @@
+#include "MessageBox.h"
+
+#include <cstdio>
+#include <string>
+
+namespace lumarix::platform {
+namespace {
+MessageHandler& Handler() {
+  static MessageHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler); }
+
+int ShowMessage(const char* caption, const char* text, unsigned flags) {
+  if (Handler()) return Handler()(caption, text, flags);
+  std::string line = text ? text : "";
+  for (char& c : line)
+    if (c == '\n') c = '|';
+  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", line.c_str());
+  return 1;
+}
+
+}  // namespace lumarix::platform
