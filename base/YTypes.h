@@ -146,3 +146,18 @@ extern const YC24 YBlack24, YRed24, YGreen24, YBlue24, YCyan24, YMagenta24, YYel
 // Both paths give identical results; the choice is a speed matter only.
 int YGetMMX();
 void YSetMMX(int flag);
+
+// Image file formats: what the reader reports and the writer takes.
+// 5, 6, 9 have no name (never reported or refused); 12 lets the writer
+// choose by the file name's extension.
+enum IMAGE_FILE_TYPES : std::int32_t {
+  Y_FILE_FORMAT_BILEVEL_TIFF = 0,
+  Y_FILE_FORMAT_GRAY_LEVEL_TIFF = 1,
+  Y_FILE_FORMAT_COLOR_TIFF = 2,
+  Y_FILE_FORMAT_PACKED_BILEVEL_TIFF = 3,
+  Y_FILE_FORMAT_PACKED_GRAY_LEVEL_TIFF = 4,
+  Y_FILE_FORMAT_BMP = 7,
+  Y_FILE_FORMAT_COLOR_BMP = 8,
+  Y_FILE_FORMAT_GRAY_LEVEL_JPEG = 10,
+  Y_FILE_FORMAT_COLOR_JPEG = 11,
+};
