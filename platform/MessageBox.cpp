@@ -15,9 +15,13 @@ void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler);
 
 int ShowMessage(const char* caption, const char* text, unsigned flags) {
   if (Handler()) return Handler()(caption, text, flags);
-  std::string line = text ? text : "";
-  for (char& c : line)
-    if (c == '\n') c = '|';
+  std::string line;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == '\n')
+      line += " | ";
+    else
+      line += *p;
+  }
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", line.c_str());
   return 1;
 }

@@ -1,0 +1,548 @@
+// Device-independent bitmaps: blits (exact and stretched), DIB sections and
+// copying rows in and out of a bitmap.
+//
+// Scan lines are counted from the bottom of the picture whatever the row
+// order in memory: scan 0 is the bottom row of a bottom-up DIB and also the
+// bottom row of a top-down one (its last row in memory). A blit's ySrc is
+// such a scan number for the bottom edge of the source rectangle, so a
+// rectangle at rows y..y+h-1 counted from the top of an H-row picture is
+// given as ySrc = H - y - h for either row order, the way the drawing code
+// addresses top-down DIBs. A band (startScan, lines) means the buffer holds
+// scans startScan .. startScan+lines-1 in the DIB's own memory order: the
+// first row in memory is scan startScan for a bottom-up DIB and scan
+// startScan+lines-1 for a top-down one.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "GdiCore_internal.h"
+
+using namespace lumarix::platform::gdi;
+
+namespace {
+
+// 5-, 6- or any narrower channel widened to 8 bits by repeating its bits
+// (31 of 5 bits gives 255); wider channels keep their top 8 bits.
+std::uint8_t Widen(std::uint32_t value, int width) {
+  if (width <= 0) return 0;
+  if (width >= 8) return static_cast<std::uint8_t>(value >> (width - 8));
+  std::uint32_t out = 0;
+  for (int pos = 8 - width;; pos -= width) {
+    out |= pos >= 0 ? value << pos : value >> -pos;
+    if (pos <= 0) break;
+  }
+  return static_cast<std::uint8_t>(out);
+}
+
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  int width = 0;
+  std::array<std::uint8_t, 256> lut{};  // for widths up to 8
+  void Set(std::uint32_t m) {
+    mask = m;
+    shift = m ? std::countr_zero(m) : 0;
+    width = m ? std::popcount(m >> shift) : 0;
+    if (width <= 8)
+      for (std::uint32_t v = 0; v < (1u << width) && v < 256; ++v) lut[v] = Widen(v, width);
+  }
+  std::uint8_t Get(std::uint32_t pixel) const {
+    const std::uint32_t v = (pixel & mask) >> shift;
+    return width <= 8 ? lut[v & 255] : static_cast<std::uint8_t>(v >> (width - 8));
+  }
+};
+
+// A source DIB: its header, colour table or masks, and where its scans are.
+struct Source {
+  int width = 0;
+  int height = 0;  // rows of the whole picture
+  int bpp = 0;
+  bool topDown = false;
+  bool bitfields = false;
+  std::int64_t stride = 0;
+  std::int64_t startScan = 0;
+  std::int64_t lines = 0;
+  const std::uint8_t* bits = nullptr;
+  std::vector<COLORREF> table;  // for 1, 4 and 8 bits
+  Channel red, green, blue;
+
+  // The row in memory of scan s, or null when the buffer does not hold it.
+  const std::uint8_t* Scan(std::int64_t s) const {
+    if (s < 0 || s >= height || s < startScan || s >= startScan + lines) return nullptr;
+    const std::int64_t row = topDown ? startScan + lines - 1 - s : s - startScan;
+    return bits + row * stride;
+  }
+};
+
+std::int64_t MinRowBytes(int width, int bpp) { return (static_cast<std::int64_t>(width) * bpp + 7) / 8; }
+std::int64_t DwordRowBytes(int width, int bpp) { return ((static_cast<std::int64_t>(width) * bpp + 31) / 32) * 4; }
+
+// Reads the header; strideBytes 0 means the DWORD-aligned rows the header
+// implies. False for anything this layer cannot draw.
+bool ParseSource(HDC dc, const BITMAPINFO* info, unsigned usage, const void* bits, std::int64_t strideBytes,
+                 std::int64_t startScan, std::int64_t lines, Source& src) {
+  if (!info || !bits) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+  src.width = h.biWidth;
+  src.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  src.topDown = h.biHeight < 0;
+  src.bpp = h.biBitCount;
+  if (src.bpp != 1 && src.bpp != 4 && src.bpp != 8 && src.bpp != 16 && src.bpp != 24 && src.bpp != 32) return false;
+  if (h.biCompression == BI_BITFIELDS) {
+    if (src.bpp != 16 && src.bpp != 32) return false;
+    src.bitfields = true;
+  } else if (h.biCompression != BI_RGB) {
+    return false;
+  }
+  const std::int64_t minimum = MinRowBytes(src.width, src.bpp);
+  src.stride = strideBytes ? strideBytes : DwordRowBytes(src.width, src.bpp);
+  if (src.stride < minimum) return false;
+  src.startScan = startScan;
+  src.lines = std::clamp<std::int64_t>(lines, 0, std::max<std::int64_t>(0, src.height - startScan));
+  src.bits = static_cast<const std::uint8_t*>(bits);
+  // The colour table (or the masks) follow the header.
+  const auto* after = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
+  if (src.bpp <= 8) {
+    std::size_t count = std::size_t(1) << src.bpp;
+    if (h.biClrUsed != 0 && h.biClrUsed < count) count = h.biClrUsed;
+    src.table.resize(count);
+    if (usage == DIB_RGB_COLORS) {
+      for (std::size_t i = 0; i < count; ++i) {
+        RGBQUAD q;
+        std::memcpy(&q, after + 4 * i, sizeof q);
+        src.table[i] = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+      }
+    } else if (usage == DIB_PAL_COLORS && dc && dc->palette && !dc->palette->entries.empty()) {
+      // 16-bit indices into the DC's selected palette.
+      const auto& entries = dc->palette->entries;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t k;
+        std::memcpy(&k, after + 2 * i, sizeof k);
+        const PALETTEENTRY& e = entries[k < entries.size() ? k : 0];
+        src.table[i] = RGB(e.peRed, e.peGreen, e.peBlue);
+      }
+    } else {
+      return false;
+    }
+  } else if (src.bitfields) {
+    std::uint32_t masks[3];
+    // A 40-byte header is followed by the three masks; larger headers hold them.
+    const auto* at = h.biSize >= 52 ? reinterpret_cast<const std::uint8_t*>(info) + 40 : after;
+    std::memcpy(masks, at, sizeof masks);
+    src.red.Set(masks[0]);
+    src.green.Set(masks[1]);
+    src.blue.Set(masks[2]);
+  } else if (src.bpp == 16) {
+    src.red.Set(0x7C00);
+    src.green.Set(0x03E0);
+    src.blue.Set(0x001F);
+  } else {
+    src.red.Set(0xFF0000);
+    src.green.Set(0x00FF00);
+    src.blue.Set(0x0000FF);
+  }
+  return true;
+}
+
+// Turns source colours into pixel values of the target raster: through the
+// DC's palette on a palette device, then to the target's own table when it
+// is 8 bits. Indexed sources are mapped once per table entry; direct colours
+// through a small cache when any mapping is needed.
+class ColorMap {
+ public:
+  ColorMap(const Raster& target, YGdiObject* palette) : target_(target), palette_(palette) {
+    direct_ = !palette_ && target_.bpp != 8;
+  }
+  bool Direct() const { return direct_; }
+  PixelValue Map(COLORREF c) {
+    if (direct_) return {static_cast<std::uint8_t>(GetBValue(c)), static_cast<std::uint8_t>(GetGValue(c)),
+                         static_cast<std::uint8_t>(GetRValue(c)), 0};
+    const std::uint32_t key = c & 0xFFFFFFu;
+    if (cache_.empty()) cache_.resize(kSlots);
+    Slot& slot = cache_[(key ^ (key >> 9) ^ (key >> 17)) & (kSlots - 1)];
+    if (slot.used && slot.key == key) return slot.value;
+    COLORREF shown = key;
+    if (palette_) {
+      const PALETTEENTRY& e = palette_->entries[static_cast<std::size_t>(NearestPaletteIndex(*palette_, key))];
+      shown = RGB(e.peRed, e.peGreen, e.peBlue);
+    }
+    slot = {key, Encode(target_, shown), true};
+    return slot.value;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0;
+    PixelValue value{};
+    bool used = false;
+  };
+  static constexpr std::size_t kSlots = 65536;
+  const Raster& target_;
+  YGdiObject* palette_;
+  bool direct_ = true;
+  std::vector<Slot> cache_;  // made on the first colour that needs mapping
+};
+
+// Decodes the source pixels at columns xs[0..n) of one source row into
+// target pixel values.
+template <int Bpp>
+void DecodeRow(const Source& src, const std::uint8_t* row, const std::int32_t* xs, int n, const PixelValue* lut,
+               ColorMap& map, PixelValue* out) {
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t x = xs[i];
+    if constexpr (Bpp <= 8) {
+      unsigned index;
+      if constexpr (Bpp == 1)
+        index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+      else if constexpr (Bpp == 4)
+        index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u;
+      else
+        index = row[x];
+      out[i] = lut[index];
+    } else if constexpr (Bpp == 24) {
+      const std::uint8_t* p = row + 3 * static_cast<std::int64_t>(x);
+      out[i] = map.Direct() ? PixelValue{p[0], p[1], p[2], 0} : map.Map(RGB(p[2], p[1], p[0]));
+    } else {
+      std::uint32_t v;
+      if constexpr (Bpp == 16) {
+        const std::uint8_t* p = row + 2 * static_cast<std::int64_t>(x);
+        v = static_cast<std::uint32_t>(p[0] | (p[1] << 8));
+      } else {
+        const std::uint8_t* p = row + 4 * static_cast<std::int64_t>(x);
+        v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+      }
+      const std::uint8_t r = src.red.Get(v), g = src.green.Get(v), b = src.blue.Get(v);
+      out[i] = map.Direct() ? PixelValue{b, g, r, 0} : map.Map(RGB(r, g, b));
+    }
+  }
+}
+
+void Decode(const Source& src, const std::uint8_t* row, const std::int32_t* xs, int n, const PixelValue* lut,
+            ColorMap& map, PixelValue* out) {
+  switch (src.bpp) {
+    case 1: DecodeRow<1>(src, row, xs, n, lut, map, out); break;
+    case 4: DecodeRow<4>(src, row, xs, n, lut, map, out); break;
+    case 8: DecodeRow<8>(src, row, xs, n, lut, map, out); break;
+    case 16: DecodeRow<16>(src, row, xs, n, lut, map, out); break;
+    case 24: DecodeRow<24>(src, row, xs, n, lut, map, out); break;
+    default: DecodeRow<32>(src, row, xs, n, lut, map, out); break;
+  }
+}
+
+void WriteRow(Raster& r, int y, int x0, const PixelValue* values, int n) {
+  std::uint8_t* p = r.Row(y);
+  switch (r.bpp) {
+    case 8:
+      for (int i = 0; i < n; ++i) p[x0 + i] = values[i].index;
+      break;
+    case 24:
+      p += 3 * static_cast<std::int64_t>(x0);
+      for (int i = 0; i < n; ++i, p += 3) {
+        p[0] = values[i].b;
+        p[1] = values[i].g;
+        p[2] = values[i].r;
+      }
+      break;
+    default:
+      p += 4 * static_cast<std::int64_t>(x0);
+      for (int i = 0; i < n; ++i, p += 4) {
+        p[0] = values[i].b;
+        p[1] = values[i].g;
+        p[2] = values[i].r;
+        p[3] = 0;
+      }
+      break;
+  }
+}
+
+// Indexed sources: every table entry mapped once.
+void TableLut(const Source& src, ColorMap& map, std::array<PixelValue, 256>& lut) {
+  lut.fill(map.Map(0));  // indices past the table show black
+  for (std::size_t i = 0; i < src.table.size() && i < lut.size(); ++i) lut[i] = map.Map(src.table[i]);
+}
+
+// Copies the source rectangle (xSrc, ySrc, srcWidth, srcHeight) onto the
+// destination rectangle by nearest neighbour: destination column i reads
+// source column xSrc + floor(i * srcWidth / destWidth), destination row j
+// (from the top) reads the row floor(j * srcHeight / destHeight) below the
+// rectangle's top scan. Destination pixels whose source lies outside the
+// picture or the band are left alone, as are those outside the target.
+void Blit(HDC dc, Raster& target, const Source& src, std::int64_t xDest, std::int64_t yDest, std::int64_t destWidth,
+          std::int64_t destHeight, std::int64_t xSrc, std::int64_t ySrc, std::int64_t srcWidth, std::int64_t srcHeight) {
+  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0), dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
+  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0), dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
+  if (dx0 >= dx1 || dy0 >= dy1) return;
+  // Visible destination columns whose source column is inside the picture.
+  std::vector<std::int32_t> xs;
+  xs.reserve(static_cast<std::size_t>(dx1 - dx0));
+  std::int64_t firstX = -1;
+  for (std::int64_t x = dx0; x < dx1; ++x) {
+    const std::int64_t sx = xSrc + (x - xDest) * srcWidth / destWidth;
+    if (sx < 0 || sx >= src.width) {
+      if (!xs.empty()) break;  // columns run monotonically: the rest is outside too
+      continue;
+    }
+    if (xs.empty()) firstX = x;
+    xs.push_back(static_cast<std::int32_t>(sx));
+  }
+  if (xs.empty()) return;
+  const int n = static_cast<int>(xs.size());
+  YGdiObject* palette = dc->paletteDevice && dc->palette && !dc->palette->entries.empty() ? dc->palette : nullptr;
+  ColorMap map(target, palette);
+  std::array<PixelValue, 256> lut{};
+  if (src.bpp <= 8) TableLut(src, map, lut);
+  std::vector<PixelValue> values(static_cast<std::size_t>(n));
+  std::int64_t decodedScan = -1;
+  const std::int64_t topScan = ySrc + srcHeight - 1;
+  for (std::int64_t y = dy0; y < dy1; ++y) {
+    const std::int64_t scan = topScan - (y - yDest) * srcHeight / destHeight;
+    const std::uint8_t* row = src.Scan(scan);
+    if (!row) continue;
+    if (scan != decodedScan) {
+      Decode(src, row, xs.data(), n, lut.data(), map, values.data());
+      decodedScan = scan;
+    }
+    WriteRow(target, static_cast<int>(y), static_cast<int>(firstX), values.data(), n);
+  }
+}
+
+std::string Describe(const BITMAPINFO* info) {
+  if (!info) return "null";
+  return std::to_string(info->bmiHeader.biWidth) + "x" + std::to_string(info->bmiHeader.biHeight) + "x" +
+         std::to_string(info->bmiHeader.biBitCount);
+}
+
+std::string Args(std::initializer_list<std::int64_t> values) {
+  std::string s;
+  for (std::int64_t v : values) {
+    if (!s.empty()) s += ',';
+    s += std::to_string(v);
+  }
+  return s;
+}
+
+int SetBitsToDevice(const char* name, HDC dc, int xDest, int yDest, unsigned width, unsigned height, int xSrc, int ySrc,
+                    unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info, unsigned usage,
+                    std::int64_t strideBytes) {
+  if (!IsLiveDC(dc)) return 0;
+  std::string line = std::string(name) + "(" + Args({xDest, yDest, width, height, xSrc, ySrc, startScan, lines}) + ";" +
+                     Describe(info);
+  if (strideBytes) line += ";stride=" + std::to_string(strideBytes);
+  Record(dc, line + ")");
+  if (ShouldFail(name)) return 0;
+  Source src;
+  if (!ParseSource(dc, info, usage, bits, strideBytes, startScan, lines, src)) return 0;
+  const std::int64_t band = std::max<std::int64_t>(0, std::min<std::int64_t>(lines, src.height - std::int64_t(startScan)));
+  if (band == 0) return 0;
+  Raster* target = Target(dc);
+  if (target && width > 0 && height > 0)
+    Blit(dc, *target, src, xDest, yDest, width, height, xSrc, ySrc, width, height);
+  return static_cast<int>(band);
+}
+
+int StretchBits(const char* name, HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage,
+                std::uint32_t rop, std::int64_t strideBytes) {
+  if (!IsLiveDC(dc)) return 0;
+  std::string line = std::string(name) + "(" +
+                     Args({xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight}) + ";" + Describe(info);
+  if (strideBytes) line += ";stride=" + std::to_string(strideBytes);
+  Record(dc, line + ")");
+  if (ShouldFail(name)) return 0;
+  if (rop != SRCCOPY) return 0;
+  // Mirroring through negative sizes is not supported.
+  if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;
+  Source src;
+  if (!ParseSource(dc, info, usage, bits, strideBytes, 0, 0, src)) return 0;
+  src.lines = src.height;  // a stretch reads the whole picture
+  Raster* target = Target(dc);
+  if (target) Blit(dc, *target, src, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+  return srcHeight;
+}
+
+}  // namespace
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, unsigned width, unsigned height, int xSrc, int ySrc,
+                      unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info, unsigned usage) {
+  return SetBitsToDevice("SetDIBitsToDevice", dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines, bits,
+                         info, usage, 0);
+}
+
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage, std::uint32_t rop) {
+  return StretchBits("StretchDIBits", dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits,
+                     info, usage, rop, 0);
+}
+
+namespace lumarix::platform {
+
+int SetDIBitsToDeviceStride(HDC dc, int xDest, int yDest, unsigned width, unsigned height, int xSrc, int ySrc,
+                            unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info,
+                            unsigned usage, int strideBytes) {
+  if (strideBytes <= 0) {
+    Record(IsLiveDC(dc) ? dc : nullptr, "SetDIBitsToDeviceStride(bad stride)");
+    return 0;
+  }
+  return SetBitsToDevice("SetDIBitsToDeviceStride", dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines,
+                         bits, info, usage, strideBytes);
+}
+
+int StretchDIBitsStride(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                        int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage,
+                        std::uint32_t rop, int strideBytes) {
+  if (strideBytes <= 0) {
+    Record(IsLiveDC(dc) ? dc : nullptr, "StretchDIBitsStride(bad stride)");
+    return 0;
+  }
+  return StretchBits("StretchDIBitsStride", dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
+                     bits, info, usage, rop, strideBytes);
+}
+
+}  // namespace lumarix::platform
+
+// ---------------------------------------------------------------- DIB sections
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned usage, void** bits, void* section,
+                         std::uint32_t offset) {
+  if (bits) *bits = nullptr;
+  if (dc && !IsLiveDC(dc)) return nullptr;
+  if (ShouldFail("CreateDIBSection")) return nullptr;
+  if (!info || section) return nullptr;  // file-mapping sections are not supported
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biHeight == INT32_MIN) return nullptr;
+  const int bpp = h.biBitCount;
+  if (bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
+  auto* object = new YGdiObject;
+  object->kind = OBJ_BITMAP;
+  Raster& r = object->raster;
+  if (!MakeRaster(r, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, bpp, h.biHeight > 0)) {
+    delete object;
+    return nullptr;
+  }
+  if (bpp == 8) {
+    std::size_t count = 256;
+    if (h.biClrUsed != 0 && h.biClrUsed < count) count = h.biClrUsed;
+    const auto* table = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
+    r.table.resize(count);
+    if (usage == DIB_PAL_COLORS && dc && dc->palette && !dc->palette->entries.empty()) {
+      const auto& entries = dc->palette->entries;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t k;
+        std::memcpy(&k, table + 2 * i, sizeof k);
+        const PALETTEENTRY& e = entries[k < entries.size() ? k : 0];
+        r.table[i] = {e.peBlue, e.peGreen, e.peRed, 0};
+      }
+    } else if (usage == DIB_RGB_COLORS) {
+      std::memcpy(r.table.data(), table, count * sizeof(RGBQUAD));
+    } else {
+      delete object;
+      return nullptr;
+    }
+  }
+  RegisterObject(object);
+  if (bits) *bits = r.storage.data();
+  return object;
+}
+
+int SetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info,
+              unsigned usage) {
+  const bool live = IsLiveDC(dc);
+  if (live) Record(dc, "SetDIBits(" + Args({startScan, lines}) + ";" + Describe(info) + ")");
+  if (dc && !live) return 0;
+  if (ShouldFail("SetDIBits")) return 0;
+  if (!IsLiveObject(bitmap) || bitmap->kind != OBJ_BITMAP || bitmap->raster.Empty()) return 0;
+  Source src;
+  if (!ParseSource(dc, info, usage, bits, 0, startScan, lines, src)) return 0;
+  Raster& r = bitmap->raster;
+  // Scan s of the DIB lands on scan s of the bitmap (both from the bottom).
+  const std::int64_t first = startScan;
+  const std::int64_t last = std::min<std::int64_t>({std::int64_t(startScan) + lines, src.height, r.height}) - 1;
+  if (last < first) return 0;
+  const int n = std::min(src.width, r.width);
+  std::vector<std::int32_t> xs(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) xs[static_cast<std::size_t>(i)] = i;
+  ColorMap map(r, nullptr);
+  std::array<PixelValue, 256> lut{};
+  if (src.bpp <= 8) TableLut(src, map, lut);
+  std::vector<PixelValue> values(static_cast<std::size_t>(n));
+  for (std::int64_t s = first; s <= last; ++s) {
+    Decode(src, src.Scan(s), xs.data(), n, lut.data(), map, values.data());
+    WriteRow(r, static_cast<int>(r.height - 1 - s), 0, values.data(), n);
+  }
+  return static_cast<int>(last - first + 1);
+}
+
+int GetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, void* bits, BITMAPINFO* info,
+              unsigned usage) {
+  const bool live = IsLiveDC(dc);
+  if (live) Record(dc, "GetDIBits(" + Args({startScan, lines}) + ";" + Describe(info) + ")");
+  if (dc && !live) return 0;
+  if (ShouldFail("GetDIBits")) return 0;
+  if (!info || !IsLiveObject(bitmap) || bitmap->kind != OBJ_BITMAP || bitmap->raster.Empty()) return 0;
+  if (usage != DIB_RGB_COLORS) return 0;
+  const Raster& r = bitmap->raster;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+  if (!bits) {
+    // Describe the bitmap when no buffer is given (a bit count of 0 asks
+    // for the bitmap's own; otherwise the caller's format is kept).
+    h.biWidth = r.width;
+    h.biHeight = r.height;
+    h.biPlanes = 1;
+    if (h.biBitCount == 0) h.biBitCount = static_cast<std::uint16_t>(r.bpp);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<std::uint32_t>(DwordRowBytes(r.width, h.biBitCount) * r.height);
+    return r.height;
+  }
+  const int bpp = h.biBitCount;
+  if ((bpp != 8 && bpp != 24 && bpp != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biHeight == INT32_MIN)
+    return 0;
+  const std::int64_t outHeight = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+  const bool topDown = h.biHeight < 0;
+  const std::int64_t stride = DwordRowBytes(h.biWidth, bpp);
+  const std::int64_t first = startScan;
+  const std::int64_t band = std::min<std::int64_t>(lines, outHeight - first);  // scans the buffer holds
+  const std::int64_t last = std::min<std::int64_t>(first + band, r.height) - 1;
+  if (band <= 0 || last < first) return 0;
+  const int n = std::min<int>(h.biWidth, r.width);
+  auto* out = static_cast<std::uint8_t*>(bits);
+  // 8-bit output carries a colour table: the bitmap's own for an 8-bit
+  // bitmap (indices copied), otherwise a grey ramp with each pixel's
+  // nearest grey, the rounded mean of its components.
+  const bool copyIndices = bpp == 8 && r.bpp == 8;
+  if (bpp == 8) {
+    for (int i = 0; i < 256; ++i) {
+      RGBQUAD q{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+      if (copyIndices) q = i < static_cast<int>(r.table.size()) ? r.table[static_cast<std::size_t>(i)] : RGBQUAD{0, 0, 0, 0};
+      std::memcpy(reinterpret_cast<std::uint8_t*>(info) + h.biSize + 4 * i, &q, sizeof q);
+    }
+    h.biClrUsed = 0;
+  }
+  for (std::int64_t s = first; s <= last; ++s) {
+    const std::int64_t memRow = topDown ? first + band - 1 - s : s - first;
+    std::uint8_t* dst = out + memRow * stride;
+    const int y = static_cast<int>(r.height - 1 - s);
+    const std::uint8_t* srcRow = r.Row(y);
+    if (copyIndices) {
+      std::memcpy(dst, srcRow, static_cast<std::size_t>(n));
+      continue;
+    }
+    for (int x = 0; x < n; ++x) {
+      const COLORREF c = Fetch(r, x, y);
+      if (bpp == 8) {
+        dst[x] = static_cast<std::uint8_t>((GetRValue(c) + GetGValue(c) + GetBValue(c) + 1) / 3);
+      } else {
+        std::uint8_t* p = dst + static_cast<std::int64_t>(bpp / 8) * x;
+        p[0] = static_cast<std::uint8_t>(GetBValue(c));
+        p[1] = static_cast<std::uint8_t>(GetGValue(c));
+        p[2] = static_cast<std::uint8_t>(GetRValue(c));
+        if (bpp == 32) p[3] = 0;
+      }
+    }
+  }
+  return static_cast<int>(last - first + 1);
+}

@@ -1,0 +1,523 @@
+// Device-independent bitmaps: exact and stretched blits for every bit count
+// and both row orders, explicit strides, bands, clipping, palette devices,
+// DIB sections and copying rows in and out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Gdi.h"
+#include "GdiTestUtil.h"
+
+namespace lp = lumarix::platform;
+using gdi_test::WhiteDC;
+
+namespace {
+
+// A header with room for a full colour table.
+struct Info {
+  BITMAPINFOHEADER h{};
+  RGBQUAD colors[256]{};
+  const BITMAPINFO* get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+  BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(this); }
+};
+
+// One pixel format: the raw code of each of its test colours, and the colour
+// each code must show as.
+struct Format {
+  const char* label;
+  int bpp;
+  std::uint32_t compression;
+  std::vector<std::uint32_t> codes;
+  std::vector<COLORREF> shown;
+  std::vector<RGBQUAD> table;  // colour table or masks
+};
+
+std::uint32_t Mask(std::uint32_t m) { return m; }
+RGBQUAD MaskEntry(std::uint32_t m) {
+  RGBQUAD q;
+  std::memcpy(&q, &m, 4);
+  return q;
+}
+
+std::vector<Format> Formats() {
+  std::vector<RGBQUAD> table8(256, RGBQUAD{0, 0, 0, 0});
+  table8[7] = {3, 2, 1, 0};
+  table8[100] = {70, 60, 50, 0};
+  table8[200] = {128, 0, 255, 0};
+  table8[255] = {9, 9, 9, 0};
+  return {
+      {"1-bit", 1, BI_RGB, {0, 1}, {RGB(10, 20, 30), RGB(200, 210, 220)}, {{30, 20, 10, 0}, {220, 210, 200, 0}}},
+      {"8-bit", 8, BI_RGB, {7, 100, 200, 255},
+       {RGB(1, 2, 3), RGB(50, 60, 70), RGB(255, 0, 128), RGB(9, 9, 9)}, table8},
+      {"16-bit 555", 16, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F, 0x4210},
+       {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(132, 132, 132)},
+       {MaskEntry(0x7C00), MaskEntry(0x03E0), MaskEntry(0x001F)}},
+      {"16-bit 565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F, 0x8410},
+       {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(132, 130, 132)},
+       {MaskEntry(Mask(0xF800)), MaskEntry(0x07E0), MaskEntry(0x001F)}},
+      {"16-bit plain", 16, BI_RGB, {0x7FFF, 0x0000, 0x001F, 0x4210},
+       {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 255), RGB(132, 132, 132)}, {}},
+      {"24-bit", 24, BI_RGB, {0x010203, 0xFF0080, 0x00FF00, 0x123456},
+       {RGB(1, 2, 3), RGB(255, 0, 128), RGB(0, 255, 0), RGB(0x12, 0x34, 0x56)}, {}},
+      {"32-bit", 32, BI_RGB, {0xAA010203, 0x00FF0080, 0x0000FF00, 0x55123456},
+       {RGB(1, 2, 3), RGB(255, 0, 128), RGB(0, 255, 0), RGB(0x12, 0x34, 0x56)}, {}},
+  };
+}
+
+// The test picture, top row first: indices into a format's codes (taken
+// modulo their count).
+constexpr int kW = 5, kH = 3;
+constexpr int kGrid[kH][kW] = {{0, 1, 2, 3, 0}, {1, 1, 0, 0, 2}, {3, 2, 1, 0, 3}};
+
+int Code(const Format& f, int x, int y) { return kGrid[y][x] % static_cast<int>(f.codes.size()); }
+
+// Writes code c at pixel x of a row.
+void PutCode(std::uint8_t* row, int bpp, int x, std::uint32_t c) {
+  switch (bpp) {
+    case 1: row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (c & 1) << (7 - x % 8)); break;
+    case 8: row[x] = static_cast<std::uint8_t>(c); break;
+    case 16: row[2 * x] = static_cast<std::uint8_t>(c); row[2 * x + 1] = static_cast<std::uint8_t>(c >> 8); break;
+    case 24:  // code 0xRRGGBB stored B, G, R
+      row[3 * x] = static_cast<std::uint8_t>(c);
+      row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
+      row[3 * x + 2] = static_cast<std::uint8_t>(c >> 16);
+      break;
+    default: std::memcpy(row + 4 * x, &c, 4); break;
+  }
+}
+
+struct Dib {
+  Info info;
+  std::vector<std::uint8_t> bits;
+  int stride = 0;
+};
+
+// The picture in format f; rows DWORD-aligned unless a stride is given.
+Dib MakeDib(const Format& f, bool topDown, int stride = 0) {
+  Dib d;
+  d.info.h = {40, kW, topDown ? -kH : kH, 1, static_cast<std::uint16_t>(f.bpp), f.compression, 0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < f.table.size(); ++i) d.info.colors[i] = f.table[i];
+  d.stride = stride ? stride : ((kW * f.bpp + 31) / 32) * 4;
+  d.bits.assign(static_cast<std::size_t>(d.stride * kH), 0);
+  for (int y = 0; y < kH; ++y) {
+    std::uint8_t* row = d.bits.data() + (topDown ? y : kH - 1 - y) * d.stride;
+    for (int x = 0; x < kW; ++x) PutCode(row, f.bpp, x, f.codes[static_cast<std::size_t>(Code(f, x, y))]);
+  }
+  return d;
+}
+
+COLORREF Shown(const Format& f, int x, int y) { return f.shown[static_cast<std::size_t>(Code(f, x, y))]; }
+
+TEST(GdiDib, ExactBlitOfEveryFormatAndRowOrder) {
+  for (const Format& f : Formats())
+    for (bool topDown : {true, false}) {
+      const Dib d = MakeDib(f, topDown);
+      HDC dc = WhiteDC(8, 6);
+      EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS), kH);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x, y)) << f.label << (topDown ? " top-down" : " bottom-up") << " at "
+                                                         << x << "," << y;
+      EXPECT_EQ(GetPixel(dc, kW, 0), RGB(255, 255, 255));
+      EXPECT_EQ(GetPixel(dc, 0, kH), RGB(255, 255, 255));
+      DeleteDC(dc);
+    }
+}
+
+TEST(GdiDib, SourceYCountsFromTheBottomForBothRowOrders) {
+  // Rows 1..2 and columns 1..3 of the picture: ySrc = H - y - h = 0.
+  for (const Format& f : Formats())
+    for (bool topDown : {true, false}) {
+      const Dib d = MakeDib(f, topDown);
+      HDC dc = WhiteDC(8, 6);
+      SetDIBitsToDevice(dc, 0, 0, 3, 2, 1, kH - 1 - 2, 0, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+          EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x + 1, y + 1)) << f.label << (topDown ? " top-down" : " bottom-up");
+      EXPECT_EQ(GetPixel(dc, 3, 0), RGB(255, 255, 255));
+      EXPECT_EQ(GetPixel(dc, 0, 2), RGB(255, 255, 255));
+      // The top row alone: ySrc = H - 0 - 1.
+      HDC top = WhiteDC(8, 6);
+      SetDIBitsToDevice(top, 0, 0, kW, 1, 0, kH - 1, 0, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS);
+      for (int x = 0; x < kW; ++x) EXPECT_EQ(GetPixel(top, x, 0), Shown(f, x, 0)) << f.label;
+      DeleteDC(dc);
+      DeleteDC(top);
+    }
+}
+
+TEST(GdiDib, StretchIsNearestNeighbour) {
+  for (const Format& f : Formats())
+    for (bool topDown : {true, false}) {
+      const Dib d = MakeDib(f, topDown);
+      HDC dc = WhiteDC(12, 8);
+      SetStretchBltMode(dc, COLORONCOLOR);
+      EXPECT_EQ(StretchDIBits(dc, 0, 0, 2 * kW, 2 * kH, 0, 0, kW, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS,
+                              SRCCOPY),
+                kH);
+      for (int y = 0; y < 2 * kH; ++y)
+        for (int x = 0; x < 2 * kW; ++x)
+          ASSERT_EQ(GetPixel(dc, x, y), Shown(f, x / 2, y / 2)) << f.label << " at " << x << "," << y;
+      EXPECT_EQ(GetPixel(dc, 2 * kW, 0), RGB(255, 255, 255));
+      // Zoom 1.5 of columns 1..3, row 0..1: destination 4 x 3.
+      HDC part = WhiteDC(12, 8);
+      StretchDIBits(part, 0, 0, 4, 3, 1, kH - 0 - 2, 3, 2, d.bits.data(), d.info.get(), DIB_RGB_COLORS, SRCCOPY);
+      const int columns[4] = {1, 1, 2, 3}, rows[3] = {0, 0, 1};
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(part, x, y), Shown(f, columns[x], rows[y])) << f.label;
+      EXPECT_EQ(GetPixel(part, 4, 0), RGB(255, 255, 255));
+      DeleteDC(dc);
+      DeleteDC(part);
+    }
+}
+
+TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
+  const Format f = Formats()[5];  // 24-bit
+  const Dib d = MakeDib(f, true);
+  HDC dc = WhiteDC(8, 8);
+  StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 4, 2, d.bits.data(), d.info.get(), DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 0, 0), Shown(f, 0, 1));
+  EXPECT_EQ(GetPixel(dc, 1, 0), Shown(f, 2, 1));
+  DeleteDC(dc);
+}
+
+TEST(GdiDib, DestinationIsClipped) {
+  const Format f = Formats()[1];
+  const Dib d = MakeDib(f, true);
+  HDC dc = WhiteDC(4, 2);
+  SetDIBitsToDevice(dc, -2, -1, kW, kH, 0, 0, 0, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x + 2, y + 1));
+  EXPECT_EQ(GetPixel(dc, 3, 0), RGB(255, 255, 255));
+  StretchDIBits(dc, 2, 1, 1000, 1000, 0, 0, kW, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 3, 1), Shown(f, 0, 0));
+  // A source rectangle partly outside the picture draws only what exists.
+  HDC wide = WhiteDC(10, 4);
+  SetDIBitsToDevice(wide, 0, 0, 8, 3, 0, 0, 0, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS);
+  EXPECT_EQ(GetPixel(wide, 4, 0), Shown(f, 4, 0));
+  EXPECT_EQ(GetPixel(wide, 5, 0), RGB(255, 255, 255));
+  DeleteDC(dc);
+  DeleteDC(wide);
+}
+
+// Copies the buffer into an allocation of exactly `bytes` so that any read
+// past it is caught by the address sanitizer.
+std::unique_ptr<std::uint8_t[]> Exact(const std::vector<std::uint8_t>& bits, std::size_t bytes) {
+  std::unique_ptr<std::uint8_t[]> p(new std::uint8_t[bytes]);
+  std::memcpy(p.get(), bits.data(), bytes);
+  return p;
+}
+
+TEST(GdiDib, ReadsOnlyThePixelsItDraws) {
+  for (const Format& f : Formats()) {
+    // Top-down rows with an odd stride; the last row ends at its last pixel.
+    const int rowBytes = (kW * f.bpp + 7) / 8;
+    const int stride = rowBytes + 3;
+    const Dib d = MakeDib(f, true, stride);
+    const auto exact = Exact(d.bits, static_cast<std::size_t>((kH - 1) * stride + rowBytes));
+    HDC dc = WhiteDC(12, 8);
+    EXPECT_EQ(lp::SetDIBitsToDeviceStride(dc, 0, 0, kW, kH, 0, 0, 0, kH, exact.get(), d.info.get(), DIB_RGB_COLORS,
+                                          stride),
+              kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x, y)) << f.label;
+    HDC big = WhiteDC(12, 8);
+    EXPECT_EQ(lp::StretchDIBitsStride(big, 0, 0, 2 * kW, 2 * kH, 0, 0, kW, kH, exact.get(), d.info.get(),
+                                      DIB_RGB_COLORS, SRCCOPY, stride),
+              kH);
+    EXPECT_EQ(GetPixel(big, 2 * kW - 1, 2 * kH - 1), Shown(f, kW - 1, kH - 1)) << f.label;
+    // The plain blit with DWORD rows and an unpadded last row.
+    const Dib plain = MakeDib(f, false);
+    const auto tight = Exact(plain.bits, static_cast<std::size_t>((kH - 1) * plain.stride + rowBytes));
+    HDC third = WhiteDC(12, 8);
+    SetDIBitsToDevice(third, 0, 0, kW, kH, 0, 0, 0, kH, tight.get(), plain.info.get(), DIB_RGB_COLORS);
+    EXPECT_EQ(GetPixel(third, kW - 1, 0), Shown(f, kW - 1, 0)) << f.label;
+    // A stride narrower than one row of pixels is refused.
+    EXPECT_EQ(lp::SetDIBitsToDeviceStride(dc, 0, 0, kW, kH, 0, 0, 0, kH, exact.get(), d.info.get(), DIB_RGB_COLORS,
+                                          rowBytes - 1),
+              0);
+    DeleteDC(dc);
+    DeleteDC(big);
+    DeleteDC(third);
+  }
+}
+
+TEST(GdiDib, BandHoldsOnlySomeScans) {
+  // The buffer holds scans 1 and 2 (picture rows 1 and 0) in the DIB's
+  // own memory order; row 2 (scan 0) is not drawn.
+  const Format f = Formats()[1];
+  for (bool topDown : {true, false}) {
+    Dib d = MakeDib(f, topDown);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(2 * d.stride));
+    for (int m = 0; m < 2; ++m) {
+      const int pictureRow = topDown ? m : 1 - m;
+      const int memRow = topDown ? pictureRow : kH - 1 - pictureRow;
+      std::memcpy(band.data() + m * d.stride, d.bits.data() + memRow * d.stride, static_cast<std::size_t>(d.stride));
+    }
+    HDC dc = WhiteDC(8, 4);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 1, 2, band.data(), d.info.get(), DIB_RGB_COLORS), 2);
+    for (int x = 0; x < kW; ++x) {
+      EXPECT_EQ(GetPixel(dc, x, 0), Shown(f, x, 0));
+      EXPECT_EQ(GetPixel(dc, x, 1), Shown(f, x, 1));
+      EXPECT_EQ(GetPixel(dc, x, 2), RGB(255, 255, 255));
+    }
+    DeleteDC(dc);
+  }
+}
+
+TEST(GdiDib, RefusesWhatItCannotDraw) {
+  const Format f = Formats()[5];
+  Dib d = MakeDib(f, true);
+  HDC dc = WhiteDC(8, 8);
+  struct Case {
+    const char* label;
+    void (*spoil)(BITMAPINFOHEADER&);
+  };
+  const Case cases[] = {
+      {"zero width", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }},
+      {"zero height", [](BITMAPINFOHEADER& h) { h.biHeight = 0; }},
+      {"odd bit count", [](BITMAPINFOHEADER& h) { h.biBitCount = 12; }},
+      {"compressed", [](BITMAPINFOHEADER& h) { h.biCompression = 1; }},
+      {"bit fields at 24 bits", [](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; }},
+      {"short header", [](BITMAPINFOHEADER& h) { h.biSize = 12; }},
+  };
+  for (const Case& c : cases) {
+    Info bad = d.info;
+    c.spoil(bad.h);
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, d.bits.data(), bad.get(), DIB_RGB_COLORS), 0) << c.label;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, kW, kH, 0, 0, kW, kH, d.bits.data(), bad.get(), DIB_RGB_COLORS, SRCCOPY), 0)
+        << c.label;
+  }
+  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, nullptr, d.info.get(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, kW, kH, 0, 0, kW, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS, 0x00EE0086), 0);
+  EXPECT_EQ(gdi_test::CountInk(dc, 8, 8), 0);
+  DeleteDC(dc);
+}
+
+TEST(GdiDib, PaletteDeviceShowsTheSelectedPalettesColours) {
+  Info info;
+  info.h = {40, 4, -1, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 256; ++i) info.colors[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+  const std::uint8_t bits[4] = {0, 100, 200, 250};
+  struct {
+    LOGPALETTE lp;
+    PALETTEENTRY more[3];
+  } logical{};
+  logical.lp.palVersion = 0x300;
+  logical.lp.palNumEntries = 4;
+  PALETTEENTRY* e = logical.lp.palPalEntry;
+  for (int i = 0; i < 4; ++i) e[i] = {std::uint8_t(85 * i), std::uint8_t(85 * i), std::uint8_t(85 * i), 0};
+  HPALETTE palette = CreatePalette(&logical.lp);
+  ASSERT_TRUE(palette);
+
+  HDC dc = WhiteDC(4, 1);
+  EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
+  lp::SetPaletteDevice(dc, true);
+  EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, RC_PALETTE);
+  HPALETTE previous = SelectPalette(dc, palette, 0);
+  EXPECT_EQ(previous, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(RealizePalette(dc), 4u);
+  SetDIBitsToDevice(dc, 0, 0, 4, 1, 0, 0, 0, 1, bits, info.get(), DIB_RGB_COLORS);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(85, 85, 85));
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(170, 170, 170));
+  EXPECT_EQ(GetPixel(dc, 3, 0), RGB(255, 255, 255));
+  StretchDIBits(dc, 0, 0, 4, 1, 0, 0, 4, 1, bits, info.get(), DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(85, 85, 85));
+  EXPECT_EQ(SelectPalette(dc, previous, 0), palette);
+  EXPECT_EQ(DeleteObject(palette), 1);
+
+  // A true-colour device shows the table's colours unchanged.
+  lp::SetPaletteDevice(dc, false);
+  SetDIBitsToDevice(dc, 0, 0, 4, 1, 0, 0, 0, 1, bits, info.get(), DIB_RGB_COLORS);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(100, 100, 100));
+  DeleteDC(dc);
+
+  logical.lp.palVersion = 0x200;
+  EXPECT_EQ(CreatePalette(&logical.lp), nullptr);
+}
+
+TEST(GdiDib, PaletteDeviceMapsColourBlitsToTheColourCube) {
+  std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + 216 * sizeof(PALETTEENTRY));
+  auto* cube = reinterpret_cast<LOGPALETTE*>(storage.data());
+  cube->palVersion = 0x300;
+  cube->palNumEntries = 216;
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b)
+        cube->palPalEntry[(r * 6 + g) * 6 + b] = {std::uint8_t(51 * r), std::uint8_t(51 * g), std::uint8_t(51 * b), 0};
+  HPALETTE palette = CreatePalette(cube);
+  Info info;
+  info.h = {40, 2, -1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const std::uint8_t bits[8] = {240, 10, 100, 20, 200, 30};  // B, G, R
+  HDC dc = WhiteDC(2, 1);
+  lp::SetPaletteDevice(dc, true);
+  HPALETTE previous = SelectPalette(dc, palette, 0);
+  RealizePalette(dc);
+  StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 2, 1, bits, info.get(), DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(102, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(51, 204, 0));
+  SelectPalette(dc, previous, 0);
+  DeleteObject(palette);
+  DeleteDC(dc);
+}
+
+TEST(GdiDib, PaletteMatchingAgreesWithAFullSearch) {
+  std::mt19937 rng(7);
+  constexpr int entries = 200, w = 64, h = 64;
+  std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + entries * sizeof(PALETTEENTRY));
+  auto* logical = reinterpret_cast<LOGPALETTE*>(storage.data());
+  logical->palVersion = 0x300;
+  logical->palNumEntries = entries;
+  for (int i = 0; i < entries; ++i)
+    logical->palPalEntry[i] = {std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng() & 0xF0), 0};
+  logical->palPalEntry[5] = logical->palPalEntry[9];  // a tie, won by the first
+  HPALETTE palette = CreatePalette(logical);
+  Info info;
+  info.h = {40, w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(w * h * 3));
+  for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+  HDC dc = WhiteDC(w, h);
+  lp::SetPaletteDevice(dc, true);
+  HPALETTE previous = SelectPalette(dc, palette, 0);
+  SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bits.data(), info.get(), DIB_RGB_COLORS);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &bits[static_cast<std::size_t>((y * w + x) * 3)];
+      long best = -1;
+      COLORREF expected = 0;
+      for (int i = 0; i < entries; ++i) {
+        const PALETTEENTRY& e = logical->palPalEntry[i];
+        const long d = (e.peRed - p[2]) * (e.peRed - p[2]) + (e.peGreen - p[1]) * (e.peGreen - p[1]) +
+                       (e.peBlue - p[0]) * (e.peBlue - p[0]);
+        if (best < 0 || d < best) {
+          best = d;
+          expected = RGB(e.peRed, e.peGreen, e.peBlue);
+        }
+      }
+      ASSERT_EQ(GetPixel(dc, x, y), expected) << x << "," << y;
+    }
+  SelectPalette(dc, previous, 0);
+  DeleteObject(palette);
+  DeleteDC(dc);
+}
+
+Info GreyInfo(int width, int height, int bpp) {
+  Info info;
+  info.h = {40, width, height, 1, static_cast<std::uint16_t>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 256; ++i) info.colors[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+  return info;
+}
+
+TEST(GdiDib, ImageDeviceContextRoundTrip) {
+  // The sequence an image lent to drawing code goes through.
+  constexpr int w = 7, h = 4, stride = 8;
+  for (int bpp : {8, 24}) {
+    const int rowBytes = bpp == 8 ? stride : 24;
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(rowBytes * h));
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+    Info info = GreyInfo(w, -h, bpp);
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(dc);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap);
+    ASSERT_TRUE(bits);
+    const HGDIOBJ empty = GetCurrentObject(dc, OBJ_BITMAP);
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(SelectObject(dc, bitmap), empty);
+    EXPECT_EQ(SetDIBits(dc, bitmap, 0, h, image.data(), info.get(), DIB_RGB_COLORS), h);
+    for (int y = 0; y < h; ++y)
+      EXPECT_EQ(std::memcmp(static_cast<std::uint8_t*>(bits) + y * rowBytes, image.data() + y * rowBytes,
+                            static_cast<std::size_t>(w * bpp / 8)),
+                0);
+    // Draw a white line along row 1, then copy everything back.
+    SelectObject(dc, GetStockObject(WHITE_PEN));
+    MoveToEx(dc, 0, 1, nullptr);
+    LineTo(dc, w, 1);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bitmap);
+    std::vector<std::uint8_t> back(image.size(), 0xAB);
+    EXPECT_EQ(GetDIBits(dc, bitmap, 0, h, back.data(), info.get(), DIB_RGB_COLORS), h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * bpp / 8; ++x)
+        EXPECT_EQ(back[static_cast<std::size_t>(y * rowBytes + x)],
+                  y == 1 ? 255 : image[static_cast<std::size_t>(y * rowBytes + x)])
+            << bpp << " bits at " << x << "," << y;
+    EXPECT_EQ(DeleteDC(dc), 1);
+    EXPECT_EQ(DeleteObject(bitmap), 1);
+  }
+}
+
+TEST(GdiDib, GetDIBitsConvertsBetweenGreyAndColour) {
+  constexpr int w = 3, h = 2;
+  // An 8-bit grey bitmap read out at 24 bits gives grey triples.
+  Info grey = GreyInfo(w, -h, 8);
+  void* bits = nullptr;
+  HBITMAP g = CreateDIBSection(nullptr, grey.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  const std::uint8_t levels[8] = {0, 10, 20, 0, 30, 40, 50, 0};
+  std::memcpy(bits, levels, sizeof levels);
+  Info out24 = GreyInfo(w, -h, 24);
+  std::vector<std::uint8_t> colour(24, 0);
+  EXPECT_EQ(GetDIBits(nullptr, g, 0, h, colour.data(), out24.get(), DIB_RGB_COLORS), h);
+  EXPECT_EQ(colour[3], 10);
+  EXPECT_EQ(colour[4], 10);
+  EXPECT_EQ(colour[5], 10);
+  EXPECT_EQ(colour[12 + 6], 50);
+  // A 24-bit bitmap read out at 8 bits: nearest grey of a grey ramp.
+  Info c24 = GreyInfo(w, h, 24);  // bottom-up this time
+  HBITMAP c = CreateDIBSection(nullptr, c24.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, c);
+  SetPixel(dc, 0, 0, RGB(10, 20, 31));  // mean 20.33
+  SetPixel(dc, 2, 1, RGB(255, 255, 254));
+  int stride = 0;
+  EXPECT_EQ(lp::RasterBits(dc, nullptr, nullptr, &stride, nullptr), static_cast<std::uint8_t*>(bits) + 12);
+  EXPECT_EQ(stride, -12);
+  Info out8 = GreyInfo(w, -h, 8);
+  std::memset(out8.colors, 0, sizeof out8.colors);
+  std::vector<std::uint8_t> grey8(8, 0xEE);
+  EXPECT_EQ(GetDIBits(dc, c, 0, h, grey8.data(), out8.get(), DIB_RGB_COLORS), h);
+  EXPECT_EQ(grey8[0], 20);
+  EXPECT_EQ(grey8[4 + 2], 255);
+  EXPECT_EQ(out8.colors[77].rgbGreen, 77);
+  // With no buffer it describes the bitmap.
+  Info ask{};
+  ask.h.biSize = 40;
+  EXPECT_EQ(GetDIBits(dc, c, 0, h, nullptr, ask.get(), DIB_RGB_COLORS), h);
+  EXPECT_EQ(ask.h.biWidth, w);
+  EXPECT_EQ(ask.h.biBitCount, 24);
+  DeleteDC(dc);
+  DeleteObject(c);
+  DeleteObject(g);
+}
+
+TEST(GdiDib, DibSectionRefusesUnsupportedRequests) {
+  Info info = GreyInfo(4, 4, 16);
+  void* bits = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  info = GreyInfo(100000, 100000, 24);
+  EXPECT_EQ(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  info = GreyInfo(0, 4, 24);
+  EXPECT_EQ(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(lp::CreateRasterDC(0, 5), nullptr);
+  EXPECT_EQ(lp::CreateRasterDC(5, 5, 16), nullptr);
+}
+
+TEST(GdiDib, LargePictureBlits) {
+  constexpr int n = 2048;
+  std::vector<std::uint8_t> picture(static_cast<std::size_t>(n) * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) picture[static_cast<std::size_t>(y) * n + x] = static_cast<std::uint8_t>(x ^ y);
+  Info info = GreyInfo(n, -n, 8);
+  HDC dc = lp::CreateRasterDC(n, n, 32);
+  SetDIBitsToDevice(dc, 0, 0, n, n, 0, 0, 0, n, picture.data(), info.get(), DIB_RGB_COLORS);
+  EXPECT_EQ(GetPixel(dc, 1000, 7), RGB((1000 ^ 7) & 255, (1000 ^ 7) & 255, (1000 ^ 7) & 255));
+  StretchDIBits(dc, 0, 0, n / 2, n / 2, 0, 0, n, n, picture.data(), info.get(), DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 3, 5), RGB(6 ^ 10, 6 ^ 10, 6 ^ 10));
+  DeleteDC(dc);
+}
+
+}  // namespace
