@@ -28,6 +28,9 @@
 #if __has_include("YImageFile.h")
 #include "YImageFile.h"
 #endif
+#if __has_include("YLinearSolve.h")
+#include "YLinearSolve.h"
+#endif
 #if __has_include("YDraw.h")
 #include "YDraw.h"
 #endif

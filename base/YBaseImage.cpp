@@ -1,0 +1,345 @@
+#include "YBaseImage.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+Y_ERRORS Fail(Y_ERRORS code, const char* traceName) {
+  YSetError(code);
+  return YTraceError(traceName);
+}
+
+// Row length in bits of a buffer the image allocates: whole 32-bit words.
+std::int64_t DefaultBitsPerRow(std::int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 32; }
+
+// Largest image body a load accepts when the stream cannot tell how many
+// bytes it still holds.
+constexpr std::int64_t kMaxBodyBytes = std::int64_t{1} << 31;
+
+bool WriteInt32(std::FILE* f, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  return std::fwrite(b, 4, 1, f) == 1;
+}
+
+bool ReadInt32(std::FILE* f, std::int32_t& v) {
+  unsigned char b[4];
+  if (std::fread(b, 4, 1, f) != 1) return false;
+  v = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+  return true;
+}
+
+// Bytes left between the stream's position and its end; -1 when unknown.
+std::int64_t RemainingBytes(std::FILE* f) {
+  const long here = std::ftell(f);
+  if (here < 0) return -1;
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  std::fseek(f, here, SEEK_SET);
+  if (end < here) return -1;
+  return static_cast<std::int64_t>(end) - here;
+}
+
+}  // namespace
+
+template <class T>
+YImage<T>::YImage() {
+  this->isImage = true;
+  this->SetColorSystem();
+}
+
+template <class T>
+YImage<T>::YImage(int w, int h) : YImage() {
+  SetSize(w, h);
+}
+
+template <class T>
+YImage<T>::~YImage() {
+  while (this->firstSubROI) static_cast<YROI<T>*>(this->firstSubROI)->Detach();
+  FreeBlock();
+}
+
+template <class T>
+void YImage<T>::FreeBlock() {
+  std::free(bufferBlock);
+  bufferBlock = nullptr;
+  data = nullptr;
+}
+
+template <class T>
+YGenericROI* YImage<T>::GetTopParent() {
+  return this;
+}
+
+template <class T>
+void YImage<T>::GetPixelDimensions(float& w, float& h, YMeasurementUnit*& unit) {
+  w = pixelWidth.GetValue();
+  h = pixelHeight.GetValue();
+  unit = pixelWidth.GetUnit();
+}
+
+template <class T>
+void YImage<T>::GetResolution(float& x, float& y, YMeasurementUnit*& unit) {
+  x = 1.0f / pixelWidth.GetValue();
+  y = 1.0f / pixelHeight.GetValue();
+  unit = pixelWidth.GetUnit();
+}
+
+template <class T>
+void YImage<T>::SetPixelDimensions(float w, float h, YMeasurementUnit* unit) {
+  if (w == 0.0f || h == 0.0f) {
+    Fail(1409, "YImage::SetPixelDimensions");
+    return;
+  }
+  pixelWidth.SetValue(w, unit);
+  pixelHeight.SetValue(h, unit);
+}
+
+template <class T>
+void YImage<T>::SetResolution(float x, float y, YMeasurementUnit* unit) {
+  if (x == 0.0f || y == 0.0f) {
+    Fail(1409, "YGenericImage::SetResolution");
+    return;
+  }
+  pixelWidth.SetValue(1.0f / x, unit);
+  pixelHeight.SetValue(1.0f / y, unit);
+}
+
+template <class T>
+int YImage<T>::IsAnROI() {
+  // Shows a box only when a failure is already pending (no code is set here).
+  YTraceError("YImage::IsAnROI");
+  return 0;
+}
+
+template <class T>
+int YImage<T>::Void() {
+  return data == nullptr ? 1 : 0;
+}
+
+template <class T>
+void YImage<T>::SetSize(YGenericROI* model) {
+  SetSize(model->GetWidth(), model->GetHeight());
+}
+
+template <class T>
+void YImage<T>::SetSize(int w, int h) {
+  if (w == this->width && h == this->height) return;
+  // An image never keeps a negative size: refuse before touching anything.
+  if (w < 0) {
+    Fail(1011, "YROI::SetWidth");
+    return;
+  }
+  if (h < 0) {
+    Fail(1011, "YROI::SetHeight");
+    return;
+  }
+  this->maskRuns.SetMaxElements(0);
+  this->SetWidthClipped(w);
+  this->SetHeightClipped(h);
+  FreeBlock();
+  const std::int64_t rowBits = DefaultBitsPerRow(w, bitsPerPixel);
+  bool fits = rowBits <= INT_MAX;
+  bitsPerRow = fits ? static_cast<int>(rowBits) : 0;
+  if (w == 0 || h == 0) return;
+
+  void* block = nullptr;
+  if (fits) {
+    const std::int64_t bytes = (rowBits * h + 7) / 8 + 31;
+    if (static_cast<std::uint64_t>(bytes) <= SIZE_MAX) block = std::calloc(static_cast<std::size_t>(bytes), 1);
+  }
+  if (!block) {
+    this->SetWidthClipped(0);
+    this->SetHeightClipped(0);
+    bitsPerRow = 0;
+    Fail(1303, "YImage::SetSize");
+    return;
+  }
+  bufferBlock = block;
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  data = reinterpret_cast<void*>((address + 31) & ~std::uintptr_t{31});
+}
+
+template <class T>
+void* YImage<T>::GetGenericImagePtr(int x, int y) {
+  return GetImagePtr(x, y);
+}
+
+template <class T>
+unsigned int YImage<T>::GetBitIndex(int x, int y) {
+  const std::int64_t bit = static_cast<std::int64_t>(x) * bitsPerPixel + static_cast<std::int64_t>(y) * bitsPerRow;
+  return static_cast<unsigned int>(bit & 7);
+}
+
+template <class T>
+void YImage<T>::Serialize(void* stream, int save, unsigned int) {
+  auto* f = static_cast<std::FILE*>(stream);
+  const int w = this->width, h = this->height;
+  // Rows are written and read at the default row length for the width, so a
+  // body saved from a borrowed buffer of any pitch reads back into a new image.
+  const std::int64_t rowBytes = DefaultBitsPerRow(w, bitsPerPixel) / 8;
+  const std::int64_t pixelBytes = (std::int64_t{w} * bitsPerPixel + 7) / 8;
+
+  if (save) {
+    if (!WriteInt32(f, w) || !WriteInt32(f, h)) {
+      YSetError(1104);
+      return;
+    }
+    if (w == 0 || h == 0 || !data) return;
+    std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
+    for (int y = 0; y < h; ++y) {
+      const auto* src = reinterpret_cast<const unsigned char*>(GetImagePtr(0, y));
+      std::memcpy(row.data(), src, static_cast<std::size_t>(pixelBytes));
+      if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) {
+        YSetError(1104);
+        return;
+      }
+    }
+    return;
+  }
+
+  std::int32_t fw, fh;
+  if (!ReadInt32(f, fw) || !ReadInt32(f, fh)) {
+    YSetError(1103);
+    return;
+  }
+  if (fw < 0 || fh < 0) {
+    YSetError(1105);
+    return;
+  }
+  const std::int64_t fileRowBits = DefaultBitsPerRow(fw, bitsPerPixel);
+  const std::int64_t fileRowBytes = fileRowBits / 8;
+  const std::int64_t bodyBytes = fileRowBytes * fh;  // < 2^31 * 2^29: no overflow
+  const std::int64_t remaining = RemainingBytes(f);
+  if (fileRowBits > INT_MAX || bodyBytes > kMaxBodyBytes || (remaining >= 0 && bodyBytes > remaining)) {
+    YSetError(bodyBytes > kMaxBodyBytes || fileRowBits > INT_MAX ? 1105 : 1103);
+    return;
+  }
+  SetSize(fw, fh);
+  if (this->width != fw || this->height != fh) return;  // allocation failed (1303 set)
+  if (fw == 0 || fh == 0) return;
+  const std::int64_t filePixelBytes = (std::int64_t{fw} * bitsPerPixel + 7) / 8;
+  if (bitsPerRow == fileRowBits) {
+    if (std::fread(data, 1, static_cast<std::size_t>(bodyBytes), f) != static_cast<std::size_t>(bodyBytes))
+      YSetError(1103);
+    return;
+  }
+  // A borrowed buffer of another pitch kept by SetSize: row by row.
+  std::vector<unsigned char> row(static_cast<std::size_t>(fileRowBytes));
+  for (int y = 0; y < fh; ++y) {
+    if (std::fread(row.data(), 1, row.size(), f) != row.size()) {
+      YSetError(1103);
+      return;
+    }
+    std::memcpy(GetImagePtr(0, y), row.data(), static_cast<std::size_t>(filePixelBytes));
+  }
+}
+
+template <class T>
+void YImage<T>::DrawMask(HDC dc, float zoomX, float zoomY, float panX, float panY) {
+  YROI<T>::DrawMask(dc, zoomX, zoomY, panX, panY);
+}
+
+template <class T>
+void YImage<T>::SetImagePtr(int w, int h, void* pixels, int rowBits) {
+  if (w < 0) {
+    Fail(1011, "YROI::SetWidth");
+    return;
+  }
+  if (h < 0) {
+    Fail(1011, "YROI::SetHeight");
+    return;
+  }
+  FreeBlock();
+  this->SetWidthClipped(w);
+  this->SetHeightClipped(h);
+  data = pixels;
+  bitsPerRow = rowBits ? rowBits : static_cast<int>(DefaultBitsPerRow(w, bitsPerPixel));
+}
+
+template <class T>
+void YImage<T>::SetImagePtr(void* pixels, int rowBits) {
+  FreeBlock();
+  data = pixels;
+  bitsPerRow = rowBits ? rowBits : static_cast<int>(DefaultBitsPerRow(this->width, bitsPerPixel));
+}
+
+template class YImage<int>;
+template class YImage<YBW8>;
+template class YImage<YBW16>;
+template class YImage<YBW32>;
+template class YImage<YC15>;
+template class YImage<YC16>;
+template class YImage<YC24>;
+template class YImage<YC24A>;
+template class YImage<YComplex64>;
+template class YImage<YSubPixel64>;
+
+namespace {
+
+template <class T>
+void Resize(YROI<T>* source, YROI<T>* destination) {
+  YOk();
+  source->NotVoid();
+  if (YGetError()) {
+    YTraceError("YResize");
+    return;
+  }
+  destination->NotVoid();
+  if (YGetError()) {
+    YTraceError("YResize");
+    return;
+  }
+  const int sw = source->GetWidth(), sh = source->GetHeight();
+  const int srcPitch = source->GetRowPitch();
+  const auto* srcRow = reinterpret_cast<const unsigned char*>(source->GetImagePtr(0, 0));
+  const int dw = destination->GetWidth(), dh = destination->GetHeight();
+  const int skip = destination->GetSkip();
+  auto* dst = reinterpret_cast<unsigned char*>(destination->GetImagePtr(0, 0));
+
+  int* columns = new (std::nothrow) int[dw > 0 ? dw : 1];
+  if (!columns) {
+    Fail(1303, "YResize");
+    return;
+  }
+  std::int64_t acc = 0;
+  int column = 0;
+  for (int i = 0; i < dw; ++i) {
+    columns[i] = column;
+    acc += sw;
+    while (acc >= dw) {
+      acc -= dw;
+      ++column;
+    }
+  }
+  std::int64_t rowAcc = 0, sourceRow = 0;
+  for (int j = 0; j < dh; ++j) {
+    const T* s = reinterpret_cast<const T*>(srcRow + sourceRow * srcPitch);
+    T* d = reinterpret_cast<T*>(dst);
+    for (int i = 0; i < dw; ++i) std::memcpy(&d[i], &s[columns[i]], sizeof(T));
+    if (j + 1 < dh) dst += static_cast<std::ptrdiff_t>(dw) * sizeof(T) + skip;
+    rowAcc += sh;
+    while (rowAcc >= dh) {
+      rowAcc -= dh;
+      ++sourceRow;
+    }
+  }
+  delete[] columns;
+}
+
+}  // namespace
+
+void YResize(YROIBW8* source, YROIBW8* destination) { Resize(source, destination); }
+void YResize(YROIBW16* source, YROIBW16* destination) { Resize(source, destination); }
+void YResize(YROIC15* source, YROIC15* destination) { Resize(source, destination); }
+void YResize(YROIC16* source, YROIC16* destination) { Resize(source, destination); }
+void YResize(YROIC24* source, YROIC24* destination) { Resize(source, destination); }
+void YResize(YROIC24A* source, YROIC24A* destination) { Resize(source, destination); }

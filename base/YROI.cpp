@@ -1,0 +1,475 @@
+#include "YROI.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
+#include "YBaseImage.h"
+
+namespace {
+
+Y_ERRORS Fail(Y_ERRORS code, const char* traceName) {
+  YSetError(code);
+  return YTraceError(traceName);
+}
+
+// Sizes and offsets arrive as int; sums of two of them may not fit.
+int ClampToInt(std::int64_t v) {
+  if (v < INT_MIN) return INT_MIN;
+  if (v > INT_MAX) return INT_MAX;
+  return static_cast<int>(v);
+}
+
+bool WriteInt32(std::FILE* f, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  return std::fwrite(b, 4, 1, f) == 1;
+}
+
+bool ReadInt32(std::FILE* f, std::int32_t& v) {
+  unsigned char b[4];
+  if (std::fread(b, 4, 1, f) != 1) return false;
+  v = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+  return true;
+}
+
+}  // namespace
+
+template <class T>
+YROI<T>::YROI() {
+  colorSystem = YPixelTraits<T>::kColorSystem;
+}
+
+template <class T>
+YROI<T>::YROI(YROI<T>* parentROI, int x, int y, int w, int h) {
+  Attach(parentROI);
+  SetPlacement(x, y, w, h);
+  SetColorSystem();
+}
+
+template <class T>
+YROI<T>::~YROI() {
+  Unlink();
+  while (firstSubROI) static_cast<YROI<T>*>(firstSubROI)->Unlink();
+}
+
+template <class T>
+YImage<T>* YROI<T>::TopImage() {
+  YROI<T>* node = this;
+  while (node->parent) node = static_cast<YROI<T>*>(node->parent);
+  return node->isImage ? static_cast<YImage<T>*>(node) : nullptr;
+}
+
+template <class T>
+void YROI<T>::Unlink() {
+  if (!parent) return;
+  YGenericROI** link = &parent->firstSubROI;
+  while (*link && *link != this) link = &(*link)->nextSibling;
+  if (*link == this) *link = nextSibling;
+  parent = nullptr;
+  nextSibling = nullptr;
+}
+
+template <class T>
+YGenericROI* YROI<T>::GetTopParent() {
+  if (YImage<T>* top = TopImage()) return top;
+  Fail(1416, "YROI::GetTopParent");
+  return nullptr;
+}
+
+template <class T>
+void YROI<T>::SetBinarizedMask(unsigned int) {}
+
+template <class T>
+void YROI<T>::SetObjectMask(YListItem*) {}
+
+template <class T>
+void YROI<T>::SetColorSystem() {
+  colorSystem = YPixelTraits<T>::kColorSystem;
+}
+
+template <class T>
+void YROI<T>::GetPixelDimensions(float& w, float& h, YMeasurementUnit*& unit) {
+  YGenericROI* top = GetTopParent();
+  if (!top) {
+    Fail(1416, "YROI::GetPixelDimensions");
+    return;
+  }
+  top->GetPixelDimensions(w, h, unit);
+}
+
+template <class T>
+void YROI<T>::GetResolution(float& x, float& y, YMeasurementUnit*& unit) {
+  YGenericROI* top = GetTopParent();
+  if (!top) {
+    Fail(1416, "YROI::GetResolution");
+    return;
+  }
+  top->GetResolution(x, y, unit);
+}
+
+template <class T>
+void YROI<T>::SetPixelDimensions(float w, float h, YMeasurementUnit* unit) {
+  YGenericROI* top = GetTopParent();
+  if (!top) {
+    Fail(1416, "YROI::SetPixelDimensions");
+    return;
+  }
+  top->SetPixelDimensions(w, h, unit);
+}
+
+template <class T>
+void YROI<T>::SetResolution(float x, float y, YMeasurementUnit* unit) {
+  YGenericROI* top = GetTopParent();
+  if (!top) {
+    Fail(1416, "YROI::SetResolution");
+    return;
+  }
+  top->SetResolution(x, y, unit);
+}
+
+template <class T>
+int YROI<T>::IsAnROI() {
+  return 1;
+}
+
+template <class T>
+Y_IMAGE_TYPES YROI<T>::GetType() {
+  return YPixelTraits<T>::kType;
+}
+
+template <class T>
+int YROI<T>::GetBitsPerPixel() {
+  return YPixelTraits<T>::kBitsPerPixel;
+}
+
+template <class T>
+int YROI<T>::GetPlanesPerPixel() {
+  return YPixelTraits<T>::kPlanes;
+}
+
+template <class T>
+int YROI<T>::Void() {
+  return GetGenericImagePtr(0, 0) == nullptr ? 1 : 0;
+}
+
+template <class T>
+void YROI<T>::SetSize(YGenericROI* model) {
+  SetSize(model->GetWidth(), model->GetHeight());
+}
+
+template <class T>
+void YROI<T>::SetSize(int w, int h) {
+  SetWidth(w);
+  SetHeight(h);
+}
+
+template <class T>
+void* YROI<T>::GetGenericImagePtr(int x, int y) {
+  std::int64_t X = x, Y = y;
+  YROI<T>* node = this;
+  while (!node->isImage) {
+    if (!node->parent) return nullptr;
+    X += node->orgX;
+    Y += node->orgY;
+    node = static_cast<YROI<T>*>(node->parent);
+  }
+  return static_cast<YImage<T>*>(node)->GetImagePtr(ClampToInt(X), ClampToInt(Y));
+}
+
+template <class T>
+int YROI<T>::GetColPitch() {
+  return GetBitsPerPixel() >> 3;
+}
+
+template <class T>
+int YROI<T>::GetRowPitch() {
+  YGenericROI* top = GetTopParent();
+  if (!top) return 0;
+  return static_cast<YImage<T>*>(top)->GetBitsPerRow() >> 3;
+}
+
+template <class T>
+int YROI<T>::GetImgPitch() {
+  return GetRowPitch() * GetHeight();
+}
+
+template <class T>
+void YROI<T>::Serialize(void* stream, int save, unsigned int) {
+  auto* f = static_cast<std::FILE*>(stream);
+  if (save) {
+    WriteInt32(f, orgX) && WriteInt32(f, orgY) && WriteInt32(f, width) && WriteInt32(f, height);
+    return;
+  }
+  std::int32_t x, y, w, h;
+  if (!ReadInt32(f, x) || !ReadInt32(f, y) || !ReadInt32(f, w) || !ReadInt32(f, h)) return;
+  YOk();
+  SetPlacement(x, y, w, h);
+}
+
+template <class T>
+unsigned int YROI<T>::GetBitIndex(int x, int y) {
+  std::int64_t X = x, Y = y;
+  YROI<T>* node = this;
+  while (!node->isImage) {
+    if (!node->parent) return 0;
+    X += node->orgX;
+    Y += node->orgY;
+    node = static_cast<YROI<T>*>(node->parent);
+  }
+  return node->GetBitIndex(ClampToInt(X), ClampToInt(Y));
+}
+
+template <class T>
+void YROI<T>::NotVoid() {
+  if (!GetGenericImagePtr(0, 0)) YSetError(1400);
+}
+
+template <class T>
+int YROI<T>::GetSkip() {
+  YGenericROI* top = GetTopParent();
+  if (!top) {
+    Fail(1416, "YROI::GetSkip");
+    return 0;
+  }
+  const std::int64_t bits = static_cast<std::int64_t>(static_cast<YImage<T>*>(top)->GetBitsPerRow()) -
+                            std::int64_t{GetBitsPerPixel()} * width;
+  return static_cast<int>(bits >> 3);
+}
+
+template <class T>
+short YROI<T>::GetBitsPerPixelCode() {
+  return YPixelTraits<T>::kBitsPerPixelCode;
+}
+
+template <class T>
+short YROI<T>::GetDataType() {
+  return YPixelTraits<T>::kDataType;
+}
+
+template <class T>
+void YROI<T>::Attach(YROI<T>* newParent) {
+  YOk();
+  if (parent) {
+    Fail(1415, "YROI::Attach");
+    return;
+  }
+  if (!IsAnROI()) {
+    Fail(1417, "YROI::Attach");
+    return;
+  }
+  if (!newParent) return;
+  // A region may not hang below itself: that would make the tree a cycle.
+  for (YGenericROI* r = newParent; r; r = r->parent) {
+    if (r == this) {
+      Fail(1415, "YROI::Attach");
+      return;
+    }
+  }
+  parent = newParent;
+  colorSystem = newParent->colorSystem;
+  YGenericROI** link = &newParent->firstSubROI;
+  while (*link) link = &(*link)->nextSibling;
+  *link = this;
+  nextSibling = nullptr;
+  // Keep the region inside its new parent: its pixels are addressed through it.
+  if (orgX < 0 || orgY < 0 || std::int64_t{orgX} + width > newParent->width ||
+      std::int64_t{orgY} + height > newParent->height)
+    SetPlacement(orgX, orgY, width, height);
+}
+
+template <class T>
+void YROI<T>::Detach() {
+  if (!IsAnROI()) {
+    Fail(1417, "YROI::Detach");
+    return;
+  }
+  Unlink();
+}
+
+template <class T>
+void YROI<T>::ResetToWholeParent() {
+  orgX = 0;
+  orgY = 0;
+  SetWidthClipped(parent->width);
+  SetHeightClipped(parent->height);
+}
+
+template <class T>
+void YROI<T>::SetWidthClipped(int w) {
+  if (w < 0) {
+    Fail(1011, "YROI::SetWidth");
+    return;
+  }
+  if (parent) {
+    const std::int64_t room = std::int64_t{parent->width} - orgX;
+    // An origin at or beyond the parent's far edge leaves no pixel to show
+    // (an origin of 0 in an empty parent is still inside it).
+    if (room < 0 || (room == 0 && orgX > 0)) {
+      ResetToWholeParent();
+      Fail(1414, "YROI::SetWidth");
+      return;
+    }
+    if (w > room) w = static_cast<int>(room);
+  }
+  width = w;
+  for (YGenericROI* c = firstSubROI; c; c = c->nextSibling) {
+    auto* child = static_cast<YROI<T>*>(c);
+    child->SetWidthClipped(child->width);
+  }
+}
+
+template <class T>
+void YROI<T>::SetHeightClipped(int h) {
+  if (h < 0) {
+    Fail(1011, "YROI::SetHeight");
+    return;
+  }
+  if (parent) {
+    const std::int64_t room = std::int64_t{parent->height} - orgY;
+    // An origin at or beyond the parent's far edge leaves no pixel to show
+    // (an origin of 0 in an empty parent is still inside it).
+    if (room < 0 || (room == 0 && orgY > 0)) {
+      ResetToWholeParent();
+      Fail(1414, "YROI::SetHeight");
+      return;
+    }
+    if (h > room) h = static_cast<int>(room);
+  }
+  height = h;
+  for (YGenericROI* c = firstSubROI; c; c = c->nextSibling) {
+    auto* child = static_cast<YROI<T>*>(c);
+    child->SetHeightClipped(child->height);
+  }
+}
+
+template <class T>
+void YROI<T>::SetWidth(int w) {
+  // An image's size and buffer change together.
+  if (isImage) {
+    if (w < 0) {
+      Fail(1011, "YROI::SetWidth");
+      return;
+    }
+    SetSize(w, height);
+    return;
+  }
+  SetWidthClipped(w);
+}
+
+template <class T>
+void YROI<T>::SetHeight(int h) {
+  if (isImage) {
+    if (h < 0) {
+      Fail(1011, "YROI::SetHeight");
+      return;
+    }
+    SetSize(width, h);
+    return;
+  }
+  SetHeightClipped(h);
+}
+
+template <class T>
+void YROI<T>::SetOrgX(int x) {
+  if (!IsAnROI()) {
+    Fail(1417, "YROI::SetOrgX");
+    return;
+  }
+  if (std::int64_t{x} + width < 0) {
+    if (parent) ResetToWholeParent();
+    Fail(1414, "YROI::SetOrgX");
+    return;
+  }
+  if (x < 0) {
+    orgX = 0;
+    SetWidthClipped(x + width);
+  } else {
+    orgX = x;
+    SetWidthClipped(width);
+  }
+}
+
+template <class T>
+void YROI<T>::SetOrgY(int y) {
+  if (!IsAnROI()) {
+    Fail(1417, "YROI::SetOrgY");
+    return;
+  }
+  if (std::int64_t{y} + height < 0) {
+    if (parent) ResetToWholeParent();
+    Fail(1414, "YROI::SetOrgY");
+    return;
+  }
+  if (y < 0) {
+    orgY = 0;
+    SetHeightClipped(y + height);
+  } else {
+    orgY = y;
+    SetHeightClipped(height);
+  }
+}
+
+template <class T>
+void YROI<T>::SetPlacement(int x, int y, int w, int h) {
+  // An image has no placement of its own: its origin is (0, 0) and its size
+  // goes with its buffer (SetSize).
+  if (isImage) {
+    Fail(1417, "YROI::SetPlacement");
+    return;
+  }
+  std::int64_t w64 = w, h64 = h;
+  if (x < 0) {
+    orgX = 0;
+    w64 += x;
+  } else {
+    orgX = x;
+  }
+  if (y < 0) {
+    orgY = 0;
+    h64 += y;
+  } else {
+    orgY = y;
+  }
+  SetWidthClipped(ClampToInt(w64));
+  SetHeightClipped(ClampToInt(h64));
+}
+
+template <class T>
+int YROI<T>::GetBitPixel(int x, int y) {
+  YImage<T>* top = TopImage();
+  if (!top) return 0;
+  const int X = x + GetTotalOrgX();
+  const int Y = y + GetTotalOrgY();
+  const auto* byte = reinterpret_cast<const unsigned char*>(top->GetImagePtr(X, Y));
+  if (!byte) return 0;
+  return (*byte & (0x80u >> top->GetBitIndex(X, Y))) ? 1 : 0;
+}
+
+template <class T>
+void YROI<T>::SetBitPixel(int value, int x, int y) {
+  YImage<T>* top = TopImage();
+  if (!top) return;
+  const int X = x + GetTotalOrgX();
+  const int Y = y + GetTotalOrgY();
+  auto* byte = reinterpret_cast<unsigned char*>(top->GetImagePtr(X, Y));
+  if (!byte) return;
+  const auto bit = static_cast<unsigned char>(0x80u >> top->GetBitIndex(X, Y));
+  if (value)
+    *byte = static_cast<unsigned char>(*byte | bit);
+  else
+    *byte = static_cast<unsigned char>(*byte & ~bit);
+}
+
+template class YROI<int>;
+template class YROI<YBW8>;
+template class YROI<YBW16>;
+template class YROI<YBW32>;
+template class YROI<YC15>;
+template class YROI<YC16>;
+template class YROI<YC24>;
+template class YROI<YC24A>;
+template class YROI<YComplex64>;
+template class YROI<YSubPixel64>;

@@ -1,0 +1,217 @@
+// Gain/offset (grey with its SIMD body, colour) and uniformisation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PointOps_internal.h"
+#include "TraceCapture.h"
+#include "YImage.h"
+#include "stats_images_test_util.h"
+
+namespace {
+
+using testimg::AllBytes;
+using testimg::Fill;
+using testimg::FillNoise;
+using testimg::MmxScope;
+using testimg::Pixels;
+
+// The definition: G = trunc(32 gain), O = trunc(offset), floor(G v / 32) + O clamped.
+int Expected(float gain, float offset, int v) {
+  const auto g = static_cast<std::int64_t>(static_cast<double>(gain) * 32.0);
+  const auto o = static_cast<std::int64_t>(offset);
+  const std::int64_t p = g * v;
+  const std::int64_t f = p >= 0 ? p / 32 : -((-p + 31) / 32);
+  const std::int64_t r = f + o;
+  return r < 0 ? 0 : (r > 255 ? 255 : static_cast<int>(r));
+}
+
+struct GainCase {
+  float gain, offset;
+};
+const GainCase kGains[] = {
+    {1, 0},        {1.03f, 0},   {0.5f, 0},       {-1, 255},      {8, 0},          {0, 77},
+    {1, 10.9f},    {1, -300},    {0.9f, -300},    {3.99f, -20},   {4, 0},          {4.5f, -100},
+    {-4.25f, 900}, {100, -5000}, {-1000, 200000}, {2e5f, -4e7f},  {262143.f, 0},   {2e6f, 1e9f},
+    {-3e7f, 2e9f}, {1e30f, 0},   {NAN, 5},        {0.25f, 40000}, {-0.5f, -70000},
+};
+
+TEST(GainOffset, GreyFollowsTheDefinitionOnBothPaths) {
+  MmxScope mmx;
+  YImageBW8 src(256, 1);
+  Fill(src, [](int x, int) { return x; });
+  for (int simd = 0; simd < 2; ++simd)
+    for (const auto& c : kGains) {
+      SCOPED_TRACE(testing::Message() << "simd " << simd << " gain " << c.gain << " offset " << c.offset);
+      YSetMMX(simd);
+      YImageBW8 dst(256, 1);
+      ImgGainOffset(&src, &dst, c.gain, c.offset);
+      ASSERT_EQ(YGetError(), 0);
+      if (std::isnan(c.gain) || std::fabs(c.gain) > 1e8f) continue;  // outside the exact range: defined, not compared
+      for (int v = 0; v < 256; ++v) ASSERT_EQ(dst.GetPixel(v, 0), Expected(c.gain, c.offset, v)) << v;
+    }
+}
+
+TEST(GainOffset, WorkedValues) {
+  YImageBW8 src(4, 1), dst(4, 1);
+  const int levels[] = {0, 31, 32, 255};
+  Fill(src, [&](int x, int) { return levels[x]; });
+  ImgGainOffset(&src, &dst, 8, 0);
+  EXPECT_EQ(Pixels(dst), (std::vector<YBW8>{0, 248, 255, 255}));
+  ImgGainOffset(&src, &dst, -1, 255);
+  EXPECT_EQ(Pixels(dst), (std::vector<YBW8>{255, 224, 223, 0}));
+  ImgGainOffset(&src, &dst, 0.5f, 0);
+  EXPECT_EQ(Pixels(dst), (std::vector<YBW8>{0, 15, 16, 127}));
+  ImgGainOffset(&src, &dst, 1, 10.9f);
+  EXPECT_EQ(Pixels(dst), (std::vector<YBW8>{10, 41, 42, 255}));
+}
+
+TEST(GainOffset, SimdEqualsPlainForEveryWidthAndMisalignment) {
+  MmxScope mmx;
+  YImageBW8 src(80, 2);
+  FillNoise(src, 31);
+  struct Avx2Scope {
+    ~Avx2Scope() { lumarix::img::AllowAvx2(1); }
+  } avx2Scope;
+  for (int avx2 = 0; avx2 < 2; ++avx2)
+    for (const auto& c : kGains)
+      for (int offset = 0; offset < 17; ++offset)
+        for (int width = 1; width <= 40; ++width) {
+          YROIBW8 s(&src, offset, 0, width, 2);
+          YImageBW8 a(80, 2), b(80, 2);
+          Fill(a, [](int, int) { return 0xA5; });
+          Fill(b, [](int, int) { return 0xA5; });
+          YROIBW8 da(&a, (offset * 5) % 19, 0, width, 2), db(&b, (offset * 5) % 19, 0, width, 2);
+          YSetMMX(0);
+          ImgGainOffset(&s, &da, c.gain, c.offset);
+          YSetMMX(1);
+          lumarix::img::AllowAvx2(avx2);
+          ImgGainOffset(&s, &db, c.gain, c.offset);
+          ASSERT_EQ(AllBytes(a), AllBytes(b)) << "gain " << c.gain << " offset " << offset << " width " << width;
+        }
+}
+
+TEST(GainOffset, InPlace) {
+  MmxScope mmx;
+  for (int simd = 0; simd < 2; ++simd) {
+    YSetMMX(simd);
+    YImageBW8 img(45, 3);
+    FillNoise(img, 6);
+    const auto before = Pixels(img);
+    ImgGainOffset(&img, &img, 2.0f, -10.0f);
+    const auto after = Pixels(img);
+    for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], Expected(2.0f, -10.0f, before[i]));
+  }
+}
+
+TEST(GainOffset, ColourPerComponent) {
+  YImageC24 src(3, 2), dst(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      src.SetPixel(YC24(static_cast<unsigned char>(100 + x), 50, static_cast<unsigned char>(31 + y)), x, y);
+  ImgGainOffset(&src, &dst, YColor(1, 1, 0.5f), YColor(0, 0, 10));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const YC24 p = dst.GetPixel(x, y);
+      EXPECT_EQ(p.b[2], 100 + x);  // component 0 copied
+      EXPECT_EQ(p.b[1], 50);
+      EXPECT_EQ(p.b[0], static_cast<int>((31 + y) * 0.5 + 10));  // 25 or 26
+    }
+  // Clamping both ways and truncation toward zero; no 1/32 quantisation.
+  ImgGainOffset(&src, &dst, YColor(1.03f, -1, 10), YColor(0, 0.5f, 0));
+  const YC24 p = dst.GetPixel(2, 0);
+  EXPECT_EQ(p.b[2], static_cast<int>(102 * 1.03f));  // 105
+  EXPECT_EQ(p.b[1], 0);
+  EXPECT_EQ(p.b[0], 255);
+}
+
+TEST(Uniformize, LightBackground) {
+  YImageBW8 src(3, 1), ref(3, 1), dst(3, 1);
+  const int p[] = {100, 200, 50}, r[] = {200, 100, 0};
+  Fill(src, [&](int x, int) { return p[x]; });
+  Fill(ref, [&](int x, int) { return r[x]; });
+  ImgUniformize(&src, 200, &ref, &dst);
+  EXPECT_EQ(dst.GetPixel(0, 0), 100);
+  ImgUniformize(&src, 255, &ref, &dst);
+  EXPECT_EQ(dst.GetPixel(1, 0), 255);
+  EXPECT_EQ(dst.GetPixel(2, 0), 255);
+}
+
+TEST(Uniformize, LightAndDarkBackground) {
+  YImageBW8 src(5, 1), light(5, 1), dark(5, 1), dst(5, 1);
+  const int p[] = {125, 40, 230, 77, 100}, l[] = {200, 200, 200, 90, 50}, d[] = {50, 50, 50, 90, 200};
+  Fill(src, [&](int x, int) { return p[x]; });
+  Fill(light, [&](int x, int) { return l[x]; });
+  Fill(dark, [&](int x, int) { return d[x]; });
+  ImgUniformize(&src, 255, &light, 0, &dark, &dst);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(dst.GetPixel(0, 0), 127);
+  EXPECT_EQ(dst.GetPixel(1, 0), 0);
+  EXPECT_EQ(dst.GetPixel(2, 0), 255);
+  EXPECT_EQ(dst.GetPixel(3, 0), 255);  // equal references
+  EXPECT_EQ(dst.GetPixel(4, 0), 170);  // light darker than dark: 255 * (100 - 200) / (50 - 200)
+}
+
+TEST(GainOffsetFamily, CheckOrderAndUntouchedDestination) {
+  TraceCapture trace;
+  YImageBW8 src(6, 4), dst(6, 4), ref(6, 4), small(6, 3);
+  FillNoise(src, 1);
+  Fill(ref, [](int, int) { return 100; });
+  Fill(dst, [](int, int) { return 33; });
+  YROIBW8 detached;
+  YImageC24 c(6, 4), cSmall(5, 4);
+  struct Case {
+    const char* label;
+    std::function<void()> call;
+    Y_ERRORS code;
+    const char* traceName;
+  } cases[] = {
+      {"grey void src", [&] { ImgGainOffset(&detached, &dst, 2, 0); }, 1400, "ImgGainOffset"},
+      {"grey void dst", [&] { ImgGainOffset(&src, &detached, 2, 0); }, 1400, "ImgGainOffset"},
+      {"grey size", [&] { ImgGainOffset(&src, &small, 2, 0); }, 1403, "ImgGainOffset"},
+      {"colour size", [&] { ImgGainOffset(&c, &cSmall, YColor(1, 1, 1), YColor(0, 0, 0)); }, 1403, "ImgGainOffset"},
+      {"light void ref", [&] { ImgUniformize(&src, 200, &detached, &dst); }, 1400, "ImgUniformize (light background)"},
+      {"light ref size", [&] { ImgUniformize(&src, 200, &small, &dst); }, 1403, "ImgUniformize (light background)"},
+      {"dark void", [&] { ImgUniformize(&src, 200, &ref, 10, &detached, &dst); }, 1400,
+       "ImgUniformize (light/dark background)"},
+      {"dark size", [&] { ImgUniformize(&src, 200, &ref, 10, &small, &dst); }, 1403,
+       "ImgUniformize (light/dark background)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    trace.boxes.clear();
+    k.call();
+    EXPECT_EQ(YGetError(), k.code);
+    ASSERT_EQ(trace.boxes.size(), 1u);
+    EXPECT_NE(trace.boxes[0].find(k.traceName), std::string::npos);
+    for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 33);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GainOffset, OverlappingRegionsOfOneImageActAsDistinctImages) {
+  MmxScope mmx;
+  for (int simd = 0; simd < 2; ++simd)
+    for (int shift : {-3, 1, 5}) {
+      SCOPED_TRACE(testing::Message() << "simd " << simd << " shift " << shift);
+      YSetMMX(simd);
+      YImageBW8 img(60, 6);
+      FillNoise(img, 12);
+      YImageBW8 ref(60, 6);
+      FillNoise(ref, 12);
+      YROIBW8 src(&img, 10, 1, 40, 4), dst(&img, 10 + shift, 1 + (shift > 0), 40, 4);
+      YROIBW8 refSrc(&ref, 10, 1, 40, 4);
+      YImageBW8 expected(40, 4);
+      ImgGainOffset(&refSrc, &expected, 1.5f, 7);
+      ImgGainOffset(&src, &dst, 1.5f, 7);
+      EXPECT_EQ(Pixels(dst), Pixels(expected));
+    }
+}
+
+}  // namespace

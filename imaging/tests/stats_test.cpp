@@ -1,0 +1,254 @@
+// Image statistics over the pixel set (mask runs or the whole rectangle).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "TraceCapture.h"
+#include "YImage.h"
+#include "stats_images_test_util.h"
+
+namespace {
+
+using testimg::Fill;
+using testimg::FillNoise;
+
+TEST(Histogram, CountsEveryPixelOfARegion) {
+  YImageBW8 img(37, 23);
+  FillNoise(img, 5);
+  YROIBW8 roi(&img, 3, 2, 29, 17);
+  YBW8HistogramVector h;
+  ImgHistogram(&roi, &h);
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(h.GetNumElements(), 256u);
+  unsigned expected[256] = {};
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 29; ++x) ++expected[img.GetPixel(3 + x, 2 + y)];
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(h[v], expected[v]) << v;
+}
+
+TEST(Histogram, ASingleRunMaskCountsExactlyItsPixels) {
+  YImageBW8 img(40, 8);
+  Fill(img, [](int x, int) { return x; });
+  YROIBW8 roi(&img, 5, 2, 30, 5);
+  roi.SetRectangleMask(4, 3, 10, 1);
+  EXPECT_EQ(ImgArea(&roi), 10u);
+  YBW8HistogramVector h(256);
+  ImgHistogram(&roi, &h);
+  unsigned total = 0;
+  for (int v = 0; v < 256; ++v) total += h[v];
+  EXPECT_EQ(total, 10u);
+  for (int v = 9; v < 19; ++v) EXPECT_EQ(h[v], 1u) << v;  // columns 9..18 of the image
+  EXPECT_EQ(ImgMinimum(&roi), 9u);
+  EXPECT_EQ(ImgMaximum(&roi), 18u);
+  EXPECT_FLOAT_EQ(ImgAverage(&roi), 13.5f);
+  EXPECT_EQ(ImgArea(&roi, 15u), 3u);
+}
+
+TEST(Statistics, MaskedEqualsTheSameRectangleUnmasked) {
+  // A rectangle mask must give what an unmasked region over those pixels gives.
+  YImageBW8 img(50, 40);
+  FillNoise(img, 9);
+  YROIBW8 masked(&img, 4, 6, 40, 30);
+  masked.SetRectangleMask(7, 5, 21, 13);
+  YROIBW8 plain(&img, 11, 11, 21, 13);
+  YBW8HistogramVector hm(256), hp(256);
+  ImgHistogram(&masked, &hm);
+  ImgHistogram(&plain, &hp);
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(hm[v], hp[v]);
+  EXPECT_EQ(ImgArea(&masked), ImgArea(&plain));
+  EXPECT_EQ(ImgArea(&masked, 100u), ImgArea(&plain, 100u));
+  EXPECT_EQ(ImgMinimum(&masked), ImgMinimum(&plain));
+  EXPECT_EQ(ImgMaximum(&masked), ImgMaximum(&plain));
+  EXPECT_FLOAT_EQ(ImgAverage(&masked), ImgAverage(&plain));
+  EXPECT_FLOAT_EQ(ImgVariance(&masked), ImgVariance(&plain));
+  // Coordinates are the region's: the masked centre is offset by the mask origin.
+  float mx, my, px, py;
+  ImgGravityCenter(&masked, 128, mx, my);
+  ImgGravityCenter(&plain, 128, px, py);
+  EXPECT_NEAR(mx, px + 7, 1e-3);
+  EXPECT_NEAR(my, py + 5, 1e-3);
+  float mxx, mxy, myy, pxx, pxy, pyy;
+  ImgInertia(&masked, mxx, mxy, myy);
+  ImgInertia(&plain, pxx, pxy, pyy);
+  EXPECT_NEAR(mxx, pxx, 1e-2);
+  EXPECT_NEAR(mxy, pxy, 1e-2);
+  EXPECT_NEAR(myy, pyy, 1e-2);
+}
+
+TEST(Statistics, ConstantImage) {
+  YImageBW8 img(13, 7);
+  Fill(img, [](int, int) { return 200; });
+  EXPECT_EQ(ImgArea(&img, 200u), 0u);
+  EXPECT_EQ(ImgArea(&img, 199u), 91u);
+  EXPECT_EQ(ImgArea(&img, 255u), 0u);
+  EXPECT_EQ(ImgMinimum(&img), 200u);
+  EXPECT_EQ(ImgMaximum(&img), 200u);
+  unsigned count = 0;
+  EXPECT_EQ(ImgAverage(&img, &count), 200.0f);
+  EXPECT_EQ(count, 91u);
+  float avg = 0;
+  unsigned n = 0;
+  EXPECT_EQ(ImgVariance(&img, &avg, &n), 0.0f);
+  EXPECT_EQ(avg, 200.0f);
+  EXPECT_EQ(n, 91u);
+}
+
+TEST(Statistics, VarianceOfARamp) {
+  YImageBW8 img(256, 3);
+  Fill(img, [](int x, int) { return x; });
+  float avg = 0;
+  EXPECT_NEAR(ImgVariance(&img, &avg), (256.0 * 256.0 - 1) / 12.0, 1e-2);
+  EXPECT_FLOAT_EQ(avg, 127.5f);
+}
+
+TEST(Statistics, AMaskWithoutPixels) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  YImageBW8 img(10, 10);
+  Fill(img, [](int, int) { return 50; });
+  YROIBW8 roi(&img, 0, 0, 10, 10);
+  roi.SetRectangleMask(20, 0, 3, 2);  // beside the region: rows of empty runs
+  ASSERT_GT(roi.GetMaskRuns().GetNumElements(), 0u);
+  EXPECT_EQ(ImgArea(&roi), 0u);
+  EXPECT_EQ(ImgMinimum(&roi), 255u);
+  EXPECT_EQ(ImgMaximum(&roi), 0u);
+  unsigned count = 77;
+  EXPECT_EQ(ImgAverage(&roi, &count), 0.0f);
+  EXPECT_EQ(YGetError(), 1051);
+  EXPECT_EQ(count, 77u);
+  EXPECT_EQ(ImgVariance(&roi), 0.0f);
+  EXPECT_EQ(YGetError(), 1051);
+  float sxx = -1, sxy = -1, syy = -1;
+  ImgInertia(&roi, 0u, sxx, sxy, syy);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(sxx, -1.0f);  // nothing qualifies: nothing written, no error
+}
+
+TEST(Statistics, RunsOutsideTheRegionAreIgnored) {
+  YImageBW8 img(20, 10);
+  Fill(img, [](int, int) { return 9; });
+  YROIBW8 roi(&img, 2, 2, 8, 5);
+  roi.SetRectangleMask(0, 0, 8, 2);
+  // A forged run beyond the region (as a hostile mask file could hold).
+  YRun bad;
+  bad.start = 1000000;
+  bad.end = 1000050;
+  bad.x = 3;
+  bad.y = 40;
+  roi.GetMaskRuns().AddElement(bad);
+  EXPECT_EQ(ImgArea(&roi), 16u);
+  float cx = 0, cy = 0;
+  ImgGravityCenter(&roi, 0, cx, cy);
+  EXPECT_FLOAT_EQ(cx, 3.5f);
+  EXPECT_FLOAT_EQ(cy, 0.5f);
+}
+
+TEST(Centres, GravityCentreAndCentroid) {
+  YImageBW8 img(3, 3);
+  Fill(img, [](int x, int y) { return x == 2 && y == 1 ? 100 : 10; });
+  float x = -1, y = -1;
+  ImgGravityCenter(&img, 50, x, y);
+  EXPECT_EQ(x, 2.0f);
+  EXPECT_EQ(y, 1.0f);
+  ImgGravityCenter(&img, 101, x, y);
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(y, 0.0f);
+
+  YImageBW8 wide(9, 4);
+  FillNoise(wide, 3);
+  YBW8Vector ones(256);
+  ones.SetNumElements(256);
+  for (int v = 0; v < 256; ++v) ones[v] = 1;
+  ImgCentroid(&wide, x, y, &ones);
+  EXPECT_FLOAT_EQ(x, 4.0f);
+  EXPECT_FLOAT_EQ(y, 1.5f);
+  // Grey weights: a single bright column pulls the centre onto it.
+  Fill(wide, [](int cx, int) { return cx == 6 ? 255 : 0; });
+  ImgCentroid(&wide, x, y);
+  EXPECT_FLOAT_EQ(x, 6.0f);
+}
+
+TEST(Centres, InertiaOfALine) {
+  YImageBW8 img(12, 6);
+  Fill(img, [](int x, int y) { return y == 3 && x >= 2 && x < 10 ? 200 : 0; });
+  float sxx, sxy, syy, ax, ay;
+  unsigned n = 0;
+  ImgInertia(&img, 100u, sxx, sxy, syy, &ax, &ay, &n);
+  EXPECT_EQ(n, 8u);
+  EXPECT_FLOAT_EQ(ax, 5.5f);
+  EXPECT_FLOAT_EQ(ay, 3.0f);
+  EXPECT_FLOAT_EQ(sxx, (8.0f * 8.0f - 1) / 12.0f);
+  EXPECT_FLOAT_EQ(sxy, 0.0f);
+  EXPECT_FLOAT_EQ(syy, 0.0f);
+  unsigned wsum = 0;
+  ImgInertia(&img, sxx, sxy, syy, &ax, &ay, &wsum);
+  EXPECT_EQ(wsum, 1600u);
+  EXPECT_FLOAT_EQ(ax, 5.5f);
+  EXPECT_FLOAT_EQ(syy, 0.0f);
+}
+
+TEST(Centres, LargeBrightImageNeedsWideSums) {
+  // 6000 x 4000 at 255: 32-bit weighted sums would wrap long before this.
+  YImageBW8 img(6000, 4000);
+  Fill(img, [](int, int) { return 255; });
+  float x = 0, y = 0;
+  ImgCentroid(&img, x, y);
+  EXPECT_FLOAT_EQ(x, 2999.5f);
+  EXPECT_FLOAT_EQ(y, 1999.5f);
+  float sxx, sxy, syy, ax, ay;
+  unsigned wsum = 0;
+  ImgInertia(&img, sxx, sxy, syy, &ax, &ay, &wsum);
+  EXPECT_FLOAT_EQ(ax, 2999.5f);
+  EXPECT_FLOAT_EQ(ay, 1999.5f);
+  EXPECT_NEAR(sxx, (6000.0 * 6000.0 - 1) / 12.0, 1.0);
+  EXPECT_NEAR(syy, (4000.0 * 4000.0 - 1) / 12.0, 1.0);
+  EXPECT_NEAR(sxy, 0.0, 1.0);
+  EXPECT_EQ(wsum, 0xFFFFFFFFu);  // 6.12e9 saturates the 32-bit output
+  EXPECT_FLOAT_EQ(ImgAverage(&img), 255.0f);
+}
+
+TEST(Statistics, VoidRegionsAndBadTables) {
+  TraceCapture trace;
+  YROIBW8 detached;  // no pixel memory
+  YBW8HistogramVector h;
+  float f = -1, g = -1, k = -1;
+  struct Case {
+    const char* label;
+    std::function<void()> call;
+    Y_ERRORS code;
+    const char* traceName;
+  } cases[] = {
+      {"histogram", [&] { ImgHistogram(&detached, &h); }, 1400, "ImgHistogram"},
+      {"area", [&] { EXPECT_EQ(ImgArea(&detached), 0u); }, 1400, "ImgArea (all pixels)"},
+      {"area t", [&] { EXPECT_EQ(ImgArea(&detached, 3u), 0u); }, 1400, "ImgArea (binarized)"},
+      {"average", [&] { EXPECT_EQ(ImgAverage(&detached), 0.0f); }, 1400, "ImgAverage"},
+      {"minimum", [&] { EXPECT_EQ(ImgMinimum(&detached), 255u); }, 1400, "ImgMinimum"},
+      {"maximum", [&] { EXPECT_EQ(ImgMaximum(&detached), 0u); }, 1400, "ImgMaximum"},
+      {"variance", [&] { EXPECT_EQ(ImgVariance(&detached), 0.0f); }, 1400, "ImgHistogram"},
+      {"gravity", [&] { ImgGravityCenter(&detached, 0, f, g); }, 1400, "ImgGravityCenter"},
+      {"centroid", [&] { ImgCentroid(&detached, f, g); }, 1400, "ImgCentroid"},
+      {"inertia", [&] { ImgInertia(&detached, 0u, f, g, k); }, 1400, "ImgInertia (binary)"},
+      {"inertia w", [&] { ImgInertia(&detached, f, g, k); }, 1400, "ImgInertia (weighed)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    trace.boxes.clear();
+    c.call();
+    EXPECT_EQ(YGetError(), c.code);
+    ASSERT_FALSE(trace.boxes.empty());
+    EXPECT_NE(trace.boxes[0].find(c.traceName), std::string::npos) << trace.boxes[0];
+  }
+  EXPECT_EQ(f, -1.0f);
+  // A weight table of another length: 1613, checked first by the weighted inertia.
+  YBW8Vector short255(255);
+  short255.SetNumElements(255);
+  YImageBW8 img(4, 4);
+  Fill(img, [](int, int) { return 1; });
+  ImgInertia(&detached, f, g, k, nullptr, nullptr, nullptr, &short255);
+  EXPECT_EQ(YGetError(), 1613);
+  ImgCentroid(&img, f, g, &short255);
+  EXPECT_EQ(YGetError(), 1613);
+  EXPECT_EQ(f, -1.0f);
+}
+
+}  // namespace

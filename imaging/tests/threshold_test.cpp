@@ -1,0 +1,193 @@
+// Grey thresholding into two levels, its SIMD body and the automatic level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PointOps_internal.h"
+#include "TraceCapture.h"
+#include "YImage.h"
+#include "stats_images_test_util.h"
+
+namespace {
+
+using testimg::AllBytes;
+using testimg::Fill;
+using testimg::FillNoise;
+using testimg::MmxScope;
+using testimg::Pixels;
+
+TEST(Threshold, FixedLevelsOnBothPaths) {
+  MmxScope mmx;
+  struct Case {
+    unsigned threshold;
+    YBW8 low, high;
+  } cases[] = {{0, 0, 255}, {255, 0, 255}, {128, 10, 20}, {1, 255, 0}, {200, 7, 7}};
+  YImageBW8 src(256, 2);
+  Fill(src, [](int x, int) { return x; });
+  for (int simd = 0; simd < 2; ++simd)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "simd " << simd << " t " << c.threshold);
+      YSetMMX(simd);
+      YImageBW8 dst(256, 2);
+      EXPECT_EQ(ImgThreshold(&src, &dst, c.threshold, c.low, c.high), 0);
+      for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(dst.GetPixel(v, 1), static_cast<unsigned>(v) < c.threshold ? c.low : c.high) << v;
+    }
+}
+
+TEST(Threshold, SimdEqualsPlainForEveryWidthAndMisalignment) {
+  MmxScope mmx;
+  YImageBW8 src(80, 3);
+  FillNoise(src, 17);
+  struct Params {
+    unsigned threshold;
+    YBW8 low, high;
+  } params[] = {{0, 0, 255}, {1, 0, 255}, {127, 0, 255}, {128, 10, 20}, {200, 255, 0}, {255, 3, 250}};
+  struct Avx2Scope {
+    ~Avx2Scope() { lumarix::img::AllowAvx2(1); }
+  } avx2Scope;
+  for (int avx2 = 0; avx2 < 2; ++avx2)
+    for (const auto& p : params)
+      for (int offset = 0; offset < 17; ++offset)
+        for (int width = 1; width <= 40; ++width) {
+          YROIBW8 s(&src, offset, 0, width, 3);
+          YImageBW8 plainImg(80, 3), simdImg(80, 3);
+          Fill(plainImg, [](int, int) { return 0x5A; });
+          Fill(simdImg, [](int, int) { return 0x5A; });
+          // Destination misaligned differently from the source.
+          YROIBW8 dPlain(&plainImg, (offset * 7) % 23, 0, width, 3), dSimd(&simdImg, (offset * 7) % 23, 0, width, 3);
+          YSetMMX(0);
+          ImgThreshold(&s, &dPlain, p.threshold, p.low, p.high);
+          YSetMMX(1);
+          lumarix::img::AllowAvx2(avx2);
+          ImgThreshold(&s, &dSimd, p.threshold, p.low, p.high);
+          ASSERT_EQ(AllBytes(plainImg), AllBytes(simdImg))
+              << "t " << p.threshold << " offset " << offset << " width " << width;
+          // Against the definition, so both paths are not wrong alike.
+          for (int x = 0; x < width; ++x)
+            ASSERT_EQ(dSimd.GetPixel(x, 2), s.GetPixel(x, 2) < p.threshold ? p.low : p.high);
+        }
+}
+
+TEST(Threshold, InPlace) {
+  MmxScope mmx;
+  for (int simd = 0; simd < 2; ++simd) {
+    YSetMMX(simd);
+    YImageBW8 img(37, 5);
+    FillNoise(img, 2);
+    const std::vector<YBW8> before = Pixels(img);
+    EXPECT_EQ(ImgThreshold(&img, &img, 100, 1, 2), 0);
+    const std::vector<YBW8> after = Pixels(img);
+    for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i] < 100 ? 1 : 2);
+  }
+}
+
+TEST(Threshold, AutomaticLevels) {
+  MmxScope mmx;
+  for (int simd = 0; simd < 2; ++simd) {
+    SCOPED_TRACE(simd);
+    YSetMMX(simd);
+    // Two equal populations at 40 and 200: isodata splits them.
+    YImageBW8 two(33, 8);
+    Fill(two, [](int x, int y) { return (x + y) % 2 ? 200 : 40; });
+    YImageBW8 dst(33, 8);
+    EXPECT_EQ(ImgThreshold(&two, &dst, static_cast<unsigned>(IMG_ISODATA_THRESHOLD)), 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 33; ++x) ASSERT_EQ(dst.GetPixel(x, y), two.GetPixel(x, y) == 200 ? 255 : 0);
+    // Relative: fraction 1 gives the low value everywhere (level 256); fraction 0 the high value.
+    EXPECT_EQ(ImgThreshold(&two, &dst, static_cast<unsigned>(IMG_RELATIVE_THRESHOLD), 5, 6, 1.0f), 0);
+    for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 5);
+    EXPECT_EQ(ImgThreshold(&two, &dst, static_cast<unsigned>(IMG_RELATIVE_THRESHOLD), 5, 6, 0.0f), 0);
+    for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 6);
+  }
+  // Every level equally often: the relative level for one half is 128.
+  YImageBW8 ramp(256, 4);
+  Fill(ramp, [](int x, int) { return x; });
+  EXPECT_EQ(ImgAutoThreshold(&ramp, IMG_RELATIVE_THRESHOLD, 0.5f), 128);
+  EXPECT_EQ(ImgAutoThreshold(&ramp, IMG_RELATIVE_THRESHOLD, 1.0f), 0);  // 256 comes back as 0
+  EXPECT_EQ(YGetError(), 0);
+}
+
+TEST(Threshold, MaskedSourceChoosesFromTheMaskButMapsTheRectangle) {
+  YImageBW8 img(20, 10);
+  // Left half dark (10/50), right half bright (150/250).
+  Fill(img, [](int x, int y) { return x < 10 ? (y % 2 ? 10 : 50) : (y % 2 ? 150 : 250); });
+  YROIBW8 roi(&img, 0, 0, 20, 10);
+  roi.SetRectangleMask(10, 0, 10, 10);  // only the bright half
+  EXPECT_EQ(ImgAutoThreshold(&roi, IMG_ISODATA_THRESHOLD), 200);
+  YImageBW8 dst(20, 10);
+  EXPECT_EQ(ImgThreshold(&roi, &dst, static_cast<unsigned>(IMG_ISODATA_THRESHOLD)), 0);
+  EXPECT_EQ(dst.GetPixel(0, 0), 0);     // outside the mask, still mapped
+  EXPECT_EQ(dst.GetPixel(12, 0), 255);  // 250
+  EXPECT_EQ(dst.GetPixel(12, 1), 0);    // 150
+}
+
+TEST(Threshold, FailuresLeaveTheDestinationUntouched) {
+  TraceCapture trace;
+  YImageBW8 src(10, 4), dst(10, 4), small(9, 4);
+  FillNoise(src, 8);
+  Fill(dst, [](int, int) { return 77; });
+  YROIBW8 detached;
+  struct Case {
+    const char* label;
+    YROIBW8* s;
+    YROIBW8* d;
+    unsigned threshold;
+    float fraction;
+    Y_ERRORS code;
+    std::vector<std::string> traces;
+  } cases[] = {
+      {"void source", &detached, &dst, 10, 0.5f, 1400, {"ImgThreshold"}},
+      {"void destination", &src, &detached, 10, 0.5f, 1400, {"ImgThreshold"}},
+      {"null destination", &src, nullptr, 10, 0.5f, 1400, {"ImgThreshold"}},
+      {"size", &src, &small, 10, 0.5f, 1403, {"ImgThreshold"}},
+      {"fraction 1.5",
+       &src,
+       &dst,
+       static_cast<unsigned>(IMG_RELATIVE_THRESHOLD),
+       1.5f,
+       1015,
+       {"ImgHistogramThreshold", "ImgThreshold"}},
+      {"absolute code",
+       &src,
+       &dst,
+       static_cast<unsigned>(IMG_ABSOLUTE_THRESHOLD),
+       0.5f,
+       1012,
+       {"ImgHistogramThreshold", "ImgThreshold"}},
+      {"300", &src, &dst, 300, 0.5f, 1012, {"ImgHistogramThreshold", "ImgThreshold"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    trace.boxes.clear();
+    EXPECT_EQ(ImgThreshold(c.s, c.d, c.threshold, 0, 255, c.fraction), c.code);
+    EXPECT_EQ(YGetError(), c.code);
+    for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 77);
+    ASSERT_EQ(trace.boxes.size(), c.traces.size());
+    for (size_t i = 0; i < c.traces.size(); ++i)
+      EXPECT_NE(trace.boxes[i].find(c.traces[i]), std::string::npos) << trace.boxes[i];
+  }
+  trace.boxes.clear();
+  EXPECT_EQ(ImgAutoThreshold(&src, IMG_RELATIVE_THRESHOLD, -1.0f), 0);
+  EXPECT_EQ(YGetError(), 1015);
+  EXPECT_EQ(ImgAutoThreshold(&detached, IMG_ISODATA_THRESHOLD), 0);
+  EXPECT_EQ(YGetError(), 1400);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Threshold, OverlappingRegionsOfOneImageActAsDistinctImages) {
+  YImageBW8 img(50, 5), ref(50, 5);
+  FillNoise(img, 3);
+  FillNoise(ref, 3);
+  YROIBW8 src(&img, 5, 0, 30, 5), dst(&img, 2, 0, 30, 5), refSrc(&ref, 5, 0, 30, 5);
+  YImageBW8 expected(30, 5);
+  ImgThreshold(&refSrc, &expected, 90, 1, 200);
+  ImgThreshold(&src, &dst, 90, 1, 200);
+  EXPECT_EQ(Pixels(dst), Pixels(expected));
+}
+
+}  // namespace
