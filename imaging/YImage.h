@@ -24,6 +24,9 @@
 #if __has_include("ImgGainOffset.h")
 #include "ImgGainOffset.h"
 #endif
+#if __has_include("ImgProfile.h")
+#include "ImgProfile.h"
+#endif
 #if __has_include("ImgConvert.h")
 #include "ImgConvert.h"
 #endif
