@@ -145,11 +145,17 @@ void YImage<T>::SetSize(int w, int h) {
   this->maskRuns.SetMaxElements(0);
   this->SetWidthClipped(w);
   this->SetHeightClipped(h);
+  AllocateOwnBuffer();
+}
+
+template <class T>
+bool YImage<T>::AllocateOwnBuffer() {
   FreeBlock();
+  const int w = this->width, h = this->height;
   const std::int64_t rowBits = DefaultBitsPerRow(w, bitsPerPixel);
   bool fits = rowBits <= INT_MAX;
   bitsPerRow = fits ? static_cast<int>(rowBits) : 0;
-  if (w == 0 || h == 0) return;
+  if (w == 0 || h == 0) return true;
 
   void* block = nullptr;
   if (fits) {
@@ -161,11 +167,12 @@ void YImage<T>::SetSize(int w, int h) {
     this->SetHeightClipped(0);
     bitsPerRow = 0;
     Fail(1303, "YImage::SetSize");
-    return;
+    return false;
   }
   bufferBlock = block;
   const auto address = reinterpret_cast<std::uintptr_t>(block);
   data = reinterpret_cast<void*>((address + 31) & ~std::uintptr_t{31});
+  return true;
 }
 
 template <class T>
@@ -193,11 +200,15 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
       YSetError(1104);
       return;
     }
-    if (w == 0 || h == 0 || !data) return;
+    if (w == 0 || h == 0) return;
+    // The rows always follow the size, so the body reads back; an image
+    // sized over a missing buffer writes rows of zeros.
     std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
     for (int y = 0; y < h; ++y) {
-      const auto* src = reinterpret_cast<const unsigned char*>(GetImagePtr(0, y));
-      std::memcpy(row.data(), src, static_cast<std::size_t>(pixelBytes));
+      if (data) {
+        const auto* src = reinterpret_cast<const unsigned char*>(GetImagePtr(0, y));
+        std::memcpy(row.data(), src, static_cast<std::size_t>(pixelBytes));
+      }
       if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) {
         YSetError(1104);
         return;
@@ -226,6 +237,9 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
   SetSize(fw, fh);
   if (this->width != fw || this->height != fh) return;  // allocation failed (1303 set)
   if (fw == 0 || fh == 0) return;
+  // Already of this size over a missing borrowed buffer: SetSize kept it, but
+  // the rows need memory of their own.
+  if (!data && !AllocateOwnBuffer()) return;
   const std::int64_t filePixelBytes = (std::int64_t{fw} * bitsPerPixel + 7) / 8;
   if (bitsPerRow == fileRowBits) {
     if (std::fread(data, 1, static_cast<std::size_t>(bodyBytes), f) != static_cast<std::size_t>(bodyBytes))

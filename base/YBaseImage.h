@@ -67,6 +67,9 @@ class YImage : public YROI<T> {
   YDimensionalValue pixelHeight;
 
   void FreeBlock();
+  // Replaces the buffer by an owned one of the current size (1303 and an
+  // empty image when that cannot be allocated).
+  bool AllocateOwnBuffer();
   friend class YROI<T>;
 };
 

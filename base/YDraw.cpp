@@ -4,6 +4,7 @@
 // regions and borrowed buffers of any pitch draw unsheared.
 #include "YDraw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "YError.h"
@@ -118,10 +119,22 @@ bool SelectDrawPalette(HDC dc, PaletteKind kind) {
 // The pixels to show: the top image's pixel (0, 0), its size and row pitch,
 // and the rectangle of it to draw.
 struct Source {
-  const void* bits = nullptr;
+  const void* bits = nullptr;  // the first row in memory
   int W = 0, H = 0, strideBytes = 0;
+  bool bottomUp = false;  // rows run upwards in memory (a negative row pitch)
   int x = 0, y = 0, w = 0, h = 0;
 };
+
+// trunc(pixels x zoom), saturated to the int range (0 for a NaN zoom): at a
+// huge zoom the picture covers the whole device context instead of
+// wrapping to a negative size and vanishing.
+int ZoomedSize(int pixels, float zoom) {
+  const float size = std::trunc(static_cast<float>(pixels) * zoom);
+  if (!(size == size)) return 0;
+  if (size >= 2147483647.0f) return 2147483647;
+  if (size <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(size);
+}
 
 void Blit(HDC dc, const Source& src, int bitCount, float zoomX, float zoomY, bool paletteSelected) {
   if (zoomY == 0.0f) zoomY = zoomX;
@@ -129,7 +142,7 @@ void Blit(HDC dc, const Source& src, int bitCount, float zoomX, float zoomY, boo
   hdr = {};
   hdr.biSize = 40;
   hdr.biWidth = src.W;
-  hdr.biHeight = -src.H;
+  hdr.biHeight = src.bottomUp ? src.H : -src.H;
   hdr.biPlanes = 1;
   hdr.biBitCount = static_cast<std::uint16_t>(bitCount);
   hdr.biCompression = bitCount == 16 ? BI_BITFIELDS : BI_RGB;
@@ -142,8 +155,7 @@ void Blit(HDC dc, const Source& src, int bitCount, float zoomX, float zoomY, boo
                                                DIB_RGB_COLORS, src.strideBytes);
   } else {
     SetStretchBltMode(dc, COLORONCOLOR);
-    lumarix::platform::StretchDIBitsStride(dc, 0, 0, static_cast<int>(static_cast<float>(w) * zoomX),
-                                           static_cast<int>(static_cast<float>(h) * zoomY), src.x, ySrc, w, h,
+    lumarix::platform::StretchDIBitsStride(dc, 0, 0, ZoomedSize(w, zoomX), ZoomedSize(h, zoomY), src.x, ySrc, w, h,
                                            src.bits, Info(), DIB_RGB_COLORS, SRCCOPY, src.strideBytes);
   }
   if (paletteSelected) SelectPalette(dc, State().previous, 0);
@@ -162,6 +174,13 @@ bool ImageSource(YImage<T>* image, Source& src) {
   src.W = image->GetWidth();
   src.H = image->GetHeight();
   src.strideBytes = image->GetBitsPerRow() / 8;
+  if (src.strideBytes < 0 && src.H > 0) {
+    // A borrowed buffer whose rows go upwards in memory is a bottom-up
+    // bitmap starting at the image's last row.
+    src.bits = image->GetImagePtr(0, src.H - 1);
+    src.strideBytes = -src.strideBytes;
+    src.bottomUp = true;
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Lending a BW8 or C24 image to drawing code: a memory device context holds
 // a copy of the image, and closing it copies the drawing back.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -43,17 +44,22 @@ void Describe(ImageDCInfo& info, int width, int height, int bitCount) {
       info.colors[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
 }
 
-// Rows of the image packed at the bitmap's row length (4-byte aligned),
-// which differs from the image's own pitch only for borrowed buffers.
+// Bytes of one bitmap row (4-byte aligned), in 64 bits: a very wide image
+// would overflow an int here.
+std::int64_t DibRowBytes(int width, int bitCount) {
+  return (static_cast<std::int64_t>(width) * bitCount + 31) / 32 * 4;
+}
+
+// Rows of the image packed at the bitmap's row length, which differs from
+// the image's own pitch only for borrowed buffers.
 template <class T>
 bool SamePitch(YImage<T>* image, int bitCount) {
-  const int dibRowBytes = (image->GetWidth() * bitCount + 31) / 32 * 4;
-  return image->GetBitsPerRow() / 8 == dibRowBytes;
+  return image->GetBitsPerRow() % 8 == 0 && image->GetBitsPerRow() / 8 == DibRowBytes(image->GetWidth(), bitCount);
 }
 template <class T>
 std::vector<unsigned char> PackRows(YImage<T>* image, int bitCount) {
   const int w = image->GetWidth(), h = image->GetHeight();
-  const std::size_t dibRowBytes = static_cast<std::size_t>((w * bitCount + 31) / 32 * 4);
+  const auto dibRowBytes = static_cast<std::size_t>(DibRowBytes(w, bitCount));
   std::vector<unsigned char> rows(dibRowBytes * static_cast<std::size_t>(h), 0);
   for (int y = 0; y < h; ++y)
     std::memcpy(rows.data() + dibRowBytes * y, image->GetImagePtr(0, y), static_cast<std::size_t>(w) * sizeof(T));
@@ -62,7 +68,7 @@ std::vector<unsigned char> PackRows(YImage<T>* image, int bitCount) {
 template <class T>
 void UnpackRows(YImage<T>* image, int bitCount, const std::vector<unsigned char>& rows) {
   const int w = image->GetWidth(), h = image->GetHeight();
-  const std::size_t dibRowBytes = static_cast<std::size_t>((w * bitCount + 31) / 32 * 4);
+  const auto dibRowBytes = static_cast<std::size_t>(DibRowBytes(w, bitCount));
   for (int y = 0; y < h; ++y)
     std::memcpy(image->GetImagePtr(0, y), rows.data() + dibRowBytes * y, static_cast<std::size_t>(w) * sizeof(T));
 }

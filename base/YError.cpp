@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "MessageBox.h"
@@ -55,8 +56,12 @@ Y_ERRORS YTraceError(const char* functionName) {
   if (bYMacroTrace && g_traceMode == Y_TRACE_FULL) return g_error;
   if (g_traceMode <= 0 || g_traceMode > 2) return g_error;
   // The text is built before showing: the handler may call library functions.
-  std::string text = std::string("Function: ") + (functionName ? functionName : "") + "\n" + YGetErrorText();
-  ShowTrace(text);
+  // Out of memory for the text, the box is skipped; the code still comes back.
+  try {
+    std::string text = std::string("Function: ") + (functionName ? functionName : "") + "\n" + YGetErrorText();
+    ShowTrace(text);
+  } catch (const std::bad_alloc&) {
+  }
   return g_error;
 }
 
@@ -65,9 +70,12 @@ short YTraceFullError(const char* fileName, int line, const char* text) {
   if (g_traceMode == Y_TRACE_FULL) {
     char lineText[16];
     std::snprintf(lineText, sizeof lineText, "%d", line);
-    std::string box = std::string("File ") + (fileName ? fileName : "") + ", line " + lineText + "\n" +
-                      (text ? text : "") + "\n" + YGetErrorText();
-    ShowTrace(box);
+    try {
+      std::string box = std::string("File ") + (fileName ? fileName : "") + ", line " + lineText + "\n" +
+                        (text ? text : "") + "\n" + YGetErrorText();
+      ShowTrace(box);
+    } catch (const std::bad_alloc&) {
+    }
   }
   return YShortCode(YGetError());
 }

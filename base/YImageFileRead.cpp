@@ -28,6 +28,13 @@ std::int64_t RowBytes(PixelKind kind, std::int64_t width) {
 }
 
 namespace {
+std::int64_t g_readLimit = kMaxImageBytes;
+}  // namespace
+
+std::int64_t ReadLimitBytes() { return g_readLimit; }
+void SetReadLimitBytes(std::int64_t bytes) { g_readLimit = bytes; }
+
+namespace {
 
 std::uint16_t Get16(const unsigned char* p, bool big) {
   return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
@@ -428,7 +435,7 @@ bool TiffReader::Run(short& fileType) {
   const std::int64_t fileRow = (std::int64_t{width_} * planes * bits + 7) / 8;
   const PixelKind kind = t_.Kind();
   if (width_ > kMaxSide || height_ > kMaxSide ||
-      std::int64_t{width_} * height_ * std::max(1, InfoOf(kind).bitsPerPixel / 8) > kMaxImageBytes)
+      std::int64_t{width_} * height_ * std::max(1, InfoOf(kind).bitsPerPixel / 8) > ReadLimitBytes())
     return Fail(1202);
 
   const KindInfo info = InfoOf(kind);
@@ -582,8 +589,9 @@ bool ReadBmp(Stream& s, LoadTarget& t, std::int64_t fileSize, std::uint32_t data
 
   const std::int64_t dataBytes = (width * bitCount + 7) / 8;
   const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
-  if (width * height * std::max(1, info.bitsPerPixel / 8) > kMaxImageBytes) return Fail(1203);
-  const bool fits = std::int64_t{dataOffset} + stride * height <= fileSize;
+  if (width * height * std::max(1, info.bitsPerPixel / 8) > ReadLimitBytes()) return Fail(1203);
+  // The padding of the last row may be missing: it is skipped, never read.
+  const bool fits = height == 0 || std::int64_t{dataOffset} + stride * (height - 1) + dataBytes <= fileSize;
 
   Walk walk;
   if (!Prepare(t, static_cast<int>(width), static_cast<int>(height), res, fits, walk)) return false;
@@ -608,6 +616,23 @@ bool ReadBmp(Stream& s, LoadTarget& t, std::int64_t fileSize, std::uint32_t data
 
 // ---------------------------------------------------------------------------
 // JPEG
+
+// The fewest bytes of entropy-coded data a frame can have, from its header.
+// With Huffman coding every 8x8 block of every component costs at least one
+// bit for its DC difference and, in a sequential scan, one more for its
+// end-of-block code (codes are 1 to 16 bits long), so no valid baseline or
+// extended file is shorter: a uniform baseline file reaches at most 256
+// pixels a byte (455 with 4x1/1x4/1x1 sampling), a progressive one 512
+// (910). Arithmetic coding has no such floor (a uniform 8000 x 8000 frame
+// takes about 130 bytes), so it is bounded only by the size limit.
+std::int64_t MinimumScanBytes(const jpeg_decompress_struct& c) {
+  if (c.arith_code) return 0;
+  std::int64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += std::int64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
+  const std::int64_t bitsPerBlock = c.progressive_mode ? 1 : 2;
+  return blocks * bitsPerBlock / 8;
+}
 
 bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) {
   const PixelKind kind = t.Kind();
@@ -637,18 +662,18 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
   else if (grey && info.planes == 3) refusal = 1210;
   else if (grey && kind == PixelKind::BW16) refusal = 1209;  // 8-bit samples do not fill 16-bit pixels
   const std::int64_t pixels = std::int64_t{cinfo.image_width} * cinfo.image_height;
-  // Even a tiny stream may declare a large frame (the decoder fills missing
-  // data). No real stream codes more than a few hundred pixels a byte, so a
-  // frame beyond 1024 pixels a byte (and a million pixels) is refused before
-  // anything is allocated.
-  if (!refusal && (pixels * 3 > kMaxImageBytes ||
-                   pixels > std::max<std::int64_t>(std::int64_t{1} << 20, fileSize * 1024)))
+  // Even a tiny stream may declare a large frame: the decoder completes
+  // missing data. A frame is refused before anything is allocated when the
+  // file is shorter than the least its coded data can take; frames up to a
+  // million pixels are decoded whatever the file's length, so ordinary
+  // truncated files still give all their rows.
+  if (!refusal && (pixels * 3 > ReadLimitBytes() ||
+                   (pixels > (std::int64_t{1} << 20) && fileSize < MinimumScanBytes(cinfo))))
     refusal = 1207;
   if (refusal) {
     jpeg_destroy_decompress(&cinfo);
     return Fail(refusal);
   }
-  fileType = colour ? 11 : 10;
 
   Resolution res;
   res.unit = cinfo.density_unit == 1 ? UnitId::Inch : cinfo.density_unit == 2 ? UnitId::Cm : UnitId::None;
@@ -676,6 +701,8 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  // Refined only once every row has been decoded.
+  fileType = colour ? 11 : 10;
   return true;
 }
 

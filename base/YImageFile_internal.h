@@ -91,8 +91,15 @@ unsigned TiffStripSize();
 // the same checks, codes and trace.
 short LoadFromStream(Stream& stream, YGenericROI* dst, PixelKind kind, short& fileType, const char* trace);
 
-// Largest destination the reader will allocate, in bytes.
+// Largest destination the reader will allocate, in bytes, by default.
 constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
 constexpr std::int64_t kMaxSide = std::int64_t{1} << 24;
+
+// The largest destination the reader allocates now (kMaxImageBytes unless
+// changed). The fuzzers lower it: an arithmetic-coded JPEG of a hundred
+// bytes can rightly declare a frame of hundreds of megapixels, and decoding
+// such frames would only slow them down.
+std::int64_t ReadLimitBytes();
+void SetReadLimitBytes(std::int64_t bytes);
 
 }  // namespace lumarix::files

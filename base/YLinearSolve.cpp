@@ -146,7 +146,9 @@ Y_ERRORS DecomposeLU(float* m, int stride, int n, int* index, int* sign) {
   WorkArray<float> scale(n);
   if (!scale.ok()) return Fail(kNoTemporaryMemory);
   ColumnMatrix a{m, stride};
+  // The sign starts at +1 even when the decomposition then fails.
   int parity = 1;
+  if (sign) *sign = parity;
   // Row scales first: a zero row is refused before the matrix is touched.
   for (int i = 0; i < n; ++i) {
     float big = 0.0f;

@@ -193,7 +193,8 @@ int YROI<T>::GetRowPitch() {
 
 template <class T>
 int YROI<T>::GetImgPitch() {
-  return GetRowPitch() * GetHeight();
+  // Images above 2 GB have no int pitch: saturate instead of wrapping.
+  return ClampToInt(std::int64_t{GetRowPitch()} * GetHeight());
 }
 
 template <class T>

@@ -130,13 +130,67 @@ Y_PIXEL_TRAITS(YSubPixel64, Y_IMAGE_SUBPIXEL64, 64, 16, 0, Y_COLOR_SYSTEM_NONE, 
 Y_PIXEL_TRAITS(YComplex64, Y_IMAGE_COMPLEX64, 64, 16, 1, Y_COLOR_SYSTEM_GRAY_LEVEL, "Complex64")
 #undef Y_PIXEL_TRAITS
 
-// An unquantised colour in any colour system: three consecutive floats.
+// The unquantised colour records of the colour systems: exactly three
+// floats each, component 0 first. The colour library computes on them.
+namespace ycolor_records {
+struct YRGB {
+  float R, G, B;
+};
+struct YXYZ {
+  float X, Y, Z;
+};
+struct YYUV {
+  float Y, U, V;
+};
+struct YYIQ {
+  float Y, I, Q;
+};
+struct YLSH {
+  float L, S, H;
+};
+struct YVSH {
+  float V, S, H;
+};
+struct YISH {
+  float I, S, H;
+};
+struct YYSH {
+  float Y, S, H;
+};
+struct YLAB {
+  float L, A, B;
+};
+struct YLCH {
+  float L, C, H;
+};
+struct YLUV {
+  float L, U, V;
+};
+}  // namespace ycolor_records
+
+// An unquantised colour in any colour system: three consecutive floats,
+// components 0, 1, 2, read as c[] or through the record of its system
+// (color.LAB.L is c[0], color.RGB.B is c[2]).
 struct YColor {
-  float c[3];
-  YColor() = default;
+  union {
+    float c[3];
+    ycolor_records::YRGB RGB;
+    ycolor_records::YXYZ XYZ;
+    ycolor_records::YYUV YUV;
+    ycolor_records::YYIQ YIQ;
+    ycolor_records::YLSH LSH;
+    ycolor_records::YVSH VSH;
+    ycolor_records::YISH ISH;
+    ycolor_records::YYSH YSH;
+    ycolor_records::YLAB LAB;
+    ycolor_records::YLCH LCH;
+    ycolor_records::YLUV LUV;
+  };
+  YColor() = default;  // left uninitialised, like any pixel value
   constexpr YColor(float c0, float c1, float c2) : c{c0, c1, c2} {}
 };
-static_assert(sizeof(YColor) == 12);
+static_assert(sizeof(YColor) == 12 && alignof(YColor) == 4);
+static_assert(sizeof(ycolor_records::YRGB) == 12 && sizeof(ycolor_records::YLUV) == 12);
 
 // The nine colour constants. Their bytes are exact as published: YRed24 has
 // 255 in byte 0 (component 2), YBlue24 in byte 2.

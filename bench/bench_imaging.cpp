@@ -78,6 +78,15 @@ struct Data {
     FillNoise(g2, 5);
     FillNoise(c15, 6);
     FillNoise(c16, 7);
+    // Destinations too, so that no timed run pays for first-touch page faults.
+    FillNoise(d, 8);
+    FillNoise(dPeer, 8);
+    FillNoise(cd, 9);
+    FillNoise(cdPeer, 9);
+    FillNoise(g2d, 10);
+    FillNoise(g2dPeer, 10);
+    FillNoise(c15Peer, 11);
+    FillNoise(c16Peer, 12);
     for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>((i * 7 + 13) & 255);
     copyFrom.assign(Bytes(a), 1);
     copyTo.assign(Bytes(a), 0);

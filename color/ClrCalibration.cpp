@@ -31,10 +31,7 @@ const float* AsArray(const YRGB& c) { return &c.R; }
 void YColorLookup::Calibrate(YC24 measured, float X, float Y, float Z) {
   YOk();
   constexpr const char* kTrace = "YColorLookup::Calibrate (1 reference)";
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(kTrace);
-    return;
-  }
+  if (!ReserveNodes(kTrace)) return;
   const Reference r = MakeReference(measured, X, Y, Z);
   const float* m = AsArray(r.measured);
   const float* t = AsArray(r.truth);
@@ -47,10 +44,7 @@ void YColorLookup::Calibrate(YC24 m1, float X1, float Y1, float Z1, YC24 m2, flo
                              float X3, float Y3, float Z3) {
   YOk();
   constexpr const char* kTrace = "YColorLookup::Calibrate (2 references)";
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(kTrace);
-    return;
-  }
+  if (!ReserveNodes(kTrace)) return;
   const Reference refs[3] = {MakeReference(m1, X1, Y1, Z1), MakeReference(m2, X2, Y2, Z2),
                              MakeReference(m3, X3, Y3, Z3)};
   // Rows of the system are the measured colours (column-order storage).
@@ -76,10 +70,7 @@ void YColorLookup::Calibrate(YC24 m1, float X1, float Y1, float Z1, YC24 m2, flo
                              float X3, float Y3, float Z3, YC24 m4, float X4, float Y4, float Z4) {
   YOk();
   constexpr const char* kTrace = "YColorLookup::Calibrate (3 references)";
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(kTrace);
-    return;
-  }
+  if (!ReserveNodes(kTrace)) return;
   const Reference refs[4] = {MakeReference(m1, X1, Y1, Z1), MakeReference(m2, X2, Y2, Z2),
                              MakeReference(m3, X3, Y3, Z3), MakeReference(m4, X4, Y4, Z4)};
   float map[3][4] = {};
@@ -137,7 +128,9 @@ void YColorLookup::WhiteBalance(float Gain, float Gamma, float BalanceR, float B
     for (int j = 0; j < 3; ++j) {
       const float product = k[j] * v;
       const double level = std::floor(static_cast<double>(product) + 0.5);
-      tables[j]->GetDataPtr()[x] = static_cast<unsigned char>(level < 0.0 ? 0 : level > 255.0 ? 255 : level);
+      // An infinite factor times a zero level is not a number: it maps to 0
+      // like a negative value (a byte cannot be converted from it).
+      tables[j]->GetDataPtr()[x] = static_cast<unsigned char>(!(level >= 0.0) ? 0 : level > 255.0 ? 255 : level);
     }
   }
   m_Mode = 0;

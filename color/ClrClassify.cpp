@@ -4,6 +4,7 @@
 #include "ClrClassify.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -33,7 +34,11 @@ inline unsigned Nearest(const YC24& p, const YC24* centers, unsigned n) {
   return best;
 }
 
-bool CheckCenters(YC24Vector* centers, const char* trace) {
+// The checks of every operation, in order: the regions (pixel memory of all,
+// then the size of the first), then a centre vector with no element (1613).
+bool Accepted(std::initializer_list<YGenericROI*> regions, YC24Vector* centers, const char* trace) {
+  YOk();
+  if (!CheckRegions(trace, regions)) return false;
   if (!centers || centers->GetNumElements() == 0) return Fail(1613, trace);
   return true;
 }
@@ -103,16 +108,7 @@ YColor Variance(const ClassSums& s) {
 
 void ClrAssignNearestClassCenter(YROIC24* src, YROIC24* dst, YC24Vector* centers) {
   constexpr const char* kTrace = "ClrAssignNearestCenter";
-  YOk();
-  if (!HasMemory(src) || !HasMemory(dst)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!SameSize(src, dst)) {
-    Fail(1403, kTrace);
-    return;
-  }
-  if (!CheckCenters(centers, kTrace)) return;
+  if (!Accepted({src, dst}, centers, kTrace)) return;
   const RowView<YC24> d = ViewOf(dst);
   const YC24* c = centers->GetDataPtr();
   if (src == dst) {
@@ -136,17 +132,7 @@ void ClrAssignNearestClassCenter(YROIC24* src, YROIC24* dst, YC24Vector* centers
 }
 
 void ClrAssignNearestClass(YROIC24* src, YROIBW8* dst, YC24Vector* centers) {
-  constexpr const char* kTrace = "ClrAssignNearestClass";
-  YOk();
-  if (!HasMemory(src) || !HasMemory(dst)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!SameSize(src, dst)) {
-    Fail(1403, kTrace);
-    return;
-  }
-  if (!CheckCenters(centers, kTrace)) return;
+  if (!Accepted({src, dst}, centers, "ClrAssignNearestClass")) return;
   const RowView<YBW8> d = ViewOf(dst);
   Classify(src, centers,
            [&](int x, int y, const YC24&, unsigned j) { d.Row(y)[x] = static_cast<YBW8>((j + 1) & 0xFF); });
@@ -154,12 +140,7 @@ void ClrAssignNearestClass(YROIC24* src, YROIBW8* dst, YC24Vector* centers) {
 
 void ClrImproveClassCenters(YROIC24* src, YC24Vector* centers) {
   constexpr const char* kTrace = "ClrImproveClassCenters";
-  YOk();
-  if (!HasMemory(src)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!CheckCenters(centers, kTrace)) return;
+  if (!Accepted({src}, centers, kTrace)) return;
   std::vector<ClassSums> sums;
   if (!Accumulate(src, centers, sums, false, kTrace)) return;
   YC24* c = centers->GetDataPtr();
@@ -173,12 +154,7 @@ void ClrImproveClassCenters(YROIC24* src, YC24Vector* centers) {
 
 void ClrClassAverages(YROIC24* src, YC24Vector* centers, YColorVector* averages) {
   constexpr const char* kTrace = "ClrClassAverages";
-  YOk();
-  if (!HasMemory(src)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!CheckCenters(centers, kTrace)) return;
+  if (!Accepted({src}, centers, kTrace)) return;
   const unsigned n = centers->GetNumElements();
   if (!SizeOutput(averages, n, kTrace)) return;
   std::vector<ClassSums> sums;
@@ -188,12 +164,7 @@ void ClrClassAverages(YROIC24* src, YC24Vector* centers, YColorVector* averages)
 
 void ClrClassVariances(YROIC24* src, YC24Vector* centers, YColorVector* averages, YColorVector* variances) {
   constexpr const char* kTrace = "ClrClassVariances";
-  YOk();
-  if (!HasMemory(src)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!CheckCenters(centers, kTrace)) return;
+  if (!Accepted({src}, centers, kTrace)) return;
   const unsigned n = centers->GetNumElements();
   if (!SizeOutput(averages, n, kTrace) || !SizeOutput(variances, n, kTrace)) return;
   std::vector<ClassSums> sums;

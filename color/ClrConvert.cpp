@@ -205,6 +205,9 @@ void ClrVSHToRGB(YVSH v, YRGB& r) {
     return;
   }
   float t = 6.0f * h;
+  // A hue that is not a number (or infinite, which normalises to one) has no
+  // sector: the result is left as it was, as for a hue below -1.
+  if (std::isnan(t)) return;
   int i = static_cast<int>(std::trunc(t));
   float f = t - static_cast<float>(i);
   float p = static_cast<float>(d(v.V) * (1.0 - v.S));
@@ -341,26 +344,20 @@ void ClrLUVToXYZ(YLUV v, YXYZ& r) {
   }
 }
 
-void ClrRGBToLAB(YRGB v, YLAB& r) {
+namespace {
+// LAB and LUV reach RGB through XYZ.
+template <class From, class To, void (*First)(From, YXYZ&), void (*Second)(YXYZ, To&)>
+void ThroughXYZ(From value, To& result) {
   YXYZ xyz;
-  ClrRGBToXYZ(v, xyz);
-  ClrXYZToLAB(xyz, r);
+  First(value, xyz);
+  Second(xyz, result);
 }
-void ClrLABToRGB(YLAB v, YRGB& r) {
-  YXYZ xyz;
-  ClrLABToXYZ(v, xyz);
-  ClrXYZToRGB(xyz, r);
-}
-void ClrRGBToLUV(YRGB v, YLUV& r) {
-  YXYZ xyz;
-  ClrRGBToXYZ(v, xyz);
-  ClrXYZToLUV(xyz, r);
-}
-void ClrLUVToRGB(YLUV v, YRGB& r) {
-  YXYZ xyz;
-  ClrLUVToXYZ(v, xyz);
-  ClrXYZToRGB(xyz, r);
-}
+}  // namespace
+
+void ClrRGBToLAB(YRGB v, YLAB& r) { ThroughXYZ<YRGB, YLAB, ClrRGBToXYZ, ClrXYZToLAB>(v, r); }
+void ClrLABToRGB(YLAB v, YRGB& r) { ThroughXYZ<YLAB, YRGB, ClrLABToXYZ, ClrXYZToRGB>(v, r); }
+void ClrRGBToLUV(YRGB v, YLUV& r) { ThroughXYZ<YRGB, YLUV, ClrRGBToXYZ, ClrXYZToLUV>(v, r); }
+void ClrLUVToRGB(YLUV v, YRGB& r) { ThroughXYZ<YLUV, YRGB, ClrLUVToXYZ, ClrXYZToRGB>(v, r); }
 
 void ClrRGBToLCH(YRGB v, YLCH& r) {
   YLAB lab;

@@ -31,13 +31,11 @@ RowSites SitesOfRow(int absX0, int absY, int evenCol, int evenRow) {
   return colMatch ? RowSites{kRed, kGreenRG} : RowSites{kGreenRG, kRed};
 }
 
-// The two-pixel checks of the Bayer operations: memory of both, equal sizes.
-template <class S, class D>
-bool CheckPair(YROI<S>* src, YROI<D>* dst, const char* trace) {
+// The checks of the Bayer and 4:2:2 operations: the error code is cleared,
+// then pixel memory of both regions (1400) and equal sizes (1403).
+bool PairAccepted(YGenericROI* src, YGenericROI* dst, const char* trace) {
   YOk();
-  if (!HasMemory(src) || !HasMemory(dst)) return Fail(1400, trace);
-  if (!SameSize(src, dst)) return Fail(1403, trace);
-  return true;
+  return CheckRegions(trace, {src, dst});
 }
 
 inline unsigned Avg2(unsigned a, unsigned b) { return (a + b) >> 1; }
@@ -168,16 +166,38 @@ template <bool Improved>
   return x;
 }
 
-bool UseAvx2Bayer() {
+// The vector rows run when the MMX flag is set and the processor has AVX2.
+bool UseAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has && YGetMMX() != 0;
+}
+
+// A demosaiced row through three planes: the vector code fills columns
+// 1 .. end - 1 and returns end, pixel(x, p) computes any other column, and
+// the planes are merged into the output row.
+template <class Vector, class Pixel>
+void RowThroughPlanes(std::vector<YBW8>& planes, int w, YC24* out, Vector&& vector, Pixel&& pixel) {
+  YBW8* R = planes.data();
+  YBW8* G = R + w;
+  YBW8* B = G + w;
+  const int end = vector(R, G, B);
+  auto plain = [&](int x) {
+    YC24 p;
+    pixel(x, p);
+    R[x] = p.b[2];
+    G[x] = p.b[1];
+    B[x] = p.b[0];
+  };
+  plain(0);
+  for (int x = end; x < w; ++x) plain(x);
+  MergeRow(R, G, B, out, w);
 }
 
 template <bool Improved>
 void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int orgY, int evenCol, int evenRow) {
   const int w = s.width, h = s.height;
   const int lastRow = h - 1, lastCol = w - 1;
-  const bool vec = UseAvx2Bayer() && w >= 34;
+  const bool vec = UseAvx2() && w >= 34;
   std::vector<YBW8> planes(vec ? 3 * static_cast<std::size_t>(w) : 0);
   for (int y = 0; y < h; ++y) {
     const int up = y == 0 ? std::min(1, lastRow) : y - 1;
@@ -193,20 +213,9 @@ void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, i
       InterpPixel<Improved>(u, c, dn, l, x, r, (x & 1) ? sites.odd : sites.even, p);
     };
     if (vec) {
-      YBW8* R = planes.data();
-      YBW8* G = R + w;
-      YBW8* B = G + w;
-      const int end = InterpolateRowAvx2<Improved>(u, c, dn, w, sites, R, G, B);
-      auto plain = [&](int x) {
-        YC24 p;
-        pixel(x, p);
-        R[x] = p.b[2];
-        G[x] = p.b[1];
-        B[x] = p.b[0];
-      };
-      plain(0);
-      for (int x = end; x < w; ++x) plain(x);
-      MergeRow(R, G, B, out, w);
+      RowThroughPlanes(
+          planes, w, out,
+          [&](YBW8* R, YBW8* G, YBW8* B) { return InterpolateRowAvx2<Improved>(u, c, dn, w, sites, R, G, B); }, pixel);
       continue;
     }
     pixel(0, out[0]);
@@ -283,7 +292,7 @@ void NearestPixel(const YBW8* c, const YBW8* o, int x, int n, Site site, YC24& o
 
 void NearestRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int orgY, int evenCol, int evenRow) {
   const int w = s.width, h = s.height;
-  const bool vec = UseAvx2Bayer() && w >= 33;
+  const bool vec = UseAvx2() && w >= 33;
   std::vector<YBW8> planes(vec ? 3 * static_cast<std::size_t>(w) : 0);
   for (int y = 0; y < h; ++y) {
     const YBW8* c = s.Row(y);
@@ -294,18 +303,8 @@ void NearestRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int o
       NearestPixel(c, o, x, x == 0 ? std::min(1, w - 1) : x - 1, (x & 1) ? sites.odd : sites.even, p);
     };
     if (vec) {
-      YBW8* R = planes.data();
-      YBW8* G = R + w;
-      YBW8* B = G + w;
-      const int end = NearestRowAvx2(c, o, w, sites, R, G, B);
-      for (int x = 0; x < w; x = (x == 0 ? end : x + 1)) {
-        YC24 p;
-        pixel(x, p);
-        R[x] = p.b[2];
-        G[x] = p.b[1];
-        B[x] = p.b[0];
-      }
-      MergeRow(R, G, B, out, w);
+      RowThroughPlanes(
+          planes, w, out, [&](YBW8* R, YBW8* G, YBW8* B) { return NearestRowAvx2(c, o, w, sites, R, G, B); }, pixel);
       continue;
     }
     for (int x = 0; x < w; ++x) pixel(x, out[x]);
@@ -318,7 +317,7 @@ inline int ComponentOf(Site s) { return s == kRed ? 0 : s == kBlue ? 2 : 1; }
 }  // namespace
 
 void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Interpolate, int Improved) {
-  if (!CheckPair(src, dst, "ClrBayerToC24")) return;
+  if (!PairAccepted(src, dst, "ClrBayerToC24")) return;
   const RowView<YBW8> s = ViewOf(src);
   const RowView<YC24> d = ViewOf(dst);
   const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
@@ -333,7 +332,7 @@ void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Int
 
 void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int EvenCol, int EvenRow) {
   constexpr const char* kTrace = "ClrTransformBayer";
-  if (!CheckPair(src, dst, kTrace)) return;
+  if (!PairAccepted(src, dst, kTrace)) return;
   if (!lookup || lookup->GetMode() != 0) {
     Fail(9002, kTrace);
     return;
@@ -361,7 +360,7 @@ void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int Eve
 }
 
 void ClrC24ToBayer(YROIC24* src, YROIBW8* dst, int EvenCol, int EvenRow) {
-  if (!CheckPair(src, dst, "ClrC24ToBayer")) return;
+  if (!PairAccepted(src, dst, "ClrC24ToBayer")) return;
   const RowView<YC24> s = ViewOf(src);
   const RowView<YBW8> d = ViewOf(dst);
   const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
@@ -387,8 +386,7 @@ bool CheckYuv(YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM need, Y_COLOR_SYSTEM la
   if (!src || !dst) return Fail(1400, trace);
   if (src->GetColorSystem() != need) return Fail(9000, trace);
   dst->SetColorSystem(label);
-  if (!HasMemory(src) || !HasMemory(dst)) return Fail(1400, trace);
-  if (!SameSize(src, dst)) return Fail(1403, trace);
+  if (!CheckRegions(trace, {src, dst})) return false;
   if (quantization != Y_CLR_FULL_RANGE && quantization != Y_CLR_CCIR601) return Fail(1013, trace);
   return true;
 }
@@ -437,15 +435,23 @@ void YuvToRgbPlain(const YuvToRgbCoefficients& k, const YC24* in, YC24* out, int
   return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(c0, 16), _mm256_slli_epi32(c1, 8)), c2);
 }
 
-// Eight pixels a step in 32-bit lanes; the shifts are arithmetic, as in the
-// plain code.
-[[gnu::target("avx2")]] int RgbToYuvAvx2(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n) {
+// Eight pixels a step in 32-bit lanes (byte j of a pixel in byte j of its
+// lane) through lanes(pixels); returns how many pixels were done.
+template <class Lanes>
+[[gnu::target("avx2")]] int EightPixelsAStep(const YC24* src, YC24* dst, int n, const Lanes& lanes) {
   const auto* in = reinterpret_cast<const unsigned char*>(src);
   auto* out = reinterpret_cast<unsigned char*>(dst);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
   int i = 0;
-  for (; i + kStep + kSlack <= n; i += kStep) {
-    const __m256i p = LoadPixels(in + 3 * i);
+  for (; i + kStep + kSlack <= n; i += kStep) StorePixels(out + 3 * i, lanes(LoadPixels(in + 3 * i)));
+  return i;
+}
+
+// The vector forms of the plain rows above; the shifts are arithmetic, as
+// there.
+struct RgbToYuvLanes {
+  const RgbToYuvCoefficients& k;
+  [[gnu::target("avx2")]] __m256i operator()(__m256i p) const {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
     const __m256i r = _mm256_srli_epi32(p, 16), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask),
                   b = _mm256_and_si256(p, byteMask);
     const __m256i luma =
@@ -454,58 +460,54 @@ void YuvToRgbPlain(const YuvToRgbCoefficients& k, const YC24* in, YC24* out, int
         _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(b, k.uB), Mul(r, k.uR)), Mul(g, k.uG)), 16), half);
     const __m256i v = _mm256_add_epi32(
         _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, k.vR), Mul(g, k.vG)), Mul(b, k.vB)), 16), half);
-    StorePixels(out + 3 * i, Pack3(ClampV(luma, k.yLo, k.yHi), ClampV(u, k.cLo, k.cHi), ClampV(v, k.cLo, k.cHi)));
+    return Pack3(ClampV(luma, k.yLo, k.yHi), ClampV(u, k.cLo, k.cHi), ClampV(v, k.cLo, k.cHi));
   }
-  return i;
-}
-
-[[gnu::target("avx2")]] int YuvToRgbAvx2(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n) {
-  const auto* in = reinterpret_cast<const unsigned char*>(src);
-  auto* out = reinterpret_cast<unsigned char*>(dst);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
-  int i = 0;
-  for (; i + kStep + kSlack <= n; i += kStep) {
-    const __m256i p = LoadPixels(in + 3 * i);
+};
+struct YuvToRgbLanes {
+  const YuvToRgbCoefficients& k;
+  [[gnu::target("avx2")]] __m256i operator()(__m256i p) const {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
     const __m256i luma = _mm256_srli_epi32(p, 16);
     const __m256i u = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask), half);
     const __m256i v = _mm256_sub_epi32(_mm256_and_si256(p, byteMask), half);
     const __m256i r = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(v, k.rV), 16));
     const __m256i g = _mm256_add_epi32(luma, _mm256_srai_epi32(_mm256_add_epi32(Mul(u, k.gU), Mul(v, k.gV)), 16));
     const __m256i b = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(u, k.bU), 16));
-    StorePixels(out + 3 * i, Pack3(ClampV(r, k.lo, k.hi), ClampV(g, k.lo, k.hi), ClampV(b, k.lo, k.hi)));
+    return Pack3(ClampV(r, k.lo, k.hi), ClampV(g, k.lo, k.hi), ClampV(b, k.lo, k.hi));
   }
-  return i;
+};
+int RgbToYuvAvx2(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n) {
+  return EightPixelsAStep(src, dst, n, RgbToYuvLanes{k});
+}
+int YuvToRgbAvx2(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n) {
+  return EightPixelsAStep(src, dst, n, YuvToRgbLanes{k});
 }
 
-bool UseAvx2Rows() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && YGetMMX() != 0;
+// The rows of a checked conversion: the vector rows do the body of each row
+// when the MMX flag allows, the plain rows the rest.
+template <class Coefficients>
+void ConvertRows(YROIC24* src, YROIC24* dst, const Coefficients& k,
+                 void (*plain)(const Coefficients&, const YC24*, YC24*, int),
+                 int (*vector)(const Coefficients&, const YC24*, YC24*, int)) {
+  const RowView<YC24> s = ViewOf(src);
+  const RowView<YC24> d = ViewOf(dst);
+  const bool vec = UseAvx2();
+  for (int y = 0; y < d.height; ++y) {
+    const int done = vec ? vector(k, s.Row(y), d.Row(y), d.width) : 0;
+    plain(k, s.Row(y) + done, d.Row(y) + done, d.width - done);
+  }
 }
 
 }  // namespace
 
 void ClrRGBToYUV(YROIC24* src, YROIC24* dst, Y_COLOR_QUANTIZATION quantization) {
   if (!CheckYuv(src, dst, Y_COLOR_SYSTEM_RGB, Y_COLOR_SYSTEM_YUV, quantization, "ClrRGBToYUV")) return;
-  const RgbToYuvCoefficients k = kRgbToYuv[quantization];
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
-  const bool vec = UseAvx2Rows();
-  for (int y = 0; y < d.height; ++y) {
-    const int done = vec ? RgbToYuvAvx2(k, s.Row(y), d.Row(y), d.width) : 0;
-    RgbToYuvPlain(k, s.Row(y) + done, d.Row(y) + done, d.width - done);
-  }
+  ConvertRows(src, dst, kRgbToYuv[quantization], RgbToYuvPlain, RgbToYuvAvx2);
 }
 
 void ClrYUVToRGB(YROIC24* src, YROIC24* dst, Y_COLOR_QUANTIZATION quantization) {
   if (!CheckYuv(src, dst, Y_COLOR_SYSTEM_YUV, Y_COLOR_SYSTEM_RGB, quantization, "ClrYUVToRGB")) return;
-  const YuvToRgbCoefficients k = kYuvToRgb[quantization];
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
-  const bool vec = UseAvx2Rows();
-  for (int y = 0; y < d.height; ++y) {
-    const int done = vec ? YuvToRgbAvx2(k, s.Row(y), d.Row(y), d.width) : 0;
-    YuvToRgbPlain(k, s.Row(y) + done, d.Row(y) + done, d.width - done);
-  }
+  ConvertRows(src, dst, kYuvToRgb[quantization], YuvToRgbPlain, YuvToRgbAvx2);
 }
 
 // ---- 4:2:2 ----
@@ -524,67 +526,66 @@ inline void Write422(YBW16* p, int format, unsigned luma, unsigned chroma) {
   b[format ? 1 : 0] = static_cast<unsigned char>(chroma);
 }
 
+// One row of 4:2:2 to colour. A one-pixel row has no V sample: neutral
+// chroma stands in.
+void Row422To444(const YBW16* in, YC24* out, int w, int format) {
+  // Pair 0.
+  const Sample first = Read422(in, format);
+  const Sample second = w > 1 ? Read422(in + 1, format) : Sample{first.luma, 128};
+  unsigned y0 = first.luma, u = first.chroma, y1 = second.luma, v = second.chroma;
+  for (int k = 0; 2 * k < w; ++k) {
+    unsigned nextY0 = y0, nextU = u, nextY1 = y1, nextV = v;
+    if (2 * k + 2 < w) {
+      const Sample a = Read422(in + 2 * k + 2, format);
+      nextY0 = a.luma;
+      nextU = a.chroma;
+    }
+    if (2 * k + 3 < w) {
+      const Sample b = Read422(in + 2 * k + 3, format);
+      nextY1 = b.luma;
+      nextV = b.chroma;
+    }
+    Put(out[2 * k], y0, u, v);
+    if (2 * k + 1 < w) Put(out[2 * k + 1], y1, (u + nextU) >> 1, (v + nextV) >> 1);
+    y0 = nextY0;
+    u = nextU;
+    y1 = nextY1;
+    v = nextV;
+  }
+}
+
+// One row of colour to 4:2:2: both chroma samples filtered 1, 2, 1 around
+// the even pixel.
+void Row444To422(const YC24* in, YBW16* out, int w, int format) {
+  YC24 prev = in[0];
+  for (int k = 0; 2 * k < w; ++k) {
+    const YC24 cur = in[2 * k];
+    const YC24 next = 2 * k + 1 < w ? in[2 * k + 1] : cur;
+    Write422(out + 2 * k, format, cur.b[2], (prev.b[1] + 2u * cur.b[1] + next.b[1]) >> 2);
+    if (2 * k + 1 < w) Write422(out + 2 * k + 1, format, next.b[2], (prev.b[0] + 2u * cur.b[0] + next.b[0]) >> 2);
+    prev = next;
+  }
+}
+
+// The 4:2:2 conversions: the checks, the destination takes the source's
+// colour system, then every row.
 template <class S, class D>
-bool Check422(YROI<S>* src, YROI<D>* dst, const char* trace) {
-  YOk();
-  if (!HasMemory(src) || !HasMemory(dst)) return Fail(1400, trace);
-  if (!SameSize(src, dst)) return Fail(1403, trace);
-  return true;
+void ConvertFormat(YROI<S>* src, YROI<D>* dst, int format, const char* trace,
+                   void (*row)(const S*, D*, int, int)) {
+  if (!PairAccepted(src, dst, trace)) return;
+  dst->SetColorSystem(src->GetColorSystem());
+  const RowView<S> s = ViewOf(src);
+  const RowView<D> d = ViewOf(dst);
+  if (s.width <= 0) return;
+  for (int y = 0; y < s.height; ++y) row(s.Row(y), d.Row(y), s.width, format);
 }
 
 }  // namespace
 
 void ClrFormat422To444(YROIBW16* src, YROIC24* dst, int format) {
-  if (!Check422(src, dst, "Clr422To444")) return;
-  dst->SetColorSystem(src->GetColorSystem());
-  const RowView<YBW16> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
-  const int w = s.width;
-  for (int y = 0; y < s.height && w > 0; ++y) {
-    const YBW16* in = s.Row(y);
-    YC24* out = d.Row(y);
-    // Pair 0. A one-pixel row has no V sample: neutral chroma stands in.
-    Sample first = Read422(in, format);
-    Sample second = w > 1 ? Read422(in + 1, format) : Sample{first.luma, 128};
-    unsigned y0 = first.luma, u = first.chroma, y1 = second.luma, v = second.chroma;
-    for (int k = 0; 2 * k < w; ++k) {
-      unsigned nextY0 = y0, nextU = u, nextY1 = y1, nextV = v;
-      if (2 * k + 2 < w) {
-        const Sample a = Read422(in + 2 * k + 2, format);
-        nextY0 = a.luma;
-        nextU = a.chroma;
-      }
-      if (2 * k + 3 < w) {
-        const Sample b = Read422(in + 2 * k + 3, format);
-        nextY1 = b.luma;
-        nextV = b.chroma;
-      }
-      Put(out[2 * k], y0, u, v);
-      if (2 * k + 1 < w) Put(out[2 * k + 1], y1, (u + nextU) >> 1, (v + nextV) >> 1);
-      y0 = nextY0;
-      u = nextU;
-      y1 = nextY1;
-      v = nextV;
-    }
-  }
+  ConvertFormat(src, dst, format, "Clr422To444", Row422To444);
 }
 
 void ClrFormat444To422(YROIC24* src, YROIBW16* dst, int format) {
-  if (!Check422(src, dst, "ClrFormat444To422")) return;
-  dst->SetColorSystem(src->GetColorSystem());
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YBW16> d = ViewOf(dst);
-  const int w = s.width;
-  for (int y = 0; y < s.height && w > 0; ++y) {
-    const YC24* in = s.Row(y);
-    YBW16* out = d.Row(y);
-    YC24 prev = in[0];
-    for (int k = 0; 2 * k < w; ++k) {
-      const YC24 cur = in[2 * k];
-      const YC24 next = 2 * k + 1 < w ? in[2 * k + 1] : cur;
-      Write422(out + 2 * k, format, cur.b[2], (prev.b[1] + 2u * cur.b[1] + next.b[1]) >> 2);
-      if (2 * k + 1 < w) Write422(out + 2 * k + 1, format, next.b[2], (prev.b[0] + 2u * cur.b[0] + next.b[0]) >> 2);
-      prev = next;
-    }
-  }
+  ConvertFormat(src, dst, format, "ClrFormat444To422", Row444To422);
 }

@@ -16,6 +16,13 @@ constexpr const char* kImageTrace = "ClrTransform (using color lookup)";
 
 unsigned NodesPerAxis(unsigned bits) { return (1u << bits) + 1u; }
 
+// The conversion fills clear the error code and refuse the systems that
+// have no conversion from or to RGB (none, bilevel, grey level, labelised).
+bool Convertible(Y_COLOR_SYSTEM system, const char* trace) {
+  YOk();
+  return HasQuantizer(system) || Fail(9002, trace);
+}
+
 }  // namespace
 
 YColorLookup::YColorLookup(unsigned IndexBits, int Interpolation) : m_Interpolation(Interpolation) {
@@ -68,13 +75,18 @@ YBW8Vector& YColorLookup::GetComponentTable(unsigned component) {
   return component == 0 ? m_Table0 : component == 1 ? m_Table1 : m_Table2;
 }
 
+// A table of the current index bits (the one held already when it fits);
+// an allocation failure also raises the fill's own trace.
+bool YColorLookup::ReserveNodes(const char* trace) {
+  if (AllocateNodes(m_IndexBits)) return true;
+  YTraceError(trace);
+  return false;
+}
+
 // Walks the node grid, byte 2 outermost: each node receives node(sample).
 template <class NodeFn>
 bool YColorLookup::FillNodes(const char* trace, NodeFn&& node) {
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(trace);
-    return false;
-  }
+  if (!ReserveNodes(trace)) return false;
   const unsigned k = 8 - m_IndexBits;
   const unsigned s = 1u << k;
   const unsigned n = NodesPerAxis(m_IndexBits);
@@ -104,20 +116,19 @@ bool YColorLookup::CalibrateWith(const char* trace, const float (*m)[4]) {
   });
 }
 
+// The fills that record their colour systems once the table is there.
+template <class NodeFn>
+void YColorLookup::RecordAndFill(const char* trace, Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out, NodeFn&& node) {
+  if (!ReserveNodes(trace)) return;
+  m_ColorSystemIn = in;
+  m_ColorSystemOut = out;
+  FillNodes(trace, node);
+}
+
 void YColorLookup::ConvertFromRGB(Y_COLOR_SYSTEM system) {
-  YOk();
   constexpr const char* kTrace = "YColorLookup::ConvertFromRGB";
-  if (!HasQuantizer(system)) {
-    Fail(9002, kTrace);
-    return;
-  }
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(kTrace);
-    return;
-  }
-  m_ColorSystemIn = Y_COLOR_SYSTEM_RGB;
-  m_ColorSystemOut = system;
-  FillNodes(kTrace, [system](YC24 sample) {
+  if (!Convertible(system, kTrace)) return;
+  RecordAndFill(kTrace, Y_COLOR_SYSTEM_RGB, system, [system](YC24 sample) {
     YC24 out;
     QuantizeAs(system, FromRGB(system, DequantizeRGB(sample)), out);
     return out;
@@ -125,19 +136,9 @@ void YColorLookup::ConvertFromRGB(Y_COLOR_SYSTEM system) {
 }
 
 void YColorLookup::ConvertToRGB(Y_COLOR_SYSTEM system) {
-  YOk();
   constexpr const char* kTrace = "YColorLookup::ConvertToRGB";
-  if (!HasQuantizer(system)) {
-    Fail(9002, kTrace);
-    return;
-  }
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(kTrace);
-    return;
-  }
-  m_ColorSystemIn = system;
-  m_ColorSystemOut = Y_COLOR_SYSTEM_RGB;
-  FillNodes(kTrace, [system](YC24 sample) {
+  if (!Convertible(system, kTrace)) return;
+  RecordAndFill(kTrace, system, Y_COLOR_SYSTEM_RGB, [system](YC24 sample) {
     YColor value;
     DequantizeAs(system, sample, value);
     return QuantizeRGB(ToRGB(system, value));
@@ -166,13 +167,7 @@ void YColorLookup::SetTransform(void (*fn)(YColor, YColor&), Y_COLOR_SYSTEM in, 
     Fail(1011, kTrace);
     return;
   }
-  if (!AllocateNodes(m_IndexBits)) {
-    YTraceError(kTrace);
-    return;
-  }
-  m_ColorSystemIn = in;
-  m_ColorSystemOut = out;
-  FillNodes(kTrace, [fn](YC24 sample) {
+  RecordAndFill(kTrace, in, out, [fn](YC24 sample) {
     YColor result(0.0f, 0.0f, 0.0f);
     fn(DequantizeRGB(sample), result);
     return QuantizeRGB(result);
@@ -214,14 +209,7 @@ void YColorLookup::TransformRow(const YC24* src, YC24* dst, int count) const {
 
 void YColorLookup::Transform(YROIC24* src, YROIC24* dst) {
   YOk();
-  if (!HasMemory(src) || !HasMemory(dst)) {
-    Fail(1400, kImageTrace);
-    return;
-  }
-  if (!SameSize(src, dst)) {
-    Fail(1403, kImageTrace);
-    return;
-  }
+  if (!CheckRegions(kImageTrace, {src, dst})) return;
   if (src->GetColorSystem() != m_ColorSystemIn) {
     Fail(9000, kImageTrace);
     return;

@@ -64,6 +64,9 @@ class YColorLookup {
  private:
   template <class NodeFn>
   bool FillNodes(const char* trace, NodeFn&& node);
+  template <class NodeFn>
+  void RecordAndFill(const char* trace, Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out, NodeFn&& node);
+  bool ReserveNodes(const char* trace);
   bool AllocateNodes(unsigned indexBits);
   void FreeNodes();
   bool CalibrateWith(const char* trace, const float (*matrix)[4]);

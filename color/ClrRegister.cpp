@@ -18,14 +18,7 @@ using namespace lumarix::clr;
 void ClrRegisterPlanes(YROIC24* src, YROIC24* dst, int dx0, int dx1, int dx2, int dy0, int dy1, int dy2) {
   constexpr const char* kTrace = "ClrRegisterPlanes";
   YOk();
-  if (!HasMemory(src) || !HasMemory(dst)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!SameSize(src, dst)) {
-    Fail(1403, kTrace);
-    return;
-  }
+  if (!CheckRegions(kTrace, {src, dst})) return;
   const int w = src->GetWidth(), h = src->GetHeight();
   const int offsets[6] = {dx0, dx1, dx2, dy0, dy1, dy2};
   for (int i = 0; i < 6; ++i) {

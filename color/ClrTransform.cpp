@@ -8,11 +8,14 @@ using namespace lumarix::clr;
 
 namespace {
 
-// 1400, 1403 and 9000 in that order, before anything is written.
-bool CheckTransform(YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM in, const char* trace) {
-  if (!HasMemory(src) || !HasMemory(dst)) return Fail(1400, trace);
-  if (!SameSize(src, dst)) return Fail(1403, trace);
+// The checks of the function forms, in order: the regions (1400, 1403), a
+// source in another colour system than `in` (9000), a missing function
+// (1013). The error code is cleared first.
+bool TransformAccepted(YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM in, bool hasFunction, const char* trace) {
+  YOk();
+  if (!CheckRegions(trace, {src, dst})) return false;
   if (src->GetColorSystem() != in) return Fail(9000, trace);
+  if (!hasFunction) return Fail(1013, trace);
   return true;
 }
 
@@ -28,50 +31,27 @@ void ClrTransform(YROIC24* src, YROIC24* dst, YColorLookup* lookup) {
 }
 
 void ClrTransform(YROIC24* src, YROIC24* dst, void (*fn)(YC24, YC24&), Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out) {
-  constexpr const char* kTrace = "ClrTransform (using quantized conversion)";
-  YOk();
-  if (!CheckTransform(src, dst, in, kTrace)) return;
-  if (!fn) {
-    Fail(1013, kTrace);
-    return;
-  }
+  if (!TransformAccepted(src, dst, in, fn != nullptr, "ClrTransform (using quantized conversion)")) return;
   dst->SetColorSystem(out);
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
-  for (int y = 0; y < s.height; ++y) {
-    const YC24* sr = s.Row(y);
-    YC24* dr = d.Row(y);
-    for (int x = 0; x < s.width; ++x) fn(sr[x], dr[x]);
-  }
+  ForEachPixel(src, dst, [fn](YC24 value, YC24& result) { fn(value, result); });
 }
 
 void ClrTransform(YROIC24* src, YROIC24* dst, void (*fn)(YColor, YColor&), Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out) {
   constexpr const char* kTrace = "ClrTransform (using unquantized conversion)";
-  YOk();
-  if (!CheckTransform(src, dst, in, kTrace)) return;
-  if (!fn) {
-    Fail(1013, kTrace);
-    return;
-  }
+  if (!TransformAccepted(src, dst, in, fn != nullptr, kTrace)) return;
   // Systems without a quantiser would hand fn undefined colours.
   if (!HasQuantizer(in) || !HasQuantizer(out)) {
     Fail(9002, kTrace);
     return;
   }
   dst->SetColorSystem(out);
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
-  for (int y = 0; y < s.height; ++y) {
-    const YC24* sr = s.Row(y);
-    YC24* dr = d.Row(y);
-    for (int x = 0; x < s.width; ++x) {
-      YColor value;
-      DequantizeAs(in, sr[x], value);
-      YColor result = value;
-      fn(value, result);
-      QuantizeAs(out, result, dr[x]);
-    }
-  }
+  ForEachPixel(src, dst, [&](YC24 pixel, YC24& target) {
+    YColor value;
+    DequantizeAs(in, pixel, value);
+    YColor result = value;
+    fn(value, result);
+    QuantizeAs(out, result, target);
+  });
 }
 
 void YPseudoColorLookup::SetShading(YC24 first, YC24 last, Y_COLOR_SYSTEM system, int hueWrap) {
@@ -104,24 +84,11 @@ void YPseudoColorLookup::SetShading(YC24 first, YC24 last, Y_COLOR_SYSTEM system
 void ClrPseudoColor(YROIBW8* src, YROIC24* dst, YPseudoColorLookup* lookup) {
   constexpr const char* kTrace = "ClrPseudoColor";
   // No YOk here: a code set before a successful call stays set.
-  if (!HasMemory(src) || !HasMemory(dst)) {
-    Fail(1400, kTrace);
-    return;
-  }
-  if (!SameSize(src, dst)) {
-    Fail(1403, kTrace);
-    return;
-  }
+  if (!CheckRegions(kTrace, {src, dst})) return;
   if (!lookup) {
     Fail(1013, kTrace);
     return;
   }
-  const RowView<YBW8> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
   const YC24* table = lookup->m_Entries;
-  for (int y = 0; y < s.height; ++y) {
-    const YBW8* sr = s.Row(y);
-    YC24* dr = d.Row(y);
-    for (int x = 0; x < s.width; ++x) dr[x] = table[sr[x]];
-  }
+  ForEachPixel(src, dst, [table](YBW8 grey, YC24& colour) { colour = table[grey]; });
 }

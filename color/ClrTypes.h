@@ -25,40 +25,20 @@ enum Y_COLOR_QUANTIZATION : std::int32_t {
   Y_CLR_CCIR601 = 1,
 };
 
-// The unquantised records: exactly three floats, component 0 first.
-struct YRGB {
-  float R, G, B;
-};
-struct YXYZ {
-  float X, Y, Z;
-};
-struct YYUV {
-  float Y, U, V;
-};
-struct YYIQ {
-  float Y, I, Q;
-};
-struct YLSH {
-  float L, S, H;
-};
-struct YVSH {
-  float V, S, H;
-};
-struct YISH {
-  float I, S, H;
-};
-struct YYSH {
-  float Y, S, H;
-};
-struct YLAB {
-  float L, A, B;
-};
-struct YLCH {
-  float L, C, H;
-};
-struct YLUV {
-  float L, U, V;
-};
+// The unquantised records: exactly three floats, component 0 first. They are
+// the records YColor carries as its members (color.LAB is a YLAB), so a
+// colour held in a YColor goes to the conversions as it stands.
+using YRGB = ycolor_records::YRGB;
+using YXYZ = ycolor_records::YXYZ;
+using YYUV = ycolor_records::YYUV;
+using YYIQ = ycolor_records::YYIQ;
+using YLSH = ycolor_records::YLSH;
+using YVSH = ycolor_records::YVSH;
+using YISH = ycolor_records::YISH;
+using YYSH = ycolor_records::YYSH;
+using YLAB = ycolor_records::YLAB;
+using YLCH = ycolor_records::YLCH;
+using YLUV = ycolor_records::YLUV;
 
 static_assert(sizeof(YRGB) == 12 && sizeof(YXYZ) == 12 && sizeof(YYUV) == 12 && sizeof(YYIQ) == 12);
 static_assert(sizeof(YLSH) == 12 && sizeof(YVSH) == 12 && sizeof(YISH) == 12 && sizeof(YYSH) == 12);

@@ -45,6 +45,9 @@ inline void WriteBack(YGenericROI& image, lumarix::files::PixelKind kind) {
 inline void LoadInto(const std::uint8_t* data, std::size_t size, std::initializer_list<Dest> kinds) {
   using lumarix::files::PixelKind;
   YSetTraceMode(Y_TRACE_SILENT);
+  // Small destinations only: a few bytes of arithmetic-coded JPEG can rightly
+  // declare a frame of hundreds of megapixels.
+  lumarix::files::SetReadLimitBytes(std::int64_t{1} << 22);
   for (Dest d : kinds) {
     lumarix::files::MemoryStream stream(data, size);
     short fileType = -1;

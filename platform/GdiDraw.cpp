@@ -88,7 +88,8 @@ struct Stroke {
     }
     for (std::int64_t i = first; i <= last; ++i) {
       if (!On(i)) continue;
-      const std::int64_t m = (2 * i * minor + major - 1) / (2 * major);
+      // Ends far apart (up to 2^32 steps each way) overflow 64 bits here.
+      const auto m = static_cast<std::int64_t>((2 * static_cast<__int128>(i) * minor + major - 1) / (2 * major));
       const std::int64_t x = xMajor ? x0 + sx * i : x0 + sx * m;
       const std::int64_t y = xMajor ? y0 + sy * m : y0 + sy * i;
       if (y < -pad || x < -pad || y > raster->height + pad || x > raster->width + pad) continue;

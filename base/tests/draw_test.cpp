@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -269,6 +270,16 @@ TEST(Draw, RecordedBlitsFollowTheRegionPlacement) {
     EXPECT_EQ(Starting(r.dc, "SetStretchBltMode(3)").size(), stretched ? 1u : 0u) << c.call;
     EXPECT_TRUE(Starting(r.dc, "SelectPalette").empty()) << "true-colour display";
   }
+  // A region of a region draws from its place in the top image.
+  YROIBW8 inner(&roi, 5, 6, 30, 20);
+  {
+    Raster r(8, 8);
+    lp::SetRecording(r.dc, true);
+    YDrawImageInWindow(&inner, r.dc, 1.0f, 1.0f);
+    const auto blits = Starting(r.dc, "SetDIBits");
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0], "SetDIBitsToDeviceStride(0,0,30,20,25,424,0,480;640x-480x8;stride=640)");
+  }
   YROIBW8 narrow(&image, 0, 0, 101, 10);
   Raster r(8, 8);
   lp::SetRecording(r.dc, true);
@@ -296,6 +307,64 @@ TEST(Draw, BorrowedBufferWithItsOwnPitch) {
     Raster b;
     YDrawImageInWindow(&roi, b.dc, z, z);
     ExpectDrawn(b, 6, 3, z, z, [](int x, int y) { return Rgb{Grey(x + 2, y + 1), Grey(x + 2, y + 1), Grey(x + 2, y + 1)}; },
+                "region");
+  }
+}
+
+// Zooms whose destination size leaves the int range saturate: the first
+// pixel covers the whole device context. A NaN zoom draws nothing.
+TEST(Draw, HugeZoomsSaturate) {
+  YImageBW8 image(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) image.SetPixel(Grey(x + 4, y + 4), x, y);
+  YROIBW8 roi(&image, 1, 1, 2, 1);
+  const Rgb first{Grey(4, 4), Grey(4, 4), Grey(4, 4)};
+  const Rgb roiFirst{Grey(5, 5), Grey(5, 5), Grey(5, 5)};
+  struct Case {
+    const char* label;
+    bool roi;
+    float zx, zy;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"image 1e10", false, 1e10f, 0.0f, true},
+      {"region 3e9 x 1e30", true, 3e9f, 1e30f, true},
+      {"image inf", false, INFINITY, 0.0f, true},
+      {"image NaN", false, NAN, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    Raster r(8, 6);
+    YOk();
+    if (c.roi)
+      YDrawImageInWindow(&roi, r.dc, c.zx, c.zy);
+    else
+      YDrawImageInWindow(&image, r.dc, c.zx, c.zy);
+    EXPECT_EQ(YGetError(), 0) << c.label;
+    const Rgb expected = c.drawn ? (c.roi ? roiFirst : first) : kSentinel;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(r.At(x, y), expected) << c.label << " at " << x << "," << y;
+  }
+}
+
+// A borrowed buffer whose rows run upwards in memory (a negative pitch, as
+// in a bottom-up bitmap), allocated to the exact byte.
+TEST(Draw, BorrowedBufferWithRowsGoingUp) {
+  const int w = 7, h = 4, pitch = 9;
+  const std::size_t bytes = static_cast<std::size_t>(pitch) * (h - 1) + w;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[bytes]);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) buffer[static_cast<std::size_t>(h - 1 - y) * pitch + x] = Grey(x, y);
+  YImageBW8 image;
+  image.SetImagePtr(w, h, buffer.get() + static_cast<std::size_t>(pitch) * (h - 1), -pitch * 8);
+  ASSERT_EQ(image.GetPixel(2, 1), Grey(2, 1));
+  YROIBW8 roi(&image, 1, 1, 5, 2);
+  for (float z : {1.0f, 2.5f}) {
+    Raster a;
+    YDrawImageInWindow(&image, a.dc, z, z);
+    ExpectDrawn(a, w, h, z, z, [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; }, "image");
+    Raster b;
+    YDrawImageInWindow(&roi, b.dc, z, z);
+    ExpectDrawn(b, 5, 2, z, z, [](int x, int y) { return Rgb{Grey(x + 1, y + 1), Grey(x + 1, y + 1), Grey(x + 1, y + 1)}; },
                 "region");
   }
 }

@@ -283,6 +283,28 @@ TEST(ImageBody, BorrowedPitchIsWrittenAtTheDefaultPitch) {
   EXPECT_EQ(pixels[16 + 4], 54);
 }
 
+TEST(ImageBody, ImageSizedOverAMissingBufferStillRoundTrips) {
+  // An image given a size over a null borrowed buffer: saving writes the
+  // rows the size promises, loading a body of that size gives it memory.
+  YImageBW8 sized;
+  sized.SetImagePtr(5, 2, nullptr, 0);
+  TempFile file("nullbuffer");
+  YOk();
+  SaveBody(sized, file);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(file.Bytes().size(), 24u);
+
+  YImageBW8 ramp(5, 2);
+  FillRamp(ramp);
+  SaveBody(ramp, file);
+  YOk();
+  LoadBody(sized, file);
+  EXPECT_EQ(YGetError(), 0);
+  ASSERT_NE(sized.GetImagePtr(0, 0), nullptr);
+  EXPECT_EQ(sized.GetBitsPerRow(), 64);
+  EXPECT_EQ(sized.GetPixel(4, 1), 14);
+}
+
 TEST(ImageBody, HostileBodiesFailWithoutAllocating) {
   struct Case {
     const char* label;

@@ -96,9 +96,12 @@ TEST(ImageFileHostile, TruncationsAtEveryLength) {
         YImageBW8 dst;
         code = LoadBytes(cut, dst, ft);
       }
-      // Short JPEG data is completed by the decoder; every other cut fails.
+      // Short JPEG data is completed by the decoder, and the padding of a
+      // BMP's last row is never read; every other cut fails.
       const bool jpeg = s.ext == ".jpg";
-      EXPECT_TRUE(code == 1103 || code == 1105 || (jpeg && (code == 0 || code == 1215)))
+      const std::size_t rowBytes = (19 * (s.type == 6 ? 1 : s.type == 7 ? 8 : 24) + 7) / 8;
+      const bool onlyPadding = s.ext == ".bmp" && n >= whole.size() - ((4 - rowBytes % 4) % 4);
+      EXPECT_TRUE(code == 1103 || code == 1105 || (jpeg && (code == 0 || code == 1215)) || (onlyPadding && code == 0))
           << s.ext << " type " << s.type << " cut at " << n << " gave " << code;
     }
   }
@@ -393,6 +396,17 @@ TEST(ImageFileHostile, JpegStreams) {
   YImageC24 small(4, 4);
   EXPECT_EQ(LoadBytes(huge, small, ft), 1207);
   EXPECT_EQ(small.GetWidth(), 4);
+  // A frame within the size limit whose blocks need more bytes than the
+  // whole file has (4000 x 4000 at 4:2:0 needs 93750 bytes at the least).
+  auto large = whole;
+  for (std::size_t i = 2; i + 8 < large.size(); ++i)
+    if (large[i] == 0xFF && large[i + 1] == 0xC0) {
+      large[i + 5] = 0x0F, large[i + 6] = 0xA0, large[i + 7] = 0x0F, large[i + 8] = 0xA0;
+      break;
+    }
+  ASSERT_LT(large.size(), 93750u);
+  EXPECT_EQ(LoadBytes(large, small, ft), 1207);
+  EXPECT_EQ(small.GetWidth(), 4);
   // Kinds.
   EXPECT_EQ(LoadBytes<YImageBW1>(whole), 1208);
   EXPECT_EQ(LoadBytes<YImageBW16>(whole), 1209);
@@ -403,6 +417,60 @@ TEST(ImageFileHostile, JpegStreams) {
   YImageC15 c15;
   ASSERT_EQ(LoadBytes(whole, c15, ft), 0);
   EXPECT_EQ(c15.GetWidth(), 128);
+}
+
+// fileType is set when the format is recognised and refined once the
+// header is read (for JPEG, once every row is decoded); a failure leaves
+// what was written so far.
+TEST(ImageFileHostile, FileTypeLeftByFailures) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  const std::vector<unsigned char> px(6, 5), row = {1, 2, 3, 0, 4, 5, 6, 0};
+  auto badMagic = GreyTiff(false, 3, 2, px);
+  badMagic[2] = 43;
+  YImageC24 colour(3, 2);
+  FillSmooth(colour);
+  TempFile jpg(".jpg");
+  ASSERT_EQ(YSaveImage(&colour, jpg.c_str(), 11), 0);
+  const auto jpeg = ReadAll(jpg.path);
+  std::vector<unsigned char> garbage(jpeg.begin(), jpeg.begin() + 20);
+  garbage.resize(400, 0x5A);
+  YImageBW8 parent(10, 10);
+  YImageC24 colourParent(10, 10);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> file;
+    bool colourDst, roi;
+    short code, fileType;
+  } cases[] = {
+      {"TIFF magic", badMagic, false, false, 1105, 1},
+      {"TIFF grey into colour", GreyTiff(false, 3, 2, px), true, false, 1210, 1},
+      {"TIFF PackBits into a region of another size", GreyTiff(false, 3, 2, {0x85, 5}, 8, 32773), false, true,
+       1403, 4},
+      {"BMP header 108", Bmp(3, 2, 8, 0, row, 108), false, false, 1203, 7},
+      {"BMP grey into colour", Bmp(3, 2, 8, 0, row), true, false, 1210, 7},
+      {"BMP colour into a region of another size", Bmp(1, 1, 24, 0, {1, 2, 3, 0}), true, true, 1403, 8},
+      {"JPEG colour into grey", jpeg, false, false, 1209, 10},
+      {"JPEG colour into a region of another size", jpeg, true, true, 1403, 10},
+      {"JPEG fatal error", garbage, true, false, 1215, 10},
+  };
+  for (const auto& c : cases) {
+    short ft = -1, code;
+    if (c.roi && c.colourDst) {
+      YROIC24 region(&colourParent, 0, 0, 5, 5);
+      code = LoadBytes(c.file, region, ft);
+    } else if (c.roi) {
+      YROIBW8 region(&parent, 0, 0, 5, 5);
+      code = LoadBytes(c.file, region, ft);
+    } else if (c.colourDst) {
+      YImageC24 dst;
+      code = LoadBytes(c.file, dst, ft);
+    } else {
+      YImageBW8 dst;
+      code = LoadBytes(c.file, dst, ft);
+    }
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(ft, c.fileType) << c.name;
+  }
 }
 
 TEST(ImageFileHostile, UnrecognisedAndTinyFiles) {

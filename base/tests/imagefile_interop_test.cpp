@@ -369,6 +369,61 @@ TEST(ImageFileInterop, BmpFromTheToolsLoads) {
   LoadSamples<YImageC24>(v5.path, ft, 1203);
 }
 
+// The most compact JPEG files cjpeg makes of a black frame load whole:
+// optimised Huffman tables (256 pixels a byte), a progressive file with
+// 4x1/1x4/1x1 sampling and one DC scan (about 900 a byte) and arithmetic
+// coding (hundreds of thousands a byte).
+TEST(ImageFileInterop, UniformJpegFromCjpegLoads) {
+  REQUIRE_TOOL(cjpeg, ToolPath("cjpeg"));
+  TraceCapture trace(Y_TRACE_SILENT);
+  const int side = 4096, colourSide = 4000;
+  TempFile pgm(".pgm"), ppm(".ppm"), scans(".txt"), jpg(".jpg");
+  WritePnm(pgm.path, side, side, 1, 255, std::vector<unsigned char>(std::size_t{side} * side, 0));
+  WritePnm(ppm.path, colourSide, colourSide, 3, 255,
+           std::vector<unsigned char>(std::size_t{colourSide} * colourSide * 3, 0));
+  {
+    std::ofstream out(scans.path);
+    out << "0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n1: 1-63, 0, 0;\n2: 1-63, 0, 0;\n";
+  }
+  struct Case {
+    const char* options;
+    bool colour;
+    double minPixelsPerByte;
+  } cases[] = {
+      {"-quality 50 -optimize", false, 250},
+      {"-quality 90 -optimize", false, 250},
+      {"-quality 50 -optimize -sample 4x1,1x4,1x1", true, 400},
+      {"-quality 50 -sample 4x1,1x4,1x1 -scans ", true, 850},
+      {"-quality 90 -arithmetic", false, 100000},
+  };
+  for (const auto& c : cases) {
+    std::string options = c.options;
+    if (options.back() == ' ') options += scans.path;
+    const std::string& source = c.colour ? ppm.path : pgm.path;
+    if (RunTool(cjpeg + " " + options + " -outfile " + jpg.path + " " + source) != 0) {
+      ADD_FAILURE() << "cjpeg " << options;
+      continue;
+    }
+    const int s = c.colour ? colourSide : side;
+    const double ratio = double(s) * s / static_cast<double>(ReadAll(jpg.path).size());
+    EXPECT_GT(ratio, c.minPixelsPerByte) << options;
+    short ft = -1;
+    if (c.colour) {
+      YImageC24 back;
+      EXPECT_EQ(YLoadImage(&back, jpg.c_str(), ft), 0) << options;
+      EXPECT_EQ(back.GetWidth(), s);
+      EXPECT_EQ(ft, 11);
+      EXPECT_LE(Row(back, s - 1)[3 * s - 1], 1);
+    } else {
+      YImageBW8 back;
+      EXPECT_EQ(YLoadImage(&back, jpg.c_str(), ft), 0) << options;
+      EXPECT_EQ(back.GetWidth(), s);
+      EXPECT_EQ(ft, 10);
+      EXPECT_LE(Row(back, s - 1)[s - 1], 1);
+    }
+  }
+}
+
 TEST(ImageFileInterop, JpegFromTheToolsLoads) {
   REQUIRE_TOOL(cjpeg, ToolPath("cjpeg"));
   REQUIRE_TOOL(djpeg, ToolPath("djpeg"));

@@ -345,6 +345,46 @@ TEST(ImageFile, JpegQualityAndColourOrder) {
   EXPECT_LT(p.C2(), 15);
 }
 
+// A uniform frame is the most compact a JPEG can be: large black files, at
+// low and high quality, grey and colour, load whole.
+TEST(ImageFile, UniformLargeJpegLoads) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  WriterDefaults defaults;
+  TempFile file(".jpg");
+  const int side = 8000;
+  auto check = [&](YGenericROI& back, short type) {
+    short ft = -1;
+    if (type == 10) {
+      ASSERT_EQ(YLoadImage(static_cast<YImageBW8*>(&back), file.c_str(), ft), 0);
+    } else {
+      ASSERT_EQ(YLoadImage(static_cast<YImageC24*>(&back), file.c_str(), ft), 0);
+    }
+    EXPECT_EQ(ft, type);
+    EXPECT_EQ(back.GetWidth(), side);
+    EXPECT_EQ(back.GetHeight(), side);
+    const int bytes = RowBytesOf(back);
+    for (int y : {0, side / 2, side - 1})
+      for (int i : {0, bytes / 2, bytes - 1}) EXPECT_LE(Row(back, y)[i], 1) << y << " " << i;
+  };
+  for (unsigned quality : {50u, 90u}) {
+    YSetJpegQuality(quality);
+    {
+      YImageBW8 black(side, side);
+      for (int y = 0; y < side; ++y) std::memset(Row(black, y), 0, side);
+      ASSERT_EQ(YSaveImage(&black, file.c_str(), 10), 0);
+      YImageBW8 back;
+      check(back, 10);
+    }
+    {
+      YImageC24 black(side, side);
+      for (int y = 0; y < side; ++y) std::memset(Row(black, y), 0, 3 * side);
+      ASSERT_EQ(YSaveImage(&black, file.c_str(), 11), 0);
+      YImageC24 back;
+      check(back, 11);
+    }
+  }
+}
+
 TEST(ImageFile, SaveTypeChecks) {
   TraceCapture trace;
   YImageBW1 bw1(8, 8);

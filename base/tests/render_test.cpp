@@ -2,6 +2,7 @@
 // splats, depth, and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -48,6 +49,56 @@ TEST(Render3D, FaceOnCentresACopy) {
       const bool inside = x >= ox && x < ox + 7 && y >= oy && y < oy + 5;
       ASSERT_EQ(dst.GetPixel(x, y), inside ? src.GetPixel(x - ox, y - oy) : 128) << x << "," << y;
     }
+}
+
+// Regions read their own pixels and write only inside the destination
+// region, whose rows are the parent's (a pitch wider than the region).
+TEST(Render3D, RegionsStayInsideTheirRectangles) {
+  YImageBW8 parent(23, 17);
+  FillRamp(parent);
+  YROIBW8 src(&parent, 4, 3, 5, 3);
+  YImageBW8 canvas(21, 15);
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 21; ++x) canvas.SetPixel(7, x, y);
+  YROIBW8 dst(&canvas, 3, 2, 11, 9);  // the copy lands at (3, 3) inside it
+  for (int splat : {1, 9}) {
+    YRender3D(&src, &dst, 0, 0, 1, 1, 1, splat);
+    ASSERT_EQ(YGetError(), 0);
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 21; ++x) {
+        const int rx = x - 3, ry = y - 2;
+        int expected = 7;
+        if (rx >= 0 && rx < 11 && ry >= 0 && ry < 9) {
+          expected = 128;
+          // Splat 9 paints each point's 3 x 3 block; later points overwrite.
+          const int cx = splat == 1 ? rx - 3 : std::min(rx - 3, 4), cy = splat == 1 ? ry - 3 : std::min(ry - 3, 2);
+          const bool hit = splat == 1 ? cx >= 0 && cx < 5 && cy >= 0 && cy < 3
+                                      : rx - 3 >= 0 && rx - 3 < 7 && ry - 3 >= 0 && ry - 3 < 5;
+          if (hit) expected = parent.GetPixel(4 + cx, 3 + cy);
+        }
+        ASSERT_EQ(canvas.GetPixel(x, y), expected) << "splat " << splat << " at " << x << "," << y;
+      }
+  }
+
+  YImageC24 colours(12, 12);
+  YROIC24 cloud(&colours, 2, 2, 3, 3);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) colours.SetPixel(YC24(9, 9, 9), x, y);
+  YImageC24 out(300, 300);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) out.SetPixel(YC24(1, 2, 3), x, y);
+  YROIC24 view(&out, 20, 10, 260, 270);
+  YRenderColorHistogram(&cloud, &view, 0, 0, 1, 1, 1);
+  ASSERT_EQ(YGetError(), 0);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const bool inside = x >= 20 && x < 280 && y >= 10 && y < 280;
+      if (!inside) {
+        ASSERT_EQ(out.GetPixel(x, y), YC24(1, 2, 3)) << x << "," << y;
+      }
+    }
+  // Face-on, (9, 9, 9) lands at (ox + 9, oy + 9) of the region: ox = 2, oy = 7.
+  EXPECT_EQ(view.GetPixel(2 + 9, 7 + 9), YC24(9, 9, 9));
 }
 
 TEST(Render3D, Splats) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "TraceCapture.h"
 #include "YError.h"
@@ -182,4 +184,40 @@ TEST(YVector, ConstructorAllocatesFourByteItemsAndClearsTheCode) {
   EXPECT_EQ(v.GetAllocatedSize(), 40);
   EXPECT_EQ(v.GetDataSize(), 8);
   EXPECT_EQ(v.GetDataType(), 1);
+}
+
+namespace {
+
+// A vector described for none of the eight element types refuses each of
+// them with 1005, naming the operation and the element type.
+template <class T>
+void ExpectRefusals(TraceCapture& trace, const char* suffix) {
+  YVector v;
+  ASSERT_EQ(v.SetStructure(8, 1, 4, 3), 0);  // data type 3 matches no accessor
+  T value{};
+  T block[4] = {};
+  const std::string name = std::string(" ") + suffix + "\nInvalid data type - Check type compatibility";
+  trace.boxes.clear();
+  EXPECT_EQ(v.GetData(0, 0, value), 1005);
+  EXPECT_EQ(v.SetData(0, 0, value), 1005);
+  EXPECT_EQ(v.GetGroups(0, 1, block), 1005);
+  EXPECT_EQ(v.SetGroups(0, 1, block), 1005);
+  const std::vector<std::string> expected = {
+      "Function: YVector::GetData" + name, "Function: YVector::SetData" + name,
+      "Function: YVector::GetGroups" + name, "Function: YVector::SetGroups" + name};
+  EXPECT_EQ(trace.boxes, expected) << suffix;
+}
+
+}  // namespace
+
+TEST(YVector, EveryAccessorNamesItsElementType) {
+  TraceCapture trace;
+  ExpectRefusals<unsigned char>(trace, "UINT8");
+  ExpectRefusals<unsigned short>(trace, "UINT16");
+  ExpectRefusals<unsigned int>(trace, "UINT32");
+  ExpectRefusals<char>(trace, "INT8");
+  ExpectRefusals<short>(trace, "INT16");
+  ExpectRefusals<int>(trace, "INT32");
+  ExpectRefusals<float>(trace, "FLOAT32");
+  ExpectRefusals<double>(trace, "FLOAT64");
 }

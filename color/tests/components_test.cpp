@@ -9,6 +9,7 @@
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
+#include "colour_fixtures.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ struct ComponentsTest : ::testing::Test {
   void TearDown() override { YSetMMX(mmx); }
 };
 
-void FillNoise(YROIC24& img, unsigned seed) {
-  std::mt19937 rng(seed);
-  for (int y = 0; y < img.GetHeight(); ++y)
-    for (int x = 0; x < img.GetWidth(); ++x)
-      img.SetPixel(
-          YC24(static_cast<unsigned char>(rng()), static_cast<unsigned char>(rng()), static_cast<unsigned char>(rng())),
-          x, y);
-}
 void FillGrey(YROIBW8& img, unsigned char v) {
   for (int y = 0; y < img.GetHeight(); ++y)
     for (int x = 0; x < img.GetWidth(); ++x) img.SetPixel(v, x, y);

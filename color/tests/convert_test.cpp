@@ -181,6 +181,18 @@ TEST_F(ConvertTest, FloatWorkedValues) {
   }
 }
 
+// A hue that is not a number, or infinite, has no sector: like a hue below
+// -1 it leaves the result as it was (and never reaches an integer sector).
+TEST_F(ConvertTest, VshHueWithoutSectorKeepsTheResult) {
+  for (float hue : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.5f}) {
+    YRGB result{0.1f, 0.2f, 0.3f};
+    ClrVSHToRGB(YVSH{1.0f, 1.0f, hue}, result);
+    EXPECT_EQ(result.R, 0.1f) << hue;
+    EXPECT_EQ(result.G, 0.2f) << hue;
+    EXPECT_EQ(result.B, 0.3f) << hue;
+  }
+}
+
 TEST_F(ConvertTest, WhiteUnderOtherStandards) {
   YLAB lab;
   ClrSetRGBStandard(Y_CLR_PAL);
@@ -221,6 +233,29 @@ TEST_F(ConvertTest, QuantisedWorkedValues) {
   YC24 bytes;
   ClrQuantize(xyz, bytes);
   ExpectBytes(bytes, {251, 255, 255}, "float white xyz");
+}
+
+// Studio-range RGB bytes outside 16..235 dequantise to floats outside 0..1;
+// the conversion passes them on and the quantiser clamps: V below -0.5
+// gives byte 0.
+TEST_F(ConvertTest, QuantisedFormsPassOutOfRangeValues) {
+  ClrSetSrcQuantization(Y_CLR_CCIR601);
+  YC24 out;
+  ClrRGBToYUV(YC24(0, 255, 255), out);  // R -0.0727, G = B 1.0864
+  ExpectBytes(out, {189, 178, 0}, "ccir rgb to yuv");
+}
+
+// A YColor's members are the records themselves: a colour converts from
+// one member into another.
+TEST_F(ConvertTest, YColorMembersAreTheRecords) {
+  YColor colour(1.0f, 1.0f, 1.0f);
+  YColor result(0.0f, 0.0f, 0.0f);
+  ClrRGBToLAB(colour.RGB, result.LAB);
+  EXPECT_NEAR(result.LAB.L, 100.0f, 1e-3f);
+  EXPECT_EQ(result.LAB.L, result.c[0]);
+  YC24 bytes;
+  ClrQuantize(result.LAB, bytes);
+  EXPECT_EQ(bytes.b[2], 255);
 }
 
 TEST_F(ConvertTest, ResultMayAliasInput) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <random>
 
 #include "TraceCapture.h"
@@ -153,6 +155,45 @@ TEST_F(FormatsTest, TinyRegionsReplicate) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) EXPECT_EQ(out.GetPixel(x, y), YC24(50, 50, 50));
     }
+  }
+}
+
+// Checks of the Bayer and 4:2:2 operations, with their trace texts: the
+// source's memory, the destination's memory, then the sizes; nothing is
+// written on a failure.
+TEST_F(FormatsTest, RegionChecks) {
+  YImageBW8 mosaic(4, 2), mosaicOut(4, 2), noGrey, tallGrey(4, 3);
+  YImageC24 colour(4, 2), noColour, tallColour(4, 3);
+  YImageBW16 packed(4, 2), noPacked, tallPacked(4, 3);
+  YColorLookup balance;
+  balance.WhiteBalance();
+  mosaicOut.SetPixel(9, 1, 1);
+  colour.SetPixel(YC24(1, 2, 3), 1, 1);
+  struct Case {
+    const char* trace;
+    std::function<void()> call;
+    int code;
+  };
+  const Case cases[] = {
+      {"ClrBayerToC24", [&] { ClrBayerToC24(&noGrey, &colour, 1, 1, 1, 0); }, 1400},
+      {"ClrBayerToC24", [&] { ClrBayerToC24(&mosaic, &noColour, 1, 1, 1, 0); }, 1400},
+      {"ClrBayerToC24", [&] { ClrBayerToC24(&tallGrey, &colour, 1, 1, 0, 0); }, 1403},
+      {"ClrTransformBayer", [&] { ClrTransformBayer(&mosaic, &noGrey, &balance, 1, 1); }, 1400},
+      {"ClrTransformBayer", [&] { ClrTransformBayer(&tallGrey, &mosaicOut, &balance, 1, 1); }, 1403},
+      {"ClrC24ToBayer", [&] { ClrC24ToBayer(&noColour, &mosaicOut, 1, 1); }, 1400},
+      {"ClrC24ToBayer", [&] { ClrC24ToBayer(&tallColour, &mosaicOut, 1, 1); }, 1403},
+      {"Clr422To444", [&] { ClrFormat422To444(&noPacked, &colour, 1); }, 1400},
+      {"Clr422To444", [&] { ClrFormat422To444(&tallPacked, &colour, 1); }, 1403},
+      {"ClrFormat444To422", [&] { ClrFormat444To422(&colour, &noPacked, 0); }, 1400},
+      {"ClrFormat444To422", [&] { ClrFormat444To422(&tallColour, &packed, 0); }, 1403},
+      {"ClrYUVToRGB", [&] { ClrYUVToRGB(&colour, &tallColour, Y_CLR_FULL_RANGE); }, 9000},
+  };
+  for (const auto& c : cases) {
+    c.call();
+    EXPECT_EQ(YGetError(), c.code) << c.trace;
+    EXPECT_EQ(trace.boxes.back(), std::string("Function: ") + c.trace + "\n" + YGetErrorText(c.code)) << c.trace;
+    EXPECT_EQ(mosaicOut.GetPixel(1, 1), 9) << c.trace;
+    EXPECT_EQ(colour.GetPixel(1, 1), YC24(1, 2, 3)) << c.trace;
   }
 }
 

@@ -242,6 +242,20 @@ TEST_F(LookupTest, WhiteBalanceTables) {
   EXPECT_EQ(identity.GetComponentTable(0).GetNumElements(), 256u);
 }
 
+// A gamma large enough to make a factor infinite: where the level rounds to
+// 0 the product is not a number and the entry is 0; elsewhere it clamps.
+TEST_F(LookupTest, WhiteBalanceWithAnInfiniteFactor) {
+  YColorLookup lookup;
+  lookup.WhiteBalance(1, 1000, 200, 100, 100);  // green and blue: (4/3)^1000
+  ASSERT_EQ(YGetError(), 0);
+  struct Case {
+    unsigned table;
+    int in, out;
+  };
+  const Case cases[] = {{1, 0, 0}, {1, 100, 0}, {1, 250, 255}, {2, 255, 255}, {0, 255, 0}};
+  for (const auto& c : cases) EXPECT_EQ(lookup.GetComponentTable(c.table)[c.in], c.out) << c.table << " " << c.in;
+}
+
 TEST_F(LookupTest, WhiteBalanceArgumentChecks) {
   struct Case {
     float g, gamma, r, gr, b;

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
+#include "colour_fixtures.h"
 
 namespace {
 
@@ -14,14 +14,6 @@ struct RegisterTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_DISPLAY_MESSAGE};
 };
 
-void Noise(YROIC24& img, unsigned seed) {
-  std::mt19937 rng(seed);
-  for (int y = 0; y < img.GetHeight(); ++y)
-    for (int x = 0; x < img.GetWidth(); ++x)
-      img.SetPixel(
-          YC24(static_cast<unsigned char>(rng()), static_cast<unsigned char>(rng()), static_cast<unsigned char>(rng())),
-          x, y);
-}
 
 TEST_F(RegisterTest, RowShifts) {
   struct Case {
@@ -55,8 +47,8 @@ TEST_F(RegisterTest, InPlaceEqualsSeparate) {
   const int shifts[][6] = {{0, 0, 3, 0, 0, -1}, {2, -1, 3, 1, -2, -1}, {-4, 4, 0, 3, -3, 0}};
   for (const auto& s : shifts) {
     YImageC24 a(9, 7), b(9, 7), sep(9, 7);
-    Noise(a, 11);
-    Noise(b, 11);
+    FillNoise(a, 11);
+    FillNoise(b, 11);
     ClrRegisterPlanes(&a, &sep, s[0], s[1], s[2], s[3], s[4], s[5]);
     ClrRegisterPlanes(&b, &b, s[0], s[1], s[2], s[3], s[4], s[5]);
     for (int y = 0; y < 7; ++y)
@@ -73,8 +65,8 @@ TEST_F(RegisterTest, InPlaceEqualsSeparate) {
 
 TEST_F(RegisterTest, OverlappingRegionsOfOneImage) {
   YImageC24 img(10, 6), copy(10, 6);
-  Noise(img, 3);
-  Noise(copy, 3);
+  FillNoise(img, 3);
+  FillNoise(copy, 3);
   YROIC24 src(&img, 0, 0, 8, 5), dst(&img, 2, 1, 8, 5);
   YROIC24 refSrc(&copy, 0, 0, 8, 5);
   YImageC24 expected(8, 5);
@@ -86,8 +78,8 @@ TEST_F(RegisterTest, OverlappingRegionsOfOneImage) {
 
 TEST_F(RegisterTest, Checks) {
   YImageC24 img(5, 4), other(5, 4), small(5, 3), none;
-  Noise(img, 1);
-  Noise(other, 2);
+  FillNoise(img, 1);
+  FillNoise(other, 2);
   const YC24 before = other.GetPixel(2, 2);
   struct Case {
     YROIC24* dst;

@@ -66,11 +66,6 @@ inline __m256i LoadPixels8(const std::uint8_t* s) {
 // Pixels still needed after a block so that its last 32-byte read stays inside the row.
 constexpr std::size_t kReadAhead = 3;
 
-// Sixteen 32-bit words (two vectors of eight pixels) to sixteen 16-bit words in pixel order.
-inline __m256i PackWords16(__m256i w0, __m256i w1) {
-  return _mm256_permute4x64_epi64(_mm256_packus_epi32(w0, w1), 0xD8);
-}
-
 // Streaming variants store past the caches; they first convert, plain, the
 // pixels before the first 32-byte aligned destination address (callers only
 // stream when the destination's pixels can reach such an address).
@@ -110,13 +105,31 @@ void C24ToBw8(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   PlainC24ToBw8(s + 3 * i, d + i, n - i);
 }
 
-// Packed words from b0 | b1 << 8 | b2 << 16: (x >> r0) & m0 | (x >> r1) & m1 | (x >> r2) & m2.
-template <int kR1, int kM1, int kR2, int kM2>
-inline __m256i PackFields(__m256i x) {
-  const __m256i f0 = _mm256_and_si256(_mm256_srli_epi32(x, 3), _mm256_set1_epi32(0x1F));
-  const __m256i f1 = _mm256_and_si256(_mm256_srli_epi32(x, kR1), _mm256_set1_epi32(kM1));
-  const __m256i f2 = _mm256_and_si256(_mm256_srli_epi32(x, kR2), _mm256_set1_epi32(kM2));
-  return _mm256_or_si256(_mm256_or_si256(f0, f1), f2);
+// Sixteen 3-byte pixels (reading 8 bytes past them) as two vectors of
+// 16-bit words in the order of PackedOrder: L = b0 | b1 << 8 and H = b2.
+inline void LoadWordPairs16(const std::uint8_t* s, __m256i& l, __m256i& h) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+  // Per lane of four pixels: their (b0, b1) words, then their (b2, 0) words.
+  const __m256i split = _mm256_setr_epi8(0, 1, 3, 4, 6, 7, 9, 10, 2, -128, 5, -128, 8, -128, 11, -128,  //
+                                         0, 1, 3, 4, 6, 7, 9, 10, 2, -128, 5, -128, 8, -128, 11, -128);
+  const __m256i v0 = _mm256_shuffle_epi8(
+      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), lanes), split);
+  const __m256i v1 = _mm256_shuffle_epi8(
+      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 24)), lanes), split);
+  l = _mm256_unpacklo_epi64(v0, v1);  // pixels 0-3, 8-11 | 4-7, 12-15
+  h = _mm256_unpackhi_epi64(v0, v1);
+}
+// Packed words from L and H: (L >> 3) & 0x1F | (L >> kR1) & kM1 | (H << kL2) & kM2,
+// put back in pixel order.
+template <int kR1, int kM1, int kL2, int kM2>
+inline __m256i PackedWords16(const std::uint8_t* s) {
+  __m256i l, h;
+  LoadWordPairs16(s, l, h);
+  const __m256i w = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(l, 3), _mm256_set1_epi16(0x1F)),
+                      _mm256_and_si256(_mm256_srli_epi16(l, kR1), _mm256_set1_epi16(static_cast<short>(kM1)))),
+      _mm256_and_si256(_mm256_slli_epi16(h, kL2), _mm256_set1_epi16(static_cast<short>(kM2))));
+  return _mm256_permute4x64_epi64(w, 0xD8);
 }
 
 template <bool Stream>
@@ -128,8 +141,7 @@ void C24ToC15(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   }
   const __m256i keep = _mm256_set1_epi16(static_cast<short>(0x8000));
   for (; i + 16 + kReadAhead <= n; i += 16) {
-    const __m256i w = PackWords16(PackFields<6, 0x3E0, 9, 0x7C00>(LoadPixels8(s + 3 * i)),
-                                  PackFields<6, 0x3E0, 9, 0x7C00>(LoadPixels8(s + 3 * i + 24)));
+    const __m256i w = PackedWords16<6, 0x3E0, 7, 0x7C00>(s + 3 * i);
     auto* o = reinterpret_cast<__m256i*>(d + 2 * i);
     Put<Stream>(d + 2 * i, _mm256_or_si256(w, _mm256_and_si256(_mm256_loadu_si256(o), keep)));
   }
@@ -144,47 +156,45 @@ void C24ToC16(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
     PlainC24ToC16(s, d, i);
   }
   for (; i + 16 + kReadAhead <= n; i += 16) {
-    const __m256i w = PackWords16(PackFields<5, 0x7E0, 8, 0xF800>(LoadPixels8(s + 3 * i)),
-                                  PackFields<5, 0x7E0, 8, 0xF800>(LoadPixels8(s + 3 * i + 24)));
+    const __m256i w = PackedWords16<5, 0x7E0, 8, 0xF800>(s + 3 * i);
     Put<Stream>(d + 2 * i, w);
   }
   PlainC24ToC16(s + 3 * i, d + 2 * i, n - i);
 }
 
-// Eight 32-bit values b0 | b1 << 8 | b2 << 16 stored as eight 3-byte pixels
-// (exactly 24 bytes written).
-inline void StorePixels8(std::uint8_t* d, __m256i x) {
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128,  //
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
-  const __m256i joined =
-      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(joined));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(joined, 1));
+// Shuffle masks that build 3-byte pixels from a lane of eight pixels held as
+// 16-bit words L = b0 | b1 << 8 and H = b2 (low byte of each word): output
+// bytes [first, first + 16) of the lane's 24, -128 past the 24th.
+constexpr Mask PixelBytesMask(int first, bool fromH) {
+  Mask m{};
+  for (int p = 0; p < 16; ++p) {
+    const int j = first + p, pixel = j / 3, k = j % 3;
+    const bool take = j < 24 && (fromH ? k == 2 : k < 2);
+    m[p] = static_cast<std::int8_t>(take ? 2 * pixel + (fromH ? 0 : k) : -128);
+  }
+  return m;
 }
+constexpr Mask kFrontL = PixelBytesMask(0, false), kFrontH = PixelBytesMask(0, true);
+constexpr Mask kBackL = PixelBytesMask(16, false), kBackH = PixelBytesMask(16, true);
 
-// Eight packed words to b0 | b1 << 8 | b2 << 16, each field moved to the top
-// of its byte: (w << 3) & 0xF8 | (w << kL1) & kM1 | (w << kL2) & kM2.
-template <int kL1, int kM1, int kL2, int kM2>
-inline __m256i UnpackFields(const std::uint8_t* s) {
-  const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-  const __m256i f0 = _mm256_and_si256(_mm256_slli_epi32(w, 3), _mm256_set1_epi32(0xF8));
-  const __m256i f1 = _mm256_and_si256(_mm256_slli_epi32(w, kL1), _mm256_set1_epi32(kM1));
-  const __m256i f2 = _mm256_and_si256(_mm256_slli_epi32(w, kL2), _mm256_set1_epi32(kM2));
-  return _mm256_or_si256(_mm256_or_si256(f0, f1), f2);
-}
+inline __m256i Twice(const Mask& m) { return _mm256_broadcastsi128_si256(M(m)); }
 
-// Sixteen pixels (two vectors of eight 32-bit values) stored as 48 bytes in
-// three 16-byte stores, aligned ones that bypass the caches when streaming.
-template <bool Stream>
-inline void StorePixels16(std::uint8_t* d, __m256i x0, __m256i x1) {
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128,  //
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
-  const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  const __m256i j0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x0, pack), order);
-  const __m256i j1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x1, pack), order);
-  const __m128i j0lo = _mm256_castsi256_si128(j0), j0hi = _mm256_extracti128_si256(j0, 1);
-  const __m128i j1lo = _mm256_castsi256_si128(j1), j1hi = _mm256_extracti128_si256(j1, 1);
-  const __m128i out[3] = {j0lo, _mm_unpacklo_epi64(j0hi, j1lo), _mm_alignr_epi8(j1hi, j1lo, 8)};
+// Sixteen packed words to 48 bytes of 3-byte pixels, each field moved to the
+// top of its byte: b0 = (w << 3) & 0xF8, b1 << 8 = (w << kL1) & kM1, b2 = (w >> kR2) & 0xF8.
+template <bool Stream, int kL1, int kM1, int kR2>
+inline void WordsToPixels16(const std::uint8_t* s, std::uint8_t* d) {
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i f8 = _mm256_set1_epi16(0xF8);
+  const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 3), f8),
+                                     _mm256_and_si256(_mm256_slli_epi16(w, kL1), _mm256_set1_epi16(static_cast<short>(kM1))));
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(w, kR2), f8);
+  // Per lane: front = output bytes 0-15, back = bytes 16-23 of that lane's eight pixels.
+  const __m256i front = _mm256_or_si256(_mm256_shuffle_epi8(lo, Twice(kFrontL)), _mm256_shuffle_epi8(hi, Twice(kFrontH)));
+  const __m256i back = _mm256_or_si256(_mm256_shuffle_epi8(lo, Twice(kBackL)), _mm256_shuffle_epi8(hi, Twice(kBackH)));
+  const __m128i f0 = _mm256_castsi256_si128(front), f1 = _mm256_extracti128_si256(front, 1);
+  const __m128i b0 = _mm256_castsi256_si128(back), b1 = _mm256_extracti128_si256(back, 1);
+  // 48 bytes: f0 (16) | b0 (8) f1 (first 8) | f1 (last 8) b1 (8).
+  const __m128i out[3] = {f0, _mm_unpacklo_epi64(b0, f1), _mm_unpacklo_epi64(_mm_srli_si128(f1, 8), b1)};
   for (int k = 0; k < 3; ++k) {
     if constexpr (Stream)
       _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * k), out[k]);
@@ -193,17 +203,14 @@ inline void StorePixels16(std::uint8_t* d, __m256i x0, __m256i x1) {
   }
 }
 
-template <bool Stream, int kL1, int kM1, int kL2, int kM2, void (*Plain)(const std::uint8_t*, std::uint8_t*, std::size_t)>
+template <bool Stream, int kL1, int kM1, int kR2, void (*Plain)(const std::uint8_t*, std::uint8_t*, std::size_t)>
 void WordsToC24(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   std::size_t i = 0;
   if constexpr (Stream) {
     while (i < n && (reinterpret_cast<std::uintptr_t>(d + 3 * i) & 15) != 0) ++i;
     Plain(s, d, i);
   }
-  for (; i + 16 <= n; i += 16)
-    StorePixels16<Stream>(d + 3 * i, UnpackFields<kL1, kM1, kL2, kM2>(s + 2 * i),
-                          UnpackFields<kL1, kM1, kL2, kM2>(s + 2 * i + 16));
-  for (; i + 8 <= n; i += 8) StorePixels8(d + 3 * i, UnpackFields<kL1, kM1, kL2, kM2>(s + 2 * i));
+  for (; i + 16 <= n; i += 16) WordsToPixels16<Stream, kL1, kM1, kR2>(s + 2 * i, d + 3 * i);
   Plain(s + 2 * i, d + 3 * i, n - i);
 }
 
@@ -216,12 +223,10 @@ ConvertRowFn Row(ConvertKind kind, bool stream) {
     case ConvertKind::kC24ToBw8: return stream ? &C24ToBw8<true> : &C24ToBw8<false>;
     case ConvertKind::kC24ToC15: return stream ? &C24ToC15<true> : &C24ToC15<false>;
     case ConvertKind::kC15ToC24:
-      return stream ? &WordsToC24<true, 6, 0xF800, 9, 0xF80000, PlainC15ToC24>
-                    : &WordsToC24<false, 6, 0xF800, 9, 0xF80000, PlainC15ToC24>;
+      return stream ? &WordsToC24<true, 6, 0xF800, 7, PlainC15ToC24> : &WordsToC24<false, 6, 0xF800, 7, PlainC15ToC24>;
     case ConvertKind::kC24ToC16: return stream ? &C24ToC16<true> : &C24ToC16<false>;
     case ConvertKind::kC16ToC24:
-      return stream ? &WordsToC24<true, 5, 0xFC00, 8, 0xF80000, PlainC16ToC24>
-                    : &WordsToC24<false, 5, 0xFC00, 8, 0xF80000, PlainC16ToC24>;
+      return stream ? &WordsToC24<true, 5, 0xFC00, 8, PlainC16ToC24> : &WordsToC24<false, 5, 0xFC00, 8, PlainC16ToC24>;
   }
   return nullptr;
 }

@@ -21,7 +21,9 @@ void RunRows(YROI<S>* src, YROI<D>* dst, ConvertKind kind) {
   const RowView s = RowsOf(src), d = RowsOf(dst);
   // Streaming stores need every 16-bit destination row at an even address.
   const bool evenRows = sizeof(D) != 2 || ((reinterpret_cast<std::uintptr_t>(d.base) | static_cast<std::uintptr_t>(d.stride)) & 1) == 0;
-  const bool stream = evenRows && UseStreaming(s.Bytes() + d.Bytes());
+  // C24 to C15 reads the destination (bit 15 is kept), so its lines are in
+  // the cache already and ordinary stores serve it better.
+  const bool stream = evenRows && kind != ConvertKind::kC24ToC15 && UseStreaming(s.Bytes() + d.Bytes());
   const ConvertRowFn row = ConvertRow(kind, ActiveSimdLevel(), stream);
   for (int y = 0; y < d.height; ++y) row(s.Row(y), d.Row(y), static_cast<std::size_t>(d.width));
   if (stream) StreamFence();

@@ -37,10 +37,10 @@ using lumarix::img::IsVoid;
 // The byte-array lookup's checks and mapping; the code is left set on failure.
 bool ApplyTable(YROIBW8* src, YROIBW8* dst, const unsigned char* table) {
   YOk();
+  if (table == nullptr) return YSetError(1003), false;
   if (IsVoid(src)) return false;
   if (DiffersInSize(dst, src)) return false;
   if (IsVoid(dst)) return false;
-  if (table == nullptr) return YSetError(1003), false;
   bool failed = false;
   const auto copy = lumarix::img::CopyIfOverlapping(src, dst, &failed);
   if (failed) return false;
@@ -91,8 +91,8 @@ short ImgNormalize(YROIBW8* src, YROIBW8* dst, float mean, float stdDev) {
 void ImgTransform(YROIBW8* src, YROIBW8* dst, unsigned char (*fn)(unsigned char), int tabulate) {
   static const char* const kTrace = "ImgTransform";
   YOk();
-  if (IsVoid(src) || IsVoid(dst) || DiffersInSize(dst, src)) return (void)YTraceError(kTrace);
   if (fn == nullptr) return (void)Fail(1003, kTrace);
+  if (IsVoid(src) || IsVoid(dst) || DiffersInSize(dst, src)) return (void)YTraceError(kTrace);
   bool failed = false;
   const auto copy = lumarix::img::CopyIfOverlapping(src, dst, &failed);
   if (failed) return (void)YTraceError(kTrace);

@@ -108,6 +108,26 @@ struct Profiles {
   }
 };
 
+// Weight 1 for the levels at or above the threshold, 0 below.
+bool ThresholdWeights(unsigned threshold, unsigned (&w)[256]) {
+  for (unsigned v = 0; v < 256; ++v) w[v] = v >= threshold ? 1u : 0u;
+  return true;
+}
+
+// The frame of the two centres: clear the code, check the region (1400),
+// allocate the profiles (1301), fill the weights (`load` false: 1613), then
+// the centre of the column and row profiles. Failures trace `trace`.
+template <class Load>
+void CentreOfWeights(YROIBW8* src, const char* trace, Load load, float& cx, float& cy) {
+  YOk();
+  if (IsVoid(src)) return (void)YTraceError(trace);
+  Profiles profiles;
+  if (!profiles.Allocate(src)) return (void)Fail(1301, trace);
+  unsigned weight[256];
+  if (!load(weight)) return (void)Fail(1613, trace);
+  profiles.Centre(src, weight, cx, cy);
+}
+
 // Weighted coordinate moments. Per row (or run) the second-order sums are
 // integers, folded into double totals at the end of the row.
 struct Moments {
@@ -248,25 +268,14 @@ float ImgVariance(YROIBW8* src, float* average, unsigned int* count) {
 }
 
 void ImgGravityCenter(YROIBW8* src, unsigned int threshold, float& f32GravityCenterX, float& f32GravityCenterY) {
-  static const char* const kTrace = "ImgGravityCenter";
-  YOk();
-  if (IsVoid(src)) return (void)YTraceError(kTrace);
-  Profiles profiles;
-  if (!profiles.Allocate(src)) return (void)Fail(1301, kTrace);
-  unsigned weight[256];
-  for (unsigned v = 0; v < 256; ++v) weight[v] = v >= threshold ? 1u : 0u;
-  profiles.Centre(src, weight, f32GravityCenterX, f32GravityCenterY);
+  CentreOfWeights(
+      src, "ImgGravityCenter", [threshold](unsigned(&w)[256]) { return ThresholdWeights(threshold, w); },
+      f32GravityCenterX, f32GravityCenterY);
 }
 
 void ImgCentroid(YROIBW8* src, float& centerX, float& centerY, YBW8Vector* weights) {
-  static const char* const kTrace = "ImgCentroid";
-  YOk();
-  if (IsVoid(src)) return (void)YTraceError(kTrace);
-  Profiles profiles;
-  if (!profiles.Allocate(src)) return (void)Fail(1301, kTrace);
-  unsigned weight[256];
-  if (!LoadWeights(weights, weight)) return (void)Fail(1613, kTrace);
-  profiles.Centre(src, weight, centerX, centerY);
+  CentreOfWeights(
+      src, "ImgCentroid", [weights](unsigned(&w)[256]) { return LoadWeights(weights, w); }, centerX, centerY);
 }
 
 void ImgInertia(YROIBW8* src, unsigned int threshold, float& sigmaXX, float& sigmaXY, float& sigmaYY, float* averageX,
@@ -274,7 +283,7 @@ void ImgInertia(YROIBW8* src, unsigned int threshold, float& sigmaXX, float& sig
   YOk();
   if (IsVoid(src)) return (void)YTraceError("ImgInertia (binary)");
   unsigned weight[256];
-  for (unsigned v = 0; v < 256; ++v) weight[v] = v >= threshold ? 1u : 0u;
+  ThresholdWeights(threshold, weight);
   const Moments m = Accumulate(src, weight);
   if (m.n == 0) return;
   WriteInertia(m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, count);

@@ -48,8 +48,8 @@ unsigned Compare(YROI<T>* first, YROI<T>* second, const char* trace) {
 
 template <class T, class Pred>
 unsigned Count(YROI<T>* src, Pred predicate, const char* trace) {
-  if (!Enter(src, trace)) return 0;
   if (predicate == nullptr) return Fail(1003, trace), 0u;
+  if (!Enter(src, trace)) return 0;
   Rows<T> r(src);
   unsigned count = 0;
   for (int y = 0; y < r.height; ++y) {
@@ -139,6 +139,21 @@ bool ColourStatistics(YROIC24* src, ColourMoments& m) {
   return true;
 }
 
+// The smallest or largest pixel: starts at `start` and keeps every pixel
+// for which better(pixel, kept) holds. Returns the short status.
+template <class Better>
+short Extreme(YROIBW8* src, const char* trace, unsigned start, Better better, unsigned char& out) {
+  if (!Enter(src, trace)) return YShortCode(YGetError());
+  Rows<YBW8> r(src);
+  unsigned m = start;
+  for (int y = 0; y < r.height; ++y) {
+    const YBW8* p = r[y];
+    for (int x = 0; x < r.width; ++x) m = better(p[x], m) ? p[x] : m;
+  }
+  out = static_cast<unsigned char>(m);
+  return 0;
+}
+
 struct Classes {
   int below = 0, between = 0, above = 0;
 };
@@ -173,25 +188,13 @@ unsigned int ImgPixelCompare(YROIC24* first, YROIC24* second) {
 }
 
 short ImgPixelMin(YROIBW8* src, unsigned char& un8MinPixVal) {
-  static const char* const kTrace = "ImgPixelMin";
-  if (!Enter(src, kTrace)) return YShortCode(YGetError());
-  Rows<YBW8> r(src);
-  unsigned m = 255;
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) m = r[y][x] < m ? r[y][x] : m;
-  un8MinPixVal = static_cast<unsigned char>(m);
-  return 0;
+  return Extreme(
+      src, "ImgPixelMin", 255, [](unsigned v, unsigned m) { return v < m; }, un8MinPixVal);
 }
 
 short ImgPixelMax(YROIBW8* src, unsigned char& un8MaxPixVal) {
-  static const char* const kTrace = "ImgPixelMax";
-  if (!Enter(src, kTrace)) return YShortCode(YGetError());
-  Rows<YBW8> r(src);
-  unsigned m = 0;
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) m = r[y][x] > m ? r[y][x] : m;
-  un8MaxPixVal = static_cast<unsigned char>(m);
-  return 0;
+  return Extreme(
+      src, "ImgPixelMax", 0, [](unsigned v, unsigned m) { return v > m; }, un8MaxPixVal);
 }
 
 unsigned int ImgCount(YROIBW8* src, int (*predicate)(unsigned char&)) {

@@ -486,13 +486,22 @@ TEST(ArithOperSimd, SameBytesForOddWidthsAndOffsets) {
   calls.push_back({"copy", [](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(IMG_COPY, a, d); }});
   calls.push_back({"invert", [](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(IMG_INVERT, a, d); }});
   calls.push_back({"fill", [](YROIBW8*, YROIBW8*, YROIBW8* d) { ImgOper(IMG_COPY, YBW8(17), d); }});
-  for (const auto& [name, call] : calls) {
-    for (int width = 1; width <= 40; ++width) {
-      for (int offset = 0; offset < 16; ++offset) {
+  // Every width from 1 to 40 at every offset within a 32-byte vector (owned
+  // rows start 32-byte aligned); the three regions sit at different offsets.
+  for (int width = 1; width <= 40; ++width) {
+    for (int offset = 0; offset < 32; ++offset) {
+      Framed<YBW8> a(width, 2, offset, 1, 21), b(width, 2, (offset * 7) % 32, 0, 22);
+      Framed<YBW8> d(width, 2, (offset * 3) % 32, 1, 23);
+      const std::vector<std::uint8_t> start = d.Bytes();
+      auto reset = [&] {
+        const std::size_t row = d.image.GetWidth();
+        for (int y = 0; y < d.image.GetHeight(); ++y) std::memcpy(d.image.GetImagePtr(0, y), &start[y * row], row);
+      };
+      for (const auto& [name, call] : calls) {
         std::vector<std::uint8_t> results[2];
         for (int mmx : {0, 1}) {
           YSetMMX(mmx);
-          Framed<YBW8> a(width, 2, offset, 1, 21), b(width, 2, (offset * 7) % 16, 0, 22), d(width, 2, (offset * 3) % 16, 1, 23);
+          reset();
           call(&a.roi, &b.roi, &d.roi);
           ASSERT_EQ(YGetError(), 0) << name;
           results[mmx] = d.Bytes();  // the whole image: nothing outside the region may change

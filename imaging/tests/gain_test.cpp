@@ -13,11 +13,16 @@
 
 namespace {
 
-using testimg::AllBytes;
+using testimg::ExpectFailures;
+using testimg::ExpectOverlapActsAsDistinct;
+using testimg::ExpectSimdEqualsPlain;
 using testimg::Fill;
+using testimg::FillEveryLevel;
 using testimg::FillNoise;
+using testimg::ForEachTightPair;
 using testimg::MmxScope;
 using testimg::Pixels;
+using testimg::SimdSweep;
 
 // The definition: G = trunc(32 gain), O = trunc(offset), floor(G v / 32) + O clamped.
 int Expected(float gain, float offset, int v) {
@@ -33,10 +38,45 @@ struct GainCase {
   float gain, offset;
 };
 const GainCase kGains[] = {
-    {1, 0},        {1.03f, 0},   {0.5f, 0},       {-1, 255},      {8, 0},          {0, 77},
-    {1, 10.9f},    {1, -300},    {0.9f, -300},    {3.99f, -20},   {4, 0},          {4.5f, -100},
-    {-4.25f, 900}, {100, -5000}, {-1000, 200000}, {2e5f, -4e7f},  {262143.f, 0},   {2e6f, 1e9f},
-    {-3e7f, 2e9f}, {1e30f, 0},   {NAN, 5},        {0.25f, 40000}, {-0.5f, -70000},
+    {1, 0},
+    {1.03f, 0},
+    {0.5f, 0},
+    {-1, 255},
+    {8, 0},
+    {0, 77},
+    {1, 10.9f},
+    {1, -300},
+    {0.9f, -300},
+    {3.99f, -20},
+    {4, 0},
+    {4.5f, -100},
+    {-4.25f, 900},
+    {100, -5000},
+    {-1000, 200000},
+    {2e5f, -4e7f},
+    {262143.f, 0},
+    {2e6f, 1e9f},
+    {-3e7f, 2e9f},
+    {1e30f, 0},
+    {NAN, 5},
+    {0.25f, 40000},
+    {-0.5f, -70000},
+    // Where the SIMD bodies change lane width (|G| 128/129, 32767/32768,
+    // 8421504/8421505) and where their offset clamps begin to matter.
+    {-4, 1275},
+    {-4, 1276},
+    {4, -1019},
+    {4, -1020},
+    {4.03125f, -5},
+    {-4.03125f, 1300},
+    {1023.96875f, -261000},
+    {-1023.96875f, 262000},
+    {1024, -3},
+    {-1024, 261200},
+    {263172, -67108000.f},
+    {-263172, 67108900.f},
+    {263172.03125f, 0},
+    {-263172.03125f, 255},
 };
 
 TEST(GainOffset, GreyFollowsTheDefinitionOnBothPaths) {
@@ -70,28 +110,33 @@ TEST(GainOffset, WorkedValues) {
 }
 
 TEST(GainOffset, SimdEqualsPlainForEveryWidthAndMisalignment) {
+  // Every grey level passes through the SIMD bodies at every offset.
+  YImageBW8 src(80, 18);
+  FillEveryLevel(src, 31);
+  for (const auto& c : kGains) {
+    SCOPED_TRACE(testing::Message() << "gain " << c.gain << " offset " << c.offset);
+    ExpectSimdEqualsPlain(src, SimdSweep{18, 5, 19, 0xA5},
+                          [&](YROIBW8* s, YROIBW8* d) { ImgGainOffset(s, d, c.gain, c.offset); });
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(GainOffset, TightBorrowedBuffersOnBothPaths) {
   MmxScope mmx;
-  YImageBW8 src(80, 2);
-  FillNoise(src, 31);
-  struct Avx2Scope {
-    ~Avx2Scope() { lumarix::img::AllowAvx2(1); }
-  } avx2Scope;
-  for (int avx2 = 0; avx2 < 2; ++avx2)
-    for (const auto& c : kGains)
-      for (int offset = 0; offset < 17; ++offset)
-        for (int width = 1; width <= 40; ++width) {
-          YROIBW8 s(&src, offset, 0, width, 2);
-          YImageBW8 a(80, 2), b(80, 2);
-          Fill(a, [](int, int) { return 0xA5; });
-          Fill(b, [](int, int) { return 0xA5; });
-          YROIBW8 da(&a, (offset * 5) % 19, 0, width, 2), db(&b, (offset * 5) % 19, 0, width, 2);
-          YSetMMX(0);
-          ImgGainOffset(&s, &da, c.gain, c.offset);
-          YSetMMX(1);
-          lumarix::img::AllowAvx2(avx2);
-          ImgGainOffset(&s, &db, c.gain, c.offset);
-          ASSERT_EQ(AllBytes(a), AllBytes(b)) << "gain " << c.gain << " offset " << offset << " width " << width;
-        }
+  for (float gain : {1.5f, 100.0f, 2e5f})
+    for (int simd = 0; simd < 2; ++simd) {
+      YSetMMX(simd);
+      ForEachTightPair<YBW8>([&](YImageBW8& src, YImageBW8& dst) {
+        ImgGainOffset(&src, &dst, gain, -20);
+        const std::vector<YBW8> s = Pixels(src), d = Pixels(dst);
+        for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(d[i], Expected(gain, -20, s[i]));
+      });
+    }
+  ForEachTightPair<YC24>([](YImageC24& src, YImageC24& dst) {
+    ImgGainOffset(&src, &dst, YColor(1, 1, 1), YColor(0, 0, 0));
+    for (int y = 0; y < src.GetHeight(); ++y)
+      for (int x = 0; x < src.GetWidth(); ++x) ASSERT_TRUE(dst.GetPixel(x, y) == src.GetPixel(x, y));
+  });
 }
 
 TEST(GainOffset, InPlace) {
@@ -163,32 +208,24 @@ TEST(GainOffsetFamily, CheckOrderAndUntouchedDestination) {
   Fill(dst, [](int, int) { return 33; });
   YROIBW8 detached;
   YImageC24 c(6, 4), cSmall(5, 4);
-  struct Case {
-    const char* label;
-    std::function<void()> call;
-    Y_ERRORS code;
-    const char* traceName;
-  } cases[] = {
-      {"grey void src", [&] { ImgGainOffset(&detached, &dst, 2, 0); }, 1400, "ImgGainOffset"},
-      {"grey void dst", [&] { ImgGainOffset(&src, &detached, 2, 0); }, 1400, "ImgGainOffset"},
-      {"grey size", [&] { ImgGainOffset(&src, &small, 2, 0); }, 1403, "ImgGainOffset"},
-      {"colour size", [&] { ImgGainOffset(&c, &cSmall, YColor(1, 1, 1), YColor(0, 0, 0)); }, 1403, "ImgGainOffset"},
-      {"light void ref", [&] { ImgUniformize(&src, 200, &detached, &dst); }, 1400, "ImgUniformize (light background)"},
-      {"light ref size", [&] { ImgUniformize(&src, 200, &small, &dst); }, 1403, "ImgUniformize (light background)"},
-      {"dark void", [&] { ImgUniformize(&src, 200, &ref, 10, &detached, &dst); }, 1400,
-       "ImgUniformize (light/dark background)"},
-      {"dark size", [&] { ImgUniformize(&src, 200, &ref, 10, &small, &dst); }, 1403,
-       "ImgUniformize (light/dark background)"},
-  };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.label);
-    trace.boxes.clear();
-    k.call();
-    EXPECT_EQ(YGetError(), k.code);
-    ASSERT_EQ(trace.boxes.size(), 1u);
-    EXPECT_NE(trace.boxes[0].find(k.traceName), std::string::npos);
-    for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 33);
-  }
+  ExpectFailures(
+      trace,
+      {
+          {"grey void src", [&] { ImgGainOffset(&detached, &dst, 2, 0); }, 1400, "ImgGainOffset"},
+          {"grey void dst", [&] { ImgGainOffset(&src, &detached, 2, 0); }, 1400, "ImgGainOffset"},
+          {"grey size", [&] { ImgGainOffset(&src, &small, 2, 0); }, 1403, "ImgGainOffset"},
+          {"colour size", [&] { ImgGainOffset(&c, &cSmall, YColor(1, 1, 1), YColor(0, 0, 0)); }, 1403, "ImgGainOffset"},
+          {"light void ref", [&] { ImgUniformize(&src, 200, &detached, &dst); }, 1400,
+           "ImgUniformize (light background)"},
+          {"light ref size", [&] { ImgUniformize(&src, 200, &small, &dst); }, 1403, "ImgUniformize (light background)"},
+          {"dark void", [&] { ImgUniformize(&src, 200, &ref, 10, &detached, &dst); }, 1400,
+           "ImgUniformize (light/dark background)"},
+          {"dark size", [&] { ImgUniformize(&src, 200, &ref, 10, &small, &dst); }, 1403,
+           "ImgUniformize (light/dark background)"},
+      },
+      true, [&] {
+        for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 33);
+      });
 }
 
 }  // namespace
@@ -201,16 +238,8 @@ TEST(GainOffset, OverlappingRegionsOfOneImageActAsDistinctImages) {
     for (int shift : {-3, 1, 5}) {
       SCOPED_TRACE(testing::Message() << "simd " << simd << " shift " << shift);
       YSetMMX(simd);
-      YImageBW8 img(60, 6);
-      FillNoise(img, 12);
-      YImageBW8 ref(60, 6);
-      FillNoise(ref, 12);
-      YROIBW8 src(&img, 10, 1, 40, 4), dst(&img, 10 + shift, 1 + (shift > 0), 40, 4);
-      YROIBW8 refSrc(&ref, 10, 1, 40, 4);
-      YImageBW8 expected(40, 4);
-      ImgGainOffset(&refSrc, &expected, 1.5f, 7);
-      ImgGainOffset(&src, &dst, 1.5f, 7);
-      EXPECT_EQ(Pixels(dst), Pixels(expected));
+      ExpectOverlapActsAsDistinct(60, 6, 12, 10, 1, 10 + shift, 1 + (shift > 0), 40, 4,
+                                  [](YROIBW8* s, YROIBW8* d) { ImgGainOffset(s, d, 1.5f, 7); });
     }
 }
 

@@ -174,6 +174,7 @@ TEST(LinearSolvers, LUDecomposeRefusesAZeroRowBeforeChangingTheMatrix) {
   LUDecompose(a.data(), 3, 3, index, sign);
   EXPECT_EQ(YGetError(), 1050);
   EXPECT_EQ(a, copy);
+  EXPECT_EQ(sign, 1);  // set to +1 before the rows are examined
 }
 
 TEST(LinearSolvers, LUDecomposeRecordsExchangesAndSign) {

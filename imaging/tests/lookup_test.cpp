@@ -10,6 +10,7 @@
 
 namespace {
 
+using testimg::ExpectOverlapActsAsDistinct;
 using testimg::Fill;
 using testimg::FillNoise;
 using testimg::Pixels;
@@ -173,6 +174,11 @@ TEST(Transform, TabulatedOrPerPixel) {
   EXPECT_EQ(YGetError(), 1403);
   ImgTransform(&src, &dst, nullptr, 1);
   EXPECT_EQ(YGetError(), 1003);
+  // A missing function is refused before the images are examined.
+  ImgTransform(&detached, &small, nullptr, 1);
+  EXPECT_EQ(YGetError(), 1003);
+  ImgLut(&detached, &small, static_cast<unsigned char*>(nullptr));
+  EXPECT_EQ(YGetError(), 1003);
 }
 
 }  // namespace
@@ -180,15 +186,8 @@ TEST(Transform, TabulatedOrPerPixel) {
 namespace {
 
 TEST(Lut, OverlappingRegionsOfOneImageActAsDistinctImages) {
-  YImageBW8 img(50, 5), ref(50, 5);
-  FillNoise(img, 4);
-  FillNoise(ref, 4);
-  YROIBW8 src(&img, 2, 0, 30, 5), dst(&img, 6, 0, 30, 5), refSrc(&ref, 2, 0, 30, 5);
-  YImageBW8 expected(30, 5);
   YBW8Vector t = Table(256, [](int v) { return v ^ 0x55; });
-  ImgLut(&refSrc, &expected, &t);
-  ImgLut(&src, &dst, &t);
-  EXPECT_EQ(Pixels(dst), Pixels(expected));
+  ExpectOverlapActsAsDistinct(50, 5, 4, 2, 0, 6, 0, 30, 5, [&](YROIBW8* s, YROIBW8* d) { ImgLut(s, d, &t); });
 }
 
 }  // namespace

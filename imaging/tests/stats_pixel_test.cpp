@@ -11,12 +11,32 @@
 
 namespace {
 
+using testimg::ExpectFailures;
 using testimg::Fill;
 using testimg::FillNoise;
 
 void FillC24(YROIC24& r, const std::function<YC24(int, int)>& f) {
   for (int y = 0; y < r.GetHeight(); ++y)
     for (int x = 0; x < r.GetWidth(); ++x) r.SetPixel(f(x, y), x, y);
+}
+
+TEST(PixelStatistics, TightBorrowedBuffers) {
+  testimg::ForEachTightPair<YBW8>([](YImageBW8& src, YImageBW8& other) {
+    unsigned char lo = 0, hi = 0;
+    float avg = 0, sd = 0, m = 0;
+    int below = 0, between = 0, above = 0;
+    EXPECT_EQ(ImgPixelStat(&src, lo, hi, avg), 0);
+    EXPECT_EQ(ImgPixelStdDev(&src, sd, m), 0);
+    EXPECT_EQ(ImgPixelCount(&src, 50, 150, below, between, above), 0);
+    EXPECT_EQ(below + between + above, src.GetWidth() * src.GetHeight());
+    EXPECT_LE(ImgPixelCompare(&src, &other), static_cast<unsigned>(src.GetWidth() * src.GetHeight()));
+  });
+  testimg::ForEachTightPair<YC24>([](YImageC24& src, YImageC24& other) {
+    float v[9];
+    ImgPixelStdDev(&src, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_LE(ImgPixelCompare(&src, &other), static_cast<unsigned>(src.GetWidth() * src.GetHeight()));
+  });
 }
 
 TEST(PixelCompare, CountsDifferingPixels) {
@@ -188,34 +208,29 @@ TEST(PixelStatistics, FailuresWriteNothing) {
   unsigned char u = 42;
   float f = -1, g = -1;
   int n = -1;
-  struct Case {
-    const char* label;
-    std::function<void()> call;
-    Y_ERRORS code;
-    const char* traceName;
-  } cases[] = {
-      {"min", [&] { EXPECT_EQ(ImgPixelMin(&detached, u), 1400); }, 1400, "ImgPixelMin"},
-      {"max", [&] { EXPECT_EQ(ImgPixelMax(&detached, u), 1400); }, 1400, "ImgPixelMax"},
-      {"count", [&] { EXPECT_EQ(ImgCount(&detached, CountAndBump), 0u); }, 1400, "ImgCount (BW8)"},
-      {"count c24", [&] { EXPECT_EQ(ImgCount(&detachedC, IsOdd), 0u); }, 1400, "ImgCount (C24)"},
-      {"average", [&] { EXPECT_EQ(ImgPixelAverage(&detached, f), 1400); }, 1400, "ImgPixelAverage (BW8)"},
-      {"average c24", [&] { ImgPixelAverage(&detachedC, f, f, f); }, 1400, "ImgPixelAverage (C24)"},
-      {"variance", [&] { ImgPixelVariance(&detached, f, g); }, 1400, "ImgPixelVariance (BW8)"},
-      {"stddev", [&] { EXPECT_EQ(ImgPixelStdDev(&detached, f, g), 1400); }, 1400, "ImgPixelVariance (BW8)"},
-      {"stddev c24", [&] { ImgPixelStdDev(&detachedC, f, f, f, f, f, f, f, f, f); }, 1400, "ImgPixelVariance (C24)"},
-      {"stat", [&] { EXPECT_EQ(ImgPixelStat(&detached, u, u, f), 1400); }, 1400, "ImgPixelStat"},
-      {"pixel count", [&] { EXPECT_EQ(ImgPixelCount(&detached, 1, 2, n, n, n), 1400); }, 1400, "ImgPixelCount"},
-      {"area", [&] { EXPECT_EQ(ImgArea(&detached, static_cast<unsigned char>(1), n), 1400); }, 1400, "ImgArea"},
-      {"double", [&] { EXPECT_EQ(ImgAreaDoubleThreshold(&detached, 1, 2, n), 1400); }, 1400, "ImgAreaDoubleThreshold"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    trace.boxes.clear();
-    c.call();
-    EXPECT_EQ(YGetError(), c.code);
-    ASSERT_FALSE(trace.boxes.empty());
-    EXPECT_NE(trace.boxes[0].find(c.traceName), std::string::npos) << trace.boxes[0];
-  }
+  ExpectFailures(
+      trace,
+      {
+          {"min", [&] { EXPECT_EQ(ImgPixelMin(&detached, u), 1400); }, 1400, "ImgPixelMin"},
+          {"max", [&] { EXPECT_EQ(ImgPixelMax(&detached, u), 1400); }, 1400, "ImgPixelMax"},
+          {"count", [&] { EXPECT_EQ(ImgCount(&detached, CountAndBump), 0u); }, 1400, "ImgCount (BW8)"},
+          {"count c24", [&] { EXPECT_EQ(ImgCount(&detachedC, IsOdd), 0u); }, 1400, "ImgCount (C24)"},
+          {"count no predicate",
+           [&] { EXPECT_EQ(ImgCount(&detached, static_cast<int (*)(unsigned char&)>(nullptr)), 0u); }, 1003,
+           "ImgCount (BW8)"},
+          {"average", [&] { EXPECT_EQ(ImgPixelAverage(&detached, f), 1400); }, 1400, "ImgPixelAverage (BW8)"},
+          {"average c24", [&] { ImgPixelAverage(&detachedC, f, f, f); }, 1400, "ImgPixelAverage (C24)"},
+          {"variance", [&] { ImgPixelVariance(&detached, f, g); }, 1400, "ImgPixelVariance (BW8)"},
+          {"stddev", [&] { EXPECT_EQ(ImgPixelStdDev(&detached, f, g), 1400); }, 1400, "ImgPixelVariance (BW8)"},
+          {"stddev c24", [&] { ImgPixelStdDev(&detachedC, f, f, f, f, f, f, f, f, f); }, 1400,
+           "ImgPixelVariance (C24)"},
+          {"stat", [&] { EXPECT_EQ(ImgPixelStat(&detached, u, u, f), 1400); }, 1400, "ImgPixelStat"},
+          {"pixel count", [&] { EXPECT_EQ(ImgPixelCount(&detached, 1, 2, n, n, n), 1400); }, 1400, "ImgPixelCount"},
+          {"area", [&] { EXPECT_EQ(ImgArea(&detached, static_cast<unsigned char>(1), n), 1400); }, 1400, "ImgArea"},
+          {"double", [&] { EXPECT_EQ(ImgAreaDoubleThreshold(&detached, 1, 2, n), 1400); }, 1400,
+           "ImgAreaDoubleThreshold"},
+      },
+      false);
   EXPECT_EQ(u, 42);
   EXPECT_EQ(f, -1.0f);
   EXPECT_EQ(n, -1);

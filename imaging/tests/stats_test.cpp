@@ -10,6 +10,7 @@
 
 namespace {
 
+using testimg::ExpectFailures;
 using testimg::Fill;
 using testimg::FillNoise;
 
@@ -74,6 +75,35 @@ TEST(Statistics, MaskedEqualsTheSameRectangleUnmasked) {
   EXPECT_NEAR(mxx, pxx, 1e-2);
   EXPECT_NEAR(mxy, pxy, 1e-2);
   EXPECT_NEAR(myy, pyy, 1e-2);
+}
+
+TEST(Statistics, TightBorrowedBuffers) {
+  testimg::ForEachTightPair<YBW8>([](YImageBW8& src, YImageBW8&) {
+    const std::vector<YBW8> px = testimg::Pixels(src);
+    unsigned sum = 0, lo = 255, hi = 0, above = 0;
+    for (YBW8 v : px) {
+      sum += v;
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+      above += v > 100;
+    }
+    YBW8HistogramVector h;
+    ImgHistogram(&src, &h);
+    unsigned total = 0;
+    for (unsigned v = 0; v < 256; ++v) total += h[v];
+    EXPECT_EQ(total, px.size());
+    EXPECT_EQ(ImgArea(&src, 100u), above);
+    unsigned n = 0;
+    EXPECT_FLOAT_EQ(ImgAverage(&src, &n), static_cast<float>(sum) / px.size());
+    EXPECT_EQ(n, px.size());
+    EXPECT_EQ(ImgMinimum(&src), lo);
+    EXPECT_EQ(ImgMaximum(&src), hi);
+    float cx = -1, cy = -1, sxx, sxy, syy;
+    ImgCentroid(&src, cx, cy);
+    ImgInertia(&src, sxx, sxy, syy);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_GE(cx, 0.0f);
+  });
 }
 
 TEST(Statistics, ConstantImage) {
@@ -212,32 +242,21 @@ TEST(Statistics, VoidRegionsAndBadTables) {
   YROIBW8 detached;  // no pixel memory
   YBW8HistogramVector h;
   float f = -1, g = -1, k = -1;
-  struct Case {
-    const char* label;
-    std::function<void()> call;
-    Y_ERRORS code;
-    const char* traceName;
-  } cases[] = {
-      {"histogram", [&] { ImgHistogram(&detached, &h); }, 1400, "ImgHistogram"},
-      {"area", [&] { EXPECT_EQ(ImgArea(&detached), 0u); }, 1400, "ImgArea (all pixels)"},
-      {"area t", [&] { EXPECT_EQ(ImgArea(&detached, 3u), 0u); }, 1400, "ImgArea (binarized)"},
-      {"average", [&] { EXPECT_EQ(ImgAverage(&detached), 0.0f); }, 1400, "ImgAverage"},
-      {"minimum", [&] { EXPECT_EQ(ImgMinimum(&detached), 255u); }, 1400, "ImgMinimum"},
-      {"maximum", [&] { EXPECT_EQ(ImgMaximum(&detached), 0u); }, 1400, "ImgMaximum"},
-      {"variance", [&] { EXPECT_EQ(ImgVariance(&detached), 0.0f); }, 1400, "ImgHistogram"},
-      {"gravity", [&] { ImgGravityCenter(&detached, 0, f, g); }, 1400, "ImgGravityCenter"},
-      {"centroid", [&] { ImgCentroid(&detached, f, g); }, 1400, "ImgCentroid"},
-      {"inertia", [&] { ImgInertia(&detached, 0u, f, g, k); }, 1400, "ImgInertia (binary)"},
-      {"inertia w", [&] { ImgInertia(&detached, f, g, k); }, 1400, "ImgInertia (weighed)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    trace.boxes.clear();
-    c.call();
-    EXPECT_EQ(YGetError(), c.code);
-    ASSERT_FALSE(trace.boxes.empty());
-    EXPECT_NE(trace.boxes[0].find(c.traceName), std::string::npos) << trace.boxes[0];
-  }
+  ExpectFailures(trace,
+                 {
+                     {"histogram", [&] { ImgHistogram(&detached, &h); }, 1400, "ImgHistogram"},
+                     {"area", [&] { EXPECT_EQ(ImgArea(&detached), 0u); }, 1400, "ImgArea (all pixels)"},
+                     {"area t", [&] { EXPECT_EQ(ImgArea(&detached, 3u), 0u); }, 1400, "ImgArea (binarized)"},
+                     {"average", [&] { EXPECT_EQ(ImgAverage(&detached), 0.0f); }, 1400, "ImgAverage"},
+                     {"minimum", [&] { EXPECT_EQ(ImgMinimum(&detached), 255u); }, 1400, "ImgMinimum"},
+                     {"maximum", [&] { EXPECT_EQ(ImgMaximum(&detached), 0u); }, 1400, "ImgMaximum"},
+                     {"variance", [&] { EXPECT_EQ(ImgVariance(&detached), 0.0f); }, 1400, "ImgHistogram"},
+                     {"gravity", [&] { ImgGravityCenter(&detached, 0, f, g); }, 1400, "ImgGravityCenter"},
+                     {"centroid", [&] { ImgCentroid(&detached, f, g); }, 1400, "ImgCentroid"},
+                     {"inertia", [&] { ImgInertia(&detached, 0u, f, g, k); }, 1400, "ImgInertia (binary)"},
+                     {"inertia w", [&] { ImgInertia(&detached, f, g, k); }, 1400, "ImgInertia (weighed)"},
+                 },
+                 false);
   EXPECT_EQ(f, -1.0f);
   // A weight table of another length: 1613, checked first by the weighted inertia.
   YBW8Vector short255(255);

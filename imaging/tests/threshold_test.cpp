@@ -11,11 +11,16 @@
 
 namespace {
 
-using testimg::AllBytes;
+using testimg::Avx2Scope;
+using testimg::ExpectOverlapActsAsDistinct;
+using testimg::ExpectSimdEqualsPlain;
 using testimg::Fill;
+using testimg::FillEveryLevel;
 using testimg::FillNoise;
+using testimg::ForEachTightPair;
 using testimg::MmxScope;
 using testimg::Pixels;
+using testimg::SimdSweep;
 
 TEST(Threshold, FixedLevelsOnBothPaths) {
   MmxScope mmx;
@@ -37,37 +42,62 @@ TEST(Threshold, FixedLevelsOnBothPaths) {
 }
 
 TEST(Threshold, SimdEqualsPlainForEveryWidthAndMisalignment) {
-  MmxScope mmx;
-  YImageBW8 src(80, 3);
-  FillNoise(src, 17);
+  // Every grey level passes through the SIMD bodies at every offset.
+  YImageBW8 src(80, 18);
+  FillEveryLevel(src, 17);
   struct Params {
     unsigned threshold;
     YBW8 low, high;
   } params[] = {{0, 0, 255}, {1, 0, 255}, {127, 0, 255}, {128, 10, 20}, {200, 255, 0}, {255, 3, 250}};
-  struct Avx2Scope {
-    ~Avx2Scope() { lumarix::img::AllowAvx2(1); }
-  } avx2Scope;
-  for (int avx2 = 0; avx2 < 2; ++avx2)
-    for (const auto& p : params)
-      for (int offset = 0; offset < 17; ++offset)
-        for (int width = 1; width <= 40; ++width) {
-          YROIBW8 s(&src, offset, 0, width, 3);
-          YImageBW8 plainImg(80, 3), simdImg(80, 3);
-          Fill(plainImg, [](int, int) { return 0x5A; });
-          Fill(simdImg, [](int, int) { return 0x5A; });
-          // Destination misaligned differently from the source.
-          YROIBW8 dPlain(&plainImg, (offset * 7) % 23, 0, width, 3), dSimd(&simdImg, (offset * 7) % 23, 0, width, 3);
-          YSetMMX(0);
-          ImgThreshold(&s, &dPlain, p.threshold, p.low, p.high);
-          YSetMMX(1);
-          lumarix::img::AllowAvx2(avx2);
-          ImgThreshold(&s, &dSimd, p.threshold, p.low, p.high);
-          ASSERT_EQ(AllBytes(plainImg), AllBytes(simdImg))
-              << "t " << p.threshold << " offset " << offset << " width " << width;
-          // Against the definition, so both paths are not wrong alike.
-          for (int x = 0; x < width; ++x)
-            ASSERT_EQ(dSimd.GetPixel(x, 2), s.GetPixel(x, 2) < p.threshold ? p.low : p.high);
+  for (const auto& p : params) {
+    SCOPED_TRACE(testing::Message() << "t " << p.threshold);
+    ExpectSimdEqualsPlain(
+        src, SimdSweep{18, 7, 23, 0x5A},
+        [&](YROIBW8* s, YROIBW8* d) { ImgThreshold(s, d, p.threshold, p.low, p.high); },
+        // Against the definition, so both paths are not wrong alike.
+        [&](YROIBW8& s, YROIBW8& d) {
+          for (int y = 0; y < s.GetHeight(); ++y)
+            for (int x = 0; x < s.GetWidth(); ++x)
+              ASSERT_EQ(d.GetPixel(x, y), s.GetPixel(x, y) < p.threshold ? p.low : p.high);
+        });
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(Threshold, SimdRowBodiesMatchTheTableForEveryLevelAndThreshold) {
+  // Thresholds 0..256 (256: the relative mode with a fraction of 1) on a row
+  // of every grey level, at every misalignment of a 32-byte step.
+  Avx2Scope avx2Scope;
+  alignas(64) unsigned char src[256 + 64], dst[256 + 64];
+  const YBW8 pairs[][2] = {{0, 255}, {10, 20}, {255, 0}, {7, 7}};
+  for (int avx2 = 0; avx2 < 2; ++avx2) {
+    lumarix::img::AllowAvx2(avx2);
+    for (int offset = 0; offset < 32; ++offset) {
+      unsigned char* s = src + offset;
+      unsigned char* d = dst + (offset * 5) % 32;
+      for (int v = 0; v < 256; ++v) s[v] = static_cast<unsigned char>((v * 167 + offset) & 0xFF);
+      for (unsigned t = 0; t <= 256; ++t)
+        for (const auto& lh : pairs) {
+          const int done = lumarix::img::ThresholdRowSimd(s, d, 256, t, lh[0], lh[1]);
+          ASSERT_EQ(done, 256);
+          for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(d[x], s[x] < t ? lh[0] : lh[1])
+                << "avx2 " << avx2 << " offset " << offset << " t " << t << " x " << x;
         }
+    }
+  }
+}
+
+TEST(Threshold, TightBorrowedBuffersOnBothPaths) {
+  MmxScope mmx;
+  for (int simd = 0; simd < 2; ++simd) {
+    YSetMMX(simd);
+    ForEachTightPair<YBW8>([](YImageBW8& src, YImageBW8& dst) {
+      ASSERT_EQ(ImgThreshold(&src, &dst, 100, 3, 200), 0);
+      const std::vector<YBW8> s = Pixels(src), d = Pixels(dst);
+      for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(d[i], s[i] < 100 ? 3 : 200);
+    });
+  }
 }
 
 TEST(Threshold, InPlace) {
@@ -180,14 +210,8 @@ TEST(Threshold, FailuresLeaveTheDestinationUntouched) {
 namespace {
 
 TEST(Threshold, OverlappingRegionsOfOneImageActAsDistinctImages) {
-  YImageBW8 img(50, 5), ref(50, 5);
-  FillNoise(img, 3);
-  FillNoise(ref, 3);
-  YROIBW8 src(&img, 5, 0, 30, 5), dst(&img, 2, 0, 30, 5), refSrc(&ref, 5, 0, 30, 5);
-  YImageBW8 expected(30, 5);
-  ImgThreshold(&refSrc, &expected, 90, 1, 200);
-  ImgThreshold(&src, &dst, 90, 1, 200);
-  EXPECT_EQ(Pixels(dst), Pixels(expected));
+  ExpectOverlapActsAsDistinct(50, 5, 3, 5, 0, 2, 0, 30, 5,
+                              [](YROIBW8* s, YROIBW8* d) { ImgThreshold(s, d, 90, 1, 200); });
 }
 
 }  // namespace

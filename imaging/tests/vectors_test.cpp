@@ -2,6 +2,7 @@
 // elements that own their pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,22 @@ TEST(PathVector, DrawMapsPointsThroughZoomAndPan) {
   EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"MoveToEx(7,9)", "LineTo(3,3)"}));
 }
 
+// At a zoom that sends the points past the int range the device points
+// saturate, and the segment between them still crosses the device context
+// along its true course.
+TEST(PathVector, HugeZoomSaturatesAndStillDraws) {
+  YPathVector v;
+  v.AddElement({-1, -1});
+  v.AddElement({1, 1});
+  RecordingDC rec;
+  SelectObject(rec.dc, GetStockObject(WHITE_PEN));
+  lp::ClearRecordedCalls(rec.dc);
+  v.Draw(rec.dc, 3e9f, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"MoveToEx(-1500000000,-1500000000)", "LineTo(2147483647,2147483647)"}));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(GetPixel(rec.dc, x, y), x == y ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+}
+
 TEST(HistogramVector, BarsFillTheirColumns) {
   YBW8HistogramVector h(3);
   h.SetNumElements(3);
@@ -168,6 +185,22 @@ TEST(HistogramVector, BarsFillTheirColumns) {
   bool labelled = false;
   for (const std::string& s : calls) labelled |= s.find("\"Count\"") != std::string::npos;
   EXPECT_TRUE(labelled);
+}
+
+// Rectangles beyond the int range, or NaN, become ints without wrapping;
+// every bin still draws its one-column-minimum bar.
+TEST(HistogramVector, OddRectanglesStillDraw) {
+  YBW8HistogramVector h(4);
+  for (unsigned c : {1u, 5u, 0u, 2u}) h.AddElement(c);
+  const float cases[][4] = {{NAN, NAN, 0, 0}, {-1e30f, 50, 0, 0}, {100, 1e30f, 0, 0}, {100, 80, 1e30f, -1e30f}};
+  for (const auto& c : cases) {
+    RecordingDC rec;
+    h.Draw(rec.dc, c[0], c[1], c[2], c[3]);
+    int bars = 0;
+    for (const std::string& s : rec.Calls()) bars += s.rfind("MoveToEx(", 0) == 0;
+    EXPECT_GE(bars, 4) << c[0] << " x " << c[1] << " at " << c[2] << "," << c[3];
+    EXPECT_EQ(h.plot.YMax, 5);
+  }
 }
 
 TEST(HistogramVector, ZeroHistogramAndClear) {

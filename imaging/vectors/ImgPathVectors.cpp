@@ -14,6 +14,15 @@ int FloorToInt(float v) {
   return static_cast<int>(f);
 }
 
+// Truncation toward zero, saturated to the int range (0 for NaN).
+int TruncToInt(float v) {
+  const float t = std::trunc(v);
+  if (!(t == t)) return 0;
+  if (t >= 2147483647.0f) return 2147483647;
+  if (t <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(t);
+}
+
 }  // namespace
 
 template <class P>
@@ -53,8 +62,8 @@ void YBW8HistogramVector::Draw(HDC dc, float width, float height, float orgX, fl
   plot.YMin = 0;
   plot.YMax = 1;
   for (unsigned i = 0; i < count; ++i) plot.YMax = std::max(plot.YMax, static_cast<double>(bins[i]));
-  plot.DrawAnnotations(dc, static_cast<int>(width), static_cast<int>(height), static_cast<int>(orgX),
-                       static_cast<int>(orgY), "Value", "Count");
+  plot.DrawAnnotations(dc, TruncToInt(width), TruncToInt(height), TruncToInt(orgX), TruncToInt(orgY), "Value",
+                       "Count");
   for (unsigned i = 0; i < count; ++i) {
     const int xa = plot.XView(i);
     const int xb = plot.XView(static_cast<double>(i) + 1.0);

@@ -80,6 +80,36 @@ TEST(GdiLines, LinesFarOutsideAreClippedQuickly) {
   DeleteDC(dc);
 }
 
+// Lines whose ends lie at the far corners of the coordinate range (what a
+// drawing at a huge zoom produces) still step exactly through the raster.
+TEST(GdiLines, DiagonalsAcrossTheWholeCoordinateRange) {
+  constexpr int kMin = -2147483647 - 1, kMax = 2147483647;
+  Pixels falling, rising, shallow;
+  for (int k = 0; k < 16; ++k) {
+    falling.insert({k, k});
+    rising.insert({k, 15 - k});
+    shallow.insert({k, 1});  // the one minor step comes at the midpoint, x = 0
+  }
+  struct Case {
+    const char* label;
+    int x0, y0, x1, y1;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {"falling", kMin, kMin, kMax, kMax, falling},
+      {"falling reversed", kMax, kMax, kMin, kMin, falling},
+      {"rising", 15 - kMax, kMax, kMax, 15 - kMax, rising},
+      {"shallow", kMin, 0, kMax, 1, shallow},
+  };
+  for (const Case& c : cases) {
+    HDC dc = WhiteDC(16, 16);
+    MoveToEx(dc, c.x0, c.y0, nullptr);
+    LineTo(dc, c.x1, c.y1);
+    EXPECT_EQ(Ink(dc, 16, 16), c.expected) << c.label;
+    DeleteDC(dc);
+  }
+}
+
 TEST(GdiLines, ThickPenStampsASquareBrush) {
   // A pen of width w covers w/2 pixels before the path and (w-1)/2 after.
   struct Case {
