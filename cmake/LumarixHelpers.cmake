@@ -23,7 +23,10 @@ function(lumarix_library)
   target_include_directories(${L_NAME} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumarix>)
   target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   # A missing symbol fails the library link, not some later executable.
-  target_link_options(${L_NAME} PRIVATE -Wl,--no-undefined)
+  # (clang leaves the sanitizer runtimes out of shared libraries, so only with GCC.)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${L_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${L_NAME} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
   install(TARGETS ${L_NAME} EXPORT LumarixTargets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

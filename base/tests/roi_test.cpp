@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -287,6 +288,18 @@ TEST(RoiPixels, AddressRuleAndPitches) {
   c.SetPixel(YC24(1, 2, 3), 1, 0);
   EXPECT_EQ(reinterpret_cast<unsigned char*>(colour.GetImagePtr(0, 0))[32 + 9], 3);
   EXPECT_EQ(reinterpret_cast<unsigned char*>(colour.GetImagePtr(0, 0))[32 + 11], 1);
+}
+
+TEST(RoiPixels, ImagePitchOfAnImageAbove2GBSaturates) {
+  // A borrowed 1 MB x 4096-row image (never touched): 4 GB has no int pitch.
+  unsigned char pixel = 0;
+  YImageBW8 image;
+  image.SetImagePtr(1 << 20, 4096, &pixel, 0);
+  YROIBW8 roi(&image, 0, 0, 1 << 20, 4096);
+  EXPECT_EQ(roi.GetRowPitch(), 1 << 20);
+  EXPECT_EQ(roi.GetImgPitch(), INT_MAX);
+  roi.SetHeight(2);
+  EXPECT_EQ(roi.GetImgPitch(), 2 << 20);
 }
 
 TEST(RoiPixels, BilevelBits) {
