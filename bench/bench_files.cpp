@@ -12,6 +12,7 @@
 
 #include "YBaseImage.h"
 #include "YImageFile.h"
+#include "bench_common.h"
 
 #ifdef LUMARIX_HAVE_OPENCV
 #include <dlfcn.h>
@@ -45,22 +46,18 @@ void Fill(YGenericROI& image) {
   }
 }
 
-YImageBW8& Grey() {
-  static YImageBW8* image = [] {
-    auto* i = new YImageBW8(4096, 4096);
+// One filled image of each type, made on first use and kept.
+template <class Img>
+Img& Filled(int w, int h) {
+  static Img* image = [w, h] {
+    auto* i = new Img(w, h);
     Fill(*i);
     return i;
   }();
   return *image;
 }
-YImageC24& Colour() {
-  static YImageC24* image = [] {
-    auto* i = new YImageC24(2048, 2048);
-    Fill(*i);
-    return i;
-  }();
-  return *image;
-}
+YImageBW8& Grey() { return Filled<YImageBW8>(4096, 4096); }
+YImageC24& Colour() { return Filled<YImageC24>(2048, 2048); }
 
 #ifdef LUMARIX_HAVE_OPENCV
 // imread/imwrite live in the imgcodecs module, which the benchmark build
@@ -132,10 +129,7 @@ void Register(const Format& f, const char* caseName, Img& (*image)(), short type
   benchmark::RegisterBenchmark(("BM_Save/" + base + "/OpenCV").c_str(), [=](benchmark::State& state) {
     if (!Cv().Ok()) return state.SkipWithError("OpenCV imgcodecs not available");
     cv::setNumThreads(1);
-    Img& src = image();
-    // The same pixels, borrowed with the image's own row pitch.
-    cv::Mat m(src.GetHeight(), src.GetWidth(), planes == 1 ? CV_8UC1 : CV_8UC3, src.GetImagePtr(0, 0),
-              static_cast<std::size_t>(src.GetRowPitch()));
+    const cv::Mat m = bench::Wrap(image(), planes == 1 ? CV_8UC1 : CV_8UC3);
     const std::vector<int> params = WriteParams(f);
     for (auto _ : state)
       if (!Cv().imwrite(out, m, params)) state.SkipWithError("imwrite failed");

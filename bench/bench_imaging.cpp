@@ -1,20 +1,12 @@
 // Speed of the image library's point operators and conversions against
 // OpenCV (single-threaded) and against memcpy of the same bytes.
-// Names: <Op>/<Case>/Lumarix, <Op>/<Case>/OpenCV, <Op>/<Case>/memcpy, which
-// scripts/bench pairs into one table row per operation.
 // Before the timings, every pair that should give the same pixels is
 // checked once and the outcome printed on stderr.
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "YImage.h"
+#include "bench_common.h"
 
 #if LUMARIX_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -41,24 +33,12 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kGreyW = 4096, kGreyH = 4096;
 constexpr int kColourW = 2048, kColourH = 2048;
 const std::string kGreyCase = "BW8_4096x4096";
 const std::string kColourCase = "C24_2048x2048";
-
-template <class T>
-void FillNoise(YImage<T>& img, unsigned seed) {
-  std::mt19937 rng(seed);
-  for (int y = 0; y < img.GetHeight(); ++y) {
-    auto* row = reinterpret_cast<std::uint8_t*>(img.GetImagePtr(0, y));
-    for (std::size_t i = 0; i < img.GetWidth() * sizeof(T); ++i) row[i] = static_cast<std::uint8_t>(rng() >> 7);
-  }
-}
-
-template <class T>
-std::size_t Bytes(YImage<T>& img) {
-  return static_cast<std::size_t>(img.GetWidth()) * img.GetHeight() * sizeof(T);
-}
 
 // Every image the benchmarks use, made once. The OpenCV matrices wrap the
 // same inputs; OpenCV writes into destinations of its own.
@@ -69,7 +49,6 @@ struct Data {
   YImageC15 c15{kColourW, kColourH}, c15Peer{kColourW, kColourH};
   YImageC16 c16{kColourW, kColourH}, c16Peer{kColourW, kColourH};
   unsigned char table[256];
-  std::vector<std::uint8_t> copyFrom, copyTo;
   Data() {
     FillNoise(a, 1);
     FillNoise(b, 2);
@@ -88,8 +67,6 @@ struct Data {
     FillNoise(c15Peer, 11);
     FillNoise(c16Peer, 12);
     for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>((i * 7 + 13) & 255);
-    copyFrom.assign(Bytes(a), 1);
-    copyTo.assign(Bytes(a), 0);
   }
 };
 
@@ -97,28 +74,6 @@ Data& D() {
   static Data data;
   return data;
 }
-
-#if LUMARIX_HAVE_OPENCV
-template <class T>
-cv::Mat Wrap(YImage<T>& img, int type) {
-  return cv::Mat(img.GetHeight(), img.GetWidth(), type, img.GetImagePtr(0, 0),
-                 static_cast<std::size_t>(img.GetRowPitch()));
-}
-#endif
-
-template <class T>
-bool SamePixels(YImage<T>& x, YImage<T>& y) {
-  for (int r = 0; r < x.GetHeight(); ++r)
-    if (std::memcmp(x.GetImagePtr(0, r), y.GetImagePtr(0, r), x.GetWidth() * sizeof(T)) != 0) return false;
-  return true;
-}
-
-struct Entry {
-  std::string op, kase;
-  std::function<void()> ours, peer;
-  std::size_t bytes;  // bytes written per call: the memcpy line copies as many
-  std::function<bool()> identical;  // null: the peer is only comparable
-};
 
 std::vector<Entry> Entries() {
   Data& s = D();
@@ -135,9 +90,6 @@ std::vector<Entry> Entries() {
   static cv::Mat C16 = Wrap(s.c16, CV_8UC2), C16p = Wrap(s.c16Peer, CV_8UC2);
   static cv::Mat Lut(1, 256, CV_8UC1, s.table);
   static cv::Mat Hist;
-#define PEER(...) std::function<void()>([] { __VA_ARGS__; })
-#else
-#define PEER(...) std::function<void()>()
 #endif
   grey2("Add", IMG_ADD, PEER(cv::add(A, B, Dp)));
   grey2("Subtract", IMG_SUBTRACT, PEER(cv::subtract(A, B, Dp)));
@@ -208,46 +160,9 @@ std::vector<Entry> Entries() {
   return e;
 }
 
-void Register(const Entry& entry) {
-  const std::string base = entry.op + "/" + entry.kase + "/";
-  const std::size_t bytes = entry.bytes;
-  auto timed = [bytes](std::function<void()> fn) {
-    return [fn, bytes](benchmark::State& state) {
-      for (auto _ : state) {
-        fn();
-        benchmark::ClobberMemory();
-      }
-      state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    };
-  };
-  benchmark::RegisterBenchmark((base + "Lumarix").c_str(), timed(entry.ours))->Unit(benchmark::kMillisecond);
-  if (entry.peer) benchmark::RegisterBenchmark((base + "OpenCV").c_str(), timed(entry.peer))->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((base + "memcpy").c_str(), timed([bytes] {
-                                 Data& s = D();
-                                 std::memcpy(s.copyTo.data(), s.copyFrom.data(), bytes);
-                               }))
-      ->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-#if LUMARIX_HAVE_OPENCV
-  cv::setNumThreads(1);
-#endif
-  const std::vector<Entry> entries = Entries();
-  // Same-pixel checks, once, before any timing.
-  for (const Entry& entry : entries) {
-    if (!entry.peer || !entry.identical) continue;
-    entry.ours();
-    entry.peer();
-    std::fprintf(stderr, "check %s/%s: %s\n", entry.op.c_str(), entry.kase.c_str(),
-                 entry.identical() ? "same pixels as OpenCV" : "DIFFERENT pixels from OpenCV");
-  }
-  for (const Entry& entry : entries) Register(entry);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  bench::SingleThreadedPeer();
+  return bench::Run(argc, argv, Entries());
 }

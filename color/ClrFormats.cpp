@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Cpu.h"
 #include "internal/ClrImage_internal.h"
 #include "internal/ClrPixels8_internal.h"
 #include "internal/ClrRows_internal.h"
@@ -168,8 +169,7 @@ template <bool Improved>
 
 // The vector rows run when the MMX flag is set and the processor has AVX2.
 bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && YGetMMX() != 0;
+  return lumarix::platform::CpuHasAvx2() && YGetMMX() != 0;
 }
 
 // A demosaiced row through three planes: the vector code fills columns

@@ -6,6 +6,7 @@
 // and sum is an exact integer, so any order of summation gives the same byte.
 #include <immintrin.h>
 
+#include "Cpu.h"
 #include "internal/ClrLookupRows_internal.h"
 #include "internal/ClrPixels8_internal.h"
 
@@ -131,8 +132,7 @@ __attribute__((target("avx2"))) int TrilinearAvx2(const NodeGrid& g, const YC24*
 }
 
 bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && YGetMMX() != 0;
+  return platform::CpuHasAvx2() && YGetMMX() != 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Cpu.h"
 #include "internal/ClrRows_internal.h"
 
 namespace lumarix::clr {
@@ -324,25 +325,16 @@ __attribute__((target("ssse3"))) int InsertVector(const YBW8* s, YC24* d, int ch
   return i;
 }
 
-bool CpuHasShuffles() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 }  // namespace
 
 void FinishStreaming() { _mm_sfence(); }
 
-bool UseVectorRows() { return YGetMMX() != 0 && CpuHasShuffles(); }
+bool UseVectorRows() { return YGetMMX() != 0 && platform::CpuHasSsse3(); }
 
 void SplitRow(const YC24* s, YBW8* d2, YBW8* d1, YBW8* d0, int n, bool stream) {
   int done = 0;
   if (UseVectorRows()) {
-    if (CpuHasAvx2()) {
+    if (platform::CpuHasAvx2()) {
       done = stream && Aligned32(d0) && Aligned32(d1) && Aligned32(d2) ? SplitAvx2<true>(s, d2, d1, d0, n)
                                                                        : SplitAvx2<false>(s, d2, d1, d0, n);
     }
@@ -353,7 +345,7 @@ void SplitRow(const YC24* s, YBW8* d2, YBW8* d1, YBW8* d0, int n, bool stream) {
 void MergeRow(const YBW8* s2, const YBW8* s1, const YBW8* s0, YC24* d, int n, bool stream) {
   int done = 0;
   if (UseVectorRows()) {
-    if (CpuHasAvx2()) {
+    if (platform::CpuHasAvx2()) {
       done = stream && Aligned32(d) ? MergeAvx2<true>(s2, s1, s0, d, n) : MergeAvx2<false>(s2, s1, s0, d, n);
     }
     done += MergeVector(s2 + done, s1 + done, s0 + done, d + done, n - done);
@@ -363,7 +355,7 @@ void MergeRow(const YBW8* s2, const YBW8* s1, const YBW8* s0, YC24* d, int n, bo
 void ExtractRow(const YC24* s, YBW8* d, int b, int n, bool stream) {
   int done = 0;
   if (UseVectorRows()) {
-    if (CpuHasAvx2()) done = stream && Aligned32(d) ? ExtractAvx2<true>(s, d, b, n) : ExtractAvx2<false>(s, d, b, n);
+    if (platform::CpuHasAvx2()) done = stream && Aligned32(d) ? ExtractAvx2<true>(s, d, b, n) : ExtractAvx2<false>(s, d, b, n);
     done += ExtractVector(s + done, d + done, b, n - done);
   }
   ExtractPlain(s + done, d + done, b, n - done);
@@ -371,7 +363,7 @@ void ExtractRow(const YC24* s, YBW8* d, int b, int n, bool stream) {
 void InsertRow(const YBW8* s, YC24* d, int b, int n) {
   int done = 0;
   if (UseVectorRows()) {
-    if (CpuHasAvx2()) done = InsertAvx2(s, d, b, n);
+    if (platform::CpuHasAvx2()) done = InsertAvx2(s, d, b, n);
     done += InsertVector(s + done, d + done, b, n - done);
   }
   InsertPlain(s + done, d + done, b, n - done);

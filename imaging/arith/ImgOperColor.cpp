@@ -148,17 +148,13 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YROIC24* dst) {
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YC24 c, YROIC24* src, YROIC24* dst) {
   ImgCall call("ImgOper (C24 Const, Image to Image)");
-  if (!call.Accept(!ConstFirstRefuses(op)) || !call.NotVoid(src) || !call.NotVoid(dst) || !call.SameSize(src, dst) ||
-      !call.HasRule(HasByteRule(op)))
-    return;
+  if (!ConstantFormChecks(call, op, src, dst, true)) return;
   ColorConstantForm(op, c, src, dst, true);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YC24 c, YROIC24* dst) {
   ImgCall call("ImgOper (C24 Image, Const to Image)");
-  if (!call.Accept(!ConstSecondRefuses(op)) || !call.NotVoid(src) || !call.NotVoid(dst) ||
-      !call.SameSize(src, dst) || !call.HasRule(HasByteRule(op)))
-    return;
+  if (!ConstantFormChecks(call, op, src, dst, false)) return;
   ColorConstantForm(op, c, src, dst, false);
 }
 

@@ -81,17 +81,13 @@ void ImgCopy(YROIBW8* src, YROIBW8* dst) {
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YBW8 c, YROIBW8* src, YROIBW8* dst) {
   ImgCall call("ImgOper (BW8 Const, Image to Image)");
-  if (!call.Accept(!ConstFirstRefuses(op)) || !call.NotVoid(src) || !call.NotVoid(dst) || !call.SameSize(src, dst) ||
-      !call.HasRule(HasByteRule(op)))
-    return;
+  if (!ConstantFormChecks(call, op, src, dst, true)) return;
   ConstantForm(op, c, src, dst, true);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, YBW8 c, YROIBW8* dst) {
   ImgCall call("ImgOper (BW8 Image, Const to Image)");
-  if (!call.Accept(!ConstSecondRefuses(op)) || !call.NotVoid(src) || !call.NotVoid(dst) ||
-      !call.SameSize(src, dst) || !call.HasRule(HasByteRule(op)))
-    return;
+  if (!ConstantFormChecks(call, op, src, dst, false)) return;
   ConstantForm(op, c, src, dst, false);
 }
 

@@ -2,6 +2,7 @@
 // the table for every gain and offset it accepts.
 #include <emmintrin.h>
 
+#include "ImgArith.h"
 #include "PointOps_internal.h"
 
 namespace lumarix::img {
@@ -13,8 +14,6 @@ constexpr int kMaxWideGain = 8421504;
 constexpr int kMaxNarrowGain = 128;
 // Largest |g| that fits a 16-bit signed lane itself.
 constexpr int kMaxMediumGain = 32767;
-
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Low 32 bits of each lane's product (equal to the signed product when it fits).
 inline __m128i MulLo32(__m128i a, __m128i b) {

@@ -15,47 +15,74 @@ using lumarix::img::ForEachMaskedRow;
 using lumarix::img::IsVoid;
 using u64 = std::uint64_t;
 
-// Four partial count tables break the store-to-load dependency between
-// neighbouring pixels of equal value.
-struct PartialHistogram {
-  alignas(64) unsigned t[4][256];
-  PartialHistogram() { std::memset(t, 0, sizeof t); }
+// Counts grey levels in 16-bit partial counters, two per level side by side:
+// neighbouring pixels alternate between the two, so a run of equal pixels
+// does not wait on its own increments, and both counters of a level share a
+// cache line (one small table keeps the stores cheap). The partial counts are
+// added into 32-bit totals before any of them can overflow.
+class LevelCounter {
+ public:
+  LevelCounter() {
+    std::memset(partial_, 0, sizeof partial_);
+    std::memset(total_, 0, sizeof total_);
+  }
   void AddRow(const unsigned char* p, int n) {
-    int i = 0;
-    // Two words in flight, their bytes spread over the four tables.
-    for (; i + 16 <= n; i += 16) {
-      std::uint64_t w, v;
-      std::memcpy(&w, p + i, 8);
-      std::memcpy(&v, p + i + 8, 8);
-      ++t[0][w & 0xFF];
-      ++t[1][(w >> 8) & 0xFF];
-      ++t[2][(w >> 16) & 0xFF];
-      ++t[3][(w >> 24) & 0xFF];
-      ++t[0][v & 0xFF];
-      ++t[1][(v >> 8) & 0xFF];
-      ++t[2][(v >> 16) & 0xFF];
-      ++t[3][(v >> 24) & 0xFF];
-      ++t[0][(w >> 32) & 0xFF];
-      ++t[1][(w >> 40) & 0xFF];
-      ++t[2][(w >> 48) & 0xFF];
-      ++t[3][w >> 56];
-      ++t[0][(v >> 32) & 0xFF];
-      ++t[1][(v >> 40) & 0xFF];
-      ++t[2][(v >> 48) & 0xFF];
-      ++t[3][v >> 56];
+    while (n > 0) {
+      const int room = kFlushEvery - pending_;
+      const int m = n < room ? n : room;
+      Count(p, m);
+      pending_ += m;
+      p += m;
+      n -= m;
+      if (pending_ == kFlushEvery) Flush();
     }
-    for (; i < n; ++i) ++t[i & 3][p[i]];
   }
-  void SumInto(unsigned* out) const {
-    for (int v = 0; v < 256; ++v) out[v] = t[0][v] + t[1][v] + t[2][v] + t[3][v];
+  void Finish(unsigned* out) {
+    Flush();
+    std::memcpy(out, total_, sizeof total_);
   }
+
+ private:
+  // At most this many pixels between flushes: no partial counter exceeds 65535.
+  static constexpr int kFlushEvery = 65535;
+  void Count(const unsigned char* p, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+      ++partial_[p[i]][0];
+      ++partial_[p[i + 1]][1];
+      ++partial_[p[i + 2]][0];
+      ++partial_[p[i + 3]][1];
+      ++partial_[p[i + 4]][0];
+      ++partial_[p[i + 5]][1];
+      ++partial_[p[i + 6]][0];
+      ++partial_[p[i + 7]][1];
+      ++partial_[p[i + 8]][0];
+      ++partial_[p[i + 9]][1];
+      ++partial_[p[i + 10]][0];
+      ++partial_[p[i + 11]][1];
+      ++partial_[p[i + 12]][0];
+      ++partial_[p[i + 13]][1];
+      ++partial_[p[i + 14]][0];
+      ++partial_[p[i + 15]][1];
+    }
+    for (; i < n; ++i) ++partial_[p[i]][i & 1];
+  }
+  void Flush() {
+    // Totals wrap modulo 2^32 like the 32-bit bins they feed.
+    for (int v = 0; v < 256; ++v) total_[v] += static_cast<unsigned>(partial_[v][0]) + partial_[v][1];
+    std::memset(partial_, 0, sizeof partial_);
+    pending_ = 0;
+  }
+  alignas(64) std::uint16_t partial_[256][2];
+  unsigned total_[256];
+  int pending_ = 0;
 };
 
 // Counts the grey levels of the pixel set into 256 bins.
 void CountLevels(YROIBW8* src, unsigned* bins) {
-  auto partial = std::make_unique<PartialHistogram>();
-  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) { partial->AddRow(p, n); });
-  partial->SumInto(bins);
+  LevelCounter counter;
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) { counter.AddRow(p, n); });
+  counter.Finish(bins);
 }
 
 // Centre of a profile: sum of i * p[i] over the sum of p[i], 0 when empty.

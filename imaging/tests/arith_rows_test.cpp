@@ -10,44 +10,12 @@
 
 #include "ArithRows.h"
 #include "Cpu.h"
+#include "arith_reference.h"
 
 namespace {
 using namespace lumarix::imaging;
 
-// The operator table, written out independently of the library's rules.
-int Reference(int op, int a, int b, int d) {
-  switch (op) {
-    case 2: return std::min(a + b, 255);
-    case 3: return std::max(a - b, 0);
-    case 4: return std::min(a * b, 255);
-    case 5: return b == 0 ? 255 : a / b;
-    case 6: return b == 0 ? 0 : a % b;
-    case 7: return (static_cast<unsigned>(a) << (b % 32)) & 0xFF;
-    case 8: return a >> (b % 32);
-    case 9: return (a + b) >> 1;
-    case 10: return (a + 255 - b) >> 1;
-    case 11: return (a * b) >> 8;
-    case 12: return b == 0 ? 255 : std::min(255, (a * 256) / b);
-    case 13: return a & b;
-    case 14: return a | b;
-    case 15: return a ^ b;
-    case 16: return (a && b) ? 255 : 0;
-    case 17: return (a || b) ? 255 : 0;
-    case 18: return ((a != 0) + (b != 0)) == 1 ? 255 : 0;
-    case 19: return std::min(a, b);
-    case 20: return std::max(a, b);
-    case 21: return a == 0 ? b : d;
-    case 22: return a != 0 ? b : d;
-    case 23: return a == b ? 255 : 0;
-    case 24: return a != b ? 255 : 0;
-    case 25: return a >= b ? 255 : 0;
-    case 26: return a <= b ? 255 : 0;
-    case 27: return a > b ? 255 : 0;
-    case 28: return a < b ? 255 : 0;
-    case 33: return std::abs(a - b);
-  }
-  return -1;
-}
+using arith_test::Reference8;
 
 std::vector<int> ByteOperators() {
   std::vector<int> ops;
@@ -80,7 +48,7 @@ TEST(ArithRows, PlainMatchesTheOperatorTableForAllPairs) {
     std::vector<std::uint8_t> out = p.d;
     BinaryRow(op, SimdLevel::kNone)(p.a.data(), p.b.data(), out.data(), out.size());
     for (int k = 0; k < 65536; ++k)
-      ASSERT_EQ(out[k], Reference(op, p.a[k], p.b[k], p.d[k])) << "op " << op << " a " << int(p.a[k]) << " b " << int(p.b[k]);
+      ASSERT_EQ(out[k], Reference8(op, p.a[k], p.b[k], p.d[k])) << "op " << op << " a " << int(p.a[k]) << " b " << int(p.b[k]);
   }
   EXPECT_EQ(BinaryRow(kOpCopy, SimdLevel::kNone), nullptr);
   EXPECT_EQ(BinaryRow(kOpAddWrapped, SimdLevel::kSse2), nullptr);
@@ -132,7 +100,7 @@ TEST(ArithRows, ConstantRowsMatchPlainAndTablesForEveryConstant) {
         std::vector<std::uint8_t> plain = d0;
         (first ? ConstFirstRow(op, SimdLevel::kNone) : ConstSecondRow(op, SimdLevel::kNone))(cc, s.data(), plain.data(), 256);
         for (int v = 0; v < 256; ++v)
-          ASSERT_EQ(plain[v], first ? Reference(op, c, v, d0[v]) : Reference(op, v, c, d0[v])) << op << " " << c << " " << v;
+          ASSERT_EQ(plain[v], first ? Reference8(op, c, v, d0[v]) : Reference8(op, v, c, d0[v])) << op << " " << c << " " << v;
         if (op != kOpSetZero && op != kOpSetNonZero) {
           std::uint8_t table[256];
           BuildConstTable(op, cc, first, table);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "TraceCapture.h"
 #include "YImage.h"
@@ -75,6 +76,64 @@ TEST(Statistics, MaskedEqualsTheSameRectangleUnmasked) {
   EXPECT_NEAR(mxx, pxx, 1e-2);
   EXPECT_NEAR(mxy, pxy, 1e-2);
   EXPECT_NEAR(myy, pyy, 1e-2);
+}
+
+// An image with every grey level (the first 16 rows), seeded noise, and a
+// band of one level wide enough that its count passes 65535 more than once.
+void FillHistogramFixture(YImageBW8& img) {
+  testimg::FillEveryLevel(img, 21);
+  for (int y = 100; y < img.GetHeight() - 20; ++y)
+    for (int x = 0; x < img.GetWidth(); ++x)
+      if (x % 29 != 5) img.SetPixel(200, x, y);
+}
+
+TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
+  YImageBW8 img(301, 560);
+  FillHistogramFixture(img);
+  const int h = img.GetHeight();
+  // Rectangles at misaligned offsets with odd and even widths.
+  for (int x0 : {0, 1, 3, 7})
+    for (int w : {1, 2, 15, 16, 17, 33, 294}) {
+      YROIBW8 roi(&img, x0, 0, w, h);
+      YBW8HistogramVector hist;
+      ImgHistogram(&roi, &hist);
+      ASSERT_EQ(YGetError(), 0);
+      std::vector<unsigned> expected(256, 0u);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ++expected[img.GetPixel(x0 + x, y)];
+      for (int v = 0; v < 256; ++v) ASSERT_EQ(hist[v], expected[v]) << "x0 " << x0 << " w " << w << " level " << v;
+    }
+  // A mask of many runs: single pixels, short and long stretches, more than
+  // 65535 pixels in all; only the pixels of the runs count.
+  YROIBW8 roi(&img, 3, 0, 297, h);
+  roi.SetMaskOffsets(1);
+  std::vector<unsigned> expected(256, 0u);
+  const std::ptrdiff_t pitch = roi.GetRowPitch();
+  auto addRun = [&](int x, int y, int n) {
+    YRun run;
+    run.start = static_cast<std::int32_t>(y * pitch + x);
+    run.end = run.start + n;
+    run.x = static_cast<std::int16_t>(x);
+    run.y = static_cast<std::int16_t>(y);
+    roi.GetMaskRuns().AddElement(run);
+    for (int i = 0; i < n; ++i) ++expected[img.GetPixel(3 + x + i, y)];
+  };
+  for (int y = 0; y < h; ++y) {
+    addRun(y % 5, y, 1);
+    addRun(9 + y % 3, y, 1 + (y * 7) % 40);
+    addRun(60 + y % 17, y, 200 + y % 13);
+  }
+  YBW8HistogramVector hist(256);
+  ImgHistogram(&roi, &hist);
+  ASSERT_EQ(YGetError(), 0);
+  unsigned total = 0;
+  for (int v = 0; v < 256; ++v) {
+    EXPECT_EQ(hist[v], expected[v]) << "masked, level " << v;
+    EXPECT_GT(expected[v], 0u) << "the fixture misses level " << v;
+    total += hist[v];
+  }
+  EXPECT_GT(total, 65535u * 2);
+  EXPECT_GT(expected[200], 65535u);
 }
 
 TEST(Statistics, TightBorrowedBuffers) {

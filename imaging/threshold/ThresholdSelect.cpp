@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ImgArith.h"
 #include "ImgThreshold.h"
 #include "PointOps_internal.h"
 
@@ -17,10 +18,6 @@ using u64 = std::uint64_t;
 
 constexpr unsigned kBins = 256;
 constexpr unsigned Code(int mode) { return static_cast<unsigned>(mode); }
-
-float Log(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
-float Square(float x) { return x * x; }
-float Abs(float x) { return x >= 0.0f ? x : -x; }
 
 // Mean of a class in extended precision, or the fallback for an empty class.
 float ClassMean(u64 sum, u64 count, unsigned fallback) {

@@ -2,6 +2,7 @@
 // the AVX2 body where the processor has it).
 #include <emmintrin.h>
 
+#include "Cpu.h"
 #include "PointOps_internal.h"
 
 namespace lumarix::img {
@@ -11,8 +12,7 @@ int avx2Allowed = 1;
 }  // namespace
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && avx2Allowed;
+  return platform::CpuHasAvx2() && avx2Allowed;
 }
 
 void AllowAvx2(int allowed) { avx2Allowed = allowed != 0; }

@@ -19,13 +19,10 @@ template <int Op>
 void PlainBinary(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) d[i] = ByteRule<Op>(a[i], b[i], d[i]);
 }
-template <int Op>
-void PlainConstFirst(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) d[i] = ByteRule<Op>(c, s[i], d[i]);
-}
-template <int Op>
-void PlainConstSecond(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) d[i] = ByteRule<Op>(s[i], c, d[i]);
+// A constant with a row: the constant is the first operand (ConstFirst) or the second.
+template <int Op, bool ConstFirst>
+void PlainConst(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) d[i] = ConstFirst ? ByteRule<Op>(c, s[i], d[i]) : ByteRule<Op>(s[i], c, d[i]);
 }
 inline void PlainCopy(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
@@ -121,36 +118,20 @@ void SimdBinary(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, s
   PlainBinary<Op>(a + i, b + i, d + i, n - i);
 }
 
-template <class S, int Op, bool Stream>
-void SimdConstFirst(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+template <class S, int Op, bool Stream, bool ConstFirst>
+void SimdConst(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   const auto vc = S::set1(c);
   std::size_t i = 0;
   if constexpr (Stream) {
     i = HeadToAlign<S>(d, n);
-    PlainConstFirst<Op>(c, s, d, i);
+    PlainConst<Op, ConstFirst>(c, s, d, i);
   }
   for (; i + S::N <= n; i += S::N) {
     const auto vs = S::load(s + i);
     const auto vd = ReadsDestination(Op) ? S::load(d + i) : vs;
-    Put<S, Stream>(d + i, VectorRule<S, Op>(vc, vs, vd));
+    Put<S, Stream>(d + i, ConstFirst ? VectorRule<S, Op>(vc, vs, vd) : VectorRule<S, Op>(vs, vc, vd));
   }
-  PlainConstFirst<Op>(c, s + i, d + i, n - i);
-}
-
-template <class S, int Op, bool Stream>
-void SimdConstSecond(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  const auto vc = S::set1(c);
-  std::size_t i = 0;
-  if constexpr (Stream) {
-    i = HeadToAlign<S>(d, n);
-    PlainConstSecond<Op>(c, s, d, i);
-  }
-  for (; i + S::N <= n; i += S::N) {
-    const auto vs = S::load(s + i);
-    const auto vd = ReadsDestination(Op) ? S::load(d + i) : vs;
-    Put<S, Stream>(d + i, VectorRule<S, Op>(vs, vc, vd));
-  }
-  PlainConstSecond<Op>(c, s + i, d + i, n - i);
+  PlainConst<Op, ConstFirst>(c, s + i, d + i, n - i);
 }
 
 template <class S, bool Stream>
@@ -187,36 +168,26 @@ constexpr ByteRowFn PickBinary() {
   else if constexpr (std::is_void_v<S> || !SimdRule(Op)) return &PlainBinary<Op>;
   else return &SimdBinary<S, Op, Stream>;
 }
-template <class S, bool Stream, int Op>
-constexpr ConstRowFn PickConstFirst() {
+template <class S, bool Stream, bool ConstFirst, int Op>
+constexpr ConstRowFn PickConst() {
   if constexpr (!HasByteRule(Op)) return nullptr;
-  else if constexpr (std::is_void_v<S> || !SimdRule(Op)) return &PlainConstFirst<Op>;
-  else return &SimdConstFirst<S, Op, Stream>;
-}
-template <class S, bool Stream, int Op>
-constexpr ConstRowFn PickConstSecond() {
-  if constexpr (!HasByteRule(Op)) return nullptr;
-  else if constexpr (std::is_void_v<S> || !SimdRule(Op)) return &PlainConstSecond<Op>;
-  else return &SimdConstSecond<S, Op, Stream>;
+  else if constexpr (std::is_void_v<S> || !SimdRule(Op)) return &PlainConst<Op, ConstFirst>;
+  else return &SimdConst<S, Op, Stream, ConstFirst>;
 }
 template <class S, bool Stream, std::size_t... I>
 constexpr std::array<ByteRowFn, kOpCount> BinaryTable(std::index_sequence<I...>) {
   return {PickBinary<S, Stream, static_cast<int>(I)>()...};
 }
-template <class S, bool Stream, std::size_t... I>
-constexpr std::array<ConstRowFn, kOpCount> ConstFirstTable(std::index_sequence<I...>) {
-  return {PickConstFirst<S, Stream, static_cast<int>(I)>()...};
-}
-template <class S, bool Stream, std::size_t... I>
-constexpr std::array<ConstRowFn, kOpCount> ConstSecondTable(std::index_sequence<I...>) {
-  return {PickConstSecond<S, Stream, static_cast<int>(I)>()...};
+template <class S, bool Stream, bool ConstFirst, std::size_t... I>
+constexpr std::array<ConstRowFn, kOpCount> ConstTable(std::index_sequence<I...>) {
+  return {PickConst<S, Stream, ConstFirst, static_cast<int>(I)>()...};
 }
 
 template <class S, bool Stream = false>
 struct RowTables {
   static constexpr auto binary = BinaryTable<S, Stream>(std::make_index_sequence<kOpCount>{});
-  static constexpr auto constFirst = ConstFirstTable<S, Stream>(std::make_index_sequence<kOpCount>{});
-  static constexpr auto constSecond = ConstSecondTable<S, Stream>(std::make_index_sequence<kOpCount>{});
+  static constexpr auto constFirst = ConstTable<S, Stream, true>(std::make_index_sequence<kOpCount>{});
+  static constexpr auto constSecond = ConstTable<S, Stream, false>(std::make_index_sequence<kOpCount>{});
   static ByteRowFn Binary(int op) { return op >= 0 && op < kOpCount ? binary[op] : nullptr; }
   static ConstRowFn First(int op) { return op >= 0 && op < kOpCount ? constFirst[op] : nullptr; }
   static ConstRowFn Second(int op) { return op >= 0 && op < kOpCount ? constSecond[op] : nullptr; }

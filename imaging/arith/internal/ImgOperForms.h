@@ -1,6 +1,7 @@
 // Operator filters shared by the ImgOper forms.
 #pragma once
 #include "ArithRules.h"
+#include "ImgCallSupport.h"
 
 namespace lumarix::imaging {
 
@@ -16,5 +17,12 @@ constexpr bool ConstSecondRefuses(int op) {
 // Two images: no shifts.
 constexpr bool TwoImagesRefuse(int op) { return op == kOpShiftLeft || op == kOpShiftRight; }
 constexpr bool IsLogical(int op) { return op == kOpLogicalAnd || op == kOpLogicalOr || op == kOpLogicalXor; }
+
+// The checks of a constant-and-image form, in order: the operator on the
+// constant's side, both regions' memory, the sizes, then a byte rule.
+inline bool ConstantFormChecks(ImgCall& call, int op, YGenericROI* src, YGenericROI* dst, bool constFirst) {
+  return call.Accept(!(constFirst ? ConstFirstRefuses(op) : ConstSecondRefuses(op))) && call.NotVoid(src) &&
+         call.NotVoid(dst) && call.SameSize(src, dst) && call.HasRule(HasByteRule(op));
+}
 
 }  // namespace lumarix::imaging
