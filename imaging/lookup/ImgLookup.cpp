@@ -1,13 +1,17 @@
 #include "ImgLookup.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "ImgStatistics.h"
+#include "LutRows_internal.h"
 #include "PointOps_internal.h"
 
 namespace lumarix::img {
 
-void LutRow(const unsigned char* s, unsigned char* d, int n, const unsigned char* table) {
+namespace {
+
+void PlainLutRow(const unsigned char* s, unsigned char* d, int n, const unsigned char* table) {
   int i = 0;
   // Eight independent lookups per step; all loads of a group precede its
   // stores, so the row may be mapped in place.
@@ -24,6 +28,26 @@ void LutRow(const unsigned char* s, unsigned char* d, int n, const unsigned char
     d[i + 7] = v7;
   }
   for (; i < n; ++i) d[i] = table[s[i]];
+}
+
+}  // namespace
+
+void LutRow(const unsigned char* s, unsigned char* d, int n, const unsigned char* table) {
+  int i = 0;
+  // No 128-bit body: sixteen shuffles per sixteen pixels lose to the plain
+  // lookup.
+  if (YGetMMX() && HasAvx2()) {
+    // The vector bodies start where the destination is 64-byte aligned:
+    // stores that straddle cache lines cost about twice as much.
+    const int head = static_cast<int>((64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);
+    if (n - head >= 32) {
+      PlainLutRow(s, d, head, table);
+      i = head;
+      // The AVX2 body maps whole steps of 32 pixels; the plain code finishes the row.
+      i += LutRowAvx2(s + i, d + i, n - i, table);
+    }
+  }
+  PlainLutRow(s + i, d + i, n - i, table);
 }
 
 }  // namespace lumarix::img

@@ -1,9 +1,11 @@
 // Lookup tables, normalisation and transformation functions.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "LutRows_internal.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "stats_images_test_util.h"
@@ -188,6 +190,54 @@ namespace {
 TEST(Lut, OverlappingRegionsOfOneImageActAsDistinctImages) {
   YBW8Vector t = Table(256, [](int v) { return v ^ 0x55; });
   ExpectOverlapActsAsDistinct(50, 5, 4, 2, 0, 6, 0, 30, 5, [&](YROIBW8* s, YROIBW8* d) { ImgLut(s, d, &t); });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lut, SimdBodiesEqualThePlainLookup) {
+  // The AVX2 body against the plain lookup: widths past several 32-pixel
+  // steps, at several offsets,
+  // every grey level in the source, tables with bits set in every position.
+  YImageBW8 src(180, 16);
+  testimg::FillEveryLevel(src, 12);
+  std::vector<unsigned char> noise(256);
+  std::mt19937 rng(77);
+  for (auto& v : noise) v = static_cast<unsigned char>(rng() & 0xFF);
+  std::vector<unsigned char> inverse(256);
+  for (int v = 0; v < 256; ++v) inverse[v] = static_cast<unsigned char>(255 - v);
+  const std::vector<std::vector<unsigned char>> tables = {noise, inverse, std::vector<unsigned char>(256, 0x80)};
+  for (size_t k = 0; k < tables.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "table " << k);
+    std::vector<unsigned char> table = tables[k];
+    testimg::ExpectSimdEqualsPlain(
+        src, {16, 5, 23, 0x3C, 5, 130}, [&](YROIBW8* s, YROIBW8* d) { ImgLut(s, d, table.data()); },
+        [&](YROIBW8& s, YROIBW8& d) {
+          int wrong = 0;
+          for (int y = 0; y < s.GetHeight(); ++y)
+            for (int x = 0; x < s.GetWidth(); ++x) wrong += d.GetPixel(x, y) != table[s.GetPixel(x, y)];
+          ASSERT_EQ(wrong, 0) << "width " << s.GetWidth();
+        });
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(Lut, SimdBodiesMapInPlace) {
+  testimg::MmxScope mmx;
+  std::vector<unsigned char> table(256);
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<unsigned char>(v * 37 + 11);
+  for (int width : {31, 32, 63, 64, 97, 160, 203}) {
+    YImageBW8 img(width + 3, 4), plain(width + 3, 4);
+    testimg::FillEveryLevel(img, 5);
+    testimg::FillEveryLevel(plain, 5);
+    YROIBW8 r(&img, 3, 0, width, 4), p(&plain, 3, 0, width, 4);
+    YSetMMX(0);
+    ImgLut(&p, &p, table.data());
+    YSetMMX(1);
+    ImgLut(&r, &r, table.data());
+    EXPECT_EQ(testimg::AllBytes(img), testimg::AllBytes(plain)) << "width " << width;
+  }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ void FillHistogramFixture(YImageBW8& img) {
 }
 
 TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
-  YImageBW8 img(301, 560);
+  YImageBW8 img(301, 700);
   FillHistogramFixture(img);
   const int h = img.GetHeight();
   // Rectangles at misaligned offsets with odd and even widths.
@@ -102,6 +102,7 @@ TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) ++expected[img.GetPixel(x0 + x, y)];
       for (int v = 0; v < 256; ++v) ASSERT_EQ(hist[v], expected[v]) << "x0 " << x0 << " w " << w << " level " << v;
+      if (w == 294) EXPECT_GT(expected[200], 65535u * 2);  // more than two 16-bit counters hold
     }
   // A mask of many runs: single pixels, short and long stretches, more than
   // 65535 pixels in all; only the pixels of the runs count.
@@ -121,7 +122,7 @@ TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
   for (int y = 0; y < h; ++y) {
     addRun(y % 5, y, 1);
     addRun(9 + y % 3, y, 1 + (y * 7) % 40);
-    addRun(60 + y % 17, y, 200 + y % 13);
+    addRun(55 + y % 17, y, 220 + y % 7);
   }
   YBW8HistogramVector hist(256);
   ImgHistogram(&roi, &hist);
