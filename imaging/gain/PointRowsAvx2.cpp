@@ -2,6 +2,8 @@
 // pixels per step, used only when the processor reports AVX2. Same lane
 // arithmetic as the SSE2 bodies (unpack and pack stay within 128-bit lanes,
 // so pixel order is kept).
+#include <cstdint>
+
 #include "PointOps_internal.h"
 
 #pragma GCC push_options
@@ -10,23 +12,43 @@
 
 namespace lumarix::img {
 
-int ThresholdRowAvx2(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
-                     unsigned char high) {
-  int i = 0;
+namespace {
+
+template <bool kStream>
+int ThresholdBody(const unsigned char* s, unsigned char* d, int i, int n, unsigned threshold, unsigned char low,
+                  unsigned char high) {
+  const auto store = [](unsigned char* p, __m256i v) {
+    if constexpr (kStream)
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  };
+  const __m256i lo = _mm256_set1_epi8(static_cast<char>(low));
   if (threshold > 255) {
-    const __m256i lo = _mm256_set1_epi8(static_cast<char>(low));
-    for (; i + 32 <= n; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), lo);
+    for (; i + 32 <= n; i += 32) store(d + i, lo);
     return i;
   }
   const __m256i t = _mm256_set1_epi8(static_cast<char>(threshold));
-  const __m256i lo = _mm256_set1_epi8(static_cast<char>(low));
   const __m256i hi = _mm256_set1_epi8(static_cast<char>(high));
   for (; i + 32 <= n; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(v, t), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(lo, hi, ge));
+    store(d + i, _mm256_blendv_epi8(lo, hi, ge));
   }
   return i;
+}
+
+}  // namespace
+
+int ThresholdRowAvx2(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
+                     unsigned char high, bool stream) {
+  if (!stream) return ThresholdBody<false>(s, d, 0, n, threshold, low, high);
+  // Streaming stores need 32-byte aligned addresses: the pixels before the
+  // first aligned destination byte are mapped one by one.
+  const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(d) % 32) % 32);
+  if (n - head < 32) return ThresholdBody<false>(s, d, 0, n, threshold, low, high);
+  for (int i = 0; i < head; ++i) d[i] = s[i] >= threshold ? high : low;
+  return ThresholdBody<true>(s, d, head, n, threshold, low, high);
 }
 
 int GainOffsetRowAvx2(const unsigned char* s, unsigned char* d, int n, int g, int o) {

@@ -107,15 +107,18 @@ namespace lumarix::img {
 // pixels it did; the caller finishes the row with the plain code. Results
 // equal the plain table for every input.
 // dst = src >= threshold ? high : low, for a threshold from 0 to 256.
+// `stream` (AVX2 only) writes past the caches, for images far larger than
+// them; the caller then ends the operation with StreamFence().
 int ThresholdRowSimd(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
-                     unsigned char high);
+                     unsigned char high, bool stream = false);
+void StreamFence();
 // dst = clamp(floor(g * src / 32) + o, 0, 255) with g and o as the grey
 // gain/offset; returns 0 when the parameters are outside the SIMD ranges.
 int GainOffsetRowSimd(const unsigned char* s, unsigned char* d, int n, int g, int o);
 // The AVX2 forms (32 pixels per step); call only when HasAvx2(). The gain
 // form handles |g| <= 32767 and returns 0 otherwise.
 int ThresholdRowAvx2(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
-                     unsigned char high);
+                     unsigned char high, bool stream = false);
 int GainOffsetRowAvx2(const unsigned char* s, unsigned char* d, int n, int g, int o);
 bool HasAvx2();
 // Test hook: 0 keeps the AVX2 bodies out (so the SSE2 bodies run on every

@@ -1,7 +1,9 @@
 // Grey thresholding into two levels, its SIMD body and the automatic level.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PointOps_internal.h"
@@ -215,3 +217,24 @@ TEST(Threshold, OverlappingRegionsOfOneImageActAsDistinctImages) {
 }
 
 }  // namespace
+
+// Images far larger than the caches take the streaming stores; a region
+// whose rows start at every offset within a vector checks the aligned head.
+TEST(Threshold, LargeImagesStreamTheSameBytes) {
+  MmxScope mmx;
+  YImageBW8 src(4099, 2050), plain(4099, 2050), simd(4099, 2050);
+  FillEveryLevel(src, 3);
+  for (int offset : {0, 1, 3}) {
+    YROIBW8 s(&src, 3 - offset, 0, 4096, 2050), p(&plain, offset, 0, 4096, 2050), d(&simd, offset, 0, 4096, 2050);
+    for (auto [t, lo, hi] : {std::tuple<unsigned, YBW8, YBW8>{97, 0, 255}, {200, 17, 3}, {256, 9, 250}}) {
+      YSetMMX(0);
+      ImgThreshold(&s, &p, t, lo, hi);
+      YSetMMX(1);
+      ImgThreshold(&s, &d, t, lo, hi);
+      ASSERT_EQ(std::memcmp(plain.GetImagePtr(0, 0), simd.GetImagePtr(0, 0),
+                            static_cast<size_t>(plain.GetBitsPerRow() / 8) * 2050),
+                0)
+          << "offset " << offset << " threshold " << t;
+    }
+  }
+}

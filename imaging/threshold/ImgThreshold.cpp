@@ -2,6 +2,8 @@
 // the source's histogram.
 #include "ImgThreshold.h"
 
+#include <cstdint>
+
 #include "ImgStatistics.h"
 #include "PointOps_internal.h"
 
@@ -25,10 +27,13 @@ void ThresholdRegion(YROIBW8* src, YROIBW8* dst, unsigned threshold, YBW8 low, Y
   unsigned char table[256];
   for (unsigned v = 0; v < 256; ++v) table[v] = v < threshold ? low : high;
   const bool simd = YGetMMX() != 0;
+  // Far beyond the caches, stores that bypass them leave the bandwidth to the loads.
+  const bool stream = simd && 2 * static_cast<std::int64_t>(src->GetWidth()) * src->GetHeight() > (16 << 20);
   lumarix::img::ForEachRowPair(src, dst, [&](const unsigned char* s, unsigned char* d, int n) {
-    const int done = simd ? lumarix::img::ThresholdRowSimd(s, d, n, threshold, low, high) : 0;
+    const int done = simd ? lumarix::img::ThresholdRowSimd(s, d, n, threshold, low, high, stream) : 0;
     lumarix::img::LutRow(s + done, d + done, n - done, table);
   });
+  if (stream) lumarix::img::StreamFence();
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ bool HasAvx2() {
 
 void AllowAvx2(int allowed) { avx2Allowed = allowed != 0; }
 
+void StreamFence() { _mm_sfence(); }
+
 static int ThresholdRowSimd16(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
                               unsigned char high);
 
 int ThresholdRowSimd(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
-                     unsigned char high) {
+                     unsigned char high, bool stream) {
   if (HasAvx2()) {
-    const int done = ThresholdRowAvx2(s, d, n, threshold, low, high);
+    const int done = ThresholdRowAvx2(s, d, n, threshold, low, high, stream);
     s += done;
     d += done;
     n -= done;
