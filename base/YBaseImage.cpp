@@ -22,32 +22,6 @@ std::int64_t DefaultBitsPerRow(std::int64_t width, int bitsPerPixel) { return (w
 // bytes it still holds.
 constexpr std::int64_t kMaxBodyBytes = std::int64_t{1} << 31;
 
-bool WriteInt32(std::FILE* f, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-  return std::fwrite(b, 4, 1, f) == 1;
-}
-
-bool ReadInt32(std::FILE* f, std::int32_t& v) {
-  unsigned char b[4];
-  if (std::fread(b, 4, 1, f) != 1) return false;
-  v = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
-  return true;
-}
-
-// Bytes left between the stream's position and its end; -1 when unknown.
-std::int64_t RemainingBytes(std::FILE* f) {
-  const long here = std::ftell(f);
-  if (here < 0) return -1;
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(f);
-  std::fseek(f, here, SEEK_SET);
-  if (end < here) return -1;
-  return static_cast<std::int64_t>(end) - here;
-}
-
 }  // namespace
 
 template <class T>
@@ -196,7 +170,7 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
   const std::int64_t pixelBytes = (std::int64_t{w} * bitsPerPixel + 7) / 8;
 
   if (save) {
-    if (!WriteInt32(f, w) || !WriteInt32(f, h)) {
+    if (!YWriteI32(f, w) || !YWriteI32(f, h)) {
       YSetError(1104);
       return;
     }
@@ -218,7 +192,7 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
   }
 
   std::int32_t fw, fh;
-  if (!ReadInt32(f, fw) || !ReadInt32(f, fh)) {
+  if (!YReadI32(f, fw) || !YReadI32(f, fh)) {
     YSetError(1103);
     return;
   }
@@ -229,7 +203,7 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
   const std::int64_t fileRowBits = DefaultBitsPerRow(fw, bitsPerPixel);
   const std::int64_t fileRowBytes = fileRowBits / 8;
   const std::int64_t bodyBytes = fileRowBytes * fh;  // < 2^31 * 2^29: no overflow
-  const std::int64_t remaining = RemainingBytes(f);
+  const std::int64_t remaining = YStreamBytesRemaining(f);
   if (fileRowBits > INT_MAX || bodyBytes > kMaxBodyBytes || (remaining >= 0 && bodyBytes > remaining)) {
     YSetError(bodyBytes > kMaxBodyBytes || fileRowBits > INT_MAX ? 1105 : 1103);
     return;

@@ -20,21 +20,6 @@ int ClampToInt(std::int64_t v) {
   return static_cast<int>(v);
 }
 
-bool WriteInt32(std::FILE* f, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-  return std::fwrite(b, 4, 1, f) == 1;
-}
-
-bool ReadInt32(std::FILE* f, std::int32_t& v) {
-  unsigned char b[4];
-  if (std::fread(b, 4, 1, f) != 1) return false;
-  v = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
-  return true;
-}
-
 }  // namespace
 
 template <class T>
@@ -201,11 +186,11 @@ template <class T>
 void YROI<T>::Serialize(void* stream, int save, unsigned int) {
   auto* f = static_cast<std::FILE*>(stream);
   if (save) {
-    WriteInt32(f, orgX) && WriteInt32(f, orgY) && WriteInt32(f, width) && WriteInt32(f, height);
+    YWriteI32(f, orgX) && YWriteI32(f, orgY) && YWriteI32(f, width) && YWriteI32(f, height);
     return;
   }
   std::int32_t x, y, w, h;
-  if (!ReadInt32(f, x) || !ReadInt32(f, y) || !ReadInt32(f, w) || !ReadInt32(f, h)) return;
+  if (!YReadI32(f, x) || !YReadI32(f, y) || !YReadI32(f, w) || !YReadI32(f, h)) return;
   YOk();
   SetPlacement(x, y, w, h);
 }

@@ -174,6 +174,20 @@ inline float YGetF32(const unsigned char* p) {
 // the stream cannot tell.
 std::int64_t YStreamBytesRemaining(std::FILE* stream);
 
+// One little-endian 32-bit field written to or read from a stream (region
+// records, image bodies); false on a short write or read.
+inline bool YWriteI32(std::FILE* stream, std::int32_t v) {
+  unsigned char b[4];
+  YPutU32(b, static_cast<std::uint32_t>(v));
+  return std::fwrite(b, 4, 1, stream) == 1;
+}
+inline bool YReadI32(std::FILE* stream, std::int32_t& v) {
+  unsigned char b[4];
+  if (std::fread(b, 4, 1, stream) != 1) return false;
+  v = static_cast<std::int32_t>(YGetU32(b));
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Element formats. Specialise YVectorElementFormat<T> with:
 //   static constexpr unsigned char kSignature;  // type code (registry above)

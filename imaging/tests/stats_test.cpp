@@ -102,7 +102,9 @@ TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) ++expected[img.GetPixel(x0 + x, y)];
       for (int v = 0; v < 256; ++v) ASSERT_EQ(hist[v], expected[v]) << "x0 " << x0 << " w " << w << " level " << v;
-      if (w == 294) EXPECT_GT(expected[200], 65535u * 2);  // more than two 16-bit counters hold
+      if (w == 294) {
+        EXPECT_GT(expected[200], 65535u * 2);  // more than two 16-bit counters hold
+      }
     }
   // A mask of many runs: single pixels, short and long stretches, more than
   // 65535 pixels in all; only the pixels of the runs count.
