@@ -1,5 +1,6 @@
 #include "YBaseImage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -208,6 +209,23 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
     YSetError(bodyBytes > kMaxBodyBytes || fileRowBits > INT_MAX ? 1105 : 1103);
     return;
   }
+  // A stream that cannot tell its length (a pipe) may claim a body it does
+  // not hold: read it in pieces first, so a lying header costs no more memory
+  // than the bytes really there, and a short body leaves the image as it was.
+  std::vector<unsigned char> staged;
+  if (remaining < 0) {
+    constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+    for (std::int64_t got = 0; got < bodyBytes;) {
+      const std::size_t want = static_cast<std::size_t>(std::min(kPiece, bodyBytes - got));
+      staged.resize(static_cast<std::size_t>(got) + want);
+      const std::size_t n = std::fread(staged.data() + got, 1, want, f);
+      got += static_cast<std::int64_t>(n);
+      if (n != want) {
+        YSetError(1103);
+        return;
+      }
+    }
+  }
   SetSize(fw, fh);
   if (this->width != fw || this->height != fh) return;  // allocation failed (1303 set)
   if (fw == 0 || fh == 0) return;
@@ -215,6 +233,11 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
   // the rows need memory of their own.
   if (!data && !AllocateOwnBuffer()) return;
   const std::int64_t filePixelBytes = (std::int64_t{fw} * bitsPerPixel + 7) / 8;
+  if (remaining < 0) {
+    for (int y = 0; y < fh; ++y)
+      std::memcpy(GetImagePtr(0, y), staged.data() + y * fileRowBytes, static_cast<std::size_t>(filePixelBytes));
+    return;
+  }
   if (bitsPerRow == fileRowBits) {
     if (std::fread(data, 1, static_cast<std::size_t>(bodyBytes), f) != static_cast<std::size_t>(bodyBytes))
       YSetError(1103);

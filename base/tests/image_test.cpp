@@ -338,6 +338,39 @@ TEST(ImageBody, HostileBodiesFailWithoutAllocating) {
   }
 }
 
+// A pipe cannot tell how many bytes it holds: a body claiming far more than
+// it sends fails without resizing the image, and a true one loads.
+TEST(ImageBody, BodiesFromAPipe) {
+  auto load = [](const std::vector<unsigned char>& bytes, YImageBW8& image) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_LT(bytes.size(), 60000u);  // fits the pipe's buffer: written before it is read
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    std::FILE* f = fdopen(fds[0], "rb");
+    ASSERT_NE(f, nullptr);
+    YOk();
+    image.Serialize(f, 0, 0);
+    std::fclose(f);
+  };
+  std::vector<unsigned char> lying = Header(1 << 15, 1 << 15);  // 1 GiB claimed
+  lying.resize(lying.size() + 4096, 0x22);
+  YImageBW8 image(3, 3);
+  void* before = image.GetImagePtr(0, 0);
+  load(lying, image);
+  EXPECT_EQ(YGetError(), 1103);
+  EXPECT_EQ(image.GetWidth(), 3);
+  EXPECT_EQ(image.GetImagePtr(0, 0), before);
+
+  std::vector<unsigned char> good = Header(5, 2);  // rows padded to 8 bytes
+  for (int i = 0; i < 16; ++i) good.push_back(static_cast<unsigned char>(i));
+  load(good, image);
+  EXPECT_EQ(YGetError(), 0);
+  ASSERT_EQ(image.GetWidth(), 5);
+  EXPECT_EQ(image.GetPixel(4, 0), 4);
+  EXPECT_EQ(image.GetPixel(2, 1), 10);
+}
+
 TEST(ImageResize, NearestNeighbour) {
   YImageBW8 src(8, 8);
   for (int y = 0; y < 8; ++y)
