@@ -394,7 +394,7 @@ class YVectorTemplate {
   }
   static void CopyElements(T* to, T* from, unsigned n) {
     if constexpr (std::is_trivially_copyable_v<T>) {
-      if (n) std::memcpy(static_cast<void*>(to), from, sizeof(T) * n);
+      if (n && to && from) std::memcpy(static_cast<void*>(to), from, sizeof(T) * n);
     } else if constexpr (std::is_move_assignable_v<T>) {
       for (unsigned i = 0; i < n; ++i) to[i] = std::move(from[i]);
     } else {

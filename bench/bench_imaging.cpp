@@ -13,23 +13,11 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
-#if __has_include("ImgThreshold.h")
-#include "ImgThreshold.h"
-#define BENCH_HAVE_THRESHOLD 1
-#endif
-#if __has_include("ImgLookup.h")
-#include "ImgLookup.h"
-#define BENCH_HAVE_LOOKUP 1
-#endif
-#if __has_include("ImgStatistics.h") && __has_include("ImgVectors.h")
-#include "ImgStatistics.h"
-#include "ImgVectors.h"
-#define BENCH_HAVE_HISTOGRAM 1
-#endif
-#if __has_include("ImgGainOffset.h")
 #include "ImgGainOffset.h"
-#define BENCH_HAVE_GAIN_OFFSET 1
-#endif
+#include "ImgLookup.h"
+#include "ImgStatistics.h"
+#include "ImgThreshold.h"
+#include "ImgVectors.h"
 
 namespace {
 
@@ -107,16 +95,11 @@ std::vector<Entry> Entries() {
                PEER(cv::add(A, cv::Scalar(40), Dp)), Bytes(s.d), [&s] { return SamePixels(s.d, s.dPeer); }});
   e.push_back({"Copy", kGreyCase, [&s] { ImgCopy(&s.a, &s.d); }, PEER(A.copyTo(Dp)), Bytes(s.d),
                [&s] { return SamePixels(s.d, s.dPeer); }});
-#if BENCH_HAVE_THRESHOLD
   e.push_back({"Threshold", kGreyCase, [&s] { ImgThreshold(&s.a, &s.d, 128); },
                PEER(cv::threshold(A, Dp, 127, 255, cv::THRESH_BINARY)), Bytes(s.d),
                [&s] { return SamePixels(s.d, s.dPeer); }});
-#endif
-#if BENCH_HAVE_LOOKUP
   e.push_back({"Lookup", kGreyCase, [&s] { ImgLut(&s.a, &s.d, s.table); }, PEER(cv::LUT(A, Lut, Dp)), Bytes(s.d),
                [&s] { return SamePixels(s.d, s.dPeer); }});
-#endif
-#if BENCH_HAVE_HISTOGRAM
   {
     static YBW8HistogramVector hist(256);
     e.push_back({"Histogram", kGreyCase, [&s] { ImgHistogram(&s.a, &hist); },
@@ -136,11 +119,8 @@ std::vector<Entry> Entries() {
                  nullptr, Bytes(s.a), nullptr});
 #endif
   }
-#endif
-#if BENCH_HAVE_GAIN_OFFSET
   e.push_back({"GainOffset", kGreyCase, [&s] { ImgGainOffset(&s.a, &s.d, 1.5f, 10.0f); },
                PEER(A.convertTo(Dp, -1, 1.5, 10.0)), Bytes(s.d), nullptr});
-#endif
   e.push_back({"GreyToColour", kColourCase, [&s] { ImgConvert(&s.g2, &s.cd); },
                PEER(cv::cvtColor(G2, CDp, cv::COLOR_GRAY2BGR)), Bytes(s.cd),
                [&s] { return SamePixels(s.cd, s.cdPeer); }});

@@ -5,9 +5,7 @@
 #include "YBaseImage.h"
 #include "YROI.h"
 #include "YTypes.h"
-#if __has_include("YVector.h")
 #include "YVector.h"
-#endif
 
 // Selection codes, passed where an unsigned threshold is expected: 0..255 is
 // an explicit grey level, these codes read as unsigned lie far above 255.
@@ -34,10 +32,8 @@ void ImgHistogramThreshold(YBW8HistogramVector* histogram, unsigned int& thresho
 // Iterative mid-point of the class means (lower class [lo, t]); 0 on failure.
 unsigned char ImgIsodataThreshold(YBW8HistogramVector* histogram, unsigned int minLevel = 0,
                                   unsigned int maxLevel = 255);
-#if __has_include("YVector.h")
 // The same on an untyped vector of type 2 (256 unsigned 32-bit counts).
 unsigned int ImgIsodataThreshold(YVector* histogram, unsigned int minLevel = 0, unsigned int maxLevel = 255);
-#endif
 
 // Whole-range selectors with their own acceptance rule: a split replaces the
 // whole histogram only when strictly better. Return 0 (outputs unchanged)

@@ -220,7 +220,6 @@ TEST(IsodataThreshold, TwoPopulationsAndBounds) {
   }
 }
 
-#if __has_include("YVector.h")
 TEST(IsodataThreshold, UntypedVectorForm) {
   TraceCapture trace(Y_TRACE_SILENT);
   YVector v;
@@ -243,7 +242,6 @@ TEST(IsodataThreshold, UntypedVectorForm) {
   ImgIsodataThreshold(&small, 0, 255);
   EXPECT_EQ(YGetError(), 1601);
 }
-#endif
 
 TEST(WholeRangeSelectors, TwoEqualBins) {
   Histogram h;

@@ -209,7 +209,6 @@ unsigned char ImgIsodataThreshold(YBW8HistogramVector* histogram, unsigned int m
   return static_cast<unsigned char>(t);
 }
 
-#if __has_include("YVector.h")
 unsigned int ImgIsodataThreshold(YVector* histogram, unsigned int minLevel, unsigned int maxLevel) {
   static const char* const kTrace = "ImgIsodataThreshold (YVector)";
   if (minLevel >= kBins) return Fail(1012, kTrace), 0;
@@ -224,7 +223,6 @@ unsigned int ImgIsodataThreshold(YVector* histogram, unsigned int minLevel, unsi
   YOk();
   return t;
 }
-#endif
 
 namespace {
 
