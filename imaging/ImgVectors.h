@@ -46,18 +46,28 @@ static_assert(sizeof(YPath) == 4 && sizeof(YBW8Path) == 6 && sizeof(YC24Path) ==
 
 // File formats of the elements: little-endian fields in declaration order;
 // filler bytes are written as zero and ignored when read.
+// Every path element starts with its point: x, then y, 16 bits each.
+template <class P>
+inline void YPutPathPoint(unsigned char* out, const P& e) {
+  YPutU16(out, static_cast<std::uint16_t>(e.x));
+  YPutU16(out + 2, static_cast<std::uint16_t>(e.y));
+}
+template <class P>
+inline void YGetPathPoint(const unsigned char* in, P& e) {
+  e.x = static_cast<std::int16_t>(YGetU16(in));
+  e.y = static_cast<std::int16_t>(YGetU16(in + 2));
+}
+
 template <>
 struct YVectorElementFormat<YPath> {
   static constexpr unsigned char kSignature = Y_OBJECT_VECTOR_PATH;
   static constexpr unsigned char kVersion = 1;
   static constexpr unsigned kFileSize = 4;
   static void Encode(const YPath& e, unsigned char* out, unsigned) {
-    YPutU16(out, static_cast<std::uint16_t>(e.x));
-    YPutU16(out + 2, static_cast<std::uint16_t>(e.y));
+    YPutPathPoint(out, e);
   }
   static void Decode(const unsigned char* in, YPath& e, unsigned) {
-    e.x = static_cast<std::int16_t>(YGetU16(in));
-    e.y = static_cast<std::int16_t>(YGetU16(in + 2));
+    YGetPathPoint(in, e);
   }
 };
 
@@ -67,14 +77,12 @@ struct YVectorElementFormat<YBW8Path> {
   static constexpr unsigned char kVersion = 1;
   static constexpr unsigned kFileSize = 6;
   static void Encode(const YBW8Path& e, unsigned char* out, unsigned) {
-    YPutU16(out, static_cast<std::uint16_t>(e.x));
-    YPutU16(out + 2, static_cast<std::uint16_t>(e.y));
+    YPutPathPoint(out, e);
     out[4] = e.value;
     out[5] = 0;
   }
   static void Decode(const unsigned char* in, YBW8Path& e, unsigned) {
-    e.x = static_cast<std::int16_t>(YGetU16(in));
-    e.y = static_cast<std::int16_t>(YGetU16(in + 2));
+    YGetPathPoint(in, e);
     e.value = in[4];
     e.filler = 0;
   }
@@ -86,16 +94,14 @@ struct YVectorElementFormat<YC24Path> {
   static constexpr unsigned char kVersion = 1;
   static constexpr unsigned kFileSize = 8;
   static void Encode(const YC24Path& e, unsigned char* out, unsigned) {
-    YPutU16(out, static_cast<std::uint16_t>(e.x));
-    YPutU16(out + 2, static_cast<std::uint16_t>(e.y));
+    YPutPathPoint(out, e);
     out[4] = e.colour.b[0];
     out[5] = e.colour.b[1];
     out[6] = e.colour.b[2];
     out[7] = 0;
   }
   static void Decode(const unsigned char* in, YC24Path& e, unsigned) {
-    e.x = static_cast<std::int16_t>(YGetU16(in));
-    e.y = static_cast<std::int16_t>(YGetU16(in + 2));
+    YGetPathPoint(in, e);
     e.colour.b[0] = in[4];
     e.colour.b[1] = in[5];
     e.colour.b[2] = in[6];

@@ -139,11 +139,7 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YROIC24* dst) {
     }
     return;
   }
-  const SimdLevel level = ActiveSimdLevel();
-  const bool stream = UseStreaming(s.Bytes() + d.Bytes());
-  const UnaryRowFn row = op == IMG_INVERT ? InvertRow(level, stream) : CopyRow(level, stream);
-  for (int y = 0; y < d.height; ++y) row(s.Row(y), d.Row(y), d.rowBytes);
-  if (stream) StreamFence();
+  CopyOrInvertRows(s, d, op == IMG_INVERT);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YC24 c, YROIC24* src, YROIC24* dst) {

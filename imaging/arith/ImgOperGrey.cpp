@@ -15,14 +15,7 @@ void Fill(YROIBW8* dst, YBW8 c) {
   for (int y = 0; y < d.height; ++y) FillRow(c, d.Row(y), d.rowBytes, level);
 }
 
-void CopyOrInvert(YROIBW8* src, YROIBW8* dst, bool invert) {
-  const RowView s = RowsOf(src), d = RowsOf(dst);
-  const SimdLevel level = ActiveSimdLevel();
-  const bool stream = UseStreaming(s.Bytes() + d.Bytes());
-  const UnaryRowFn row = invert ? InvertRow(level, stream) : CopyRow(level, stream);
-  for (int y = 0; y < d.height; ++y) row(s.Row(y), d.Row(y), d.rowBytes);
-  if (stream) StreamFence();
-}
+void CopyOrInvert(YROIBW8* src, YROIBW8* dst, bool invert) { CopyOrInvertRows(RowsOf(src), RowsOf(dst), invert); }
 
 // One constant and one source: the SIMD body where the operator has one,
 // the direct rule for the operators that read the destination or shift,

@@ -1,5 +1,6 @@
 // Operator filters shared by the ImgOper forms.
 #pragma once
+#include "ArithRows.h"
 #include "ArithRules.h"
 #include "ImgCallSupport.h"
 
@@ -23,6 +24,16 @@ constexpr bool IsLogical(int op) { return op == kOpLogicalAnd || op == kOpLogica
 inline bool ConstantFormChecks(ImgCall& call, int op, YGenericROI* src, YGenericROI* dst, bool constFirst) {
   return call.Accept(!(constFirst ? ConstFirstRefuses(op) : ConstSecondRefuses(op))) && call.NotVoid(src) &&
          call.NotVoid(dst) && call.SameSize(src, dst) && call.HasRule(HasByteRule(op));
+}
+
+// Copy or invert whole rows: bytes are bytes whatever the pixel type. Large
+// regions are written past the caches, with one fence at the end.
+inline void CopyOrInvertRows(const RowView& s, const RowView& d, bool invert) {
+  const SimdLevel level = ActiveSimdLevel();
+  const bool stream = UseStreaming(s.Bytes() + d.Bytes());
+  const UnaryRowFn row = invert ? InvertRow(level, stream) : CopyRow(level, stream);
+  for (int y = 0; y < d.height; ++y) row(s.Row(y), d.Row(y), d.rowBytes);
+  if (stream) StreamFence();
 }
 
 }  // namespace lumarix::imaging
