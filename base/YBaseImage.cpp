@@ -23,6 +23,13 @@ std::int64_t DefaultBitsPerRow(std::int64_t width, int bitsPerPixel) { return (w
 // bytes it still holds.
 constexpr std::int64_t kMaxBodyBytes = std::int64_t{1} << 31;
 
+// An image never takes a negative size: 1011 under the setter's own name.
+bool RefusesNegativeSize(int w, int h) {
+  if (w < 0) return Fail(1011, "YROI::SetWidth"), true;
+  if (h < 0) return Fail(1011, "YROI::SetHeight"), true;
+  return false;
+}
+
 }  // namespace
 
 template <class T>
@@ -109,14 +116,7 @@ template <class T>
 void YImage<T>::SetSize(int w, int h) {
   if (w == this->width && h == this->height) return;
   // An image never keeps a negative size: refuse before touching anything.
-  if (w < 0) {
-    Fail(1011, "YROI::SetWidth");
-    return;
-  }
-  if (h < 0) {
-    Fail(1011, "YROI::SetHeight");
-    return;
-  }
+  if (RefusesNegativeSize(w, h)) return;
   this->maskRuns.SetMaxElements(0);
   this->SetWidthClipped(w);
   this->SetHeightClipped(h);
@@ -261,14 +261,7 @@ void YImage<T>::DrawMask(HDC dc, float zoomX, float zoomY, float panX, float pan
 
 template <class T>
 void YImage<T>::SetImagePtr(int w, int h, void* pixels, int rowBits) {
-  if (w < 0) {
-    Fail(1011, "YROI::SetWidth");
-    return;
-  }
-  if (h < 0) {
-    Fail(1011, "YROI::SetHeight");
-    return;
-  }
+  if (RefusesNegativeSize(w, h)) return;
   FreeBlock();
   this->SetWidthClipped(w);
   this->SetHeightClipped(h);
