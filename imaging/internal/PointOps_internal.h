@@ -108,10 +108,9 @@ namespace lumarix::img {
 // equal the plain table for every input.
 // dst = src >= threshold ? high : low, for a threshold from 0 to 256.
 // `stream` (AVX2 only) writes past the caches, for images far larger than
-// them; the caller then ends the operation with StreamFence().
+// them; the caller then ends the operation with a store fence.
 int ThresholdRowSimd(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
                      unsigned char high, bool stream = false);
-void StreamFence();
 // dst = clamp(floor(g * src / 32) + o, 0, 255) with g and o as the grey
 // gain/offset; returns 0 when the parameters are outside the SIMD ranges.
 int GainOffsetRowSimd(const unsigned char* s, unsigned char* d, int n, int g, int o);

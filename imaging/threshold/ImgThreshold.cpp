@@ -2,8 +2,9 @@
 // the source's histogram.
 #include "ImgThreshold.h"
 
-#include <cstdint>
+#include <cstddef>
 
+#include "ArithRows.h"
 #include "ImgStatistics.h"
 #include "PointOps_internal.h"
 
@@ -28,12 +29,13 @@ void ThresholdRegion(YROIBW8* src, YROIBW8* dst, unsigned threshold, YBW8 low, Y
   for (unsigned v = 0; v < 256; ++v) table[v] = v < threshold ? low : high;
   const bool simd = YGetMMX() != 0;
   // Far beyond the caches, stores that bypass them leave the bandwidth to the loads.
-  const bool stream = simd && 2 * static_cast<std::int64_t>(src->GetWidth()) * src->GetHeight() > (16 << 20);
+  const bool stream =
+      simd && lumarix::imaging::UseStreaming(2 * static_cast<std::size_t>(src->GetWidth()) * src->GetHeight());
   lumarix::img::ForEachRowPair(src, dst, [&](const unsigned char* s, unsigned char* d, int n) {
     const int done = simd ? lumarix::img::ThresholdRowSimd(s, d, n, threshold, low, high, stream) : 0;
     lumarix::img::LutRow(s + done, d + done, n - done, table);
   });
-  if (stream) lumarix::img::StreamFence();
+  if (stream) lumarix::imaging::StreamFence();
 }
 
 }  // namespace

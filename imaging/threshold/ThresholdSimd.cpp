@@ -17,8 +17,6 @@ bool HasAvx2() {
 
 void AllowAvx2(int allowed) { avx2Allowed = allowed != 0; }
 
-void StreamFence() { _mm_sfence(); }
-
 static int ThresholdRowSimd16(const unsigned char* s, unsigned char* d, int n, unsigned threshold, unsigned char low,
                               unsigned char high);
 
