@@ -1,33 +1,61 @@
-# lumarix_library(NAME <target> DIR <folder> [DEPS <targets>...])
-#   One shared library per deliverable: every .cpp of the folder (and of its
-#   family sub-folders), public headers installed flat.
+# lumarix_library(NAME <target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+#   One shared library per deliverable, laid out the same way everywhere:
+#     include/        public headers, installed flat (#include "Orva.h")
+#     src/<family>/   sources and private headers, included by path from
+#                     src/ (#include "arith/ArithRows.h")
+#     tests/          *_test.cpp, one GoogleTest executable each
+#   Vector bodies are the sources named *Sse2.cpp, *Ssse3.cpp or *Avx2.cpp:
+#   each instruction set's bodies are compiled as an object library of their
+#   own with that set's flags, and the core picks one at run time.
 function(lumarix_library)
   cmake_parse_arguments(L "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/tests/")
-  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER hdrs EXCLUDE REGEX "/tests/|/internal/|_internal\\.h$")
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${dir}/include/*.h)
+  set(simd_srcs_SSE2 ${srcs})
+  list(FILTER simd_srcs_SSE2 INCLUDE REGEX "Sse2\\.cpp$")
+  set(simd_srcs_SSSE3 ${srcs})
+  list(FILTER simd_srcs_SSSE3 INCLUDE REGEX "Ssse3\\.cpp$")
+  set(simd_srcs_AVX2 ${srcs})
+  list(FILTER simd_srcs_AVX2 INCLUDE REGEX "Avx2\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "(Sse2|Ssse3|Avx2)\\.cpp$")
+
   add_library(${L_NAME} SHARED ${srcs})
   add_library(Lumarix::${L_NAME} ALIAS ${L_NAME})
-  file(GLOB_RECURSE subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  set(incdirs ${CMAKE_CURRENT_SOURCE_DIR})
-  foreach(d ${subdirs})
-    if(IS_DIRECTORY ${d} AND NOT d MATCHES "/tests")
-      list(APPEND incdirs ${d})
+  target_include_directories(${L_NAME}
+    PUBLIC $<BUILD_INTERFACE:${dir}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumarix>
+    PRIVATE ${dir}/src)
+  target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} PRIVATE lumarix_core ${L_PRIVATE_DEPS})
+
+  set(simd_objects "")
+  foreach(isa SSE2 SSSE3 AVX2)
+    if(NOT simd_srcs_${isa})
+      continue()
     endif()
+    string(TOLOWER ${isa} lower)
+    set(obj ${L_NAME}_${lower})
+    add_library(${obj} OBJECT ${simd_srcs_${isa}})
+    target_compile_options(${obj} PRIVATE ${LUMARIX_SIMD_FLAGS_${isa}})
+    target_include_directories(${obj} PRIVATE ${dir}/src ${dir}/include)
+    target_link_libraries(${obj} PRIVATE lumarix_core ${L_DEPS})
+    target_sources(${L_NAME} PRIVATE $<TARGET_OBJECTS:${obj}>)
+    list(APPEND simd_objects $<TARGET_OBJECTS:${obj}>)
   endforeach()
-  foreach(d ${incdirs})
-    target_include_directories(${L_NAME} PUBLIC $<BUILD_INTERFACE:${d}>)
-  endforeach()
-  target_include_directories(${L_NAME} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumarix>)
-  target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  if(simd_objects AND LUMARIX_TESTS)
+    # A body compiled for one instruction set must not export a function the
+    # linker could pick for callers on a processor without it.
+    add_test(NAME simd.${L_NAME}.bodies_are_private
+             COMMAND ${CMAKE_COMMAND} "-DOBJECTS=${simd_objects}" -DNM=${CMAKE_NM}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckSimdObjects.cmake)
+  endif()
+
   # A missing symbol fails the library link, not some later executable.
   # (clang leaves the sanitizer runtimes out of shared libraries, so only with GCC.)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(${L_NAME} PRIVATE -Wl,--no-undefined)
   endif()
-  set_target_properties(${L_NAME} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  set_target_properties(${L_NAME} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                             LUMARIX_SOURCE_DIR ${dir})
   install(TARGETS ${L_NAME} EXPORT LumarixTargets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -36,9 +64,15 @@ function(lumarix_library)
   set_property(GLOBAL APPEND PROPERTY LUMARIX_LIBRARIES ${L_NAME})
 endfunction()
 
-# lumarix_tests(<library>): one GoogleTest executable per tests/*_test.cpp,
-# so a broken test file never stops the others from building.
-#   lumarix_tests(<library> [DIR <folder>] [LIBS <more targets>...])
+set(LUMARIX_SIMD_FLAGS_SSE2 -msse2)
+set(LUMARIX_SIMD_FLAGS_SSSE3 -mssse3)
+set(LUMARIX_SIMD_FLAGS_AVX2 -mavx2)
+
+# lumarix_tests(<library> [DIR <folder>] [LIBS <more targets>...])
+#   One GoogleTest executable per <folder>/tests/*_test.cpp (default: the
+#   current folder), so a broken test file never stops the others from
+#   building. Tests see the library's private headers and the shared test
+#   support.
 function(lumarix_tests lib)
   if(NOT LUMARIX_TESTS)
     return()
@@ -49,13 +83,15 @@ function(lumarix_tests lib)
   endif()
   get_filename_component(prefix ${T_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${T_DIR}/tests/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${T_DIR}/tests/support/*.cpp ${CMAKE_SOURCE_DIR}/testsupport/*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${T_DIR}/tests/support/*.cpp)
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
     set(exe ${prefix}_${n})
     add_executable(${exe} ${t} ${support})
-    target_include_directories(${exe} PRIVATE ${T_DIR}/tests ${CMAKE_SOURCE_DIR}/testsupport)
-    target_link_libraries(${exe} PRIVATE ${lib} ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${exe} PRIVATE ${T_DIR}/tests ${T_DIR}/src)
+    target_link_libraries(${exe} PRIVATE ${lib} ${T_LIBS} lumarix_testsupport GTest::gtest GTest::gtest_main)
+    # Fixture files are found from here, whatever path the compiler was given.
+    target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "LUMARIX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   endforeach()

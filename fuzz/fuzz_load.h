@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "YBaseImage.h"
-#include "YImageFile_internal.h"
+#include "files/YImageFile_internal.h"
 #include "YUnits.h"
 
 namespace lumarix_fuzz {

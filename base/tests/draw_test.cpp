@@ -615,7 +615,7 @@ TEST(Draw, GoldenRaster) {
   HDC dc = lp::CreateRasterDC(96, 64);
   YDrawImageInWindow(&roi, dc, &heat, 3.2f, 3.2f);
   YDrawImageInWindow(&colour, dc, 2.5f, 0.0f);
-  const std::string golden = (std::filesystem::path(__FILE__).parent_path() / "golden" / "draw_zoom.bmp").string();
+  const std::string golden = (std::filesystem::path(LUMARIX_TESTS_DIR) / "golden" / "draw_zoom.bmp").string();
   const std::string made = (std::filesystem::temp_directory_path() / ("lumarix_draw_golden_" + std::to_string(::getpid()) + ".bmp")).string();
   ASSERT_TRUE(lp::SaveRasterAsBmp(dc, made.c_str()));
   DeleteDC(dc);

@@ -535,7 +535,7 @@ TEST(ImageFile, ColourFilesIntoSixteenBitColour) {
 
 }  // namespace
 
-#include "YImageFile_internal.h"
+#include "files/YImageFile_internal.h"
 
 namespace {
 

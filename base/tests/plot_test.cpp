@@ -309,7 +309,7 @@ TEST(Plot, GoldenRaster) {
   HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
   SelectObject(dc, blue);
   v.Draw(dc, 240, 160, 0, 0);
-  const auto golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "plot_bw8.bmp";
+  const auto golden = std::filesystem::path(LUMARIX_TESTS_DIR) / "golden" / "plot_bw8.bmp";
   const auto made = TempPath("golden");
   ASSERT_TRUE(lp::SaveRasterAsBmp(dc, made.string().c_str()));
   DeleteDC(dc);

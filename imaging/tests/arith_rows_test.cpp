@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "ArithRows.h"
+#include "arith/ArithRows.h"
 #include "Cpu.h"
 #include "arith_reference.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "ConvertRows.h"
+#include "convert/ConvertRows.h"
 #include "Cpu.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LutRows_internal.h"
+#include "lookup/LutRows_internal.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "stats_images_test_util.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PointOps_internal.h"
+#include "common/PointOps_internal.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "PointOps_internal.h"
+#include "common/PointOps_internal.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "stats_images_test_util.h"

@@ -1,0 +1,591 @@
+// Bayer, 4:2:2 and fixed-point YUV region conversions.
+//
+// Regions narrower or lower than 2 pixels have no second row or column for
+// the neighbour rules: their single row or column stands in for it.
+#include "ClrFormats.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Cpu.h"
+#include "common/ClrImage_internal.h"
+#include "common/ClrPixels8_internal.h"
+#include "components/ClrRows_internal.h"
+
+using namespace lumarix::clr;
+
+namespace {
+
+enum Site : int { kGreenGB, kBlue, kRed, kGreenRG };
+
+// Site kinds of the row's first and second pixel (they then alternate).
+struct RowSites {
+  Site even, odd;
+};
+RowSites SitesOfRow(int absX0, int absY, int evenCol, int evenRow) {
+  const bool evenX = (absX0 & 1) == 0;
+  const bool evenY = (absY & 1) == 0;
+  const bool colMatch = evenX == (evenCol != 0);
+  if (evenY == (evenRow != 0)) return colMatch ? RowSites{kGreenGB, kBlue} : RowSites{kBlue, kGreenGB};
+  return colMatch ? RowSites{kRed, kGreenRG} : RowSites{kGreenRG, kRed};
+}
+
+// The checks of the Bayer and 4:2:2 operations: the error code is cleared,
+// then pixel memory of both regions (1400) and equal sizes (1403).
+bool PairAccepted(YGenericROI* src, YGenericROI* dst, const char* trace) {
+  YOk();
+  return CheckRegions(trace, {src, dst});
+}
+
+inline unsigned Avg2(unsigned a, unsigned b) { return (a + b) >> 1; }
+template <bool Improved>
+inline unsigned Four(unsigned a, unsigned b, unsigned c, unsigned d) {
+  if constexpr (Improved) {
+    // The sum of the two middle values of the four.
+    const unsigned lo = std::min(std::min(a, b), std::min(c, d));
+    const unsigned hi = std::max(std::max(a, b), std::max(c, d));
+    return (a + b + c + d - lo - hi) >> 1;
+  } else {
+    return (a + b + c + d) >> 2;
+  }
+}
+
+inline void Put(YC24& p, unsigned r, unsigned g, unsigned b) {
+  p.b[2] = static_cast<unsigned char>(r);
+  p.b[1] = static_cast<unsigned char>(g);
+  p.b[0] = static_cast<unsigned char>(b);
+}
+
+// Interpolated pixel x of a row, with rows up / cur / down and columns l / r.
+template <bool Improved>
+inline void InterpPixel(const YBW8* up, const YBW8* cur, const YBW8* down, int l, int x, int r, Site site, YC24& out) {
+  switch (site) {
+    case kGreenGB:
+      Put(out, Avg2(up[x], down[x]), cur[x], Avg2(cur[l], cur[r]));
+      break;
+    case kGreenRG:
+      Put(out, Avg2(cur[l], cur[r]), cur[x], Avg2(up[x], down[x]));
+      break;
+    case kBlue:
+      Put(out, Four<Improved>(up[r], up[l], down[l], down[r]), Four<Improved>(up[x], cur[r], down[x], cur[l]), cur[x]);
+      break;
+    case kRed:
+      Put(out, cur[x], Four<Improved>(up[x], cur[r], down[x], cur[l]), Four<Improved>(up[r], up[l], down[l], down[r]));
+      break;
+  }
+}
+
+// ---- vector interpolation: 32 pixels a step, into three row planes ----
+//
+// Every pixel's candidates are formed at once: the centre, the horizontal
+// and vertical pair averages and the four-value rule over the direct and the
+// diagonal neighbours; the row's two site kinds then pick their red, green
+// and blue from them by column parity.
+[[gnu::target("avx2")]] inline __m256i Ld(const YBW8* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+[[gnu::target("avx2")]] inline __m256i AvgDown(__m256i a, __m256i b) {
+  // (a + b) >> 1 per byte, rounding down.
+  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1), _mm256_set1_epi8(0x7F));
+  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
+}
+template <bool Improved>
+[[gnu::target("avx2")]] inline __m256i FourV(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+                                _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
+  __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+                                _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
+  if constexpr (Improved) {
+    const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+    const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d));
+    lo = _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_sub_epi16(lo, _mm256_unpacklo_epi8(mn, zero)), _mm256_unpacklo_epi8(mx, zero)), 1);
+    hi = _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_sub_epi16(hi, _mm256_unpackhi_epi8(mn, zero)), _mm256_unpackhi_epi8(mx, zero)), 1);
+  } else {
+    lo = _mm256_srli_epi16(lo, 2);
+    hi = _mm256_srli_epi16(hi, 2);
+  }
+  return _mm256_packus_epi16(lo, hi);
+}
+
+struct Candidates {
+  __m256i centre, horizontal, vertical, direct, diagonal;
+};
+// Red, green and blue of a site kind among the candidates.
+[[gnu::target("avx2")]] inline void Pick(Site site, const Candidates& k, __m256i& r, __m256i& g, __m256i& b) {
+  switch (site) {
+    case kGreenGB:
+      r = k.vertical;
+      g = k.centre;
+      b = k.horizontal;
+      break;
+    case kBlue:
+      r = k.diagonal;
+      g = k.direct;
+      b = k.centre;
+      break;
+    case kRed:
+      r = k.centre;
+      g = k.direct;
+      b = k.diagonal;
+      break;
+    case kGreenRG:
+    default:
+      r = k.horizontal;
+      g = k.centre;
+      b = k.vertical;
+      break;
+  }
+}
+
+// Fills the planes for columns 1 .. returned end - 1 (a multiple of 32 pixels).
+template <bool Improved>
+[[gnu::target("avx2")]] int InterpolateRowAvx2(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites,
+                                               YBW8* R, YBW8* G, YBW8* B) {
+  // Odd columns (the first column of every step is odd) take the odd kind.
+  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
+  int x = 1;
+  for (; x + 32 <= w - 1; x += 32) {
+    Candidates k;
+    k.centre = Ld(c + x);
+    const __m256i left = Ld(c + x - 1), right = Ld(c + x + 1), up = Ld(u + x), down = Ld(dn + x);
+    k.horizontal = AvgDown(left, right);
+    k.vertical = AvgDown(up, down);
+    k.direct = FourV<Improved>(up, right, down, left);
+    k.diagonal = FourV<Improved>(Ld(u + x + 1), Ld(u + x - 1), Ld(dn + x - 1), Ld(dn + x + 1));
+    __m256i re, ge, be, ro, go, bo;
+    Pick(sites.even, k, re, ge, be);
+    Pick(sites.odd, k, ro, go, bo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
+  }
+  return x;
+}
+
+// The vector rows run when the MMX flag is set and the processor has AVX2.
+bool UseAvx2() {
+  return lumarix::platform::CpuHasAvx2() && YGetMMX() != 0;
+}
+
+// A demosaiced row through three planes: the vector code fills columns
+// 1 .. end - 1 and returns end, pixel(x, p) computes any other column, and
+// the planes are merged into the output row.
+template <class Vector, class Pixel>
+void RowThroughPlanes(std::vector<YBW8>& planes, int w, YC24* out, Vector&& vector, Pixel&& pixel) {
+  YBW8* R = planes.data();
+  YBW8* G = R + w;
+  YBW8* B = G + w;
+  const int end = vector(R, G, B);
+  auto plain = [&](int x) {
+    YC24 p;
+    pixel(x, p);
+    R[x] = p.b[2];
+    G[x] = p.b[1];
+    B[x] = p.b[0];
+  };
+  plain(0);
+  for (int x = end; x < w; ++x) plain(x);
+  MergeRow(R, G, B, out, w);
+}
+
+template <bool Improved>
+void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int orgY, int evenCol, int evenRow) {
+  const int w = s.width, h = s.height;
+  const int lastRow = h - 1, lastCol = w - 1;
+  const bool vec = UseAvx2() && w >= 34;
+  std::vector<YBW8> planes(vec ? 3 * static_cast<std::size_t>(w) : 0);
+  for (int y = 0; y < h; ++y) {
+    const int up = y == 0 ? std::min(1, lastRow) : y - 1;
+    const int down = y == 0 ? std::min(1, lastRow) : (y == lastRow ? y - 1 : y + 1);
+    const YBW8* u = s.Row(up);
+    const YBW8* c = s.Row(y);
+    const YBW8* dn = s.Row(down);
+    YC24* out = d.Row(y);
+    const RowSites sites = SitesOfRow(orgX, orgY + y, evenCol, evenRow);
+    auto pixel = [&](int x, YC24& p) {
+      const int l = x == 0 ? std::min(1, lastCol) : x - 1;
+      const int r = x == lastCol ? std::max(x - 1, 0) : x + 1;
+      InterpPixel<Improved>(u, c, dn, l, x, r, (x & 1) ? sites.odd : sites.even, p);
+    };
+    if (vec) {
+      RowThroughPlanes(
+          planes, w, out,
+          [&](YBW8* R, YBW8* G, YBW8* B) { return InterpolateRowAvx2<Improved>(u, c, dn, w, sites, R, G, B); }, pixel);
+      continue;
+    }
+    pixel(0, out[0]);
+    // Body two sites at a time, so the site kinds are fixed in the loop.
+    int x = 1;
+    for (; x + 2 <= lastCol; x += 2) {
+      InterpPixel<Improved>(u, c, dn, x - 1, x, x + 1, sites.odd, out[x]);
+      InterpPixel<Improved>(u, c, dn, x, x + 1, x + 2, sites.even, out[x + 1]);
+    }
+    for (; x <= lastCol; ++x) pixel(x, out[x]);
+  }
+}
+
+// Nearest copying, 32 pixels a step from column 1 on (column 0 takes its
+// neighbour from column 1 and stays with the plain code).
+[[gnu::target("avx2")]] inline void PickNearest(Site site, __m256i c, __m256i cn, __m256i o, __m256i on, __m256i& r,
+                                                __m256i& g, __m256i& b) {
+  switch (site) {
+    case kGreenGB:
+      r = o;
+      g = c;
+      b = cn;
+      break;
+    case kBlue:
+      r = on;
+      g = cn;
+      b = c;
+      break;
+    case kRed:
+      r = c;
+      g = cn;
+      b = on;
+      break;
+    case kGreenRG:
+    default:
+      r = cn;
+      g = c;
+      b = o;
+      break;
+  }
+}
+[[gnu::target("avx2")]] int NearestRowAvx2(const YBW8* c, const YBW8* o, int w, RowSites sites, YBW8* R, YBW8* G,
+                                           YBW8* B) {
+  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
+  int x = 1;
+  for (; x + 32 <= w; x += 32) {
+    const __m256i cc = Ld(c + x), cn = Ld(c + x - 1), oo = Ld(o + x), on = Ld(o + x - 1);
+    __m256i re, ge, be, ro, go, bo;
+    PickNearest(sites.even, cc, cn, oo, on, re, ge, be);
+    PickNearest(sites.odd, cc, cn, oo, on, ro, go, bo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
+  }
+  return x;
+}
+
+void NearestPixel(const YBW8* c, const YBW8* o, int x, int n, Site site, YC24& out) {
+  switch (site) {
+    case kGreenGB:
+      Put(out, o[x], c[x], c[n]);
+      break;
+    case kBlue:
+      Put(out, o[n], c[n], c[x]);
+      break;
+    case kRed:
+      Put(out, c[x], c[n], o[n]);
+      break;
+    case kGreenRG:
+      Put(out, c[n], c[x], o[x]);
+      break;
+  }
+}
+
+void NearestRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int orgY, int evenCol, int evenRow) {
+  const int w = s.width, h = s.height;
+  const bool vec = UseAvx2() && w >= 33;
+  std::vector<YBW8> planes(vec ? 3 * static_cast<std::size_t>(w) : 0);
+  for (int y = 0; y < h; ++y) {
+    const YBW8* c = s.Row(y);
+    const YBW8* o = s.Row(y == 0 ? std::min(1, h - 1) : y - 1);
+    YC24* out = d.Row(y);
+    const RowSites sites = SitesOfRow(orgX, orgY + y, evenCol, evenRow);
+    auto pixel = [&](int x, YC24& p) {
+      NearestPixel(c, o, x, x == 0 ? std::min(1, w - 1) : x - 1, (x & 1) ? sites.odd : sites.even, p);
+    };
+    if (vec) {
+      RowThroughPlanes(
+          planes, w, out, [&](YBW8* R, YBW8* G, YBW8* B) { return NearestRowAvx2(c, o, w, sites, R, G, B); }, pixel);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) pixel(x, out[x]);
+  }
+}
+
+// Component index (table / byte) of each site: red 0, green 1, blue 2.
+inline int ComponentOf(Site s) { return s == kRed ? 0 : s == kBlue ? 2 : 1; }
+
+}  // namespace
+
+void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Interpolate, int Improved) {
+  if (!PairAccepted(src, dst, "ClrBayerToC24")) return;
+  const RowView<YBW8> s = ViewOf(src);
+  const RowView<YC24> d = ViewOf(dst);
+  const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
+  if (!Interpolate) {
+    NearestRows(s, d, ox, oy, EvenCol, EvenRow);
+  } else if (Improved) {
+    InterpolateRows<true>(s, d, ox, oy, EvenCol, EvenRow);
+  } else {
+    InterpolateRows<false>(s, d, ox, oy, EvenCol, EvenRow);
+  }
+}
+
+void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int EvenCol, int EvenRow) {
+  constexpr const char* kTrace = "ClrTransformBayer";
+  if (!PairAccepted(src, dst, kTrace)) return;
+  if (!lookup || lookup->GetMode() != 0) {
+    Fail(9002, kTrace);
+    return;
+  }
+  const unsigned char* tables[3];
+  for (unsigned k = 0; k < 3; ++k) {
+    YBW8Vector& t = lookup->GetComponentTable(k);
+    if (t.GetNumElements() < 256) {
+      Fail(9002, kTrace);
+      return;
+    }
+    tables[k] = t.GetDataPtr();
+  }
+  const RowView<YBW8> s = ViewOf(src);
+  const RowView<YBW8> d = ViewOf(dst);
+  const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
+  for (int y = 0; y < s.height; ++y) {
+    const RowSites sites = SitesOfRow(ox, oy + y, EvenCol, EvenRow);
+    const unsigned char* te = tables[ComponentOf(sites.even)];
+    const unsigned char* to = tables[ComponentOf(sites.odd)];
+    const YBW8* in = s.Row(y);
+    YBW8* out = d.Row(y);
+    for (int x = 0; x < s.width; ++x) out[x] = ((x & 1) ? to : te)[in[x]];
+  }
+}
+
+void ClrC24ToBayer(YROIC24* src, YROIBW8* dst, int EvenCol, int EvenRow) {
+  if (!PairAccepted(src, dst, "ClrC24ToBayer")) return;
+  const RowView<YC24> s = ViewOf(src);
+  const RowView<YBW8> d = ViewOf(dst);
+  const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
+  for (int y = 0; y < s.height; ++y) {
+    const RowSites sites = SitesOfRow(ox, oy + y, EvenCol, EvenRow);
+    const int be = 2 - ComponentOf(sites.even), bo = 2 - ComponentOf(sites.odd);
+    const YC24* in = s.Row(y);
+    YBW8* out = d.Row(y);
+    for (int x = 0; x < s.width; ++x) out[x] = in[x].b[(x & 1) ? bo : be];
+  }
+}
+
+// ---- fixed-point RGB <-> YUV ----
+namespace {
+
+inline unsigned char Clamp(int v, int lo, int hi) { return static_cast<unsigned char>(v < lo ? lo : v > hi ? hi : v); }
+
+// The shared checks: source label, relabel, then memory and sizes, then the
+// quantisation (anything but full range or CCIR 601 is refused).
+bool CheckYuv(YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM need, Y_COLOR_SYSTEM label, int quantization,
+              const char* trace) {
+  YOk();
+  if (!src || !dst) return Fail(1400, trace);
+  if (src->GetColorSystem() != need) return Fail(9000, trace);
+  dst->SetColorSystem(label);
+  if (!CheckRegions(trace, {src, dst})) return false;
+  if (quantization != Y_CLR_FULL_RANGE && quantization != Y_CLR_CCIR601) return Fail(1013, trace);
+  return true;
+}
+
+struct RgbToYuvCoefficients {
+  int uB, uR, uG, vR, vG, vB, yLo, yHi, cLo, cHi;
+};
+constexpr RgbToYuvCoefficients kRgbToYuv[2] = {
+    {32768, -11075, -21692, 32768, -27459, -5308, 0, 255, 0, 255},
+    {33488, -11337, -22216, 33488, -28114, -5439, 16, 235, 16, 240},
+};
+struct YuvToRgbCoefficients {
+  int rV, gU, gV, bU, lo, hi;
+};
+constexpr YuvToRgbCoefficients kYuvToRgb[2] = {
+    {91881, -22544, -46792, 116129, 0, 255},
+    {89849, -22020, -45744, 113508, 16, 235},
+};
+
+void RgbToYuvPlain(const RgbToYuvCoefficients& k, const YC24* in, YC24* out, int n) {
+  for (int x = 0; x < n; ++x) {
+    const int r = in[x].b[2], g = in[x].b[1], b = in[x].b[0];
+    const int luma = (19595 * r + 38469 * g + 7471 * b) >> 16;
+    const int u = ((k.uB * b + k.uR * r + k.uG * g) >> 16) + 128;
+    const int v = ((k.vR * r + k.vG * g + k.vB * b) >> 16) + 128;
+    out[x].b[2] = Clamp(luma, k.yLo, k.yHi);
+    out[x].b[1] = Clamp(u, k.cLo, k.cHi);
+    out[x].b[0] = Clamp(v, k.cLo, k.cHi);
+  }
+}
+
+void YuvToRgbPlain(const YuvToRgbCoefficients& k, const YC24* in, YC24* out, int n) {
+  for (int x = 0; x < n; ++x) {
+    const int luma = in[x].b[2], u = in[x].b[1] - 128, v = in[x].b[0] - 128;
+    out[x].b[2] = Clamp(luma + ((v * k.rV) >> 16), k.lo, k.hi);
+    out[x].b[1] = Clamp(luma + ((u * k.gU + v * k.gV) >> 16), k.lo, k.hi);
+    out[x].b[0] = Clamp(luma + ((u * k.bU) >> 16), k.lo, k.hi);
+  }
+}
+
+[[gnu::target("avx2")]] inline __m256i Mul(__m256i a, int c) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(c)); }
+[[gnu::target("avx2")]] inline __m256i ClampV(__m256i v, int lo, int hi) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
+}
+[[gnu::target("avx2")]] inline __m256i Pack3(__m256i c0, __m256i c1, __m256i c2) {
+  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(c0, 16), _mm256_slli_epi32(c1, 8)), c2);
+}
+
+// Eight pixels a step in 32-bit lanes (byte j of a pixel in byte j of its
+// lane) through lanes(pixels); returns how many pixels were done.
+template <class Lanes>
+[[gnu::target("avx2")]] int EightPixelsAStep(const YC24* src, YC24* dst, int n, const Lanes& lanes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(src);
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  int i = 0;
+  for (; i + kStep + kSlack <= n; i += kStep) StorePixels(out + 3 * i, lanes(LoadPixels(in + 3 * i)));
+  return i;
+}
+
+// The vector forms of the plain rows above; the shifts are arithmetic, as
+// there.
+struct RgbToYuvLanes {
+  const RgbToYuvCoefficients& k;
+  [[gnu::target("avx2")]] __m256i operator()(__m256i p) const {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
+    const __m256i r = _mm256_srli_epi32(p, 16), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask),
+                  b = _mm256_and_si256(p, byteMask);
+    const __m256i luma =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, 19595), Mul(g, 38469)), Mul(b, 7471)), 16);
+    const __m256i u = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(b, k.uB), Mul(r, k.uR)), Mul(g, k.uG)), 16), half);
+    const __m256i v = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, k.vR), Mul(g, k.vG)), Mul(b, k.vB)), 16), half);
+    return Pack3(ClampV(luma, k.yLo, k.yHi), ClampV(u, k.cLo, k.cHi), ClampV(v, k.cLo, k.cHi));
+  }
+};
+struct YuvToRgbLanes {
+  const YuvToRgbCoefficients& k;
+  [[gnu::target("avx2")]] __m256i operator()(__m256i p) const {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
+    const __m256i luma = _mm256_srli_epi32(p, 16);
+    const __m256i u = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask), half);
+    const __m256i v = _mm256_sub_epi32(_mm256_and_si256(p, byteMask), half);
+    const __m256i r = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(v, k.rV), 16));
+    const __m256i g = _mm256_add_epi32(luma, _mm256_srai_epi32(_mm256_add_epi32(Mul(u, k.gU), Mul(v, k.gV)), 16));
+    const __m256i b = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(u, k.bU), 16));
+    return Pack3(ClampV(r, k.lo, k.hi), ClampV(g, k.lo, k.hi), ClampV(b, k.lo, k.hi));
+  }
+};
+int RgbToYuvAvx2(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n) {
+  return EightPixelsAStep(src, dst, n, RgbToYuvLanes{k});
+}
+int YuvToRgbAvx2(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n) {
+  return EightPixelsAStep(src, dst, n, YuvToRgbLanes{k});
+}
+
+// The rows of a checked conversion: the vector rows do the body of each row
+// when the MMX flag allows, the plain rows the rest.
+template <class Coefficients>
+void ConvertRows(YROIC24* src, YROIC24* dst, const Coefficients& k,
+                 void (*plain)(const Coefficients&, const YC24*, YC24*, int),
+                 int (*vector)(const Coefficients&, const YC24*, YC24*, int)) {
+  const RowView<YC24> s = ViewOf(src);
+  const RowView<YC24> d = ViewOf(dst);
+  const bool vec = UseAvx2();
+  for (int y = 0; y < d.height; ++y) {
+    const int done = vec ? vector(k, s.Row(y), d.Row(y), d.width) : 0;
+    plain(k, s.Row(y) + done, d.Row(y) + done, d.width - done);
+  }
+}
+
+}  // namespace
+
+void ClrRGBToYUV(YROIC24* src, YROIC24* dst, Y_COLOR_QUANTIZATION quantization) {
+  if (!CheckYuv(src, dst, Y_COLOR_SYSTEM_RGB, Y_COLOR_SYSTEM_YUV, quantization, "ClrRGBToYUV")) return;
+  ConvertRows(src, dst, kRgbToYuv[quantization], RgbToYuvPlain, RgbToYuvAvx2);
+}
+
+void ClrYUVToRGB(YROIC24* src, YROIC24* dst, Y_COLOR_QUANTIZATION quantization) {
+  if (!CheckYuv(src, dst, Y_COLOR_SYSTEM_YUV, Y_COLOR_SYSTEM_RGB, quantization, "ClrYUVToRGB")) return;
+  ConvertRows(src, dst, kYuvToRgb[quantization], YuvToRgbPlain, YuvToRgbAvx2);
+}
+
+// ---- 4:2:2 ----
+namespace {
+
+struct Sample {
+  unsigned char luma, chroma;
+};
+inline Sample Read422(const YBW16* p, int format) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return format ? Sample{b[0], b[1]} : Sample{b[1], b[0]};
+}
+inline void Write422(YBW16* p, int format, unsigned luma, unsigned chroma) {
+  auto* b = reinterpret_cast<unsigned char*>(p);
+  b[format ? 0 : 1] = static_cast<unsigned char>(luma);
+  b[format ? 1 : 0] = static_cast<unsigned char>(chroma);
+}
+
+// One row of 4:2:2 to colour. A one-pixel row has no V sample: neutral
+// chroma stands in.
+void Row422To444(const YBW16* in, YC24* out, int w, int format) {
+  // Pair 0.
+  const Sample first = Read422(in, format);
+  const Sample second = w > 1 ? Read422(in + 1, format) : Sample{first.luma, 128};
+  unsigned y0 = first.luma, u = first.chroma, y1 = second.luma, v = second.chroma;
+  for (int k = 0; 2 * k < w; ++k) {
+    unsigned nextY0 = y0, nextU = u, nextY1 = y1, nextV = v;
+    if (2 * k + 2 < w) {
+      const Sample a = Read422(in + 2 * k + 2, format);
+      nextY0 = a.luma;
+      nextU = a.chroma;
+    }
+    if (2 * k + 3 < w) {
+      const Sample b = Read422(in + 2 * k + 3, format);
+      nextY1 = b.luma;
+      nextV = b.chroma;
+    }
+    Put(out[2 * k], y0, u, v);
+    if (2 * k + 1 < w) Put(out[2 * k + 1], y1, (u + nextU) >> 1, (v + nextV) >> 1);
+    y0 = nextY0;
+    u = nextU;
+    y1 = nextY1;
+    v = nextV;
+  }
+}
+
+// One row of colour to 4:2:2: both chroma samples filtered 1, 2, 1 around
+// the even pixel.
+void Row444To422(const YC24* in, YBW16* out, int w, int format) {
+  YC24 prev = in[0];
+  for (int k = 0; 2 * k < w; ++k) {
+    const YC24 cur = in[2 * k];
+    const YC24 next = 2 * k + 1 < w ? in[2 * k + 1] : cur;
+    Write422(out + 2 * k, format, cur.b[2], (prev.b[1] + 2u * cur.b[1] + next.b[1]) >> 2);
+    if (2 * k + 1 < w) Write422(out + 2 * k + 1, format, next.b[2], (prev.b[0] + 2u * cur.b[0] + next.b[0]) >> 2);
+    prev = next;
+  }
+}
+
+// The 4:2:2 conversions: the checks, the destination takes the source's
+// colour system, then every row.
+template <class S, class D>
+void ConvertFormat(YROI<S>* src, YROI<D>* dst, int format, const char* trace,
+                   void (*row)(const S*, D*, int, int)) {
+  if (!PairAccepted(src, dst, trace)) return;
+  dst->SetColorSystem(src->GetColorSystem());
+  const RowView<S> s = ViewOf(src);
+  const RowView<D> d = ViewOf(dst);
+  if (s.width <= 0) return;
+  for (int y = 0; y < s.height; ++y) row(s.Row(y), d.Row(y), s.width, format);
+}
+
+}  // namespace
+
+void ClrFormat422To444(YROIBW16* src, YROIC24* dst, int format) {
+  ConvertFormat(src, dst, format, "Clr422To444", Row422To444);
+}
+
+void ClrFormat444To422(YROIC24* src, YROIBW16* dst, int format) {
+  ConvertFormat(src, dst, format, "ClrFormat444To422", Row444To422);
+}

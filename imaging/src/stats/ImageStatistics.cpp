@@ -1,0 +1,329 @@
+// Image statistics over the pixel set of a grey region: the pixels of its
+// mask runs, or the whole rectangle without a mask.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ImgStatistics.h"
+#include "common/PointOps_internal.h"
+
+namespace {
+
+using lumarix::img::Fail;
+using lumarix::img::ForEachMaskedRow;
+using lumarix::img::IsVoid;
+using u64 = std::uint64_t;
+
+// Counts grey levels in 16-bit partial counters, two per level side by side:
+// neighbouring pixels alternate between the two, so a run of equal pixels
+// does not wait on its own increments, and both counters of a level share a
+// cache line (one small table keeps the stores cheap). The partial counts are
+// added into 32-bit totals before any of them can overflow.
+class LevelCounter {
+ public:
+  LevelCounter() {
+    std::memset(partial_, 0, sizeof partial_);
+    std::memset(total_, 0, sizeof total_);
+  }
+  void AddRow(const unsigned char* p, int n) {
+    while (n > 0) {
+      const int room = kFlushEvery - pending_;
+      const int m = n < room ? n : room;
+      Count(p, m);
+      pending_ += m;
+      p += m;
+      n -= m;
+      if (pending_ == kFlushEvery) Flush();
+    }
+  }
+  void Finish(unsigned* out) {
+    Flush();
+    std::memcpy(out, total_, sizeof total_);
+  }
+
+ private:
+  // At most this many pixels between flushes: no partial counter exceeds 65535.
+  static constexpr int kFlushEvery = 65535;
+  void Count(const unsigned char* p, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+      ++partial_[p[i]][0];
+      ++partial_[p[i + 1]][1];
+      ++partial_[p[i + 2]][0];
+      ++partial_[p[i + 3]][1];
+      ++partial_[p[i + 4]][0];
+      ++partial_[p[i + 5]][1];
+      ++partial_[p[i + 6]][0];
+      ++partial_[p[i + 7]][1];
+      ++partial_[p[i + 8]][0];
+      ++partial_[p[i + 9]][1];
+      ++partial_[p[i + 10]][0];
+      ++partial_[p[i + 11]][1];
+      ++partial_[p[i + 12]][0];
+      ++partial_[p[i + 13]][1];
+      ++partial_[p[i + 14]][0];
+      ++partial_[p[i + 15]][1];
+    }
+    for (; i < n; ++i) ++partial_[p[i]][i & 1];
+  }
+  void Flush() {
+    // Totals wrap modulo 2^32 like the 32-bit bins they feed.
+    for (int v = 0; v < 256; ++v) total_[v] += static_cast<unsigned>(partial_[v][0]) + partial_[v][1];
+    std::memset(partial_, 0, sizeof partial_);
+    pending_ = 0;
+  }
+  alignas(64) std::uint16_t partial_[256][2];
+  unsigned total_[256];
+  int pending_ = 0;
+};
+
+// Counts the grey levels of the pixel set into 256 bins.
+void CountLevels(YROIBW8* src, unsigned* bins) {
+  LevelCounter counter;
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) { counter.AddRow(p, n); });
+  counter.Finish(bins);
+}
+
+// Centre of a profile: sum of i * p[i] over the sum of p[i], 0 when empty.
+float ProfileCentre(const u64* profile, int n) {
+  u64 sum = 0, moment = 0;
+  for (int i = 0; i < n; ++i) {
+    sum += profile[i];
+    moment += static_cast<u64>(i) * profile[i];
+  }
+  if (sum == 0) return 0.0f;
+  return static_cast<float>(static_cast<long double>(moment) / static_cast<long double>(sum));
+}
+
+// One weight per grey level: the table's element, or the level itself.
+bool LoadWeights(YBW8Vector* table, unsigned (&w)[256]) {
+  if (table != nullptr) {
+    if (table->GetNumElements() != 256 || table->GetDataPtr() == nullptr) return false;
+    const unsigned char* t = table->GetDataPtr();
+    for (int v = 0; v < 256; ++v) w[v] = t[v];
+  } else {
+    for (int v = 0; v < 256; ++v) w[v] = static_cast<unsigned>(v);
+  }
+  return true;
+}
+
+// Column and row profiles of the pixel set, each pixel adding weight[v].
+struct Profiles {
+  std::unique_ptr<u64[]> cols, rows;
+  int w = 0, h = 0;
+  // False when either profile cannot be allocated.
+  bool Allocate(YROIBW8* src) {
+    w = src->GetWidth();
+    h = src->GetHeight();
+    cols.reset(new (std::nothrow) u64[w > 0 ? w : 1]());
+    rows.reset(new (std::nothrow) u64[h > 0 ? h : 1]());
+    return cols && rows;
+  }
+  void Centre(YROIBW8* src, const unsigned (&weight)[256], float& cx, float& cy) {
+    ForEachMaskedRow(src, [&](unsigned char* p, int n, int x0, int y) {
+      u64 rowSum = 0;
+      for (int i = 0; i < n; ++i) {
+        const unsigned wt = weight[p[i]];
+        cols[x0 + i] += wt;
+        rowSum += wt;
+      }
+      rows[y] += rowSum;
+    });
+    cx = ProfileCentre(cols.get(), w);
+    cy = ProfileCentre(rows.get(), h);
+  }
+};
+
+// Weight 1 for the levels at or above the threshold, 0 below.
+bool ThresholdWeights(unsigned threshold, unsigned (&w)[256]) {
+  for (unsigned v = 0; v < 256; ++v) w[v] = v >= threshold ? 1u : 0u;
+  return true;
+}
+
+// The frame of the two centres: clear the code, check the region (1400),
+// allocate the profiles (1301), fill the weights (`load` false: 1613), then
+// the centre of the column and row profiles. Failures trace `trace`.
+template <class Load>
+void CentreOfWeights(YROIBW8* src, const char* trace, Load load, float& cx, float& cy) {
+  YOk();
+  if (IsVoid(src)) return (void)YTraceError(trace);
+  Profiles profiles;
+  if (!profiles.Allocate(src)) return (void)Fail(1301, trace);
+  unsigned weight[256];
+  if (!load(weight)) return (void)Fail(1613, trace);
+  profiles.Centre(src, weight, cx, cy);
+}
+
+// Weighted coordinate moments. Per row (or run) the second-order sums are
+// integers, folded into double totals at the end of the row.
+struct Moments {
+  u64 n = 0, sx = 0, sy = 0;
+  double sxx = 0, sxy = 0, syy = 0;
+};
+
+Moments Accumulate(YROIBW8* src, const unsigned (&weight)[256]) {
+  Moments m;
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int x0, int y) {
+    u64 rn = 0, rx = 0, rxx = 0;
+    for (int i = 0; i < n; ++i) {
+      const u64 wt = weight[p[i]];
+      if (wt == 0) continue;
+      const u64 x = static_cast<u64>(x0 + i);
+      rn += wt;
+      rx += wt * x;
+      rxx += wt * x * x;
+    }
+    const u64 uy = static_cast<u64>(y);
+    m.n += rn;
+    m.sx += rx;
+    m.sy += rn * uy;
+    m.sxx += static_cast<double>(rxx);
+    m.sxy += static_cast<double>(rx * uy);
+    m.syy += static_cast<double>(rn * uy * uy);
+  });
+  return m;
+}
+
+void WriteInertia(const Moments& m, float& sxx, float& sxy, float& syy, float* ax, float* ay, unsigned* count) {
+  const double n = static_cast<double>(m.n);
+  const double sx = static_cast<double>(m.sx), sy = static_cast<double>(m.sy);
+  const double n2 = n * n;
+  sxx = static_cast<float>((n * m.sxx - sx * sx) / n2);
+  sxy = static_cast<float>((n * m.sxy - sx * sy) / n2);
+  syy = static_cast<float>((n * m.syy - sy * sy) / n2);
+  if (ax) *ax = static_cast<float>(sx / n);
+  if (ay) *ay = static_cast<float>(sy / n);
+  if (count) *count = m.n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(m.n);
+}
+
+}  // namespace
+
+void ImgHistogram(YROIBW8* src, YBW8HistogramVector* histogram) {
+  static const char* const kTrace = "ImgHistogram";
+  YOk();
+  if (IsVoid(src)) return (void)YTraceError(kTrace);
+  if (histogram == nullptr) return (void)Fail(1601, kTrace);
+  YOk();
+  histogram->SetNumElements(256);
+  if (YGetError() != 0 || histogram->GetDataPtr() == nullptr) {
+    if (YGetError() == 0) YSetError(1303);
+    return (void)YTraceError(kTrace);
+  }
+  CountLevels(src, histogram->GetDataPtr());
+}
+
+unsigned int ImgArea(YROIBW8* src) {
+  YOk();
+  if (IsVoid(src)) return YTraceError("ImgArea (all pixels)"), 0u;
+  // Run lengths (or the rectangle) only: no pixel is read.
+  u64 area = 0;
+  ForEachMaskedRow(src, [&](unsigned char*, int n, int, int) { area += static_cast<u64>(n); });
+  return static_cast<unsigned>(area);
+}
+
+unsigned int ImgArea(YROIBW8* src, unsigned int threshold) {
+  YOk();
+  if (IsVoid(src)) return YTraceError("ImgArea (binarized)"), 0u;
+  if (threshold >= 255) return 0;
+  unsigned count = 0;
+  const unsigned char t = static_cast<unsigned char>(threshold);
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
+    unsigned c = 0;
+    for (int i = 0; i < n; ++i) c += p[i] > t;
+    count += c;
+  });
+  return count;
+}
+
+float ImgAverage(YROIBW8* src, unsigned int* count) {
+  static const char* const kTrace = "ImgAverage";
+  YOk();
+  if (IsVoid(src)) return YTraceError(kTrace), 0.0f;
+  u64 sum = 0, n = 0;
+  ForEachMaskedRow(src, [&](unsigned char* p, int len, int, int) {
+    u64 rowSum = 0;
+    for (int i = 0; i < len; ++i) rowSum += p[i];
+    sum += rowSum;
+    n += static_cast<u64>(len);
+  });
+  if (n == 0) return Fail(1051, kTrace), 0.0f;
+  if (count) *count = static_cast<unsigned>(n);
+  return static_cast<float>(static_cast<long double>(sum) / static_cast<long double>(n));
+}
+
+unsigned int ImgMinimum(YROIBW8* src) {
+  YOk();
+  if (IsVoid(src)) return YTraceError("ImgMinimum"), 255u;
+  unsigned char m = 255;
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
+    for (int i = 0; i < n; ++i) m = p[i] < m ? p[i] : m;
+  });
+  return m;
+}
+
+unsigned int ImgMaximum(YROIBW8* src) {
+  YOk();
+  if (IsVoid(src)) return YTraceError("ImgMaximum"), 0u;
+  unsigned char m = 0;
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
+    for (int i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
+  });
+  return m;
+}
+
+float ImgVariance(YROIBW8* src, float* average, unsigned int* count) {
+  // A histogram of this call's own: concurrent calls do not interfere.
+  YBW8HistogramVector histogram(256);
+  ImgHistogram(src, &histogram);
+  if (YGetError() >= 1000) return 0.0f;
+  const unsigned* h = histogram.GetDataPtr();
+  u64 n = 0, s = 0;
+  double s2 = 0;
+  for (int i = 0; i < 256; ++i) {
+    n += h[i];
+    s += static_cast<u64>(i) * h[i];
+    s2 += static_cast<double>(i) * i * h[i];
+  }
+  if (n == 0) return Fail(1051, "ImgHistogramCenteredMoments (2)"), 0.0f;
+  const double mean = static_cast<double>(s) / static_cast<double>(n);
+  double variance = s2 / static_cast<double>(n) - mean * mean;
+  if (variance < 0) variance = 0;
+  if (average) *average = static_cast<float>(mean);
+  if (count) *count = static_cast<unsigned>(n);
+  return static_cast<float>(variance);
+}
+
+void ImgGravityCenter(YROIBW8* src, unsigned int threshold, float& f32GravityCenterX, float& f32GravityCenterY) {
+  CentreOfWeights(
+      src, "ImgGravityCenter", [threshold](unsigned(&w)[256]) { return ThresholdWeights(threshold, w); },
+      f32GravityCenterX, f32GravityCenterY);
+}
+
+void ImgCentroid(YROIBW8* src, float& centerX, float& centerY, YBW8Vector* weights) {
+  CentreOfWeights(
+      src, "ImgCentroid", [weights](unsigned(&w)[256]) { return LoadWeights(weights, w); }, centerX, centerY);
+}
+
+void ImgInertia(YROIBW8* src, unsigned int threshold, float& sigmaXX, float& sigmaXY, float& sigmaYY, float* averageX,
+                float* averageY, unsigned int* count) {
+  YOk();
+  if (IsVoid(src)) return (void)YTraceError("ImgInertia (binary)");
+  unsigned weight[256];
+  ThresholdWeights(threshold, weight);
+  const Moments m = Accumulate(src, weight);
+  if (m.n == 0) return;
+  WriteInertia(m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, count);
+}
+
+void ImgInertia(YROIBW8* src, float& sigmaXX, float& sigmaXY, float& sigmaYY, float* averageX, float* averageY,
+                unsigned int* weightSum, YBW8Vector* weights) {
+  static const char* const kTrace = "ImgInertia (weighed)";
+  YOk();
+  unsigned weight[256];
+  if (!LoadWeights(weights, weight)) return (void)Fail(1613, kTrace);
+  if (IsVoid(src)) return (void)YTraceError(kTrace);
+  const Moments m = Accumulate(src, weight);
+  if (m.n == 0) return;
+  WriteInertia(m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, weightSum);
+}

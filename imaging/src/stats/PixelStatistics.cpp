@@ -1,0 +1,347 @@
+// Pixel statistics over the whole rectangle of a region (masks ignored).
+#include <cmath>
+#include <cstdint>
+
+#include "ImgStatistics.h"
+#include "common/PointOps_internal.h"
+
+namespace {
+
+using lumarix::img::DiffersInSize;
+using lumarix::img::Fail;
+using lumarix::img::IsVoid;
+using lumarix::img::Rows;
+using u64 = std::uint64_t;
+
+float SqrtF(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+
+// Clears the code and checks the region's pixel memory; on failure traces.
+bool Enter(YGenericROI* src, const char* trace) {
+  YOk();
+  if (!IsVoid(src)) return true;
+  YTraceError(trace);
+  return false;
+}
+
+template <class T>
+bool Differs(const T& a, const T& b) {
+  return !(a == b);
+}
+
+template <class T>
+unsigned Compare(YROI<T>* first, YROI<T>* second, const char* trace) {
+  YOk();
+  if (IsVoid(first)) return YTraceError(trace), 0u;
+  YOk();
+  if (IsVoid(second)) return YTraceError(trace), 0u;
+  YOk();
+  if (DiffersInSize(first, second)) return YTraceError(trace), 0u;
+  Rows<T> a(first), b(second);
+  unsigned count = 0;
+  for (int y = 0; y < a.height; ++y) {
+    const T* pa = a[y];
+    const T* pb = b[y];
+    for (int x = 0; x < a.width; ++x) count += Differs(pa[x], pb[x]);
+  }
+  return count;
+}
+
+template <class T, class Pred>
+unsigned Count(YROI<T>* src, Pred predicate, const char* trace) {
+  if (predicate == nullptr) return Fail(1003, trace), 0u;
+  if (!Enter(src, trace)) return 0;
+  Rows<T> r(src);
+  unsigned count = 0;
+  for (int y = 0; y < r.height; ++y) {
+    T* p = r[y];
+    for (int x = 0; x < r.width; ++x) count += predicate(p[x]) != 0;
+  }
+  return count;
+}
+
+u64 PixelCount(YGenericROI* r) { return static_cast<u64>(r->GetWidth()) * static_cast<u64>(r->GetHeight()); }
+
+// Grey sum and sum of squares of the rectangle; the squares are exact
+// integers per row, folded into a double total at the end of each row.
+struct GreySums {
+  u64 sum = 0;
+  double squares = 0;
+};
+GreySums SumGrey(YROIBW8* src) {
+  GreySums g;
+  Rows<YBW8> r(src);
+  for (int y = 0; y < r.height; ++y) {
+    const YBW8* p = r[y];
+    u64 s = 0, q = 0;
+    for (int x = 0; x < r.width; ++x) {
+      s += p[x];
+      q += static_cast<unsigned>(p[x]) * p[x];
+    }
+    g.sum += s;
+    g.squares += static_cast<double>(q);
+  }
+  return g;
+}
+
+// Variance and average of the grey rectangle; false (1051) when it is empty.
+bool GreyVariance(YROIBW8* src, double& variance, double& average) {
+  const u64 n = PixelCount(src);
+  if (n == 0) return false;
+  const GreySums g = SumGrey(src);
+  const double dn = static_cast<double>(n), ds = static_cast<double>(g.sum);
+  average = ds / dn;
+  variance = (dn * g.squares - ds * ds) / (dn * dn);
+  if (variance < 0) variance = 0;
+  return true;
+}
+
+// Colour sums: components in 64 bits, squares and squared differences per
+// row in integers, folded into single-precision totals at the end of each row.
+struct ColourMoments {
+  float average[3];
+  float variance[3];
+  float covariance[3];  // 01, 12, 20
+};
+bool ColourStatistics(YROIC24* src, ColourMoments& m) {
+  const u64 n = PixelCount(src);
+  if (n == 0) return false;
+  Rows<YC24> r(src);
+  u64 sum[3] = {0, 0, 0};
+  float sq[3] = {0, 0, 0}, sqd[3] = {0, 0, 0};
+  for (int y = 0; y < r.height; ++y) {
+    const YC24* p = r[y];
+    u64 s[3] = {0, 0, 0}, q[3] = {0, 0, 0}, d[3] = {0, 0, 0};
+    for (int x = 0; x < r.width; ++x) {
+      const int c[3] = {p[x].C0(), p[x].C1(), p[x].C2()};
+      for (int k = 0; k < 3; ++k) {
+        s[k] += static_cast<unsigned>(c[k]);
+        q[k] += static_cast<unsigned>(c[k] * c[k]);
+        const int diff = c[k] - c[(k + 1) % 3];
+        d[k] += static_cast<unsigned>(diff * diff);
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      sum[k] += s[k];
+      sq[k] += static_cast<float>(q[k]);
+      sqd[k] += static_cast<float>(d[k]);
+    }
+  }
+  const float fn = static_cast<float>(n);
+  for (int k = 0; k < 3; ++k) m.average[k] = static_cast<float>(sum[k]) / fn;
+  for (int k = 0; k < 3; ++k) {
+    const float v = sq[k] / fn - m.average[k] * m.average[k];
+    m.variance[k] = v < 0 ? 0.0f : v;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const int j = (k + 1) % 3;
+    m.covariance[k] = (sq[k] + sq[j] - sqd[k]) / (2 * fn) - m.average[k] * m.average[j];
+  }
+  return true;
+}
+
+// The smallest or largest pixel: starts at `start` and keeps every pixel
+// for which better(pixel, kept) holds. Returns the short status.
+template <class Better>
+short Extreme(YROIBW8* src, const char* trace, unsigned start, Better better, unsigned char& out) {
+  if (!Enter(src, trace)) return YShortCode(YGetError());
+  Rows<YBW8> r(src);
+  unsigned m = start;
+  for (int y = 0; y < r.height; ++y) {
+    const YBW8* p = r[y];
+    for (int x = 0; x < r.width; ++x) m = better(p[x], m) ? p[x] : m;
+  }
+  out = static_cast<unsigned char>(m);
+  return 0;
+}
+
+struct Classes {
+  int below = 0, between = 0, above = 0;
+};
+// below: v < low; between: low <= v < high; above: the rest (so with
+// low > high nothing is between).
+Classes Classify(YROIBW8* src, unsigned char low, unsigned char high) {
+  Classes c;
+  Rows<YBW8> r(src);
+  for (int y = 0; y < r.height; ++y) {
+    const YBW8* p = r[y];
+    int b = 0, a = 0;
+    for (int x = 0; x < r.width; ++x) {
+      const unsigned char v = p[x];
+      b += v < low;
+      a += v >= low && v >= high;
+    }
+    c.below += b;
+    c.above += a;
+  }
+  c.between = static_cast<int>(PixelCount(src)) - c.below - c.above;
+  return c;
+}
+
+}  // namespace
+
+unsigned int ImgPixelCompare(YROIBW8* first, YROIBW8* second) {
+  return Compare(first, second, "ImgPixelCompare (BW8)");
+}
+
+unsigned int ImgPixelCompare(YROIC24* first, YROIC24* second) {
+  return Compare(first, second, "ImgPixelCompare (C24)");
+}
+
+short ImgPixelMin(YROIBW8* src, unsigned char& un8MinPixVal) {
+  return Extreme(
+      src, "ImgPixelMin", 255, [](unsigned v, unsigned m) { return v < m; }, un8MinPixVal);
+}
+
+short ImgPixelMax(YROIBW8* src, unsigned char& un8MaxPixVal) {
+  return Extreme(
+      src, "ImgPixelMax", 0, [](unsigned v, unsigned m) { return v > m; }, un8MaxPixVal);
+}
+
+unsigned int ImgCount(YROIBW8* src, int (*predicate)(unsigned char&)) {
+  return Count(src, predicate, "ImgCount (BW8)");
+}
+
+unsigned int ImgCount(YROIC24* src, int (*predicate)(YC24&)) { return Count(src, predicate, "ImgCount (C24)"); }
+
+short ImgPixelAverage(YROIBW8* src, float& f32Average) {
+  static const char* const kTrace = "ImgPixelAverage (BW8)";
+  if (!Enter(src, kTrace)) return YShortCode(YGetError());
+  const u64 n = PixelCount(src);
+  if (n == 0) return YShortCode(Fail(1051, kTrace));
+  const GreySums g = SumGrey(src);
+  f32Average = static_cast<float>(static_cast<long double>(g.sum) / static_cast<long double>(n));
+  return 0;
+}
+
+void ImgPixelAverage(YROIC24* src, float& f32Average0, float& f32Average1, float& f32Average2) {
+  static const char* const kTrace = "ImgPixelAverage (C24)";
+  if (!Enter(src, kTrace)) return;
+  const u64 n = PixelCount(src);
+  if (n == 0) return (void)Fail(1051, kTrace);
+  Rows<YC24> r(src);
+  u64 sum[3] = {0, 0, 0};
+  for (int y = 0; y < r.height; ++y) {
+    const YC24* p = r[y];
+    for (int x = 0; x < r.width; ++x) {
+      sum[0] += p[x].C0();
+      sum[1] += p[x].C1();
+      sum[2] += p[x].C2();
+    }
+  }
+  const float fn = static_cast<float>(n);
+  f32Average0 = static_cast<float>(sum[0]) / fn;
+  f32Average1 = static_cast<float>(sum[1]) / fn;
+  f32Average2 = static_cast<float>(sum[2]) / fn;
+}
+
+void ImgPixelVariance(YROIBW8* src, float& f32Variance, float& f32Average) {
+  static const char* const kTrace = "ImgPixelVariance (BW8)";
+  if (!Enter(src, kTrace)) return;
+  double variance, average;
+  if (!GreyVariance(src, variance, average)) return (void)Fail(1051, kTrace);
+  f32Variance = static_cast<float>(variance);
+  f32Average = static_cast<float>(average);
+}
+
+void ImgPixelVariance(YROIC24* src, float& f32Variance0, float& f32Variance1, float& f32Variance2,
+                      float& f32Covariance01, float& f32Covariance12, float& f32Covariance20, float& f32Average0,
+                      float& f32Average1, float& f32Average2) {
+  static const char* const kTrace = "ImgPixelVariance (C24)";
+  if (!Enter(src, kTrace)) return;
+  ColourMoments m;
+  if (!ColourStatistics(src, m)) return (void)Fail(1051, kTrace);
+  f32Variance0 = m.variance[0];
+  f32Variance1 = m.variance[1];
+  f32Variance2 = m.variance[2];
+  f32Covariance01 = m.covariance[0];
+  f32Covariance12 = m.covariance[1];
+  f32Covariance20 = m.covariance[2];
+  f32Average0 = m.average[0];
+  f32Average1 = m.average[1];
+  f32Average2 = m.average[2];
+}
+
+short ImgPixelStdDev(YROIBW8* src, float& f32StdDev, float& f32Average) {
+  float variance = 0, average = 0;
+  ImgPixelVariance(src, variance, average);
+  if (YGetError() < 1000) {
+    f32StdDev = SqrtF(variance);
+    f32Average = average;
+  }
+  return YShortCode(YTraceError("ImgPixelStdDev"));
+}
+
+void ImgPixelStdDev(YROIC24* src, float& f32StdDev0, float& f32StdDev1, float& f32StdDev2, float& f32Correlation01,
+                    float& f32Correlation12, float& f32Correlation20, float& f32Average0, float& f32Average1,
+                    float& f32Average2) {
+  static const char* const kTrace = "ImgPixelStdDev";
+  YOk();
+  float v[3], c[3], a[3];
+  ImgPixelVariance(src, v[0], v[1], v[2], c[0], c[1], c[2], a[0], a[1], a[2]);
+  if (YGetError() >= 1000) return (void)YTraceError(kTrace);
+  float sd[3];
+  for (int k = 0; k < 3; ++k) sd[k] = SqrtF(v[k]);
+  float r[3];
+  for (int k = 0; k < 3; ++k) {
+    // A constant component has no defined correlation: report 0.
+    const float denom = sd[k] * sd[(k + 1) % 3];
+    r[k] = denom > 0 ? c[k] / denom : 0.0f;
+  }
+  f32StdDev0 = sd[0];
+  f32StdDev1 = sd[1];
+  f32StdDev2 = sd[2];
+  f32Correlation01 = r[0];
+  f32Correlation12 = r[1];
+  f32Correlation20 = r[2];
+  f32Average0 = a[0];
+  f32Average1 = a[1];
+  f32Average2 = a[2];
+}
+
+short ImgPixelStat(YROIBW8* src, unsigned char& un8MinPixVal, unsigned char& un8MaxPixVal, float& f32Average) {
+  static const char* const kTrace = "ImgPixelStat";
+  if (!Enter(src, kTrace)) return YShortCode(YGetError());
+  if (PixelCount(src) == 0) return YShortCode(Fail(1051, kTrace));
+  Rows<YBW8> r(src);
+  unsigned char lo = r[0][0], hi = r[0][0];
+  float total = 0;
+  for (int y = 0; y < r.height; ++y) {
+    const YBW8* p = r[y];
+    u64 s = 0;
+    for (int x = 0; x < r.width; ++x) {
+      const unsigned char v = p[x];
+      if (v < lo)
+        lo = v;
+      else if (v > hi)
+        hi = v;
+      s += v;
+    }
+    total += static_cast<float>(s) / static_cast<float>(r.width);
+  }
+  un8MinPixVal = lo;
+  un8MaxPixVal = hi;
+  f32Average = total / static_cast<float>(r.height);
+  return 0;
+}
+
+short ImgPixelCount(YROIBW8* src, unsigned char low, unsigned char high, int& n32PixelsBelow, int& n32PixelsBetween,
+                    int& n32PixelsAbove) {
+  if (!Enter(src, "ImgPixelCount")) return YShortCode(YGetError());
+  const Classes c = Classify(src, low, high);
+  n32PixelsBelow = c.below;
+  n32PixelsBetween = c.between;
+  n32PixelsAbove = c.above;
+  return 0;
+}
+
+short ImgArea(YROIBW8* src, unsigned char threshold, int& area) {
+  if (!Enter(src, "ImgArea")) return YShortCode(YGetError());
+  area = Classify(src, 0, threshold).above;
+  return 0;
+}
+
+short ImgAreaDoubleThreshold(YROIBW8* src, unsigned char low, unsigned char high, int& area) {
+  if (!Enter(src, "ImgAreaDoubleThreshold")) return YShortCode(YGetError());
+  area = Classify(src, low, high).between;
+  return 0;
+}
