@@ -1,9 +1,11 @@
 // Image fixtures made in code: fills, seeded noise, every byte of an image,
-// and a region framed by sentinel pixels of its parent.
+// a region framed by sentinel pixels of its parent, and a region's placement
+// as one comparable value.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -63,5 +65,15 @@ struct Framed {
     return out;
   }
 };
+
+// A region's origin in its parent and its size, comparable and printable.
+struct Placement {
+  int x, y, w, h;
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+inline Placement PlacementOf(const YGenericROI& r) { return {r.GetOrgX(), r.GetOrgY(), r.GetWidth(), r.GetHeight()}; }
+inline std::ostream& operator<<(std::ostream& o, const Placement& p) {
+  return o << "(" << p.x << "," << p.y << " " << p.w << "x" << p.h << ")";
+}
 
 }  // namespace testsupport

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ImageBuilders.h"
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 
@@ -18,28 +19,9 @@ namespace {
 
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-// A temporary file that removes itself.
-struct TempFile {
-  std::filesystem::path path;
-  explicit TempFile(const char* tag)
-      : path(std::filesystem::temp_directory_path() /
-             (std::string("image_test_") + tag + "_" + std::to_string(::getpid()) + ".bin")) {}
-  ~TempFile() { std::filesystem::remove(path); }
-  std::vector<unsigned char> Bytes() const {
-    std::vector<unsigned char> out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      int c;
-      while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<unsigned char>(c));
-      std::fclose(f);
-    }
-    return out;
-  }
-  void Write(const std::vector<unsigned char>& bytes) const {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-};
+using testsupport::ReadAll;
+using testsupport::TempFile;
+using testsupport::WriteAll;
 
 template <class T>
 void SaveBody(YImage<T>& image, const TempFile& file) {
@@ -67,8 +49,7 @@ std::vector<unsigned char> Header(std::int32_t w, std::int32_t h) {
 }
 
 void FillRamp(YImageBW8& image) {
-  for (int y = 0; y < image.GetHeight(); ++y)
-    for (int x = 0; x < image.GetWidth(); ++x) image.SetPixel(static_cast<YBW8>(x + 10 * y), x, y);
+  testsupport::Fill(image, [](int x, int y) { return x + 10 * y; });
 }
 
 }  // namespace
@@ -218,9 +199,9 @@ TEST(ImageBody, RoundTripsPerType) {
   // BW8 5x2: 8 + 2 rows of 8 bytes.
   YImageBW8 ramp(5, 2);
   FillRamp(ramp);
-  TempFile file("bw8");
+  TempFile file(".bw8");
   SaveBody(ramp, file);
-  const std::vector<unsigned char> bytes = file.Bytes();
+  const std::vector<unsigned char> bytes = ReadAll(file.path);
   ASSERT_EQ(bytes.size(), 24u);
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8), Header(5, 2));
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 8, bytes.begin() + 13),
@@ -239,9 +220,9 @@ TEST(ImageBody, RoundTripsPerType) {
   YImageC24 colour(3, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) colour.SetPixel(YC24(x, y, x + y), x, y);
-  TempFile cfile("c24");
+  TempFile cfile(".c24");
   SaveBody(colour, cfile);
-  EXPECT_EQ(cfile.Bytes().size(), 8u + 3 * 12);
+  EXPECT_EQ(ReadAll(cfile.path).size(), 8u + 3 * 12);
   YImageC24 cback(1, 1);
   LoadBody(cback, cfile);
   for (int y = 0; y < 3; ++y)
@@ -250,9 +231,9 @@ TEST(ImageBody, RoundTripsPerType) {
   YImageBW1 bits(10, 2);
   std::memset(bits.GetImagePtr(0, 0), 0, 8);
   bits.SetPixel(1, 9, 1);
-  TempFile bfile("bw1");
+  TempFile bfile(".bw1");
   SaveBody(bits, bfile);
-  EXPECT_EQ(bfile.Bytes().size(), 8u + 2 * 4);
+  EXPECT_EQ(ReadAll(bfile.path).size(), 8u + 2 * 4);
   YImageBW1 bback;
   LoadBody(bback, bfile);
   EXPECT_EQ(bback.GetPixel(9, 1), 1);
@@ -265,9 +246,9 @@ TEST(ImageBody, BorrowedPitchIsWrittenAtTheDefaultPitch) {
     pixels[x] = static_cast<unsigned char>(x), pixels[16 + x] = static_cast<unsigned char>(50 + x);
   YImageBW8 borrowed;
   borrowed.SetImagePtr(5, 2, pixels.data(), 128);
-  TempFile file("pitch");
+  TempFile file(".pitch");
   SaveBody(borrowed, file);
-  const std::vector<unsigned char> bytes = file.Bytes();
+  const std::vector<unsigned char> bytes = ReadAll(file.path);
   ASSERT_EQ(bytes.size(), 24u);
   EXPECT_EQ(bytes[8 + 8], 50);  // row 1 starts after 8 bytes, not 16
   EXPECT_EQ(bytes[8 + 5], 0);   // padding is zero, not the caller's bytes
@@ -288,11 +269,11 @@ TEST(ImageBody, ImageSizedOverAMissingBufferStillRoundTrips) {
   // rows the size promises, loading a body of that size gives it memory.
   YImageBW8 sized;
   sized.SetImagePtr(5, 2, nullptr, 0);
-  TempFile file("nullbuffer");
+  TempFile file(".nullbuffer");
   YOk();
   SaveBody(sized, file);
   EXPECT_EQ(YGetError(), 0);
-  EXPECT_EQ(file.Bytes().size(), 24u);
+  EXPECT_EQ(ReadAll(file.path).size(), 24u);
 
   YImageBW8 ramp(5, 2);
   FillRamp(ramp);
@@ -326,8 +307,8 @@ TEST(ImageBody, HostileBodiesFailWithoutAllocating) {
       {"truncated header", {1, 0, 0}, 1103},
   };
   for (const Case& c : cases) {
-    TempFile file("hostile");
-    file.Write(c.bytes);
+    TempFile file(".hostile");
+    WriteAll(file.path, c.bytes);
     YImageBW8 image(3, 3);
     void* before = image.GetImagePtr(0, 0);
     YOk();

@@ -1,64 +1,37 @@
-// Shared fixtures of the image-file tests: temporary paths, images filled
-// in code, byte-level access to rows and little builders for file bytes.
+// Shared fixtures of the image-file tests: images filled in code, image
+// comparisons and little builders for file bytes (temporary files, noise and
+// row access come from the shared test support).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "ImageBuilders.h"
+#include "TempFiles.h"
 #include "YImageFile.h"
 #include "YUnits.h"
 
 namespace imagefile_test {
 
-inline std::string TempPath(const std::string& suffix) {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path();
-  return (dir / ("lumarix_files_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + suffix)).string();
-}
-
-// A temporary path removed at the end of the scope.
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& suffix) : path(TempPath(suffix)) {}
-  ~TempFile() { std::remove(path.c_str()); }
-  const char* c_str() const { return path.c_str(); }
-};
-
-inline std::vector<unsigned char> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-inline void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::FillNoise;
+using testsupport::ReadAll;
+using testsupport::RowByteCount;
+using testsupport::RowBytes;
+using testsupport::TempFile;
+using testsupport::TempPath;
+using testsupport::WriteAll;
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-inline unsigned char* Row(YGenericROI& r, int y) { return static_cast<unsigned char*>(r.GetGenericImagePtr(0, y)); }
-inline int RowBytesOf(YGenericROI& r) { return (r.GetWidth() * r.GetBitsPerPixel() + 7) / 8; }
-
-// Seeded noise over every pixel byte.
-inline void FillNoise(YGenericROI& r, unsigned seed) {
-  std::mt19937 rng(seed);
-  for (int y = 0; y < r.GetHeight(); ++y)
-    for (int i = 0; i < RowBytesOf(r); ++i) Row(r, y)[i] = static_cast<unsigned char>(rng());
-}
 
 // A smooth colour or grey pattern that survives lossy compression well.
 inline void FillSmooth(YGenericROI& r) {
-  const int n = RowBytesOf(r), bpp = r.GetBitsPerPixel() / 8;
+  const int n = RowByteCount(r), bpp = r.GetBitsPerPixel() / 8;
   for (int y = 0; y < r.GetHeight(); ++y)
     for (int i = 0; i < n; ++i) {
       int x = i / bpp, c = i % bpp;
-      Row(r, y)[i] = static_cast<unsigned char>((x * 2 + y * 3 + c * 60) & 0xFF);
+      RowBytes(r, y)[i] = static_cast<unsigned char>((x * 2 + y * 3 + c * 60) & 0xFF);
     }
 }
 
@@ -70,9 +43,9 @@ inline long Differences(YGenericROI& a, YGenericROI& b) {
   for (int y = 0; y < a.GetHeight(); ++y) {
     if (bits == 1) {
       for (int x = 0; x < a.GetWidth(); ++x)
-        d += ((Row(a, y)[x >> 3] ^ Row(b, y)[x >> 3]) >> (7 - (x & 7))) & 1;
+        d += ((RowBytes(a, y)[x >> 3] ^ RowBytes(b, y)[x >> 3]) >> (7 - (x & 7))) & 1;
     } else {
-      for (int i = 0; i < RowBytesOf(a); ++i) d += Row(a, y)[i] != Row(b, y)[i];
+      for (int i = 0; i < RowByteCount(a); ++i) d += RowBytes(a, y)[i] != RowBytes(b, y)[i];
     }
   }
   return d;
@@ -82,7 +55,7 @@ inline double MeanAbsDiff(YGenericROI& a, YGenericROI& b) {
   double s = 0;
   long n = 0;
   for (int y = 0; y < a.GetHeight(); ++y)
-    for (int i = 0; i < RowBytesOf(a); ++i, ++n) s += std::abs(int(Row(a, y)[i]) - int(Row(b, y)[i]));
+    for (int i = 0; i < RowByteCount(a); ++i, ++n) s += std::abs(int(RowBytes(a, y)[i]) - int(RowBytes(b, y)[i]));
   return n ? s / n : 0;
 }
 

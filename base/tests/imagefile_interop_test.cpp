@@ -83,7 +83,7 @@ std::vector<unsigned char> Samples(YGenericROI& r) {
   std::vector<unsigned char> out;
   const int bpp = r.GetBitsPerPixel();
   for (int y = 0; y < r.GetHeight(); ++y) {
-    const unsigned char* row = Row(r, y);
+    const unsigned char* row = RowBytes(r, y);
     for (int x = 0; x < r.GetWidth(); ++x) {
       if (bpp == 1) out.push_back(row[x >> 3] >> (7 - (x & 7)) & 1 ? 255 : 0);
       if (bpp == 8) out.push_back(row[x]);
@@ -107,7 +107,7 @@ TEST(ImageFileInterop, TiffWeWriteIsReadByLibtiffAndImageMagick) {
   FillNoise(grey, 21);
   YImageBW8 runs(45, 30);
   for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 45; ++x) Row(runs, y)[x] = static_cast<unsigned char>((x / 7) * 40 + (y & 1));
+    for (int x = 0; x < 45; ++x) RowBytes(runs, y)[x] = static_cast<unsigned char>((x / 7) * 40 + (y & 1));
   YImageBW8 bilevel(45, 30);
   FillNoise(bilevel, 22);
   YImageBW16 deep(33, 20);
@@ -413,13 +413,13 @@ TEST(ImageFileInterop, UniformJpegFromCjpegLoads) {
       EXPECT_EQ(YLoadImage(&back, jpg.c_str(), ft), 0) << options;
       EXPECT_EQ(back.GetWidth(), s);
       EXPECT_EQ(ft, 11);
-      EXPECT_LE(Row(back, s - 1)[3 * s - 1], 1);
+      EXPECT_LE(RowBytes(back, s - 1)[3 * s - 1], 1);
     } else {
       YImageBW8 back;
       EXPECT_EQ(YLoadImage(&back, jpg.c_str(), ft), 0) << options;
       EXPECT_EQ(back.GetWidth(), s);
       EXPECT_EQ(ft, 10);
-      EXPECT_LE(Row(back, s - 1)[s - 1], 1);
+      EXPECT_LE(RowBytes(back, s - 1)[s - 1], 1);
     }
   }
 }

@@ -27,7 +27,7 @@ void RoundTrip(short type, short expectedFileType, int width, int height) {
     FillNoise(src, 7u + static_cast<unsigned>(type));
     if (bilevelFromGrey)
       for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) Row(src, y)[x] = Row(src, y)[x] & 1 ? 255 : 0;
+        for (int x = 0; x < width; ++x) RowBytes(src, y)[x] = RowBytes(src, y)[x] & 1 ? 255 : 0;
   }
   TempFile file(ExtensionOf(type));
   ASSERT_EQ(YSaveImage(&src, file.c_str(), type), 0) << YGetErrorText();
@@ -156,7 +156,7 @@ TEST(ImageFile, RowsPerStripAbove65535IsALong) {
 // The strip bytes of a one-row image saved as PackBits.
 std::vector<unsigned char> PackedRow(const std::vector<unsigned char>& row) {
   YImageBW8 image(static_cast<int>(row.size()), 1);
-  std::memcpy(Row(image, 0), row.data(), row.size());
+  std::memcpy(RowBytes(image, 0), row.data(), row.size());
   TempFile file(".tif");
   EXPECT_EQ(YSaveImage(&image, file.c_str(), 4), 0);
   auto f = ReadAll(file.path);
@@ -191,7 +191,7 @@ TEST(ImageFile, BilevelRowsAndThreshold) {
   WriterDefaults defaults;
   YImageBW8 image(10, 1);
   const unsigned char px[10] = {0, 255, 127, 128, 0, 0, 0, 200, 99, 130};
-  std::memcpy(Row(image, 0), px, 10);
+  std::memcpy(RowBytes(image, 0), px, 10);
   auto stripOf = [&](short type) {
     TempFile file(".tif");
     EXPECT_EQ(YSaveImage(&image, file.c_str(), type), 0);
@@ -212,10 +212,10 @@ TEST(ImageFile, BilevelImageTiffPacksItsOwnBits) {
   WriterDefaults defaults;
   YSetTiffThreshold(255);  // must not matter for a bilevel source
   YImageBW1 image(13, 2);
-  Row(image, 0)[0] = 0xA5;
-  Row(image, 0)[1] = 0xFF;  // the three bits past the width are not pixels
-  Row(image, 1)[0] = 0x0F;
-  Row(image, 1)[1] = 0x30;
+  RowBytes(image, 0)[0] = 0xA5;
+  RowBytes(image, 0)[1] = 0xFF;  // the three bits past the width are not pixels
+  RowBytes(image, 1)[0] = 0x0F;
+  RowBytes(image, 1)[1] = 0x30;
   TempFile file(".tif");
   ASSERT_EQ(YSaveImage(&image, file.c_str(), 0), 0);
   auto f = ReadAll(file.path);
@@ -278,9 +278,9 @@ TEST(ImageFile, TextsAndResolution) {
 TEST(ImageFile, BmpLayoutAndZeroPadding) {
   TraceCapture trace(Y_TRACE_SILENT);
   YImageBW8 image(3, 2);
-  Row(image, 0)[0] = 1, Row(image, 0)[1] = 2, Row(image, 0)[2] = 3;
-  Row(image, 1)[0] = 4, Row(image, 1)[1] = 5, Row(image, 1)[2] = 6;
-  Row(image, 0)[3] = Row(image, 1)[3] = 0xEE;  // the buffer's own padding
+  RowBytes(image, 0)[0] = 1, RowBytes(image, 0)[1] = 2, RowBytes(image, 0)[2] = 3;
+  RowBytes(image, 1)[0] = 4, RowBytes(image, 1)[1] = 5, RowBytes(image, 1)[2] = 6;
+  RowBytes(image, 0)[3] = RowBytes(image, 1)[3] = 0xEE;  // the buffer's own padding
   TempFile file(".bmp");
   ASSERT_EQ(YSaveImage(&image, file.c_str(), 7), 0);
   auto f = ReadAll(file.path);
@@ -308,7 +308,7 @@ TEST(ImageFile, ColourTiffLeavesTheSourceUntouched) {
   YImageC24 image(9, 4);
   FillNoise(image, 8);
   YImageC24 copy(9, 4);
-  for (int y = 0; y < 4; ++y) std::memcpy(Row(copy, y), Row(image, y), 27);
+  for (int y = 0; y < 4; ++y) std::memcpy(RowBytes(copy, y), RowBytes(image, y), 27);
   TempFile file(".tif");
   ASSERT_EQ(YSaveImage(&image, file.c_str(), 2), 0);
   EXPECT_EQ(Differences(image, copy), 0);
@@ -316,8 +316,8 @@ TEST(ImageFile, ColourTiffLeavesTheSourceUntouched) {
   auto f = ReadAll(file.path);
   TiffDir dir = ParseTiff(f);
   const std::uint32_t strip = dir.Find(273)->value;
-  EXPECT_EQ(f[strip], Row(image, 0)[2]);
-  EXPECT_EQ(f[strip + 2], Row(image, 0)[0]);
+  EXPECT_EQ(f[strip], RowBytes(image, 0)[2]);
+  EXPECT_EQ(f[strip + 2], RowBytes(image, 0)[0]);
 }
 
 TEST(ImageFile, JpegQualityAndColourOrder) {
@@ -362,22 +362,22 @@ TEST(ImageFile, UniformLargeJpegLoads) {
     EXPECT_EQ(ft, type);
     EXPECT_EQ(back.GetWidth(), side);
     EXPECT_EQ(back.GetHeight(), side);
-    const int bytes = RowBytesOf(back);
+    const int bytes = RowByteCount(back);
     for (int y : {0, side / 2, side - 1})
-      for (int i : {0, bytes / 2, bytes - 1}) EXPECT_LE(Row(back, y)[i], 1) << y << " " << i;
+      for (int i : {0, bytes / 2, bytes - 1}) EXPECT_LE(RowBytes(back, y)[i], 1) << y << " " << i;
   };
   for (unsigned quality : {50u, 90u}) {
     YSetJpegQuality(quality);
     {
       YImageBW8 black(side, side);
-      for (int y = 0; y < side; ++y) std::memset(Row(black, y), 0, side);
+      for (int y = 0; y < side; ++y) std::memset(RowBytes(black, y), 0, side);
       ASSERT_EQ(YSaveImage(&black, file.c_str(), 10), 0);
       YImageBW8 back;
       check(back, 10);
     }
     {
       YImageC24 black(side, side);
-      for (int y = 0; y < side; ++y) std::memset(Row(black, y), 0, 3 * side);
+      for (int y = 0; y < side; ++y) std::memset(RowBytes(black, y), 0, 3 * side);
       ASSERT_EQ(YSaveImage(&black, file.c_str(), 11), 0);
       YImageC24 back;
       check(back, 11);
@@ -460,7 +460,7 @@ TEST(ImageFile, LoadChecksAndSizes) {
   YImageBW8 parent(40, 40);
   FillNoise(parent, 11);
   YImageBW8 before(40, 40);
-  for (int y = 0; y < 40; ++y) std::memcpy(Row(before, y), Row(parent, y), 40);
+  for (int y = 0; y < 40; ++y) std::memcpy(RowBytes(before, y), RowBytes(parent, y), 40);
   YROIBW8 roi(&parent, 2, 2, 32, 24);
   short ft = 99;
   EXPECT_EQ(YLoadImage(&roi, file.c_str(), ft), 1403);
@@ -547,7 +547,7 @@ SaveSource SourceOf(YImageC24& image) {
   s.width = image.GetWidth();
   s.height = image.GetHeight();
   s.rowPitch = image.GetRowPitch();
-  s.origin = Row(image, 0);
+  s.origin = RowBytes(image, 0);
   return s;
 }
 

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
+#include "CheckOrder.h"
+#include "ImageBuilders.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YDraw.h"
@@ -16,8 +17,7 @@
 namespace {
 
 void FillRamp(YImageBW8& image) {
-  for (int y = 0; y < image.GetHeight(); ++y)
-    for (int x = 0; x < image.GetWidth(); ++x) image.SetPixel(static_cast<YBW8>(1 + x * 13 + y * 29), x, y);
+  testsupport::Fill(image, [](int x, int y) { return 1 + x * 13 + y * 29; });
 }
 
 std::vector<int> Pixels(YImageBW8& image) {
@@ -166,31 +166,16 @@ TEST(Render3D, Refusals) {
   FillRamp(src);
   YImageC24 colour(4, 4), colourDst(6, 6);
   YImageBW8 smallHeights(3, 4);
-  struct Case {
-    const char* label;
-    std::function<void()> call;
-    Y_ERRORS code;
-    const char* trace;
-  };
-  const Case cases[] = {
+  testsupport::ExpectFailures(trace, {
       {"splat 2", [&] { YRender3D(&src, &dst, 0, 0, 1, 1, 1, 2); }, 1018, "YRender3D (Gray level)"},
       {"no source", [&] { YRender3D(&empty, &dst, 0, 0, 1, 1, 1, 1); }, 1400, "YRender3D (Gray level)"},
       {"no destination", [&] { YRender3D(&src, &empty, 0, 0, 1, 1, 1, 1); }, 1400, "YRender3D (Gray level)"},
       {"small heights", [&] { YRender3D(&colour, &smallHeights, &colourDst, 0, 0, 1, 1, 1, 1); }, 1403,
        "YRender3D (Color)"},
       {"colour splat 3", [&] { YRender3D(&colour, &src, &colourDst, 0, 0, 1, 1, 1, 3); }, 1018, "YRender3D (Color)"},
-  };
-  for (const Case& c : cases) {
-    trace.boxes.clear();
-    for (int y = 0; y < 6; ++y)
-      for (int x = 0; x < 6; ++x) dst.SetPixel(7, x, y);
-    c.call();
-    EXPECT_EQ(YGetError(), c.code) << c.label;
-    ASSERT_EQ(trace.boxes.size(), 1u) << c.label;
-    EXPECT_EQ(trace.boxes[0].substr(0, 10 + std::string(c.trace).size()), std::string("Function: ") + c.trace)
-        << c.label;
-  }
+  });
   // The splat is refused after the destination was cleared to grey.
+  testsupport::Fill(dst, [](int, int) { return 7; });
   YRender3D(&src, &dst, 0, 0, 1, 1, 1, 2);
   EXPECT_EQ(dst.GetPixel(0, 0), 128);
 }

@@ -10,19 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ImageBuilders.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 
 namespace {
 
-struct Placement {
-  int x, y, w, h;
-  friend bool operator==(const Placement&, const Placement&) = default;
-};
-Placement PlacementOf(const YGenericROI& r) { return {r.GetOrgX(), r.GetOrgY(), r.GetWidth(), r.GetHeight()}; }
-std::ostream& operator<<(std::ostream& o, const Placement& p) {
-  return o << "(" << p.x << "," << p.y << " " << p.w << "x" << p.h << ")";
-}
+using testsupport::Placement;
+using testsupport::PlacementOf;
 
 bool HasTrace(const TraceCapture& t, const std::string& name) {
   for (const auto& b : t.boxes)

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "Orva.h"
+#include "TempFiles.h"
 #include "TraceCapture.h"
 
 // Lets the allocation-failure test see a null from the allocator instead of
@@ -20,25 +19,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// A temporary file name, removed when the object goes.
-struct TempFile {
-  std::string path;
-  TempFile() {
-    static std::atomic<int> n{0};
-    path = (std::filesystem::temp_directory_path() /
-            ("vector_template_test_" + std::to_string(getpid()) + "_" + std::to_string(n++) + ".bin"))
-               .string();
-  }
-  ~TempFile() { std::filesystem::remove(path); }
-  Bytes Read() const {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  void Write(const Bytes& b) const {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
-};
+using testsupport::ReadAll;
+using testsupport::TempFile;
+using testsupport::WriteAll;
 
 template <class T>
 std::vector<T> Contents(YVectorTemplate<T>& v) {
@@ -261,7 +244,7 @@ TEST(VectorFile, ThreeUnsignedShortsAreFourteenBytes) {
   YSetError(1234);
   v.Save(f.path.c_str());
   EXPECT_EQ(YGetError(), 0);
-  EXPECT_EQ(f.Read(), (Bytes{0x59, 0x02, 0x01, 0x5A, 3, 0, 0, 0, 0x02, 0x01, 0xB0, 0xA0, 7, 0}));
+  EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x02, 0x01, 0x5A, 3, 0, 0, 0, 0x02, 0x01, 0xB0, 0xA0, 7, 0}));
 }
 
 TEST(VectorFile, ElementLayoutsOfTheBaseTypes) {
@@ -270,25 +253,25 @@ TEST(VectorFile, ElementLayoutsOfTheBaseTypes) {
     YVectorTemplate<unsigned char> v;
     v.AddElement(0xFE);
     v.Save(f.path.c_str());
-    EXPECT_EQ(f.Read(), (Bytes{0x59, 0x01, 0x01, 0x59, 1, 0, 0, 0, 0xFE}));
+    EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x01, 0x01, 0x59, 1, 0, 0, 0, 0xFE}));
   }
   {
     YVectorTemplate<unsigned int> v;
     v.AddElement(0x11223344);
     v.Save(f.path.c_str());
-    EXPECT_EQ(f.Read(), (Bytes{0x59, 0x03, 0x01, 0x5B, 1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}));
+    EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x03, 0x01, 0x5B, 1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}));
   }
   {
     YVectorTemplate<YC24> v;
     v.AddElement(YC24(0xC0, 0xC1, 0xC2));  // memory order: c2, c1, c0
     v.Save(f.path.c_str());
-    EXPECT_EQ(f.Read(), (Bytes{0x59, 0x04, 0x01, 0x5C, 1, 0, 0, 0, 0xC2, 0xC1, 0xC0}));
+    EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x04, 0x01, 0x5C, 1, 0, 0, 0, 0xC2, 0xC1, 0xC0}));
   }
   {
     YVectorTemplate<YRun> v;
     v.AddElement(YRun{-2, 0x01020304, -1, 0x0506});
     v.Save(f.path.c_str());
-    EXPECT_EQ(f.Read(), (Bytes{0x59, 0x06, 0x01, 0x5E, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0xFF,
+    EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x06, 0x01, 0x5E, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0xFF,
                                0xFF, 6, 5}));
     YVectorTemplate<YRun> back;
     back.Load(f.path.c_str());
@@ -316,7 +299,7 @@ TEST(VectorFile, EmptyVectorIsEightBytesAndLoadingItReleasesStorage) {
   TempFile f;
   YVectorTemplate<unsigned char> empty;
   empty.Save(f.path.c_str());
-  EXPECT_EQ(f.Read(), (Bytes{0x59, 0x01, 0x01, 0x59, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x01, 0x01, 0x59, 0, 0, 0, 0}));
   YVectorTemplate<unsigned char> v;
   v.AddElement(1);
   v.Load(f.path.c_str());
@@ -352,7 +335,7 @@ TEST(VectorFile, HostileFilesAreRefusedAndTheVectorIsUnchanged) {
   };
   TempFile f;
   for (const auto& c : cases) {
-    f.Write(c.file);
+    WriteAll(f.path, c.file);
     YVectorTemplate<unsigned short> v;
     v.AddElement(42);
     v.AddElement(43);
@@ -432,7 +415,7 @@ TEST(VectorFile, SerializeInsideALargerStream) {
     b.Serialize(s, 1, 1);
     std::fclose(s);
   }
-  EXPECT_EQ(f.Read().size(), 4u + 12 + 4 + 1);
+  EXPECT_EQ(ReadAll(f.path).size(), 4u + 12 + 4 + 1);
   YVectorTemplate<YRun> a2;
   YVectorTemplate<unsigned char> b2;
   std::FILE* s = std::fopen(f.path.c_str(), "rb");
@@ -493,7 +476,7 @@ TEST(VectorFile, VariableSizeElements) {
   v.AddElement(TestText{""});
   v.AddElement(TestText{"de"});
   v.Save(f.path.c_str());
-  EXPECT_EQ(f.Read(), (Bytes{0x59, 0x0F, 0x01, 0x57, 3, 0, 0, 0, 3, 'a', 'b', 'c', 0, 2, 'd', 'e'}));
+  EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x0F, 0x01, 0x57, 3, 0, 0, 0, 3, 'a', 'b', 'c', 0, 2, 'd', 'e'}));
   YVectorTemplate<TestText> back;
   back.Load(f.path.c_str());
   EXPECT_EQ(YGetError(), 0);
@@ -504,7 +487,7 @@ TEST(VectorFile, VariableSizeElements) {
   // More elements than bytes, and a text cut short.
   for (const Bytes& file : {Bytes{0x59, 0x0F, 0x01, 0x57, 0xFF, 0xFF, 0xFF, 0x7F, 0},
                             Bytes{0x59, 0x0F, 0x01, 0x57, 1, 0, 0, 0, 5, 'a'}}) {
-    f.Write(file);
+    WriteAll(f.path, file);
     back.Load(f.path.c_str());
     EXPECT_EQ(YGetError(), 1103);
     EXPECT_EQ(back.GetNumElements(), 3u);

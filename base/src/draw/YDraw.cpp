@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "YError.h"
+#include "core/Frame.h"
+#include "core/Numeric.h"
 
 namespace {
 
@@ -129,11 +131,7 @@ struct Source {
 // huge zoom the picture covers the whole device context instead of
 // wrapping to a negative size and vanishing.
 int ZoomedSize(int pixels, float zoom) {
-  const float size = std::trunc(static_cast<float>(pixels) * zoom);
-  if (!(size == size)) return 0;
-  if (size >= 2147483647.0f) return 2147483647;
-  if (size <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(size);
+  return lumarix::core::TruncToInt(std::trunc(static_cast<float>(pixels) * zoom));
 }
 
 void Blit(HDC dc, const Source& src, int bitCount, float zoomX, float zoomY, bool paletteSelected) {
@@ -159,12 +157,6 @@ void Blit(HDC dc, const Source& src, int bitCount, float zoomX, float zoomY, boo
                                            src.bits, Info(), DIB_RGB_COLORS, SRCCOPY, src.strideBytes);
   }
   if (paletteSelected) SelectPalette(dc, State().previous, 0);
-}
-
-Y_ERRORS Fail(Y_ERRORS code, const char* trace) {
-  YSetError(code);
-  YTraceError(trace);
-  return code;
 }
 
 template <class T>
@@ -213,27 +205,27 @@ Y_ERRORS Show(HDC dc, const Source& src, int bitCount, PaletteKind palette, floa
 template <class T, class Fill>
 void DrawRoi(YROI<T>* roi, HDC dc, float zoomX, float zoomY, int bitCount, PaletteKind palette, const char* trace,
              Fill fill) {
-  YOk();
+  lumarix::core::OpFrame op(trace);
   if (zoomY == 0.0f) zoomY = zoomX;
   Source src;
   if (const Y_ERRORS code = RoiSource(roi, src)) {
-    Fail(code, trace);
+    op.Fail(code);
     return;
   }
   // A region of zero width or height shows nothing (a zero in the blit's
   // rectangle would stand for the whole image).
   if (src.w <= 0 || src.h <= 0) return;
-  if (const Y_ERRORS code = Show(dc, src, bitCount, palette, zoomX, zoomY, fill)) Fail(code, trace);
+  if (const Y_ERRORS code = Show(dc, src, bitCount, palette, zoomX, zoomY, fill)) op.Fail(code);
 }
 
 template <class T, class Fill>
 Y_ERRORS DrawImage(YImage<T>* image, HDC dc, float zoomX, float zoomY, int bitCount, PaletteKind palette,
                    const char* trace, Fill fill) {
-  YOk();
+  lumarix::core::OpFrame op(trace);
   if (zoomY == 0.0f) zoomY = zoomX;
   Source src;
-  if (!ImageSource(image, src)) return Fail(1400, trace);
-  if (const Y_ERRORS code = Show(dc, src, bitCount, palette, zoomX, zoomY, fill)) return Fail(code, trace);
+  if (!ImageSource(image, src)) return op.Return(1400);
+  if (const Y_ERRORS code = Show(dc, src, bitCount, palette, zoomX, zoomY, fill)) return op.Return(code);
   return 0;
 }
 
@@ -283,28 +275,18 @@ void YDrawImageInWindow(YROIBW8* roi, HDC dc, YC24Vector* lookup, float zoomX, f
 }
 
 void YDrawImageInWindow(YROIBW16* roi, HDC dc, float zoomX, float zoomY) {
-  YOk();
-  if (!roi) {
-    Fail(1400, kBW16);
-    return;
-  }
-  roi->NotVoid();
-  if (YGetError() >= 1000) {
-    YTraceError(kBW16);
-    return;
-  }
+  lumarix::core::OpFrame op(kBW16);
+  if (!op.NotVoid(roi)) return;
   const int w = roi->GetWidth(), h = roi->GetHeight();
   YImageBW8 grey(w, h);
-  if (YGetError() >= 1000) {
-    YTraceError(kBW16);
-    return;
-  }
+  if (!op.Passed()) return;
   for (int y = 0; y < h; ++y) {
     const YBW16* in = roi->GetImagePtr(0, y);
     YBW8* out = grey.GetImagePtr(0, y);
     for (int x = 0; x < w; ++x) out[x] = static_cast<YBW8>(in[x] >> 8);
   }
-  if (YDrawImageInWindow(&grey, dc, zoomX, zoomY) != 0) YTraceError(kBW16);
+  YDrawImageInWindow(&grey, dc, zoomX, zoomY);
+  op.Passed();
 }
 
 void YDrawImageInWindow(YROIC15* roi, HDC dc, float zoomX, float zoomY) {

@@ -6,6 +6,7 @@
 
 #include "YDraw.h"
 #include "YError.h"
+#include "core/Frame.h"
 
 namespace {
 
@@ -73,28 +74,27 @@ void UnpackRows(YImage<T>* image, int bitCount, const std::vector<unsigned char>
     std::memcpy(image->GetImagePtr(0, y), rows.data() + dibRowBytes * y, static_cast<std::size_t>(w) * sizeof(T));
 }
 
-HDC Fail(Y_ERRORS code, const char* trace) {
-  YSetError(code);
-  YTraceError(trace);
+// A refused open: the code and trace, and no device context.
+HDC Refuse(lumarix::core::OpFrame& op, Y_ERRORS code) {
+  op.Fail(code);
   return nullptr;
 }
 
 template <class T>
 HDC Open(YImage<T>* image, int bitCount) {
-  constexpr const char* kTrace = "YOpenImageDC";
-  YOk();
-  if (!image || !image->GetImagePtr(0, 0)) return Fail(1400, kTrace);
+  lumarix::core::OpFrame op("YOpenImageDC");
+  if (!op.HasMemory(image)) return nullptr;
   ImageDCState& s = State();
   const int w = image->GetWidth(), h = image->GetHeight();
   Describe(s.info, w, h, bitCount);
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&s.info);
   HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return Fail(1021, kTrace);
+  if (!dc) return Refuse(op, 1021);
   void* sectionBits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
   if (!bitmap) {
     DeleteDC(dc);
-    return Fail(1021, kTrace);
+    return Refuse(op, 1021);
   }
   bool ok = SelectObject(dc, bitmap) != nullptr;
   if (ok) {
@@ -108,7 +108,7 @@ HDC Open(YImage<T>* image, int bitCount) {
   if (!ok) {
     DeleteDC(dc);
     DeleteObject(bitmap);
-    return Fail(1021, kTrace);
+    return Refuse(op, 1021);
   }
   s.lastOpened = dc;
   s.open.push_back({dc, w, h, bitCount});
@@ -117,12 +117,8 @@ HDC Open(YImage<T>* image, int bitCount) {
 
 template <class T>
 void Close(YImage<T>* image, HDC dc, int bitCount) {
-  constexpr const char* kTrace = "YCloseImageDC";
-  YOk();
-  if (!image || !image->GetImagePtr(0, 0)) {
-    Fail(1400, kTrace);
-    return;
-  }
+  lumarix::core::OpFrame op("YCloseImageDC");
+  if (!op.HasMemory(image)) return;
   ImageDCState& s = State();
   if (!dc) dc = s.lastOpened;
   OpenImageDC opened{};
@@ -136,7 +132,7 @@ void Close(YImage<T>* image, HDC dc, int bitCount) {
     }
   }
   if (!known) {
-    Fail(1021, kTrace);
+    op.Fail(1021);
     return;
   }
   if (s.lastOpened == dc) s.lastOpened = s.open.empty() ? nullptr : s.open.back().dc;
@@ -167,7 +163,7 @@ void Close(YImage<T>* image, HDC dc, int bitCount) {
   }
   if (!DeleteDC(dc) && !code) code = 1021;
   if (bitmap && !DeleteObject(bitmap) && !code) code = 1021;
-  if (code) Fail(code, kTrace);
+  if (code) op.Fail(code);
 }
 
 }  // namespace

@@ -11,30 +11,16 @@
 #include "YDraw.h"
 #include "YError.h"
 #include "YUnits.h"
+#include "core/Frame.h"
+#include "core/Numeric.h"
 
 namespace {
 
-std::int32_t Fixed(float v) {
-  const float scaled = std::trunc(v * 65536.0f);
-  if (!(scaled == scaled)) return 0;
-  if (scaled >= 2147483647.0f) return 2147483647;
-  if (scaled <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<std::int32_t>(scaled);
-}
+std::int32_t Fixed(float v) { return lumarix::core::TruncToInt(std::trunc(v * 65536.0f)); }
 
 // Sums are formed in 64 bits so that large scales cannot overflow; the
 // result is the same as the 32-bit sum wherever that one does not wrap.
 std::int64_t Project(std::int64_t sum) { return sum >> 16; }
-
-void Fail(Y_ERRORS code, const char* trace) {
-  YSetError(code);
-  YTraceError(trace);
-}
-
-template <class T>
-bool HasPixels(YROI<T>* roi) {
-  return roi && roi->GetImagePtr(0, 0) != nullptr;
-}
 
 template <class T>
 void FillRoi(YROI<T>* roi, T value) {
@@ -111,11 +97,11 @@ class CloudPainter {
 };
 
 void RenderHistogram(YROIC24* rgb, YROIC24* system, YROIC24* dst, float alpha, float beta, float sx, float sy,
-                     float sz, const char* trace) {
+                     float sz, lumarix::core::OpFrame& op) {
   const CubeProjection p(YToRadians(alpha), YToRadians(beta), sx, sy, sz, dst->GetWidth(), dst->GetHeight());
   CloudPainter painter(dst, p);
   if (!painter.Allocate()) {
-    Fail(1303, trace);
+    op.Fail(1303);
     return;
   }
   FillRoi(dst, YC24(128, 128, 128));
@@ -194,29 +180,29 @@ void Relief(YROIBW8* heights, int srcW, int srcH, int dstW, int dstH, float alph
 
 void YRenderColorHistogram(YROIC24* src, YROIC24* dst, float alpha, float beta, float sx, float sy, float sz) {
   constexpr const char* kTrace = "YRenderColorHistogram";
-  YOk();
-  if (!HasPixels(src) || !HasPixels(dst)) return Fail(1400, kTrace);
-  RenderHistogram(src, src, dst, alpha, beta, sx, sy, sz, kTrace);
+  lumarix::core::OpFrame op(kTrace);
+  if (!op.HasMemory(src) || !op.HasMemory(dst)) return;
+  RenderHistogram(src, src, dst, alpha, beta, sx, sy, sz, op);
 }
 
 void YRenderColorHistogram(YROIC24* rgb, YROIC24* system, YROIC24* dst, float alpha, float beta, float sx, float sy,
                            float sz) {
   constexpr const char* kTrace = "YRenderColorHistogram (RGB, System)";
-  YOk();
-  if (!HasPixels(rgb) || !HasPixels(system) || !HasPixels(dst)) return Fail(1400, kTrace);
+  lumarix::core::OpFrame op(kTrace);
+  if (!op.HasMemory(rgb) || !op.HasMemory(system) || !op.HasMemory(dst)) return;
   // The coordinates are read at each colour pixel's place: a smaller
   // coordinate region would be read past its end.
-  if (system->GetWidth() < rgb->GetWidth() || system->GetHeight() < rgb->GetHeight()) return Fail(1403, kTrace);
-  RenderHistogram(rgb, system, dst, alpha, beta, sx, sy, sz, kTrace);
+  if (!op.Check(system->GetWidth() >= rgb->GetWidth() && system->GetHeight() >= rgb->GetHeight(), 1403)) return;
+  RenderHistogram(rgb, system, dst, alpha, beta, sx, sy, sz, op);
 }
 
 void YRender3D(YROIBW8* src, YROIBW8* dst, float alpha, float beta, float sx, float sy, float sz, int splat) {
   constexpr const char* kTrace = "YRender3D (Gray level)";
-  YOk();
-  if (!HasPixels(src) || !HasPixels(dst)) return Fail(1400, kTrace);
+  lumarix::core::OpFrame op(kTrace);
+  if (!op.HasMemory(src) || !op.HasMemory(dst)) return;
   FillRoi<YBW8>(dst, 128);
   const Splat* pattern = SplatOf(splat);
-  if (!pattern) return Fail(1018, kTrace);
+  if (!op.Check(pattern != nullptr, 1018)) return;
   Relief(src, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), YToRadians(alpha),
          YToRadians(beta), sx, sy, sz, *pattern, [&](int x, int y, int c, int r) {
            const YBW8 g = *src->GetImagePtr(c, r);
@@ -227,14 +213,14 @@ void YRender3D(YROIBW8* src, YROIBW8* dst, float alpha, float beta, float sx, fl
 void YRender3D(YROIC24* color, YROIBW8* height, YROIC24* dst, float alpha, float beta, float sx, float sy, float sz,
                int splat) {
   constexpr const char* kTrace = "YRender3D (Color)";
-  YOk();
-  if (!HasPixels(color) || !HasPixels(height) || !HasPixels(dst)) return Fail(1400, kTrace);
+  lumarix::core::OpFrame op(kTrace);
+  if (!op.HasMemory(color) || !op.HasMemory(height) || !op.HasMemory(dst)) return;
   // Heights are read at each colour pixel's place: a smaller height region
   // would be read past its end.
-  if (height->GetWidth() < color->GetWidth() || height->GetHeight() < color->GetHeight()) return Fail(1403, kTrace);
+  if (!op.Check(height->GetWidth() >= color->GetWidth() && height->GetHeight() >= color->GetHeight(), 1403)) return;
   FillRoi(dst, YC24(128, 128, 128));
   const Splat* pattern = SplatOf(splat);
-  if (!pattern) return Fail(1018, kTrace);
+  if (!op.Check(pattern != nullptr, 1018)) return;
   // Angles in radians as given.
   Relief(height, color->GetWidth(), color->GetHeight(), dst->GetWidth(), dst->GetHeight(), alpha, beta, sx, sy, sz,
          *pattern, [&](int x, int y, int c, int r) {

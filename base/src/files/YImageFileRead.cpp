@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Rows.h"
 #include "files/YImageFile_internal.h"
 #include "files/YJpeg_internal.h"
 
@@ -44,11 +45,6 @@ std::uint32_t Get32(const unsigned char* p, bool big) {
              : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
 }
 
-bool Fail(Y_ERRORS code) {
-  YSetError(code);
-  return false;
-}
-
 struct Resolution {
   float x = 0.0f;
   float y = 0.0f;
@@ -56,13 +52,7 @@ struct Resolution {
 };
 
 // Where the pixels go once the destination is sized.
-struct Walk {
-  unsigned char* origin = nullptr;
-  std::int64_t pitch = 0;
-  int width = 0;
-  int height = 0;
-  unsigned char* Row(std::int64_t y) const { return origin + y * pitch; }
-};
+using Walk = lumarix::core::RowView<unsigned char>;
 
 // Sizes the destination for a file of width x height (an ROI must already
 // have that size), sets the resolution and takes the pixel walk. `fits` is
@@ -77,7 +67,7 @@ bool Prepare(LoadTarget& target, int width, int height, const Resolution& res, b
     if (YFailure()) return false;
   }
   walk.pitch = target.RowPitch();
-  walk.origin = target.Origin();
+  walk.base = target.Origin();
   walk.width = width;
   walk.height = height;
   if (res.x != 0.0f && res.y != 0.0f)
@@ -85,7 +75,7 @@ bool Prepare(LoadTarget& target, int width, int height, const Resolution& res, b
   else
     target.SetResolution(1.0f, 1.0f, UnitId::None);
   if (YFailure()) return false;
-  if (walk.origin == nullptr) return Fail(1400);
+  if (walk.base == nullptr) return Fail(1400);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Numeric.h"
 #include "files/YImageFile_internal.h"
 #include "files/YJpeg_internal.h"
 
@@ -15,11 +16,6 @@ namespace {
 unsigned g_jpegQuality = 50;
 unsigned char g_tiffThreshold = 128;
 unsigned g_tiffStripSize = 8192;
-
-bool Fail(Y_ERRORS code) {
-  YSetError(code);
-  return false;
-}
 
 void Put16(std::vector<unsigned char>& b, std::size_t at, unsigned v) {
   b[at] = static_cast<unsigned char>(v);
@@ -33,12 +29,6 @@ std::uint32_t ClampToU32(double v) {
   if (!(v > 0.0)) return 0;
   if (v >= 4294967295.0) return 0xFFFFFFFFu;
   return static_cast<std::uint32_t>(v);
-}
-std::int32_t ClampToI32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 0x7FFFFFFF;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<std::int32_t>(v);
 }
 std::uint16_t ClampToU16(double v) {
   if (!(v > 0.0)) return 0;
@@ -324,8 +314,8 @@ bool WriteBmp(Stream& out, const SaveSource& s) {
   Put16(h, 28, static_cast<unsigned>(bitCount));
   Put32(h, 30, bitCount == 16 ? 3 : 0);
   Put32(h, 34, static_cast<std::uint32_t>(imageSize));
-  Put32(h, 38, static_cast<std::uint32_t>(ClampToI32(s.resolutionX / static_cast<float>(s.unitToMetre))));
-  Put32(h, 42, static_cast<std::uint32_t>(ClampToI32(s.resolutionY / static_cast<float>(s.unitToMetre))));
+  Put32(h, 38, static_cast<std::uint32_t>(core::TruncToInt(s.resolutionX / static_cast<float>(s.unitToMetre))));
+  Put32(h, 42, static_cast<std::uint32_t>(core::TruncToInt(s.resolutionY / static_cast<float>(s.unitToMetre))));
   if (bitCount == 1) {
     Put32(h, 58, 0x00FFFFFF);
   } else if (bitCount == 8) {

@@ -11,6 +11,13 @@ class YGenericROI;
 
 namespace lumarix::files {
 
+// A refusal inside the reader or writer: sets the code and answers false;
+// the entry point raises the trace.
+inline bool Fail(Y_ERRORS code) {
+  YSetError(code);
+  return false;
+}
+
 // The pixel types the reader and writer serve, with what each can hold.
 enum class PixelKind { BW1, BW8, BW16, C15, C16, C24 };
 

@@ -9,12 +9,11 @@
 #include <new>
 #include <vector>
 
+#include "core/Frame.h"
+
 namespace {
 
-Y_ERRORS Fail(Y_ERRORS code, const char* traceName) {
-  YSetError(code);
-  return YTraceError(traceName);
-}
+using lumarix::core::Fail;
 
 // Row length in bits of a buffer the image allocates: whole 32-bit words.
 std::int64_t DefaultBitsPerRow(std::int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 32; }
@@ -291,17 +290,8 @@ namespace {
 
 template <class T>
 void Resize(YROI<T>* source, YROI<T>* destination) {
-  YOk();
-  source->NotVoid();
-  if (YGetError()) {
-    YTraceError("YResize");
-    return;
-  }
-  destination->NotVoid();
-  if (YGetError()) {
-    YTraceError("YResize");
-    return;
-  }
+  lumarix::core::OpFrame op("YResize");
+  if (!op.NotVoid(source) || !op.NotVoid(destination)) return;
   const int sw = source->GetWidth(), sh = source->GetHeight();
   const int srcPitch = source->GetRowPitch();
   const auto* srcRow = reinterpret_cast<const unsigned char*>(source->GetImagePtr(0, 0));

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "Clock.h"
-#include "roi/YRoi_internal.h"
+#include "core/Frame.h"
+#include "core/Numeric.h"
 
 namespace {
 
@@ -24,13 +25,10 @@ void ReplaceText(char*& slot, const char* text, const char* traceName) {
   }
   std::free(slot);
   slot = copy;
-  if (failed) {
-    YSetError(1303);
-    YTraceError(traceName);
-  }
+  if (failed) lumarix::core::Fail(1303, traceName);
 }
 
-int RoundHalfUp(double v) { return yroi_internal::TruncToInt(v + 0.5); }
+int RoundHalfUp(double v) { return lumarix::core::TruncToInt(v + 0.5); }
 
 }  // namespace
 
@@ -87,8 +85,7 @@ int YGenericROI::GetTotalOrgY() {
 int YGenericROI::GetTotalWidth() {
   YGenericROI* top = GetTopParent();
   if (!top) {
-    YSetError(1416);
-    YTraceError("YROI::GetTotalWidth");
+    lumarix::core::Fail(1416, "YROI::GetTotalWidth");
     return 0;
   }
   return top->width;
@@ -97,8 +94,7 @@ int YGenericROI::GetTotalWidth() {
 int YGenericROI::GetTotalHeight() {
   YGenericROI* top = GetTopParent();
   if (!top) {
-    YSetError(1416);
-    YTraceError("YROI::GetTotalHeight");
+    lumarix::core::Fail(1416, "YROI::GetTotalHeight");
     return 0;
   }
   return top->height;
@@ -112,8 +108,7 @@ short YGenericROI::SameSize(YGenericROI* other) {
 namespace {
 short Check(bool passes, Y_ERRORS code, const char* traceName) {
   if (passes) return YShortCode(YOk());
-  YSetError(code);
-  return YShortCode(YTraceError(traceName));
+  return YShortCode(lumarix::core::Fail(code, traceName));
 }
 }  // namespace
 

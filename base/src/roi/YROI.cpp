@@ -5,20 +5,16 @@
 #include <cstdio>
 
 #include "YBaseImage.h"
+#include "core/Frame.h"
+#include "core/Numeric.h"
 
 namespace {
 
-Y_ERRORS Fail(Y_ERRORS code, const char* traceName) {
-  YSetError(code);
-  return YTraceError(traceName);
-}
+using lumarix::core::Fail;
 
-// Sizes and offsets arrive as int; sums of two of them may not fit.
-int ClampToInt(std::int64_t v) {
-  if (v < INT_MIN) return INT_MIN;
-  if (v > INT_MAX) return INT_MAX;
-  return static_cast<int>(v);
-}
+// Sizes and offsets arrive as int; sums of two of them may not fit, and are
+// saturated to the int range.
+using lumarix::core::Saturate;
 
 }  // namespace
 
@@ -161,7 +157,7 @@ void* YROI<T>::GetGenericImagePtr(int x, int y) {
     Y += node->orgY;
     node = static_cast<YROI<T>*>(node->parent);
   }
-  return static_cast<YImage<T>*>(node)->GetImagePtr(ClampToInt(X), ClampToInt(Y));
+  return static_cast<YImage<T>*>(node)->GetImagePtr(Saturate<int>(X), Saturate<int>(Y));
 }
 
 template <class T>
@@ -179,7 +175,7 @@ int YROI<T>::GetRowPitch() {
 template <class T>
 int YROI<T>::GetImgPitch() {
   // Images above 2 GB have no int pitch: saturate instead of wrapping.
-  return ClampToInt(std::int64_t{GetRowPitch()} * GetHeight());
+  return Saturate<int>(std::int64_t{GetRowPitch()} * GetHeight());
 }
 
 template <class T>
@@ -205,7 +201,7 @@ unsigned int YROI<T>::GetBitIndex(int x, int y) {
     Y += node->orgY;
     node = static_cast<YROI<T>*>(node->parent);
   }
-  return node->GetBitIndex(ClampToInt(X), ClampToInt(Y));
+  return node->GetBitIndex(Saturate<int>(X), Saturate<int>(Y));
 }
 
 template <class T>
@@ -419,8 +415,8 @@ void YROI<T>::SetPlacement(int x, int y, int w, int h) {
   } else {
     orgY = y;
   }
-  SetWidthClipped(ClampToInt(w64));
-  SetHeightClipped(ClampToInt(h64));
+  SetWidthClipped(Saturate<int>(w64));
+  SetHeightClipped(Saturate<int>(h64));
 }
 
 template <class T>

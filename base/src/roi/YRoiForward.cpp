@@ -8,13 +8,11 @@
 #include "YBaseImage.h"
 #include "YDraw.h"
 #include "YImageFile.h"
+#include "core/Frame.h"
 
 namespace {
 
-Y_ERRORS Fail(Y_ERRORS code, const char* traceName) {
-  YSetError(code);
-  return YTraceError(traceName);
-}
+using lumarix::core::Fail;
 
 // Forwarding seams: the image-file writer and reader and the drawing into a
 // device context, which set and trace their own failures.

@@ -7,21 +7,24 @@
 #include <cstdlib>
 
 #include "YBaseImage.h"
-#include "roi/YRoi_internal.h"
+#include "core/Numeric.h"
 
 namespace {
 
 // Device to image coordinate, truncated toward zero.
 int ToImage(int device, float zoom, float pan) {
-  return yroi_internal::TruncToInt(static_cast<double>(device) / zoom - pan);
+  return lumarix::core::TruncToInt(static_cast<double>(device) / zoom - pan);
 }
 
 // Image edge to device pixel: the product rounded to single precision, then
 // half up (toward zero after adding one half).
 int EdgeToDevice(double imageEdge, float zoom) {
   const float v = static_cast<float>(imageEdge * zoom);
-  return yroi_internal::TruncToInt(static_cast<double>(v) + 0.5);
+  return lumarix::core::TruncToInt(static_cast<double>(v) + 0.5);
 }
+
+// Sums of coordinates are formed in 64 bits and saturated to the int range.
+using lumarix::core::Saturate;
 
 constexpr int kTolerance = 4;
 bool Near(std::int64_t coordinate, std::int64_t value) { return std::llabs(coordinate - value) <= kTolerance; }
@@ -31,9 +34,8 @@ bool Near(std::int64_t coordinate, std::int64_t value) { return std::llabs(coord
 template <class T>
 Y_HANDLES YROI<T>::HitTest(int x, int y, float zoomX, float zoomY, float panX, float panY) {
   if (zoomY == 0.0f) zoomY = zoomX;
-  const auto clamp = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
-  anchorX = clamp(std::int64_t{ToImage(x, zoomX, panX)} - orgX);
-  anchorY = clamp(std::int64_t{ToImage(y, zoomY, panY)} - orgY);
+  anchorX = Saturate<int>(std::int64_t{ToImage(x, zoomX, panX)} - orgX);
+  anchorY = Saturate<int>(std::int64_t{ToImage(y, zoomY, panY)} - orgY);
 
   const int ox = GetTotalOrgX(), oy = GetTotalOrgY();
   const float leftImage = static_cast<float>(static_cast<double>(ox) + panX);
@@ -66,7 +68,6 @@ void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, flo
   if (zoomY == 0.0f) zoomY = zoomX;
   // Coordinates and anchors come from the caller's view: sum them in 64 bits.
   using I64 = std::int64_t;
-  const auto clamp = [](I64 v) { return static_cast<int>(std::clamp<I64>(v, INT_MIN, INT_MAX)); };
   const I64 X = ToImage(x, zoomX, panX);
   const I64 Y = ToImage(y, zoomY, panY);
   const I64 L = GetTotalOrgX(), Tp = GetTotalOrgY();
@@ -79,23 +80,23 @@ void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, flo
     case Y_HANDLE_INSIDE: {
       const I64 nx = std::max<I64>(std::min<I64>(X, anchorX + R - 1), 0);
       const I64 ny = std::max<I64>(std::min<I64>(Y, anchorY + B - 1), 0);
-      SetOrgX(clamp(nx - anchorX));
-      SetOrgY(clamp(ny - anchorY));
-      anchorX = clamp(nx - orgX);
-      anchorY = clamp(ny - orgY);
+      SetOrgX(Saturate<int>(nx - anchorX));
+      SetOrgY(Saturate<int>(ny - anchorY));
+      anchorX = Saturate<int>(nx - orgX);
+      anchorY = Saturate<int>(ny - orgY);
       return;  // no vertical step for a move
     }
     case Y_HANDLE_EAST:
     case Y_HANDLE_NORTH_EAST:
     case Y_HANDLE_SOUTH_EAST:
-      SetWidth(clamp(std::max(X, L + 1) - L));
+      SetWidth(Saturate<int>(std::max(X, L + 1) - L));
       break;
     case Y_HANDLE_WEST:
     case Y_HANDLE_NORTH_WEST:
     case Y_HANDLE_SOUTH_WEST: {
       const I64 nx = std::min(std::max(X, parentLeft), R - 1);
-      SetOrgX(clamp(orgX + nx - L));
-      SetWidth(clamp(R - nx));
+      SetOrgX(Saturate<int>(orgX + nx - L));
+      SetWidth(Saturate<int>(R - nx));
       break;
     }
     default:
@@ -107,14 +108,14 @@ void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, flo
     case Y_HANDLE_NORTH_WEST:
     case Y_HANDLE_NORTH_EAST: {
       const I64 ny = std::min(std::max(Y, parentTop), B - 1);
-      SetOrgY(clamp(orgY + ny - Tp));
-      SetHeight(clamp(B - ny));
+      SetOrgY(Saturate<int>(orgY + ny - Tp));
+      SetHeight(Saturate<int>(B - ny));
       break;
     }
     case Y_HANDLE_SOUTH:
     case Y_HANDLE_SOUTH_WEST:
     case Y_HANDLE_SOUTH_EAST:
-      SetHeight(clamp(std::max(Y, Tp + 1) - Tp));
+      SetHeight(Saturate<int>(std::max(Y, Tp + 1) - Tp));
       break;
     default:
       break;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "YBaseImage.h"
-#include "roi/YRoi_internal.h"
+#include "core/Numeric.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ void YROI<T>::DrawMask(HDC dc, float zoomX, float zoomY, float panX, float panY)
   const int X0 = GetTotalOrgX(), Y0 = GetTotalOrgY();
   const auto device = [](long double image, float pan, float zoom) {
     const float v = static_cast<float>((image + pan) * zoom);
-    return yroi_internal::FloorToInt(v);
+    return lumarix::core::FloorToInt(v);
   };
   const YRun* runs = maskRuns.GetDataPtr();
   const unsigned n = maskRuns.GetNumElements();

@@ -45,8 +45,6 @@ class WorkArray {
   T* data_ = nullptr;
 };
 
-Y_ERRORS Fail(Y_ERRORS code) { return YSetError(code); }
-
 // Square root of a float computed in double precision.
 float SqrtF(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 float AbsF(float x) { return x >= 0.0f ? x : -x; }
@@ -63,7 +61,7 @@ double Det3(double a00, double a01, double a02, double a10, double a11, double a
 Y_ERRORS SolveCramer2x2(const float* m, int stride, float* b) {
   ConstColumnMatrix a{m, stride};
   const double d = static_cast<double>(a(0, 0)) * a(1, 1) - static_cast<double>(a(0, 1)) * a(1, 0);
-  if (!(d < 0.0 || d > 0.0)) return Fail(kSingular);  // zero or not a number
+  if (!(d < 0.0 || d > 0.0)) return YSetError(kSingular);  // zero or not a number
   const double b0 = b[0], b1 = b[1];
   const double x0 = (b0 * a(1, 1) - a(0, 1) * b1) / d;
   const double x1 = (a(0, 0) * b1 - a(1, 0) * b0) / d;
@@ -78,7 +76,7 @@ Y_ERRORS SolveCramer3x3(const float* m, int stride, float* b) {
   const double a10 = a(1, 0), a11 = a(1, 1), a12 = a(1, 2);
   const double a20 = a(2, 0), a21 = a(2, 1), a22 = a(2, 2);
   const double d = Det3(a00, a01, a02, a10, a11, a12, a20, a21, a22);
-  if (!(d < 0.0 || d > 0.0)) return Fail(kSingular);  // zero or not a number
+  if (!(d < 0.0 || d > 0.0)) return YSetError(kSingular);  // zero or not a number
   const double b0 = b[0], b1 = b[1], b2 = b[2];
   const double n0 = Det3(b0, a01, a02, b1, a11, a12, b2, a21, a22);
   const double n1 = Det3(a00, b0, a02, a10, b1, a12, a20, b2, a22);
@@ -92,7 +90,7 @@ Y_ERRORS SolveCramer3x3(const float* m, int stride, float* b) {
 Y_ERRORS SolveGaussJordan(float* m, int stride, float* b, int n) {
   if (n <= 0) return 0;
   WorkArray<int> pivotRow(n), pivotCol(n), used(n);
-  if (!pivotRow.ok() || !pivotCol.ok() || !used.ok()) return Fail(kNoTemporaryMemory);
+  if (!pivotRow.ok() || !pivotCol.ok() || !used.ok()) return YSetError(kNoTemporaryMemory);
   ColumnMatrix a{m, stride};
   for (int j = 0; j < n; ++j) used[j] = 0;
   for (int step = 0; step < n; ++step) {
@@ -110,7 +108,7 @@ Y_ERRORS SolveGaussJordan(float* m, int stride, float* b, int n) {
         }
       }
     }
-    if (row < 0) return Fail(kSingular);
+    if (row < 0) return YSetError(kSingular);
     ++used[col];
     pivotRow[step] = row;
     pivotCol[step] = col;
@@ -144,7 +142,7 @@ Y_ERRORS DecomposeLU(float* m, int stride, int n, int* index, int* sign) {
     return 0;
   }
   WorkArray<float> scale(n);
-  if (!scale.ok()) return Fail(kNoTemporaryMemory);
+  if (!scale.ok()) return YSetError(kNoTemporaryMemory);
   ColumnMatrix a{m, stride};
   // The sign starts at +1 even when the decomposition then fails.
   int parity = 1;
@@ -153,7 +151,7 @@ Y_ERRORS DecomposeLU(float* m, int stride, int n, int* index, int* sign) {
   for (int i = 0; i < n; ++i) {
     float big = 0.0f;
     for (int c = 0; c < n; ++c) big = MaxF(AbsF(a(i, c)), big);
-    if (!(big != 0.0f)) return Fail(kSingular);
+    if (!(big != 0.0f)) return YSetError(kSingular);
     scale[i] = 1.0f / big;
   }
   for (int j = 0; j < n; ++j) {
@@ -174,7 +172,7 @@ Y_ERRORS DecomposeLU(float* m, int stride, int n, int* index, int* sign) {
         pivot = i;
       }
     }
-    if (pivot < 0) return Fail(kSingular);
+    if (pivot < 0) return YSetError(kSingular);
     if (pivot != j) {
       for (int c = 0; c < n; ++c) std::swap(a(pivot, c), a(j, c));
       std::swap(scale[pivot], scale[j]);
@@ -214,7 +212,7 @@ void BackSubstituteLU(const float* m, int stride, float* b, int n, const int* in
 Y_ERRORS SolveLU(float* a, int stride, float* v, int n) {
   if (n <= 0) return 0;
   WorkArray<int> index(n);
-  if (!index.ok()) return Fail(kNoTemporaryMemory);
+  if (!index.ok()) return YSetError(kNoTemporaryMemory);
   int sign = 1;
   const Y_ERRORS rc = DecomposeLU(a, stride, n, &index[0], &sign);
   if (rc != 0) return rc;
@@ -225,14 +223,14 @@ Y_ERRORS SolveLU(float* a, int stride, float* v, int n) {
 Y_ERRORS SolveCholesky(float* m, int stride, float* b, int n) {
   if (n <= 0) return 0;
   WorkArray<float> diag(n);
-  if (!diag.ok()) return Fail(kNoTemporaryMemory);
+  if (!diag.ok()) return YSetError(kNoTemporaryMemory);
   ColumnMatrix a{m, stride};
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) {
       float s = a(i, j);
       for (int k = i - 1; k >= 0; --k) s -= a(i, k) * a(j, k);
       if (j == i) {
-        if (!(s > 0.0f)) return Fail(kSingular);
+        if (!(s > 0.0f)) return YSetError(kSingular);
         diag[i] = SqrtF(s);
       } else {
         a(j, i) = s / diag[i];

@@ -5,6 +5,7 @@
 
 #include "YError.h"
 #include "YUnits.h"
+#include "core/Frame.h"
 
 YStatistics::YStatistics(unsigned capacity) { Reset(capacity); }
 YStatistics::~YStatistics() { Reset(0); }
@@ -29,8 +30,7 @@ void YStatistics::Reset(unsigned capacity) {
   if (capacity == 0) return;
   m_pSamples = new (std::nothrow) float[capacity]();
   if (!m_pSamples) {
-    YSetError(1303);
-    YTraceError("YStatistics::Reset");
+    lumarix::core::Fail(1303, "YStatistics::Reset");
     return;
   }
   m_Capacity = capacity;

@@ -3,6 +3,7 @@
 
 #include "YError.h"
 #include "YUnits.h"
+#include "core/Frame.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ constinit float gToRadians = 1.0f / kFactorFromRadians[0];
 
 void YSetAngleUnit(Y_ANGLE_UNITS unit) {
   if (unit < Y_ANGLE_UNIT_REVOLUTIONS || unit > Y_ANGLE_UNIT_GRADES) {
-    YSetError(1011);
-    YTraceError("YSetAngleUnit");
+    lumarix::core::Fail(1011, "YSetAngleUnit");
     return;
   }
   gAngleUnit = unit;
@@ -48,8 +48,7 @@ void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps
                      float scaleRange, unsigned& scaleSteps, float& scaleStep, int adjust) {
   // A model without area has no mean radius; nothing is returned.
   if (width <= 0 || height <= 0) {
-    YSetError(1011);
-    YTraceError("YSkewScaleSteps");
+    lumarix::core::Fail(1011, "YSkewScaleSteps");
     return;
   }
   const float w = static_cast<float>(width);
@@ -61,8 +60,7 @@ void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps
   const float rangeRadians = YToRadians(skewRange);
   unsigned nSkew = 0, nScale = 0;
   if (!StepCount(rangeRadians, step, nSkew) || !StepCount(scaleRange, step, nScale)) {
-    YSetError(1011);
-    YTraceError("YSkewScaleSteps");
+    lumarix::core::Fail(1011, "YSkewScaleSteps");
     return;
   }
   float newSkewStep = step;

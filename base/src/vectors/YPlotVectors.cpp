@@ -10,17 +10,14 @@
 #include <type_traits>
 
 #include "YError.h"
+#include "core/Frame.h"
+#include "core/Numeric.h"
 
 namespace {
 
-// Device coordinates come from doubles; keep the conversion defined for any
-// range or scale a caller may set.
-int TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
+// Device coordinates come from doubles through the saturating conversion,
+// defined for any range or scale a caller may set.
+using lumarix::core::TruncToInt;
 
 // base + trunc(delta), kept inside the int range.
 int Shift(int base, double delta) { return TruncToInt(static_cast<double>(base) + std::trunc(delta)); }
@@ -164,8 +161,7 @@ void YPlot::SetYRange(int yMin, unsigned yMax) {
     autoRange = 0;
     return;
   }
-  YSetError(1007);
-  YTraceError("YPlot::SetYRange");
+  lumarix::core::Fail(1007, "YPlot::SetYRange");
 }
 
 int YPlot::XView(double x) const { return Shift(X0, (X1 - X0) * (x - XMin) / (XMax - XMin)); }

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "YError.h"
+#include "core/Frame.h"
 
 namespace {
 
+// The members answer the code as a short.
 short Fail(Y_ERRORS code, const char* trace) {
-  YSetError(code);
-  YTraceError(trace);
+  lumarix::core::Fail(code, trace);
   return YShortCode(code);
 }
 
