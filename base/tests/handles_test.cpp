@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "CheckOrder.h"
 #include "ImageBuilders.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
@@ -135,6 +138,41 @@ TEST(HandlesDrag, DetachedRegionDoesNotReachForAParent) {
   EXPECT_EQ(loose.GetParent(), nullptr);
   EXPECT_GE(loose.GetWidth(), 1);
   EXPECT_GE(loose.GetHeight(), 1);
+}
+
+// An image is dragged through the same setters as a region: it has no
+// origin to move (each origin setter refuses with its own trace), and its
+// size setters resize it.
+TEST(HandlesDrag, OnAnImageGoesThroughTheSetters) {
+  // SetOrgY's image test shows the code SetOrgX left before its own refusal.
+  const std::vector<std::string> kRefusedMove{testsupport::TraceText("YROI::SetOrgX", 1417),
+                                              testsupport::TraceText("YImage::IsAnROI", 1417),
+                                              testsupport::TraceText("YROI::SetOrgY", 1417)};
+  TraceCapture trace;
+  YImageBW8 image(640, 480);
+  EXPECT_EQ(image.HitTest(60, 45, 1, 0, 0, 0), Y_HANDLE_INSIDE);
+  YOk();
+  image.Drag(Y_HANDLE_INSIDE, 70, 45, 1, 0, 0, 0);
+  EXPECT_EQ(YGetError(), 1417);
+  EXPECT_EQ(trace.boxes, kRefusedMove);
+  EXPECT_EQ(PlacementOf(image), (Placement{0, 0, 640, 480}));
+
+  trace.boxes.clear();
+  YOk();
+  image.Drag(Y_HANDLE_EAST, 300, 45, 1, 0, 0, 0);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_TRUE(trace.boxes.empty());
+  EXPECT_EQ(PlacementOf(image), (Placement{0, 0, 300, 480}));
+  image.Drag(Y_HANDLE_SOUTH, 10, 200, 1, 0, 0, 0);
+  EXPECT_EQ(PlacementOf(image), (Placement{0, 0, 300, 200}));
+  image.SetPixel(9, 299, 199);  // the buffer follows the size
+  EXPECT_EQ(image.GetPixel(299, 199), 9);
+
+  // A corner moves the origin (refused) and resizes from the far edges.
+  YOk();
+  image.Drag(Y_HANDLE_NORTH_WEST, 50, 20, 1, 0, 0, 0);
+  EXPECT_EQ(trace.boxes, kRefusedMove);
+  EXPECT_EQ(PlacementOf(image), (Placement{0, 0, 250, 180}));
 }
 
 TEST(HandlesHitTest, DegenerateViewsStayDefined) {

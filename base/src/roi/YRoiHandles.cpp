@@ -63,8 +63,9 @@ Y_HANDLES YROI<T>::HitTest(int x, int y, float zoomX, float zoomY, float panX, f
 
 template <class T>
 void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, float panX, float panY) {
-  // An image has no placement of its own to drag.
-  if (isImage) return;
+  // Every drag goes through the placement setters, an image's too: there the
+  // origin setters refuse with their own traces and the size setters resize
+  // the image.
   if (zoomY == 0.0f) zoomY = zoomX;
   // Coordinates and anchors come from the caller's view: sum them in 64 bits.
   using I64 = std::int64_t;
