@@ -289,6 +289,47 @@ TEST(Draw, RecordedBlitsFollowTheRegionPlacement) {
   EXPECT_EQ(blits[0].substr(0, 30), "StretchDIBitsStride(0,0,151,15");
 }
 
+// A region's width or height of 0 stands for the top image's in the blit's
+// rectangle: a 0 x 50 region draws a strip of the image's full width.
+TEST(Draw, ZeroSizeRegionsTakeTheImagesSize) {
+  YImageBW8 image(640, 480);
+  struct Case {
+    int x, y, w, h;
+    float zoom;
+    const char* call;
+  };
+  const Case cases[] = {
+      {0, 30, 0, 50, 1.0f, "SetDIBitsToDeviceStride(0,0,640,50,0,400,0,480;640x-480x8;stride=640)"},
+      {20, 30, 100, 0, 1.0f, "SetDIBitsToDeviceStride(0,0,100,480,20,-30,0,480;640x-480x8;stride=640)"},
+      {5, 6, 0, 0, 2.0f, "StretchDIBitsStride(0,0,1280,960,5,-6,640,480;640x-480x8;stride=640)"},
+  };
+  for (const Case& c : cases) {
+    YROIBW8 roi(&image, c.x, c.y, c.w, c.h);
+    Raster r(8, 8);
+    lp::SetRecording(r.dc, true);
+    YOk();
+    YDrawImageInWindow(&roi, r.dc, c.zoom, 0.0f);
+    EXPECT_EQ(YGetError(), 0) << c.call;
+    const auto blits = Starting(r.dc, std::string(c.call).substr(0, 5));
+    ASSERT_EQ(blits.size(), 1u) << c.call;
+    EXPECT_EQ(blits[0], c.call);
+  }
+
+  // The pixels: the source rectangle is cut at the image's edges.
+  YImageBW8 small(10, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) small.SetPixel(Grey(x, y), x, y);
+  const auto grey = [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; };
+  YROIBW8 strip(&small, 2, 1, 0, 3);
+  Raster a(16, 16);
+  YDrawImageInWindow(&strip, a.dc, 1.0f, 1.0f);
+  ExpectDrawn(a, 8, 3, 1.0f, 1.0f, [&](int x, int y) { return grey(x + 2, y + 1); }, "0 x 3 at (2, 1)");
+  YROIBW8 column(&small, 2, 1, 6, 0);
+  Raster b(16, 16);
+  YDrawImageInWindow(&column, b.dc, 1.0f, 1.0f);
+  ExpectDrawn(b, 6, 5, 1.0f, 1.0f, [&](int x, int y) { return grey(x + 2, y + 1); }, "6 x 0 at (2, 1)");
+}
+
 // A caller's buffer with a row pitch of its own, allocated to the exact byte
 // so that any read past its last pixel is caught.
 TEST(Draw, BorrowedBufferWithItsOwnPitch) {

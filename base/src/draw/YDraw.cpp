@@ -212,9 +212,8 @@ void DrawRoi(YROI<T>* roi, HDC dc, float zoomX, float zoomY, int bitCount, Palet
     op.Fail(code);
     return;
   }
-  // A region of zero width or height shows nothing (a zero in the blit's
-  // rectangle would stand for the whole image).
-  if (src.w <= 0 || src.h <= 0) return;
+  // A region of zero width or height is drawn with the top image's width or
+  // height in its place (a zero in the blit's rectangle stands for it).
   if (const Y_ERRORS code = Show(dc, src, bitCount, palette, zoomX, zoomY, fill)) op.Fail(code);
 }
 
