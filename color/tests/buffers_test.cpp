@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
@@ -60,8 +61,6 @@ std::vector<unsigned char> Join(std::initializer_list<std::vector<unsigned char>
 
 struct BuffersTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_SILENT};
-  int mmx = YGetMMX();
-  void TearDown() override { YSetMMX(mmx); }
 };
 
 TEST_F(BuffersTest, TightBuffersStayInBoundsAndVectorMatchesPlain) {
@@ -202,13 +201,20 @@ TEST_F(BuffersTest, TightBuffersStayInBoundsAndVectorMatchesPlain) {
     for (int w : widths) {
       for (int h : {1, 2, 3}) {
         for (int extra : {0, 1}) {
-          YSetMMX(0);
-          const auto plain = op.run(w, h, extra);
-          ASSERT_EQ(YGetError(), 0) << op.name << " " << w << "x" << h;
-          YSetMMX(1);
-          const auto vec = op.run(w, h, extra);
-          ASSERT_EQ(YGetError(), 0) << op.name << " " << w << "x" << h;
-          ASSERT_EQ(plain, vec) << op.name << " " << w << "x" << h << " pitch +" << extra;
+          SCOPED_TRACE(testing::Message() << op.name << " " << w << "x" << h << " pitch +" << extra);
+          std::vector<unsigned char> plain;
+          {
+            testsupport::SimdLevelScope level(testsupport::SimdLevel::kPlain);
+            plain = op.run(w, h, extra);
+            ASSERT_EQ(YGetError(), 0);
+          }
+          testsupport::ForEachSimdLevel([&](testsupport::SimdLevel l) {
+            if (l == testsupport::SimdLevel::kPlain) return;
+            const auto vec = op.run(w, h, extra);
+            ASSERT_EQ(YGetError(), 0);
+            ASSERT_EQ(plain, vec);
+          });
+          if (HasFatalFailure()) return;
         }
       }
     }

@@ -6,17 +6,23 @@
 #include <functional>
 #include <random>
 
+#include "CheckOrder.h"
+#include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
-#include "colour_fixtures.h"
+#include "core/Simd.h"
 
 namespace {
 
+using testsupport::FillNoise;
+using testsupport::ForEachSimdLevel;
+using testsupport::SimdLevel;
+using testsupport::SimdLevelScope;
+
 struct ComponentsTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_SILENT};
-  int mmx = YGetMMX();
-  void TearDown() override { YSetMMX(mmx); }
 };
 
 void FillGrey(YROIBW8& img, unsigned char v) {
@@ -45,33 +51,30 @@ TEST_F(ComponentsTest, FailuresWriteNothing) {
   const YC24 before = colour.GetPixel(3, 3);
   YImageBW8 tall(10, 6), ok(10, 5), none;
   FillGrey(ok, 7);
-  struct Case {
-    const char* label;
-    std::function<void()> call;
-    int code;
-  };
   YColorLookup lab;
   lab.ConvertToRGB(Y_COLOR_SYSTEM_LAB);  // input LAB, the source is RGB
   YColorLookup empty;
   colour.SetColorSystem(Y_COLOR_SYSTEM_NONE);
   YColorLookup unfilled;  // input system none matches, but there is no table
-  const Case cases[] = {
-      {"get size", [&] { ClrGetComponent(&colour, &tall, 0); }, 1403},
-      {"get memory", [&] { ClrGetComponent(&colour, &none, 0); }, 1400},
-      {"get component 3", [&] { ClrGetComponent(&colour, &ok, 3); }, 1013},
-      {"set component 3", [&] { ClrSetComponent(&ok, &colour, 3); }, 1013},
-      {"set size first", [&] { ClrSetComponent(&tall, &colour, 3); }, 1403},
-      {"decompose size", [&] { ClrDecompose(&colour, &ok, &tall, &ok, nullptr); }, 1403},
-      {"compose memory", [&] { ClrCompose(&ok, &none, &ok, &colour, nullptr); }, 1400},
-      {"get unfilled lookup", [&] { ClrGetComponent(&colour, &ok, 0, &unfilled); }, 9001},
-      {"compose unfilled lookup", [&] { ClrCompose(&ok, &ok, &ok, &colour, &empty); }, 9001},
-  };
-  for (const auto& c : cases) {
-    c.call();
-    EXPECT_EQ(YGetError(), c.code) << c.label;
-    EXPECT_EQ(colour.GetPixel(3, 3), before) << c.label;
-    EXPECT_EQ(ok.GetPixel(3, 3), 7) << c.label;
-  }
+  TraceCapture boxes(Y_TRACE_DISPLAY_MESSAGE);
+  testsupport::ExpectFailures(
+      boxes,
+      {
+          {"get size", [&] { ClrGetComponent(&colour, &tall, 0); }, 1403, "ClrGetComponent"},
+          {"get memory", [&] { ClrGetComponent(&colour, &none, 0); }, 1400, "ClrGetComponent"},
+          {"get component 3", [&] { ClrGetComponent(&colour, &ok, 3); }, 1013, "ClrGetComponent"},
+          {"set component 3", [&] { ClrSetComponent(&ok, &colour, 3); }, 1013, "ClrSetComponent"},
+          {"set size first", [&] { ClrSetComponent(&tall, &colour, 3); }, 1403, "ClrSetComponent"},
+          {"decompose size", [&] { ClrDecompose(&colour, &ok, &tall, &ok, nullptr); }, 1403, "ClrDecompose"},
+          {"compose memory", [&] { ClrCompose(&ok, &none, &ok, &colour, nullptr); }, 1400, "ClrCompose"},
+          {"get unfilled lookup", [&] { ClrGetComponent(&colour, &ok, 0, &unfilled); }, 9001, "ClrGetComponent"},
+          {"compose unfilled lookup", [&] { ClrCompose(&ok, &ok, &ok, &colour, &empty); }, 9001, "ClrCompose"},
+      },
+      true,
+      [&] {
+        EXPECT_EQ(colour.GetPixel(3, 3), before);
+        EXPECT_EQ(ok.GetPixel(3, 3), 7);
+      });
   EXPECT_EQ(colour.GetColorSystem(), Y_COLOR_SYSTEM_NONE);
   colour.SetColorSystem(Y_COLOR_SYSTEM_RGB);
   ClrGetComponent(&colour, &ok, 0, &lab);
@@ -90,11 +93,10 @@ TEST_F(ComponentsTest, TracesNameTheOperation) {
   EXPECT_EQ(boxes.boxes[0], "Function: ClrGetComponent\nImages not of the same size - Adjust image size(s)");
 }
 
-// Decompose then compose is exact, over odd widths and offset regions, with
-// the vector rows and the plain rows alike.
+// Decompose then compose is exact, over odd widths and offset regions, at
+// every vector level.
 TEST_F(ComponentsTest, DecomposeComposeRoundTrip) {
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
+  ForEachSimdLevel([](SimdLevel) {
     for (int w : {1, 15, 16, 17, 33, 70}) {
       YImageC24 big(w + 5, 4);
       FillNoise(big, static_cast<unsigned>(w));
@@ -116,60 +118,75 @@ TEST_F(ComponentsTest, DecomposeComposeRoundTrip) {
       ClrCompose(&p0, &p1, &p2, &back, nullptr);
       EXPECT_EQ(back.GetColorSystem(), Y_COLOR_SYSTEM_RGB);
       for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < w; ++x) ASSERT_EQ(back.GetPixel(x, y), src.GetPixel(x, y)) << w << " " << mmx;
+        for (int x = 0; x < w; ++x) ASSERT_EQ(back.GetPixel(x, y), src.GetPixel(x, y)) << w;
     }
-  }
+  });
 }
 
-// Get, set back for k = 0..2 rebuilds every component; vector = plain.
+// Get, set back for k = 0..1 rebuilds those components and keeps the third;
+// every level gives the plain bytes.
 TEST_F(ComponentsTest, GetSetPerPlaneMatchesPlain) {
   YImageC24 src(53, 4);
   FillNoise(src, 7);
-  YImageC24 results[2] = {YImageC24(53, 4), YImageC24(53, 4)};
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
-    YImageC24& dst = results[mmx];
+  auto getSet = [&](YImageC24& dst) {
     FillNoise(dst, 99);
     YImageBW8 plane(53, 4);
     for (unsigned k = 0; k < 2; ++k) {  // component 2 never set keeps its bytes
       ClrGetComponent(&src, &plane, k);
       ClrSetComponent(&plane, &dst, k);
     }
+  };
+  YImageC24 plain(53, 4), old(53, 4);
+  {
+    SimdLevelScope level(SimdLevel::kPlain);
+    getSet(plain);
   }
-  YImageC24 old(53, 4);
   FillNoise(old, 99);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 53; ++x) {
-      EXPECT_EQ(results[0].GetPixel(x, y), results[1].GetPixel(x, y));
-      EXPECT_EQ(results[0].GetPixel(x, y).C0(), src.GetPixel(x, y).C0());
-      EXPECT_EQ(results[0].GetPixel(x, y).C2(), old.GetPixel(x, y).C2());
+      EXPECT_EQ(plain.GetPixel(x, y).C0(), src.GetPixel(x, y).C0());
+      EXPECT_EQ(plain.GetPixel(x, y).C1(), src.GetPixel(x, y).C1());
+      EXPECT_EQ(plain.GetPixel(x, y).C2(), old.GetPixel(x, y).C2());
     }
+  ForEachSimdLevel([&](SimdLevel) {
+    YImageC24 dst(53, 4);
+    getSet(dst);
+    EXPECT_EQ(testsupport::Pixels(dst), testsupport::Pixels(plain));
+  });
 }
 
 // Regions large enough for the vector rows to stream their results past the
-// caches give the same bytes as the plain rows.
+// caches give the same bytes as the plain rows at every level.
 TEST_F(ComponentsTest, LargeRegionsMatchPlain) {
-  const int w = 1210, h = 1300;  // 4.7 MB of planes: streamed when vectors are on
+  // Odd row lengths, so that some rows start 32-byte aligned and stream and
+  // others do not.
+  const int w = 2050, h = 2060;
+  const std::size_t pixels = static_cast<std::size_t>(w) * h;
+  ASSERT_TRUE(lumarix::core::simd::UseStreaming(4 * pixels));  // one plane out of a colour image
   YImageC24 src(w, h);
   FillNoise(src, 21);
   YImageBW8 plain[3] = {YImageBW8(w, h), YImageBW8(w, h), YImageBW8(w, h)};
-  YImageBW8 vec[3] = {YImageBW8(w, h), YImageBW8(w, h), YImageBW8(w, h)};
-  YImageBW8 one(w, h), onePlain(w, h);
-  YSetMMX(0);
-  ClrDecompose(&src, &plain[0], &plain[1], &plain[2], nullptr);
-  ClrGetComponent(&src, &onePlain, 2);
-  YSetMMX(1);
-  ClrDecompose(&src, &vec[0], &vec[1], &vec[2], nullptr);
-  ClrGetComponent(&src, &one, 2);
-  YImageC24 back(w, h);
-  ClrCompose(&vec[0], &vec[1], &vec[2], &back, nullptr);
-  for (int y = 0; y < h; ++y) {
-    for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(std::memcmp(plain[k].GetImagePtr(0, y), vec[k].GetImagePtr(0, y), w), 0)
-          << "plane " << k << " row " << y;
-    ASSERT_EQ(std::memcmp(one.GetImagePtr(0, y), onePlain.GetImagePtr(0, y), w), 0) << y;
-    ASSERT_EQ(std::memcmp(back.GetImagePtr(0, y), src.GetImagePtr(0, y), 3 * static_cast<std::size_t>(w)), 0) << y;
+  YImageBW8 onePlain(w, h);
+  {
+    SimdLevelScope level(SimdLevel::kPlain);
+    ClrDecompose(&src, &plain[0], &plain[1], &plain[2], nullptr);
+    ClrGetComponent(&src, &onePlain, 2);
   }
+  ForEachSimdLevel([&](SimdLevel) {
+    YImageBW8 vec[3] = {YImageBW8(w, h), YImageBW8(w, h), YImageBW8(w, h)};
+    YImageBW8 one(w, h);
+    ClrDecompose(&src, &vec[0], &vec[1], &vec[2], nullptr);
+    ClrGetComponent(&src, &one, 2);
+    YImageC24 back(w, h);
+    ClrCompose(&vec[0], &vec[1], &vec[2], &back, nullptr);
+    for (int y = 0; y < h; ++y) {
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(std::memcmp(plain[k].GetImagePtr(0, y), vec[k].GetImagePtr(0, y), w), 0)
+            << "plane " << k << " row " << y;
+      ASSERT_EQ(std::memcmp(one.GetImagePtr(0, y), onePlain.GetImagePtr(0, y), w), 0) << y;
+      ASSERT_EQ(std::memcmp(back.GetImagePtr(0, y), src.GetImagePtr(0, y), 3 * static_cast<std::size_t>(w)), 0) << y;
+    }
+  });
 }
 
 TEST_F(ComponentsTest, ThroughALookup) {

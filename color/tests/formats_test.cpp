@@ -5,7 +5,11 @@
 #include <functional>
 #include <string>
 #include <random>
+#include <vector>
 
+#include "CheckOrder.h"
+#include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
@@ -169,32 +173,27 @@ TEST_F(FormatsTest, RegionChecks) {
   balance.WhiteBalance();
   mosaicOut.SetPixel(9, 1, 1);
   colour.SetPixel(YC24(1, 2, 3), 1, 1);
-  struct Case {
-    const char* trace;
-    std::function<void()> call;
-    int code;
-  };
-  const Case cases[] = {
-      {"ClrBayerToC24", [&] { ClrBayerToC24(&noGrey, &colour, 1, 1, 1, 0); }, 1400},
-      {"ClrBayerToC24", [&] { ClrBayerToC24(&mosaic, &noColour, 1, 1, 1, 0); }, 1400},
-      {"ClrBayerToC24", [&] { ClrBayerToC24(&tallGrey, &colour, 1, 1, 0, 0); }, 1403},
-      {"ClrTransformBayer", [&] { ClrTransformBayer(&mosaic, &noGrey, &balance, 1, 1); }, 1400},
-      {"ClrTransformBayer", [&] { ClrTransformBayer(&tallGrey, &mosaicOut, &balance, 1, 1); }, 1403},
-      {"ClrC24ToBayer", [&] { ClrC24ToBayer(&noColour, &mosaicOut, 1, 1); }, 1400},
-      {"ClrC24ToBayer", [&] { ClrC24ToBayer(&tallColour, &mosaicOut, 1, 1); }, 1403},
-      {"Clr422To444", [&] { ClrFormat422To444(&noPacked, &colour, 1); }, 1400},
-      {"Clr422To444", [&] { ClrFormat422To444(&tallPacked, &colour, 1); }, 1403},
-      {"ClrFormat444To422", [&] { ClrFormat444To422(&colour, &noPacked, 0); }, 1400},
-      {"ClrFormat444To422", [&] { ClrFormat444To422(&tallColour, &packed, 0); }, 1403},
-      {"ClrYUVToRGB", [&] { ClrYUVToRGB(&colour, &tallColour, Y_CLR_FULL_RANGE); }, 9000},
-  };
-  for (const auto& c : cases) {
-    c.call();
-    EXPECT_EQ(YGetError(), c.code) << c.trace;
-    EXPECT_EQ(trace.boxes.back(), std::string("Function: ") + c.trace + "\n" + YGetErrorText(c.code)) << c.trace;
-    EXPECT_EQ(mosaicOut.GetPixel(1, 1), 9) << c.trace;
-    EXPECT_EQ(colour.GetPixel(1, 1), YC24(1, 2, 3)) << c.trace;
-  }
+  testsupport::ExpectFailures(
+      trace,
+      {
+          {"bayer source memory", [&] { ClrBayerToC24(&noGrey, &colour, 1, 1, 1, 0); }, 1400, "ClrBayerToC24"},
+          {"bayer destination memory", [&] { ClrBayerToC24(&mosaic, &noColour, 1, 1, 1, 0); }, 1400, "ClrBayerToC24"},
+          {"bayer size", [&] { ClrBayerToC24(&tallGrey, &colour, 1, 1, 0, 0); }, 1403, "ClrBayerToC24"},
+          {"lookup memory", [&] { ClrTransformBayer(&mosaic, &noGrey, &balance, 1, 1); }, 1400, "ClrTransformBayer"},
+          {"lookup size", [&] { ClrTransformBayer(&tallGrey, &mosaicOut, &balance, 1, 1); }, 1403, "ClrTransformBayer"},
+          {"mosaic memory", [&] { ClrC24ToBayer(&noColour, &mosaicOut, 1, 1); }, 1400, "ClrC24ToBayer"},
+          {"mosaic size", [&] { ClrC24ToBayer(&tallColour, &mosaicOut, 1, 1); }, 1403, "ClrC24ToBayer"},
+          {"422 memory", [&] { ClrFormat422To444(&noPacked, &colour, 1); }, 1400, "Clr422To444"},
+          {"422 size", [&] { ClrFormat422To444(&tallPacked, &colour, 1); }, 1403, "Clr422To444"},
+          {"444 memory", [&] { ClrFormat444To422(&colour, &noPacked, 0); }, 1400, "ClrFormat444To422"},
+          {"444 size", [&] { ClrFormat444To422(&tallColour, &packed, 0); }, 1403, "ClrFormat444To422"},
+          {"yuv label", [&] { ClrYUVToRGB(&colour, &tallColour, Y_CLR_FULL_RANGE); }, 9000, "ClrYUVToRGB"},
+      },
+      true,
+      [&] {
+        EXPECT_EQ(mosaicOut.GetPixel(1, 1), 9);
+        EXPECT_EQ(colour.GetPixel(1, 1), YC24(1, 2, 3));
+      });
 }
 
 TEST_F(FormatsTest, TransformBayer) {
@@ -340,10 +339,9 @@ TEST_F(FormatsTest, Format444To422) {
 
 namespace {
 
-// The vector rows of the YUV conversions give the plain rows' bytes, over
-// every byte value, odd widths, both quantisations and in place.
+// The vector rows of the YUV conversions give the plain rows' bytes at every
+// level, over every byte value, odd widths, both quantisations and in place.
 TEST_F(FormatsTest, YuvVectorRowsMatchPlainRows) {
-  const int mmx = YGetMMX();
   for (int width : {1, 9, 10, 11, 37}) {
     const int height = (256 * 256 + width - 1) / width;
     YImageC24 src(width, height);
@@ -355,7 +353,7 @@ TEST_F(FormatsTest, YuvVectorRowsMatchPlainRows) {
     }
     for (int q : {0, 1}) {
       for (int toYuv : {0, 1}) {
-        YImageC24 plain(width, height), vec(width, height), inPlace(width, height);
+        SCOPED_TRACE(testing::Message() << "width " << width << " q" << q << " toYuv " << toYuv);
         const Y_COLOR_SYSTEM from = toYuv ? Y_COLOR_SYSTEM_RGB : Y_COLOR_SYSTEM_YUV;
         src.SetColorSystem(from);
         auto run = [&](YROIC24* s, YROIC24* d) {
@@ -365,55 +363,57 @@ TEST_F(FormatsTest, YuvVectorRowsMatchPlainRows) {
             ClrYUVToRGB(s, d, static_cast<Y_COLOR_QUANTIZATION>(q));
           }
         };
-        YSetMMX(0);
-        run(&src, &plain);
-        YSetMMX(1);
-        run(&src, &vec);
-        for (int y = 0; y < height; ++y)
-          std::memcpy(inPlace.GetImagePtr(0, y), src.GetImagePtr(0, y), 3 * static_cast<std::size_t>(width));
-        inPlace.SetColorSystem(from);
-        run(&inPlace, &inPlace);
-        for (int y = 0; y < height; ++y)
-          for (int x = 0; x < width; ++x) {
-            ASSERT_EQ(vec.GetPixel(x, y), plain.GetPixel(x, y)) << width << " q" << q << " " << toYuv;
-            ASSERT_EQ(inPlace.GetPixel(x, y), plain.GetPixel(x, y)) << width << " q" << q << " " << toYuv;
-          }
+        YImageC24 plain(width, height);
+        {
+          testsupport::SimdLevelScope level(testsupport::SimdLevel::kPlain);
+          run(&src, &plain);
+        }
+        const std::vector<YC24> expected = testsupport::Pixels(plain);
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          YImageC24 vec(width, height), inPlace(width, height);
+          run(&src, &vec);
+          for (int y = 0; y < height; ++y)
+            std::memcpy(inPlace.GetImagePtr(0, y), src.GetImagePtr(0, y), 3 * static_cast<std::size_t>(width));
+          inPlace.SetColorSystem(from);
+          run(&inPlace, &inPlace);
+          ASSERT_EQ(testsupport::Pixels(vec), expected);
+          ASSERT_EQ(testsupport::Pixels(inPlace), expected);
+        });
       }
     }
   }
-  YSetMMX(mmx);
 }
 
 }  // namespace
 
 namespace {
 
-// Vector demosaicing gives the plain bytes: random mosaics, every phase,
-// both four-value rules, widths around the vector step, offset regions.
+// Vector demosaicing gives the plain bytes at every level: random mosaics,
+// every phase, both four-value rules, widths around the vector step, offset
+// regions.
 TEST_F(FormatsTest, BayerVectorRowsMatchPlainRows) {
-  const int mmx = YGetMMX();
-  std::mt19937 rng(77);
   for (int width : {33, 34, 35, 66, 97}) {
     YImageBW8 big(width + 3, 9);
-    for (int y = 0; y < 9; ++y)
-      for (int x = 0; x < width + 3; ++x) big.SetPixel(static_cast<YBW8>(rng()), x, y);
+    testsupport::FillNoise(big, 77 + static_cast<unsigned>(width));
     YROIBW8 mosaic(&big, 1, 1, width, 7);
     for (int flags = 0; flags < 4; ++flags) {
       for (int mode : {0, 1, 2}) {  // nearest, plain rule, improved rule
+        SCOPED_TRACE(testing::Message() << "width " << width << " flags " << flags << " mode " << mode);
         const int interpolate = mode > 0, improved = mode == 2;
-        YImageC24 plain(width, 7), vec(width, 7);
-        YSetMMX(0);
-        ClrBayerToC24(&mosaic, &plain, flags & 1, flags >> 1, interpolate, improved);
-        YSetMMX(1);
-        ClrBayerToC24(&mosaic, &vec, flags & 1, flags >> 1, interpolate, improved);
-        for (int y = 0; y < 7; ++y)
-          for (int x = 0; x < width; ++x)
-            ASSERT_EQ(vec.GetPixel(x, y), plain.GetPixel(x, y))
-                << width << " flags " << flags << " " << mode << " at " << x << "," << y;
+        YImageC24 plain(width, 7);
+        {
+          testsupport::SimdLevelScope level(testsupport::SimdLevel::kPlain);
+          ClrBayerToC24(&mosaic, &plain, flags & 1, flags >> 1, interpolate, improved);
+        }
+        const std::vector<YC24> expected = testsupport::Pixels(plain);
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          YImageC24 vec(width, 7);
+          ClrBayerToC24(&mosaic, &vec, flags & 1, flags >> 1, interpolate, improved);
+          ASSERT_EQ(testsupport::Pixels(vec), expected);
+        });
       }
     }
   }
-  YSetMMX(mmx);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
@@ -348,7 +349,6 @@ namespace {
 // The vector row kernels give the plain kernels' bytes for every index-bit
 // count, with and without interpolation, over odd widths, in place too.
 TEST_F(LookupTest, VectorRowsMatchPlainRows) {
-  const int mmx = YGetMMX();
   std::vector<YC24> colours(301);
   unsigned state = 12345;
   for (auto& c : colours) {
@@ -363,20 +363,24 @@ TEST_F(LookupTest, VectorRowsMatchPlainRows) {
       YColorLookup lookup(bits, interpolation);
       lookup.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
       for (int width : {1, 9, 10, 11, 17, 64, 301}) {
-        std::vector<YC24> plain(colours.begin(), colours.begin() + width), vec = plain, inPlace = plain;
-        YSetMMX(0);
-        lookup.TransformRow(colours.data(), plain.data(), width);
-        YSetMMX(1);
-        lookup.TransformRow(colours.data(), vec.data(), width);
-        lookup.TransformRow(inPlace.data(), inPlace.data(), width);
-        for (int i = 0; i < width; ++i) {
-          ASSERT_EQ(vec[i], plain[i]) << bits << "/" << interpolation << " width " << width << " at " << i;
-          ASSERT_EQ(inPlace[i], plain[i]) << bits << "/" << interpolation << " in place, at " << i;
+        SCOPED_TRACE(testing::Message() << bits << "/" << interpolation << " width " << width);
+        std::vector<YC24> plain(colours.begin(), colours.begin() + width);
+        {
+          testsupport::SimdLevelScope level(testsupport::SimdLevel::kPlain);
+          lookup.TransformRow(colours.data(), plain.data(), width);
         }
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          std::vector<YC24> vec(colours.begin(), colours.begin() + width), inPlace = vec;
+          lookup.TransformRow(colours.data(), vec.data(), width);
+          lookup.TransformRow(inPlace.data(), inPlace.data(), width);
+          for (int i = 0; i < width; ++i) {
+            ASSERT_EQ(vec[i], plain[i]) << "at " << i;
+            ASSERT_EQ(inPlace[i], plain[i]) << "in place, at " << i;
+          }
+        });
       }
     }
   }
-  YSetMMX(mmx);
 }
 
 }  // namespace

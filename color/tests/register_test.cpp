@@ -3,17 +3,18 @@
 
 #include <algorithm>
 
+#include "ImageBuilders.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YColor.h"
-#include "colour_fixtures.h"
 
 namespace {
+
+using testsupport::FillNoise;
 
 struct RegisterTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_DISPLAY_MESSAGE};
 };
-
 
 TEST_F(RegisterTest, RowShifts) {
   struct Case {

@@ -1,37 +1,18 @@
 // Colour vector files: byte-exact layout and hostile input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YColor.h"
 
 namespace {
 
-struct TempFile {
-  std::filesystem::path path;
-  TempFile() {
-    static std::atomic<int> counter{0};
-    path = std::filesystem::temp_directory_path() /
-           ("lumarix_colour_vector_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".bin");
-  }
-  ~TempFile() { std::filesystem::remove(path); }
-  std::vector<unsigned char> Read() const {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
-  void Write(const std::vector<unsigned char>& bytes) const {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-};
+using testsupport::ReadAll;
+using testsupport::TempFile;
+using testsupport::WriteAll;
 
 struct VectorsTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_DISPLAY_MESSAGE};
@@ -42,17 +23,17 @@ TEST_F(VectorsTest, SavedFileIsByteExact) {
   v.AddElement(YColor(1.0f, -2.5f, 0.0f));
   v.AddElement(YColor(16256.25f, 3.0f, 0.5f));
   v.AddElement(YColor(0.0f, 0.0f, -1.0f));
-  TempFile file;
-  v.Save(file.path.c_str());
+  TempFile file(".bin");
+  v.Save(file.c_str());
   ASSERT_EQ(YGetError(), 0);
-  const auto bytes = file.Read();
+  const auto bytes = ReadAll(file.path);
   ASSERT_EQ(bytes.size(), 44u);
   const std::vector<unsigned char> head = {0x59, 0x05, 0x01, 0x5D, 0x03, 0x00, 0x00, 0x00,
                                            0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0};
   EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
 
   YColorVector back;
-  back.Load(file.path.c_str());
+  back.Load(file.c_str());
   ASSERT_EQ(YGetError(), 0);
   ASSERT_EQ(back.GetNumElements(), 3u);
   EXPECT_EQ(back[1].c[0], 16256.25f);
@@ -62,9 +43,9 @@ TEST_F(VectorsTest, SavedFileIsByteExact) {
 TEST_F(VectorsTest, HostileFiles) {
   YColorVector v;
   v.AddElement(YColor(1, 2, 3));
-  TempFile good;
-  v.Save(good.path.c_str());
-  const auto bytes = good.Read();
+  TempFile good(".bin");
+  v.Save(good.c_str());
+  const auto bytes = ReadAll(good.path);
   struct Case {
     const char* label;
     std::vector<unsigned char> file;
@@ -86,11 +67,11 @@ TEST_F(VectorsTest, HostileFiles) {
       {"no count", {0x59, 0x05, 0x01, 0x5D, 0x01}, 1103},
   };
   for (const auto& c : cases) {
-    TempFile f;
-    f.Write(c.file);
+    TempFile f(".bin");
+    WriteAll(f.path, c.file);
     YColorVector target;
     target.AddElement(YColor(9, 9, 9));
-    target.Load(f.path.c_str());
+    target.Load(f.c_str());
     EXPECT_EQ(YGetError(), c.code) << c.label;
     EXPECT_EQ(target.GetNumElements(), 1u) << c.label;
   }

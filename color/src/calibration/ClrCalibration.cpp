@@ -5,10 +5,10 @@
 #include "ClrConvert.h"
 #include "ClrLookup.h"
 #include "YLinearSolve.h"
-#include "common/ClrImage_internal.h"
+#include "core/Frame.h"
 #include "systems/ClrSystems_internal.h"
 
-using namespace lumarix::clr;
+using lumarix::core::Fail;
 
 namespace {
 

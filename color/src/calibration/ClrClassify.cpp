@@ -8,9 +8,12 @@
 #include <new>
 #include <vector>
 
-#include "common/ClrImage_internal.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 
-using namespace lumarix::clr;
+using lumarix::core::OpFrame;
+using lumarix::core::RowsOf;
+using lumarix::core::RowView;
 
 namespace {
 
@@ -36,30 +39,23 @@ inline unsigned Nearest(const YC24& p, const YC24* centers, unsigned n) {
 
 // The checks of every operation, in order: the regions (pixel memory of all,
 // then the size of the first), then a centre vector with no element (1613).
-bool Accepted(std::initializer_list<YGenericROI*> regions, YC24Vector* centers, const char* trace) {
-  YOk();
-  if (!CheckRegions(trace, regions)) return false;
-  if (!centers || centers->GetNumElements() == 0) return Fail(1613, trace);
-  return true;
+bool Accepted(OpFrame& op, std::initializer_list<YGenericROI*> regions, YC24Vector* centers) {
+  return op.Regions(regions) && op.Check(centers && centers->GetNumElements() != 0, 1613);
 }
 
 // Sizes an output vector to one element per class; a vector error stops.
-bool SizeOutput(YColorVector* v, unsigned n, const char* trace) {
-  if (!v) return Fail(1613, trace);
+bool SizeOutput(OpFrame& op, YColorVector* v, unsigned n) {
+  if (!op.Check(v != nullptr, 1613)) return false;
   YOk();
   v->SetNumElements(n);
-  if (YGetError() != 0 || v->GetNumElements() != n) {
-    if (YGetError() == 0) YSetError(1303);
-    YTraceError(trace);
-    return false;
-  }
-  return true;
+  if (YGetError() == 0 && v->GetNumElements() == n) return true;
+  return op.Fail(YGetError() != 0 ? YGetError() : 1303);
 }
 
 // Runs the classification over the source and calls visit(pixel, class).
 template <class Visit>
 void Classify(YROIC24* src, YC24Vector* centers, Visit&& visit) {
-  const RowView<YC24> s = ViewOf(src);
+  const RowView<YC24> s = RowsOf(src);
   const YC24* c = centers->GetDataPtr();
   const unsigned n = centers->GetNumElements();
   for (int y = 0; y < s.height; ++y) {
@@ -68,11 +64,11 @@ void Classify(YROIC24* src, YC24Vector* centers, Visit&& visit) {
   }
 }
 
-bool Accumulate(YROIC24* src, YC24Vector* centers, std::vector<ClassSums>& sums, bool squares, const char* trace) {
+bool Accumulate(OpFrame& op, YROIC24* src, YC24Vector* centers, std::vector<ClassSums>& sums, bool squares) {
   try {
     sums.assign(centers->GetNumElements(), ClassSums{});
   } catch (const std::bad_alloc&) {
-    return Fail(1303, trace);
+    return op.Fail(1303);
   }
   Classify(src, centers, [&](int, int, const YC24& p, unsigned j) {
     ClassSums& s = sums[j];
@@ -107,9 +103,9 @@ YColor Variance(const ClassSums& s) {
 }  // namespace
 
 void ClrAssignNearestClassCenter(YROIC24* src, YROIC24* dst, YC24Vector* centers) {
-  constexpr const char* kTrace = "ClrAssignNearestCenter";
-  if (!Accepted({src, dst}, centers, kTrace)) return;
-  const RowView<YC24> d = ViewOf(dst);
+  OpFrame op("ClrAssignNearestCenter");
+  if (!Accepted(op, {src, dst}, centers)) return;
+  const RowView<YC24> d = RowsOf(dst);
   const YC24* c = centers->GetDataPtr();
   if (src == dst) {
     Classify(src, centers, [&](int x, int y, const YC24&, unsigned j) { d.Row(y)[x] = c[j]; });
@@ -121,7 +117,7 @@ void ClrAssignNearestClassCenter(YROIC24* src, YROIC24* dst, YC24Vector* centers
   try {
     labels.resize(static_cast<std::size_t>(src->GetWidth()) * static_cast<std::size_t>(src->GetHeight()));
   } catch (const std::bad_alloc&) {
-    Fail(1303, kTrace);
+    op.Fail(1303);
     return;
   }
   const int w = src->GetWidth();
@@ -132,17 +128,18 @@ void ClrAssignNearestClassCenter(YROIC24* src, YROIC24* dst, YC24Vector* centers
 }
 
 void ClrAssignNearestClass(YROIC24* src, YROIBW8* dst, YC24Vector* centers) {
-  if (!Accepted({src, dst}, centers, "ClrAssignNearestClass")) return;
-  const RowView<YBW8> d = ViewOf(dst);
+  OpFrame op("ClrAssignNearestClass");
+  if (!Accepted(op, {src, dst}, centers)) return;
+  const RowView<YBW8> d = RowsOf(dst);
   Classify(src, centers,
            [&](int x, int y, const YC24&, unsigned j) { d.Row(y)[x] = static_cast<YBW8>((j + 1) & 0xFF); });
 }
 
 void ClrImproveClassCenters(YROIC24* src, YC24Vector* centers) {
-  constexpr const char* kTrace = "ClrImproveClassCenters";
-  if (!Accepted({src}, centers, kTrace)) return;
+  OpFrame op("ClrImproveClassCenters");
+  if (!Accepted(op, {src}, centers)) return;
   std::vector<ClassSums> sums;
-  if (!Accumulate(src, centers, sums, false, kTrace)) return;
+  if (!Accumulate(op, src, centers, sums, false)) return;
   YC24* c = centers->GetDataPtr();
   for (std::size_t j = 0; j < sums.size(); ++j) {
     const ClassSums& s = sums[j];
@@ -153,22 +150,22 @@ void ClrImproveClassCenters(YROIC24* src, YC24Vector* centers) {
 }
 
 void ClrClassAverages(YROIC24* src, YC24Vector* centers, YColorVector* averages) {
-  constexpr const char* kTrace = "ClrClassAverages";
-  if (!Accepted({src}, centers, kTrace)) return;
+  OpFrame op("ClrClassAverages");
+  if (!Accepted(op, {src}, centers)) return;
   const unsigned n = centers->GetNumElements();
-  if (!SizeOutput(averages, n, kTrace)) return;
+  if (!SizeOutput(op, averages, n)) return;
   std::vector<ClassSums> sums;
-  if (!Accumulate(src, centers, sums, false, kTrace)) return;
+  if (!Accumulate(op, src, centers, sums, false)) return;
   for (unsigned j = 0; j < n; ++j) averages->GetDataPtr()[j] = Mean(sums[j]);
 }
 
 void ClrClassVariances(YROIC24* src, YC24Vector* centers, YColorVector* averages, YColorVector* variances) {
-  constexpr const char* kTrace = "ClrClassVariances";
-  if (!Accepted({src}, centers, kTrace)) return;
+  OpFrame op("ClrClassVariances");
+  if (!Accepted(op, {src}, centers)) return;
   const unsigned n = centers->GetNumElements();
-  if (!SizeOutput(averages, n, kTrace) || !SizeOutput(variances, n, kTrace)) return;
+  if (!SizeOutput(op, averages, n) || !SizeOutput(op, variances, n)) return;
   std::vector<ClassSums> sums;
-  if (!Accumulate(src, centers, sums, true, kTrace)) return;
+  if (!Accumulate(op, src, centers, sums, true)) return;
   for (unsigned j = 0; j < n; ++j) {
     averages->GetDataPtr()[j] = Mean(sums[j]);
     variances->GetDataPtr()[j] = Variance(sums[j]);

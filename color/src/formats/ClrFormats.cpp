@@ -4,39 +4,32 @@
 // the neighbour rules: their single row or column stands in for it.
 #include "ClrFormats.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <vector>
 
-#include "Cpu.h"
-#include "common/ClrImage_internal.h"
-#include "common/ClrPixels8_internal.h"
 #include "components/ClrRows_internal.h"
+#include "core/Frame.h"
+#include "core/Numeric.h"
+#include "core/Rows.h"
+#include "core/Simd.h"
+#include "formats/ClrFormatRows.h"
 
 using namespace lumarix::clr;
+using lumarix::core::OpFrame;
+using lumarix::core::RowsOf;
+using lumarix::core::RowView;
 
 namespace {
 
-enum Site : int { kGreenGB, kBlue, kRed, kGreenRG };
+// The AVX2 bodies run at the AVX2 level; the plain rows at the others.
+bool UseAvx2() { return lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2; }
 
-// Site kinds of the row's first and second pixel (they then alternate).
-struct RowSites {
-  Site even, odd;
-};
 RowSites SitesOfRow(int absX0, int absY, int evenCol, int evenRow) {
   const bool evenX = (absX0 & 1) == 0;
   const bool evenY = (absY & 1) == 0;
   const bool colMatch = evenX == (evenCol != 0);
   if (evenY == (evenRow != 0)) return colMatch ? RowSites{kGreenGB, kBlue} : RowSites{kBlue, kGreenGB};
   return colMatch ? RowSites{kRed, kGreenRG} : RowSites{kGreenRG, kRed};
-}
-
-// The checks of the Bayer and 4:2:2 operations: the error code is cleared,
-// then pixel memory of both regions (1400) and equal sizes (1403).
-bool PairAccepted(YGenericROI* src, YGenericROI* dst, const char* trace) {
-  YOk();
-  return CheckRegions(trace, {src, dst});
 }
 
 inline unsigned Avg2(unsigned a, unsigned b) { return (a + b) >> 1; }
@@ -75,101 +68,6 @@ inline void InterpPixel(const YBW8* up, const YBW8* cur, const YBW8* down, int l
       Put(out, cur[x], Four<Improved>(up[x], cur[r], down[x], cur[l]), Four<Improved>(up[r], up[l], down[l], down[r]));
       break;
   }
-}
-
-// ---- vector interpolation: 32 pixels a step, into three row planes ----
-//
-// Every pixel's candidates are formed at once: the centre, the horizontal
-// and vertical pair averages and the four-value rule over the direct and the
-// diagonal neighbours; the row's two site kinds then pick their red, green
-// and blue from them by column parity.
-[[gnu::target("avx2")]] inline __m256i Ld(const YBW8* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-[[gnu::target("avx2")]] inline __m256i AvgDown(__m256i a, __m256i b) {
-  // (a + b) >> 1 per byte, rounding down.
-  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1), _mm256_set1_epi8(0x7F));
-  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
-}
-template <bool Improved>
-[[gnu::target("avx2")]] inline __m256i FourV(__m256i a, __m256i b, __m256i c, __m256i d) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
-                                _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
-  __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
-                                _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
-  if constexpr (Improved) {
-    const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
-    const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d));
-    lo = _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_sub_epi16(lo, _mm256_unpacklo_epi8(mn, zero)), _mm256_unpacklo_epi8(mx, zero)), 1);
-    hi = _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_sub_epi16(hi, _mm256_unpackhi_epi8(mn, zero)), _mm256_unpackhi_epi8(mx, zero)), 1);
-  } else {
-    lo = _mm256_srli_epi16(lo, 2);
-    hi = _mm256_srli_epi16(hi, 2);
-  }
-  return _mm256_packus_epi16(lo, hi);
-}
-
-struct Candidates {
-  __m256i centre, horizontal, vertical, direct, diagonal;
-};
-// Red, green and blue of a site kind among the candidates.
-[[gnu::target("avx2")]] inline void Pick(Site site, const Candidates& k, __m256i& r, __m256i& g, __m256i& b) {
-  switch (site) {
-    case kGreenGB:
-      r = k.vertical;
-      g = k.centre;
-      b = k.horizontal;
-      break;
-    case kBlue:
-      r = k.diagonal;
-      g = k.direct;
-      b = k.centre;
-      break;
-    case kRed:
-      r = k.centre;
-      g = k.direct;
-      b = k.diagonal;
-      break;
-    case kGreenRG:
-    default:
-      r = k.horizontal;
-      g = k.centre;
-      b = k.vertical;
-      break;
-  }
-}
-
-// Fills the planes for columns 1 .. returned end - 1 (a multiple of 32 pixels).
-template <bool Improved>
-[[gnu::target("avx2")]] int InterpolateRowAvx2(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites,
-                                               YBW8* R, YBW8* G, YBW8* B) {
-  // Odd columns (the first column of every step is odd) take the odd kind.
-  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
-  int x = 1;
-  for (; x + 32 <= w - 1; x += 32) {
-    Candidates k;
-    k.centre = Ld(c + x);
-    const __m256i left = Ld(c + x - 1), right = Ld(c + x + 1), up = Ld(u + x), down = Ld(dn + x);
-    k.horizontal = AvgDown(left, right);
-    k.vertical = AvgDown(up, down);
-    k.direct = FourV<Improved>(up, right, down, left);
-    k.diagonal = FourV<Improved>(Ld(u + x + 1), Ld(u + x - 1), Ld(dn + x - 1), Ld(dn + x + 1));
-    __m256i re, ge, be, ro, go, bo;
-    Pick(sites.even, k, re, ge, be);
-    Pick(sites.odd, k, ro, go, bo);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
-  }
-  return x;
-}
-
-// The vector rows run when the MMX flag is set and the processor has AVX2.
-bool UseAvx2() {
-  return lumarix::platform::CpuHasAvx2() && YGetMMX() != 0;
 }
 
 // A demosaiced row through three planes: the vector code fills columns
@@ -215,7 +113,9 @@ void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, i
     if (vec) {
       RowThroughPlanes(
           planes, w, out,
-          [&](YBW8* R, YBW8* G, YBW8* B) { return InterpolateRowAvx2<Improved>(u, c, dn, w, sites, R, G, B); }, pixel);
+          [&](YBW8* R, YBW8* G, YBW8* B) {
+            return simd_avx2::InterpolateRow(u, c, dn, w, sites, Improved, R, G, B);
+          }, pixel);
       continue;
     }
     pixel(0, out[0]);
@@ -227,50 +127,6 @@ void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, i
     }
     for (; x <= lastCol; ++x) pixel(x, out[x]);
   }
-}
-
-// Nearest copying, 32 pixels a step from column 1 on (column 0 takes its
-// neighbour from column 1 and stays with the plain code).
-[[gnu::target("avx2")]] inline void PickNearest(Site site, __m256i c, __m256i cn, __m256i o, __m256i on, __m256i& r,
-                                                __m256i& g, __m256i& b) {
-  switch (site) {
-    case kGreenGB:
-      r = o;
-      g = c;
-      b = cn;
-      break;
-    case kBlue:
-      r = on;
-      g = cn;
-      b = c;
-      break;
-    case kRed:
-      r = c;
-      g = cn;
-      b = on;
-      break;
-    case kGreenRG:
-    default:
-      r = cn;
-      g = c;
-      b = o;
-      break;
-  }
-}
-[[gnu::target("avx2")]] int NearestRowAvx2(const YBW8* c, const YBW8* o, int w, RowSites sites, YBW8* R, YBW8* G,
-                                           YBW8* B) {
-  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
-  int x = 1;
-  for (; x + 32 <= w; x += 32) {
-    const __m256i cc = Ld(c + x), cn = Ld(c + x - 1), oo = Ld(o + x), on = Ld(o + x - 1);
-    __m256i re, ge, be, ro, go, bo;
-    PickNearest(sites.even, cc, cn, oo, on, re, ge, be);
-    PickNearest(sites.odd, cc, cn, oo, on, ro, go, bo);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
-  }
-  return x;
 }
 
 void NearestPixel(const YBW8* c, const YBW8* o, int x, int n, Site site, YC24& out) {
@@ -304,7 +160,7 @@ void NearestRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int o
     };
     if (vec) {
       RowThroughPlanes(
-          planes, w, out, [&](YBW8* R, YBW8* G, YBW8* B) { return NearestRowAvx2(c, o, w, sites, R, G, B); }, pixel);
+          planes, w, out, [&](YBW8* R, YBW8* G, YBW8* B) { return simd_avx2::NearestRow(c, o, w, sites, R, G, B); }, pixel);
       continue;
     }
     for (int x = 0; x < w; ++x) pixel(x, out[x]);
@@ -317,9 +173,10 @@ inline int ComponentOf(Site s) { return s == kRed ? 0 : s == kBlue ? 2 : 1; }
 }  // namespace
 
 void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Interpolate, int Improved) {
-  if (!PairAccepted(src, dst, "ClrBayerToC24")) return;
-  const RowView<YBW8> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
+  OpFrame op("ClrBayerToC24");
+  if (!op.Regions({src, dst})) return;
+  const RowView<YBW8> s = RowsOf(src);
+  const RowView<YC24> d = RowsOf(dst);
   const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
   if (!Interpolate) {
     NearestRows(s, d, ox, oy, EvenCol, EvenRow);
@@ -331,23 +188,16 @@ void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Int
 }
 
 void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int EvenCol, int EvenRow) {
-  constexpr const char* kTrace = "ClrTransformBayer";
-  if (!PairAccepted(src, dst, kTrace)) return;
-  if (!lookup || lookup->GetMode() != 0) {
-    Fail(9002, kTrace);
-    return;
-  }
+  OpFrame op("ClrTransformBayer");
+  if (!op.Regions({src, dst}) || !op.Check(lookup && lookup->GetMode() == 0, 9002)) return;
   const unsigned char* tables[3];
   for (unsigned k = 0; k < 3; ++k) {
     YBW8Vector& t = lookup->GetComponentTable(k);
-    if (t.GetNumElements() < 256) {
-      Fail(9002, kTrace);
-      return;
-    }
+    if (!op.Check(t.GetNumElements() >= 256, 9002)) return;
     tables[k] = t.GetDataPtr();
   }
-  const RowView<YBW8> s = ViewOf(src);
-  const RowView<YBW8> d = ViewOf(dst);
+  const RowView<YBW8> s = RowsOf(src);
+  const RowView<YBW8> d = RowsOf(dst);
   const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
   for (int y = 0; y < s.height; ++y) {
     const RowSites sites = SitesOfRow(ox, oy + y, EvenCol, EvenRow);
@@ -360,9 +210,10 @@ void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int Eve
 }
 
 void ClrC24ToBayer(YROIC24* src, YROIBW8* dst, int EvenCol, int EvenRow) {
-  if (!PairAccepted(src, dst, "ClrC24ToBayer")) return;
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YBW8> d = ViewOf(dst);
+  OpFrame op("ClrC24ToBayer");
+  if (!op.Regions({src, dst})) return;
+  const RowView<YC24> s = RowsOf(src);
+  const RowView<YBW8> d = RowsOf(dst);
   const int ox = src->GetTotalOrgX(), oy = src->GetTotalOrgY();
   for (int y = 0; y < s.height; ++y) {
     const RowSites sites = SitesOfRow(ox, oy + y, EvenCol, EvenRow);
@@ -376,30 +227,21 @@ void ClrC24ToBayer(YROIC24* src, YROIBW8* dst, int EvenCol, int EvenRow) {
 // ---- fixed-point RGB <-> YUV ----
 namespace {
 
-inline unsigned char Clamp(int v, int lo, int hi) { return static_cast<unsigned char>(v < lo ? lo : v > hi ? hi : v); }
+inline unsigned char Clamp(int v, int lo, int hi) { return static_cast<unsigned char>(lumarix::core::Clamp(v, lo, hi)); }
 
 // The shared checks: source label, relabel, then memory and sizes, then the
 // quantisation (anything but full range or CCIR 601 is refused).
-bool CheckYuv(YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM need, Y_COLOR_SYSTEM label, int quantization,
-              const char* trace) {
-  YOk();
-  if (!src || !dst) return Fail(1400, trace);
-  if (src->GetColorSystem() != need) return Fail(9000, trace);
+bool CheckYuv(OpFrame& op, YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM need, Y_COLOR_SYSTEM label, int quantization) {
+  if (!src || !dst) return op.Fail(1400);
+  if (!op.Check(src->GetColorSystem() == need, 9000)) return false;
   dst->SetColorSystem(label);
-  if (!CheckRegions(trace, {src, dst})) return false;
-  if (quantization != Y_CLR_FULL_RANGE && quantization != Y_CLR_CCIR601) return Fail(1013, trace);
-  return true;
+  return op.Regions({src, dst}) &&
+         op.Check(quantization == Y_CLR_FULL_RANGE || quantization == Y_CLR_CCIR601, 1013);
 }
 
-struct RgbToYuvCoefficients {
-  int uB, uR, uG, vR, vG, vB, yLo, yHi, cLo, cHi;
-};
 constexpr RgbToYuvCoefficients kRgbToYuv[2] = {
     {32768, -11075, -21692, 32768, -27459, -5308, 0, 255, 0, 255},
     {33488, -11337, -22216, 33488, -28114, -5439, 16, 235, 16, 240},
-};
-struct YuvToRgbCoefficients {
-  int rV, gU, gV, bU, lo, hi;
 };
 constexpr YuvToRgbCoefficients kYuvToRgb[2] = {
     {91881, -22544, -46792, 116129, 0, 255},
@@ -427,70 +269,14 @@ void YuvToRgbPlain(const YuvToRgbCoefficients& k, const YC24* in, YC24* out, int
   }
 }
 
-[[gnu::target("avx2")]] inline __m256i Mul(__m256i a, int c) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(c)); }
-[[gnu::target("avx2")]] inline __m256i ClampV(__m256i v, int lo, int hi) {
-  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
-}
-[[gnu::target("avx2")]] inline __m256i Pack3(__m256i c0, __m256i c1, __m256i c2) {
-  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(c0, 16), _mm256_slli_epi32(c1, 8)), c2);
-}
-
-// Eight pixels a step in 32-bit lanes (byte j of a pixel in byte j of its
-// lane) through lanes(pixels); returns how many pixels were done.
-template <class Lanes>
-[[gnu::target("avx2")]] int EightPixelsAStep(const YC24* src, YC24* dst, int n, const Lanes& lanes) {
-  const auto* in = reinterpret_cast<const unsigned char*>(src);
-  auto* out = reinterpret_cast<unsigned char*>(dst);
-  int i = 0;
-  for (; i + kStep + kSlack <= n; i += kStep) StorePixels(out + 3 * i, lanes(LoadPixels(in + 3 * i)));
-  return i;
-}
-
-// The vector forms of the plain rows above; the shifts are arithmetic, as
-// there.
-struct RgbToYuvLanes {
-  const RgbToYuvCoefficients& k;
-  [[gnu::target("avx2")]] __m256i operator()(__m256i p) const {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
-    const __m256i r = _mm256_srli_epi32(p, 16), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask),
-                  b = _mm256_and_si256(p, byteMask);
-    const __m256i luma =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, 19595), Mul(g, 38469)), Mul(b, 7471)), 16);
-    const __m256i u = _mm256_add_epi32(
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(b, k.uB), Mul(r, k.uR)), Mul(g, k.uG)), 16), half);
-    const __m256i v = _mm256_add_epi32(
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, k.vR), Mul(g, k.vG)), Mul(b, k.vB)), 16), half);
-    return Pack3(ClampV(luma, k.yLo, k.yHi), ClampV(u, k.cLo, k.cHi), ClampV(v, k.cLo, k.cHi));
-  }
-};
-struct YuvToRgbLanes {
-  const YuvToRgbCoefficients& k;
-  [[gnu::target("avx2")]] __m256i operator()(__m256i p) const {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
-    const __m256i luma = _mm256_srli_epi32(p, 16);
-    const __m256i u = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask), half);
-    const __m256i v = _mm256_sub_epi32(_mm256_and_si256(p, byteMask), half);
-    const __m256i r = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(v, k.rV), 16));
-    const __m256i g = _mm256_add_epi32(luma, _mm256_srai_epi32(_mm256_add_epi32(Mul(u, k.gU), Mul(v, k.gV)), 16));
-    const __m256i b = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(u, k.bU), 16));
-    return Pack3(ClampV(r, k.lo, k.hi), ClampV(g, k.lo, k.hi), ClampV(b, k.lo, k.hi));
-  }
-};
-int RgbToYuvAvx2(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n) {
-  return EightPixelsAStep(src, dst, n, RgbToYuvLanes{k});
-}
-int YuvToRgbAvx2(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n) {
-  return EightPixelsAStep(src, dst, n, YuvToRgbLanes{k});
-}
-
-// The rows of a checked conversion: the vector rows do the body of each row
-// when the MMX flag allows, the plain rows the rest.
+// The rows of a checked conversion: the vector body does the start of each
+// row at the AVX2 level, the plain row the rest.
 template <class Coefficients>
 void ConvertRows(YROIC24* src, YROIC24* dst, const Coefficients& k,
                  void (*plain)(const Coefficients&, const YC24*, YC24*, int),
                  int (*vector)(const Coefficients&, const YC24*, YC24*, int)) {
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
+  const RowView<YC24> s = RowsOf(src);
+  const RowView<YC24> d = RowsOf(dst);
   const bool vec = UseAvx2();
   for (int y = 0; y < d.height; ++y) {
     const int done = vec ? vector(k, s.Row(y), d.Row(y), d.width) : 0;
@@ -501,13 +287,15 @@ void ConvertRows(YROIC24* src, YROIC24* dst, const Coefficients& k,
 }  // namespace
 
 void ClrRGBToYUV(YROIC24* src, YROIC24* dst, Y_COLOR_QUANTIZATION quantization) {
-  if (!CheckYuv(src, dst, Y_COLOR_SYSTEM_RGB, Y_COLOR_SYSTEM_YUV, quantization, "ClrRGBToYUV")) return;
-  ConvertRows(src, dst, kRgbToYuv[quantization], RgbToYuvPlain, RgbToYuvAvx2);
+  OpFrame op("ClrRGBToYUV");
+  if (!CheckYuv(op, src, dst, Y_COLOR_SYSTEM_RGB, Y_COLOR_SYSTEM_YUV, quantization)) return;
+  ConvertRows(src, dst, kRgbToYuv[quantization], RgbToYuvPlain, simd_avx2::RgbToYuvRow);
 }
 
 void ClrYUVToRGB(YROIC24* src, YROIC24* dst, Y_COLOR_QUANTIZATION quantization) {
-  if (!CheckYuv(src, dst, Y_COLOR_SYSTEM_YUV, Y_COLOR_SYSTEM_RGB, quantization, "ClrYUVToRGB")) return;
-  ConvertRows(src, dst, kYuvToRgb[quantization], YuvToRgbPlain, YuvToRgbAvx2);
+  OpFrame op("ClrYUVToRGB");
+  if (!CheckYuv(op, src, dst, Y_COLOR_SYSTEM_YUV, Y_COLOR_SYSTEM_RGB, quantization)) return;
+  ConvertRows(src, dst, kYuvToRgb[quantization], YuvToRgbPlain, simd_avx2::YuvToRgbRow);
 }
 
 // ---- 4:2:2 ----
@@ -572,10 +360,11 @@ void Row444To422(const YC24* in, YBW16* out, int w, int format) {
 template <class S, class D>
 void ConvertFormat(YROI<S>* src, YROI<D>* dst, int format, const char* trace,
                    void (*row)(const S*, D*, int, int)) {
-  if (!PairAccepted(src, dst, trace)) return;
+  OpFrame op(trace);
+  if (!op.Regions({src, dst})) return;
   dst->SetColorSystem(src->GetColorSystem());
-  const RowView<S> s = ViewOf(src);
-  const RowView<D> d = ViewOf(dst);
+  const RowView<S> s = RowsOf(src);
+  const RowView<D> d = RowsOf(dst);
   if (s.width <= 0) return;
   for (int y = 0; y < s.height; ++y) row(s.Row(y), d.Row(y), s.width, format);
 }

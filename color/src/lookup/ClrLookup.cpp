@@ -4,11 +4,13 @@
 
 #include <new>
 
-#include "common/ClrImage_internal.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 #include "lookup/ClrLookupRows_internal.h"
 #include "systems/ClrSystems_internal.h"
 
 using namespace lumarix::clr;
+using lumarix::core::OpFrame;
 
 namespace {
 
@@ -19,8 +21,8 @@ unsigned NodesPerAxis(unsigned bits) { return (1u << bits) + 1u; }
 // The conversion fills clear the error code and refuse the systems that
 // have no conversion from or to RGB (none, bilevel, grey level, labelised).
 bool Convertible(Y_COLOR_SYSTEM system, const char* trace) {
-  YOk();
-  return HasQuantizer(system) || Fail(9002, trace);
+  OpFrame op(trace);
+  return op.Check(HasQuantizer(system), 9002);
 }
 
 }  // namespace
@@ -161,12 +163,9 @@ void YColorLookup::AdjustGainOffset(Y_COLOR_SYSTEM system, float Gain0, float Of
 }
 
 void YColorLookup::SetTransform(void (*fn)(YColor, YColor&), Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out) {
-  YOk();
   constexpr const char* kTrace = "YColorLookup::SetTransform";
-  if (!fn) {
-    Fail(1011, kTrace);
-    return;
-  }
+  OpFrame op(kTrace);
+  if (!op.InRange(fn != nullptr)) return;
   RecordAndFill(kTrace, in, out, [fn](YC24 sample) {
     YColor result(0.0f, 0.0f, 0.0f);
     fn(DequantizeRGB(sample), result);
@@ -175,8 +174,9 @@ void YColorLookup::SetTransform(void (*fn)(YColor, YColor&), Y_COLOR_SYSTEM in, 
 }
 
 void YColorLookup::Transform(YC24 in, YC24& out) {
+  // The code is not cleared: a code set before a successful call stays set.
   if (m_Mode == -1) {
-    Fail(9001, "YColorLookup::Transform");
+    lumarix::core::Fail(9001, "YColorLookup::Transform");
     return;
   }
   TransformRow(&in, &out, 1);
@@ -208,18 +208,10 @@ void YColorLookup::TransformRow(const YC24* src, YC24* dst, int count) const {
 }
 
 void YColorLookup::Transform(YROIC24* src, YROIC24* dst) {
-  YOk();
-  if (!CheckRegions(kImageTrace, {src, dst})) return;
-  if (src->GetColorSystem() != m_ColorSystemIn) {
-    Fail(9000, kImageTrace);
-    return;
-  }
+  OpFrame op(kImageTrace);
+  if (!op.Regions({src, dst}) || !op.Check(src->GetColorSystem() == m_ColorSystemIn, 9000)) return;
   dst->SetColorSystem(m_ColorSystemOut);
-  if (m_Mode == -1) {
-    Fail(9001, kImageTrace);
-    return;
-  }
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
+  if (!op.Check(m_Mode != -1, 9001)) return;
+  const lumarix::core::RowView<YC24> s = lumarix::core::RowsOf(src), d = lumarix::core::RowsOf(dst);
   for (int y = 0; y < s.height; ++y) TransformRow(s.Row(y), d.Row(y), s.width);
 }

@@ -4,11 +4,8 @@
 // weights s - fj (lower node) and fj (upper node) per axis, the output byte is
 // (sum over the eight corners of w2 w1 w0 x node byte) >> 3k. Every product
 // and sum is an exact integer, so any order of summation gives the same byte.
-#include <immintrin.h>
-
-#include "Cpu.h"
+#include "core/Simd.h"
 #include "lookup/ClrLookupRows_internal.h"
-#include "common/ClrPixels8_internal.h"
 
 namespace lumarix::clr {
 
@@ -46,104 +43,17 @@ void TrilinearPlain(const NodeGrid& g, const YC24* src, YC24* dst, int count) {
   }
 }
 
-// ---- AVX2: eight pixels a step ----
-
-__attribute__((target("avx2"))) int NearestAvx2(const NodeGrid& g, const YC24* src, YC24* dst, int count) {
-  const auto* in = reinterpret_cast<const unsigned char*>(src);
-  auto* out = reinterpret_cast<unsigned char*>(dst);
-  const int k = 8 - static_cast<int>(g.bits);
-  const int n = (1 << g.bits) + 1;
-  const __m128i shift = _mm_cvtsi32_si128(k);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i m2 = _mm256_set1_epi32(3 * n * n), m1 = _mm256_set1_epi32(3 * n), m0 = _mm256_set1_epi32(3);
-  const int* base = reinterpret_cast<const int*>(g.nodes);
-  int i = 0;
-  for (; i + kStep + kSlack <= count; i += kStep) {
-    const __m256i v = LoadPixels(in + 3 * i);
-    const __m256i q0 = _mm256_srl_epi32(_mm256_and_si256(v, byteMask), shift);
-    const __m256i q1 = _mm256_srl_epi32(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask), shift);
-    const __m256i q2 = _mm256_srl_epi32(_mm256_srli_epi32(v, 16), shift);
-    const __m256i offset = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(q2, m2), _mm256_mullo_epi32(q1, m1)),
-                                            _mm256_mullo_epi32(q0, m0));
-    StorePixels(out + 3 * i, _mm256_i32gather_epi32(base, offset, 1));
-  }
-  return i;
-}
-
-__attribute__((target("avx2"))) int TrilinearAvx2(const NodeGrid& g, const YC24* src, YC24* dst, int count) {
-  const auto* in = reinterpret_cast<const unsigned char*>(src);
-  auto* out = reinterpret_cast<unsigned char*>(dst);
-  const int k = 8 - static_cast<int>(g.bits);
-  const int n = (1 << g.bits) + 1;
-  const __m128i shift = _mm_cvtsi32_si128(k);
-  const __m128i total = _mm_cvtsi32_si128(3 * k);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i fracMask = _mm256_set1_epi32((1 << k) - 1);
-  const __m256i side = _mm256_set1_epi32(1 << k);
-  const __m256i m2 = _mm256_set1_epi32(3 * n * n), m1 = _mm256_set1_epi32(3 * n), m0 = _mm256_set1_epi32(3);
-  // Byte offsets of the eight corners from the lower node.
-  const int cornerOffset[8] = {
-      0, 3, 3 * n, 3 * n + 3, 3 * n * n, 3 * n * n + 3, 3 * n * n + 3 * n, 3 * n * n + 3 * n + 3};
-  const int* base = reinterpret_cast<const int*>(g.nodes);
-  int i = 0;
-  for (; i + kStep + kSlack <= count; i += kStep) {
-    const __m256i v = LoadPixels(in + 3 * i);
-    const __m256i c0 = _mm256_and_si256(v, byteMask);
-    const __m256i c1 = _mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask);
-    const __m256i c2 = _mm256_srli_epi32(v, 16);
-    const __m256i offset = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srl_epi32(c2, shift), m2),
-                                                             _mm256_mullo_epi32(_mm256_srl_epi32(c1, shift), m1)),
-                                            _mm256_mullo_epi32(_mm256_srl_epi32(c0, shift), m0));
-    const __m256i f0 = _mm256_and_si256(c0, fracMask), f1 = _mm256_and_si256(c1, fracMask),
-                  f2 = _mm256_and_si256(c2, fracMask);
-    const __m256i g0 = _mm256_sub_epi32(side, f0), g1 = _mm256_sub_epi32(side, f1), g2 = _mm256_sub_epi32(side, f2);
-    const __m256i w21[4] = {_mm256_mullo_epi32(g2, g1), _mm256_mullo_epi32(g2, f1), _mm256_mullo_epi32(f2, g1),
-                            _mm256_mullo_epi32(f2, f1)};
-    // Corners go in pairs along byte 0 (lower and upper node): the pair's two
-    // weights share one 32-bit lane as 16-bit halves (each at most 4096), so
-    // one multiply-add of 16-bit pairs gives w_lower x byte + w_upper x byte.
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
-    for (int pair = 0; pair < 4; ++pair) {
-      const __m256i weights =
-          _mm256_or_si256(_mm256_mullo_epi32(w21[pair], g0), _mm256_slli_epi32(_mm256_mullo_epi32(w21[pair], f0), 16));
-      const __m256i lower =
-          _mm256_i32gather_epi32(base, _mm256_add_epi32(offset, _mm256_set1_epi32(cornerOffset[2 * pair])), 1);
-      const __m256i upper =
-          _mm256_i32gather_epi32(base, _mm256_add_epi32(offset, _mm256_set1_epi32(cornerOffset[2 * pair + 1])), 1);
-      // Byte j of the lower node in the low half, of the upper node in the high half.
-      const __m256i b0 =
-          _mm256_or_si256(_mm256_and_si256(lower, byteMask), _mm256_slli_epi32(_mm256_and_si256(upper, byteMask), 16));
-      const __m256i b1 =
-          _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(lower, 8), byteMask),
-                          _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(upper, 8), byteMask), 16));
-      const __m256i b2 =
-          _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(lower, 16), byteMask),
-                          _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(upper, 16), byteMask), 16));
-      acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(b0, weights));
-      acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(b1, weights));
-      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(b2, weights));
-    }
-    const __m256i result = _mm256_or_si256(
-        _mm256_or_si256(_mm256_srl_epi32(acc0, total), _mm256_slli_epi32(_mm256_srl_epi32(acc1, total), 8)),
-        _mm256_slli_epi32(_mm256_srl_epi32(acc2, total), 16));
-    StorePixels(out + 3 * i, result);
-  }
-  return i;
-}
-
-bool UseAvx2() {
-  return platform::CpuHasAvx2() && YGetMMX() != 0;
-}
+bool UseAvx2() { return core::simd::Active() == core::simd::Level::kAvx2; }
 
 }  // namespace
 
 void LookupNearestRow(const NodeGrid& g, const YC24* src, YC24* dst, int n) {
-  const int done = UseAvx2() ? NearestAvx2(g, src, dst, n) : 0;
+  const int done = UseAvx2() ? simd_avx2::LookupNearestRow(g, src, dst, n) : 0;
   NearestPlain(g, src + done, dst + done, n - done);
 }
 
 void LookupTrilinearRow(const NodeGrid& g, const YC24* src, YC24* dst, int n) {
-  const int done = UseAvx2() ? TrilinearAvx2(g, src, dst, n) : 0;
+  const int done = UseAvx2() ? simd_avx2::LookupTrilinearRow(g, src, dst, n) : 0;
   TrilinearPlain(g, src + done, dst + done, n - done);
 }
 

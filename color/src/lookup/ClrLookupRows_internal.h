@@ -1,6 +1,7 @@
 // Row kernels of the colour lookup's 3-D node table: the node at or below a
-// colour, and exact integer trilinear interpolation. Plain reference forms
-// and AVX2 forms (gathers), chosen by the MMX flag, give identical bytes.
+// colour, and exact integer trilinear interpolation. A plain reference form
+// and an AVX2 body (gathers, chosen through the core's vector level) give
+// identical bytes.
 #pragma once
 #include "YTypes.h"
 
@@ -15,5 +16,11 @@ struct NodeGrid {
 
 void LookupNearestRow(const NodeGrid& grid, const YC24* src, YC24* dst, int n);
 void LookupTrilinearRow(const NodeGrid& grid, const YC24* src, YC24* dst, int n);
+
+namespace simd_avx2 {
+// The body of a row, eight pixels a step; returns the pixels done.
+int LookupNearestRow(const NodeGrid& grid, const YC24* src, YC24* dst, int n);
+int LookupTrilinearRow(const NodeGrid& grid, const YC24* src, YC24* dst, int n);
+}  // namespace simd_avx2
 
 }  // namespace lumarix::clr

@@ -11,31 +11,30 @@
 #include <new>
 #include <vector>
 
-#include "common/ClrImage_internal.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 
-using namespace lumarix::clr;
+using lumarix::core::OpFrame;
+using lumarix::core::RowsOf;
+using lumarix::core::RowView;
 
 void ClrRegisterPlanes(YROIC24* src, YROIC24* dst, int dx0, int dx1, int dx2, int dy0, int dy1, int dy2) {
-  constexpr const char* kTrace = "ClrRegisterPlanes";
-  YOk();
-  if (!CheckRegions(kTrace, {src, dst})) return;
+  OpFrame op("ClrRegisterPlanes");
+  if (!op.Regions({src, dst})) return;
   const int w = src->GetWidth(), h = src->GetHeight();
   const int offsets[6] = {dx0, dx1, dx2, dy0, dy1, dy2};
   for (int i = 0; i < 6; ++i) {
     const std::int64_t limit = i < 3 ? w : h;
-    if (std::llabs(static_cast<std::int64_t>(offsets[i])) >= limit) {
-      Fail(1013 + i, kTrace);
-      return;
-    }
+    if (!op.Check(std::llabs(static_cast<std::int64_t>(offsets[i])) < limit, static_cast<Y_ERRORS>(1013 + i))) return;
   }
   if (w == 0 || h == 0) return;
-  const RowView<YC24> s = ViewOf(src);
-  const RowView<YC24> d = ViewOf(dst);
+  const RowView<YC24> s = RowsOf(src);
+  const RowView<YC24> d = RowsOf(dst);
   std::vector<unsigned char> plane;
   try {
     plane.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   } catch (const std::bad_alloc&) {
-    Fail(1303, kTrace);
+    op.Fail(1303);
     return;
   }
   std::vector<int> column(static_cast<std::size_t>(w));

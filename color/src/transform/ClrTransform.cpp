@@ -1,49 +1,45 @@
 // Colour transforms by function or lookup, and pseudo-colour.
 #include "ClrTransform.h"
 
-#include "common/ClrImage_internal.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 #include "systems/ClrSystems_internal.h"
 
 using namespace lumarix::clr;
+using lumarix::core::ForEachPixel;
+using lumarix::core::OpFrame;
 
 namespace {
 
 // The checks of the function forms, in order: the regions (1400, 1403), a
 // source in another colour system than `in` (9000), a missing function
-// (1013). The error code is cleared first.
-bool TransformAccepted(YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM in, bool hasFunction, const char* trace) {
-  YOk();
-  if (!CheckRegions(trace, {src, dst})) return false;
-  if (src->GetColorSystem() != in) return Fail(9000, trace);
-  if (!hasFunction) return Fail(1013, trace);
-  return true;
+// (1013).
+bool TransformAccepted(OpFrame& op, YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM in, bool hasFunction) {
+  return op.Regions({src, dst}) && op.Check(src->GetColorSystem() == in, 9000) && op.Check(hasFunction, 1013);
 }
 
 }  // namespace
 
 void ClrTransform(YROIC24* src, YROIC24* dst, YColorLookup* lookup) {
   if (!lookup) {
-    YOk();
-    Fail(9001, "ClrTransform (using color lookup)");
+    OpFrame("ClrTransform (using color lookup)").Fail(9001);
     return;
   }
   lookup->Transform(src, dst);
 }
 
 void ClrTransform(YROIC24* src, YROIC24* dst, void (*fn)(YC24, YC24&), Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out) {
-  if (!TransformAccepted(src, dst, in, fn != nullptr, "ClrTransform (using quantized conversion)")) return;
+  OpFrame op("ClrTransform (using quantized conversion)");
+  if (!TransformAccepted(op, src, dst, in, fn != nullptr)) return;
   dst->SetColorSystem(out);
   ForEachPixel(src, dst, [fn](YC24 value, YC24& result) { fn(value, result); });
 }
 
 void ClrTransform(YROIC24* src, YROIC24* dst, void (*fn)(YColor, YColor&), Y_COLOR_SYSTEM in, Y_COLOR_SYSTEM out) {
-  constexpr const char* kTrace = "ClrTransform (using unquantized conversion)";
-  if (!TransformAccepted(src, dst, in, fn != nullptr, kTrace)) return;
+  OpFrame op("ClrTransform (using unquantized conversion)");
   // Systems without a quantiser would hand fn undefined colours.
-  if (!HasQuantizer(in) || !HasQuantizer(out)) {
-    Fail(9002, kTrace);
+  if (!TransformAccepted(op, src, dst, in, fn != nullptr) || !op.Check(HasQuantizer(in) && HasQuantizer(out), 9002))
     return;
-  }
   dst->SetColorSystem(out);
   ForEachPixel(src, dst, [&](YC24 pixel, YC24& target) {
     YColor value;
@@ -82,13 +78,12 @@ void YPseudoColorLookup::SetShading(YC24 first, YC24 last, Y_COLOR_SYSTEM system
 }
 
 void ClrPseudoColor(YROIBW8* src, YROIC24* dst, YPseudoColorLookup* lookup) {
-  constexpr const char* kTrace = "ClrPseudoColor";
-  // No YOk here: a code set before a successful call stays set.
-  if (!CheckRegions(kTrace, {src, dst})) return;
-  if (!lookup) {
-    Fail(1013, kTrace);
-    return;
-  }
+  // A code set before a successful call stays set: the frame clears it for
+  // its checks, and it is put back once they pass.
+  const Y_ERRORS before = YGetError();
+  OpFrame op("ClrPseudoColor");
+  if (!op.Regions({src, dst}) || !op.Check(lookup != nullptr, 1013)) return;
+  YSetError(before);
   const YC24* table = lookup->m_Entries;
   ForEachPixel(src, dst, [table](YBW8 grey, YC24& colour) { colour = table[grey]; });
 }

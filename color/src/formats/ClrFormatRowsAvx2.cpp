@@ -1,0 +1,213 @@
+// AVX2 bodies of the Bayer and fixed-point YUV rows.
+//
+// Demosaicing, 32 pixels a step into three row planes: every pixel's
+// candidates are formed at once (the centre, the horizontal and vertical
+// pair averages and the four-value rule over the direct and the diagonal
+// neighbours); the row's two site kinds then pick their red, green and blue
+// from them by column parity. Column 0 takes its neighbours from column 1
+// and stays with the plain code.
+//
+// YUV, eight pixels a step in 32-bit lanes (byte j of a pixel in byte j of
+// its lane), with the arithmetic shifts of the plain rows.
+#include <immintrin.h>
+
+#include "common/ClrPixels8_internal.h"
+#include "formats/ClrFormatRows.h"
+
+namespace lumarix::clr {
+namespace {
+
+inline __m256i Ld(const YBW8* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline __m256i AvgDown(__m256i a, __m256i b) {
+  // (a + b) >> 1 per byte, rounding down.
+  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1), _mm256_set1_epi8(0x7F));
+  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
+}
+template <bool Improved>
+inline __m256i FourV(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+                                _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
+  __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+                                _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
+  if constexpr (Improved) {
+    const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+    const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d));
+    lo = _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_sub_epi16(lo, _mm256_unpacklo_epi8(mn, zero)), _mm256_unpacklo_epi8(mx, zero)), 1);
+    hi = _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_sub_epi16(hi, _mm256_unpackhi_epi8(mn, zero)), _mm256_unpackhi_epi8(mx, zero)), 1);
+  } else {
+    lo = _mm256_srli_epi16(lo, 2);
+    hi = _mm256_srli_epi16(hi, 2);
+  }
+  return _mm256_packus_epi16(lo, hi);
+}
+
+struct Candidates {
+  __m256i centre, horizontal, vertical, direct, diagonal;
+};
+// Red, green and blue of a site kind among the candidates.
+inline void Pick(Site site, const Candidates& k, __m256i& r, __m256i& g, __m256i& b) {
+  switch (site) {
+    case kGreenGB:
+      r = k.vertical;
+      g = k.centre;
+      b = k.horizontal;
+      break;
+    case kBlue:
+      r = k.diagonal;
+      g = k.direct;
+      b = k.centre;
+      break;
+    case kRed:
+      r = k.centre;
+      g = k.direct;
+      b = k.diagonal;
+      break;
+    case kGreenRG:
+    default:
+      r = k.horizontal;
+      g = k.centre;
+      b = k.vertical;
+      break;
+  }
+}
+
+// Fills the planes for columns 1 .. returned end - 1 (a multiple of 32 pixels).
+template <bool Improved>
+int Interpolate(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, YBW8* R, YBW8* G, YBW8* B) {
+  // Odd columns (the first column of every step is odd) take the odd kind.
+  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
+  int x = 1;
+  for (; x + 32 <= w - 1; x += 32) {
+    Candidates k;
+    k.centre = Ld(c + x);
+    const __m256i left = Ld(c + x - 1), right = Ld(c + x + 1), up = Ld(u + x), down = Ld(dn + x);
+    k.horizontal = AvgDown(left, right);
+    k.vertical = AvgDown(up, down);
+    k.direct = FourV<Improved>(up, right, down, left);
+    k.diagonal = FourV<Improved>(Ld(u + x + 1), Ld(u + x - 1), Ld(dn + x - 1), Ld(dn + x + 1));
+    __m256i re, ge, be, ro, go, bo;
+    Pick(sites.even, k, re, ge, be);
+    Pick(sites.odd, k, ro, go, bo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
+  }
+  return x;
+}
+
+// Nearest copying: red, green and blue of a site kind from the centre row (c,
+// its left neighbour cn) and the other row (o, on).
+inline void PickNearest(Site site, __m256i c, __m256i cn, __m256i o, __m256i on, __m256i& r, __m256i& g,
+                        __m256i& b) {
+  switch (site) {
+    case kGreenGB:
+      r = o;
+      g = c;
+      b = cn;
+      break;
+    case kBlue:
+      r = on;
+      g = cn;
+      b = c;
+      break;
+    case kRed:
+      r = c;
+      g = cn;
+      b = on;
+      break;
+    case kGreenRG:
+    default:
+      r = cn;
+      g = c;
+      b = o;
+      break;
+  }
+}
+
+inline __m256i Mul(__m256i a, int c) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(c)); }
+inline __m256i ClampV(__m256i v, int lo, int hi) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(lo)), _mm256_set1_epi32(hi));
+}
+inline __m256i Pack3(__m256i c0, __m256i c1, __m256i c2) {
+  return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(c0, 16), _mm256_slli_epi32(c1, 8)), c2);
+}
+
+// Eight pixels a step in 32-bit lanes (byte j of a pixel in byte j of its
+// lane) through lanes(pixels); returns how many pixels were done.
+template <class Lanes>
+int EightPixelsAStep(const YC24* src, YC24* dst, int n, const Lanes& lanes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(src);
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  int i = 0;
+  for (; i + kStep + kSlack <= n; i += kStep) StorePixels(out + 3 * i, lanes(LoadPixels(in + 3 * i)));
+  return i;
+}
+
+// The lane forms of the plain YUV rows; the shifts are arithmetic, as there.
+struct RgbToYuvLanes {
+  const RgbToYuvCoefficients& k;
+  __m256i operator()(__m256i p) const {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
+    const __m256i r = _mm256_srli_epi32(p, 16), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask),
+                  b = _mm256_and_si256(p, byteMask);
+    const __m256i luma =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, 19595), Mul(g, 38469)), Mul(b, 7471)), 16);
+    const __m256i u = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(b, k.uB), Mul(r, k.uR)), Mul(g, k.uG)), 16), half);
+    const __m256i v = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, k.vR), Mul(g, k.vG)), Mul(b, k.vB)), 16), half);
+    return Pack3(ClampV(luma, k.yLo, k.yHi), ClampV(u, k.cLo, k.cHi), ClampV(v, k.cLo, k.cHi));
+  }
+};
+struct YuvToRgbLanes {
+  const YuvToRgbCoefficients& k;
+  __m256i operator()(__m256i p) const {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
+    const __m256i luma = _mm256_srli_epi32(p, 16);
+    const __m256i u = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask), half);
+    const __m256i v = _mm256_sub_epi32(_mm256_and_si256(p, byteMask), half);
+    const __m256i r = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(v, k.rV), 16));
+    const __m256i g = _mm256_add_epi32(luma, _mm256_srai_epi32(_mm256_add_epi32(Mul(u, k.gU), Mul(v, k.gV)), 16));
+    const __m256i b = _mm256_add_epi32(luma, _mm256_srai_epi32(Mul(u, k.bU), 16));
+    return Pack3(ClampV(r, k.lo, k.hi), ClampV(g, k.lo, k.hi), ClampV(b, k.lo, k.hi));
+  }
+};
+
+}  // namespace
+
+namespace simd_avx2 {
+
+int InterpolateRow(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, bool improved, YBW8* R,
+                   YBW8* G, YBW8* B) {
+  return improved ? Interpolate<true>(u, c, dn, w, sites, R, G, B) : Interpolate<false>(u, c, dn, w, sites, R, G, B);
+}
+
+int NearestRow(const YBW8* c, const YBW8* o, int w, RowSites sites, YBW8* R, YBW8* G, YBW8* B) {
+  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
+  int x = 1;
+  for (; x + 32 <= w; x += 32) {
+    const __m256i cc = Ld(c + x), cn = Ld(c + x - 1), oo = Ld(o + x), on = Ld(o + x - 1);
+    __m256i re, ge, be, ro, go, bo;
+    PickNearest(sites.even, cc, cn, oo, on, re, ge, be);
+    PickNearest(sites.odd, cc, cn, oo, on, ro, go, bo);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
+  }
+  return x;
+}
+
+int RgbToYuvRow(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n) {
+  return EightPixelsAStep(src, dst, n, RgbToYuvLanes{k});
+}
+int YuvToRgbRow(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n) {
+  return EightPixelsAStep(src, dst, n, YuvToRgbLanes{k});
+}
+
+}  // namespace simd_avx2
+}  // namespace lumarix::clr
