@@ -152,6 +152,10 @@ TEST(SkewScaleSteps, ExamplesInRadians) {
       // one-pixel step instead of dividing by zero.
       {100, 100, 0.0f, 0.01f, 1, 1, 1, 0.026138f, 0.026138f},
       {1, 1, 0.0f, 0.0f, 1, 1, 1, 1.0f / 0.382598f, 1.0f / 0.382598f},
+      // A small negative range: trunc(-1.913 + 0.5) + 1 = 0 steps; spread
+      // over the range, the step is -0.05 / (0 - 1).
+      {100, 100, -0.05f, 0.2f, 0, 0, 9, 0.026138f, 0.026138f},
+      {100, 100, -0.05f, -0.05f, 1, 0, 0, 0.05f, 0.05f},
   };
   for (const auto& c : cases) {
     YOk();
@@ -185,7 +189,9 @@ TEST(SkewScaleSteps, RefusesModelsWithoutAreaAndImpossibleRanges) {
     float skewRange, scaleRange;
   } cases[] = {
       {0, 100, 0.5f, 0.1f}, {100, 0, 0.5f, 0.1f}, {-5, 10, 0.5f, 0.1f},
-      {100, 100, -1.0f, 0.1f}, {100, 100, 0.1f, NAN}, {100, 100, INFINITY, 0.1f},
+      // Step counts below zero, which the unsigned outputs cannot hold.
+      {100, 100, -1.0f, 0.1f}, {100, 100, -0.07f, 0.1f}, {100, 100, 0.1f, -0.07f},
+      {100, 100, 0.1f, NAN}, {100, 100, INFINITY, 0.1f},
   };
   for (const auto& c : cases) {
     YOk();

@@ -34,12 +34,21 @@ float YToRadians(float angle) { return angle * gToRadians; }
 namespace {
 
 // trunc(range / step + 0.5) + 1 as a count, or false when it is not a
-// count an unsigned can hold (a negative or non-finite range).
+// count an unsigned can hold (a non-finite range, or a negative one of two
+// and a half steps or more). A smaller negative range gives 0 steps.
 bool StepCount(float range, float step, unsigned& count) {
   const float n = std::trunc(range / step + 0.5f) + 1.0f;
-  if (!(n >= 1.0f && n <= 4294967040.0f)) return false;
+  if (!(n >= 0.0f && n <= 4294967040.0f)) return false;
   count = static_cast<unsigned>(n);
   return true;
+}
+
+// range / (count - 1) with the count taken as signed (0 steps give -range);
+// one step keeps `step`.
+float Spread(float range, unsigned count, float step) {
+  if (count == 1) return step;
+  if (count == 0) return -range;
+  return range / static_cast<float>(count - 1);
 }
 
 }  // namespace
@@ -65,11 +74,11 @@ void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps
   }
   float newSkewStep = step;
   float newScaleStep = step;
-  // Spreading the steps over the range needs two steps at least; a single
-  // step keeps the step of one pixel.
+  // Spreading the steps over the range: range / (steps - 1). A single step
+  // keeps the step of one pixel instead of dividing by zero.
   if (adjust) {
-    if (nSkew > 1) newSkewStep = rangeRadians / static_cast<float>(nSkew - 1);
-    if (nScale > 1) newScaleStep = scaleRange / static_cast<float>(nScale - 1);
+    newSkewStep = Spread(rangeRadians, nSkew, step);
+    newScaleStep = Spread(scaleRange, nScale, step);
   }
   skewSteps = nSkew;
   skewStep = YFromRadians(newSkewStep);
