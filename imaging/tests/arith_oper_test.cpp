@@ -3,6 +3,7 @@
 // values, in-place use, and the SIMD path against the plain one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "CheckOrder.h"
+#include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "arith_reference.h"
@@ -17,30 +21,22 @@
 namespace {
 using arith_test::Reference8;
 
-// A region inside a larger image, so rows have a skip and the region an offset.
+// A region inside a larger image, so rows have a skip and the region an
+// offset; its bytes redrawn so that zeros, 255 and small values (where the
+// operators' special cases lie) are frequent.
 template <class T>
-struct Framed {
-  YImage<T> image;
-  YROI<T> roi;
-  Framed(int w, int h, int ox, int oy, unsigned seed) : image(w + ox + 3, h + oy + 2), roi(&image, ox, oy, w, h) {
+struct Framed : testsupport::Framed<T> {
+  Framed(int w, int h, int ox, int oy, unsigned seed) : testsupport::Framed<T>(w, h, ox, oy, seed) {
     std::mt19937 rng(seed);
-    for (int y = 0; y < image.GetHeight(); ++y) {
-      auto* row = reinterpret_cast<std::uint8_t*>(image.GetImagePtr(0, y));
-      for (std::size_t i = 0; i < image.GetWidth() * sizeof(T); ++i) {
+    for (int y = 0; y < this->image.GetHeight(); ++y) {
+      std::uint8_t* row = testsupport::RowBytes(this->image, y);
+      for (std::size_t i = 0; i < this->image.GetWidth() * sizeof(T); ++i) {
         const unsigned r = rng() % 16;
         row[i] = static_cast<std::uint8_t>(r < 4 ? 0 : r < 6 ? 255 : r < 8 ? 1 + rng() % 3 : rng());
       }
     }
   }
-  std::vector<std::uint8_t> Bytes() {
-    std::vector<std::uint8_t> out;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-      auto* row = reinterpret_cast<std::uint8_t*>(image.GetImagePtr(0, y));
-      out.insert(out.end(), row, row + image.GetWidth() * sizeof(T));
-    }
-    return out;
-  }
-  const std::uint8_t* At(int x, int y) { return reinterpret_cast<const std::uint8_t*>(roi.GetImagePtr(x, y)); }
+  const std::uint8_t* At(int x, int y) { return reinterpret_cast<const std::uint8_t*>(this->roi.GetImagePtr(x, y)); }
 };
 
 // Bytes of a region, row by row.
@@ -86,10 +82,8 @@ std::vector<int> AllOperatorValues() {
 
 const auto kOp = [](int op) { return static_cast<ARITH_LOGIC_OPERATIONS>(op); };
 
-class ArithOper : public ::testing::TestWithParam<int> {
+class ArithOper : public testsupport::SimdLevelTest {
  protected:
-  void SetUp() override { YSetMMX(GetParam()); }
-  void TearDown() override { YSetMMX(1); }
   TraceCapture trace{Y_TRACE_SILENT};
 };
 
@@ -197,16 +191,9 @@ TEST_P(ArithOper, MixedFormsCombineGreyWithEachByte) {
   ImgSetOverlayColor(YC24(255, 0, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndSimd, ArithOper, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param ? "Simd" : "Plain"; });
+LUMARIX_INSTANTIATE_SIMD_LEVELS(ArithOper);
 
 // ---- Check order ---------------------------------------------------------
-struct OrderCase {
-  const char* label;
-  std::function<void()> call;
-  Y_ERRORS code;
-  const char* trace;
-};
 
 TEST(ArithOperChecks, OrderCodesTracesAndUntouchedDestination) {
   TraceCapture capture;
@@ -228,7 +215,7 @@ TEST(ArithOperChecks, OrderCodesTracesAndUntouchedDestination) {
   const auto colourBefore = RegionBytes<YC24>(colourDst);
   const auto wideBefore = RegionBytes<YBW16>(wide);
 
-  const OrderCase cases[] = {
+  const std::vector<testsupport::FailureCase> cases = {
       {"const fill: operator before memory", [&] { ImgOper(IMG_ADD, 5, &voidGrey); }, 1003, "ImgOper (BW8 Const to Image)"},
       {"const fill: refused operator", [&] { ImgOper(IMG_ADD, 5, &dst); }, 1003, "ImgOper (BW8 Const to Image)"},
       {"const fill: void", [&] { ImgOper(IMG_COPY, 5, &voidGrey); }, 1400, "ImgOper (BW8 Const to Image)"},
@@ -275,16 +262,14 @@ TEST(ArithOperChecks, OrderCodesTracesAndUntouchedDestination) {
       {"colour, grey: sizes", [&] { ImgOper(IMG_ADD, &colour, &small, &colourDst); }, 1403, "ImgOper (C24 Image, BW8 Image to C24 Image)"},
       {"null region", [&] { ImgOper(IMG_ADD, &grey, static_cast<YROIBW8*>(nullptr), &dst); }, 1400, "ImgOper (BW8 Image, Image to Image)"},
   };
-  for (const auto& c : cases) {
-    capture.boxes.clear();
-    c.call();
-    EXPECT_EQ(YGetError(), c.code) << c.label;
-    ASSERT_EQ(capture.boxes.size(), 1u) << c.label;
-    EXPECT_EQ(capture.boxes[0], std::string("Function: ") + c.trace + "\n" + YGetErrorText(c.code)) << c.label;
-    EXPECT_EQ(RegionBytes<YBW8>(dst), dstBefore) << c.label;
-    EXPECT_EQ(RegionBytes<YC24>(colourDst), colourBefore) << c.label;
-    EXPECT_EQ(RegionBytes<YBW16>(wide), wideBefore) << c.label;
-  }
+  std::size_t next = 0;
+  testsupport::ExpectFailures(capture, cases, true, [&] {
+    const testsupport::FailureCase& c = cases[next++];
+    EXPECT_EQ(capture.boxes[0], testsupport::TraceText(c.traceName, c.code));
+    EXPECT_EQ(RegionBytes<YBW8>(dst), dstBefore);
+    EXPECT_EQ(RegionBytes<YC24>(colourDst), colourBefore);
+    EXPECT_EQ(RegionBytes<YBW16>(wide), wideBefore);
+  });
 }
 
 // ---- Worked values ---------------------------------------------------------
@@ -298,8 +283,7 @@ struct GreyRow : YImageBW8 {
 
 TEST(ArithOperValues, WorkedExamples) {
   TraceCapture capture(Y_TRACE_SILENT);
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     GreyRow src{0, 10, 200, 100, 101, 250};
     YImageBW8 dst(6, 1);
     ImgOper(IMG_DIVIDE, 10, &src, &dst);
@@ -333,7 +317,7 @@ TEST(ArithOperValues, WorkedExamples) {
     c.SetPixel(YC24(10, 100, 250), 0, 0);
     ImgOper(IMG_COMPARE, YC24(250, 100, 10), &c, &cd);
     EXPECT_TRUE(cd.GetPixel(0, 0) == YC24(240, 0, 240));
-  }
+  });
 }
 
 TEST(ArithOperValues, SixteenBitResults) {
@@ -451,8 +435,7 @@ TEST(ArithOperValues, CopiesAndFills) {
 // A destination that is one of the sources gives what a separate one gives.
 TEST(ArithOperValues, InPlaceEqualsOutOfPlace) {
   TraceCapture capture(Y_TRACE_SILENT);
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (int op = 2; op <= 33; ++op) {
       if (Expected(Kind::kGreyImages, op) != 0) continue;
       Framed<YBW8> a(45, 3, 1, 1, 11), b(45, 3, 2, 1, 12), d(45, 3, 1, 1, 11), a2(45, 3, 1, 1, 11);
@@ -466,8 +449,7 @@ TEST(ArithOperValues, InPlaceEqualsOutOfPlace) {
         ASSERT_EQ(RegionBytes(t.roi), RegionBytes(u.roi)) << op;
       }
     }
-  }
-  YSetMMX(1);
+  });
 }
 
 // ---- SIMD path = plain path over widths 1..40 at every offset --------------
@@ -498,19 +480,19 @@ TEST(ArithOperSimd, SameBytesForOddWidthsAndOffsets) {
         for (int y = 0; y < d.image.GetHeight(); ++y) std::memcpy(d.image.GetImagePtr(0, y), &start[y * row], row);
       };
       for (const auto& [name, call] : calls) {
-        std::vector<std::uint8_t> results[2];
-        for (int mmx : {0, 1}) {
-          YSetMMX(mmx);
+        std::vector<std::vector<std::uint8_t>> results;  // one per level, plain first
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
           reset();
           call(&a.roi, &b.roi, &d.roi);
           ASSERT_EQ(YGetError(), 0) << name;
-          results[mmx] = d.Bytes();  // the whole image: nothing outside the region may change
-        }
-        ASSERT_EQ(results[0], results[1]) << name << " width " << width << " offset " << offset;
+          results.push_back(d.Bytes());  // the whole image: nothing outside the region may change
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        for (std::size_t k = 1; k < results.size(); ++k)
+          ASSERT_EQ(results[0], results[k]) << name << " width " << width << " offset " << offset << " level " << k;
       }
     }
   }
-  YSetMMX(1);
 }
 
 TEST(ArithOperSimd, ColourAndMixedFormsSameBytes) {
@@ -519,42 +501,43 @@ TEST(ArithOperSimd, ColourAndMixedFormsSameBytes) {
     if (Expected(Kind::kColourImages, op) != 0) continue;
     for (int width = 1; width <= 24; ++width) {
       for (int offset = 0; offset < 6; ++offset) {
-        std::vector<std::uint8_t> results[2][3];
-        for (int mmx : {0, 1}) {
-          YSetMMX(mmx);
+        std::vector<std::array<std::vector<std::uint8_t>, 3>> results;  // one per level, plain first
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          std::array<std::vector<std::uint8_t>, 3>& r = results.emplace_back();
           Framed<YC24> a(width, 2, offset, 1, 31), b(width, 2, (offset * 5) % 6, 0, 32), d(width, 2, (offset + 1) % 6, 1, 33);
           Framed<YBW8> g(width, 2, (offset * 2) % 6, 1, 34);
           ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
-          results[mmx][0] = d.Bytes();
+          r[0] = d.Bytes();
           ImgOper(kOp(op), &g.roi, &a.roi, &d.roi);
-          results[mmx][1] = d.Bytes();
+          r[1] = d.Bytes();
           ImgOper(kOp(op), &a.roi, &g.roi, &d.roi);
-          results[mmx][2] = d.Bytes();
-        }
-        for (int k = 0; k < 3; ++k) ASSERT_EQ(results[0][k], results[1][k]) << op << " width " << width << " form " << k;
+          r[2] = d.Bytes();
+        });
+        for (std::size_t l = 1; l < results.size(); ++l)
+          for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(results[0][k], results[l][k]) << op << " width " << width << " form " << k << " level " << l;
       }
     }
   }
-  YSetMMX(1);
 }
 
 // Images large enough for the SIMD path to store past the caches give the
 // plain path's bytes too.
 TEST(ArithOperSimd, LargeImagesSameBytes) {
   Framed<YBW8> a(2050, 2800, 1, 0, 51), b(2050, 2800, 2, 1, 52);
-  std::vector<std::uint8_t> results[2][3];
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
+  std::vector<std::array<std::vector<std::uint8_t>, 3>> results;  // one per level, plain first
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    std::array<std::vector<std::uint8_t>, 3>& r = results.emplace_back();
     Framed<YBW8> d(2050, 2800, 3, 1, 53);
     ImgOper(IMG_ADD, &a.roi, &b.roi, &d.roi);
-    results[mmx][0] = d.Bytes();
+    r[0] = d.Bytes();
     ImgOper(IMG_SET_NON_ZERO, &a.roi, YBW8(9), &d.roi);
-    results[mmx][1] = d.Bytes();
+    r[1] = d.Bytes();
     ImgOper(IMG_INVERT, &b.roi, &d.roi);
-    results[mmx][2] = d.Bytes();
-  }
-  YSetMMX(1);
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(results[0][k] == results[1][k]) << k;
+    r[2] = d.Bytes();
+  });
+  for (std::size_t l = 1; l < results.size(); ++l)
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(results[0][k] == results[l][k]) << k << " level " << l;
 }
 
 // Operators ignore masks: a masked region is processed over its whole rectangle.

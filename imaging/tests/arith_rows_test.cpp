@@ -8,9 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "SimdLevels.h"
 #include "arith/ArithRows.h"
-#include "Cpu.h"
 #include "arith_reference.h"
+#include "lookup/LutRows.h"
 
 namespace {
 using namespace lumarix::imaging;
@@ -24,9 +25,13 @@ std::vector<int> ByteOperators() {
   return ops;
 }
 
+using testsupport::SimdLevel;
+
+// The vector levels this processor runs (the row selectors take the level
+// directly; plain is the reference they are compared with).
 std::vector<SimdLevel> SimdLevels() {
-  std::vector<SimdLevel> levels{SimdLevel::kSse2};
-  if (lumarix::platform::CpuHasAvx2()) levels.push_back(SimdLevel::kAvx2);
+  std::vector<SimdLevel> levels = testsupport::SimdLevels();
+  levels.erase(levels.begin());
   return levels;
 }
 
@@ -46,14 +51,14 @@ TEST(ArithRows, PlainMatchesTheOperatorTableForAllPairs) {
   AllPairs p;
   for (int op : ByteOperators()) {
     std::vector<std::uint8_t> out = p.d;
-    BinaryRow(op, SimdLevel::kNone)(p.a.data(), p.b.data(), out.data(), out.size());
+    BinaryRow(op, SimdLevel::kPlain)(p.a.data(), p.b.data(), out.data(), out.size());
     for (int k = 0; k < 65536; ++k)
       ASSERT_EQ(out[k], Reference8(op, p.a[k], p.b[k], p.d[k])) << "op " << op << " a " << int(p.a[k]) << " b " << int(p.b[k]);
   }
-  EXPECT_EQ(BinaryRow(kOpCopy, SimdLevel::kNone), nullptr);
+  EXPECT_EQ(BinaryRow(kOpCopy, SimdLevel::kPlain), nullptr);
   EXPECT_EQ(BinaryRow(kOpAddWrapped, SimdLevel::kSse2), nullptr);
   EXPECT_EQ(BinaryRow(31, SimdLevel::kSse2), nullptr);
-  EXPECT_EQ(BinaryRow(-1, SimdLevel::kNone), nullptr);
+  EXPECT_EQ(BinaryRow(-1, SimdLevel::kPlain), nullptr);
 }
 
 TEST(ArithRows, WorkedValues) {
@@ -66,7 +71,7 @@ TEST(ArithRows, WorkedValues) {
   };
   for (const auto& c : cases) {
     std::uint8_t a = static_cast<std::uint8_t>(c.a), b = static_cast<std::uint8_t>(c.b), d = 0;
-    for (SimdLevel level : {SimdLevel::kNone, SimdLevel::kSse2}) {
+    for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2}) {
       BinaryRow(c.op, level)(&a, &b, &d, 1);
       EXPECT_EQ(d, c.expected) << "op " << c.op;
     }
@@ -78,7 +83,7 @@ TEST(ArithRows, SimdMatchesPlainForAllPairs) {
   for (SimdLevel level : SimdLevels()) {
     for (int op : ByteOperators()) {
       std::vector<std::uint8_t> plain = p.d, simd = p.d, streamed = p.d;
-      BinaryRow(op, SimdLevel::kNone)(p.a.data(), p.b.data(), plain.data(), plain.size());
+      BinaryRow(op, SimdLevel::kPlain)(p.a.data(), p.b.data(), plain.data(), plain.size());
       BinaryRow(op, level)(p.a.data(), p.b.data(), simd.data(), simd.size());
       BinaryRow(op, level, true)(p.a.data(), p.b.data(), streamed.data(), streamed.size());
       ASSERT_EQ(plain, simd) << "op " << op << " level " << int(level);
@@ -98,7 +103,7 @@ TEST(ArithRows, ConstantRowsMatchPlainAndTablesForEveryConstant) {
       const auto cc = static_cast<std::uint8_t>(c);
       for (bool first : {true, false}) {
         std::vector<std::uint8_t> plain = d0;
-        (first ? ConstFirstRow(op, SimdLevel::kNone) : ConstSecondRow(op, SimdLevel::kNone))(cc, s.data(), plain.data(), 256);
+        (first ? ConstFirstRow(op, SimdLevel::kPlain) : ConstSecondRow(op, SimdLevel::kPlain))(cc, s.data(), plain.data(), 256);
         for (int v = 0; v < 256; ++v)
           ASSERT_EQ(plain[v], first ? Reference8(op, c, v, d0[v]) : Reference8(op, v, c, d0[v])) << op << " " << c << " " << v;
         if (op != kOpSetZero && op != kOpSetNonZero) {
@@ -135,11 +140,11 @@ TEST(ArithRows, OddWidthsAndMisalignmentsStayInsideTheRow) {
         for (int mis = 0; mis < 32; ++mis) {
           std::vector<std::uint8_t> plain = d0, simd = d0;
           const int offA = kPad + mis, offB = kPad + (mis * 7) % 32, offD = kPad + (mis * 3) % 32;
-          BinaryRow(op, SimdLevel::kNone)(a.data() + offA, b.data() + offB, plain.data() + offD, width);
+          BinaryRow(op, SimdLevel::kPlain)(a.data() + offA, b.data() + offB, plain.data() + offD, width);
           BinaryRow(op, level, stream)(a.data() + offA, b.data() + offB, simd.data() + offD, width);
           ASSERT_EQ(plain, simd) << "binary op " << op << " width " << width << " mis " << mis;
           std::vector<std::uint8_t> p1 = d0, s1 = d0;
-          ConstSecondRow(op, SimdLevel::kNone)(37, a.data() + offA, p1.data() + offD, width);
+          ConstSecondRow(op, SimdLevel::kPlain)(37, a.data() + offA, p1.data() + offD, width);
           ConstSecondRow(op, level, stream)(37, a.data() + offA, s1.data() + offD, width);
           ASSERT_EQ(p1, s1) << "const op " << op << " width " << width << " mis " << mis;
           for (int k = 0; k < offD; ++k) ASSERT_EQ(simd[k], d0[k]);
@@ -151,11 +156,11 @@ TEST(ArithRows, OddWidthsAndMisalignmentsStayInsideTheRow) {
     for (int width = 1; width <= 40; ++width) {
       for (int mis = 0; mis < 32; ++mis) {
         std::vector<std::uint8_t> c1 = d0, c2 = d0, i1 = d0, i2 = d0, f1 = d0, f2 = d0;
-        CopyRow(SimdLevel::kNone)(a.data() + mis, c1.data() + kPad + mis / 2, width);
+        CopyRow(SimdLevel::kPlain)(a.data() + mis, c1.data() + kPad + mis / 2, width);
         CopyRow(level, mis % 2 == 1)(a.data() + mis, c2.data() + kPad + mis / 2, width);
-        InvertRow(SimdLevel::kNone)(a.data() + mis, i1.data() + kPad + mis / 3, width);
+        InvertRow(SimdLevel::kPlain)(a.data() + mis, i1.data() + kPad + mis / 3, width);
         InvertRow(level, mis % 2 == 0)(a.data() + mis, i2.data() + kPad + mis / 3, width);
-        FillRow(9, f1.data() + kPad + mis, width, SimdLevel::kNone);
+        FillRow(9, f1.data() + kPad + mis, width, SimdLevel::kPlain);
         FillRow(9, f2.data() + kPad + mis, width, level);
         ASSERT_EQ(c1, c2);
         ASSERT_EQ(i1, i2);
@@ -170,7 +175,7 @@ TEST(ArithRows, InPlaceRowsMatchOutOfPlace) {
   std::vector<std::uint8_t> a(1000), b(1000);
   for (auto& x : a) x = static_cast<std::uint8_t>(rng());
   for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  for (SimdLevel level : {SimdLevel::kNone, SimdLevel::kSse2}) {
+  for (SimdLevel level : {SimdLevel::kPlain, SimdLevel::kSse2}) {
     for (int op : ByteOperators()) {
       if (op == kOpSetZero || op == kOpSetNonZero) continue;  // these read the destination by definition
       std::vector<std::uint8_t> out(1000), inA = a, inB = b;
@@ -190,7 +195,7 @@ namespace {
 // access past the row's last byte.
 TEST(ArithRows, NoAccessPastTheRowEnd) {
   std::vector<SimdLevel> levels = SimdLevels();
-  levels.push_back(SimdLevel::kNone);
+  levels.push_back(SimdLevel::kPlain);
   for (SimdLevel level : levels) {
     for (int width = 1; width <= 100; ++width) {
       std::vector<std::uint8_t> a(width, 3), b(width, 5), d(width);

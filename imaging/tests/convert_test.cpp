@@ -10,35 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "CheckOrder.h"
+#include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 
 namespace {
 
-template <class T>
-struct Framed {
-  YImage<T> image;
-  YROI<T> roi;
-  Framed(int w, int h, int ox, int oy, unsigned seed) : image(w + ox + 3, h + oy + 2), roi(&image, ox, oy, w, h) {
-    std::mt19937 rng(seed);
-    for (int y = 0; y < image.GetHeight(); ++y) {
-      auto* row = reinterpret_cast<std::uint8_t*>(image.GetImagePtr(0, y));
-      for (std::size_t i = 0; i < image.GetWidth() * sizeof(T); ++i) row[i] = static_cast<std::uint8_t>(rng());
-    }
-  }
-  std::vector<std::uint8_t> Bytes() {
-    std::vector<std::uint8_t> out;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-      auto* row = reinterpret_cast<std::uint8_t*>(image.GetImagePtr(0, y));
-      out.insert(out.end(), row, row + image.GetWidth() * sizeof(T));
-    }
-    return out;
-  }
-};
+using testsupport::Framed;
 
 TEST(Convert, PackedColourRoundTrips) {
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     // 40 white pixels so the SIMD body runs too.
     YImageC24 white(40, 1), back(40, 1);
     YImageC15 c15(40, 1);
@@ -62,13 +45,11 @@ TEST(Convert, PackedColourRoundTrips) {
     one.SetPixel(YC24(0x80, 0x04, 0x08), 0, 0);
     ImgConvert(&one, &w16);
     EXPECT_EQ(w16.GetPixel(0, 0).value, (0x10 << 11) | (0x01 << 5) | 0x01);
-  }
-  YSetMMX(1);
+  });
 }
 
 TEST(Convert, GreyAndColour) {
-  for (int mmx : {0, 1}) {
-    YSetMMX(mmx);
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     YImageC24 c(3, 1);
     YImageBW8 g(3, 1);
     c.SetPixel(YC24(255, 255, 255), 0, 0);
@@ -81,8 +62,7 @@ TEST(Convert, GreyAndColour) {
     g.SetPixel(77, 1, 0);
     ImgConvert(&g, &c);
     EXPECT_TRUE(c.GetPixel(1, 0) == YC24(77, 77, 77));
-  }
-  YSetMMX(1);
+  });
 }
 
 TEST(Convert, SixteenAndEightBitGrey) {
@@ -164,13 +144,6 @@ TEST(Convert, AlphaForms) {
   EXPECT_EQ(alphaBack.GetPixel(0, 0), 11);
 }
 
-struct OrderCase {
-  const char* label;
-  std::function<void()> call;
-  Y_ERRORS code;
-  const char* trace;
-};
-
 TEST(Convert, CheckOrderAndTraces) {
   TraceCapture capture;
   YImageC24 c24(4, 2), c24Small(3, 2);
@@ -191,7 +164,7 @@ TEST(Convert, CheckOrderAndTraces) {
   voidBw8Small.SetSize(3, 2);
   YBW8Vector lut(16);
   lut.SetNumElements(16);
-  const OrderCase cases[] = {
+  const std::vector<testsupport::FailureCase> cases = {
       {"C24->C15: source memory before size", [&] { ImgConvert(&voidC24Small, &c15); }, 1400, "ImgConvert (C24 to C15)"},
       {"C24->C15: sizes", [&] { ImgConvert(&c24Small, &c15); }, 1403, "ImgConvert (C24 to C15)"},
       {"C24->C15: void destination", [&] { ImgConvert(&c24, &voidC15); }, 1400, "ImgConvert (C24 to C15)"},
@@ -210,13 +183,11 @@ TEST(Convert, CheckOrderAndTraces) {
       {"lut: images before the table", [&] { ImgLut(&bw16, &voidBw8, &lut, 13u); }, 1400, "ImgLut (BW16 to BW8)"},
       {"lut: shift", [&] { ImgLut(&bw16, &bw8, &lut, 13u); }, 1014, "ImgLut (BW16 to BW8)"},
   };
-  for (const auto& c : cases) {
-    capture.boxes.clear();
-    c.call();
-    EXPECT_EQ(YGetError(), c.code) << c.label;
-    ASSERT_EQ(capture.boxes.size(), 1u) << c.label;
-    EXPECT_EQ(capture.boxes[0], std::string("Function: ") + c.trace + "\n" + YGetErrorText(c.code)) << c.label;
-  }
+  std::size_t next = 0;
+  testsupport::ExpectFailures(capture, cases, true, [&] {
+    const testsupport::FailureCase& c = cases[next++];
+    EXPECT_EQ(capture.boxes[0], testsupport::TraceText(c.traceName, c.code));
+  });
 }
 
 TEST(Convert, FailedConversionLeavesDestinationUntouched) {
@@ -243,11 +214,10 @@ TEST(Convert, SimdMatchesPlainForOddWidthsAndOffsets) {
   for (const auto& [name, call] : calls) {
     for (int width = 1; width <= 40; ++width) {
       for (int offset = 0; offset < 16; ++offset) {
-        YSetMMX(0);
-        const auto plain = call(width, offset);
-        YSetMMX(1);
-        const auto simd = call(width, offset);
-        ASSERT_EQ(plain, simd) << name << " width " << width << " offset " << offset;
+        std::vector<std::vector<std::uint8_t>> results;  // one per level, plain first
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) { results.push_back(call(width, offset)); });
+        for (std::size_t k = 1; k < results.size(); ++k)
+          ASSERT_EQ(results[0], results[k]) << name << " width " << width << " offset " << offset << " level " << k;
       }
     }
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/PointOps_internal.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "stats_images_test_util.h"
@@ -20,7 +20,6 @@ using testimg::Fill;
 using testimg::FillEveryLevel;
 using testimg::FillNoise;
 using testimg::ForEachTightPair;
-using testimg::MmxScope;
 using testimg::Pixels;
 using testimg::SimdSweep;
 
@@ -80,19 +79,18 @@ const GainCase kGains[] = {
 };
 
 TEST(GainOffset, GreyFollowsTheDefinitionOnBothPaths) {
-  MmxScope mmx;
   YImageBW8 src(256, 1);
   Fill(src, [](int x, int) { return x; });
-  for (int simd = 0; simd < 2; ++simd)
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (const auto& c : kGains) {
-      SCOPED_TRACE(testing::Message() << "simd " << simd << " gain " << c.gain << " offset " << c.offset);
-      YSetMMX(simd);
+      SCOPED_TRACE(testing::Message() << "gain " << c.gain << " offset " << c.offset);
       YImageBW8 dst(256, 1);
       ImgGainOffset(&src, &dst, c.gain, c.offset);
       ASSERT_EQ(YGetError(), 0);
       if (std::isnan(c.gain) || std::fabs(c.gain) > 1e8f) continue;  // outside the exact range: defined, not compared
       for (int v = 0; v < 256; ++v) ASSERT_EQ(dst.GetPixel(v, 0), Expected(c.gain, c.offset, v)) << v;
     }
+  });
 }
 
 TEST(GainOffset, WorkedValues) {
@@ -122,16 +120,14 @@ TEST(GainOffset, SimdEqualsPlainForEveryWidthAndMisalignment) {
 }
 
 TEST(GainOffset, TightBorrowedBuffersOnBothPaths) {
-  MmxScope mmx;
   for (float gain : {1.5f, 100.0f, 2e5f})
-    for (int simd = 0; simd < 2; ++simd) {
-      YSetMMX(simd);
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
       ForEachTightPair<YBW8>([&](YImageBW8& src, YImageBW8& dst) {
         ImgGainOffset(&src, &dst, gain, -20);
         const std::vector<YBW8> s = Pixels(src), d = Pixels(dst);
         for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(d[i], Expected(gain, -20, s[i]));
       });
-    }
+    });
   ForEachTightPair<YC24>([](YImageC24& src, YImageC24& dst) {
     ImgGainOffset(&src, &dst, YColor(1, 1, 1), YColor(0, 0, 0));
     for (int y = 0; y < src.GetHeight(); ++y)
@@ -140,16 +136,14 @@ TEST(GainOffset, TightBorrowedBuffersOnBothPaths) {
 }
 
 TEST(GainOffset, InPlace) {
-  MmxScope mmx;
-  for (int simd = 0; simd < 2; ++simd) {
-    YSetMMX(simd);
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     YImageBW8 img(45, 3);
     FillNoise(img, 6);
     const auto before = Pixels(img);
     ImgGainOffset(&img, &img, 2.0f, -10.0f);
     const auto after = Pixels(img);
     for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], Expected(2.0f, -10.0f, before[i]));
-  }
+  });
 }
 
 TEST(GainOffset, ColourPerComponent) {
@@ -233,14 +227,13 @@ TEST(GainOffsetFamily, CheckOrderAndUntouchedDestination) {
 namespace {
 
 TEST(GainOffset, OverlappingRegionsOfOneImageActAsDistinctImages) {
-  MmxScope mmx;
-  for (int simd = 0; simd < 2; ++simd)
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     for (int shift : {-3, 1, 5}) {
-      SCOPED_TRACE(testing::Message() << "simd " << simd << " shift " << shift);
-      YSetMMX(simd);
+      SCOPED_TRACE(testing::Message() << "shift " << shift);
       ExpectOverlapActsAsDistinct(60, 6, 12, 10, 1, 10 + shift, 1 + (shift > 0), 40, 4,
                                   [](YROIBW8* s, YROIBW8* d) { ImgGainOffset(s, d, 1.5f, 7); });
     }
+  });
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup/LutRows_internal.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "stats_images_test_util.h"
@@ -224,20 +224,21 @@ TEST(Lut, SimdBodiesEqualThePlainLookup) {
 }
 
 TEST(Lut, SimdBodiesMapInPlace) {
-  testimg::MmxScope mmx;
   std::vector<unsigned char> table(256);
   for (int v = 0; v < 256; ++v) table[v] = static_cast<unsigned char>(v * 37 + 11);
-  for (int width : {31, 32, 63, 64, 97, 160, 203}) {
-    YImageBW8 img(width + 3, 4), plain(width + 3, 4);
-    testimg::FillEveryLevel(img, 5);
-    testimg::FillEveryLevel(plain, 5);
-    YROIBW8 r(&img, 3, 0, width, 4), p(&plain, 3, 0, width, 4);
-    YSetMMX(0);
-    ImgLut(&p, &p, table.data());
-    YSetMMX(1);
-    ImgLut(&r, &r, table.data());
-    EXPECT_EQ(testimg::AllBytes(img), testimg::AllBytes(plain)) << "width " << width;
-  }
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel level) {
+    for (int width : {31, 32, 63, 64, 97, 160, 203}) {
+      YImageBW8 img(width + 3, 4), plain(width + 3, 4);
+      testimg::FillEveryLevel(img, 5);
+      testimg::FillEveryLevel(plain, 5);
+      YROIBW8 r(&img, 3, 0, width, 4), p(&plain, 3, 0, width, 4);
+      testsupport::ForceSimdLevel(testsupport::SimdLevel::kPlain);
+      ImgLut(&p, &p, table.data());
+      testsupport::ForceSimdLevel(level);
+      ImgLut(&r, &r, table.data());
+      EXPECT_EQ(testimg::AllBytes(img), testimg::AllBytes(plain)) << "width " << width;
+    }
+  });
 }
 
 }  // namespace

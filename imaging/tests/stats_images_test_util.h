@@ -9,46 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "common/PointOps_internal.h"
+#include "CheckOrder.h"
+#include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 
 namespace testimg {
 
-// Fills every pixel of a region with f(x, y).
-inline void Fill(YROIBW8& r, const std::function<int(int, int)>& f) {
-  for (int y = 0; y < r.GetHeight(); ++y)
-    for (int x = 0; x < r.GetWidth(); ++x) r.SetPixel(static_cast<YBW8>(f(x, y)), x, y);
-}
-
-inline void FillNoise(YROIBW8& r, unsigned seed) {
-  std::mt19937 rng(seed);
-  Fill(r, [&](int, int) { return static_cast<int>(rng() & 0xFF); });
-}
-
-inline std::vector<YBW8> Pixels(YROIBW8& r) {
-  std::vector<YBW8> v;
-  for (int y = 0; y < r.GetHeight(); ++y)
-    for (int x = 0; x < r.GetWidth(); ++x) v.push_back(r.GetPixel(x, y));
-  return v;
-}
-
-// Every byte of a whole image, padding included.
-inline std::vector<YBW8> AllBytes(YImageBW8& img) {
-  const YBW8* p = img.GetImagePtr(0, 0);
-  return std::vector<YBW8>(p, p + static_cast<size_t>(img.GetRowPitch()) * img.GetHeight());
-}
-
-// Restores the MMX flag on scope exit.
-struct MmxScope {
-  int saved = YGetMMX();
-  ~MmxScope() { YSetMMX(saved); }
-};
-
-// Lets the AVX2 bodies in again on scope exit.
-struct Avx2Scope {
-  ~Avx2Scope() { lumarix::img::AllowAvx2(1); }
-};
+using testsupport::AllBytes;
+using testsupport::ExpectFailures;
+using testsupport::FailureCase;
+using testsupport::Fill;
+using testsupport::FillNoise;
+using testsupport::Pixels;
 
 using RegionOp = std::function<void(YROIBW8* src, YROIBW8* dst)>;
 
@@ -65,17 +39,18 @@ struct SimdSweep {
   int maxWidth = 40;
 };
 
-// Runs `op` once on the plain path and once on the SIMD path (first with
-// the AVX2 bodies kept out, so the SSE2 bodies see every width, then with
-// them let in) over the sweep, and asserts that the two destination images
-// are identical byte for byte, padding included. `check`, when given, then
-// compares the SIMD destination region with the definition.
+// Runs `op` once on the plain path and once at each vector level (SSE2,
+// so its bodies see every width, then AVX2 where the processor has it) over
+// the sweep, and asserts that the two destination images are identical byte
+// for byte, padding included. `check`, when given, then compares the vector
+// destination region with the definition.
 inline void ExpectSimdEqualsPlain(YImageBW8& src, const SimdSweep& sweep, const RegionOp& op,
                                   const std::function<void(YROIBW8& s, YROIBW8& d)>& check = nullptr) {
-  MmxScope mmx;
-  Avx2Scope avx2Scope;
+  testsupport::SimdLevelScope scope;
   const int imgW = src.GetWidth();
-  for (int avx2 = 0; avx2 < 2; ++avx2)
+  for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+    if (level == testsupport::SimdLevel::kPlain) continue;
+    SCOPED_TRACE(testsupport::SimdLevelName(level));
     for (int offset = 0; offset <= sweep.maxOffset; ++offset)
       for (int width = 1; width <= sweep.maxWidth; ++width) {
         YROIBW8 s(&src, offset, 0, width, sweep.rows);
@@ -84,18 +59,17 @@ inline void ExpectSimdEqualsPlain(YImageBW8& src, const SimdSweep& sweep, const 
         Fill(simdImg, [&](int, int) { return sweep.fill; });
         const int dx = (offset * sweep.dstStep) % sweep.dstModulo;
         YROIBW8 dPlain(&plainImg, dx, 0, width, sweep.rows), dSimd(&simdImg, dx, 0, width, sweep.rows);
-        YSetMMX(0);
+        testsupport::ForceSimdLevel(testsupport::SimdLevel::kPlain);
         op(&s, &dPlain);
-        YSetMMX(1);
-        lumarix::img::AllowAvx2(avx2);
+        testsupport::ForceSimdLevel(level);
         op(&s, &dSimd);
-        ASSERT_EQ(AllBytes(plainImg), AllBytes(simdImg))
-            << "avx2 " << avx2 << " offset " << offset << " width " << width;
+        ASSERT_EQ(AllBytes(plainImg), AllBytes(simdImg)) << "offset " << offset << " width " << width;
         if (check) {
           check(s, dSimd);
           if (testing::Test::HasFatalFailure()) return;
         }
       }
+  }
 }
 
 // A source whose regions of at least 16 pixels and 16 rows show every grey
@@ -119,34 +93,6 @@ inline void ExpectOverlapActsAsDistinct(int imgW, int imgH, unsigned seed, int s
   op(&refSrc, &expected);
   op(&src, &dst);
   EXPECT_EQ(Pixels(dst), Pixels(expected));
-}
-
-// One expected failure: the call, its code and the trace name that the
-// first trace box must show.
-struct FailureCase {
-  const char* label;
-  std::function<void()> call;
-  Y_ERRORS code;
-  const char* traceName;
-};
-
-// Runs each case with the trace boxes cleared; `oneBox` asks for exactly one
-// box, else at least one. `after` (optional) runs after each case.
-inline void ExpectFailures(TraceCapture& trace, const std::vector<FailureCase>& cases, bool oneBox,
-                           const std::function<void()>& after = nullptr) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    trace.boxes.clear();
-    c.call();
-    EXPECT_EQ(YGetError(), c.code);
-    if (oneBox) {
-      ASSERT_EQ(trace.boxes.size(), 1u);
-    } else {
-      ASSERT_FALSE(trace.boxes.empty());
-    }
-    EXPECT_NE(trace.boxes[0].find(c.traceName), std::string::npos) << trace.boxes[0];
-    if (after) after();
-  }
 }
 
 // Grey or colour images that borrow a buffer of exactly width x height

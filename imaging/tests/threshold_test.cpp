@@ -6,41 +6,40 @@
 #include <tuple>
 #include <vector>
 
-#include "common/PointOps_internal.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
+#include "lookup/LutRows.h"
 #include "stats_images_test_util.h"
+#include "threshold/ThresholdRows.h"
 
 namespace {
 
-using testimg::Avx2Scope;
 using testimg::ExpectOverlapActsAsDistinct;
 using testimg::ExpectSimdEqualsPlain;
 using testimg::Fill;
 using testimg::FillEveryLevel;
 using testimg::FillNoise;
 using testimg::ForEachTightPair;
-using testimg::MmxScope;
 using testimg::Pixels;
 using testimg::SimdSweep;
 
 TEST(Threshold, FixedLevelsOnBothPaths) {
-  MmxScope mmx;
   struct Case {
     unsigned threshold;
     YBW8 low, high;
   } cases[] = {{0, 0, 255}, {255, 0, 255}, {128, 10, 20}, {1, 255, 0}, {200, 7, 7}};
   YImageBW8 src(256, 2);
   Fill(src, [](int x, int) { return x; });
-  for (int simd = 0; simd < 2; ++simd)
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "simd " << simd << " t " << c.threshold);
-      YSetMMX(simd);
+      SCOPED_TRACE(testing::Message() << "t " << c.threshold);
       YImageBW8 dst(256, 2);
       EXPECT_EQ(ImgThreshold(&src, &dst, c.threshold, c.low, c.high), 0);
       for (int v = 0; v < 256; ++v)
         EXPECT_EQ(dst.GetPixel(v, 1), static_cast<unsigned>(v) < c.threshold ? c.low : c.high) << v;
     }
+  });
 }
 
 TEST(Threshold, SimdEqualsPlainForEveryWidthAndMisalignment) {
@@ -68,58 +67,53 @@ TEST(Threshold, SimdEqualsPlainForEveryWidthAndMisalignment) {
 
 TEST(Threshold, SimdRowBodiesMatchTheTableForEveryLevelAndThreshold) {
   // Thresholds 0..256 (256: the relative mode with a fraction of 1) on a row
-  // of every grey level, at every misalignment of a 32-byte step.
-  Avx2Scope avx2Scope;
+  // of every grey level, at every misalignment of a 32-byte step. The vector
+  // levels map the whole row in their bodies; the plain level leaves it to
+  // the table.
   alignas(64) unsigned char src[256 + 64], dst[256 + 64];
   const YBW8 pairs[][2] = {{0, 255}, {10, 20}, {255, 0}, {7, 7}};
-  for (int avx2 = 0; avx2 < 2; ++avx2) {
-    lumarix::img::AllowAvx2(avx2);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel level) {
     for (int offset = 0; offset < 32; ++offset) {
       unsigned char* s = src + offset;
       unsigned char* d = dst + (offset * 5) % 32;
       for (int v = 0; v < 256; ++v) s[v] = static_cast<unsigned char>((v * 167 + offset) & 0xFF);
       for (unsigned t = 0; t <= 256; ++t)
         for (const auto& lh : pairs) {
-          const int done = lumarix::img::ThresholdRowSimd(s, d, 256, t, lh[0], lh[1]);
-          ASSERT_EQ(done, 256);
+          const int done = lumarix::imaging::ThresholdRowSimd(s, d, 256, t, lh[0], lh[1]);
+          ASSERT_EQ(done, level == testsupport::SimdLevel::kPlain ? 0 : 256);
+          std::uint8_t table[256];
+          for (unsigned v = 0; v < 256; ++v) table[v] = v < t ? lh[0] : lh[1];
+          lumarix::imaging::LutRow(table, s + done, d + done, static_cast<std::size_t>(256 - done));
           for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(d[x], s[x] < t ? lh[0] : lh[1])
-                << "avx2 " << avx2 << " offset " << offset << " t " << t << " x " << x;
+            ASSERT_EQ(d[x], s[x] < t ? lh[0] : lh[1]) << "offset " << offset << " t " << t << " x " << x;
         }
     }
-  }
+  });
 }
 
 TEST(Threshold, TightBorrowedBuffersOnBothPaths) {
-  MmxScope mmx;
-  for (int simd = 0; simd < 2; ++simd) {
-    YSetMMX(simd);
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     ForEachTightPair<YBW8>([](YImageBW8& src, YImageBW8& dst) {
       ASSERT_EQ(ImgThreshold(&src, &dst, 100, 3, 200), 0);
       const std::vector<YBW8> s = Pixels(src), d = Pixels(dst);
       for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(d[i], s[i] < 100 ? 3 : 200);
     });
-  }
+  });
 }
 
 TEST(Threshold, InPlace) {
-  MmxScope mmx;
-  for (int simd = 0; simd < 2; ++simd) {
-    YSetMMX(simd);
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     YImageBW8 img(37, 5);
     FillNoise(img, 2);
     const std::vector<YBW8> before = Pixels(img);
     EXPECT_EQ(ImgThreshold(&img, &img, 100, 1, 2), 0);
     const std::vector<YBW8> after = Pixels(img);
     for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i] < 100 ? 1 : 2);
-  }
+  });
 }
 
 TEST(Threshold, AutomaticLevels) {
-  MmxScope mmx;
-  for (int simd = 0; simd < 2; ++simd) {
-    SCOPED_TRACE(simd);
-    YSetMMX(simd);
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     // Two equal populations at 40 and 200: isodata splits them.
     YImageBW8 two(33, 8);
     Fill(two, [](int x, int y) { return (x + y) % 2 ? 200 : 40; });
@@ -132,7 +126,7 @@ TEST(Threshold, AutomaticLevels) {
     for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 5);
     EXPECT_EQ(ImgThreshold(&two, &dst, static_cast<unsigned>(IMG_RELATIVE_THRESHOLD), 5, 6, 0.0f), 0);
     for (YBW8 v : Pixels(dst)) ASSERT_EQ(v, 6);
-  }
+  });
   // Every level equally often: the relative level for one half is 128.
   YImageBW8 ramp(256, 4);
   Fill(ramp, [](int x, int) { return x; });
@@ -221,20 +215,23 @@ TEST(Threshold, OverlappingRegionsOfOneImageActAsDistinctImages) {
 // Images far larger than the caches take the streaming stores; a region
 // whose rows start at every offset within a vector checks the aligned head.
 TEST(Threshold, LargeImagesStreamTheSameBytes) {
-  MmxScope mmx;
+  testsupport::SimdLevelScope scope;
   YImageBW8 src(4099, 2050), plain(4099, 2050), simd(4099, 2050);
   FillEveryLevel(src, 3);
   for (int offset : {0, 1, 3}) {
     YROIBW8 s(&src, 3 - offset, 0, 4096, 2050), p(&plain, offset, 0, 4096, 2050), d(&simd, offset, 0, 4096, 2050);
     for (auto [t, lo, hi] : {std::tuple<unsigned, YBW8, YBW8>{97, 0, 255}, {200, 17, 3}, {256, 9, 250}}) {
-      YSetMMX(0);
+      testsupport::ForceSimdLevel(testsupport::SimdLevel::kPlain);
       ImgThreshold(&s, &p, t, lo, hi);
-      YSetMMX(1);
-      ImgThreshold(&s, &d, t, lo, hi);
-      ASSERT_EQ(std::memcmp(plain.GetImagePtr(0, 0), simd.GetImagePtr(0, 0),
-                            static_cast<size_t>(plain.GetBitsPerRow() / 8) * 2050),
-                0)
-          << "offset " << offset << " threshold " << t;
+      for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+        if (level == testsupport::SimdLevel::kPlain) continue;
+        testsupport::ForceSimdLevel(level);
+        ImgThreshold(&s, &d, t, lo, hi);
+        ASSERT_EQ(std::memcmp(plain.GetImagePtr(0, 0), simd.GetImagePtr(0, 0),
+                              static_cast<size_t>(plain.GetBitsPerRow() / 8) * 2050),
+                  0)
+            << testsupport::SimdLevelName(level) << " offset " << offset << " threshold " << t;
+      }
     }
   }
 }

@@ -4,14 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Gdi.h"
 #include "ImgVectors.h"
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YError.h"
 
@@ -19,22 +17,7 @@ namespace lp = lumarix::platform;
 
 namespace {
 
-struct TempFile {
-  std::filesystem::path path;
-  explicit TempFile(const char* stem)
-      : path(std::filesystem::temp_directory_path() /
-             (std::string("lumarix_vectors_") + stem + "_" + std::to_string(::getpid()) + ".vec")) {}
-  ~TempFile() { std::filesystem::remove(path); }
-  const char* c_str() const { return path.c_str(); }
-  std::vector<unsigned char> Bytes() const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  void Write(const std::vector<unsigned char>& bytes) const {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-};
+using testsupport::TempFile;
 
 struct RecordingDC {
   HDC dc = lp::CreateRasterDC(64, 64);
@@ -46,7 +29,7 @@ struct RecordingDC {
 }  // namespace
 
 TEST(PathVector, FileLayout) {
-  TempFile file("path");
+  TempFile file("_path.vec");
   YPathVector v;
   v.AddElement({1, -2});
   v.AddElement({300, 4});
@@ -56,7 +39,7 @@ TEST(PathVector, FileLayout) {
   ASSERT_EQ(YGetError(), 0);
   const std::vector<unsigned char> expected = {0x59, 0x06, 0x01, 0x5E, 3, 0, 0, 0, 1, 0, 0xFE, 0xFF,
                                                0x2C, 0x01, 4, 0, 0xFF, 0xFF, 0, 0};
-  EXPECT_EQ(file.Bytes(), expected);
+  EXPECT_EQ(testsupport::ReadAll(file.path), expected);
   YPathVector back;
   back.Load(file.c_str());
   ASSERT_EQ(YGetError(), 0);
@@ -74,19 +57,19 @@ TEST(PathVector, FileLayout) {
 }
 
 TEST(PathVector, OtherElementFormatsRoundTripWithZeroFillers) {
-  TempFile a("bw8path"), b("c24path"), c("peaks");
+  TempFile a("_bw8path.vec"), b("_c24path.vec"), c("_peaks.vec");
   YBW8PathVector grey;
   grey.AddElement({-3, 7, 200, 0xAB});
   grey.Save(a.c_str());
-  EXPECT_EQ(a.Bytes(), (std::vector<unsigned char>{0x59, 0x07, 0x01, 0x5F, 1, 0, 0, 0, 0xFD, 0xFF, 7, 0, 200, 0}));
+  EXPECT_EQ(testsupport::ReadAll(a.path), (std::vector<unsigned char>{0x59, 0x07, 0x01, 0x5F, 1, 0, 0, 0, 0xFD, 0xFF, 7, 0, 200, 0}));
   YC24PathVector colour;
   colour.AddElement({5, 6, YC24(1, 2, 3), 0xCD});
   colour.Save(b.c_str());
-  EXPECT_EQ(b.Bytes(), (std::vector<unsigned char>{0x59, 0x08, 0x01, 0x50, 1, 0, 0, 0, 5, 0, 6, 0, 3, 2, 1, 0}));
+  EXPECT_EQ(testsupport::ReadAll(b.path), (std::vector<unsigned char>{0x59, 0x08, 0x01, 0x50, 1, 0, 0, 0, 5, 0, 6, 0, 3, 2, 1, 0}));
   YPeaksVector peaks;
   peaks.AddElement({10, 4, 11.5f, -7, -20});
   peaks.Save(c.c_str());
-  const std::vector<unsigned char> pb = c.Bytes();
+  const std::vector<unsigned char> pb = testsupport::ReadAll(c.path);
   ASSERT_EQ(pb.size(), 28u);
   EXPECT_EQ(std::vector<unsigned char>(pb.begin(), pb.begin() + 4), (std::vector<unsigned char>{0x59, 0x09, 0x01, 0x51}));
 
@@ -260,7 +243,7 @@ TEST(ImageVector, ElementsOwnTheirPixels) {
 }
 
 TEST(ImageVector, FilesHoldThePixels) {
-  TempFile file("images");
+  TempFile file("_images.vec");
   YVectorTemplate<YImageBW8> v;
   YImageBW8 image;
   FillImage(image, 5, 3, 1);
@@ -269,7 +252,7 @@ TEST(ImageVector, FilesHoldThePixels) {
   v.AddElementByRef(image);
   v.Save(file.c_str());
   ASSERT_EQ(YGetError(), 0);
-  const std::vector<unsigned char> bytes = file.Bytes();
+  const std::vector<unsigned char> bytes = testsupport::ReadAll(file.path);
   // Header (version 2), count, then bodies: 5 x 3 at rows of 8 bytes, and an empty image.
   ASSERT_EQ(bytes.size(), 4u + 4 + (8 + 3 * 8) + 8);
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4),
@@ -286,7 +269,7 @@ TEST(ImageVector, FilesHoldThePixels) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) c.SetPixel(YC24(static_cast<unsigned char>(x), static_cast<unsigned char>(y), 9), x, y);
   colour.AddElementByRef(c);
-  TempFile cfile("cimages");
+  TempFile cfile("_cimages.vec");
   colour.Save(cfile.c_str());
   YVectorTemplate<YImageC24> cback;
   cback.Load(cfile.c_str());
@@ -310,8 +293,8 @@ TEST(ImageVector, HostileFiles) {
   const Y_ERRORS codes[] = {1105, 1103, 1103, 1103};  // any element that cannot be read: 1103
   int i = 0;
   for (const Case& c : cases) {
-    TempFile file("hostile");
-    file.Write(c.bytes);
+    TempFile file("_hostile.vec");
+    testsupport::WriteAll(file.path, c.bytes);
     YVectorTemplate<YImageBW8> v;
     YImageBW8 keep;
     FillImage(keep, 2, 2, 5);
@@ -324,12 +307,12 @@ TEST(ImageVector, HostileFiles) {
 }
 
 TEST(HistogramVector, RoundTripsThroughAFileAndDraws) {
-  TempFile file("histogram");
+  TempFile file("_histogram.vec");
   YBW8HistogramVector h(4);
   for (unsigned c : {3u, 0u, 70000u, 1u}) h.AddElement(c);
   h.Save(file.c_str());
   ASSERT_EQ(YGetError(), 0);
-  EXPECT_EQ(file.Bytes().size(), 4u + 4 + 16);
+  EXPECT_EQ(testsupport::ReadAll(file.path).size(), 4u + 4 + 16);
   YBW8HistogramVector back;
   back.Load(file.c_str());
   ASSERT_EQ(YGetError(), 0);

@@ -1,13 +1,9 @@
 // Choice of the row workers: plain, SSE2 or AVX2.
 #include "arith/ArithRows.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "arith/ArithRowsImpl.h"
-#include "Cpu.h"
-#include "YTypes.h"
 
 namespace lumarix::imaging {
 
@@ -27,38 +23,29 @@ std::uint8_t ByteRuleAt(int op, unsigned a, unsigned b, std::uint8_t d) {
   return out;
 }
 
-void StreamFence() { _mm_sfence(); }
-
-SimdLevel BestSimdLevel() {
-  static const SimdLevel level = platform::CpuHasAvx2() ? SimdLevel::kAvx2 : SimdLevel::kSse2;
-  return level;
-}
-
-SimdLevel ActiveSimdLevel() { return YGetMMX() ? BestSimdLevel() : SimdLevel::kNone; }
-
 bool HasSimdBinary(int op) { return SimdRule(op); }
 bool HasSimdConst(int op) { return SimdRule(op); }
 
-ByteRowFn BinaryRow(int op, SimdLevel level, bool stream) {
+ByteRowFn BinaryRow(int op, Level level, bool stream) {
   switch (level) {
-    case SimdLevel::kAvx2: return simd_avx2::BinaryRow(op, stream);
-    case SimdLevel::kSse2: return simd_sse2::BinaryRow(op, stream);
+    case Level::kAvx2: return simd_avx2::BinaryRow(op, stream);
+    case Level::kSse2: return simd_sse2::BinaryRow(op, stream);
     default: return plain::BinaryRow(op);
   }
 }
 
-ConstRowFn ConstFirstRow(int op, SimdLevel level, bool stream) {
+ConstRowFn ConstFirstRow(int op, Level level, bool stream) {
   switch (level) {
-    case SimdLevel::kAvx2: return simd_avx2::ConstFirstRow(op, stream);
-    case SimdLevel::kSse2: return simd_sse2::ConstFirstRow(op, stream);
+    case Level::kAvx2: return simd_avx2::ConstFirstRow(op, stream);
+    case Level::kSse2: return simd_sse2::ConstFirstRow(op, stream);
     default: return plain::ConstFirstRow(op);
   }
 }
 
-ConstRowFn ConstSecondRow(int op, SimdLevel level, bool stream) {
+ConstRowFn ConstSecondRow(int op, Level level, bool stream) {
   switch (level) {
-    case SimdLevel::kAvx2: return simd_avx2::ConstSecondRow(op, stream);
-    case SimdLevel::kSse2: return simd_sse2::ConstSecondRow(op, stream);
+    case Level::kAvx2: return simd_avx2::ConstSecondRow(op, stream);
+    case Level::kSse2: return simd_sse2::ConstSecondRow(op, stream);
     default: return plain::ConstSecondRow(op);
   }
 }
@@ -71,22 +58,22 @@ void MoveRow(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
 }  // namespace
 
 // Streaming copies use our own loop with stores past the caches.
-UnaryRowFn CopyRow(SimdLevel level, bool stream) {
-  if (level == SimdLevel::kNone) return &PlainCopy;
+UnaryRowFn CopyRow(Level level, bool stream) {
+  if (level == Level::kPlain) return &PlainCopy;
   if (!stream) return &MoveRow;
-  return level == SimdLevel::kAvx2 ? simd_avx2::CopyRow(true) : simd_sse2::CopyRow(true);
+  return level == Level::kAvx2 ? simd_avx2::CopyRow(true) : simd_sse2::CopyRow(true);
 }
 
-UnaryRowFn InvertRow(SimdLevel level, bool stream) {
+UnaryRowFn InvertRow(Level level, bool stream) {
   switch (level) {
-    case SimdLevel::kAvx2: return simd_avx2::InvertRow(stream);
-    case SimdLevel::kSse2: return simd_sse2::InvertRow(stream);
+    case Level::kAvx2: return simd_avx2::InvertRow(stream);
+    case Level::kSse2: return simd_sse2::InvertRow(stream);
     default: return &PlainInvert;
   }
 }
 
-void FillRow(std::uint8_t c, std::uint8_t* d, std::size_t n, SimdLevel level) {
-  if (level == SimdLevel::kNone)
+void FillRow(std::uint8_t c, std::uint8_t* d, std::size_t n, Level level) {
+  if (level == Level::kPlain)
     PlainFill(c, d, n);
   else if (n != 0)
     std::memset(d, c, n);
@@ -100,18 +87,6 @@ void BuildConstTable(int op, std::uint8_t c, bool constFirst, std::uint8_t table
     table[v] = 0;
   }
   if (f) f(c, values, table, 256);
-}
-
-void LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const std::uint8_t v0 = table[s[i]], v1 = table[s[i + 1]], v2 = table[s[i + 2]], v3 = table[s[i + 3]];
-    d[i] = v0;
-    d[i + 1] = v1;
-    d[i + 2] = v2;
-    d[i + 3] = v3;
-  }
-  for (; i < n; ++i) d[i] = table[s[i]];
 }
 
 }  // namespace lumarix::imaging

@@ -8,54 +8,40 @@
 #include <cstdint>
 
 #include "arith/ArithRules.h"
+#include "core/Simd.h"
 
 namespace lumarix::imaging {
 
-enum class SimdLevel { kNone, kSse2, kAvx2 };
-
-// The widest level this processor runs (SSE2 is the x86-64 baseline).
-SimdLevel BestSimdLevel();
-// What the operations use: BestSimdLevel() when YGetMMX() is set, else kNone.
-SimdLevel ActiveSimdLevel();
+using core::simd::Level;
 
 using ByteRowFn = void (*)(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, std::size_t n);
 using ConstRowFn = void (*)(std::uint8_t c, const std::uint8_t* s, std::uint8_t* d, std::size_t n);
 using UnaryRowFn = void (*)(const std::uint8_t* s, std::uint8_t* d, std::size_t n);
 
-// Streaming: the SIMD rows can store past the caches, which saves the reads
-// of destination lines that are about to be overwritten. It pays only when
-// an operation touches more memory than the caches hold, and changes no
-// result. UseStreaming tells from the bytes one call reads and writes.
-inline constexpr std::size_t kStreamingBytes = std::size_t{16} << 20;
-inline bool UseStreaming(std::size_t bytesTouched) { return bytesTouched > kStreamingBytes; }
-// Streaming rows leave their stores unordered: an operation that used them
-// calls this once after its last row (one fence per row would stall every row).
-void StreamFence();
-
+// `stream` asks for stores past the caches (core::simd::UseStreaming tells
+// when); it changes no result, and the operation calls
+// core::simd::StreamFence() once after its last row.
 // d[i] = rule(a[i], b[i], d[i]) for every operator with a byte rule (null for
 // the others). Operators without a SIMD body run plain at every level.
-ByteRowFn BinaryRow(int op, SimdLevel level, bool stream = false);
+ByteRowFn BinaryRow(int op, Level level, bool stream = false);
 // One operand constant: a = c, b = s[i] (ConstFirstRow) or a = s[i], b = c
 // (ConstSecondRow). Null for operators without a byte rule.
-ConstRowFn ConstFirstRow(int op, SimdLevel level, bool stream = false);
-ConstRowFn ConstSecondRow(int op, SimdLevel level, bool stream = false);
+ConstRowFn ConstFirstRow(int op, Level level, bool stream = false);
+ConstRowFn ConstSecondRow(int op, Level level, bool stream = false);
 // True when the level has a SIMD body for the operator in that form.
 bool HasSimdBinary(int op);
 bool HasSimdConst(int op);
 
 // d[i] = s[i]; d[i] = 255 - s[i]; d[i] = c.
-UnaryRowFn CopyRow(SimdLevel level, bool stream = false);
-UnaryRowFn InvertRow(SimdLevel level, bool stream = false);
-void FillRow(std::uint8_t c, std::uint8_t* d, std::size_t n, SimdLevel level);
+UnaryRowFn CopyRow(Level level, bool stream = false);
+UnaryRowFn InvertRow(Level level, bool stream = false);
+void FillRow(std::uint8_t c, std::uint8_t* d, std::size_t n, Level level);
 
 // The 256-entry table of the constant forms: t[v] = rule(c, v) when
 // constFirst, else rule(v, c). Not for set-zero and set-non-zero, whose
 // result depends on the destination.
 void BuildConstTable(int op, std::uint8_t c, bool constFirst, std::uint8_t table[256]);
-// d[i] = t[s[i]].
-void LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n);
-
-// Level-specific tables (one translation unit each).
+// Level-specific tables (one body file each).
 namespace simd_sse2 {
 ByteRowFn BinaryRow(int op, bool stream);
 ConstRowFn ConstFirstRow(int op, bool stream);

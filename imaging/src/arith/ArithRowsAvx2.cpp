@@ -1,18 +1,6 @@
 // AVX2 row workers of the arithmetic and logic operators, used only when the
-// processor reports AVX2. The standard headers and the byte rules are read
-// before the target switch so that only this file's own (internal) workers
-// are compiled for AVX2.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <type_traits>
-#include <utility>
-
-#include "arith/ArithRows.h"
-#include "arith/ArithRules.h"
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// processor reports AVX2 (the build compiles this file for AVX2; everything
+// but the simd_avx2 entry points has internal linkage).
 #include <immintrin.h>
 
 #include "arith/ArithRowsImpl.h"
@@ -75,5 +63,3 @@ UnaryRowFn InvertRow(bool stream) { return stream ? &SimdInvert<Avx2, true> : &S
 }  // namespace simd_avx2
 
 }  // namespace lumarix::imaging
-
-#pragma GCC pop_options

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "arith/ArithRows.h"
 #include "ImgArith.h"
-#include "arith/ImgCallSupport.h"
+#include "arith/ArithRows.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 #include "arith/ImgOperForms.h"
 
 using namespace lumarix::imaging;
+namespace core = lumarix::core;
 
 namespace {
 
@@ -31,13 +33,14 @@ inline void PutGrey(std::uint8_t* p, std::uint8_t g) { p[0] = p[1] = p[2] = g; }
 // (constant second only) write the constant's byte where the source byte
 // meets the condition and keep the destination's byte elsewhere.
 void ColorConstantForm(int op, YC24 c, YROIC24* src, YROIC24* dst, bool constFirst) {
-  const RowView s = RowsOf(src), d = RowsOf(dst);
+  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   if (op == IMG_SET_ZERO || op == IMG_SET_NON_ZERO) {
-    const ConstRowFn row = ConstSecondRow(op, SimdLevel::kNone);
+    const ConstRowFn row = ConstSecondRow(op, Level::kPlain);
     for (int y = 0; y < d.height; ++y) {
       const std::uint8_t* rs = s.Row(y);
       std::uint8_t* rd = d.Row(y);
-      for (int x = 0; x < d.width; ++x)
+      for (int x = 0; x < w; ++x)
         for (int k = 0; k < 3; ++k) row(c.b[k], rs + 3 * x + k, rd + 3 * x + k, 1);
     }
     return;
@@ -47,7 +50,7 @@ void ColorConstantForm(int op, YC24 c, YROIC24* src, YROIC24* dst, bool constFir
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* rs = s.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       rd[3 * x] = table[0][rs[3 * x]];
       rd[3 * x + 1] = table[1][rs[3 * x + 1]];
       rd[3 * x + 2] = table[2][rs[3 * x + 2]];
@@ -59,8 +62,9 @@ void ColorConstantForm(int op, YC24 c, YROIC24* src, YROIC24* dst, bool constFir
 // in a small stack buffer, then combined byte by byte with the colour row.
 // The logical operators give their complement in these forms.
 void MixedForm(int op, YROIBW8* grey, YROIC24* color, YROIC24* dst, bool greyFirst) {
-  const RowView g = RowsOf(grey), c = RowsOf(color), d = RowsOf(dst);
-  const ByteRowFn row = BinaryRow(op, ActiveSimdLevel());
+  const auto g = core::RowsOf(grey).AsBytes(), c = core::RowsOf(color).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
+  const ByteRowFn row = BinaryRow(op, core::simd::Active());
   const bool complement = IsLogical(op);
   constexpr int kChunk = 256;
   std::uint8_t spread[3 * kChunk];
@@ -68,8 +72,8 @@ void MixedForm(int op, YROIBW8* grey, YROIC24* color, YROIC24* dst, bool greyFir
     const std::uint8_t* rg = g.Row(y);
     const std::uint8_t* rc = c.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x0 = 0; x0 < d.width; x0 += kChunk) {
-      const int n = std::min(kChunk, d.width - x0);
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+      const int n = std::min(kChunk, w - x0);
       for (int i = 0; i < n; ++i) PutGrey(spread + 3 * i, rg[x0 + i]);
       std::uint8_t* out = rd + 3 * x0;
       if (greyFirst)
@@ -82,7 +86,7 @@ void MixedForm(int op, YROIBW8* grey, YROIC24* color, YROIC24* dst, bool greyFir
   }
 }
 
-bool MixedChecks(ImgCall& call, int op, YGenericROI* src1, YGenericROI* src2, YGenericROI* dst) {
+bool MixedChecks(core::OpFrame& call, int op, YGenericROI* src1, YGenericROI* src2, YGenericROI* dst) {
   return call.Accept(!TwoImagesRefuse(op)) && call.HasMemory(src1) && call.HasMemory(src2) && call.HasMemory(dst) &&
          call.SizesMatch(src1, dst) && call.SizesMatch(src2, dst) && call.HasRule(HasByteRule(op) || op == IMG_OVERLAY);
 }
@@ -93,16 +97,17 @@ void ImgSetOverlayColor(YC24 color) { OverlayColor() = color; }
 YC24 ImgGetOverlayColor() { return OverlayColor(); }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, YROIC24* dst) {
-  ImgCall call("ImgOper (BW8 Image to C24 Image)");
+  core::OpFrame call("ImgOper (BW8 Image to C24 Image)");
   if (!call.Accept(op == IMG_COPY || op == IMG_INVERT || op == IMG_OVERLAY) || !call.NotVoid(src) ||
       !call.NotVoid(dst) || !call.SameSize(src, dst))
     return;
-  const RowView s = RowsOf(src), d = RowsOf(dst);
+  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   const YC24 overlay = OverlayColor();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* rs = s.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       if (op == IMG_COPY)
         PutGrey(rd + 3 * x, rs[x]);
       else if (op == IMG_INVERT)
@@ -114,27 +119,29 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, YROIC24* dst) {
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YC24 c, YROIC24* dst) {
-  ImgCall call("ImgOper (C24 Const to Image)");
+  core::OpFrame call("ImgOper (C24 Const to Image)");
   if (!call.Accept(op == IMG_COPY) || !call.HasMemory(dst)) return;
-  const RowView d = RowsOf(dst);
+  const auto d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   for (int y = 0; y < d.height; ++y) {
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) Put(rd + 3 * x, c);
+    for (int x = 0; x < w; ++x) Put(rd + 3 * x, c);
   }
 }
 
 // As for grey, the one-source form also makes sure both regions reach memory.
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YROIC24* dst) {
-  ImgCall call("ImgOper (C24 Image to Image)");
+  core::OpFrame call("ImgOper (C24 Image to Image)");
   if (!call.Accept(op == IMG_COPY || op == IMG_INVERT || op == IMG_OVERLAY) || !call.SameSize(src, dst) ||
       !call.NotVoid(src) || !call.NotVoid(dst))
     return;
-  const RowView s = RowsOf(src), d = RowsOf(dst);
+  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   if (op == IMG_OVERLAY) {
     for (int y = 0; y < d.height; ++y) {
       const std::uint8_t* rs = s.Row(y);
       std::uint8_t* rd = d.Row(y);
-      for (int x = 0; x < d.width; ++x)
+      for (int x = 0; x < w; ++x)
         if (!IsBlack(rs + 3 * x)) Put(rd + 3 * x, YC24(rs[3 * x + 2], rs[3 * x + 1], rs[3 * x]));
     }
     return;
@@ -143,29 +150,30 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YROIC24* dst) {
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YC24 c, YROIC24* src, YROIC24* dst) {
-  ImgCall call("ImgOper (C24 Const, Image to Image)");
+  core::OpFrame call("ImgOper (C24 Const, Image to Image)");
   if (!ConstantFormChecks(call, op, src, dst, true)) return;
   ColorConstantForm(op, c, src, dst, true);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YC24 c, YROIC24* dst) {
-  ImgCall call("ImgOper (C24 Image, Const to Image)");
+  core::OpFrame call("ImgOper (C24 Image, Const to Image)");
   if (!ConstantFormChecks(call, op, src, dst, false)) return;
   ColorConstantForm(op, c, src, dst, false);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIC24* src2, YROIC24* dst) {
-  ImgCall call("ImgOper (C24 Image, Image to Image)");
+  core::OpFrame call("ImgOper (C24 Image, Image to Image)");
   if (!call.Accept(!TwoImagesRefuse(op)) || !call.NotVoid(src1) || !call.NotVoid(src2) || !call.NotVoid(dst) ||
       !call.SameSize(src1, dst) || !call.SameSize(src2, dst) || !call.HasRule(HasByteRule(op) || op == IMG_OVERLAY))
     return;
-  const RowView a = RowsOf(src1), b = RowsOf(src2), d = RowsOf(dst);
+  const auto a = core::RowsOf(src1).AsBytes(), b = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   if (op == IMG_OVERLAY) {
     for (int y = 0; y < d.height; ++y) {
       const std::uint8_t* ra = a.Row(y);
       const std::uint8_t* rb = b.Row(y);
       std::uint8_t* rd = d.Row(y);
-      for (int x = 0; x < d.width; ++x) {
+      for (int x = 0; x < w; ++x) {
         const std::uint8_t* pick = IsBlack(rb + 3 * x) ? ra + 3 * x : rb + 3 * x;
         const std::uint8_t p0 = pick[0], p1 = pick[1], p2 = pick[2];
         rd[3 * x] = p0;
@@ -175,25 +183,23 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIC24* src2, YROIC24* d
     }
     return;
   }
-  const bool stream = UseStreaming(a.Bytes() + b.Bytes() + d.Bytes());
-  const ByteRowFn row = BinaryRow(op, ActiveSimdLevel(), stream);
-  for (int y = 0; y < d.height; ++y) row(a.Row(y), b.Row(y), d.Row(y), d.rowBytes);
-  if (stream) StreamFence();
+  BinaryRows(op, a, b, d);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIC24* src2, YROIC24* dst) {
-  ImgCall call("ImgOper (BW8 Image, C24 Image to C24 Image)");
+  core::OpFrame call("ImgOper (BW8 Image, C24 Image to C24 Image)");
   if (!MixedChecks(call, op, src1, src2, dst)) return;
   if (op != IMG_OVERLAY) {
     MixedForm(op, src1, src2, dst, true);
     return;
   }
-  const RowView g = RowsOf(src1), c = RowsOf(src2), d = RowsOf(dst);
+  const auto g = core::RowsOf(src1).AsBytes(), c = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* rg = g.Row(y);
     const std::uint8_t* rc = c.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       if (IsBlack(rc + 3 * x)) {
         PutGrey(rd + 3 * x, rg[x]);
       } else {
@@ -207,17 +213,18 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIC24* src2, YROIC24* d
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIC24* dst) {
-  ImgCall call("ImgOper (BW8 Image, BW8 Image to C24 Image)");
+  core::OpFrame call("ImgOper (BW8 Image, BW8 Image to C24 Image)");
   if (!call.Accept(op == IMG_OVERLAY) || !call.HasMemory(src1) || !call.HasMemory(src2) || !call.HasMemory(dst) ||
       !call.SizesMatch(src1, dst) || !call.SizesMatch(src2, dst))
     return;
-  const RowView a = RowsOf(src1), b = RowsOf(src2), d = RowsOf(dst);
+  const auto a = core::RowsOf(src1).AsBytes(), b = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   const YC24 overlay = OverlayColor();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* ra = a.Row(y);
     const std::uint8_t* rb = b.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       if (rb[x] != 0)
         Put(rd + 3 * x, overlay);
       else
@@ -227,19 +234,20 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIC24* d
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIBW8* src2, YROIC24* dst) {
-  ImgCall call("ImgOper (C24 Image, BW8 Image to C24 Image)");
+  core::OpFrame call("ImgOper (C24 Image, BW8 Image to C24 Image)");
   if (!MixedChecks(call, op, src1, src2, dst)) return;
   if (op != IMG_OVERLAY) {
     MixedForm(op, src2, src1, dst, false);
     return;
   }
-  const RowView c = RowsOf(src1), g = RowsOf(src2), d = RowsOf(dst);
+  const auto c = core::RowsOf(src1).AsBytes(), g = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   const YC24 overlay = OverlayColor();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* rc = c.Row(y);
     const std::uint8_t* rg = g.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       if (rg[x] != 0) {
         Put(rd + 3 * x, overlay);
       } else {

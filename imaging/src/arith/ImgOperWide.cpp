@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "ImgArith.h"
-#include "arith/ImgCallSupport.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 
-using namespace lumarix::imaging;
+namespace core = lumarix::core;
 
 namespace {
 
@@ -25,12 +26,13 @@ inline std::uint16_t WideRule(int op, unsigned a, unsigned b) {
 
 template <class A>
 void WideForm(int op, YROI<A>* src1, YROIBW8* src2, YROIBW16* dst) {
-  const RowView a = RowsOf(src1), b = RowsOf(src2), d = RowsOf(dst);
+  const auto a = core::RowsOf(src1).AsBytes(), b = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* ra = a.Row(y);
     const std::uint8_t* rb = b.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       A va;
       std::memcpy(&va, ra + x * sizeof(A), sizeof(A));
       const std::uint16_t r = WideRule(op, va, rb[x]);
@@ -43,18 +45,19 @@ void WideForm(int op, YROI<A>* src1, YROIBW8* src2, YROIBW16* dst) {
 
 // This form tests the destination before the operator.
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YBW16 c, YROIBW16* dst) {
-  ImgCall call("ImgOper (BW16 Const to BW16 Image)");
+  core::OpFrame call("ImgOper (BW16 Const to BW16 Image)");
   if (!call.NotVoid(dst) || !call.Accept(op == IMG_COPY)) return;
-  const RowView d = RowsOf(dst);
+  const auto d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   for (int y = 0; y < d.height; ++y) {
     std::uint8_t* row = d.Row(y);
-    for (int x = 0; x < d.width; ++x) std::memcpy(row + 2 * x, &c, 2);
+    for (int x = 0; x < w; ++x) std::memcpy(row + 2 * x, &c, 2);
   }
 }
 
 // The two mixed-width forms compare sizes first, then memory, then the operator.
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIBW16* dst) {
-  ImgCall call("ImgOper (BW8 Image and BW8 Image to BW16 Image)");
+  core::OpFrame call("ImgOper (BW8 Image and BW8 Image to BW16 Image)");
   if (!call.SameSize(src1, dst) || !call.SameSize(src2, dst) || !call.NotVoid(src1) || !call.NotVoid(src2) ||
       !call.NotVoid(dst) ||
       !call.Accept(op == IMG_ADD || op == IMG_SUBTRACT || op == IMG_MULTIPLY || op == IMG_DIVIDE))
@@ -63,7 +66,7 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIBW16* 
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW16* src1, YROIBW8* src2, YROIBW16* dst) {
-  ImgCall call("ImgOper (BW16 Image and BW8 Image to BW16 IMage)");
+  core::OpFrame call("ImgOper (BW16 Image and BW8 Image to BW16 IMage)");
   if (!call.SameSize(src1, dst) || !call.SameSize(src2, dst) || !call.NotVoid(src1) || !call.NotVoid(src2) ||
       !call.NotVoid(dst) ||
       !call.Accept(op == IMG_ADD || op == IMG_SUBTRACT || op == IMG_MULTIPLY || op == IMG_DIVIDE ||

@@ -5,8 +5,8 @@
 
 namespace lumarix::imaging {
 
-ConvertRowFn ConvertRow(ConvertKind kind, SimdLevel level, bool stream) {
-  if (level == SimdLevel::kAvx2) return convert_avx2::Row(kind, stream);
+ConvertRowFn ConvertRow(ConvertKind kind, core::simd::Level level, bool stream) {
+  if (level == core::simd::Level::kAvx2) return simd_avx2::ConvertRow(kind, stream);
   return PlainConvertRow(kind);
 }
 

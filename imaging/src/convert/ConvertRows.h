@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arith/ArithRows.h"
+#include "core/Simd.h"
 
 namespace lumarix::imaging {
 
@@ -21,14 +21,15 @@ enum class ConvertKind {
 };
 
 // The worker for a kind at a level (levels without a SIMD body give the plain
-// one). `stream` asks for stores past the caches (see UseStreaming); it
-// changes no result. Streaming needs destination rows whose pixels can reach
-// aligned addresses (any 8-bit or 24-bit row, 16-bit rows at even addresses);
-// the caller fences once after its last row (StreamFence).
-ConvertRowFn ConvertRow(ConvertKind kind, SimdLevel level, bool stream = false);
+// one). `stream` asks for stores past the caches (see
+// core::simd::UseStreaming); it changes no result. Streaming needs
+// destination rows whose pixels can reach aligned addresses (any 8-bit or
+// 24-bit row, 16-bit rows at even addresses); the caller fences once after
+// its last row (core::simd::StreamFence).
+ConvertRowFn ConvertRow(ConvertKind kind, core::simd::Level level, bool stream = false);
 
-namespace convert_avx2 {
-ConvertRowFn Row(ConvertKind kind, bool stream);
-}
+namespace simd_avx2 {
+ConvertRowFn ConvertRow(ConvertKind kind, bool stream);
+}  // namespace simd_avx2
 
 }  // namespace lumarix::imaging

@@ -1,18 +1,11 @@
 // AVX2-level conversion rows (byte shuffles need more than SSE2), sixteen or
-// thirty-two pixels at a time; the tail of each row runs plain. Only used when the
-// processor reports AVX2. Standard headers come before the target switch so
-// that only this file's own (internal) functions are compiled for AVX2.
+// thirty-two pixels at a time; the tail of each row runs plain. Only used when
+// the processor reports AVX2.
+#include <immintrin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#include "arith/ArithRows.h"
-#include "convert/ConvertRows.h"
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#include <immintrin.h>
 
 #include "convert/ConvertRowsImpl.h"
 
@@ -216,8 +209,8 @@ void WordsToC24(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
 
 }  // namespace
 
-namespace convert_avx2 {
-ConvertRowFn Row(ConvertKind kind, bool stream) {
+namespace simd_avx2 {
+ConvertRowFn ConvertRow(ConvertKind kind, bool stream) {
   switch (kind) {
     case ConvertKind::kBw8ToC24: return &Bw8ToC24;
     case ConvertKind::kC24ToBw8: return stream ? &C24ToBw8<true> : &C24ToBw8<false>;
@@ -230,8 +223,6 @@ ConvertRowFn Row(ConvertKind kind, bool stream) {
   }
   return nullptr;
 }
-}  // namespace convert_avx2
+}  // namespace simd_avx2
 
 }  // namespace lumarix::imaging
-
-#pragma GCC pop_options

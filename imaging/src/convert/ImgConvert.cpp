@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/ConvertRows.h"
-#include "arith/ImgCallSupport.h"
 #include "YPlotVectors.h"
+#include "convert/ConvertRows.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
+#include "core/Simd.h"
 
 using namespace lumarix::imaging;
+namespace core = lumarix::core;
 
 namespace {
 
@@ -18,25 +21,29 @@ constexpr Y_ERRORS kErrVectorSize = 1613;
 
 template <class S, class D>
 void RunRows(YROI<S>* src, YROI<D>* dst, ConvertKind kind) {
-  const RowView s = RowsOf(src), d = RowsOf(dst);
+  const core::RowView<S> s = core::RowsOf(src);
+  const core::RowView<D> d = core::RowsOf(dst);
   // Streaming stores need every 16-bit destination row at an even address.
-  const bool evenRows = sizeof(D) != 2 || ((reinterpret_cast<std::uintptr_t>(d.base) | static_cast<std::uintptr_t>(d.stride)) & 1) == 0;
+  const bool evenRows =
+      sizeof(D) != 2 || ((reinterpret_cast<std::uintptr_t>(d.base) | static_cast<std::uintptr_t>(d.pitch)) & 1) == 0;
   // C24 to C15 reads the destination (bit 15 is kept), so its lines are in
   // the cache already and ordinary stores serve it better.
-  const bool stream = evenRows && kind != ConvertKind::kC24ToC15 && UseStreaming(s.Bytes() + d.Bytes());
-  const ConvertRowFn row = ConvertRow(kind, ActiveSimdLevel(), stream);
-  for (int y = 0; y < d.height; ++y) row(s.Row(y), d.Row(y), static_cast<std::size_t>(d.width));
-  if (stream) StreamFence();
+  const bool stream = evenRows && kind != ConvertKind::kC24ToC15 && core::simd::UseStreaming(s.Bytes() + d.Bytes());
+  const ConvertRowFn row = ConvertRow(kind, core::simd::Active(), stream);
+  const auto sb = s.AsBytes(), db = d.AsBytes();
+  for (int y = 0; y < d.height; ++y) row(sb.Row(y), db.Row(y), static_cast<std::size_t>(d.width));
+  if (stream) core::simd::StreamFence();
 }
 
 // Pixel by pixel over raw bytes: f(source pixel bytes, destination pixel bytes).
 template <class S, class D, class F>
 void ForPixels(YROI<S>* src, YROI<D>* dst, F f) {
-  const RowView s = RowsOf(src), d = RowsOf(dst);
+  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
+  const int w = dst->GetWidth();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* rs = s.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) f(rs + x * sizeof(S), rd + x * sizeof(D));
+    for (int x = 0; x < w; ++x) f(rs + x * sizeof(S), rd + x * sizeof(D));
   }
 }
 
@@ -49,60 +56,60 @@ inline void PutWord(std::uint8_t* p, unsigned w) {
 // The packed and alpha forms check the source, the sizes, then (so that a
 // void destination is never written through) the destination.
 template <class S, class D>
-bool ColourChecks(ImgCall& call, YROI<S>* src, YROI<D>* dst) {
+bool ColourChecks(core::OpFrame& call, YROI<S>* src, YROI<D>* dst) {
   return call.NotVoid(src) && call.SameSize(src, dst) && call.NotVoid(dst);
 }
 // The grey forms check the sizes first, then both regions.
 template <class S, class D>
-bool GreyChecks(ImgCall& call, YROI<S>* src, YROI<D>* dst) {
+bool GreyChecks(core::OpFrame& call, YROI<S>* src, YROI<D>* dst) {
   return call.SameSize(src, dst) && call.NotVoid(src) && call.NotVoid(dst);
 }
 
 }  // namespace
 
 void ImgConvert(YROIC24* src, YROIC15* dst) {
-  ImgCall call("ImgConvert (C24 to C15)");
+  core::OpFrame call("ImgConvert (C24 to C15)");
   if (ColourChecks(call, src, dst)) RunRows(src, dst, ConvertKind::kC24ToC15);
 }
 
 void ImgConvert(YROIC15* src, YROIC24* dst) {
-  ImgCall call("ImgConvert (C24 to C15)");
+  core::OpFrame call("ImgConvert (C24 to C15)");
   if (ColourChecks(call, src, dst)) RunRows(src, dst, ConvertKind::kC15ToC24);
 }
 
 void ImgConvert(YROIC24* src, YROIC16* dst) {
-  ImgCall call("ImgConvert (C24 to C16)");
+  core::OpFrame call("ImgConvert (C24 to C16)");
   if (ColourChecks(call, src, dst)) RunRows(src, dst, ConvertKind::kC24ToC16);
 }
 
 void ImgConvert(YROIC16* src, YROIC24* dst) {
-  ImgCall call("ImgConvert (C24 to C16)");
+  core::OpFrame call("ImgConvert (C24 to C16)");
   if (ColourChecks(call, src, dst)) RunRows(src, dst, ConvertKind::kC16ToC24);
 }
 
 void ImgConvert(YROIC24* src, YROIC24A* dst) {
-  ImgCall call("ImgConvert (C24 to C24A)");
+  core::OpFrame call("ImgConvert (C24 to C24A)");
   if (!ColourChecks(call, src, dst)) return;
   ForPixels(src, dst, [](const std::uint8_t* s, std::uint8_t* d) { std::memmove(d, s, 3); });
 }
 
 void ImgConvert(YROIC24A* src, YROIC24* dst) {
-  ImgCall call("ImgConvert (C24 to C24A)");
+  core::OpFrame call("ImgConvert (C24 to C24A)");
   if (!ColourChecks(call, src, dst)) return;
   ForPixels(src, dst, [](const std::uint8_t* s, std::uint8_t* d) { std::memmove(d, s, 3); });
 }
 
 void ImgConvert(YROIC24* src, YROIBW8* alpha, YROIC24A* dst) {
-  ImgCall call("ImgConvert (C24 to C24A)");
+  core::OpFrame call("ImgConvert (C24 to C24A)");
   if (!call.NotVoid(src) || !call.SameSize(src, alpha) || !call.SameSize(src, dst) || !call.NotVoid(alpha) ||
       !call.NotVoid(dst))
     return;
-  const RowView s = RowsOf(src), a = RowsOf(alpha), d = RowsOf(dst);
+  const auto s = core::RowsOf(src).AsBytes(), a = core::RowsOf(alpha).AsBytes(), d = core::RowsOf(dst).AsBytes();
   for (int y = 0; y < d.height; ++y) {
     const std::uint8_t* rs = s.Row(y);
     const std::uint8_t* ra = a.Row(y);
     std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < d.width; ++x) {
+    for (int x = 0; x < a.width; ++x) {
       std::memmove(rd + 4 * x, rs + 3 * x, 3);
       rd[4 * x + 3] = ra[x];
     }
@@ -110,11 +117,11 @@ void ImgConvert(YROIC24* src, YROIBW8* alpha, YROIC24A* dst) {
 }
 
 void ImgConvert(YROIC24A* src, YROIC24* dst, YROIBW8* alpha) {
-  ImgCall call("ImgConvert (C24 to C24A)");
+  core::OpFrame call("ImgConvert (C24 to C24A)");
   if (!call.NotVoid(src) || !call.SameSize(src, dst) || !call.SameSize(src, alpha) || !call.NotVoid(dst) ||
       !call.NotVoid(alpha))
     return;
-  const RowView s = RowsOf(src), a = RowsOf(alpha), d = RowsOf(dst);
+  const auto s = core::RowsOf(src).AsBytes(), a = core::RowsOf(alpha).AsBytes(), d = core::RowsOf(dst).AsBytes();
   for (int y = 0; y < a.height; ++y) {
     const std::uint8_t* rs = s.Row(y);
     std::uint8_t* ra = a.Row(y);
@@ -128,7 +135,7 @@ void ImgConvert(YROIC24A* src, YROIC24* dst, YROIBW8* alpha) {
 }
 
 void ImgConvert(YROIBW16* src, YROIBW8* dst, unsigned shift) {
-  ImgCall call("ImgConvert (BW16 to BW8)");
+  core::OpFrame call("ImgConvert (BW16 to BW8)");
   if (!GreyChecks(call, src, dst)) return;
   const unsigned s = shift & 31u;  // counts of 16 and above leave nothing; keep the shift defined
   ForPixels(src, dst, [shift, s](const std::uint8_t* p, std::uint8_t* d) {
@@ -137,7 +144,7 @@ void ImgConvert(YROIBW16* src, YROIBW8* dst, unsigned shift) {
 }
 
 void ImgConvert(YROIBW8* src, YROIBW16* dst, unsigned shift) {
-  ImgCall call("ImgConvert (BW8 to BW16)");
+  core::OpFrame call("ImgConvert (BW8 to BW16)");
   if (!GreyChecks(call, src, dst)) return;
   ForPixels(src, dst, [shift](const std::uint8_t* p, std::uint8_t* d) {
     PutWord(d, shift >= 16 ? 0u : (static_cast<unsigned>(*p) << shift) & 0xFFFFu);
@@ -145,13 +152,13 @@ void ImgConvert(YROIBW8* src, YROIBW16* dst, unsigned shift) {
 }
 
 void ImgConvertTo422(YROIBW8* src, YROIBW16* dst) {
-  ImgCall call("ImgConvertTo422 (BW8 to BW16)");
+  core::OpFrame call("ImgConvertTo422 (BW8 to BW16)");
   if (!GreyChecks(call, src, dst)) return;
   ForPixels(src, dst, [](const std::uint8_t* p, std::uint8_t* d) { PutWord(d, 0x8000u | *p); });
 }
 
 void ImgLut(YROIBW16* src, YROIBW8* dst, YBW8Vector* lut, unsigned shift) {
-  ImgCall call("ImgLut (BW16 to BW8)");
+  core::OpFrame call("ImgLut (BW16 to BW8)");
   if (!GreyChecks(call, src, dst)) return;
   const unsigned n = lut ? lut->GetNumElements() : 0;
   unsigned k = 0;
@@ -178,11 +185,11 @@ void ImgLut(YROIBW16* src, YROIBW8* dst, YBW8Vector* lut, unsigned shift) {
 }
 
 void ImgConvert(YROIBW8* src, YROIC24* dst) {
-  ImgCall call("ImgConvert (BW8 to C24)");
+  core::OpFrame call("ImgConvert (BW8 to C24)");
   if (GreyChecks(call, src, dst)) RunRows(src, dst, ConvertKind::kBw8ToC24);
 }
 
 void ImgConvert(YROIC24* src, YROIBW8* dst) {
-  ImgCall call("ImgConvert (C24 to BW8)");
+  core::OpFrame call("ImgConvert (C24 to BW8)");
   if (GreyChecks(call, src, dst)) RunRows(src, dst, ConvertKind::kC24ToBw8);
 }

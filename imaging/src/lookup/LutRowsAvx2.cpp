@@ -6,19 +6,17 @@
 // (S_k = T_k ^ T_k-1), the answers of k = 0 .. h telescope to T_h for h < 8,
 // and those of k = 8 .. h to T_h for h >= 8. The sign bit of v picks which
 // of the two sums holds.
-#include "lookup/LutRows_internal.h"
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
 #include <immintrin.h>
 
-namespace lumarix::img {
+#include "lookup/LutRows.h"
+
+namespace lumarix::imaging {
 
 namespace {
 
 struct Tables {
   __m256i s[16];
-  explicit Tables(const unsigned char* table) {
+  explicit Tables(const std::uint8_t* table) {
     for (int k = 0; k < 16; ++k) {
       __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
       if (k != 0 && k != 8) t = _mm_xor_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (k - 1))));
@@ -53,10 +51,11 @@ inline void MapPair(const Tables& t, __m256i v0, __m256i v1, __m256i& r0, __m256
 
 }  // namespace
 
-int LutRowAvx2(const unsigned char* s, unsigned char* d, int n, const unsigned char* table) {
+namespace simd_avx2 {
+std::size_t LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   if (n < 32) return 0;
   const Tables t(table);
-  int i = 0;
+  std::size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
@@ -74,7 +73,6 @@ int LutRowAvx2(const unsigned char* s, unsigned char* d, int n, const unsigned c
   }
   return i;
 }
+}  // namespace simd_avx2
 
-}  // namespace lumarix::img
-
-#pragma GCC pop_options
+}  // namespace lumarix::imaging

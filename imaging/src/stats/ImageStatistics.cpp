@@ -6,13 +6,14 @@
 #include <new>
 
 #include "ImgStatistics.h"
-#include "common/PointOps_internal.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 
 namespace {
 
-using lumarix::img::Fail;
-using lumarix::img::ForEachMaskedRow;
-using lumarix::img::IsVoid;
+using lumarix::core::Fail;
+using lumarix::core::ForEachMaskedRow;
+using lumarix::core::OpFrame;
 using u64 = std::uint64_t;
 
 // Counts grey levels in 16-bit partial counters, two per level side by side:
@@ -146,12 +147,12 @@ bool ThresholdWeights(unsigned threshold, unsigned (&w)[256]) {
 // the centre of the column and row profiles. Failures trace `trace`.
 template <class Load>
 void CentreOfWeights(YROIBW8* src, const char* trace, Load load, float& cx, float& cy) {
-  YOk();
-  if (IsVoid(src)) return (void)YTraceError(trace);
+  OpFrame op(trace);
+  if (!op.NotVoid(src)) return;
   Profiles profiles;
-  if (!profiles.Allocate(src)) return (void)Fail(1301, trace);
+  if (!op.Check(profiles.Allocate(src), 1301)) return;
   unsigned weight[256];
-  if (!load(weight)) return (void)Fail(1613, trace);
+  if (!op.Check(load(weight), 1613)) return;
   profiles.Centre(src, weight, cx, cy);
 }
 
@@ -200,22 +201,20 @@ void WriteInertia(const Moments& m, float& sxx, float& sxy, float& syy, float* a
 }  // namespace
 
 void ImgHistogram(YROIBW8* src, YBW8HistogramVector* histogram) {
-  static const char* const kTrace = "ImgHistogram";
-  YOk();
-  if (IsVoid(src)) return (void)YTraceError(kTrace);
-  if (histogram == nullptr) return (void)Fail(1601, kTrace);
+  OpFrame op("ImgHistogram");
+  if (!op.NotVoid(src) || !op.Check(histogram != nullptr, 1601)) return;
   YOk();
   histogram->SetNumElements(256);
   if (YGetError() != 0 || histogram->GetDataPtr() == nullptr) {
-    if (YGetError() == 0) YSetError(1303);
-    return (void)YTraceError(kTrace);
+    op.Fail(YGetError() != 0 ? YGetError() : 1303);
+    return;
   }
   CountLevels(src, histogram->GetDataPtr());
 }
 
 unsigned int ImgArea(YROIBW8* src) {
-  YOk();
-  if (IsVoid(src)) return YTraceError("ImgArea (all pixels)"), 0u;
+  OpFrame op("ImgArea (all pixels)");
+  if (!op.NotVoid(src)) return 0u;
   // Run lengths (or the rectangle) only: no pixel is read.
   u64 area = 0;
   ForEachMaskedRow(src, [&](unsigned char*, int n, int, int) { area += static_cast<u64>(n); });
@@ -223,8 +222,8 @@ unsigned int ImgArea(YROIBW8* src) {
 }
 
 unsigned int ImgArea(YROIBW8* src, unsigned int threshold) {
-  YOk();
-  if (IsVoid(src)) return YTraceError("ImgArea (binarized)"), 0u;
+  OpFrame op("ImgArea (binarized)");
+  if (!op.NotVoid(src)) return 0u;
   if (threshold >= 255) return 0;
   unsigned count = 0;
   const unsigned char t = static_cast<unsigned char>(threshold);
@@ -237,9 +236,8 @@ unsigned int ImgArea(YROIBW8* src, unsigned int threshold) {
 }
 
 float ImgAverage(YROIBW8* src, unsigned int* count) {
-  static const char* const kTrace = "ImgAverage";
-  YOk();
-  if (IsVoid(src)) return YTraceError(kTrace), 0.0f;
+  OpFrame op("ImgAverage");
+  if (!op.NotVoid(src)) return 0.0f;
   u64 sum = 0, n = 0;
   ForEachMaskedRow(src, [&](unsigned char* p, int len, int, int) {
     u64 rowSum = 0;
@@ -247,14 +245,14 @@ float ImgAverage(YROIBW8* src, unsigned int* count) {
     sum += rowSum;
     n += static_cast<u64>(len);
   });
-  if (n == 0) return Fail(1051, kTrace), 0.0f;
+  if (!op.Check(n != 0, 1051)) return 0.0f;
   if (count) *count = static_cast<unsigned>(n);
   return static_cast<float>(static_cast<long double>(sum) / static_cast<long double>(n));
 }
 
 unsigned int ImgMinimum(YROIBW8* src) {
-  YOk();
-  if (IsVoid(src)) return YTraceError("ImgMinimum"), 255u;
+  OpFrame op("ImgMinimum");
+  if (!op.NotVoid(src)) return 255u;
   unsigned char m = 255;
   ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
     for (int i = 0; i < n; ++i) m = p[i] < m ? p[i] : m;
@@ -263,8 +261,8 @@ unsigned int ImgMinimum(YROIBW8* src) {
 }
 
 unsigned int ImgMaximum(YROIBW8* src) {
-  YOk();
-  if (IsVoid(src)) return YTraceError("ImgMaximum"), 0u;
+  OpFrame op("ImgMaximum");
+  if (!op.NotVoid(src)) return 0u;
   unsigned char m = 0;
   ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
     for (int i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
@@ -307,8 +305,8 @@ void ImgCentroid(YROIBW8* src, float& centerX, float& centerY, YBW8Vector* weigh
 
 void ImgInertia(YROIBW8* src, unsigned int threshold, float& sigmaXX, float& sigmaXY, float& sigmaYY, float* averageX,
                 float* averageY, unsigned int* count) {
-  YOk();
-  if (IsVoid(src)) return (void)YTraceError("ImgInertia (binary)");
+  OpFrame op("ImgInertia (binary)");
+  if (!op.NotVoid(src)) return;
   unsigned weight[256];
   ThresholdWeights(threshold, weight);
   const Moments m = Accumulate(src, weight);
@@ -318,11 +316,9 @@ void ImgInertia(YROIBW8* src, unsigned int threshold, float& sigmaXX, float& sig
 
 void ImgInertia(YROIBW8* src, float& sigmaXX, float& sigmaXY, float& sigmaYY, float* averageX, float* averageY,
                 unsigned int* weightSum, YBW8Vector* weights) {
-  static const char* const kTrace = "ImgInertia (weighed)";
-  YOk();
+  OpFrame op("ImgInertia (weighed)");
   unsigned weight[256];
-  if (!LoadWeights(weights, weight)) return (void)Fail(1613, kTrace);
-  if (IsVoid(src)) return (void)YTraceError(kTrace);
+  if (!op.Check(LoadWeights(weights, weight), 1613) || !op.NotVoid(src)) return;
   const Moments m = Accumulate(src, weight);
   if (m.n == 0) return;
   WriteInertia(m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, weightSum);

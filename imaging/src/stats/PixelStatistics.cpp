@@ -3,25 +3,16 @@
 #include <cstdint>
 
 #include "ImgStatistics.h"
-#include "common/PointOps_internal.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
 
 namespace {
 
-using lumarix::img::DiffersInSize;
-using lumarix::img::Fail;
-using lumarix::img::IsVoid;
-using lumarix::img::Rows;
+using lumarix::core::OpFrame;
+using lumarix::core::RowsOf;
 using u64 = std::uint64_t;
 
 float SqrtF(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
-
-// Clears the code and checks the region's pixel memory; on failure traces.
-bool Enter(YGenericROI* src, const char* trace) {
-  YOk();
-  if (!IsVoid(src)) return true;
-  YTraceError(trace);
-  return false;
-}
 
 template <class T>
 bool Differs(const T& a, const T& b) {
@@ -30,13 +21,9 @@ bool Differs(const T& a, const T& b) {
 
 template <class T>
 unsigned Compare(YROI<T>* first, YROI<T>* second, const char* trace) {
-  YOk();
-  if (IsVoid(first)) return YTraceError(trace), 0u;
-  YOk();
-  if (IsVoid(second)) return YTraceError(trace), 0u;
-  YOk();
-  if (DiffersInSize(first, second)) return YTraceError(trace), 0u;
-  Rows<T> a(first), b(second);
+  OpFrame op(trace);
+  if (!op.NotVoid(first) || !op.NotVoid(second) || !op.SizesMatch(first, second)) return 0;
+  const auto a = RowsOf(first), b = RowsOf(second);
   unsigned count = 0;
   for (int y = 0; y < a.height; ++y) {
     const T* pa = a[y];
@@ -48,9 +35,9 @@ unsigned Compare(YROI<T>* first, YROI<T>* second, const char* trace) {
 
 template <class T, class Pred>
 unsigned Count(YROI<T>* src, Pred predicate, const char* trace) {
-  if (predicate == nullptr) return Fail(1003, trace), 0u;
-  if (!Enter(src, trace)) return 0;
-  Rows<T> r(src);
+  OpFrame op(trace);
+  if (!op.Check(predicate != nullptr, 1003) || !op.NotVoid(src)) return 0;
+  const auto r = RowsOf(src);
   unsigned count = 0;
   for (int y = 0; y < r.height; ++y) {
     T* p = r[y];
@@ -69,7 +56,7 @@ struct GreySums {
 };
 GreySums SumGrey(YROIBW8* src) {
   GreySums g;
-  Rows<YBW8> r(src);
+  const auto r = RowsOf(src);
   for (int y = 0; y < r.height; ++y) {
     const YBW8* p = r[y];
     u64 s = 0, q = 0;
@@ -105,7 +92,7 @@ struct ColourMoments {
 bool ColourStatistics(YROIC24* src, ColourMoments& m) {
   const u64 n = PixelCount(src);
   if (n == 0) return false;
-  Rows<YC24> r(src);
+  const auto r = RowsOf(src);
   u64 sum[3] = {0, 0, 0};
   float sq[3] = {0, 0, 0}, sqd[3] = {0, 0, 0};
   for (int y = 0; y < r.height; ++y) {
@@ -143,8 +130,9 @@ bool ColourStatistics(YROIC24* src, ColourMoments& m) {
 // for which better(pixel, kept) holds. Returns the short status.
 template <class Better>
 short Extreme(YROIBW8* src, const char* trace, unsigned start, Better better, unsigned char& out) {
-  if (!Enter(src, trace)) return YShortCode(YGetError());
-  Rows<YBW8> r(src);
+  OpFrame op(trace);
+  if (!op.NotVoid(src)) return YShortCode(YGetError());
+  const auto r = RowsOf(src);
   unsigned m = start;
   for (int y = 0; y < r.height; ++y) {
     const YBW8* p = r[y];
@@ -161,7 +149,7 @@ struct Classes {
 // low > high nothing is between).
 Classes Classify(YROIBW8* src, unsigned char low, unsigned char high) {
   Classes c;
-  Rows<YBW8> r(src);
+  const auto r = RowsOf(src);
   for (int y = 0; y < r.height; ++y) {
     const YBW8* p = r[y];
     int b = 0, a = 0;
@@ -204,21 +192,21 @@ unsigned int ImgCount(YROIBW8* src, int (*predicate)(unsigned char&)) {
 unsigned int ImgCount(YROIC24* src, int (*predicate)(YC24&)) { return Count(src, predicate, "ImgCount (C24)"); }
 
 short ImgPixelAverage(YROIBW8* src, float& f32Average) {
-  static const char* const kTrace = "ImgPixelAverage (BW8)";
-  if (!Enter(src, kTrace)) return YShortCode(YGetError());
+  OpFrame op("ImgPixelAverage (BW8)");
+  if (!op.NotVoid(src)) return YShortCode(YGetError());
   const u64 n = PixelCount(src);
-  if (n == 0) return YShortCode(Fail(1051, kTrace));
+  if (n == 0) return YShortCode(op.Return(1051));
   const GreySums g = SumGrey(src);
   f32Average = static_cast<float>(static_cast<long double>(g.sum) / static_cast<long double>(n));
   return 0;
 }
 
 void ImgPixelAverage(YROIC24* src, float& f32Average0, float& f32Average1, float& f32Average2) {
-  static const char* const kTrace = "ImgPixelAverage (C24)";
-  if (!Enter(src, kTrace)) return;
+  OpFrame op("ImgPixelAverage (C24)");
+  if (!op.NotVoid(src)) return;
   const u64 n = PixelCount(src);
-  if (n == 0) return (void)Fail(1051, kTrace);
-  Rows<YC24> r(src);
+  if (n == 0) return (void)op.Fail(1051);
+  const auto r = RowsOf(src);
   u64 sum[3] = {0, 0, 0};
   for (int y = 0; y < r.height; ++y) {
     const YC24* p = r[y];
@@ -235,10 +223,10 @@ void ImgPixelAverage(YROIC24* src, float& f32Average0, float& f32Average1, float
 }
 
 void ImgPixelVariance(YROIBW8* src, float& f32Variance, float& f32Average) {
-  static const char* const kTrace = "ImgPixelVariance (BW8)";
-  if (!Enter(src, kTrace)) return;
+  OpFrame op("ImgPixelVariance (BW8)");
+  if (!op.NotVoid(src)) return;
   double variance, average;
-  if (!GreyVariance(src, variance, average)) return (void)Fail(1051, kTrace);
+  if (!GreyVariance(src, variance, average)) return (void)op.Fail(1051);
   f32Variance = static_cast<float>(variance);
   f32Average = static_cast<float>(average);
 }
@@ -246,10 +234,10 @@ void ImgPixelVariance(YROIBW8* src, float& f32Variance, float& f32Average) {
 void ImgPixelVariance(YROIC24* src, float& f32Variance0, float& f32Variance1, float& f32Variance2,
                       float& f32Covariance01, float& f32Covariance12, float& f32Covariance20, float& f32Average0,
                       float& f32Average1, float& f32Average2) {
-  static const char* const kTrace = "ImgPixelVariance (C24)";
-  if (!Enter(src, kTrace)) return;
+  OpFrame op("ImgPixelVariance (C24)");
+  if (!op.NotVoid(src)) return;
   ColourMoments m;
-  if (!ColourStatistics(src, m)) return (void)Fail(1051, kTrace);
+  if (!ColourStatistics(src, m)) return (void)op.Fail(1051);
   f32Variance0 = m.variance[0];
   f32Variance1 = m.variance[1];
   f32Variance2 = m.variance[2];
@@ -274,11 +262,10 @@ short ImgPixelStdDev(YROIBW8* src, float& f32StdDev, float& f32Average) {
 void ImgPixelStdDev(YROIC24* src, float& f32StdDev0, float& f32StdDev1, float& f32StdDev2, float& f32Correlation01,
                     float& f32Correlation12, float& f32Correlation20, float& f32Average0, float& f32Average1,
                     float& f32Average2) {
-  static const char* const kTrace = "ImgPixelStdDev";
-  YOk();
+  OpFrame op("ImgPixelStdDev");
   float v[3], c[3], a[3];
   ImgPixelVariance(src, v[0], v[1], v[2], c[0], c[1], c[2], a[0], a[1], a[2]);
-  if (YGetError() >= 1000) return (void)YTraceError(kTrace);
+  if (!op.Passed()) return;
   float sd[3];
   for (int k = 0; k < 3; ++k) sd[k] = SqrtF(v[k]);
   float r[3];
@@ -299,10 +286,10 @@ void ImgPixelStdDev(YROIC24* src, float& f32StdDev0, float& f32StdDev1, float& f
 }
 
 short ImgPixelStat(YROIBW8* src, unsigned char& un8MinPixVal, unsigned char& un8MaxPixVal, float& f32Average) {
-  static const char* const kTrace = "ImgPixelStat";
-  if (!Enter(src, kTrace)) return YShortCode(YGetError());
-  if (PixelCount(src) == 0) return YShortCode(Fail(1051, kTrace));
-  Rows<YBW8> r(src);
+  OpFrame op("ImgPixelStat");
+  if (!op.NotVoid(src)) return YShortCode(YGetError());
+  if (PixelCount(src) == 0) return YShortCode(op.Return(1051));
+  const auto r = RowsOf(src);
   unsigned char lo = r[0][0], hi = r[0][0];
   float total = 0;
   for (int y = 0; y < r.height; ++y) {
@@ -326,7 +313,8 @@ short ImgPixelStat(YROIBW8* src, unsigned char& un8MinPixVal, unsigned char& un8
 
 short ImgPixelCount(YROIBW8* src, unsigned char low, unsigned char high, int& n32PixelsBelow, int& n32PixelsBetween,
                     int& n32PixelsAbove) {
-  if (!Enter(src, "ImgPixelCount")) return YShortCode(YGetError());
+  OpFrame op("ImgPixelCount");
+  if (!op.NotVoid(src)) return YShortCode(YGetError());
   const Classes c = Classify(src, low, high);
   n32PixelsBelow = c.below;
   n32PixelsBetween = c.between;
@@ -335,13 +323,15 @@ short ImgPixelCount(YROIBW8* src, unsigned char low, unsigned char high, int& n3
 }
 
 short ImgArea(YROIBW8* src, unsigned char threshold, int& area) {
-  if (!Enter(src, "ImgArea")) return YShortCode(YGetError());
+  OpFrame op("ImgArea");
+  if (!op.NotVoid(src)) return YShortCode(YGetError());
   area = Classify(src, 0, threshold).above;
   return 0;
 }
 
 short ImgAreaDoubleThreshold(YROIBW8* src, unsigned char low, unsigned char high, int& area) {
-  if (!Enter(src, "ImgAreaDoubleThreshold")) return YShortCode(YGetError());
+  OpFrame op("ImgAreaDoubleThreshold");
+  if (!op.NotVoid(src)) return YShortCode(YGetError());
   area = Classify(src, low, high).between;
   return 0;
 }

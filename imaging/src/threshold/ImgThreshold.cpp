@@ -2,16 +2,18 @@
 // the source's histogram.
 #include "ImgThreshold.h"
 
-#include <cstddef>
+#include <cstdint>
 
-#include "arith/ArithRows.h"
 #include "ImgStatistics.h"
-#include "common/PointOps_internal.h"
+#include "core/Alias.h"
+#include "core/Frame.h"
+#include "core/Rows.h"
+#include "core/Simd.h"
+#include "lookup/LutRows.h"
+#include "threshold/ThresholdRows.h"
 
+namespace lumarix::imaging {
 namespace {
-
-using lumarix::img::DiffersInSize;
-using lumarix::img::IsVoid;
 
 // Resolves a mode code from the histogram of the pixel set; false (code set,
 // traced by the failing step) when the selection fails.
@@ -25,32 +27,38 @@ bool ResolveLevel(YROIBW8* src, unsigned& level, float fraction) {
 }
 
 void ThresholdRegion(YROIBW8* src, YROIBW8* dst, unsigned threshold, YBW8 low, YBW8 high) {
-  unsigned char table[256];
+  std::uint8_t table[256];
   for (unsigned v = 0; v < 256; ++v) table[v] = v < threshold ? low : high;
-  const bool simd = YGetMMX() != 0;
+  const core::RowView<YBW8> s = core::RowsOf(src), d = core::RowsOf(dst);
   // Far beyond the caches, stores that bypass them leave the bandwidth to the loads.
-  const bool stream =
-      simd && lumarix::imaging::UseStreaming(2 * static_cast<std::size_t>(src->GetWidth()) * src->GetHeight());
-  lumarix::img::ForEachRowPair(src, dst, [&](const unsigned char* s, unsigned char* d, int n) {
-    const int done = simd ? lumarix::img::ThresholdRowSimd(s, d, n, threshold, low, high, stream) : 0;
-    lumarix::img::LutRow(s + done, d + done, n - done, table);
+  const bool stream = core::simd::Active() != core::simd::Level::kPlain && core::simd::UseStreaming(s.Bytes() + d.Bytes());
+  core::ForEachRowPair(s, d, [&](const std::uint8_t* rs, std::uint8_t* rd, int n) {
+    const int done = ThresholdRowSimd(rs, rd, n, threshold, low, high, stream);
+    LutRow(table, rs + done, rd + done, static_cast<std::size_t>(n - done));
   });
-  if (stream) lumarix::imaging::StreamFence();
+  if (stream) core::simd::StreamFence();
 }
 
 }  // namespace
+}  // namespace lumarix::imaging
+
+using namespace lumarix::imaging;
+namespace core = lumarix::core;
 
 short ImgThreshold(YROIBW8* src, YROIBW8* dst, unsigned int threshold, YBW8 low, YBW8 high, float relativeFraction) {
-  static const char* const kTrace = "ImgThreshold";
-  YOk();
-  if (IsVoid(src) || IsVoid(dst) || DiffersInSize(dst, src)) return YShortCode(YTraceError(kTrace));
+  core::OpFrame op("ImgThreshold");
   // A failed selection leaves the destination untouched.
-  if (threshold > 255 && !ResolveLevel(src, threshold, relativeFraction)) return YShortCode(YTraceError(kTrace));
+  if (!op.NotVoid(src) || !op.NotVoid(dst) || !op.SizesMatch(dst, src) ||
+      (threshold > 255 && !ResolveLevel(src, threshold, relativeFraction) && !op.Passed()))
+    return YShortCode(YGetError());
   bool failed = false;
-  const auto copy = lumarix::img::CopyIfOverlapping(src, dst, &failed);
-  if (failed) return YShortCode(YTraceError(kTrace));
+  const auto copy = core::CopyIfOverlapping(src, dst, &failed);
+  if (failed) {
+    op.Passed();
+    return YShortCode(YGetError());
+  }
   ThresholdRegion(copy ? copy.get() : src, dst, threshold, low, high);
-  return YShortCode(YTraceError(kTrace));
+  return YShortCode(YGetError());
 }
 
 YBW8 ImgAutoThreshold(YROIBW8* src, IMG_THRESHOLD_MODES mode, float relativeFraction) {

@@ -9,11 +9,12 @@
 
 #include "ImgArith.h"
 #include "ImgThreshold.h"
-#include "common/PointOps_internal.h"
+#include "core/Frame.h"
 
 namespace {
 
-using lumarix::img::Fail;
+using lumarix::core::Fail;
+using lumarix::core::OpFrame;
 using u64 = std::uint64_t;
 
 constexpr unsigned kBins = 256;
@@ -148,18 +149,16 @@ bool HasBins(YBW8HistogramVector* h) { return h != nullptr && h->GetNumElements(
 
 void ImgHistogramThreshold(YBW8HistogramVector* histogram, unsigned int& threshold, float& averageBelow,
                            float& averageAbove, float relativeFraction, unsigned int minLevel, unsigned int maxLevel) {
-  static const char* const kTrace = "ImgHistogramThreshold";
-  if (!HasBins(histogram)) return (void)Fail(1613, kTrace);
-  if (minLevel >= kBins) return (void)Fail(1015, kTrace);
-  if (maxLevel >= kBins) return (void)Fail(1016, kTrace);
-  if (minLevel >= maxLevel) return (void)Fail(1007, kTrace);
-  YOk();
+  OpFrame op("ImgHistogramThreshold");
+  if (!op.Check(HasBins(histogram), 1613) || !op.Check(minLevel < kBins, 1015) || !op.Check(maxLevel < kBins, 1016) ||
+      !op.Check(minLevel < maxLevel, 1007))
+    return;
   const unsigned value = threshold;
   const bool scored = value >= Code(IMG_BLACK_WHITE_SQUARE_THRESHOLD) && value <= Code(IMG_MIN_RESIDUE_THRESHOLD);
   if (value == Code(IMG_RELATIVE_THRESHOLD)) {
-    if (!(relativeFraction >= 0.0f && relativeFraction <= 1.0f)) return (void)Fail(1015, kTrace);
-  } else if (!scored && (value < minLevel || value > maxLevel)) {
-    return (void)Fail(1012, kTrace);
+    if (!op.Check(relativeFraction >= 0.0f && relativeFraction <= 1.0f, 1015)) return;
+  } else if (!op.Check(scored || (value >= minLevel && value <= maxLevel), 1012)) {
+    return;
   }
 
   const unsigned* h = histogram->GetDataPtr();
@@ -199,29 +198,23 @@ void ImgHistogramThreshold(YBW8HistogramVector* histogram, unsigned int& thresho
 }
 
 unsigned char ImgIsodataThreshold(YBW8HistogramVector* histogram, unsigned int minLevel, unsigned int maxLevel) {
-  static const char* const kTrace = "ImgIsodataThreshold (YBW8HistogramVector)";
-  if (!HasBins(histogram)) return Fail(1613, kTrace), 0;
-  if (minLevel >= kBins) return Fail(1012, kTrace), 0;
-  if (maxLevel >= kBins) return Fail(1013, kTrace), 0;
-  if (minLevel >= maxLevel) return Fail(1007, kTrace), 0;
-  const unsigned t = IsodataIterate(histogram->GetDataPtr(), minLevel, maxLevel);
-  YOk();
-  return static_cast<unsigned char>(t);
+  OpFrame op("ImgIsodataThreshold (YBW8HistogramVector)");
+  if (!op.Check(HasBins(histogram), 1613) || !op.Check(minLevel < kBins, 1012) || !op.Check(maxLevel < kBins, 1013) ||
+      !op.Check(minLevel < maxLevel, 1007))
+    return 0;
+  return static_cast<unsigned char>(IsodataIterate(histogram->GetDataPtr(), minLevel, maxLevel));
 }
 
 unsigned int ImgIsodataThreshold(YVector* histogram, unsigned int minLevel, unsigned int maxLevel) {
-  static const char* const kTrace = "ImgIsodataThreshold (YVector)";
-  if (minLevel >= kBins) return Fail(1012, kTrace), 0;
-  if (maxLevel >= kBins) return Fail(1013, kTrace), 0;
-  if (minLevel >= maxLevel) return Fail(1007, kTrace), 0;
-  if (histogram == nullptr || !histogram->IsSameVectType(2)) return Fail(1607, kTrace), 0;
+  OpFrame op("ImgIsodataThreshold (YVector)");
+  if (!op.Check(minLevel < kBins, 1012) || !op.Check(maxLevel < kBins, 1013) || !op.Check(minLevel < maxLevel, 1007) ||
+      !op.Check(histogram != nullptr && histogram->IsSameVectType(2), 1607))
+    return 0;
   const void* data = histogram->GetDataPtr();
   // The descriptor may claim 256 counts over a smaller block: check the bytes.
-  if (data == nullptr || histogram->GetAllocatedSize() < static_cast<int>(kBins * sizeof(unsigned)))
-    return Fail(1601, kTrace), 0;
-  const unsigned t = IsodataIterate(static_cast<const unsigned*>(data), minLevel, maxLevel);
-  YOk();
-  return t;
+  if (!op.Check(data != nullptr && histogram->GetAllocatedSize() >= static_cast<int>(kBins * sizeof(unsigned)), 1601))
+    return 0;
+  return IsodataIterate(static_cast<const unsigned*>(data), minLevel, maxLevel);
 }
 
 namespace {

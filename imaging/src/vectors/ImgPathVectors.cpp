@@ -1,29 +1,11 @@
 // Drawing of path vectors and of the grey-level histogram.
 #include <algorithm>
-#include <cmath>
 
 #include "ImgVectors.h"
+#include "core/Numeric.h"
 
-namespace {
-
-int FloorToInt(float v) {
-  const float f = std::floor(v);
-  if (!(f == f)) return 0;
-  if (f >= 2147483647.0f) return 2147483647;
-  if (f <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(f);
-}
-
-// Truncation toward zero, saturated to the int range (0 for NaN).
-int TruncToInt(float v) {
-  const float t = std::trunc(v);
-  if (!(t == t)) return 0;
-  if (t >= 2147483647.0f) return 2147483647;
-  if (t <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(t);
-}
-
-}  // namespace
+using lumarix::core::FloorToInt;
+using lumarix::core::TruncToInt;
 
 template <class P>
 void YPathVectorOf<P>::Draw(HDC dc, float zoomX, float zoomY, float panX, float panY) {

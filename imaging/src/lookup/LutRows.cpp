@@ -1,0 +1,45 @@
+// The row lookup: plain reference and the choice of the vector body.
+#include "lookup/LutRows.h"
+
+#include <cstdint>
+
+#include "core/Simd.h"
+
+namespace lumarix::imaging {
+
+void PlainLutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  std::size_t i = 0;
+  // Eight independent lookups per step; all loads of a group precede its
+  // stores, so the row may be mapped in place.
+  for (; i + 8 <= n; i += 8) {
+    const std::uint8_t v0 = table[s[i]], v1 = table[s[i + 1]], v2 = table[s[i + 2]], v3 = table[s[i + 3]];
+    const std::uint8_t v4 = table[s[i + 4]], v5 = table[s[i + 5]], v6 = table[s[i + 6]], v7 = table[s[i + 7]];
+    d[i] = v0;
+    d[i + 1] = v1;
+    d[i + 2] = v2;
+    d[i + 3] = v3;
+    d[i + 4] = v4;
+    d[i + 5] = v5;
+    d[i + 6] = v6;
+    d[i + 7] = v7;
+  }
+  for (; i < n; ++i) d[i] = table[s[i]];
+}
+
+void LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  std::size_t i = 0;
+  // No 128-bit body: sixteen shuffles per sixteen pixels lose to the plain
+  // lookup.
+  if (core::simd::Active() == core::simd::Level::kAvx2) {
+    // The vector body starts where the destination is 64-byte aligned:
+    // stores that straddle cache lines cost about twice as much.
+    const std::size_t head = (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64;
+    if (n >= head + 32) {
+      PlainLutRow(table, s, d, head);
+      i = head + simd_avx2::LutRow(table, s + head, d + head, n - head);
+    }
+  }
+  PlainLutRow(table, s + i, d + i, n - i);
+}
+
+}  // namespace lumarix::imaging
