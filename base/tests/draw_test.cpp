@@ -3,20 +3,17 @@
 // and palettes, borrowed buffers, and image device contexts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Gdi.h"
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YDraw.h"
@@ -657,14 +654,12 @@ TEST(Draw, GoldenRaster) {
   YDrawImageInWindow(&roi, dc, &heat, 3.2f, 3.2f);
   YDrawImageInWindow(&colour, dc, 2.5f, 0.0f);
   const std::string golden = (std::filesystem::path(LUMARIX_TESTS_DIR) / "golden" / "draw_zoom.bmp").string();
-  const std::string made = (std::filesystem::temp_directory_path() / ("lumarix_draw_golden_" + std::to_string(::getpid()) + ".bmp")).string();
+  const testsupport::TempFile made(".bmp");
   ASSERT_TRUE(lp::SaveRasterAsBmp(dc, made.c_str()));
   DeleteDC(dc);
   if (std::getenv("LUMARIX_UPDATE_GOLDEN"))
-    std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
-  std::ifstream a(made, std::ios::binary), b(golden, std::ios::binary);
-  const std::string madeBytes{std::istreambuf_iterator<char>(a), {}}, goldenBytes{std::istreambuf_iterator<char>(b), {}};
-  std::filesystem::remove(made);
+    std::filesystem::copy_file(made.path, golden, std::filesystem::copy_options::overwrite_existing);
+  const auto madeBytes = testsupport::ReadAll(made.path), goldenBytes = testsupport::ReadAll(golden);
   ASSERT_FALSE(goldenBytes.empty()) << "missing " << golden;
   EXPECT_TRUE(madeBytes == goldenBytes) << "the drawing no longer matches " << golden;
 }

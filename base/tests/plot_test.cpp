@@ -1,18 +1,16 @@
 // Vectors with plots: ranges, axis layout and ticks against the recorded
 // drawing calls, lookup tables, weighted moments, and file round trips.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Gdi.h"
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YError.h"
 #include "YPlotVectors.h"
@@ -41,10 +39,8 @@ std::string TextCall(int x, int y, const std::string& text) {
 const int kCw = lp::FontCharWidth();
 const int kH = lp::FontHeight();
 
-std::filesystem::path TempPath(const char* stem) {
-  return std::filesystem::temp_directory_path() /
-         (std::string("lumarix_plot_") + stem + "_" + std::to_string(::getpid()) + ".vec");
-}
+using testsupport::ReadAll;
+using testsupport::TempFile;
 
 }  // namespace
 
@@ -269,31 +265,29 @@ TEST(Plot, WeighedMoment) {
 }
 
 TEST(Plot, VectorsRoundTripThroughFilesAndDraw) {
-  const auto path = TempPath("bw16");
+  const TempFile path(".vec");
   YBW16Vector v;
   for (unsigned short x : {1, 500, 65535}) v.AddElement(x);
-  v.Save(path.string().c_str());
+  v.Save(path.c_str());
   ASSERT_EQ(YGetError(), 0);
-  EXPECT_EQ(std::filesystem::file_size(path), 14u);
+  EXPECT_EQ(std::filesystem::file_size(path.path), 14u);
   YBW16Vector back;
-  back.Load(path.string().c_str());
+  back.Load(path.c_str());
   ASSERT_EQ(YGetError(), 0);
   ASSERT_EQ(back.GetNumElements(), 3u);
   EXPECT_EQ(back[2], 65535);
   RecordingDC rec;
   back.Draw(rec.dc, 300, 200, 0, 0);
   EXPECT_EQ(back.plot.YMax, 65535);
-  std::filesystem::remove(path);
 
-  const auto cpath = TempPath("c24");
+  const TempFile cpath(".vec");
   YC24Vector c;
   c.AddElement(YC24(1, 2, 3));
-  c.Save(cpath.string().c_str());
+  c.Save(cpath.c_str());
   YC24Vector cback;
-  cback.Load(cpath.string().c_str());
+  cback.Load(cpath.c_str());
   ASSERT_EQ(cback.GetNumElements(), 1u);
   EXPECT_EQ(cback[0], YC24(1, 2, 3));
-  std::filesystem::remove(cpath);
 }
 
 // A plot rendered by the raster back end, kept for a person to look at:
@@ -310,14 +304,13 @@ TEST(Plot, GoldenRaster) {
   SelectObject(dc, blue);
   v.Draw(dc, 240, 160, 0, 0);
   const auto golden = std::filesystem::path(LUMARIX_TESTS_DIR) / "golden" / "plot_bw8.bmp";
-  const auto made = TempPath("golden");
-  ASSERT_TRUE(lp::SaveRasterAsBmp(dc, made.string().c_str()));
+  const TempFile made(".bmp");
+  ASSERT_TRUE(lp::SaveRasterAsBmp(dc, made.c_str()));
   DeleteDC(dc);
   DeleteObject(blue);
-  if (std::getenv("LUMARIX_UPDATE_GOLDEN")) std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
-  std::ifstream a(made, std::ios::binary), b(golden, std::ios::binary);
-  const std::string madeBytes{std::istreambuf_iterator<char>(a), {}}, goldenBytes{std::istreambuf_iterator<char>(b), {}};
-  std::filesystem::remove(made);
+  if (std::getenv("LUMARIX_UPDATE_GOLDEN"))
+    std::filesystem::copy_file(made.path, golden, std::filesystem::copy_options::overwrite_existing);
+  const auto madeBytes = ReadAll(made.path), goldenBytes = ReadAll(golden.string());
   ASSERT_FALSE(goldenBytes.empty()) << "missing " << golden;
   EXPECT_TRUE(madeBytes == goldenBytes) << "the plot no longer matches " << golden;
 }

@@ -1,16 +1,15 @@
 // Regions of interest: placement and clipping, the tree, pixel addressing,
 // the region record, per-type answers and refusals.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ImageBuilders.h"
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 
@@ -353,7 +352,7 @@ TEST(RoiTypes, PerTypeAnswers) {
 }
 
 TEST(RoiRecord, BytesAndClippedLoad) {
-  const auto path = std::filesystem::temp_directory_path() / ("roi_record_" + std::to_string(::getpid()) + ".bin");
+  const testsupport::TempFile path(".bin");
   YImageBW8 image(640, 480);
   YROIBW8 roi(&image, 10, 20, 30, 40);
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -387,7 +386,6 @@ TEST(RoiRecord, BytesAndClippedLoad) {
   std::fclose(f);
   EXPECT_EQ(YGetError(), 0);
   EXPECT_EQ(PlacementOf(loaded), (Placement{10, 20, 15, 30}));
-  std::filesystem::remove(path);
 }
 
 TEST(RoiForwarding, UnsupportedTypesAreRefused) {

@@ -2,29 +2,23 @@
 // failure injection and saving a raster as BMP.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "Gdi.h"
 #include "GdiTestUtil.h"
+#include "TempFiles.h"
 
 namespace lp = lumarix::platform;
 using gdi_test::WhiteDC;
 
 namespace {
 
-std::filesystem::path TempPath(const char* stem) {
-  static std::atomic<int> counter{0};
-  return std::filesystem::temp_directory_path() /
-         (std::string(stem) + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".bmp");
-}
+using testsupport::ReadAll;
+using testsupport::TempFile;
 
 TEST(GdiObjects, FreshDeviceContextDefaults) {
   HDC dc = CreateCompatibleDC(nullptr);
@@ -237,10 +231,6 @@ TEST(GdiObjects, InjectedFailuresUseUpTheirCount) {
   DeleteDC(dc);
 }
 
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
@@ -250,9 +240,9 @@ TEST(GdiObjects, SavesAStandardBottomUpBmp) {
     HDC dc = lp::CreateRasterDC(5, 3, bpp);
     SetPixel(dc, 0, 0, RGB(255, 0, 0));   // top left
     SetPixel(dc, 4, 2, RGB(0, 0, 255));   // bottom right
-    const auto path = TempPath("lumarix_gdi");
-    ASSERT_TRUE(lp::SaveRasterAsBmp(dc, path.string().c_str()));
-    const auto b = ReadAll(path);
+    const TempFile bmp(".bmp");
+    ASSERT_TRUE(lp::SaveRasterAsBmp(dc, bmp.c_str()));
+    const auto b = ReadAll(bmp.path);
     ASSERT_EQ(b.size(), 54u + 3 * 16);  // rows of 15 bytes padded to 16
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
@@ -270,17 +260,16 @@ TEST(GdiObjects, SavesAStandardBottomUpBmp) {
     EXPECT_EQ(b[54 + 32 + 2], 255);
     EXPECT_EQ(b[54 + 32 + 0], 0);
     if (std::system("command -v identify >/dev/null 2>&1") == 0) {
-      const std::string cmd = "identify -format '%w %h' '" + path.string() + "' > '" + path.string() + ".txt' 2>&1";
+      const TempFile out(".txt");
+      const std::string cmd = "identify -format '%w %h' '" + bmp.path + "' > '" + out.path + "' 2>&1";
       EXPECT_EQ(std::system(cmd.c_str()), 0);
-      const auto text = ReadAll(path.string() + ".txt");
+      const auto text = ReadAll(out.path);
       EXPECT_EQ(std::string(text.begin(), text.end()), "5 3");
-      std::filesystem::remove(path.string() + ".txt");
     }
-    std::filesystem::remove(path);
     DeleteDC(dc);
   }
   HDC empty = CreateCompatibleDC(nullptr);
-  EXPECT_FALSE(lp::SaveRasterAsBmp(empty, TempPath("lumarix_gdi_empty").string().c_str()));
+  EXPECT_FALSE(lp::SaveRasterAsBmp(empty, TempFile(".bmp").c_str()));
   HDC dc = lp::CreateRasterDC(2, 2);
   EXPECT_FALSE(lp::SaveRasterAsBmp(dc, "/nonexistent-dir/x.bmp"));
   DeleteDC(dc);
