@@ -13,15 +13,7 @@
 
 namespace {
 
-using testimg::ExpectFailures;
-using testimg::ExpectOverlapActsAsDistinct;
-using testimg::ExpectSimdEqualsPlain;
-using testimg::Fill;
-using testimg::FillEveryLevel;
-using testimg::FillNoise;
-using testimg::ForEachTightPair;
-using testimg::Pixels;
-using testimg::SimdSweep;
+using namespace testimg;
 
 // The definition: G = trunc(32 gain), O = trunc(offset), floor(G v / 32) + O clamped.
 int Expected(float gain, float offset, int v) {

@@ -15,14 +15,7 @@
 
 namespace {
 
-using testimg::ExpectOverlapActsAsDistinct;
-using testimg::ExpectSimdEqualsPlain;
-using testimg::Fill;
-using testimg::FillEveryLevel;
-using testimg::FillNoise;
-using testimg::ForEachTightPair;
-using testimg::Pixels;
-using testimg::SimdSweep;
+using namespace testimg;
 
 TEST(Threshold, FixedLevelsOnBothPaths) {
   struct Case {

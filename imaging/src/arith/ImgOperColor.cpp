@@ -9,6 +9,7 @@
 #include "core/Frame.h"
 #include "core/Rows.h"
 #include "arith/ImgOperForms.h"
+#include "common/PixelBytes.h"
 
 using namespace lumarix::imaging;
 namespace core = lumarix::core;
@@ -27,6 +28,13 @@ inline void Put(std::uint8_t* p, const YC24& c) {
   p[2] = c.b[2];
 }
 inline void PutGrey(std::uint8_t* p, std::uint8_t g) { p[0] = p[1] = p[2] = g; }
+// The three bytes of pixel s into d (all read before any is written).
+inline void CopyPixel(std::uint8_t* d, const std::uint8_t* s) {
+  const std::uint8_t p0 = s[0], p1 = s[1], p2 = s[2];
+  d[0] = p0;
+  d[1] = p1;
+  d[2] = p2;
+}
 
 // Colour forms with one constant: three tables, one per byte position, each
 // built from the constant's byte at that position. Set-zero and set-non-zero
@@ -101,21 +109,15 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, YROIC24* dst) {
   if (!call.Accept(op == IMG_COPY || op == IMG_INVERT || op == IMG_OVERLAY) || !call.NotVoid(src) ||
       !call.NotVoid(dst) || !call.SameSize(src, dst))
     return;
-  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
   const YC24 overlay = OverlayColor();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* rs = s.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < w; ++x) {
-      if (op == IMG_COPY)
-        PutGrey(rd + 3 * x, rs[x]);
-      else if (op == IMG_INVERT)
-        PutGrey(rd + 3 * x, static_cast<std::uint8_t>(255 - rs[x]));
-      else if (rs[x] != 0)
-        Put(rd + 3 * x, overlay);
-    }
-  }
+  ForEachPixelBytes(src, dst, [op, &overlay](const std::uint8_t* s, std::uint8_t* d) {
+    if (op == IMG_COPY)
+      PutGrey(d, *s);
+    else if (op == IMG_INVERT)
+      PutGrey(d, static_cast<std::uint8_t>(255 - *s));
+    else if (*s != 0)
+      Put(d, overlay);
+  });
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YC24 c, YROIC24* dst) {
@@ -135,18 +137,13 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src, YROIC24* dst) {
   if (!call.Accept(op == IMG_COPY || op == IMG_INVERT || op == IMG_OVERLAY) || !call.SameSize(src, dst) ||
       !call.NotVoid(src) || !call.NotVoid(dst))
     return;
-  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
   if (op == IMG_OVERLAY) {
-    for (int y = 0; y < d.height; ++y) {
-      const std::uint8_t* rs = s.Row(y);
-      std::uint8_t* rd = d.Row(y);
-      for (int x = 0; x < w; ++x)
-        if (!IsBlack(rs + 3 * x)) Put(rd + 3 * x, YC24(rs[3 * x + 2], rs[3 * x + 1], rs[3 * x]));
-    }
+    ForEachPixelBytes(src, dst, [](const std::uint8_t* s, std::uint8_t* d) {
+      if (!IsBlack(s)) Put(d, YC24(s[2], s[1], s[0]));
+    });
     return;
   }
-  CopyOrInvertRows(s, d, op == IMG_INVERT);
+  CopyOrInvertRows(core::RowsOf(src).AsBytes(), core::RowsOf(dst).AsBytes(), op == IMG_INVERT);
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YC24 c, YROIC24* src, YROIC24* dst) {
@@ -166,24 +163,13 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIC24* src2, YROIC24* d
   if (!call.Accept(!TwoImagesRefuse(op)) || !call.NotVoid(src1) || !call.NotVoid(src2) || !call.NotVoid(dst) ||
       !call.SameSize(src1, dst) || !call.SameSize(src2, dst) || !call.HasRule(HasByteRule(op) || op == IMG_OVERLAY))
     return;
-  const auto a = core::RowsOf(src1).AsBytes(), b = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
   if (op == IMG_OVERLAY) {
-    for (int y = 0; y < d.height; ++y) {
-      const std::uint8_t* ra = a.Row(y);
-      const std::uint8_t* rb = b.Row(y);
-      std::uint8_t* rd = d.Row(y);
-      for (int x = 0; x < w; ++x) {
-        const std::uint8_t* pick = IsBlack(rb + 3 * x) ? ra + 3 * x : rb + 3 * x;
-        const std::uint8_t p0 = pick[0], p1 = pick[1], p2 = pick[2];
-        rd[3 * x] = p0;
-        rd[3 * x + 1] = p1;
-        rd[3 * x + 2] = p2;
-      }
-    }
+    ForEachPixelBytes(src1, src2, dst, [](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d) {
+      CopyPixel(d, IsBlack(b) ? a : b);
+    });
     return;
   }
-  BinaryRows(op, a, b, d);
+  BinaryRows(op, core::RowsOf(src1).AsBytes(), core::RowsOf(src2).AsBytes(), core::RowsOf(dst).AsBytes());
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIC24* src2, YROIC24* dst) {
@@ -193,23 +179,12 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIC24* src2, YROIC24* d
     MixedForm(op, src1, src2, dst, true);
     return;
   }
-  const auto g = core::RowsOf(src1).AsBytes(), c = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* rg = g.Row(y);
-    const std::uint8_t* rc = c.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < w; ++x) {
-      if (IsBlack(rc + 3 * x)) {
-        PutGrey(rd + 3 * x, rg[x]);
-      } else {
-        const std::uint8_t p0 = rc[3 * x], p1 = rc[3 * x + 1], p2 = rc[3 * x + 2];
-        rd[3 * x] = p0;
-        rd[3 * x + 1] = p1;
-        rd[3 * x + 2] = p2;
-      }
-    }
-  }
+  ForEachPixelBytes(src1, src2, dst, [](const std::uint8_t* g, const std::uint8_t* c, std::uint8_t* d) {
+    if (IsBlack(c))
+      PutGrey(d, *g);
+    else
+      CopyPixel(d, c);
+  });
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIC24* dst) {
@@ -217,20 +192,13 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIC24* d
   if (!call.Accept(op == IMG_OVERLAY) || !call.HasMemory(src1) || !call.HasMemory(src2) || !call.HasMemory(dst) ||
       !call.SizesMatch(src1, dst) || !call.SizesMatch(src2, dst))
     return;
-  const auto a = core::RowsOf(src1).AsBytes(), b = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
   const YC24 overlay = OverlayColor();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* ra = a.Row(y);
-    const std::uint8_t* rb = b.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < w; ++x) {
-      if (rb[x] != 0)
-        Put(rd + 3 * x, overlay);
-      else
-        PutGrey(rd + 3 * x, ra[x]);
-    }
-  }
+  ForEachPixelBytes(src1, src2, dst, [&overlay](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d) {
+    if (*b != 0)
+      Put(d, overlay);
+    else
+      PutGrey(d, *a);
+  });
 }
 
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIBW8* src2, YROIC24* dst) {
@@ -240,22 +208,11 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIBW8* src2, YROIC24* d
     MixedForm(op, src2, src1, dst, false);
     return;
   }
-  const auto c = core::RowsOf(src1).AsBytes(), g = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
   const YC24 overlay = OverlayColor();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* rc = c.Row(y);
-    const std::uint8_t* rg = g.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < w; ++x) {
-      if (rg[x] != 0) {
-        Put(rd + 3 * x, overlay);
-      } else {
-        const std::uint8_t p0 = rc[3 * x], p1 = rc[3 * x + 1], p2 = rc[3 * x + 2];
-        rd[3 * x] = p0;
-        rd[3 * x + 1] = p1;
-        rd[3 * x + 2] = p2;
-      }
-    }
-  }
+  ForEachPixelBytes(src1, src2, dst, [&overlay](const std::uint8_t* c, const std::uint8_t* g, std::uint8_t* d) {
+    if (*g != 0)
+      Put(d, overlay);
+    else
+      CopyPixel(d, c);
+  });
 }

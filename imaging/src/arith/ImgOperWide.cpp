@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImgArith.h"
+#include "common/PixelBytes.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 
@@ -26,19 +27,12 @@ inline std::uint16_t WideRule(int op, unsigned a, unsigned b) {
 
 template <class A>
 void WideForm(int op, YROI<A>* src1, YROIBW8* src2, YROIBW16* dst) {
-  const auto a = core::RowsOf(src1).AsBytes(), b = core::RowsOf(src2).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* ra = a.Row(y);
-    const std::uint8_t* rb = b.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < w; ++x) {
-      A va;
-      std::memcpy(&va, ra + x * sizeof(A), sizeof(A));
-      const std::uint16_t r = WideRule(op, va, rb[x]);
-      std::memcpy(rd + x * 2, &r, 2);
-    }
-  }
+  lumarix::imaging::ForEachPixelBytes(src1, src2, dst, [op](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d) {
+    A va;
+    std::memcpy(&va, a, sizeof(A));
+    const std::uint16_t r = WideRule(op, va, *b);
+    std::memcpy(d, &r, 2);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "YPlotVectors.h"
+#include "common/PixelBytes.h"
 #include "convert/ConvertRows.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
@@ -33,18 +34,6 @@ void RunRows(YROI<S>* src, YROI<D>* dst, ConvertKind kind) {
   const auto sb = s.AsBytes(), db = d.AsBytes();
   for (int y = 0; y < d.height; ++y) row(sb.Row(y), db.Row(y), static_cast<std::size_t>(d.width));
   if (stream) core::simd::StreamFence();
-}
-
-// Pixel by pixel over raw bytes: f(source pixel bytes, destination pixel bytes).
-template <class S, class D, class F>
-void ForPixels(YROI<S>* src, YROI<D>* dst, F f) {
-  const auto s = core::RowsOf(src).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  const int w = dst->GetWidth();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* rs = s.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < w; ++x) f(rs + x * sizeof(S), rd + x * sizeof(D));
-  }
 }
 
 inline unsigned Word(const std::uint8_t* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
@@ -90,13 +79,13 @@ void ImgConvert(YROIC16* src, YROIC24* dst) {
 void ImgConvert(YROIC24* src, YROIC24A* dst) {
   core::OpFrame call("ImgConvert (C24 to C24A)");
   if (!ColourChecks(call, src, dst)) return;
-  ForPixels(src, dst, [](const std::uint8_t* s, std::uint8_t* d) { std::memmove(d, s, 3); });
+  ForEachPixelBytes(src, dst, [](const std::uint8_t* s, std::uint8_t* d) { std::memmove(d, s, 3); });
 }
 
 void ImgConvert(YROIC24A* src, YROIC24* dst) {
   core::OpFrame call("ImgConvert (C24 to C24A)");
   if (!ColourChecks(call, src, dst)) return;
-  ForPixels(src, dst, [](const std::uint8_t* s, std::uint8_t* d) { std::memmove(d, s, 3); });
+  ForEachPixelBytes(src, dst, [](const std::uint8_t* s, std::uint8_t* d) { std::memmove(d, s, 3); });
 }
 
 void ImgConvert(YROIC24* src, YROIBW8* alpha, YROIC24A* dst) {
@@ -104,16 +93,10 @@ void ImgConvert(YROIC24* src, YROIBW8* alpha, YROIC24A* dst) {
   if (!call.NotVoid(src) || !call.SameSize(src, alpha) || !call.SameSize(src, dst) || !call.NotVoid(alpha) ||
       !call.NotVoid(dst))
     return;
-  const auto s = core::RowsOf(src).AsBytes(), a = core::RowsOf(alpha).AsBytes(), d = core::RowsOf(dst).AsBytes();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* rs = s.Row(y);
-    const std::uint8_t* ra = a.Row(y);
-    std::uint8_t* rd = d.Row(y);
-    for (int x = 0; x < a.width; ++x) {
-      std::memmove(rd + 4 * x, rs + 3 * x, 3);
-      rd[4 * x + 3] = ra[x];
-    }
-  }
+  ForEachPixelBytes(src, alpha, dst, [](const std::uint8_t* s, const std::uint8_t* a, std::uint8_t* d) {
+    std::memmove(d, s, 3);
+    d[3] = *a;
+  });
 }
 
 void ImgConvert(YROIC24A* src, YROIC24* dst, YROIBW8* alpha) {
@@ -138,7 +121,7 @@ void ImgConvert(YROIBW16* src, YROIBW8* dst, unsigned shift) {
   core::OpFrame call("ImgConvert (BW16 to BW8)");
   if (!GreyChecks(call, src, dst)) return;
   const unsigned s = shift & 31u;  // counts of 16 and above leave nothing; keep the shift defined
-  ForPixels(src, dst, [shift, s](const std::uint8_t* p, std::uint8_t* d) {
+  ForEachPixelBytes(src, dst, [shift, s](const std::uint8_t* p, std::uint8_t* d) {
     *d = shift >= 16 ? 0 : static_cast<std::uint8_t>(Word(p) >> s);
   });
 }
@@ -146,7 +129,7 @@ void ImgConvert(YROIBW16* src, YROIBW8* dst, unsigned shift) {
 void ImgConvert(YROIBW8* src, YROIBW16* dst, unsigned shift) {
   core::OpFrame call("ImgConvert (BW8 to BW16)");
   if (!GreyChecks(call, src, dst)) return;
-  ForPixels(src, dst, [shift](const std::uint8_t* p, std::uint8_t* d) {
+  ForEachPixelBytes(src, dst, [shift](const std::uint8_t* p, std::uint8_t* d) {
     PutWord(d, shift >= 16 ? 0u : (static_cast<unsigned>(*p) << shift) & 0xFFFFu);
   });
 }
@@ -154,7 +137,7 @@ void ImgConvert(YROIBW8* src, YROIBW16* dst, unsigned shift) {
 void ImgConvertTo422(YROIBW8* src, YROIBW16* dst) {
   core::OpFrame call("ImgConvertTo422 (BW8 to BW16)");
   if (!GreyChecks(call, src, dst)) return;
-  ForPixels(src, dst, [](const std::uint8_t* p, std::uint8_t* d) { PutWord(d, 0x8000u | *p); });
+  ForEachPixelBytes(src, dst, [](const std::uint8_t* p, std::uint8_t* d) { PutWord(d, 0x8000u | *p); });
 }
 
 void ImgLut(YROIBW16* src, YROIBW8* dst, YBW8Vector* lut, unsigned shift) {
@@ -179,7 +162,7 @@ void ImgLut(YROIBW16* src, YROIBW8* dst, YBW8Vector* lut, unsigned shift) {
   }
   const std::uint8_t* table = lut->GetDataPtr();
   const unsigned mask = shift + k == 16 ? 0xFFFFu : n - 1;
-  ForPixels(src, dst, [table, shift, mask](const std::uint8_t* p, std::uint8_t* d) {
+  ForEachPixelBytes(src, dst, [table, shift, mask](const std::uint8_t* p, std::uint8_t* d) {
     *d = table[(Word(p) >> shift) & mask];
   });
 }
