@@ -196,6 +196,49 @@ TEST_F(FormatsTest, RegionChecks) {
       });
 }
 
+// The Bayer and YUV conversions take each region's row skip before their
+// checks: a region attached to no image raises its own two traces (1416)
+// first, then the operation reports its failure.
+TEST_F(FormatsTest, DetachedRegionsReportThemselvesFirst) {
+  YImageBW8 mosaic(4, 2), mosaicOut(4, 2);
+  YImageC24 colour(4, 2);
+  mosaicOut.SetPixel(9, 1, 1);
+  YROIBW8 looseGrey;
+  YROIC24 looseColour, looseYuv;
+  looseYuv.SetColorSystem(Y_COLOR_SYSTEM_YUV);
+  YColorLookup balance;
+  balance.WhiteBalance();
+  const std::string detached[2] = {testsupport::TraceText("YROI::GetTopParent", 1416),
+                                   testsupport::TraceText("YROI::GetSkip", 1416)};
+  struct Case {
+    const char* op;
+    std::function<void()> call;
+    int detachedRegions;  // traced in argument order, two boxes each
+    Y_ERRORS code;
+  };
+  const Case cases[] = {
+      {"ClrBayerToC24", [&] { ClrBayerToC24(&looseGrey, &colour, 1, 1, 1, 0); }, 1, 1400},
+      {"ClrBayerToC24", [&] { ClrBayerToC24(&mosaic, &looseColour, 1, 1, 0, 0); }, 1, 1400},
+      {"ClrTransformBayer", [&] { ClrTransformBayer(&looseGrey, &mosaicOut, &balance, 1, 1); }, 1, 1400},
+      {"ClrC24ToBayer", [&] { ClrC24ToBayer(&looseColour, &looseGrey, 1, 1); }, 2, 1400},
+      {"ClrRGBToYUV", [&] { ClrRGBToYUV(&looseColour, &colour, Y_CLR_FULL_RANGE); }, 1, 1400},
+      {"ClrYUVToRGB", [&] { ClrYUVToRGB(&looseYuv, &looseColour, Y_CLR_CCIR601); }, 2, 1400},
+      // The skips come before the source's label check too.
+      {"ClrYUVToRGB", [&] { ClrYUVToRGB(&looseColour, &colour, Y_CLR_FULL_RANGE); }, 1, 9000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    trace.boxes.clear();
+    c.call();
+    EXPECT_EQ(YGetError(), c.code);
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.detachedRegions; ++i) expected.insert(expected.end(), detached, detached + 2);
+    expected.push_back(testsupport::TraceText(c.op, c.code));
+    EXPECT_EQ(trace.boxes, expected);
+  }
+  EXPECT_EQ(mosaicOut.GetPixel(1, 1), 9);
+}
+
 TEST_F(FormatsTest, TransformBayer) {
   YColorLookup wb;
   wb.WhiteBalance(1, 1, 200, 100, 100);

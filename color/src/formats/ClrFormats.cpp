@@ -5,6 +5,7 @@
 #include "ClrFormats.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "components/ClrRows_internal.h"
@@ -23,6 +24,15 @@ namespace {
 
 // The AVX2 bodies run at the AVX2 level; the plain rows at the others.
 bool UseAvx2() { return lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2; }
+
+// The Bayer and YUV conversions take each region's row skip before their
+// checks, so a region attached to no image reports that itself (1416, with
+// its own traces) ahead of the operation's 1400. Null regions are left to
+// the checks.
+void TakeRowSkips(std::initializer_list<YGenericROI*> regions) {
+  for (YGenericROI* r : regions)
+    if (r) r->GetSkip();
+}
 
 RowSites SitesOfRow(int absX0, int absY, int evenCol, int evenRow) {
   const bool evenX = (absX0 & 1) == 0;
@@ -174,6 +184,7 @@ inline int ComponentOf(Site s) { return s == kRed ? 0 : s == kBlue ? 2 : 1; }
 
 void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Interpolate, int Improved) {
   OpFrame op("ClrBayerToC24");
+  TakeRowSkips({src, dst});
   if (!op.Regions({src, dst})) return;
   const RowView<YBW8> s = RowsOf(src);
   const RowView<YC24> d = RowsOf(dst);
@@ -189,6 +200,7 @@ void ClrBayerToC24(YROIBW8* src, YROIC24* dst, int EvenCol, int EvenRow, int Int
 
 void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int EvenCol, int EvenRow) {
   OpFrame op("ClrTransformBayer");
+  TakeRowSkips({src, dst});
   if (!op.Regions({src, dst}) || !op.Check(lookup && lookup->GetMode() == 0, 9002)) return;
   const unsigned char* tables[3];
   for (unsigned k = 0; k < 3; ++k) {
@@ -211,6 +223,7 @@ void ClrTransformBayer(YROIBW8* src, YROIBW8* dst, YColorLookup* lookup, int Eve
 
 void ClrC24ToBayer(YROIC24* src, YROIBW8* dst, int EvenCol, int EvenRow) {
   OpFrame op("ClrC24ToBayer");
+  TakeRowSkips({src, dst});
   if (!op.Regions({src, dst})) return;
   const RowView<YC24> s = RowsOf(src);
   const RowView<YBW8> d = RowsOf(dst);
@@ -229,9 +242,11 @@ namespace {
 
 inline unsigned char Clamp(int v, int lo, int hi) { return static_cast<unsigned char>(lumarix::core::Clamp(v, lo, hi)); }
 
-// The shared checks: source label, relabel, then memory and sizes, then the
-// quantisation (anything but full range or CCIR 601 is refused).
+// The shared checks, after the row skips: source label, relabel, then memory
+// and sizes, then the quantisation (anything but full range or CCIR 601 is
+// refused).
 bool CheckYuv(OpFrame& op, YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM need, Y_COLOR_SYSTEM label, int quantization) {
+  TakeRowSkips({src, dst});
   if (!src || !dst) return op.Fail(1400);
   if (!op.Check(src->GetColorSystem() == need, 9000)) return false;
   dst->SetColorSystem(label);
