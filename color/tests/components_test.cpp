@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
-#include <random>
 
 #include "CheckOrder.h"
 #include "ImageBuilders.h"
@@ -24,11 +22,6 @@ using testsupport::SimdLevelScope;
 struct ComponentsTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_SILENT};
 };
-
-void FillGrey(YROIBW8& img, unsigned char v) {
-  for (int y = 0; y < img.GetHeight(); ++y)
-    for (int x = 0; x < img.GetWidth(); ++x) img.SetPixel(v, x, y);
-}
 
 TEST_F(ComponentsTest, GetAndSetComponentBytes) {
   YImageC24 src(1, 1);
@@ -50,7 +43,7 @@ TEST_F(ComponentsTest, FailuresWriteNothing) {
   FillNoise(colour, 1);
   const YC24 before = colour.GetPixel(3, 3);
   YImageBW8 tall(10, 6), ok(10, 5), none;
-  FillGrey(ok, 7);
+  testsupport::Fill(ok, [](int, int) { return 7; });
   YColorLookup lab;
   lab.ConvertToRGB(Y_COLOR_SYSTEM_LAB);  // input LAB, the source is RGB
   YColorLookup empty;
