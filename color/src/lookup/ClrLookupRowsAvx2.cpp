@@ -1,7 +1,9 @@
-// AVX2 bodies of the node-table rows: eight pixels a step, the nodes read
-// with gathers. Each returns how many pixels it did; the plain rows do the
+// AVX2 bodies of the node-table rows: eight pixels a step, the node offsets
+// computed in vector lanes. Each returns how many pixels it did; the plain rows do the
 // rest.
 #include <immintrin.h>
+
+#include <cstring>
 
 #include "common/ClrPixels8_internal.h"
 #include "lookup/ClrLookupRows_internal.h"
@@ -13,19 +15,28 @@ int LookupNearestRow(const NodeGrid& g, const YC24* src, YC24* dst, int count) {
   auto* out = reinterpret_cast<unsigned char*>(dst);
   const int k = 8 - static_cast<int>(g.bits);
   const int n = (1 << g.bits) + 1;
+  // Node offset 3 (q2 n^2 + q1 n + q0), qj = byte j >> k, by two 16-bit
+  // multiply-adds: (q0, q1) as the two words of a lane against (3, 3n), and
+  // q2 alone against 3 n^2 (at most 12675 for 6 index bits).
   const __m128i shift = _mm_cvtsi32_si128(k);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i m2 = _mm256_set1_epi32(3 * n * n), m1 = _mm256_set1_epi32(3 * n), m0 = _mm256_set1_epi32(3);
-  const int* base = reinterpret_cast<const int*>(g.nodes);
+  const __m128i shift2 = _mm_cvtsi32_si128(16 + k);
+  const __m256i spread = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1,
+                                          5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+  const __m256i w01 = _mm256_set1_epi32(3 | (3 * n) << 16), w2 = _mm256_set1_epi32(3 * n * n);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(g.nodes);
   int i = 0;
   for (; i + kStep + kSlack <= count; i += kStep) {
     const __m256i v = LoadPixels(in + 3 * i);
-    const __m256i q0 = _mm256_srl_epi32(_mm256_and_si256(v, byteMask), shift);
-    const __m256i q1 = _mm256_srl_epi32(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask), shift);
-    const __m256i q2 = _mm256_srl_epi32(_mm256_srli_epi32(v, 16), shift);
-    const __m256i offset = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(q2, m2), _mm256_mullo_epi32(q1, m1)),
-                                            _mm256_mullo_epi32(q0, m0));
-    StorePixels(out + 3 * i, _mm256_i32gather_epi32(base, offset, 1));
+    const __m256i q01 = _mm256_srl_epi16(_mm256_shuffle_epi8(v, spread), shift);
+    const __m256i q2 = _mm256_srl_epi32(v, shift2);
+    const __m256i offset = _mm256_add_epi32(_mm256_madd_epi16(q01, w01), _mm256_madd_epi16(q2, w2));
+    // Eight plain loads beat one gather here: the gather's lanes are
+    // fetched one by one anyway, at a higher price per lane.
+    alignas(32) int at[kStep];
+    alignas(32) int node[kStep];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    for (int j = 0; j < kStep; ++j) std::memcpy(&node[j], bytes + at[j], sizeof node[j]);
+    StorePixels(out + 3 * i, _mm256_load_si256(reinterpret_cast<const __m256i*>(node)));
   }
   return i;
 }
