@@ -41,7 +41,9 @@
 // a repetition see the same machine load) and the ratio of the fastest runs.
 //
 // Options: --filter=REGEX (on "operation image"), --reps=N, --min-ms=X,
-// --simd=plain|sse2|avx2 (caps our level), --no-conditions, --summary=FILE
+// --simd=plain|sse2|avx2 (caps our level), --cpu-time (time this thread's
+// processor time instead of wall time: steadier on a busy machine, but
+// blind to waits), --no-conditions, --summary=FILE
 // (appends one tab-separated line per row, for scripts/bench).
 #pragma once
 
@@ -63,6 +65,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -281,6 +285,7 @@ class Suite {
       else if (const char* v = value("--summary=")) summary_ = v;
       else if (const char* v = value("--simd=")) simd_ = v;
       else if (a == "--no-conditions") conditions_ = false;
+      else if (a == "--cpu-time") cpuTime_ = true;
       else {
         std::fprintf(stderr, "%s: unknown option %s\n", name_.c_str(), a.c_str());
         bad_ = true;
@@ -356,14 +361,22 @@ class Suite {
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
   }
+  // Now in milliseconds: wall time, or this thread's processor time (which
+  // leaves out the time other processes hold the processor).
+  double Now() const {
+    if (!cpuTime_) return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+  }
   // Milliseconds per call over a batch of n calls.
-  static double Batch(const std::function<void()>& fn, int n) {
-    const auto t0 = Clock::now();
+  double Batch(const std::function<void()>& fn, int n) const {
+    const double t0 = Now();
     for (int i = 0; i < n; ++i) {
       fn();
       asm volatile("" ::: "memory");
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
+    return (Now() - t0) / n;
   }
   int CallsPerBatch(const std::function<void()>& fn) const {
     const double once = Batch(fn, 1);
@@ -451,16 +464,16 @@ class Suite {
 #else
     std::printf("  Build:     NOT OPTIMISED (a debug build: these times say nothing)\n");
 #endif
-    std::printf("  Timing:    %d repetitions interleaved (ours, peer, ours, peer ...), each a batch of calls of at least "
-                "%.0f ms;\n             median ratio = median of the per-repetition ours/peer, fastest ratio = fastest "
+    std::printf("  Timing:    %s; %d repetitions interleaved (ours, peer, ours, peer ...), each a batch of calls of "
+                "at least %.0f ms;\n             median ratio = median of the per-repetition ours/peer, fastest ratio = fastest "
                 "ours / fastest peer;\n             memcpy ratio = our median over a memcpy of the bytes the row writes\n\n",
-                reps_, minMs_);
+                cpuTime_ ? "the thread's processor time" : "wall time", reps_, minMs_);
   }
 
   std::string name_, filter_ = ".", summary_, simd_;
   int reps_ = 15;
   double minMs_ = 10;
-  bool conditions_ = true, bad_ = false;
+  bool conditions_ = true, bad_ = false, cpuTime_ = false;
   std::vector<std::unique_ptr<bench::Row>> rows_;
   std::map<std::size_t, double> memcpy_;
 };
