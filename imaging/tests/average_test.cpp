@@ -1,9 +1,11 @@
 // Moving and recursive averages over frame sequences.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "ImgAverage.h"
+#include "average/AverageRows.h"
 #include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
@@ -60,11 +62,11 @@ TEST(MovingAverage, WorkedSequencesInBothFormsAndAtEveryLevel) {
   });
 }
 
-TEST(MovingAverage, PowerOfTwoPeriodsGiveTheSameImagesAtEveryLevel) {
+TEST(MovingAverage, EveryLevelGivesTheSameImages) {
   // Noise frames over an odd width and a region at an odd offset, through a
   // whole ring and beyond, in both forms.
   const int w = 77, h = 5;
-  for (unsigned period : {2u, 8u, 256u})
+  for (unsigned period : {2u, 3u, 5u, 8u, 256u, 257u})
     for (bool internal : {false, true}) {
       SCOPED_TRACE(testing::Message() << "period " << period << (internal ? " internal" : " external"));
       std::vector<std::vector<YBW8>> outputs[2];
@@ -154,6 +156,21 @@ TEST(MovingAverage, FailedCallsChangeNothing) {
   EXPECT_EQ(Feed(external, false, 30), 17);
 }
 
+TEST(MovingAverage, VectorDivisionIsExactForEveryRunningSum) {
+  // Every 16-bit t = sum + v with v = 0 and b = 0, against t / N.
+  std::vector<std::uint16_t> sum(65536);
+  std::vector<std::uint8_t> zeros(65536, 0), out(65536);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    for (unsigned period : {1u, 3u, 5u, 7u, 100u, 255u, 257u}) {
+      for (unsigned t = 0; t < 65536; ++t) sum[t] = static_cast<std::uint16_t>(t);
+      const lumarix::imaging::AverageRow row{zeros.data(), zeros.data(), sum.data(), out.data(), nullptr};
+      const int done = lumarix::imaging::AverageRowSimd(row, 65536, period, 0);
+      lumarix::imaging::AverageRowPlain(row, done, 65536, period, 0);
+      for (unsigned t = 0; t < 65536; ++t) ASSERT_EQ(out[t], static_cast<std::uint8_t>(t / period)) << period << " " << t;
+    }
+  });
+}
+
 // ---- Recursive average -----------------------------------------------------
 
 TEST(RecursiveAverage, UnitReductionCopiesTheFrame) {
@@ -203,6 +220,36 @@ TEST(RecursiveAverage, NonLinearTableFollowsLargeChanges) {
   EXPECT_EQ(static_cast<std::int16_t>(lut[4095 + 10]), 2);
   EXPECT_EQ(static_cast<std::int16_t>(lut[4095 + 4000]), 4000 - 52);
   EXPECT_EQ(static_cast<std::int16_t>(lut[4095 - 4000]), -(4000 - 52));
+}
+
+TEST(RecursiveAverage, EveryLevelGivesTheSameStoresAndImages) {
+  // A table of arbitrary increments and stores anywhere in the 16-bit range
+  // (most of them outside the table's reach), over odd widths.
+  YBW16Vector lut(8191);
+  lut.SetNumElements(8191);
+  std::mt19937 rng(11);
+  for (unsigned i = 0; i < 8191; ++i) lut[i] = static_cast<std::uint16_t>(rng());
+  for (int w : {1, 15, 16, 17, 77}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    YImageBW8 src(w, 3);
+    FillNoise(src, static_cast<unsigned>(w));
+    std::vector<std::uint8_t> first;
+    std::vector<std::uint8_t> firstStore;
+    for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+      testsupport::SimdLevelScope scope(level);
+      YImageBW16 store(w, 3);
+      YImageBW8 dst(w, 3);
+      FillNoise(store, 5);
+      for (int step = 0; step < 3; ++step) ImgRecursiveAverage(&src, &store, &dst, &lut);
+      if (first.empty()) {
+        first = AllBytes(dst);
+        firstStore = AllBytes(store);
+      } else {
+        ASSERT_EQ(AllBytes(dst), first) << testsupport::SimdLevelName(level);
+        ASSERT_EQ(AllBytes(store), firstStore) << testsupport::SimdLevelName(level);
+      }
+    }
+  }
 }
 
 TEST(RecursiveAverage, FailuresAndStoresOutsideTheTable) {

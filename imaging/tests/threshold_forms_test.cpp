@@ -48,6 +48,22 @@ TEST(DoubleThreshold, SimdEqualsPlainForEveryBand) {
   }
 }
 
+TEST(DoubleThreshold, LargeImagesStreamTheSameBytes) {
+  // Over 16 MiB read plus written: the AVX2 body stores past the caches,
+  // from the first 32-byte aligned pixel of each row (rows 4100 bytes apart).
+  YImageBW8 src(4100, 2049), plain(4100, 2049), vec(4100, 2049);
+  FillNoise(src, 12);
+  {
+    testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+    ASSERT_EQ(ImgDoubleThreshold(&src, &plain, 70, 190, 1, 2, 3), 0);
+  }
+  for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+    testsupport::SimdLevelScope scope(level);
+    ASSERT_EQ(ImgDoubleThreshold(&src, &vec, 70, 190, 1, 2, 3), 0);
+    ASSERT_TRUE(AllBytes(vec) == AllBytes(plain)) << testsupport::SimdLevelName(level);
+  }
+}
+
 TEST(DoubleThreshold, ChecksInOrderAndReturnsTheCode) {
   TraceCapture trace;
   YImageBW8 src(5, 5), dst(5, 5), other(6, 5);

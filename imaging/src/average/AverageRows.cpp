@@ -22,7 +22,8 @@ void AverageRowPlain(const AverageRow& r, int from, int n, unsigned period, unsi
   }
 }
 
-int AverageRowSimd(const AverageRow& r, int n, unsigned shift) {
+int AverageRowSimd(const AverageRow& r, int n, unsigned period, unsigned shift) {
+  if (shift == 0) return core::simd::Active() == core::simd::Level::kAvx2 ? simd_avx2::AverageRowDivide(r, n, period) : 0;
   switch (core::simd::Active()) {
     case core::simd::Level::kAvx2: {
       const int done = simd_avx2::AverageRow(r, n, shift);
@@ -31,6 +32,21 @@ int AverageRowSimd(const AverageRow& r, int n, unsigned shift) {
     }
     case core::simd::Level::kSse2: return simd_sse2::AverageRow(r, n, shift);
     default: return 0;
+  }
+}
+
+void RecursiveRowPlain(const std::uint8_t* s, std::uint16_t* store, std::uint8_t* d, int from, int n,
+                       const std::uint16_t* table) {
+  for (int x = from; x < n; ++x) {
+    std::int16_t c = static_cast<std::int16_t>(store[x]);
+    // A store outside 16 x source +- 4095 (an unprepared store, or a table
+    // with a reduction below 1) reads the nearest end of the table.
+    const int index = 4095 + 16 * s[x] - c;
+    const int clamped = index < 0 ? 0 : (index > 8190 ? 8190 : index);
+    c = static_cast<std::int16_t>(c + static_cast<std::int16_t>(table[clamped]));
+    store[x] = static_cast<std::uint16_t>(c);
+    const int level = c >> 4;
+    d[x] = static_cast<std::uint8_t>(level < 0 ? 0 : (level > 255 ? 255 : level));
   }
 }
 

@@ -18,14 +18,28 @@ struct AverageRow {
 };
 
 void AverageRowPlain(const AverageRow& r, int from, int n, unsigned period, unsigned shift);
-// The active level's body (shift form); returns the pixels done.
-int AverageRowSimd(const AverageRow& r, int n, unsigned shift);
+// The active level's body; returns the pixels done. A shift of 0 divides
+// by `period` (2 to 257): floor(t / N) is taken as the truncation of
+// (t + 1/2) x (1 / N) in single precision, exact for every 16-bit t, since
+// (t + 1/2) / N stays at least 1 / (2N) away from any integer while the
+// two roundings move it by less than 2^-7 / N.
+int AverageRowSimd(const AverageRow& r, int n, unsigned period, unsigned shift);
 
 namespace simd_sse2 {
 int AverageRow(const lumarix::imaging::AverageRow& r, int n, unsigned shift);
 }  // namespace simd_sse2
 namespace simd_avx2 {
 int AverageRow(const lumarix::imaging::AverageRow& r, int n, unsigned shift);
+int AverageRowDivide(const lumarix::imaging::AverageRow& r, int n, unsigned period);
+}  // namespace simd_avx2
+
+// Rows of the recursive average: c = store; c += table[4095 + 16 s - c]
+// (index clamped to the table, 16-bit wrap); store = c; d = c >> 4
+// saturated to a byte. The vector body returns the pixels done.
+void RecursiveRowPlain(const std::uint8_t* s, std::uint16_t* store, std::uint8_t* d, int from, int n,
+                       const std::uint16_t* table);
+namespace simd_avx2 {
+int RecursiveRow(const std::uint8_t* s, std::uint16_t* store, std::uint8_t* d, int n, const std::uint16_t* table);
 }  // namespace simd_avx2
 
 }  // namespace lumarix::imaging

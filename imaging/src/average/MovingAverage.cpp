@@ -114,8 +114,7 @@ void YMovingAverage::Step(YROIBW8* current, YImageBW8* leaving, YImageBW8* keep,
   if (keep) k = core::RowsOf(keep);
   const unsigned n1 = m_un32Period - 1;
   const bool first = m_n32Index == -m_n32NumFrames;
-  // The shift form may run the vector bodies; the division form runs plain.
-  const bool vector = !first && m_un32Shift != 0 && core::simd::Active() != core::simd::Level::kPlain;
+  const bool vector = !first && core::simd::Active() != core::simd::Level::kPlain;
   for (int y = 0; y < d.height; ++y) {
     const YBW8* vr = v.Row(y);
     YBW16* sr = s.Row(y);
@@ -132,7 +131,7 @@ void YMovingAverage::Step(YROIBW8* current, YImageBW8* leaving, YImageBW8* keep,
       continue;
     }
     const AverageRow row{vr, b.Row(y), sr, dr, kr};
-    const int done = vector ? AverageRowSimd(row, d.width, m_un32Shift) : 0;
+    const int done = vector ? AverageRowSimd(row, d.width, m_un32Period, m_un32Shift) : 0;
     AverageRowPlain(row, done, d.width, m_un32Period, m_un32Shift);
   }
   if (++m_n32Index == m_n32NumFrames) m_n32Index = 0;

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ImgArith.h"
 #include "ImgAverage.h"
+#include "average/AverageRows.h"
 #include "core/Frame.h"
 #include "core/Numeric.h"
 #include "core/Rows.h"
+#include "core/Simd.h"
 
 namespace core = lumarix::core;
 
@@ -80,18 +81,9 @@ void ImgRecursiveAverage(YROIBW8* pSrc, YROIBW16* pStore, YROIBW8* pDst, YBW16Ve
   const std::uint16_t* lut = pLut->GetDataPtr();
   const core::RowView<YBW8> s = core::RowsOf(pSrc), d = core::RowsOf(pDst);
   const core::RowView<YBW16> st = core::RowsOf(pStore);
+  const bool vector = core::simd::Active() == core::simd::Level::kAvx2;
   for (int y = 0; y < s.height; ++y) {
-    const YBW8* sr = s.Row(y);
-    YBW16* str = st.Row(y);
-    YBW8* dr = d.Row(y);
-    for (int x = 0; x < s.width; ++x) {
-      std::int16_t c = static_cast<std::int16_t>(str[x]);
-      // A store outside 16 x source +- 4095 (an unprepared store, or a table
-      // with a reduction below 1) reads the nearest end of the table.
-      const int index = core::Clamp(kZero + 16 * sr[x] - c, 0, static_cast<int>(kEntries) - 1);
-      c = static_cast<std::int16_t>(c + static_cast<std::int16_t>(lut[index]));
-      str[x] = static_cast<YBW16>(c);
-      dr[x] = SaturateToByte(c >> 4);
-    }
+    const int done = vector ? lumarix::imaging::simd_avx2::RecursiveRow(s.Row(y), st.Row(y), d.Row(y), s.width, lut) : 0;
+    lumarix::imaging::RecursiveRowPlain(s.Row(y), st.Row(y), d.Row(y), done, s.width, lut);
   }
 }

@@ -11,6 +11,7 @@
 #include "YBaseImage.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
+#include "core/Simd.h"
 #include "threshold/ThresholdBandRows.h"
 
 namespace lumarix::imaging {
@@ -121,10 +122,15 @@ short ImgDoubleThreshold(YROIBW8* src, YROIBW8* dst, unsigned int low, unsigned 
   core::OpFrame op("ImgDoubleThreshold (BW8 to BW8)");
   if (!op.SameSize(src, dst) || !op.HasMemory(dst) || !op.HasMemory(src)) return YShortCode(YGetError());
   const Band band{low, high, lowValue, midValue, highValue};
-  core::ForEachRowPair(core::RowsOf(src), core::RowsOf(dst), [&](const YBW8* s, YBW8* d, int n) {
-    const int done = BandRowSimd(s, d, n, band);
-    BandRowPlain(s + done, d + done, n - done, band);
+  const core::RowView<YBW8> s = core::RowsOf(src), d = core::RowsOf(dst);
+  // Far beyond the caches, stores that bypass them leave the bandwidth to the loads.
+  const bool stream =
+      core::simd::Active() != core::simd::Level::kPlain && core::simd::UseStreaming(s.Bytes() + d.Bytes());
+  core::ForEachRowPair(s, d, [&](const YBW8* rs, YBW8* rd, int n) {
+    const int done = BandRowSimd(rs, rd, n, band, stream);
+    BandRowPlain(rs + done, rd + done, n - done, band);
   });
+  if (stream) core::simd::StreamFence();
   return 0;
 }
 

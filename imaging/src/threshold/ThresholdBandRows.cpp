@@ -6,16 +6,17 @@
 namespace lumarix::imaging {
 
 void BandRowPlain(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band) {
+  if (n <= 0) return;
   std::uint8_t table[256];
   for (unsigned v = 0; v < 256; ++v)
     table[v] = v < band.low ? band.lowValue : (v > band.high ? band.highValue : band.midValue);
   for (int i = 0; i < n; ++i) d[i] = table[s[i]];
 }
 
-int BandRowSimd(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band) {
+int BandRowSimd(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band, bool stream) {
   switch (core::simd::Active()) {
     case core::simd::Level::kAvx2: {
-      const int done = simd_avx2::BandRow(s, d, n, band);
+      const int done = simd_avx2::BandRow(s, d, n, band, stream);
       return done + simd_sse2::BandRow(s + done, d + done, n - done, band);
     }
     case core::simd::Level::kSse2: return simd_sse2::BandRow(s, d, n, band);

@@ -14,7 +14,9 @@ struct Band {
   std::uint8_t lowValue, midValue, highValue;
 };
 void BandRowPlain(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band);
-int BandRowSimd(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band);
+// `stream` lets the AVX2 body store past the caches; the operation then
+// fences once after its last row.
+int BandRowSimd(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band, bool stream = false);
 
 // Colour box over 3-byte pixels: d = accept where every byte of the pixel
 // lies between the same bytes of lo and hi (both included), else reject. A
@@ -33,7 +35,7 @@ namespace simd_ssse3 {
 int BoxRow(const std::uint8_t* s, std::uint8_t* d, int n, const Box& box);
 }  // namespace simd_ssse3
 namespace simd_avx2 {
-int BandRow(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band);
+int BandRow(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band, bool stream);
 int BoxRow(const std::uint8_t* s, std::uint8_t* d, int n, const Box& box);
 }  // namespace simd_avx2
 

@@ -32,24 +32,43 @@ inline __m256i Load2(const std::uint8_t* lowLane, const std::uint8_t* highLane) 
 }  // namespace
 
 namespace simd_avx2 {
-int BandRow(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band) {
-  const bool allLow = band.low > 255, noLow = band.low == 0, noHigh = band.high >= 255;
+int BandRow(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band, bool stream) {
+  // A low threshold of 0 makes no pixel below it (max(v, 0) == v), a high one
+  // of 255 or more none above it (min(v, 255) == v); a low threshold above
+  // 255 makes every pixel below it.
+  const bool allLow = band.low > 255;
   const __m256i lo = _mm256_set1_epi8(static_cast<char>(allLow ? 0 : band.low));
-  const __m256i hi = _mm256_set1_epi8(static_cast<char>(noHigh ? 255 : band.high));
+  const __m256i hi = _mm256_set1_epi8(static_cast<char>(band.high >= 255 ? 255 : band.high));
   const __m256i lowV = _mm256_set1_epi8(static_cast<char>(band.lowValue));
   const __m256i midV = _mm256_set1_epi8(static_cast<char>(band.midValue));
   const __m256i highV = _mm256_set1_epi8(static_cast<char>(band.highValue));
-  const __m256i ones = _mm256_set1_epi8(-1);
   int i = 0;
+  // Streaming stores need 32-byte aligned addresses: the pixels before the
+  // first aligned destination byte are mapped one by one.
+  if (stream) {
+    const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(d) % 32) % 32);
+    if (n - head < 32) {
+      stream = false;
+    } else {
+      for (; i < head; ++i)
+        d[i] = s[i] < band.low ? band.lowValue : (s[i] > band.high ? band.highValue : band.midValue);
+    }
+  }
+  const auto store = [stream](std::uint8_t* p, __m256i v) {
+    if (stream)
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  };
+  if (allLow) {
+    for (; i + 32 <= n; i += 32) store(d + i, lowV);
+    return i;
+  }
   for (; i + 32 <= n; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i below = allLow ? ones
-                          : noLow ? _mm256_setzero_si256()
-                                  : _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(v, lo), v), ones);
-    const __m256i above =
-        noHigh ? _mm256_setzero_si256() : _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v), ones);
-    const __m256i out = _mm256_blendv_epi8(_mm256_blendv_epi8(midV, highV, above), lowV, below);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    const __m256i notBelow = _mm256_cmpeq_epi8(_mm256_max_epu8(v, lo), v);
+    const __m256i notAbove = _mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v);
+    store(d + i, _mm256_blendv_epi8(lowV, _mm256_blendv_epi8(highV, midV, notAbove), notBelow));
   }
   return i;
 }
