@@ -98,7 +98,7 @@ Exact BruteForce(YROIBW8& img, bool binary, unsigned t) {
 
 TEST(Moments, RowSumsEqualBruteForceAtEveryLevel) {
   // Widths around the 128-column blocks of the vector bodies, regions at odd
-  // offsets; the binary threshold 0 counts every pixel.
+  // offsets; the binary threshold 0 counts every pixel, 300 none.
   YImageBW8 src(300, 6);
   FillNoise(src, 9);
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
@@ -106,9 +106,9 @@ TEST(Moments, RowSumsEqualBruteForceAtEveryLevel) {
       for (int ox : {0, 3}) {
         SCOPED_TRACE(testing::Message() << "width " << w << " offset " << ox);
         YROIBW8 roi(&src, ox, 1, w, 5);
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
           const bool binary = kind > 0;
-          const unsigned t = kind == 1 ? 0 : 130;
+          const unsigned t = kind == 1 ? 0 : (kind == 2 ? 130 : 300);  // 300: no pixel counts
           const Exact e = BruteForce(roi, binary, t);
           float M, Mx, My, Mxx, Mxy, Myy;
           if (binary)

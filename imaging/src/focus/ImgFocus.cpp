@@ -53,12 +53,13 @@ LowOrders LowMoments(YROIBW8* src, bool binary, unsigned threshold) {
   LowOrders o;
   for (int y = 0; y < v.height; ++y) {
     const std::uint8_t* w = v.Row(y);
+    RowMoments r;
+    const int done = MomentRowSimd(w, v.width, r, binary, threshold);
     if (binary) {
-      BinaryWeights(w, v.width, threshold, weights.data());
+      // The columns the vector blocks left, as weights at their own columns.
+      BinaryWeights(w + done, v.width - done, threshold, weights.data() + done);
       w = weights.data();
     }
-    RowMoments r;
-    const int done = MomentRowSimd(w, v.width, r);
     MomentRowPlain(w, done, v.width, r);
     const std::int64_t yy = static_cast<std::int64_t>(y);
     o.m += static_cast<float>(r.s0);

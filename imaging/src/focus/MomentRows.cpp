@@ -18,10 +18,10 @@ void MomentRowPlain(const std::uint8_t* w, int from, int n, RowMoments& m) {
   m.s2 += s2;
 }
 
-int MomentRowSimd(const std::uint8_t* w, int n, RowMoments& m) {
+int MomentRowSimd(const std::uint8_t* w, int n, RowMoments& m, bool binary, unsigned threshold) {
   switch (core::simd::Active()) {
-    case core::simd::Level::kAvx2: return simd_avx2::MomentRow(w, n, m);
-    case core::simd::Level::kSse2: return simd_sse2::MomentRow(w, n, m);
+    case core::simd::Level::kAvx2: return simd_avx2::MomentRow(w, n, m, binary, threshold);
+    case core::simd::Level::kSse2: return simd_sse2::MomentRow(w, n, m, binary, threshold);
     default: return 0;
   }
 }

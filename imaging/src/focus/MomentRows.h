@@ -14,8 +14,10 @@ struct RowMoments {
 
 // Adds the columns from..n-1 of the row.
 void MomentRowPlain(const std::uint8_t* w, int from, int n, RowMoments& m);
-// The active level's blocks; returns the columns done.
-int MomentRowSimd(const std::uint8_t* w, int n, RowMoments& m);
+// The active level's blocks; returns the columns done. With `binary` the
+// weights are 1 where the pixel is at least `threshold`, else 0 (a
+// threshold above 255: none); otherwise the pixels themselves.
+int MomentRowSimd(const std::uint8_t* w, int n, RowMoments& m, bool binary = false, unsigned threshold = 0);
 // Weight 1 where the pixel is at least t, else 0 (t above 255: none).
 void BinaryWeights(const std::uint8_t* s, int n, unsigned t, std::uint8_t* w);
 
@@ -24,10 +26,10 @@ struct BlockSums {
   std::int64_t w, wk, wk2;
 };
 namespace simd_sse2 {
-int MomentRow(const std::uint8_t* w, int n, lumarix::imaging::RowMoments& m);
+int MomentRow(const std::uint8_t* w, int n, lumarix::imaging::RowMoments& m, bool binary, unsigned threshold);
 }  // namespace simd_sse2
 namespace simd_avx2 {
-int MomentRow(const std::uint8_t* w, int n, lumarix::imaging::RowMoments& m);
+int MomentRow(const std::uint8_t* w, int n, lumarix::imaging::RowMoments& m, bool binary, unsigned threshold);
 }  // namespace simd_avx2
 
 // Adds a block at column `base` to the row sums.

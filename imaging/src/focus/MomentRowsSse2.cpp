@@ -5,15 +5,20 @@
 
 namespace lumarix::imaging::simd_sse2 {
 
-int MomentRow(const std::uint8_t* w, int n, lumarix::imaging::RowMoments& m) {
+int MomentRow(const std::uint8_t* w, int n, lumarix::imaging::RowMoments& m, bool binary, unsigned threshold) {
   const __m128i zero = _mm_setzero_si128();
+  // Binary weights: 1 where max(v, t) == v; none at all above 255.
+  const bool none = binary && threshold > 255;
+  const __m128i t = _mm_set1_epi8(static_cast<char>(none ? 0 : threshold));
+  const __m128i one = _mm_set1_epi8(1);
   const __m128i eight = _mm_set1_epi16(8);
   int base = 0;
   for (; base + 128 <= n; base += 128) {
     __m128i k = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     __m128i sw = zero, swk = zero, swk2 = zero;
     for (int i = 0; i < 128; i += 16) {
-      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + base + i));
+      __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + base + i));
+      if (binary) g = none ? zero : _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g), one);
       sw = _mm_add_epi64(sw, _mm_sad_epu8(g, zero));
       const __m128i lo = _mm_unpacklo_epi8(g, zero), hi = _mm_unpackhi_epi8(g, zero);
       const __m128i kHi = _mm_add_epi16(k, eight);
