@@ -12,3 +12,4 @@
 #include "ImgGainOffset.h"
 #include "ImgProfile.h"
 #include "ImgConvert.h"
+#include "ImgHistogramOps.h"
