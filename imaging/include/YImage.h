@@ -13,3 +13,4 @@
 #include "ImgProfile.h"
 #include "ImgConvert.h"
 #include "ImgHistogramOps.h"
+#include "ImgGeometry.h"
