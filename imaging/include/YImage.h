@@ -14,3 +14,4 @@
 #include "ImgConvert.h"
 #include "ImgHistogramOps.h"
 #include "ImgGeometry.h"
+#include "ImgFourier.h"
