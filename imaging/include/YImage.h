@@ -15,3 +15,4 @@
 #include "ImgHistogramOps.h"
 #include "ImgGeometry.h"
 #include "ImgFourier.h"
+#include "ImgContour.h"
