@@ -16,3 +16,4 @@
 #include "ImgGeometry.h"
 #include "ImgFourier.h"
 #include "ImgContour.h"
+#include "ImgInterlace.h"
