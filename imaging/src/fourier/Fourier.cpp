@@ -66,56 +66,86 @@ bool PowerOfTwo(int n) {
   return n == 1;
 }
 
-// Rows: each row's input in bit-reversed order, then its butterflies; the
-// vector levels run several rows side by side with the same operations.
-void FftRowsPass(const core::RowView<YBW8>& s, const core::RowView<YComplex64>& d, float scale) {
-  const int w = d.width, bits = Log2(w);
-  const std::vector<YComplex64> table = TwiddleTable(w);
-  std::vector<int> rev(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x) rev[static_cast<std::size_t>(x)] = BitReverse(x, bits);
-  const int lanes = FftLanes();
-  int y = 0;
-  if (lanes > 0 && d.height >= lanes) {
-    std::vector<float> re(static_cast<std::size_t>(w) * lanes), im(static_cast<std::size_t>(w) * lanes, 0.0f);
-    for (; y + lanes <= d.height; y += lanes) {
-      for (int l = 0; l < lanes; ++l) {
-        const YBW8* row = s.Row(y + l);
-        for (int x = 0; x < w; ++x) re[static_cast<std::size_t>(rev[x]) * lanes + l] = Input(row[x], scale, x, y + l);
-      }
-      std::fill(im.begin(), im.end(), 0.0f);
-      FftLanes(re.data(), im.data(), w, table.data());
-      for (int l = 0; l < lanes; ++l) {
-        YComplex64* out = d.Row(y + l);
-        for (int x = 0; x < w; ++x)
-          out[x] = {re[static_cast<std::size_t>(x) * lanes + l], im[static_cast<std::size_t>(x) * lanes + l]};
-      }
-    }
-  }
-  for (; y < d.height; ++y) {
-    const YBW8* row = s.Row(y);
-    YComplex64* out = d.Row(y);
-    for (int x = 0; x < w; ++x) out[rev[x]] = {Input(row[x], scale, x, y), 0.0f};
-    PlainFft(out, w, table.data());
+// The input is real, so each transform along the rows carries two rows at
+// once (row y in the real parts, row y + 1 in the imaginary parts), and the
+// spectrum is conjugate-symmetric: only columns 0 .. W / 2 go through the
+// column stages, the others are their mirror images.
+
+// Splits the transform z of the pair (a + i b) into the halves 0 .. n / 2
+// of a's and b's transforms: a(u) = (z(u) + conj z(n - u)) / 2 and
+// b(u) = (z(u) - conj z(n - u)) / 2i. `a` may be z itself; b may be null.
+void SplitPair(YComplex64* z, int n, YComplex64* a, YComplex64* b) {
+  for (int u = 0; u <= n / 2; ++u) {
+    const YComplex64 p = z[u], q = z[(n - u) & (n - 1)];
+    if (b) b[u] = {(p.im + q.im) * 0.5f, (q.re - p.re) * 0.5f};
+    a[u] = {(p.re + q.re) * 0.5f, (p.im - q.im) * 0.5f};
   }
 }
 
-// Columns: the rows swapped into bit-reversed order, then the butterflies
-// on whole rows, a strip of columns at a time so the strip stays in cache.
+void FftRowsPass(const core::RowView<YBW8>& s, const core::RowView<YComplex64>& d, float scale) {
+  const int w = d.width, h = d.height, bits = Log2(w);
+  const std::vector<YComplex64> table = TwiddleTable(w);
+  std::vector<int> rev(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) rev[static_cast<std::size_t>(x)] = BitReverse(x, bits);
+  const auto input = [&](int y, int x) { return y < h ? Input(s.Row(y)[x], scale, x, y) : 0.0f; };
+  const int pairs = (h + 1) / 2, lanes = FftLanes();
+  int pair = 0;
+  if (lanes > 0 && pairs >= lanes) {
+    const std::size_t n = static_cast<std::size_t>(w) * lanes;
+    std::vector<float> re(n), im(n);
+    std::vector<YComplex64> z(static_cast<std::size_t>(w));
+    for (; pair + lanes <= pairs; pair += lanes) {
+      for (int x = 0; x < w; ++x) {
+        float* r = re.data() + static_cast<std::size_t>(rev[x]) * lanes;
+        float* i = im.data() + static_cast<std::size_t>(rev[x]) * lanes;
+        for (int l = 0; l < lanes; ++l) {
+          const int y = 2 * (pair + l);
+          r[l] = input(y, x);
+          i[l] = input(y + 1, x);
+        }
+      }
+      FftLanes(re.data(), im.data(), w, table.data());
+      for (int l = 0; l < lanes; ++l) {
+        for (int x = 0; x < w; ++x)
+          z[static_cast<std::size_t>(x)] = {re[static_cast<std::size_t>(x) * lanes + l],
+                                            im[static_cast<std::size_t>(x) * lanes + l]};
+        const int y = 2 * (pair + l);
+        SplitPair(z.data(), w, d.Row(y), y + 1 < h ? d.Row(y + 1) : nullptr);
+      }
+    }
+  }
+  for (; pair < pairs; ++pair) {
+    const int y = 2 * pair;
+    YComplex64* out = d.Row(y);
+    for (int x = 0; x < w; ++x) out[rev[x]] = {input(y, x), input(y + 1, x)};
+    PlainFft(out, w, table.data());
+    SplitPair(out, w, out, y + 1 < h ? d.Row(y + 1) : nullptr);
+  }
+}
+
+// Columns 0 .. W / 2: the rows swapped into bit-reversed order, then the
+// butterflies on whole rows, a strip of columns at a time so the strip stays
+// in cache; then the other columns as mirror images.
 void FftColumnsPass(const core::RowView<YComplex64>& d) {
-  const int h = d.height, w = d.width, bits = Log2(h);
+  const int h = d.height, w = d.width, bits = Log2(h), half = w / 2 + 1;
   for (int y = 0; y < h; ++y) {
     const int r = BitReverse(y, bits);
-    if (y < r) std::swap_ranges(d.Row(y), d.Row(y) + w, d.Row(r));
+    if (y < r) std::swap_ranges(d.Row(y), d.Row(y) + half, d.Row(r));
   }
   const std::vector<YComplex64> table = TwiddleTable(h);
   constexpr int kStrip = 64;
-  for (int c0 = 0; c0 < w; c0 += kStrip) {
-    const int count = std::min(kStrip, w - c0);
+  for (int c0 = 0; c0 < half; c0 += kStrip) {
+    const int count = std::min(kStrip, half - c0);
     for (int m = 1; m < h; m <<= 1) {
       const YComplex64* t = table.data() + (m - 1);
       for (int j = 0; j < m; ++j)
         for (int k = j; k < h; k += 2 * m) RowButterflies(d.Row(k) + c0, d.Row(k + m) + c0, t[j], count);
     }
+  }
+  for (int v = 0; v < h; ++v) {
+    YComplex64* out = d.Row(v);
+    const YComplex64* mirror = d.Row((h - v) & (h - 1));
+    for (int u = half; u < w; ++u) out[u] = {mirror[w - u].re, -mirror[w - u].im};
   }
 }
 
