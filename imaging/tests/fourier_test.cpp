@@ -121,6 +121,29 @@ TEST(Fourier, FastTransformIsTheSameAtEveryLevel) {
   }
 }
 
+TEST(Fourier, FastTransformIsTheSameAtEveryLevelInsideLargerImages) {
+  // Regions at every offset of a step of four elements, source and
+  // destination each inside a larger image.
+  YImageBW8 img(40, 40);
+  FillNoise(img, 7);
+  YImageComplex64 plainImg(44, 36), vecImg(44, 36);
+  testsupport::SimdLevelScope scope;
+  for (int off = 0; off < 4; ++off)
+    for (int w : {2, 8, 32}) {
+      YROIBW8 src(&img, off + 1, off, w, 32);
+      YROIComplex64 plain(&plainImg, off, 2, w, 32), vec(&vecImg, 3 - off, 1, w, 32);
+      testsupport::ForceSimdLevel(testsupport::SimdLevel::kPlain);
+      ImgFastDFT(&src, &plain, 0.75f);
+      for (testsupport::SimdLevel l : testsupport::SimdLevels()) {
+        testsupport::ForceSimdLevel(l);
+        ImgFastDFT(&src, &vec, 0.75f);
+        for (int y = 0; y < 32; ++y)
+          ASSERT_EQ(std::memcmp(plain.GetImagePtr(0, y), vec.GetImagePtr(0, y), sizeof(YComplex64) * w), 0)
+              << testsupport::SimdLevelName(l) << " offset " << off << " width " << w << " row " << y;
+      }
+    }
+}
+
 TEST(Fourier, ChecksInOrder) {
   TraceCapture trace;
   YImageBW8 src(6, 8), none;
