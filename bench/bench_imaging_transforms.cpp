@@ -92,6 +92,21 @@ int LargestDifference(YImage<T>& ours, cv::Mat& peer) {
   return largest;
 }
 
+// The largest difference over the destination pixels whose sample lies at
+// least two pixels inside the source: at the border the two libraries
+// sample differently (ours leaves the last column and row to 0).
+int InteriorDifference(YImageBW8& ours, cv::Mat& peer, const cv::Mat& inverse, int srcW, int srcH) {
+  int largest = 0;
+  for (int y = 0; y < ours.GetHeight(); ++y)
+    for (int x = 0; x < ours.GetWidth(); ++x) {
+      const double sx = inverse.at<double>(0, 0) * x + inverse.at<double>(0, 1) * y + inverse.at<double>(0, 2);
+      const double sy = inverse.at<double>(1, 0) * x + inverse.at<double>(1, 1) * y + inverse.at<double>(1, 2);
+      if (sx < 2 || sy < 2 || sx > srcW - 3 || sy > srcH - 3) continue;
+      largest = std::max(largest, std::abs(ours.GetPixel(x, y) - peer.at<std::uint8_t>(y, x)));
+    }
+  return largest;
+}
+
 // The inverse of a map as OpenCV's 2 x 3 matrix (destination to source).
 cv::Mat InverseMatrix(const Map& m) {
   cv::Mat forward = (cv::Mat_<double>(2, 3) << m.a, m.b, m.c, m.d, m.e, m.f);
@@ -154,31 +169,34 @@ std::vector<Entry> Entries() {
                nullptr});
 #endif
 #if LUMARIX_HAVE_OPENCV
-#define WARP_DIFFERENCE [&s] { return LargestDifference(s.wd, WDp); }
+#define ROTATE_DIFFERENCE [&s] { return InteriorDifference(s.wd, WDp, RotInverse, kWarpW, kWarpH); }
+#define SCALE_DIFFERENCE [&s] { return InteriorDifference(s.wd, WDp, Scale, kWarpW, kWarpH); }
 #else
-#define WARP_DIFFERENCE nullptr
+#define ROTATE_DIFFERENCE nullptr
+#define SCALE_DIFFERENCE nullptr
 #endif
   e.push_back({"RotateNearest", kWarpCase,
                [&s, rot] { ImgLinearTransform(&s.w, rot.a, rot.b, rot.c, rot.d, rot.e, rot.f, &s.wd, 0); },
                PEER(cv::warpAffine(W, WDp, RotInverse, W.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
-               Bytes(s.wd), nullptr, WARP_DIFFERENCE});
+               Bytes(s.wd), nullptr, ROTATE_DIFFERENCE});
   e.push_back({"RotateBilinear", kWarpCase,
                [&s, rot] { ImgLinearTransform(&s.w, rot.a, rot.b, rot.c, rot.d, rot.e, rot.f, &s.wd, 8); },
                PEER(cv::warpAffine(W, WDp, RotInverse, W.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
-               Bytes(s.wd), nullptr, WARP_DIFFERENCE});
+               Bytes(s.wd), nullptr, ROTATE_DIFFERENCE});
   e.push_back({"ScaleNearest", kWarpCase,
                [&s] { ImgScaleRotate(&s.w, 0, 0, 0, 0, 2, 2, 0, &s.wd, 0); },
                PEER(cv::warpAffine(W, WDp, Scale, W.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
-               Bytes(s.wd), nullptr, WARP_DIFFERENCE});
+               Bytes(s.wd), nullptr, SCALE_DIFFERENCE});
   e.push_back({"ScaleBilinear", kWarpCase,
                [&s] { ImgScaleRotate(&s.w, 0, 0, 0, 0, 2, 2, 0, &s.wd, 8); },
                PEER(cv::warpAffine(W, WDp, Scale, W.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
-               Bytes(s.wd), nullptr, WARP_DIFFERENCE});
-#undef WARP_DIFFERENCE
+               Bytes(s.wd), nullptr, SCALE_DIFFERENCE});
+#undef ROTATE_DIFFERENCE
+#undef SCALE_DIFFERENCE
   e.push_back({"Halve", kGreyCase, [&s] { ImgHalve(&s.a, &s.half, 0); },
                PEER(cv::resize(A, HalfP, HalfP.size(), 0, 0, cv::INTER_AREA)), Bytes(s.halfPeer), nullptr,
 #if LUMARIX_HAVE_OPENCV
