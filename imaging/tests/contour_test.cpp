@@ -86,30 +86,39 @@ TEST(Contour, DiagonalStepsDependOnConnexity) {
 }
 
 TEST(Contour, BorderModes) {
-  // A band touching the left border: rows 2..4, columns 0..3.
+  // A band touching the left border: rows 2..4, columns 0..3, started at
+  // (1, 2) on its top edge.
   YImageBW8 img(8, 7);
   Fill(img, [](int x, int y) { return x <= 3 && y >= 2 && y <= 4 ? 255 : 0; });
-  YPathVector path;
-  ImgContour(&img, IMG_CONTOUR_CLOCKWISE, 1, 2, IMG_CONTOUR_ABOVE_THRESHOLD, 128, IMG_CONTOUR_CONNEXITY_8, &path);
-  EXPECT_EQ(YGetError(), 106);
-  EXPECT_EQ(path.GetClosed(), 0);
-  EXPECT_EQ(PointsOf(path), (Points{{1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}}));
-
-  ImgContour(&img, IMG_CONTOUR_CLOCKWISE_ALWAYS_CLOSED, 1, 2, IMG_CONTOUR_ABOVE_THRESHOLD, 128,
-             IMG_CONTOUR_CONNEXITY_8, &path);
-  EXPECT_EQ(YGetError(), 0);
-  EXPECT_EQ(path.GetClosed(), 1);
-  EXPECT_EQ(PointsOf(path), (Points{{1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {0, 2}}));
-
-  // From one border contact to the other: back from (0, 4) anticlockwise.
-  ImgContour(&img, IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, 1, 2, IMG_CONTOUR_ABOVE_THRESHOLD, 128,
-             IMG_CONTOUR_CONNEXITY_8, &path);
-  EXPECT_EQ(YGetError(), 106);
-  EXPECT_EQ(path.GetClosed(), 0);
-  const Points stretch = PointsOf(path);
-  ASSERT_FALSE(stretch.empty());
-  EXPECT_EQ(stretch.front().first, 0);
-  EXPECT_EQ(stretch, (Points{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}, {1, 2}}));
+  struct Case {
+    CONTOUR_MODE mode;
+    Y_ERRORS code;
+    int closed;
+    Points expected;
+  } cases[] = {
+      // Stops where it meets the border; the border pixel is not stored.
+      {IMG_CONTOUR_CLOCKWISE, 106, 0, {{1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}}},
+      {IMG_CONTOUR_ANTICLOCKWISE, 106, 0, {{1, 2}}},
+      // The outside as background: closed along the border.
+      {IMG_CONTOUR_CLOCKWISE_ALWAYS_CLOSED, 0, 1,
+       {{1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {0, 2}}},
+      {IMG_CONTOUR_ANTICLOCKWISE_ALWAYS_CLOSED, 0, 1,
+       {{1, 2}, {0, 2}, {0, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}}},
+      // Back from the first border contact in the other sense: one border
+      // contact to the other.
+      {IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, 106, 0, {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}, {1, 2}}},
+      {IMG_CONTOUR_ANTICLOCKWISE_CONTINUE_IF_BORDER, 106, 0,
+       {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    YPathVector path;
+    path.SetClosed(1 - c.closed);
+    ImgContour(&img, c.mode, 1, 2, IMG_CONTOUR_ABOVE_THRESHOLD, 128, IMG_CONTOUR_CONNEXITY_8, &path);
+    EXPECT_EQ(YGetError(), c.code);
+    EXPECT_EQ(path.GetClosed(), c.closed);
+    EXPECT_EQ(PointsOf(path), c.expected);
+  }
 }
 
 TEST(Contour, ThresholdSides) {
