@@ -110,12 +110,14 @@ TEST(Contour, BorderModes) {
       {IMG_CONTOUR_ANTICLOCKWISE_CONTINUE_IF_BORDER, 106, 0,
        {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}}},
   };
+  TraceCapture trace;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode);
     YPathVector path;
     path.SetClosed(1 - c.closed);
     ImgContour(&img, c.mode, 1, 2, IMG_CONTOUR_ABOVE_THRESHOLD, 128, IMG_CONTOUR_CONNEXITY_8, &path);
     EXPECT_EQ(YGetError(), c.code);
+    EXPECT_TRUE(trace.boxes.empty());  // reaching the border is an outcome, not a failure
     EXPECT_EQ(path.GetClosed(), c.closed);
     EXPECT_EQ(PointsOf(path), c.expected);
   }
