@@ -199,7 +199,7 @@ TEST(ComplexViews, DiscEnergy) {
   e.SetType(7, 0, 0);
   ImgComplexDiscEnergy(&c, &e);
   ASSERT_EQ(YGetError(), 0);
-  ASSERT_GE(e.GetNbGroup(), 3);
+  ASSERT_EQ(e.GetNbGroup(), 3);  // R = 2.83: three bins
   std::vector<double> bins(3, 0);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
@@ -211,6 +211,15 @@ TEST(ComplexViews, DiscEnergy) {
   EXPECT_EQ(out[0], 0);
   EXPECT_FLOAT_EQ(out[1], bins[1]);
   EXPECT_FLOAT_EQ(out[2], bins[1] + bins[2]);
+
+  // A larger vector keeps its size and the elements beyond the bins.
+  YVector larger;
+  larger.SetType(7, 6, 1);
+  static_cast<float*>(larger.GetDataPtr())[5] = 42.0f;
+  ImgComplexDiscEnergy(&c, &larger);
+  EXPECT_EQ(larger.GetNbGroup(), 6);
+  EXPECT_EQ(static_cast<float*>(larger.GetDataPtr())[5], 42.0f);
+  EXPECT_FLOAT_EQ(static_cast<float*>(larger.GetDataPtr())[2], bins[1] + bins[2]);
 
   TraceCapture trace;
   YVector wrongType, lied;
