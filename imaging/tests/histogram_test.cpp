@@ -266,18 +266,18 @@ TEST(Equalize, ImageThroughItsOwnTable) {
 // Projections against a brute-force sum, at every level, for widths 1..40
 // at every misalignment and heights that cross the 16-bit block of rows.
 TEST(Projections, EqualBruteForceAtEveryLevel) {
-  YImageBW8 img(60, 300);
+  YImageBW8 img(80, 300);
   Fill(img, [&](int x, int y) { return y < 280 ? 255 : (x * 7 + y) & 0xFF; });  // worst case for the partial sums
   // Brute-force sums once: column sums per height, prefix sums of every row.
-  std::vector<std::vector<unsigned>> prefix(300, std::vector<unsigned>(61, 0));
+  std::vector<std::vector<unsigned>> prefix(300, std::vector<unsigned>(81, 0));
   for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 60; ++x) prefix[y][x + 1] = prefix[y][x] + img.GetPixel(x, y);
+    for (int x = 0; x < 80; ++x) prefix[y][x + 1] = prefix[y][x] + img.GetPixel(x, y);
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (int h : {1, 258, 300}) {
-      std::vector<unsigned> colSum(60, 0);
+      std::vector<unsigned> colSum(80, 0);
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 60; ++x) colSum[x] += img.GetPixel(x, y);
-      for (int off = 0; off < 17; ++off)
+        for (int x = 0; x < 80; ++x) colSum[x] += img.GetPixel(x, y);
+      for (int off = 0; off < 33; ++off)  // every misalignment of a 32-byte step
         for (int w = 1; w <= 40; ++w) {
           YROIBW8 roi(&img, off, 0, w, h);
           YBW32Vector row, col;
