@@ -1,6 +1,7 @@
 // Affine resampling, scale and rotation, registration, shrinking and halving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
+#include "core/Simd.h"
+#include "geometry/HalveRows.h"
 #include "geometry/WarpRows.h"
 
 namespace {
@@ -251,6 +254,24 @@ TEST(Halve, SimdEqualsPlainForEveryWidthAndMisalignment) {
         ASSERT_EQ(Pixels(vec), Pixels(plain)) << testsupport::SimdLevelName(l) << " " << off << " " << w;
       }
     }
+}
+
+TEST(Halve, StreamingRowsEqualThePlainRows) {
+  // The row worker as large images use it, storing past the caches, at
+  // every misalignment of the destination.
+  std::vector<unsigned char> a(300), b(300), plain(200), vec(200);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<unsigned char>(i * 29 + 3), b[i] = static_cast<unsigned char>(i * 71);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    for (int off = 0; off < 32; ++off)
+      for (int n : {1, 31, 32, 33, 64, 97, 130}) {
+        std::fill(plain.begin(), plain.end(), 0x5A);
+        std::fill(vec.begin(), vec.end(), 0x5A);
+        lumarix::imaging::PlainHalveRow(a.data() + off, b.data(), plain.data() + off, n);
+        lumarix::imaging::HalveRow(a.data() + off, b.data(), vec.data() + off, n, true);
+        lumarix::core::simd::StreamFence();
+        ASSERT_EQ(vec, plain) << off << " " << n;
+      }
+  });
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 namespace lumarix::imaging {
 
-void HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n);
+// `stream` lets the AVX2 body store past the caches; the operation then
+// fences once after its last row.
+void HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n, bool stream = false);
 void PlainHalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n);
 
 namespace simd_sse2 {
@@ -16,7 +18,7 @@ int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int 
 }  // namespace simd_sse2
 namespace simd_avx2 {
 // Thirty-two destination pixels per step.
-int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n);
+int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n, bool stream);
 }  // namespace simd_avx2
 
 }  // namespace lumarix::imaging

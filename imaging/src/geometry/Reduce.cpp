@@ -18,11 +18,11 @@ void PlainHalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d
     d[i] = static_cast<std::uint8_t>((a[2 * i] + a[2 * i + 1] + b[2 * i] + b[2 * i + 1]) >> 2);
 }
 
-void HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n) {
+void HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n, bool stream) {
   int done = 0;
   switch (core::simd::Active()) {
     case core::simd::Level::kAvx2:
-      done = simd_avx2::HalveRow(a, b, d, n);
+      done = simd_avx2::HalveRow(a, b, d, n, stream);
       done += simd_sse2::HalveRow(a + 2 * done, b + 2 * done, d + done, n - done);
       break;
     case core::simd::Level::kSse2: done = simd_sse2::HalveRow(a, b, d, n); break;
@@ -65,10 +65,11 @@ void Shrink(const core::RowView<YBW8>& s, const core::RowView<YBW8>& d) {
 void Halve(const core::RowView<YBW8>& s, const core::RowView<YBW8>& d, int k) {
   const int hw = s.width >> 1, hh = s.height >> 1;
   const bool oddColumn = (s.width & 1) && k == 0, oddRow = (s.height & 1) && k == 0;
+  const bool stream = core::simd::UseStreaming(s.Bytes() + d.Bytes());
   for (int i = 0; i < hh; ++i) {
     const YBW8 *a = s.Row(2 * i), *b = s.Row(2 * i + 1);
     YBW8* out = d.Row(i);
-    HalveRow(a, b, out, hw);
+    HalveRow(a, b, out, hw, stream);
     if (oddColumn) out[hw] = static_cast<YBW8>((a[s.width - 1] + b[s.width - 1]) >> 1);
   }
   if (oddRow) {
@@ -77,6 +78,7 @@ void Halve(const core::RowView<YBW8>& s, const core::RowView<YBW8>& d, int k) {
     for (int j = 0; j < hw; ++j) out[j] = static_cast<YBW8>((a[2 * j] + a[2 * j + 1]) >> 1);
     if (oddColumn) out[hw] = a[s.width - 1];
   }
+  if (stream) core::simd::StreamFence();
 }
 
 }  // namespace
