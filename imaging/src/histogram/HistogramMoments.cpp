@@ -226,9 +226,9 @@ bool Feature(const unsigned* h, int lo, int hi, int feature, std::int64_t& whole
       return true;
     }
     case 6: {
-      std::uint32_t n = 0;
+      std::uint64_t n = 0;
       for (int v = lo; v <= hi; ++v) n += h[v];
-      whole = n;
+      whole = static_cast<std::int64_t>(n);
       return true;
     }
     case 7: {
