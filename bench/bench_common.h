@@ -489,6 +489,10 @@ struct Entry {
   std::function<int()> difference = nullptr;  // largest byte difference, no tolerance stated
 };
 #define PEER(...) std::function<void()>([] { __VA_ARGS__; })
+template <class T>
+bool SamePixels(YImage<T>& x, YImage<T>& y) {
+  return Compare(View(x), View(y)).largest == 0;
+}
 inline void SingleThreadedPeer() { cv::setNumThreads(1); }
 inline int Run(int argc, char** argv, const std::vector<Entry>& entries) {
   Suite suite(argc, argv);
