@@ -1,0 +1,450 @@
+// Pooled item lists: blocks of items and records, a free chain used as a
+// stack at its end, and the position and block moves of the list API.
+#include <cstdlib>
+#include <cstring>
+
+#include "ObjItemList.h"
+
+namespace {
+constexpr short kOk = 0;
+constexpr short kNoMemory = 1303;
+constexpr short kAlreadyInitialized = 1800;
+constexpr short kNotInitialized = 1801;
+constexpr short kBadPosition = 1802;
+constexpr short kEmpty = 1803;
+constexpr short kTop = 1804;
+constexpr short kBottom = 1805;
+// Items per block: large blocks keep a segmentation's runs in few, long,
+// sequential stretches of memory.
+constexpr std::uint32_t kItemsPerBlock = 4096;
+}  // namespace
+
+YItemList::~YItemList() {
+  for (Block* b = blocks_; b;) {
+    Block* next = b->next;
+    std::free(b->items);
+    std::free(b->records);
+    std::free(b);
+    b = next;
+  }
+}
+
+short YItemList::Initialize(short blocks, short recordSize) {
+  if (initialized_) return kAlreadyInitialized;
+  if (blocks < 1) blocks = 1;
+  recordSize_ = recordSize > 0 ? static_cast<std::uint32_t>(recordSize) : 1u;
+  itemsPerBlock_ = kItemsPerBlock;
+  initialized_ = true;
+  // Blocks of 682 items were asked for; ours are larger.
+  const std::uint32_t wanted = (static_cast<std::uint32_t>(blocks) * 682u + kItemsPerBlock - 1) / kItemsPerBlock;
+  for (std::uint32_t i = 0; i < wanted; ++i)
+    if (short code = AllocateBlock()) return code;
+  return kOk;
+}
+
+short YItemList::AllocateBlock() {
+  auto* node = static_cast<Block*>(std::calloc(1, sizeof(Block)));
+  auto* items = static_cast<YListItem*>(std::calloc(itemsPerBlock_, sizeof(YListItem)));
+  auto* records = static_cast<unsigned char*>(std::calloc(itemsPerBlock_, recordSize_));
+  if (!node || !items || !records) {
+    std::free(node);
+    std::free(items);
+    std::free(records);
+    return kNoMemory;
+  }
+  node->items = items;
+  node->records = records;
+  if (lastBlock_)
+    lastBlock_->next = node;
+  else
+    blocks_ = node;
+  lastBlock_ = node;
+  // The free chain is taken from its end: chain the new items from the last
+  // to the first, so that consecutive takes walk the block forward.
+  for (std::uint32_t k = 0; k < itemsPerBlock_; ++k) {
+    YListItem* it = &items[itemsPerBlock_ - 1 - k];
+    it->data = records + static_cast<std::size_t>(itemsPerBlock_ - 1 - k) * recordSize_;
+    Release(it);
+  }
+  used_ += 0;
+  ++numBlocks_;
+  return kOk;
+}
+
+void YItemList::Release(YListItem* item) {
+  item->owner = nullptr;
+  item->next = nullptr;
+  item->prev = lastFree_;
+  if (lastFree_)
+    lastFree_->next = item;
+  else
+    firstFree_ = item;
+  lastFree_ = item;
+  ++free_;
+}
+
+YListItem* YItemList::TakeFree() {
+  if (free_ == 0 && AllocateBlock() != kOk) return nullptr;
+  YListItem* it = lastFree_;
+  lastFree_ = it->prev;
+  if (lastFree_)
+    lastFree_->next = nullptr;
+  else
+    firstFree_ = nullptr;
+  --free_;
+  ++used_;
+  it->owner = this;
+  it->prev = it->next = nullptr;
+  return it;
+}
+
+void YItemList::Unlink(YListItem* item) {
+  if (item->prev)
+    item->prev->next = item->next;
+  else
+    first_ = item->next;
+  if (item->next)
+    item->next->prev = item->prev;
+  else
+    last_ = item->prev;
+  item->prev = item->next = nullptr;
+}
+
+void YItemList::LinkAfter(YListItem* item, YListItem* after) {
+  item->prev = after;
+  item->next = after ? after->next : first_;
+  if (item->next)
+    item->next->prev = item;
+  else
+    last_ = item;
+  if (after)
+    after->next = item;
+  else
+    first_ = item;
+}
+
+YListItem* YItemList::AppendItem() {
+  if (!initialized_) return nullptr;
+  YListItem* it = TakeFree();
+  if (!it) return nullptr;
+  std::memset(it->data, 0, recordSize_);
+  LinkAfter(it, last_);
+  current_ = it;
+  return it;
+}
+
+short YItemList::AddItem(const void* record) {
+  if (!initialized_) return kNotInitialized;
+  YListItem* it = TakeFree();
+  if (!it) return kNoMemory;
+  std::memcpy(it->data, record, recordSize_);
+  LinkAfter(it, last_);
+  current_ = it;
+  return kOk;
+}
+
+short YItemList::InsertItem(const void* record, int position) {
+  if (used_ == 0) return AddItem(record);
+  const int n = static_cast<int>(used_);
+  if (position < -1 || position > n) return kBadPosition;
+  YListItem* after = nullptr;
+  if (position >= n - 1) {
+    after = last_;
+  } else if (position >= 0) {
+    if (short code = Locate(position, after)) return code;
+  }
+  YListItem* it = TakeFree();
+  if (!it) return kNoMemory;
+  std::memcpy(it->data, record, recordSize_);
+  LinkAfter(it, after);
+  current_ = last_;
+  return kOk;
+}
+
+short YItemList::InsertItem(const void* record, YListItem* after) {
+  if (used_ == 0) return AddItem(record);
+  if (after && !Holds(after)) return kBadPosition;
+  YListItem* it = TakeFree();
+  if (!it) return kNoMemory;
+  std::memcpy(it->data, record, recordSize_);
+  LinkAfter(it, after);
+  current_ = last_;
+  return kOk;
+}
+
+short YItemList::Locate(int position, YListItem*& item) {
+  if (used_ == 0) return kEmpty;
+  const int n = static_cast<int>(used_);
+  if (position < 0 || position >= n) return kBadPosition;
+  YListItem* it;
+  if (position < n / 2) {
+    it = first_;
+    for (int i = 0; i < position; ++i) it = it->next;
+  } else {
+    it = last_;
+    for (int i = n - 1; i > position; --i) it = it->prev;
+  }
+  cursor_ = it;
+  item = it;
+  return kOk;
+}
+
+YListItem* YItemList::GetItem(int position) {
+  YListItem* it = nullptr;
+  return Locate(position, it) == kOk ? it : nullptr;
+}
+
+short YItemList::ModifyItem(const void* record, int position) {
+  YListItem* it = nullptr;
+  if (short code = Locate(position, it)) return code;
+  std::memcpy(it->data, record, recordSize_);
+  return kOk;
+}
+
+short YItemList::ModifyItem(const void* record, YListItem* item) {
+  if (!Holds(item)) return kBadPosition;
+  std::memcpy(item->data, record, recordSize_);
+  return kOk;
+}
+
+short YItemList::RemoveItem(int position) {
+  YListItem* it = nullptr;
+  if (short code = Locate(position, it)) return code;
+  return RemoveItem(it);
+}
+
+short YItemList::RemoveItem(YListItem* item) {
+  if (!Holds(item)) return kBadPosition;
+  if (cursor_ == item) cursor_ = nullptr;
+  Unlink(item);
+  --used_;
+  Release(item);
+  current_ = last_;
+  return kOk;
+}
+
+short YItemList::RemoveAllItems() {
+  for (YListItem* it = first_; it; it = it->next) it->owner = nullptr;
+  if (first_) {
+    first_->prev = lastFree_;
+    if (lastFree_)
+      lastFree_->next = first_;
+    else
+      firstFree_ = first_;
+    lastFree_ = last_;
+  }
+  free_ += used_;
+  used_ = 0;
+  first_ = last_ = current_ = cursor_ = nullptr;
+  return kOk;
+}
+
+void YItemList::MoveBlock(YListItem* first, YListItem* end, YListItem* after) {
+  // Unlink first..end, closing the gap.
+  if (first->prev)
+    first->prev->next = end->next;
+  else
+    first_ = end->next;
+  if (end->next)
+    end->next->prev = first->prev;
+  else
+    last_ = first->prev;
+  // Relink behind `after` (null: at the front).
+  YListItem* next = after ? after->next : first_;
+  first->prev = after;
+  end->next = next;
+  if (after)
+    after->next = first;
+  else
+    first_ = first;
+  if (next)
+    next->prev = end;
+  else
+    last_ = end;
+}
+
+short YItemList::MoveItems(int from, int after, int count) {
+  if (used_ == 0) return kEmpty;
+  if (used_ == 1) return kOk;
+  const int n = static_cast<int>(used_);
+  if (from < 0 || from >= n || after < -1 || after >= n) return kBadPosition;
+  if (from == after) return kOk;
+  if (count < 1) return kBadPosition;
+  if (static_cast<long long>(from) + count - 1 >= n) return kBottom;
+  if (after >= from && after < from + count) return kBadPosition;
+  if (after == from - 1) return kOk;
+  YListItem* first = nullptr;
+  Locate(from, first);
+  YListItem* end = first;
+  for (int i = 1; i < count; ++i) end = end->next;
+  YListItem* target = nullptr;
+  if (after >= 0) Locate(after, target);
+  MoveBlock(first, end, target);
+  return kOk;
+}
+
+YListItem* YItemList::BlockEnd(YListItem* first, YListItem* after, int count, short& code) {
+  YListItem* end = first;
+  if (end == after) {
+    code = kBadPosition;
+    return nullptr;
+  }
+  for (int i = 1; i < count; ++i) {
+    if (!end->next) {
+      code = kBottom;
+      return nullptr;
+    }
+    end = end->next;
+    if (end == after) {
+      code = kBadPosition;
+      return nullptr;
+    }
+  }
+  code = kOk;
+  return end;
+}
+
+short YItemList::MoveItems(YListItem* first, YListItem* after, int count) {
+  if (used_ == 0) return kEmpty;
+  if (used_ == 1) return kOk;
+  if (first == after) return kOk;
+  if (!Holds(first) || (after && !Holds(after)) || count < 1) return kBadPosition;
+  short code = kOk;
+  YListItem* end = BlockEnd(first, after, count, code);
+  if (!end) return code;
+  if (!after && first == first_) return kOk;
+  if (after == last_ && end == last_) return kOk;
+  if (after && after == first->prev) return kOk;
+  MoveBlock(first, end, after);
+  return kOk;
+}
+
+short YItemList::GetFirstData(void* record) {
+  if (used_ == 0) return kEmpty;
+  current_ = first_;
+  std::memcpy(record, current_->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetLastData(void* record) {
+  if (used_ == 0) return kEmpty;
+  current_ = last_;
+  std::memcpy(record, current_->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetNextData(void* record) {
+  if (used_ == 0) return kEmpty;
+  if (!current_) current_ = first_;
+  if (current_ == last_) {
+    std::memcpy(record, current_->data, recordSize_);
+    return kBottom;
+  }
+  current_ = current_->next;
+  std::memcpy(record, current_->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetPreviousData(void* record) {
+  if (used_ == 0) return kEmpty;
+  if (!current_) current_ = last_;
+  if (current_ == first_) {
+    std::memcpy(record, current_->data, recordSize_);
+    return kTop;
+  }
+  current_ = current_->prev;
+  std::memcpy(record, current_->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetCurrentData(void* record) {
+  if (used_ == 0) return kEmpty;
+  if (!current_) current_ = last_;
+  std::memcpy(record, current_->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetData(void* record, int position) {
+  YListItem* it = nullptr;
+  if (short code = Locate(position, it)) return code;
+  std::memcpy(record, it->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetData(void* record, YListItem* item) {
+  if (!Holds(item)) return kBadPosition;
+  std::memcpy(record, item->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetNextData(void* record, YListItem* item) {
+  if (!Holds(item)) return kBadPosition;
+  if (!item->next) return kBottom;
+  std::memcpy(record, item->next->data, recordSize_);
+  return kOk;
+}
+
+short YItemList::GetPreviousData(void* record, YListItem* item) {
+  if (!Holds(item)) return kBadPosition;
+  if (!item->prev) return kTop;
+  std::memcpy(record, item->prev->data, recordSize_);
+  return kOk;
+}
+
+void YItemList::ReorderFront(YListItem* const* items, int count) {
+  if (count <= 0) return;
+  YListItem* rest = items[0];
+  // The item after the block: the successor of whichever item of the block
+  // is last in the current order, found as the one whose next is outside.
+  {
+    YListItem* it = first_;
+    for (int i = 0; i < count && it; ++i) it = it->next;
+    rest = it;
+  }
+  YListItem* prev = nullptr;
+  for (int i = 0; i < count; ++i) {
+    YListItem* it = items[i];
+    it->prev = prev;
+    if (prev)
+      prev->next = it;
+    else
+      first_ = it;
+    prev = it;
+  }
+  prev->next = rest;
+  if (rest)
+    rest->prev = prev;
+  else
+    last_ = prev;
+  cursor_ = nullptr;
+}
+
+// ---- Owners ----
+
+namespace {
+short BlocksFor(int expected) { return static_cast<short>((expected + 681) / 682); }
+}  // namespace
+
+YRuns::YRuns() { list.Initialize(10, sizeof(YRunData)); }
+YRuns::YRuns(short expectedRuns) { list.Initialize(BlocksFor(expectedRuns < 1 ? 10000 : expectedRuns), sizeof(YRunData)); }
+YObjects::YObjects() { list.Initialize(3, sizeof(YObjectData)); }
+YObjects::YObjects(short expectedObjects) {
+  list.Initialize(BlocksFor(expectedObjects < 1 ? 500 : expectedObjects), sizeof(YObjectData));
+}
+YFeatures::YFeatures() { list.Initialize(1, sizeof(YFeatureData)); }
+YFeatures::~YFeatures() { RemoveAll(); }
+
+YListItem* YFeatures::FindFeature(int id) {
+  for (YListItem* it = list.GetFirstItem(); it; it = it->next)
+    if (static_cast<YFeatureData*>(it->data)->m_n32FeatureNum == id) return it;
+  return nullptr;
+}
+
+void YFeatures::RemoveAll() {
+  for (YListItem* it = list.GetFirstItem(); it; it = it->next) {
+    auto* f = static_cast<YFeatureData*>(it->data);
+    std::free(f->m_pArray);
+    f->m_pArray = nullptr;
+  }
+  list.RemoveAllItems();
+}
