@@ -5,6 +5,7 @@
 // times. Every member returns a 16-bit status (0 success, else a list code
 // 1303, 1800-1805) and leaves the process-wide error code alone.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class YItemList;
@@ -72,16 +73,27 @@ class YItemList {
   // the caller fills in place (zeroed); null when memory runs out.
   YListItem* AppendItem();
   // For the library's reordering passes: `items` are the first `count`
-  // items of the list in a new order; they are relinked in that order in
-  // front of the rest of the list. Takes no memory.
-  void ReorderFront(YListItem* const* items, int count);
+  // items of the list in a new order and `rest` the item that follows them
+  // (null when they are the whole list); they are relinked in that order in
+  // front of `rest`. Takes no memory.
+  void ReorderFront(YListItem* const* items, int count, YListItem* rest);
+  // For passes that relink every item of the list themselves (prev and
+  // next): the new ends of the chain.
+  void SetChainEnds(YListItem* first, YListItem* last);
 
  private:
+  // One allocation per block: each item directly followed by its record,
+  // so that a walk touches one place per item.
   struct Block {
-    YListItem* items;
-    unsigned char* records;
+    unsigned char* slots;
     Block* next;
   };
+  YListItem* Slot(Block* b, std::uint32_t k) const {
+    return reinterpret_cast<YListItem*>(b->slots + static_cast<std::size_t>(k) * slotSize_);
+  }
+  // Every item is free and they are handed out in memory order from
+  // (freshBlock_, freshIndex_) on; the free chain is not kept meanwhile.
+  void MakeFreeChain();
   short AllocateBlock();
   short Locate(int position, YListItem*& item);
   YListItem* TakeFree();
@@ -97,6 +109,10 @@ class YItemList {
   Block* lastBlock_ = nullptr;
   std::uint32_t itemsPerBlock_ = 0;
   std::uint32_t recordSize_ = 0;
+  std::uint32_t slotSize_ = 0;
+  bool fresh_ = false;
+  Block* freshBlock_ = nullptr;
+  std::uint32_t freshIndex_ = 0;
   std::uint32_t numBlocks_ = 0;
   bool initialized_ = false;
   YListItem* first_ = nullptr;

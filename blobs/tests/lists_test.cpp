@@ -2,6 +2,7 @@
 // selection state and feature storage.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "YObject.h"
@@ -108,6 +109,18 @@ TEST(ItemList, GrowsPastItsBlocks) {
   EXPECT_EQ(l.list.GetNumItems(), 0);
   for (int i = 0; i < 100; ++i) l.list.AddItem(&i);
   EXPECT_EQ(Values(l.list).back(), 99);
+  // Removing while the emptied list is being refilled: the freed item is
+  // the next one handed out, and every item stays distinct.
+  YListItem* third = l.list.GetItem(2);
+  EXPECT_EQ(l.list.RemoveItem(third), 0);
+  const int x = -5;
+  l.list.AddItem(&x);
+  EXPECT_EQ(l.list.GetLastItem(), third);
+  for (int i = 0; i < 30000; ++i) l.list.AddItem(&i);
+  std::set<YListItem*> distinct;
+  for (YListItem* it = l.list.GetFirstItem(); it; it = it->next) distinct.insert(it);
+  EXPECT_EQ(static_cast<int>(distinct.size()), l.list.GetNumItems());
+  EXPECT_EQ(l.list.GetNumItems(), 30100);
 }
 
 TEST(CodedImage, DefaultsAndSetters) {

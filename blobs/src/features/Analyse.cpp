@@ -83,7 +83,9 @@ short CalcGroup(YCodedImage* c, GroupInfo g, F&& compute) {
   YListItem* records[5] = {};
   for (int k = 0; k < g.count; ++k) records[k] = c->GetFeatPtrByNum(g.first + k);
   YListItem* trigger = g.trigger ? c->GetFeatPtrByNum(g.trigger) : nullptr;
+  int index = -1;
   return ForSelected(c, [&](YListItem* item) -> short {
+    ++index;
     const YObjectData* o = Obj(item);
     if (trigger) {
       double dummy;
@@ -93,6 +95,8 @@ short CalcGroup(YCodedImage* c, GroupInfo g, F&& compute) {
     short code;
     if constexpr (std::is_invocable_v<F, YListItem*, Values&>)
       code = compute(item, values);
+    else if constexpr (std::is_invocable_v<F, int, const YObjectData*, Values&>)
+      code = compute(index, o, values);
     else
       code = compute(o, values);
     if (code) return code;
@@ -100,6 +104,48 @@ short CalcGroup(YCodedImage* c, GroupInfo g, F&& compute) {
       if (short code = WriteAny(c, records[k], o->m_n32ObjNum, values.v[k])) return code;
     return 0;
   });
+}
+
+// The run geometry of the selected objects, gathered in one walk over
+// their runs the first time one call of the analysis needs it (the area,
+// largest run, centre and box groups all read it).
+struct Geometry {
+  long long area = 0, sumX2 = 0, sumY = 0;
+  int largest = 0;
+  long long xmin = std::numeric_limits<long long>::max(), xmax = std::numeric_limits<long long>::min();
+  long long ymin = std::numeric_limits<long long>::max(), ymax = std::numeric_limits<long long>::min();
+};
+
+struct GeometryCache {
+  std::vector<Geometry> objects;
+  bool ready = false;
+};
+
+thread_local GeometryCache* tGeometry = nullptr;
+
+const Geometry& GeometryOf(YCodedImage* c, int index) {
+  GeometryCache& cache = *tGeometry;
+  if (!cache.ready) {
+    cache.ready = true;
+    cache.objects.assign(static_cast<std::size_t>(std::max(0, c->GetNumSelectedObjects())), Geometry{});
+    std::size_t i = 0;
+    ForSelected(c, [&](YListItem* item) -> short {
+      Geometry& g = cache.objects[i++];
+      ForEachObjectRun(Obj(item), [&](const YRunData& r) {
+        const long long len = r.m_n32Length, x = r.m_n32Start, y = r.m_n32Row;
+        g.area += len;
+        g.sumX2 += (2 * x + len - 1) * len;
+        g.sumY += len * y;
+        g.largest = std::max(g.largest, r.m_n32Length);
+        g.xmin = std::min(g.xmin, x);
+        g.xmax = std::max(g.xmax, x + len - 1);
+        g.ymin = std::min(g.ymin, y);
+        g.ymax = std::max(g.ymax, y);
+      });
+      return 0;
+    });
+  }
+  return cache.objects[static_cast<std::size_t>(index)];
 }
 
 // Reads needed float features of an object, computing them for all
@@ -192,47 +238,32 @@ short CalcFeature(YCodedImage* c, int id) {
     case 48:
       return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32ObjNum, short(0); });
     case 3:
-      return CalcGroup(c, g, [](const YObjectData* o, Values& v) {
-        long long a = 0;
-        ForEachObjectRun(o, [&](const YRunData& r) { a += r.m_n32Length; });
-        v.v[0] = static_cast<double>(a);
+      return CalcGroup(c, g, [c](int i, const YObjectData*, Values& v) {
+        v.v[0] = static_cast<double>(GeometryOf(c, i).area);
         return short(0);
       });
     case 4:
-      return CalcGroup(c, g, [](const YObjectData* o, Values& v) {
-        int m = 0;
-        ForEachObjectRun(o, [&](const YRunData& r) { m = std::max(m, r.m_n32Length); });
-        v.v[0] = m;
+      return CalcGroup(c, g, [c](int i, const YObjectData*, Values& v) {
+        v.v[0] = GeometryOf(c, i).largest;
         return short(0);
       });
     case 5:
     case 6:
-      return CalcGroup(c, g, [id = g.first](const YObjectData* o, Values& v) {
-        long long a = 0, sx = 0, sy = 0;
-        ForEachObjectRun(o, [&](const YRunData& r) {
-          const long long len = r.m_n32Length;
-          a += len;
-          sx += (2LL * r.m_n32Start + len - 1) * len;
-          sy += len * r.m_n32Row;
-        });
-        if (a > 0) v.v[0] = id == 5 ? static_cast<double>(sx) / (2.0 * a) : static_cast<double>(sy) / a;
+      return CalcGroup(c, g, [c, id = g.first](int i, const YObjectData*, Values& v) {
+        const Geometry& m = GeometryOf(c, i);
+        if (m.area > 0)
+          v.v[0] = id == 5 ? static_cast<double>(m.sumX2) / (2.0 * static_cast<double>(m.area))
+                           : static_cast<double>(m.sumY) / static_cast<double>(m.area);
         return short(0);
       });
     case 7:
-      return CalcGroup(c, g, [](const YObjectData* o, Values& v) {
-        long long xmin = std::numeric_limits<long long>::max(), xmax = std::numeric_limits<long long>::min();
-        long long ymin = xmin, ymax = xmax;
-        ForEachObjectRun(o, [&](const YRunData& r) {
-          xmin = std::min<long long>(xmin, r.m_n32Start);
-          xmax = std::max<long long>(xmax, static_cast<long long>(r.m_n32Start) + r.m_n32Length - 1);
-          ymin = std::min<long long>(ymin, r.m_n32Row);
-          ymax = std::max<long long>(ymax, r.m_n32Row);
-        });
-        if (xmin > xmax) return short(0);
-        v.v[0] = static_cast<double>(xmin + xmax) / 2.0;
-        v.v[1] = static_cast<double>(ymin + ymax) / 2.0;
-        v.v[2] = static_cast<double>(xmax - xmin + 1);
-        v.v[3] = static_cast<double>(ymax - ymin + 1);
+      return CalcGroup(c, g, [c](int i, const YObjectData*, Values& v) {
+        const Geometry& m = GeometryOf(c, i);
+        if (m.xmin > m.xmax) return short(0);
+        v.v[0] = static_cast<double>(m.xmin + m.xmax) / 2.0;
+        v.v[1] = static_cast<double>(m.ymin + m.ymax) / 2.0;
+        v.v[2] = static_cast<double>(m.xmax - m.xmin + 1);
+        v.v[3] = static_cast<double>(m.ymax - m.ymin + 1);
         return short(0);
       });
     case 11:
@@ -447,6 +478,15 @@ using namespace lumarix::blobs;
 short ObjAnalyseObjects(YCodedImage* coded, short f1, short f2, short f3, short f4, short f5, short f6, short f7,
                         short f8, short f9, short f10) {
   short r = 0;
+  // One geometry walk serves every group of this call (and nested calls
+  // have their own).
+  GeometryCache cache;
+  GeometryCache* outer = tGeometry;
+  tGeometry = &cache;
+  struct Restore {
+    GeometryCache* outer;
+    ~Restore() { tGeometry = outer; }
+  } restore{outer};
   if (coded->GetNumSelectedObjects() <= 0) {
     YSetError(kNoSelection);
   } else {

@@ -21,21 +21,27 @@ void YCodedImage::ObjectConvexHull(YListItem* object, YPathVector* hull) {
   YOk();
   hull->Empty();
   if (!object || !m_pObjects->list.Holds(object)) return;
-  bool failed = false;
-  lumarix::blobs::ForEachObjectRun(lumarix::blobs::Obj(object), [&](const YRunData& r) {
-    if (failed) return;
-    for (const int x : {r.m_n32Start, r.m_n32Start + r.m_n32Length - 1}) {
-      YOk();
-      hull->AddElement(YPath{static_cast<std::int16_t>(x), static_cast<std::int16_t>(r.m_n32Row)});
-      if (YGetError() >= 1000) {
-        failed = true;
-        YTraceError("YCodedImage::ObjectConvexHull");
-        return;
-      }
+  // Room for both end points of every run first, then the points in place.
+  long long points = 2LL * std::max(0, lumarix::blobs::Obj(object)->m_n32NumRuns);
+  if (points > 0x7FFFFFFF) points = 0x7FFFFFFF;
+  if (hull->GetMaxElements() < static_cast<unsigned>(points)) {
+    hull->SetMaxElements(static_cast<unsigned>(points));
+    if (YGetError() >= 1000) {
+      YTraceError("YCodedImage::ObjectConvexHull");
+      return;
     }
+  }
+  YPath* slots = hull->GetDataPtr();
+  long long filled = 0;
+  lumarix::blobs::ForEachObjectRun(lumarix::blobs::Obj(object), [&](const YRunData& r) {
+    if (filled + 2 > points) return;
+    const auto y = static_cast<std::int16_t>(r.m_n32Row);
+    slots[filled++] = YPath{static_cast<std::int16_t>(r.m_n32Start), y};
+    slots[filled++] = YPath{static_cast<std::int16_t>(r.m_n32Start + r.m_n32Length - 1), y};
   });
+  hull->SetNumElements(static_cast<unsigned>(filled));
   const int n = static_cast<int>(hull->GetNumElements());
-  if (failed || n == 0) return;
+  if (n == 0) return;
   YPath* A = hull->GetDataPtr();
   int imin = 0, imax = 0;
   for (int i = 1; i < n; ++i) {

@@ -2,6 +2,7 @@
 // stack at its end, and the position and block moves of the list API.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ObjItemList.h"
 
@@ -22,8 +23,7 @@ constexpr std::uint32_t kItemsPerBlock = 4096;
 YItemList::~YItemList() {
   for (Block* b = blocks_; b;) {
     Block* next = b->next;
-    std::free(b->items);
-    std::free(b->records);
+    std::free(b->slots);
     std::free(b);
     b = next;
   }
@@ -33,6 +33,7 @@ short YItemList::Initialize(short blocks, short recordSize) {
   if (initialized_) return kAlreadyInitialized;
   if (blocks < 1) blocks = 1;
   recordSize_ = recordSize > 0 ? static_cast<std::uint32_t>(recordSize) : 1u;
+  slotSize_ = static_cast<std::uint32_t>((sizeof(YListItem) + recordSize_ + 7u) & ~7u);
   itemsPerBlock_ = kItemsPerBlock;
   initialized_ = true;
   // Blocks of 682 items were asked for; ours are larger.
@@ -43,17 +44,15 @@ short YItemList::Initialize(short blocks, short recordSize) {
 }
 
 short YItemList::AllocateBlock() {
+  if (fresh_) MakeFreeChain();
   auto* node = static_cast<Block*>(std::calloc(1, sizeof(Block)));
-  auto* items = static_cast<YListItem*>(std::calloc(itemsPerBlock_, sizeof(YListItem)));
-  auto* records = static_cast<unsigned char*>(std::calloc(itemsPerBlock_, recordSize_));
-  if (!node || !items || !records) {
+  auto* slots = static_cast<unsigned char*>(std::calloc(itemsPerBlock_, slotSize_));
+  if (!node || !slots) {
     std::free(node);
-    std::free(items);
-    std::free(records);
+    std::free(slots);
     return kNoMemory;
   }
-  node->items = items;
-  node->records = records;
+  node->slots = slots;
   if (lastBlock_)
     lastBlock_->next = node;
   else
@@ -62,16 +61,31 @@ short YItemList::AllocateBlock() {
   // The free chain is taken from its end: chain the new items from the last
   // to the first, so that consecutive takes walk the block forward.
   for (std::uint32_t k = 0; k < itemsPerBlock_; ++k) {
-    YListItem* it = &items[itemsPerBlock_ - 1 - k];
-    it->data = records + static_cast<std::size_t>(itemsPerBlock_ - 1 - k) * recordSize_;
+    YListItem* it = Slot(node, itemsPerBlock_ - 1 - k);
+    it->data = it + 1;
     Release(it);
   }
-  used_ += 0;
   ++numBlocks_;
   return kOk;
 }
 
+void YItemList::MakeFreeChain() {
+  // The items not handed out yet, from the last to the first.
+  fresh_ = false;
+  firstFree_ = lastFree_ = nullptr;
+  const std::uint32_t untaken = free_;
+  free_ = 0;
+  if (untaken == 0) return;
+  std::vector<Block*> order;
+  for (Block* b = freshBlock_; b; b = b->next) order.push_back(b);
+  for (std::size_t i = order.size(); i-- > 0;) {
+    const std::uint32_t from = order[i] == freshBlock_ ? freshIndex_ : 0;
+    for (std::uint32_t k = itemsPerBlock_; k-- > from;) Release(Slot(order[i], k));
+  }
+}
+
 void YItemList::Release(YListItem* item) {
+  if (fresh_) MakeFreeChain();
   item->owner = nullptr;
   item->next = nullptr;
   item->prev = lastFree_;
@@ -85,6 +99,18 @@ void YItemList::Release(YListItem* item) {
 
 YListItem* YItemList::TakeFree() {
   if (free_ == 0 && AllocateBlock() != kOk) return nullptr;
+  if (fresh_) {
+    if (freshIndex_ == itemsPerBlock_) {
+      freshBlock_ = freshBlock_->next;
+      freshIndex_ = 0;
+    }
+    YListItem* it = Slot(freshBlock_, freshIndex_++);
+    --free_;
+    ++used_;
+    it->owner = this;
+    it->prev = it->next = nullptr;
+    return it;
+  }
   YListItem* it = lastFree_;
   lastFree_ = it->prev;
   if (lastFree_)
@@ -225,17 +251,15 @@ short YItemList::RemoveItem(YListItem* item) {
 
 short YItemList::RemoveAllItems() {
   for (YListItem* it = first_; it; it = it->next) it->owner = nullptr;
-  if (first_) {
-    first_->prev = lastFree_;
-    if (lastFree_)
-      lastFree_->next = first_;
-    else
-      firstFree_ = first_;
-    lastFree_ = last_;
-  }
   free_ += used_;
   used_ = 0;
   first_ = last_ = current_ = cursor_ = nullptr;
+  // Every item is free again: hand them out in memory order, so that the
+  // next fill writes its records one after the other.
+  fresh_ = blocks_ != nullptr;
+  freshBlock_ = blocks_;
+  freshIndex_ = 0;
+  firstFree_ = lastFree_ = nullptr;
   return kOk;
 }
 
@@ -391,16 +415,8 @@ short YItemList::GetPreviousData(void* record, YListItem* item) {
   return kOk;
 }
 
-void YItemList::ReorderFront(YListItem* const* items, int count) {
+void YItemList::ReorderFront(YListItem* const* items, int count, YListItem* rest) {
   if (count <= 0) return;
-  YListItem* rest = items[0];
-  // The item after the block: the successor of whichever item of the block
-  // is last in the current order, found as the one whose next is outside.
-  {
-    YListItem* it = first_;
-    for (int i = 0; i < count && it; ++i) it = it->next;
-    rest = it;
-  }
   YListItem* prev = nullptr;
   for (int i = 0; i < count; ++i) {
     YListItem* it = items[i];
@@ -416,6 +432,12 @@ void YItemList::ReorderFront(YListItem* const* items, int count) {
     rest->prev = prev;
   else
     last_ = prev;
+  cursor_ = nullptr;
+}
+
+void YItemList::SetChainEnds(YListItem* first, YListItem* last) {
+  first_ = first;
+  last_ = last;
   cursor_ = nullptr;
 }
 

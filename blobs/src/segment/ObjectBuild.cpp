@@ -78,7 +78,7 @@ void OrderRuns(YItemList& runs) {
   items.reserve(static_cast<std::size_t>(runs.GetNumItems()));
   for (YListItem* it = runs.GetFirstItem(); it; it = it->next) items.push_back(it);
   std::stable_sort(items.begin(), items.end(), [](YListItem* a, YListItem* b) { return Before(Run(a), Run(b)); });
-  runs.ReorderFront(items.data(), static_cast<int>(items.size()));
+  runs.ReorderFront(items.data(), static_cast<int>(items.size()), nullptr);
 }
 
 bool Touch(const YRunData* p, const YRunData* c, bool eight) {
@@ -96,8 +96,8 @@ void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
   YItemList& list = coded->GetObjects()->list;
   YItemList& runs = coded->GetRuns()->list;
   const int created = static_cast<int>(objs.parent.size());
-  std::vector<YListItem*> order;
-  if (final) order.reserve(static_cast<std::size_t>(runs.GetNumItems()));
+  YListItem* head = nullptr;
+  YListItem* tail = nullptr;
   int number = 0;
   for (int i = 0; i < created; ++i) {
     if (final && objs.numRuns[i] == 0) continue;
@@ -111,10 +111,16 @@ void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
     if (final) {
       o->m_n32ObjNum = number;
       o->m_un8Selected = 1;
+      // The run list is relinked in chain order as the chain is walked.
       YListItem* r = objs.first[i];
       for (int k = 0; k < objs.numRuns[i]; ++k, r = Run(r)->m_pNextRun) {
         Run(r)->m_n32ObjNum = number;
-        order.push_back(r);
+        r->prev = tail;
+        if (tail)
+          tail->next = r;
+        else
+          head = r;
+        tail = r;
       }
       ++number;
     } else {
@@ -122,7 +128,8 @@ void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
     }
   }
   if (final) {
-    runs.ReorderFront(order.data(), static_cast<int>(order.size()));
+    if (tail) tail->next = nullptr;
+    runs.SetChainEnds(head, tail);
     coded->SetNbSelectedObjects(number);
   }
 }

@@ -52,8 +52,26 @@ short SortSelected(YCodedImage* c, YListItem* record, bool descending) {
   } catch (const std::bad_alloc&) {
     return 3005;
   }
-  YListItem* it = c->GetFirstObjPtr();
-  for (int i = 0; i < n && it; ++i, it = it->next) items.push_back(it);
+  YListItem* rest = nullptr;
+  if (n > 1 && n == c->GetNumObjects()) {
+    // The whole list: walked from both ends at once, two chains of loads
+    // in flight instead of one.
+    items.resize(static_cast<std::size_t>(n));
+    YListItem* front = c->GetFirstObjPtr();
+    YListItem* back = c->GetLastObjPtr();
+    int i = 0, j = n - 1;
+    for (; i < j; ++i, --j) {
+      items[static_cast<std::size_t>(i)] = front;
+      items[static_cast<std::size_t>(j)] = back;
+      front = front->next;
+      back = back->prev;
+    }
+    if (i == j) items[static_cast<std::size_t>(i)] = front;
+  } else {
+    YListItem* it = c->GetFirstObjPtr();
+    for (int i = 0; i < n && it; ++i, it = it->next) items.push_back(it);
+    rest = it;
+  }
   const int size = c->GetFeatDataSize(record);
   short code;
   if constexpr (std::is_integral_v<V>) {
@@ -74,7 +92,7 @@ short SortSelected(YCodedImage* c, YListItem* record, bool descending) {
   std::stable_sort(computed.begin(), computed.end(), before);
   for (std::size_t i = 0; i < computed.size(); ++i) items[i] = computed[i].item;
   std::copy(missing.begin(), missing.end(), items.begin() + static_cast<std::ptrdiff_t>(computed.size()));
-  c->GetObjects()->list.ReorderFront(items.data(), static_cast<int>(items.size()));
+  c->GetObjects()->list.ReorderFront(items.data(), static_cast<int>(items.size()), rest);
   return 0;
 }
 
