@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "CheckOrder.h"
 #include "SimdLevels.h"
 #include "YObject.h"
 #include "blob_fixtures.h"
@@ -89,6 +90,61 @@ TEST(RunBuilding, RefusalsLeaveTheRunsAlone) {
   YPathVector hull;
   c.ObjectConvexHull(c.GetFirstObjPtr(), &hull);
   EXPECT_EQ(hull.GetNumElements(), 0u);
+}
+
+TEST(Segmentation, FailuresNameTheirOperations) {
+  TraceCapture trace;
+  YImageBW8 img(4, 4), small(2, 2), empty;
+  YImageC24 colour(4, 4);
+  YImageBW16 labels;
+  YCodedImage c;
+  testsupport::ExpectFailures(
+      trace,
+      {
+          {"grey without pixels", [&] { c.BuildRuns(&empty); }, 1400, "YCodedImage::BuildRuns (YImageBW8)"},
+          {"threshold image of another size",
+           [&] {
+             c.SetThresholdImage(&small);
+             c.BuildRuns(&img);
+           },
+           1403, "YCodedImage::BuildRuns (YImageBW8)"},
+          {"colour bound image of one plane",
+           [&] {
+             c.SetLowImage(&img);
+             ObjBuildRuns(&colour, &c);
+           },
+           1022, "ObjBuildRuns"},
+          {"labelled without pixels", [&] { ObjBuildLabeledRuns(&labels, &c); }, 1400,
+           "ObjBuildLabeledRuns (BW16)"},
+          {"analysis with nothing selected", [&] { ObjAnalyseObjects(&c, OBJ_AREA); }, 3015, "ObjAnalyseObjects"},
+          {"unknown feature",
+           [&] {
+             c.SetThreshold(100);
+             ObjBuildObjects(&img, &c);
+             c.SelectAllObjects();
+             YRunData r{0, 0, 1, 1, 0, nullptr};
+             c.AddRun(&r);
+             ObjBuildObjects(&c);
+             ObjAnalyseObjects(&c, 60);
+           },
+           3003, "ObjAnalyseObjects"},
+          {"sort option", [&] { ObjSortObjectsUsingFeature(&c, OBJ_AREA, static_cast<SORT_OPTIONS>(3)); }, 3006,
+           "ObjSortObjectsUsingFeature"},
+          {"neutral class outside the double mode", [&] { c.SetNeutralClass(1); }, 3017,
+           "YCodedImage::SetNeutralClass"},
+      });
+  // A combined operation traces the step, then itself.
+  trace.boxes.clear();
+  EXPECT_EQ(ObjBuildObjects(&empty, &c), 1400);
+  ASSERT_EQ(trace.boxes.size(), 2u);
+  EXPECT_EQ(trace.boxes[1], testsupport::TraceText("ObjBuildObjects", 1400));
+  // Equal thresholds: only the combined operation names the failure.
+  trace.boxes.clear();
+  c.SetLowThreshold(7);
+  c.SetHighThreshold(7);
+  EXPECT_EQ(ObjBuildObjects(&img, &c), 3016);
+  ASSERT_EQ(trace.boxes.size(), 1u);
+  EXPECT_EQ(trace.boxes[0], testsupport::TraceText("ObjBuildObjects", 3016));
 }
 
 TEST(RunBuilding, AutomaticThresholdSetsTheTrueThreshold) {

@@ -254,6 +254,32 @@ TEST(Drawing, RunsAndFeatureGraphics) {
     EXPECT_TRUE(r.Calls().empty());
   }
   {
+    // Boxes with their diagonals; an ellipse too small for an outline is
+    // drawn as its two axes.
+    Recorder r;
+    c.SetDrawDiagonals(1);
+    ObjAnalyseObjects(&c, OBJ_LIMIT45, OBJ_LIMIT22, OBJ_FERET_WIDTH, OBJ_ELLIPSE_ANGLE, OBJ_ELLIPSE);
+    for (OBJECT_FEATURES f : {OBJ_LIMIT_WIDTH, OBJ_LIMIT45_WIDTH, OBJ_LIMIT22_WIDTH, OBJ_FERET_ANGLE}) {
+      lumarix::platform::ClearRecordedCalls(r.dc);
+      c.DrawObjectFeature(r.dc, f, 0, 1.0f);
+      EXPECT_EQ(YGetError(), 0) << f;
+      const std::vector<std::string> calls = r.Calls();
+      ASSERT_EQ(calls.size(), 9u) << f;
+      EXPECT_EQ(calls[0].substr(0, 8), "MoveToEx");
+      EXPECT_EQ(calls[4], "LineTo" + calls[0].substr(8));  // the outline closes
+    }
+    lumarix::platform::ClearRecordedCalls(r.dc);
+    YImageBW8 img(40, 30);
+    YCodedImage one;
+    one.SetThreshold(100);
+    img.SetPixel(255, 20, 10);
+    ObjBuildObjects(&img, &one);
+    ObjAnalyseObjects(&one, OBJ_ELLIPSE, OBJ_ELLIPSE_ANGLE);
+    one.DrawObjectFeature(r.dc, OBJ_ELLIPSE_WIDTH, 0, 1.0f);
+    EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(21,11)", "LineTo(21,11)", "MoveToEx(21,11)",
+                                                    "LineTo(21,11)"}));
+  }
+  {
     // Objects whose runs were detached draw nothing and do not crash.
     Recorder r;
     c.DetachRunsFromObj(0);

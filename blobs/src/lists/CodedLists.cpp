@@ -18,7 +18,11 @@ short YCodedImage::ModifyRun(YRunData* r, int position) { return m_pRuns->list.M
 short YCodedImage::ModifyRun(YRunData* r, YListItem* item) { return m_pRuns->list.ModifyItem(r, item); }
 short YCodedImage::RemoveRun(int position) { return m_pRuns->list.RemoveItem(position); }
 short YCodedImage::RemoveRun(YListItem* item) { return m_pRuns->list.RemoveItem(item); }
-short YCodedImage::RemoveAllRuns() { return m_pRuns->list.RemoveAllItems(); }
+short YCodedImage::RemoveAllRuns() {
+  // The objects chain the runs: they go with them.
+  lumarix::blobs::ForgetObjects(this);
+  return m_pRuns->list.RemoveAllItems();
+}
 short YCodedImage::MoveRuns(int from, int after, int count) { return m_pRuns->list.MoveItems(from, after, count); }
 short YCodedImage::MoveRuns(YListItem* first, YListItem* after, int count) {
   return m_pRuns->list.MoveItems(first, after, count);

@@ -14,11 +14,12 @@ inline YFeatureData* Feat(YListItem* item) { return static_cast<YFeatureData*>(i
 
 // Calls f(run) for each run of the object: from its first run along the
 // run list, as many as its run count, stopping early at the end of the
-// list or when the object's runs were detached (no first run).
+// list, when the object's runs were detached (no first run), or at an item
+// that is no longer in use.
 template <class F>
 void ForEachObjectRun(const YObjectData* object, F&& f) {
   YListItem* it = object->m_pFirstRun;
-  for (int i = 0; i < object->m_n32NumRuns && it; ++i, it = it->next) f(*Run(it));
+  for (int i = 0; i < object->m_n32NumRuns && it && it->owner; ++i, it = it->next) f(*Run(it));
 }
 
 // Empties the object list and blanks every feature: what stays valid when

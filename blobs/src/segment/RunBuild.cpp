@@ -112,9 +112,7 @@ void StartBuild(YCodedImage* coded, YGenericROI* roi, bool continuous) {
   if (continuous) {
     CarryOver(coded);
   } else {
-    coded->RemoveAllRuns();
-    // The objects chain runs that are now gone: they go too.
-    ForgetObjects(coded);
+    coded->RemoveAllRuns();  // and the objects that chained them
     coded->SetYOriginOffset(0);
   }
   coded->SetCutObjects(0);
