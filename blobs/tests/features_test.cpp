@@ -157,6 +157,24 @@ TEST(Features, ComputedOnlyOnceAndDependenciesFirst) {
   EXPECT_EQ(c.GetObjectFeature(OBJ_AREA, 1, area), 0);  // computed before the bad id
 }
 
+TEST(Features, SumsOfWideObjectsDoNotOverflow) {
+  Quiet q;
+  // Two rows of 40000 pixels: sums of columns and of grey-weighted columns,
+  // and fixed-point projections, all pass 32 bits.
+  YImageBW8 img(40000, 2);
+  ImgCopy(255, &img);
+  YCodedImage c;
+  c.SetThreshold(100);
+  ASSERT_EQ(ObjBuildObjects(&img, &c), 0);
+  ASSERT_EQ(ObjAnalyseObjects(&c, OBJ_GRAVITY_CENTER_X, OBJ_CENTROID_X, OBJ_LIMIT_ANGLED, OBJ_PIXEL_GRAY_AVERAGE), 0);
+  EXPECT_FLOAT_EQ(FloatFeature(c, OBJ_GRAVITY_CENTER_X, 0), 19999.5f);
+  EXPECT_FLOAT_EQ(FloatFeature(c, OBJ_CENTROID_X, 0), 19999.5f);
+  EXPECT_FLOAT_EQ(FloatFeature(c, OBJ_CENTROID_Y, 0), 0.5f);
+  EXPECT_FLOAT_EQ(FloatFeature(c, OBJ_PIXEL_GRAY_AVERAGE, 0), 255.0f);
+  EXPECT_NEAR(FloatFeature(c, OBJ_LIMIT_ANGLED_WIDTH, 0), 39999.0f, 0.01f);
+  EXPECT_NEAR(FloatFeature(c, OBJ_LIMIT_ANGLED_CENTER_X, 0), 19999.5f, 0.01f);
+}
+
 TEST(Features, GreyFeaturesCheckTheSource) {
   Quiet q;
   YImageBW16 labels(3, 1);

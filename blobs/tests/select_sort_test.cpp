@@ -124,6 +124,28 @@ TEST(SelectByPosition, InTouchOutBorder) {
   EXPECT_EQ(ObjSelectObjectsUsingPosition(&c, 1, 1, 7, 4, OBJ_INSERT_IN), 3015);
 }
 
+TEST(SelectByPosition, RegionAndRectangleAgreeForAnOffsetSource) {
+  Quiet q;
+  YImageBW8 parent(12, 8);
+  // Pixels at top-image (3, 2), (6, 4) and (10, 6).
+  parent.SetPixel(255, 3, 2);
+  parent.SetPixel(255, 6, 4);
+  parent.SetPixel(255, 10, 6);
+  YROIBW8 source(&parent, 2, 1, 10, 7);
+  YROIBW8 window(&parent, 3, 2, 4, 3);  // top-image columns 3..6, rows 2..4
+  for (int form = 0; form < 2; ++form) {
+    YCodedImage c;
+    c.SetThreshold(100);
+    ObjBuildObjects(&source, &c);
+    ASSERT_EQ(c.GetNumObjects(), 3);
+    const short code = form == 0 ? ObjSelectObjectsUsingPosition(&c, &window, OBJ_REMOVE_IN)
+                                 : ObjSelectObjectsUsingPosition(&c, 3, 2, 4, 3, OBJ_REMOVE_IN);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(c.GetNumSelectedObjects(), 1) << "form " << form;  // (3, 2) and (6, 4) are in
+    EXPECT_EQ(Order(c).front(), 2) << "form " << form;
+  }
+}
+
 TEST(Sort, ByAreaTouchesOnlyTheSelectedBlock) {
   Four f;
   f.c.UnselectObject(1);  // area 1 stays behind
@@ -173,6 +195,13 @@ TEST(Statistics, Summaries) {
   ObjFeatureVariance(&f.c, OBJ_AREA, avg, var);
   EXPECT_EQ(avg, 4);
   EXPECT_EQ(var, 0);
+
+  // Large values close together: the variance does not cancel away.
+  f.c.SelectAllObjects();
+  for (int i = 0; i < 4; ++i) f.c.SetObjectFeature(OBJ_GRAVITY_CENTER_X, i, 100000.0f + static_cast<float>(i % 2));
+  ObjFeatureVariance(&f.c, OBJ_GRAVITY_CENTER_X, avg, var);
+  EXPECT_FLOAT_EQ(avg, 100000.5f);
+  EXPECT_FLOAT_EQ(var, 0.25f);
 
   f.c.UnselectAllObjects();
   dev = -1;

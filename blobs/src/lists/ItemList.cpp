@@ -15,8 +15,9 @@ constexpr short kBadPosition = 1802;
 constexpr short kEmpty = 1803;
 constexpr short kTop = 1804;
 constexpr short kBottom = 1805;
-// Items per block: large blocks keep a segmentation's runs in few, long,
-// sequential stretches of memory.
+// Items per block: the blocks asked for (of 682 items each) in one, up to
+// 4096 items, so that a segmentation's runs lie in few, long, sequential
+// stretches of memory while small lists stay small.
 constexpr std::uint32_t kItemsPerBlock = 4096;
 }  // namespace
 
@@ -34,10 +35,10 @@ short YItemList::Initialize(short blocks, short recordSize) {
   if (blocks < 1) blocks = 1;
   recordSize_ = recordSize > 0 ? static_cast<std::uint32_t>(recordSize) : 1u;
   slotSize_ = static_cast<std::uint32_t>((sizeof(YListItem) + recordSize_ + 7u) & ~7u);
-  itemsPerBlock_ = kItemsPerBlock;
+  const std::uint32_t asked = static_cast<std::uint32_t>(blocks) * 682u;
+  itemsPerBlock_ = asked < kItemsPerBlock ? asked : kItemsPerBlock;
   initialized_ = true;
-  // Blocks of 682 items were asked for; ours are larger.
-  const std::uint32_t wanted = (static_cast<std::uint32_t>(blocks) * 682u + kItemsPerBlock - 1) / kItemsPerBlock;
+  const std::uint32_t wanted = (asked + itemsPerBlock_ - 1) / itemsPerBlock_;
   for (std::uint32_t i = 0; i < wanted; ++i)
     if (short code = AllocateBlock()) return code;
   return kOk;

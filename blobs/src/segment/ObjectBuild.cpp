@@ -144,7 +144,7 @@ short ObjBuildObjects(YCodedImage* coded) {
   core::OpFrame op("ObjBuildObjects");
   YItemList& runs = coded->GetRuns()->list;
   OrderRuns(runs);
-  coded->RemoveAllObjects();
+  ForgetObjects(coded);
 
   PassObjects& objs = Scratch();
   objs.Clear();
