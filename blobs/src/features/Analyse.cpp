@@ -116,9 +116,20 @@ struct Geometry {
   long long ymin = std::numeric_limits<long long>::max(), ymax = std::numeric_limits<long long>::min();
 };
 
+// Storage kept per nesting depth of the analysis from call to call (fresh
+// large buffers would cost their page faults every time).
+constexpr int kKeptDepths = 8;
+thread_local std::vector<Geometry> tKept[kKeptDepths];
+thread_local int tDepth = 0;
+
 struct GeometryCache {
-  std::vector<Geometry> objects;
+  std::vector<Geometry> own;
+  std::vector<Geometry>* objects;
   bool ready = false;
+  GeometryCache() : objects(tDepth < kKeptDepths ? &tKept[tDepth] : &own) { ++tDepth; }
+  ~GeometryCache() { --tDepth; }
+  GeometryCache(const GeometryCache&) = delete;
+  GeometryCache& operator=(const GeometryCache&) = delete;
 };
 
 thread_local GeometryCache* tGeometry = nullptr;
@@ -127,10 +138,10 @@ const Geometry& GeometryOf(YCodedImage* c, int index) {
   GeometryCache& cache = *tGeometry;
   if (!cache.ready) {
     cache.ready = true;
-    cache.objects.assign(static_cast<std::size_t>(std::max(0, c->GetNumSelectedObjects())), Geometry{});
+    cache.objects->assign(static_cast<std::size_t>(std::max(0, c->GetNumSelectedObjects())), Geometry{});
     std::size_t i = 0;
     ForSelected(c, [&](YListItem* item) -> short {
-      Geometry& g = cache.objects[i++];
+      Geometry& g = (*cache.objects)[i++];
       ForEachObjectRun(Obj(item), [&](const YRunData& r) {
         const long long len = r.m_n32Length, x = r.m_n32Start, y = r.m_n32Row;
         g.area += len;
@@ -145,7 +156,7 @@ const Geometry& GeometryOf(YCodedImage* c, int index) {
       return 0;
     });
   }
-  return cache.objects[static_cast<std::size_t>(index)];
+  return (*cache.objects)[static_cast<std::size_t>(index)];
 }
 
 // Reads needed float features of an object, computing them for all

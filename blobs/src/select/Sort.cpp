@@ -2,6 +2,8 @@
 // over them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "YObject.h"
@@ -38,17 +40,64 @@ short ReadAll(YCodedImage* c, YListItem* record, std::vector<YListItem*>& items,
   return 0;
 }
 
+// Stable sort of integer values by their 32-bit keys, a byte at a time
+// from the lowest (bytes that every key shares are skipped).
+struct Keyed {
+  std::uint32_t key;
+  YListItem* item;
+};
+
+// Working storage kept from one sort to the next: large fresh buffers would
+// cost their page faults on every call.
+template <class V>
+struct Scratch {
+  std::vector<YListItem*> items, missing;
+  std::vector<Entry<V>> computed;
+  std::vector<Keyed> a, b;
+  static Scratch& Get() {
+    static thread_local Scratch s;
+    return s;
+  }
+};
+
+template <class V>
+void RadixSort(std::vector<Entry<V>>& entries, bool descending) {
+  const std::size_t n = entries.size();
+  std::vector<Keyed>& a = Scratch<V>::Get().a;
+  std::vector<Keyed>& b = Scratch<V>::Get().b;
+  a.resize(n);
+  b.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t key = static_cast<std::uint32_t>(static_cast<std::int32_t>(entries[i].value)) ^ 0x80000000u;
+    a[i] = {descending ? ~key : key, entries[i].item};
+  }
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::size_t count[257] = {};
+    for (const Keyed& k : a) ++count[((k.key >> shift) & 255u) + 1];
+    if (std::any_of(count + 1, count + 257, [n](std::size_t c) { return c == n; })) continue;
+    for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+    for (const Keyed& k : a) b[count[(k.key >> shift) & 255u]++] = k;
+    a.swap(b);
+  }
+  for (std::size_t i = 0; i < n; ++i) entries[i].item = a[i].item;
+}
+
 // Computed values first, in order of value (equal values keep their list
 // order), then the objects without a value in their list order.
 template <class V>
 short SortSelected(YCodedImage* c, YListItem* record, bool descending) {
   const int n = std::min(c->GetNumSelectedObjects(), c->GetNumObjects());
-  std::vector<YListItem*> items;
-  std::vector<Entry<V>> computed;
-  std::vector<YListItem*> missing;
+  Scratch<V>& scratch = Scratch<V>::Get();
+  std::vector<YListItem*>& items = scratch.items;
+  std::vector<Entry<V>>& computed = scratch.computed;
+  std::vector<YListItem*>& missing = scratch.missing;
+  items.clear();
+  computed.clear();
+  missing.clear();
   try {
     items.reserve(static_cast<std::size_t>(std::max(n, 0)));
     computed.reserve(items.capacity());
+    missing.reserve(items.capacity());
   } catch (const std::bad_alloc&) {
     return 3005;
   }
@@ -89,7 +138,14 @@ short SortSelected(YCodedImage* c, YListItem* record, bool descending) {
     }
     return descending ? a.value > b.value : a.value < b.value;
   };
-  std::stable_sort(computed.begin(), computed.end(), before);
+  try {
+    if constexpr (std::is_integral_v<V>)
+      RadixSort(computed, descending);
+    else
+      std::stable_sort(computed.begin(), computed.end(), before);
+  } catch (const std::bad_alloc&) {
+    return 3005;
+  }
   for (std::size_t i = 0; i < computed.size(); ++i) items[i] = computed[i].item;
   std::copy(missing.begin(), missing.end(), items.begin() + static_cast<std::ptrdiff_t>(computed.size()));
   c->GetObjects()->list.ReorderFront(items.data(), static_cast<int>(items.size()), rest);
