@@ -180,6 +180,45 @@ TEST(RunBuilding, ColourBounds) {
   EXPECT_EQ(Runs(c), (std::vector<RunValue>{{0, 0, 2, 1, 0}, {2, 0, 2, 2, 0}}));
 }
 
+TEST(RunBuilding, PerPixelThresholdImages) {
+  Quiet q;
+  YImageBW8 img(4, 1), low(4, 1), high(4, 1);
+  const int p[4] = {10, 50, 90, 200}, lo[4] = {20, 20, 95, 0}, hi[4] = {30, 40, 99, 199};
+  for (int x = 0; x < 4; ++x) {
+    img.SetPixel(static_cast<unsigned char>(p[x]), x, 0);
+    low.SetPixel(static_cast<unsigned char>(lo[x]), x, 0);
+    high.SetPixel(static_cast<unsigned char>(hi[x]), x, 0);
+  }
+  YCodedImage c;
+  c.SetLowImage(&low);
+  c.SetHighImage(&high);
+  c.SetNeutralClass(3);
+  c.SetBlackClass(2);
+  c.BuildRuns(&img);
+  ASSERT_EQ(YGetError(), 0);
+  // 10 < 20 black, 50 > 40 white, 90 < 95 black, 200 > 199 white.
+  EXPECT_EQ(Runs(c), (std::vector<RunValue>{{0, 0, 1, 2, 0}, {1, 0, 1, 1, 0}, {2, 0, 1, 2, 0}, {3, 0, 1, 1, 0}}));
+  c.SetThresholdImage(&low);
+  c.BuildRuns(&img);  // single: white above the pixel of the threshold image
+  EXPECT_EQ(Runs(c), (std::vector<RunValue>{{0, 0, 1, 2, 0}, {1, 0, 1, 1, 0}, {2, 0, 1, 2, 0}, {3, 0, 1, 1, 0}}));
+  c.SetBlackClass(0);
+  c.BuildRuns(&img);
+  EXPECT_EQ(Runs(c), (std::vector<RunValue>{{1, 0, 1, 1, 0}, {3, 0, 1, 1, 0}}));
+
+  YImageC24 colour(2, 1), bound(2, 1);
+  colour.SetPixel(YC24(100, 100, 100), 0, 0);
+  colour.SetPixel(YC24(100, 100, 100), 1, 0);
+  bound.SetPixel(YC24(100, 100, 100), 0, 0);
+  bound.SetPixel(YC24(101, 100, 100), 1, 0);
+  YCodedImage d;
+  d.SetLowImage(&bound);  // per-pixel low bound, high bound from the value
+  d.SetHighColorThreshold(YC24(255, 255, 255));
+  d.SetLowImage(&bound);
+  ObjBuildRuns(&colour, &d);
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(Runs(d), (std::vector<RunValue>{{0, 0, 1, 1, 0}}));
+}
+
 TEST(RunBuilding, LabelledRuns) {
   Quiet q;
   YImageBW8 img;

@@ -170,9 +170,21 @@ TEST(Sort, ManyEqualValuesStayInOrder) {
   c.SetThreshold(100);
   ObjBuildObjects(&img, &c);
   ObjAnalyseObjects(&c, OBJ_AREA);
-  EXPECT_EQ(ObjSortObjectsUsingFeature(&c, OBJ_AREA, OBJ_SORT_ASCENDING), 0);
-  const std::vector<int> order = Order(c);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(order[i], i);
+  for (SORT_OPTIONS option : {OBJ_SORT_ASCENDING, OBJ_SORT_DESCENDING}) {
+    EXPECT_EQ(ObjSortObjectsUsingFeature(&c, OBJ_AREA, option), 0);
+    const std::vector<int> order = Order(c);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(order[i], i);
+  }
+}
+
+TEST(Sort, SignedValuesBothWays) {
+  Four f;
+  const int values[4] = {5, -3, 0, -3};
+  for (int i = 0; i < 4; ++i) f.c.SetObjectFeature(OBJ_AREA, i, values[i]);
+  EXPECT_EQ(ObjSortObjectsUsingFeature(&f.c, OBJ_AREA, OBJ_SORT_DESCENDING), 0);
+  EXPECT_EQ(Order(f.c), (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_EQ(ObjSortObjectsUsingFeature(&f.c, OBJ_AREA, OBJ_SORT_ASCENDING), 0);
+  EXPECT_EQ(Order(f.c), (std::vector<int>{1, 3, 2, 0}));
 }
 
 TEST(Statistics, Summaries) {
