@@ -8,8 +8,10 @@
 namespace lumarix::blobs {
 
 YBW8HistogramVector& SharedHistogram() {
-  static YBW8HistogramVector histogram(256);
-  return histogram;
+  // Never destroyed: coded images that live in static storage may still
+  // shrink it from their destructors at exit.
+  static YBW8HistogramVector* histogram = new YBW8HistogramVector(256);
+  return *histogram;
 }
 
 }  // namespace lumarix::blobs
