@@ -52,9 +52,11 @@ struct Blob {
   auto Key() const { return std::make_tuple(area, x0, y0, x1, y1, sx, sy); }
 };
 
-// Independent reference: flood fill of the non-zero pixels.
+// Independent reference: flood fill of the non-zero pixels (with
+// `byValue`, of the pixels of one value).
 inline std::multiset<std::tuple<long long, int, int, int, int, long long, long long>> FloodFill(YImageBW8& img,
-                                                                                                 bool eight) {
+                                                                                                 bool eight,
+                                                                                                 bool byValue = false) {
   const int w = img.GetWidth(), h = img.GetHeight();
   std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
   std::multiset<std::tuple<long long, int, int, int, int, long long, long long>> out;
@@ -82,6 +84,7 @@ inline std::multiset<std::tuple<long long, int, int, int, int, long long, long l
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
             char& s = seen[static_cast<std::size_t>(ny) * w + nx];
             if (s || !img.GetPixel(nx, ny)) continue;
+            if (byValue && img.GetPixel(nx, ny) != img.GetPixel(px, py)) continue;
             s = 1;
             stack.push_back({nx, ny});
           }

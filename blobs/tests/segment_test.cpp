@@ -373,6 +373,35 @@ TEST(ObjectBuilding, AgreesWithFloodFillOnRandomImages) {
   }
 }
 
+TEST(ObjectBuilding, LabelledImagesAgreeWithFloodFillByValue) {
+  Quiet q;
+  std::mt19937 rng(19);
+  for (int trial = 0; trial < 8; ++trial) {
+    const int w = 1 + static_cast<int>(rng() % 200), h = 1 + static_cast<int>(rng() % 200);
+    YImageBW8 img(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.SetPixel(static_cast<unsigned char>(rng() % 4), x, y);
+    for (OBJECT_CONNEXITY conn : {OBJ_CONNEXITY_8, OBJ_CONNEXITY_4}) {
+      YCodedImage c;
+      c.SetConnexity(conn);
+      ObjBuildLabeledObjects(&img, &c);
+      ASSERT_EQ(YGetError(), 0);
+      ASSERT_EQ(ObjAnalyseObjects(&c, OBJ_AREA, OBJ_LIMIT, OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y), 0);
+      std::multiset<std::tuple<long long, int, int, int, int, long long, long long>> ours;
+      for (int i = 0; i < c.GetNumObjects(); ++i) {
+        const int area = IntFeature(c, OBJ_AREA, i);
+        const float bw = FloatFeature(c, OBJ_LIMIT_WIDTH, i), bh = FloatFeature(c, OBJ_LIMIT_HEIGHT, i);
+        const int x0 = static_cast<int>(FloatFeature(c, OBJ_LIMIT_CENTER_X, i) - (bw - 1) / 2);
+        const int y0 = static_cast<int>(FloatFeature(c, OBJ_LIMIT_CENTER_Y, i) - (bh - 1) / 2);
+        ours.insert({area, x0, y0, x0 + static_cast<int>(bw) - 1, y0 + static_cast<int>(bh) - 1,
+                     std::llround(static_cast<double>(FloatFeature(c, OBJ_GRAVITY_CENTER_X, i)) * area),
+                     std::llround(static_cast<double>(FloatFeature(c, OBJ_GRAVITY_CENTER_Y, i)) * area)});
+      }
+      EXPECT_EQ(ours, FloodFill(img, conn == OBJ_CONNEXITY_8, true)) << w << "x" << h << " connexity " << conn;
+    }
+  }
+}
+
 TEST(RunBuilding, EveryVectorLevelGivesTheSameRuns) {
   Quiet q;
   std::mt19937 rng(3);
