@@ -44,7 +44,7 @@ void PaintDiscs(YImageBW8& img, int discs, unsigned seed) {
 
 using Box = std::tuple<int, int, int, int, int>;  // area, x, y, width, height
 
-std::vector<Box> OurBoxes(YCodedImage& c) {
+[[maybe_unused]] std::vector<Box> OurBoxes(YCodedImage& c) {
   std::vector<Box> out;
   for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it)) {
     const int n = c.GetObjDataPtr(it)->m_n32ObjNum;
