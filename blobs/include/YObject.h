@@ -448,6 +448,18 @@ short ObjSelectObjectsUsingFeature(YCodedImage* coded, OBJECT_FEATURES feature, 
                                    SELECT_OPTIONS option);
 short ObjSelectObjectsUsingFeature(YCodedImage* coded, OBJECT_FEATURES feature, double low, double high,
                                    SELECT_OPTIONS option);
+// The insert options (0-3, 8) and the remove options (4-7, 9) by themselves;
+// other options do nothing.
+#define Y_OBJ_SELECT_LIST(T)                                                                                   \
+  short ObjFeatureAddToSelectList(YCodedImage* coded, OBJECT_FEATURES feature, T low, T high, SELECT_OPTIONS option); \
+  short ObjFeatureRemoveFromSelectList(YCodedImage* coded, OBJECT_FEATURES feature, T low, T high,             \
+                                       SELECT_OPTIONS option);
+Y_OBJ_SELECT_LIST(char)
+Y_OBJ_SELECT_LIST(short)
+Y_OBJ_SELECT_LIST(int)
+Y_OBJ_SELECT_LIST(float)
+Y_OBJ_SELECT_LIST(double)
+#undef Y_OBJ_SELECT_LIST
 short ObjSelectObjectsUsingPosition(YCodedImage* coded, int orgX, int orgY, int width, int height,
                                     SELECT_BY_POSITION mode);
 short ObjSelectObjectsUsingPosition(YCodedImage* coded, YGenericROI* roi, SELECT_BY_POSITION mode);

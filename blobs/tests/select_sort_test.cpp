@@ -66,6 +66,14 @@ TEST(SelectByFeature, Refusals) {
   EXPECT_EQ(f.c.GetNumSelectedObjects(), 0);
   EXPECT_EQ(ObjSelectObjectsUsingFeature(&f.c, OBJ_SIGMA_X, 1, 2, OBJ_INSERT_ALL), 0);
   EXPECT_EQ(f.c.GetNumSelectedObjects(), 4);
+  // Each half by itself leaves the other half's options alone.
+  EXPECT_EQ(ObjFeatureAddToSelectList(&f.c, OBJ_AREA, 0, 9, OBJ_REMOVE_RANGE), 0);
+  EXPECT_EQ(ObjFeatureRemoveFromSelectList(&f.c, OBJ_AREA, 0, 9, OBJ_INSERT_RANGE), 0);
+  EXPECT_EQ(f.c.GetNumSelectedObjects(), 4);
+  EXPECT_EQ(ObjFeatureRemoveFromSelectList(&f.c, OBJ_AREA, 0, 9, OBJ_REMOVE_RANGE), 0);
+  EXPECT_EQ(f.c.GetNumSelectedObjects(), 0);
+  EXPECT_EQ(ObjFeatureAddToSelectList(&f.c, OBJ_AREA, 2, 2, OBJ_INSERT_RANGE), 0);
+  EXPECT_EQ(Order(f.c).front(), 3);
 }
 
 TEST(SelectByPosition, InTouchOutBorder) {

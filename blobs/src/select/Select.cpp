@@ -50,7 +50,9 @@ short AddToSelection(YCodedImage* c, int feature, T low, T high, int option) {
   YListItem* record = nullptr;
   if (short code = FindRecord<T>(c, feature, record)) return Report(code, kAddTrace);
   short code = 0;
-  YListItem* it = c->GetObjPtrByPos(c->GetNumSelectedObjects());
+  const bool inserts = option == OBJ_INSERT_GREATER_OR_EQUAL || option == OBJ_INSERT_LESSER_OR_EQUAL ||
+                       option == OBJ_INSERT_RANGE || option == OBJ_INSERT_OUT_OF_RANGE;
+  YListItem* it = inserts ? c->GetObjPtrByPos(c->GetNumSelectedObjects()) : nullptr;
   while (it && code == 0) {
     YListItem* next = it->next;
     T v{};
@@ -70,7 +72,9 @@ short RemoveFromSelection(YCodedImage* c, int feature, T low, T high, int option
   YListItem* record = nullptr;
   if (short code = FindRecord<T>(c, feature, record)) return Report(code, kRemoveTrace);
   short code = 0;
-  const int n = c->GetNumSelectedObjects();
+  const bool removes = option == OBJ_REMOVE_GREATER_OR_EQUAL || option == OBJ_REMOVE_LESSER_OR_EQUAL ||
+                       option == OBJ_REMOVE_RANGE || option == OBJ_REMOVE_OUT_OF_RANGE;
+  const int n = removes ? c->GetNumSelectedObjects() : 0;
   YListItem* it = c->GetFirstObjPtr();
   for (int i = 0; i < n && it && code == 0; ++i) {
     YListItem* next = it->next;
@@ -130,6 +134,20 @@ short ObjSelectObjectsUsingFeature(YCodedImage* c, OBJECT_FEATURES f, float lo, 
 short ObjSelectObjectsUsingFeature(YCodedImage* c, OBJECT_FEATURES f, double lo, double hi, SELECT_OPTIONS o) {
   return SelectUsingFeature(c, f, lo, hi, o);
 }
+
+#define Y_OBJ_SELECT_LIST(T)                                                                             \
+  short ObjFeatureAddToSelectList(YCodedImage* c, OBJECT_FEATURES f, T lo, T hi, SELECT_OPTIONS o) {      \
+    return AddToSelection(c, f, lo, hi, o);                                                              \
+  }                                                                                                      \
+  short ObjFeatureRemoveFromSelectList(YCodedImage* c, OBJECT_FEATURES f, T lo, T hi, SELECT_OPTIONS o) { \
+    return RemoveFromSelection(c, f, lo, hi, o);                                                         \
+  }
+Y_OBJ_SELECT_LIST(char)
+Y_OBJ_SELECT_LIST(short)
+Y_OBJ_SELECT_LIST(int)
+Y_OBJ_SELECT_LIST(float)
+Y_OBJ_SELECT_LIST(double)
+#undef Y_OBJ_SELECT_LIST
 
 short ObjSelectObjectsUsingPosition(YCodedImage* c, int orgX, int orgY, int width, int height,
                                     SELECT_BY_POSITION mode) {
