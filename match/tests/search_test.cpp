@@ -1,0 +1,240 @@
+// The search: positions, sub-pixel interpolation, angle and scale ranges,
+// several results, the score cut, repeatability and the failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "MatchFixtures.h"
+#include "ImageBuilders.h"
+#include "SimdLevels.h"
+#include "TraceCapture.h"
+#include "YMatch.h"
+
+namespace {
+
+using matchtest::PaintCopy;
+using matchtest::SmoothField;
+using matchtest::ToImage;
+
+class Search : public testing::Test {
+ protected:
+  void SetUp() override { YSetAngleUnit(Y_ANGLE_UNIT_DEGREES); }
+  void TearDown() override { YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS); }
+
+  // A textured scene; the pattern is the 48 x 40 patch at (px, py).
+  static constexpr int kW = 240, kH = 200, kPW = 48, kPH = 40;
+  std::vector<float> field = SmoothField(kW, kH, 11);
+  YImageBW8 scene;
+  YImageBW8 pattern;
+  void SetUpScene(int px, int py) {
+    ToImage(field, kW, kH, scene);
+    pattern.SetSize(kPW, kPH);
+    for (int y = 0; y < kPH; ++y)
+      for (int x = 0; x < kPW; ++x) pattern.SetPixel(scene.GetPixel(px + x, py + y), x, y);
+  }
+  // A plain background of another texture with copies painted into it.
+  void Background(YImageBW8& img, unsigned seed) {
+    ToImage(SmoothField(kW, kH, seed), kW, kH, img);
+  }
+};
+
+TEST_F(Search, CutPatchIsFoundAtItsOffset) {
+  SetUpScene(101, 67);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    for (int resample : {0, 1}) {
+      SCOPED_TRACE(resample ? "direct" : "runs");
+      YMatch m;
+      m.SetResampleOnTheFly(resample);
+      m.LearnPattern(&pattern);
+      m.Match(&scene);
+      ASSERT_EQ(YGetError(), 0);
+      ASSERT_EQ(m.GetNumPositions(), 1u);
+      const YMatchPosition& r = *m.GetPosition(0);
+      EXPECT_NEAR(r.m_f32CenterX, 101 + kPW / 2.0f, 0.01f);
+      EXPECT_NEAR(r.m_f32CenterY, 67 + kPH / 2.0f, 0.01f);
+      EXPECT_NEAR(r.m_f32Score, 1.0f, 1e-4f);
+      EXPECT_EQ(r.m_f32Angle, 0.0f);
+      EXPECT_EQ(r.m_f32ScaleX, 1.0f);
+    }
+  });
+}
+
+TEST_F(Search, InterpolationFindsASubPixelShift) {
+  SetUpScene(60, 50);
+  YImageBW8 img;
+  Background(img, 5);
+  // The scene moved so that the pattern's centre lies 0.3 px right of and
+  // 0.3 px below (140, 90).
+  PaintCopy(img, field, kW, kH, 60, 50, kPW, kPH, 140.3f, 90.3f, 0.0f, 1.0f, true);
+  for (int resample : {0, 1}) {
+    YMatch m;
+    m.SetResampleOnTheFly(resample);
+    m.SetInterpolate(1);
+    m.LearnPattern(&pattern);
+    m.Match(&img);
+    ASSERT_EQ(m.GetNumPositions(), 1u);
+    const YMatchPosition& r = *m.GetPosition(0);
+    EXPECT_EQ(r.m_bInterpolated, 1);
+    EXPECT_NEAR(r.m_f32CenterX, 140.3f, 0.1f);
+    EXPECT_NEAR(r.m_f32CenterY, 90.3f, 0.1f);
+    EXPECT_GT(r.m_f32Score, 0.95f);
+  }
+}
+
+TEST_F(Search, RotatedAndScaledCopyIsFound) {
+  SetUpScene(90, 70);
+  YImageBW8 img;
+  Background(img, 6);
+  PaintCopy(img, field, kW, kH, 90, 70, kPW, kPH, 120.0f, 100.0f, 15.0f, 1.1f, true);
+  YMatch m;
+  m.SetMinAngle(-30.0f);
+  m.SetMaxAngle(30.0f);
+  m.SetMinScale(0.9f);
+  m.SetMaxScale(1.2f);
+  m.SetInterpolate(1);
+  m.LearnPattern(&pattern);
+  m.Match(&img);
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(m.GetNumPositions(), 1u);
+  const YMatchPosition& r = *m.GetPosition(0);
+  EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
+  EXPECT_NEAR(r.m_f32CenterY, 100.0f, 1.0f);
+  // The copy turns clockwise on the screen (y down): a negative angle here.
+  EXPECT_NEAR(std::fabs(r.m_f32Angle), 15.0f, 1.0f);
+  EXPECT_NEAR(r.m_f32ScaleX, 1.1f, 0.02f);
+  EXPECT_NEAR(r.m_f32ScaleY, 1.1f, 0.02f);
+  EXPECT_GT(r.m_f32Score, 0.8f);
+}
+
+TEST_F(Search, ThreeCopiesGiveThreeResultsInScoreOrder) {
+  SetUpScene(20, 20);
+  YImageBW8 img;
+  Background(img, 8);
+  const float centres[3][2] = {{40, 40}, {170, 60}, {90, 150}};
+  for (const auto& c : centres) PaintCopy(img, field, kW, kH, 20, 20, kPW, kPH, c[0], c[1], 0.0f, 1.0f);
+  // Noise of different strength over the copies, so their scores differ.
+  std::mt19937 rng(2);
+  for (int k = 0; k < 3; ++k)
+    for (int y = -20; y < 20; ++y)
+      for (int x = -24; x < 24; ++x) {
+        const int px = static_cast<int>(centres[k][0]) + x, py = static_cast<int>(centres[k][1]) + y;
+        const int v = img.GetPixel(px, py) + static_cast<int>(rng() % (8 * k + 1)) - 4 * k;
+        img.SetPixel(static_cast<YBW8>(std::clamp(v, 0, 255)), px, py);
+      }
+  YMatch m;
+  m.SetMaxPositions(3);
+  m.LearnPattern(&pattern);
+  m.Match(&img);
+  ASSERT_EQ(m.GetNumPositions(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const YMatchPosition& r = *m.GetPosition(k);
+    EXPECT_NEAR(r.m_f32CenterX, centres[k][0], 0.6f) << k;
+    EXPECT_NEAR(r.m_f32CenterY, centres[k][1], 0.6f) << k;
+    if (k > 0) EXPECT_GT(m.GetPosition(k - 1)->m_f32Score, r.m_f32Score);
+  }
+}
+
+TEST_F(Search, MinScoreCutsWeakMatchesAndRepeatedSearchesAgree) {
+  SetUpScene(20, 20);
+  YImageBW8 img;
+  Background(img, 9);  // no copy of the pattern
+  YMatch m;
+  m.SetMaxPositions(4);
+  m.LearnPattern(&pattern);
+  m.Match(&img);
+  ASSERT_GT(m.GetNumPositions(), 0u);
+  EXPECT_LT(m.GetPosition(0)->m_f32Score, 0.9f);
+  std::vector<YMatchPosition> first(m.GetPosition(0), m.GetPosition(0) + m.GetNumPositions());
+  m.Match();
+  ASSERT_EQ(m.GetNumPositions(), first.size());
+  EXPECT_EQ(0, std::memcmp(first.data(), m.GetPosition(0), first.size() * sizeof(YMatchPosition)));
+  m.SetMinScore(0.9f);
+  m.Match();
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+}
+
+TEST_F(Search, ResultsOfARegionAreRelativeToIt) {
+  SetUpScene(101, 67);
+  YROIBW8 region(&scene, 40, 30, 180, 150);
+  YMatch m;
+  m.LearnPattern(&pattern);
+  m.Match(&region);
+  ASSERT_EQ(m.GetNumPositions(), 1u);
+  EXPECT_NEAR(m.GetPosition(0)->m_f32CenterX, 101 - 40 + kPW / 2.0f, 0.01f);
+  EXPECT_NEAR(m.GetPosition(0)->m_f32CenterY, 67 - 30 + kPH / 2.0f, 0.01f);
+}
+
+TEST_F(Search, FailuresAndDegenerateSettings) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  SetUpScene(10, 10);
+  YMatch m;
+  m.Match();
+  EXPECT_EQ(YGetError(), 6000);
+  m.LearnPattern(&pattern);
+  m.Match();  // no image learnt yet
+  EXPECT_EQ(YGetError(), 1400);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+  // Asking for no position finds none, whatever the initial count.
+  m.SetMaxPositions(0);
+  m.SetMaxInitialPositions(5);
+  m.Match(&scene);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+  m.SetMaxInitialPositions(0);
+  m.Match(&scene);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+  // An image smaller than the pattern: no position, no failure.
+  m.SetMaxPositions(1);
+  YImageBW8 tiny(30, 30);
+  m.Match(&tiny);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+  // A minimum score at or below -2 never returns unfilled slots.
+  m.SetMinScore(-5.0f);
+  m.SetMaxPositions(3);
+  YImageBW8 flat(60, 50);
+  testsupport::Fill(flat, [](int, int) { return 128; });
+  m.Match(&flat);
+  for (unsigned i = 0; i < m.GetNumPositions(); ++i) EXPECT_GT(m.GetPosition(i)->m_f32Score, -2.0f);
+}
+
+TEST_F(Search, SetMaxPositionsDiscardsResults) {
+  SetUpScene(101, 67);
+  YMatch m;
+  m.LearnPattern(&pattern);
+  m.Match(&scene);
+  ASSERT_EQ(m.GetNumPositions(), 1u);
+  m.SetMaxPositions(1);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+}
+
+TEST_F(Search, CandidatesAHalfTurnApartAreNotMerged) {
+  // Two copies at the same place cannot exist, but two candidates of one
+  // copy at -179 and +179 degrees are the same: the merge test wraps.
+  SetUpScene(96, 80);
+  YImageBW8 img;
+  Background(img, 3);
+  PaintCopy(img, field, kW, kH, 96, 80, kPW, kPH, 120.0f, 100.0f, 180.0f, 1.0f);
+  YMatch m;
+  m.SetMinAngle(-180.0f);
+  m.SetMaxAngle(180.0f);
+  m.SetMaxPositions(2);
+  m.SetMaxInitialPositions(8);
+  m.LearnPattern(&pattern);
+  m.Match(&img);
+  ASSERT_GE(m.GetNumPositions(), 1u);
+  const YMatchPosition& r = *m.GetPosition(0);
+  EXPECT_NEAR(std::fabs(r.m_f32Angle), 180.0f, 1.5f);
+  EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
+  if (m.GetNumPositions() == 2) {
+    const YMatchPosition& s = *m.GetPosition(1);
+    // The second result is not the same copy seen from the other side of the cut.
+    EXPECT_FALSE(std::fabs(s.m_f32CenterX - 120.0f) < 1.5f && std::fabs(s.m_f32CenterY - 100.0f) < 1.5f);
+  }
+}
+
+}  // namespace
