@@ -42,6 +42,32 @@ float AsF32(std::uint32_t u) {
   return f;
 }
 
+// Reads a stored pattern image body (width, height, rows padded to 4 bytes)
+// into `image`. The sizes are checked before anything is allocated: a
+// pattern above 65536 pixels can never be learnt (6001).
+template <class T>
+Y_ERRORS ReadPatternImage(std::FILE* f, YImage<T>& image) {
+  std::int32_t w, h;
+  if (!YReadI32(f, w) || !YReadI32(f, h)) return 1103;
+  if (w < 0 || h < 0) return 1105;
+  if (std::int64_t{w} * h > 65536) return 6001;
+  const std::int64_t pixelBytes = std::int64_t{w} * sizeof(T);
+  const std::int64_t rowBytes = (pixelBytes + 3) / 4 * 4;
+  const std::int64_t remaining = YStreamBytesRemaining(f);
+  if (remaining >= 0 && remaining < rowBytes * h) return 1103;
+  image.SetSize(w, h);
+  if (image.GetWidth() != w || image.GetHeight() != h) return 1303;
+  unsigned char pad[4];
+  for (int y = 0; y < h; ++y) {
+    if (std::fread(image.GetImagePtr(0, y), 1, static_cast<std::size_t>(pixelBytes), f) !=
+            static_cast<std::size_t>(pixelBytes) ||
+        std::fread(pad, 1, static_cast<std::size_t>(rowBytes - pixelBytes), f) !=
+            static_cast<std::size_t>(rowBytes - pixelBytes))
+      return 1103;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void YMatch::Serialize(void* file, int save, unsigned version) {
@@ -105,11 +131,11 @@ void YMatch::Serialize(void* file, int save, unsigned version) {
     YImageBW8 grey;
     YImageC24 colour;
     YOk();
-    if (planes == 1)
-      grey.Serialize(f, 0, 1);
-    else
-      colour.Serialize(f, 0, 1);
-    if (YGetError() >= 1000) return fail();
+    const Y_ERRORS read = planes == 1 ? ReadPatternImage(f, grey) : ReadPatternImage(f, colour);
+    if (read != 0) {
+      YSetError(read);
+      return fail();
+    }
     YOk();
     if (planes == 1)
       rebuilt->LearnPattern(&grey);
