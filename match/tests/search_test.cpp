@@ -89,24 +89,89 @@ TEST_F(Search, RotatedAndScaledCopyIsFound) {
   YImageBW8 img;
   Background(img, 6);
   PaintCopy(img, field, kW, kH, 90, 70, kPW, kPH, 120.0f, 100.0f, 15.0f, 1.1f, true);
+  for (int resample : {0, 1}) {
+    SCOPED_TRACE(resample ? "direct" : "runs");
+    YMatch m;
+    m.SetResampleOnTheFly(resample);
+    m.SetMinAngle(-30.0f);
+    m.SetMaxAngle(30.0f);
+    m.SetMinScale(0.9f);
+    m.SetMaxScale(1.2f);
+    m.SetInterpolate(1);
+    m.LearnPattern(&pattern);
+    m.Match(&img);
+    ASSERT_EQ(YGetError(), 0);
+    ASSERT_EQ(m.GetNumPositions(), 1u);
+    const YMatchPosition& r = *m.GetPosition(0);
+    EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
+    EXPECT_NEAR(r.m_f32CenterY, 100.0f, 1.0f);
+    EXPECT_NEAR(r.m_f32Angle, 15.0f, 1.0f);
+    EXPECT_NEAR(r.m_f32ScaleX, 1.1f, 0.02f);
+    EXPECT_NEAR(r.m_f32ScaleY, 1.1f, 0.02f);
+    EXPECT_GT(r.m_f32Score, 0.8f);
+  }
+}
+
+TEST_F(Search, StepsOfAnEightByEightLevel) {
+  // One level only: the steps stay those of the coarsest level.
+  YImageBW8 p, img;
+  ToImage(SmoothField(8, 8, 4), 8, 8, p);
+  ToImage(SmoothField(40, 40, 5), 40, 40, img);
   YMatch m;
-  m.SetMinAngle(-30.0f);
-  m.SetMaxAngle(30.0f);
-  m.SetMinScale(0.9f);
+  m.SetMinAngle(-40.0f);
+  m.SetMaxAngle(40.0f);
+  m.SetMinScale(0.8f);
   m.SetMaxScale(1.2f);
-  m.SetInterpolate(1);
-  m.LearnPattern(&pattern);
+  m.LearnPattern(&p);
+  ASSERT_EQ(m.GetNumReductions(), 1u);
   m.Match(&img);
-  ASSERT_EQ(YGetError(), 0);
+  EXPECT_NEAR(m.GetScaleStep(), 1.0f / 3.0608f, 1e-3f);
+  EXPECT_NEAR(m.GetAngleStep(), 18.72f, 0.01f);
+  EXPECT_EQ(m.GetScaleXStep(), m.GetScaleStep());  // isotropic
+  m.SetMinScaleX(0.8f);
+  m.Match(&img);
+  EXPECT_FLOAT_EQ(m.GetScaleXStep(), 0.5f);  // 4 / w
+  EXPECT_FLOAT_EQ(m.GetScaleYStep(), 0.5f);
+}
+
+TEST_F(Search, FinalReductionStopsOnACoarserLevel) {
+  SetUpScene(101, 67);
+  YMatch m;
+  m.SetFinalReduction(1);
+  m.LearnPattern(&pattern);
+  ASSERT_EQ(m.GetNumReductions(), 3u);
+  m.Match(&scene);
   ASSERT_EQ(m.GetNumPositions(), 1u);
-  const YMatchPosition& r = *m.GetPosition(0);
-  EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
-  EXPECT_NEAR(r.m_f32CenterY, 100.0f, 1.0f);
-  // The copy turns clockwise on the screen (y down): a negative angle here.
-  EXPECT_NEAR(std::fabs(r.m_f32Angle), 15.0f, 1.0f);
-  EXPECT_NEAR(r.m_f32ScaleX, 1.1f, 0.02f);
-  EXPECT_NEAR(r.m_f32ScaleY, 1.1f, 0.02f);
-  EXPECT_GT(r.m_f32Score, 0.8f);
+  // Level-1 coordinates doubled: even values near the true centre.
+  EXPECT_NEAR(m.GetPosition(0)->m_f32CenterX, 101 + kPW / 2.0f, 1.0f);
+  EXPECT_NEAR(m.GetPosition(0)->m_f32CenterY, 67 + kPH / 2.0f, 1.0f);
+  EXPECT_EQ(std::fmod(m.GetPosition(0)->m_f32CenterX, 2.0f), 0.0f);
+}
+
+TEST_F(Search, ColourPatternIsFound) {
+  YImageC24 scene(160, 120), pattern(32, 24);
+  const auto r = SmoothField(160, 120, 21), g = SmoothField(160, 120, 22), b = SmoothField(160, 120, 23);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      YC24 p;
+      p.b[0] = static_cast<unsigned char>(r[y * 160 + x]);
+      p.b[1] = static_cast<unsigned char>(g[y * 160 + x]);
+      p.b[2] = static_cast<unsigned char>(b[y * 160 + x]);
+      scene.SetPixel(p, x, y);
+    }
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) pattern.SetPixel(scene.GetPixel(77 + x, 41 + y), x, y);
+  for (int resample : {0, 1}) {
+    YMatch m;
+    m.SetResampleOnTheFly(resample);
+    m.LearnPattern(&pattern);
+    m.Match(&scene);
+    ASSERT_EQ(YGetError(), 0);
+    ASSERT_EQ(m.GetNumPositions(), 1u);
+    EXPECT_NEAR(m.GetPosition(0)->m_f32CenterX, 77 + 16.0f, 0.01f);
+    EXPECT_NEAR(m.GetPosition(0)->m_f32CenterY, 41 + 12.0f, 0.01f);
+    EXPECT_NEAR(m.GetPosition(0)->m_f32Score, 1.0f, 1e-4f);
+  }
 }
 
 TEST_F(Search, ThreeCopiesGiveThreeResultsInScoreOrder) {

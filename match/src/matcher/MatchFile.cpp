@@ -51,6 +51,11 @@ Y_ERRORS ReadPatternImage(std::FILE* f, YImage<T>& image) {
   if (!YReadI32(f, w) || !YReadI32(f, h)) return 1103;
   if (w < 0 || h < 0) return 1105;
   if (std::int64_t{w} * h > 65536) return 6001;
+  if (w == 0 || h == 0) {
+    // No pixels, however many empty rows are claimed; learning refuses it.
+    image.SetSize(0, 0);
+    return 0;
+  }
   const std::int64_t pixelBytes = std::int64_t{w} * sizeof(T);
   const std::int64_t rowBytes = (pixelBytes + 3) / 4 * 4;
   const std::int64_t remaining = YStreamBytesRemaining(f);
