@@ -198,7 +198,9 @@ TEST_F(Search, ThreeCopiesGiveThreeResultsInScoreOrder) {
     const YMatchPosition& r = *m.GetPosition(k);
     EXPECT_NEAR(r.m_f32CenterX, centres[k][0], 0.6f) << k;
     EXPECT_NEAR(r.m_f32CenterY, centres[k][1], 0.6f) << k;
-    if (k > 0) EXPECT_GT(m.GetPosition(k - 1)->m_f32Score, r.m_f32Score);
+    if (k > 0) {
+      EXPECT_GT(m.GetPosition(k - 1)->m_f32Score, r.m_f32Score);
+    }
   }
 }
 

@@ -535,10 +535,15 @@ struct YMatchSearch {
       m.m_GridStamp.assign(cells, 0u);
       m.m_Stamp = 0;
     }
-    const unsigned size = std::max(m.m_MaxInitialPositions, m.m_MaxPositions);
+    unsigned size = std::max(m.m_MaxInitialPositions, m.m_MaxPositions);
     m.m_Positions.Empty();
     // Asking for no position: none is searched for.
     if (size == 0 || m.m_MaxPositions == 0) return;
+    // The table never needs more slots than the coarse scan has candidates
+    // (a model file may ask for billions).
+    const std::uint64_t candidates = std::uint64_t(m.m_ImageWidth + 1) * std::uint64_t(m.m_ImageHeight + 1) *
+                                     angles.size() * std::max(scales.size(), scalesX.size() * scalesY.size());
+    if (candidates < size) size = static_cast<unsigned>(candidates);
     m.m_Positions.SetNumElements(size);
     if (!op.Passed()) return;
     YMatchPosition* table = m.m_Positions.GetDataPtr();
