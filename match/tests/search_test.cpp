@@ -134,6 +134,26 @@ TEST_F(Search, StepsOfAnEightByEightLevel) {
   EXPECT_FLOAT_EQ(m.GetScaleYStep(), 0.5f);
 }
 
+TEST_F(Search, RoughStepRuleSpreadsTheRange) {
+  YImageBW8 p, img;
+  ToImage(SmoothField(8, 8, 4), 8, 8, p);
+  ToImage(SmoothField(40, 40, 5), 40, 40, img);
+  YMatch m;
+  m.SetMinAngle(-40.0f);
+  m.SetMaxAngle(40.0f);
+  m.SetRoughStepEvaluation(1);
+  m.LearnPattern(&p);
+  m.Match(&img);
+  // round(2/3 * 80 degrees in radians * d / 2) + 1 = 6 values over the range.
+  EXPECT_NEAR(m.GetAngleStep(), 80.0f / 6.0f, 1e-3f);
+  // The flag takes effect at the next LearnImage only.
+  m.SetRoughStepEvaluation(0);
+  m.Match();
+  EXPECT_NEAR(m.GetAngleStep(), 80.0f / 6.0f, 1e-3f);
+  m.Match(&img);
+  EXPECT_NEAR(m.GetAngleStep(), 18.72f, 0.01f);
+}
+
 TEST_F(Search, FinalReductionStopsOnACoarserLevel) {
   SetUpScene(101, 67);
   YMatch m;
