@@ -12,3 +12,7 @@
 #include "ImgGainOffset.h"
 #include "ImgProfile.h"
 #include "ImgConvert.h"
+#include "ImgMirror.h"
+#include "ImgCorrelation.h"
+#include "ImgFocus.h"
+#include "ImgAverage.h"
