@@ -299,29 +299,36 @@ TEST_F(Search, SetMaxPositionsDiscardsResults) {
   EXPECT_EQ(m.GetNumPositions(), 0u);
 }
 
-TEST_F(Search, CandidatesAHalfTurnApartAreNotMerged) {
-  // Two copies at the same place cannot exist, but two candidates of one
-  // copy at -179 and +179 degrees are the same: the merge test wraps.
+TEST_F(Search, AHalfTurnApartIsNotTheSameCandidate) {
+  // A pattern symmetric under a half turn matches its copy at 0 and at 180
+  // degrees: two results at one place. The merge compares angles wrapped
+  // into half a turn, so 180 degrees apart are two candidates, while -179
+  // and +179 would be one.
   SetUpScene(96, 80);
+  YImageBW8 sym(kPW, kPH);
+  for (int y = 0; y < kPH; ++y)
+    for (int x = 0; x < kPW; ++x)
+      sym.SetPixel(static_cast<YBW8>((pattern.GetPixel(x, y) + pattern.GetPixel(kPW - 1 - x, kPH - 1 - y) + 1) / 2), x, y);
   YImageBW8 img;
   Background(img, 3);
-  PaintCopy(img, field, kW, kH, 96, 80, kPW, kPH, 120.0f, 100.0f, 180.0f, 1.0f);
+  for (int y = 0; y < kPH; ++y)
+    for (int x = 0; x < kPW; ++x) img.SetPixel(sym.GetPixel(x, y), 100 + x, 70 + y);
   YMatch m;
   m.SetMinAngle(-180.0f);
   m.SetMaxAngle(180.0f);
   m.SetMaxPositions(2);
   m.SetMaxInitialPositions(8);
-  m.LearnPattern(&pattern);
+  m.LearnPattern(&sym);
   m.Match(&img);
-  ASSERT_GE(m.GetNumPositions(), 1u);
-  const YMatchPosition& r = *m.GetPosition(0);
-  EXPECT_NEAR(std::fabs(r.m_f32Angle), 180.0f, 1.5f);
-  EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
-  if (m.GetNumPositions() == 2) {
-    const YMatchPosition& s = *m.GetPosition(1);
-    // The second result is not the same copy seen from the other side of the cut.
-    EXPECT_FALSE(std::fabs(s.m_f32CenterX - 120.0f) < 1.5f && std::fabs(s.m_f32CenterY - 100.0f) < 1.5f);
+  ASSERT_EQ(m.GetNumPositions(), 2u);
+  const YMatchPosition& a = *m.GetPosition(0);
+  const YMatchPosition& b = *m.GetPosition(1);
+  for (const YMatchPosition* r : {&a, &b}) {
+    EXPECT_NEAR(r->m_f32CenterX, 100 + kPW / 2.0f, 1.0f);
+    EXPECT_NEAR(r->m_f32CenterY, 70 + kPH / 2.0f, 1.0f);
+    EXPECT_GT(r->m_f32Score, 0.9f);
   }
+  EXPECT_NEAR(std::fabs(a.m_f32Angle - b.m_f32Angle), 180.0f, 2.0f);
 }
 
 }  // namespace
