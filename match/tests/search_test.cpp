@@ -280,6 +280,19 @@ TEST_F(Search, FailuresAndDegenerateSettings) {
   m.Match(&tiny);
   EXPECT_EQ(YGetError(), 0);
   EXPECT_EQ(m.GetNumPositions(), 0u);
+  // Scales so small that no pixel of a 9 x 9 pattern (centre between
+  // pixels) lands on the grid: nothing found.
+  {
+    YImageBW8 small(9, 9);
+    testsupport::Fill(small, [](int x, int y) { return 30 + x * 20 + y * 3; });
+    YMatch t;
+    t.SetMinScale(0.001f);
+    t.SetMaxScale(0.002f);
+    t.LearnPattern(&small);
+    t.Match(&scene);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(t.GetNumPositions(), 0u);
+  }
   // A minimum score at or below -2 never returns unfilled slots.
   m.SetMinScore(-5.0f);
   m.SetMaxPositions(3);

@@ -442,7 +442,8 @@ struct YMatchSearch {
       colFrom = 0, colTo = m.m_ImageWidth - m.m_PatternWidth;
     } else {
       EnsureRuns(angle, sx, sy);
-      if (!runsValid) return;
+      // No pixel of the pattern lands on the grid (a tiny scale): nothing to place.
+      if (!runsValid || m.GetNumRuns() == 0) return;
       rowFrom = -m.GetMinY(), rowTo = m.m_ImageHeight - m.GetMaxY() - 1;
       colFrom = -m.GetMinX(), colTo = m.m_ImageWidth - m.GetMaxX() - 1;
     }
