@@ -120,6 +120,10 @@ class YPattern {
   const unsigned char* GetSamples() const { return m_Samples.data(); }
 
  protected:
+  // Correlate(x, y) for x from x0 to x1 into out[0 .. x1 - x0]; every origin
+  // must keep the runs inside the image.
+  void CorrelateRow(int x0, int x1, int y, float* out);
+
   std::uint32_t m_DontCareThreshold = 0;
   float m_M00 = 1.0f, m_M01 = 0.0f, m_Tx = 0.0f, m_M10 = 0.0f, m_M11 = 1.0f, m_Ty = 0.0f;
   YGenericROI* m_pPattern = nullptr;

@@ -430,6 +430,7 @@ struct YMatchSearch {
   }
 
   std::vector<float> angles, scales, scalesX, scalesY;
+  std::vector<float> scratch;
 
   // One coarse grid combination: every position, the local maxima offered
   // to the table.
@@ -447,10 +448,16 @@ struct YMatchSearch {
       rowFrom = -m.GetMinY(), rowTo = m.m_ImageHeight - m.GetMaxY() - 1;
       colFrom = -m.GetMinX(), colTo = m.m_ImageWidth - m.GetMaxX() - 1;
     }
+    if (colTo < colFrom) return;
+    std::vector<float>& rowScores = scratch;
+    rowScores.resize(static_cast<std::size_t>(colTo - colFrom) + 1);
     for (int row = rowFrom; row <= rowTo; ++row) {
+      // A row of run scores at once; a local test in between sets other
+      // runs up but restores these, so the row stays valid.
+      if (!m.m_EffectiveResample) m.CorrelateRow(colFrom, colTo, row, rowScores.data());
       for (int col = colFrom; col <= colTo; ++col) {
         const float cx = col + hw, cy = row + hh;
-        const float s = m.m_EffectiveResample ? Direct(cx, cy, angle, sx, sy) : m.Correlate(col, row);
+        const float s = m.m_EffectiveResample ? Direct(cx, cy, angle, sx, sy) : rowScores[col - colFrom];
         if (!(s > table[0].m_f32Score)) continue;
         YMatchPosition c = work;
         c.m_f32CenterX = cx, c.m_f32CenterY = cy, c.m_f32Score = s;

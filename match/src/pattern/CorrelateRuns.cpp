@@ -27,16 +27,17 @@ void CorrelateRunsPlain(const std::uint8_t* samples, const RunRef* runs, std::si
   sums.sip += sip;
 }
 
+CorrelateRunsFn CorrelateRunsForLevel() {
+  switch (core::simd::Active()) {
+    case core::simd::Level::kAvx2: return simd_avx2::CorrelateRuns;
+    case core::simd::Level::kSse2: return simd_sse2::CorrelateRuns;
+    default: return CorrelateRunsPlain;
+  }
+}
+
 void CorrelateRuns(const std::uint8_t* samples, const RunRef* runs, std::size_t count, const std::uint8_t* origin,
                    RunSums& sums) {
-  switch (core::simd::Active()) {
-    case core::simd::Level::kAvx2:
-      return simd_avx2::CorrelateRuns(samples, runs, count, origin, sums);
-    case core::simd::Level::kSse2:
-      return simd_sse2::CorrelateRuns(samples, runs, count, origin, sums);
-    default:
-      return CorrelateRunsPlain(samples, runs, count, origin, sums);
-  }
+  CorrelateRunsForLevel()(samples, runs, count, origin, sums);
 }
 
 }  // namespace lumarix::match

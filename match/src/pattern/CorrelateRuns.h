@@ -21,6 +21,9 @@ struct RunSums {
 // Chooses the body by the active vector level.
 void CorrelateRuns(const std::uint8_t* samples, const RunRef* runs, std::size_t count, const std::uint8_t* origin,
                    RunSums& sums);
+using CorrelateRunsFn = void (*)(const std::uint8_t*, const RunRef*, std::size_t, const std::uint8_t*, RunSums&);
+// The body of the active vector level, for loops that call it many times.
+CorrelateRunsFn CorrelateRunsForLevel();
 void CorrelateRunsPlain(const std::uint8_t* samples, const RunRef* runs, std::size_t count,
                         const std::uint8_t* origin, RunSums& sums);
 

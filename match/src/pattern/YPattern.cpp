@@ -216,6 +216,20 @@ float YPattern::Correlate(int x, int y) {
                                                  static_cast<double>(m_SPP), static_cast<double>(s.sip)));
 }
 
+void YPattern::CorrelateRow(int x0, int x1, int y, float* out) {
+  const auto* origin = static_cast<const std::uint8_t*>(m_pImage->GetGenericImagePtr(x0, y));
+  const int step = m_pImage->GetPlanesPerPixel();
+  const auto* runs = reinterpret_cast<const match::RunRef*>(m_Runs.data());
+  const match::CorrelateRunsFn correlate = match::CorrelateRunsForLevel();
+  const double n = m_N, sp = static_cast<double>(m_SP), spp = static_cast<double>(m_SPP);
+  for (int x = x0; x <= x1; ++x, origin += step) {
+    match::RunSums s;
+    correlate(m_Samples.data(), runs, m_Runs.size(), origin, s);
+    *out++ = static_cast<float>(match::ScoreFromSums(m_CorrelationMode, m_ContrastMode, n, static_cast<double>(s.si),
+                                                     static_cast<double>(s.sii), sp, spp, static_cast<double>(s.sip)));
+  }
+}
+
 void YPattern::Copy(YGenericROI* destination) {
   core::OpFrame op("YPattern::Copy");
   if (!op.HasMemory(destination) || !m_pPattern) return;
