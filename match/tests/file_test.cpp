@@ -114,6 +114,26 @@ TEST_F(MatchFile, GreyAndColourModelsRoundTrip) {
   EXPECT_EQ(YGetError(), 1209);
 }
 
+TEST_F(MatchFile, PatternWithoutSearchableLevelIsStillStored) {
+  // Care pixels too few for any level: learning succeeds with no level.
+  YImageBW8 p(10, 10);
+  testsupport::Fill(p, [](int x, int y) { return x < 3 && y < 3 ? 200 : 0; });
+  YMatch m;
+  m.SetDontCareThreshold(100);
+  m.LearnPattern(&p);
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(m.GetNumReductions(), 0u);
+  m.Save(file.c_str());
+  EXPECT_EQ(testsupport::ReadAll(file.path).size(), 76u + 8u + 12u * 10u);
+  YMatch back;
+  back.Load(file.c_str());
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(back.GetNumReductions(), 0u);
+  TraceCapture trace(Y_TRACE_SILENT);
+  back.Match();
+  EXPECT_EQ(YGetError(), 6000);
+}
+
 TEST_F(MatchFile, AnglesKeepTheirMeaningAcrossAngleUnits) {
   YMatch m;
   m.SetMinAngle(-90.0f);

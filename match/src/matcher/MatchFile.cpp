@@ -84,7 +84,11 @@ void YMatch::Serialize(void* file, int save, unsigned version) {
     x.v[kPixelWidth] = F32(m_PixelWidth);
     x.v[kFinalReduction] = m_FinalReduction;
     x.v[kMinReducedArea] = m_MinReducedArea;
-    x.v[kPlanes] = m_NumReductions > 0 ? m_LearntPlanes : 0;
+    // The learnt pattern is level 0 (kept even when don't-care trimming left
+    // no level to search).
+    const bool pattern = (m_LearntPlanes == 1 || m_LearntPlanes == 3) && m_PatternLevels[0] &&
+                         m_PatternLevels[0]->GetGenericImagePtr(0, 0);
+    x.v[kPlanes] = pattern ? m_LearntPlanes : 0;
     x.v[kInterpolate] = static_cast<std::uint32_t>(m_Interpolate);
     x.v[kMaxAngle] = F32(ToFileAngle(m_MaxAngle));
     x.v[kMinAngle] = F32(ToFileAngle(m_MinAngle));
