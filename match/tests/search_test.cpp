@@ -221,7 +221,14 @@ TEST_F(Search, ThreeCopiesGiveThreeResultsInScoreOrder) {
     if (k > 0) {
       EXPECT_GT(m.GetPosition(k - 1)->m_f32Score, r.m_f32Score);
     }
-  }
+  }  // Many initial candidates thinned towards one: the best copy.
+  YMatch one;
+  one.SetMaxPositions(1);
+  one.SetMaxInitialPositions(16);
+  one.LearnPattern(&pattern);
+  one.Match(&img);
+  ASSERT_EQ(one.GetNumPositions(), 1u);
+  EXPECT_EQ(0, std::memcmp(one.GetPosition(0), m.GetPosition(0), sizeof(YMatchPosition)));
 }
 
 TEST_F(Search, MinScoreCutsWeakMatchesAndRepeatedSearchesAgree) {
