@@ -71,6 +71,26 @@ TEST_F(DrawPositions, OrientationMarkAndImageOrigin) {
   EXPECT_EQ(calls[2], "LineTo(159,94)");
 }
 
+TEST_F(DrawPositions, ResultsOfARegionAreDrawnOverItsImage) {
+  YImageBW8 scene;
+  matchtest::ToImage(matchtest::SmoothField(120, 90, 3), 120, 90, scene);
+  YImageBW8 cut(20, 10);
+  testsupport::Fill(cut, [&](int x, int y) { return scene.GetPixel(70 + x, 45 + y); });
+  YROIBW8 region(&scene, 30, 20, 80, 60);
+  YMatch found;
+  found.SetMinReducedArea(50);
+  found.LearnPattern(&cut);
+  found.Match(&region);
+  ASSERT_EQ(found.GetNumPositions(), 1u);
+  EXPECT_EQ(found.GetPosition(0)->m_f32CenterX, 70 - 30 + 10.0f);  // relative to the region
+  Recorder r;
+  found.DrawPositions(r.dc, 0, 1.0f, 1.0f, 0.0f, 0.0f);
+  const auto calls = r.Calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "MoveToEx(70,45)");  // over the image
+  EXPECT_EQ(calls[2], "LineTo(89,54)");
+}
+
 TEST_F(DrawPositions, QuarterTurnSwapsTheEdges) {
   YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
   YMatchTestAccess::SetResult(m, {50.0f, 40.0f, 90.0f, 1.0f, 1.0f, 0.9f, 0});
