@@ -14,7 +14,10 @@ namespace {
 constexpr float kDefault = std::numeric_limits<float>::max();
 }
 
-YWorld::YWorld() { ChooseRoutines(); }
+YWorld::YWorld() {
+  x = y = 0;
+  ChooseRoutines();
+}
 
 YWorld::YWorld(const YWorld& other) : YFrame(other) { *this = other; }
 
