@@ -50,9 +50,10 @@ UnwarpSource SourceOf(YROI<T>* src) {
   s.base = reinterpret_cast<const std::uint8_t*>(src->GetImagePtr(0, 0));
   s.pitch = src->GetRowPitch();
   const std::int64_t last = std::int64_t{h - 1} * s.pitch + std::int64_t{w - 1} * b;
-  s.maxNearest = (w > 0 && h > 0) ? static_cast<std::uint32_t>(last) : 0xFFFFFFFFu;
-  s.maxBilinear = (w > 1 && h > 1) ? static_cast<std::uint32_t>(last - s.pitch - b) : 0xFFFFFFFFu;
-  if (s.maxNearest == 0xFFFFFFFFu) s.maxBilinear = 0xFFFFFFFFu;
+  s.nearestOk = w > 0 && h > 0;
+  s.bilinearOk = w > 1 && h > 1;
+  s.maxNearest = s.nearestOk ? static_cast<std::uint32_t>(last) : 0;
+  s.maxBilinear = s.bilinearOk ? static_cast<std::uint32_t>(last - s.pitch - b) : 0;
   return s;
 }
 

@@ -11,7 +11,7 @@ template <int B>
 inline void Nearest(const UnwarpSource& s, const YSubPixel64* map, std::uint8_t* dst, int n) {
   for (int i = 0; i < n; ++i) {
     const std::uint32_t off = static_cast<std::uint32_t>(map[i].u64);
-    if (off <= s.maxNearest) {
+    if (s.nearestOk && off <= s.maxNearest) {
       for (int c = 0; c < B; ++c) dst[i * B + c] = s.base[off + c];
     } else {
       for (int c = 0; c < B; ++c) dst[i * B + c] = 0;
@@ -24,7 +24,7 @@ inline void Bilinear(const UnwarpSource& s, const YSubPixel64* map, std::uint8_t
   for (int i = 0; i < n; ++i) {
     const std::uint64_t e = map[i].u64;
     const std::uint32_t off = static_cast<std::uint32_t>(e);
-    if (off > s.maxBilinear) {
+    if (!s.bilinearOk || off > s.maxBilinear) {
       for (int c = 0; c < B; ++c) dst[i * B + c] = 0;
       continue;
     }

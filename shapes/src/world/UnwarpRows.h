@@ -15,6 +15,8 @@ struct UnwarpSource {
   std::int64_t pitch;        // bytes between rows
   std::uint32_t maxNearest;  // largest offset a nearest sample may read
   std::uint32_t maxBilinear; // largest offset a bilinear sample may start at
+  bool nearestOk;            // false: no sample lies inside (every pixel black)
+  bool bilinearOk;
 };
 
 inline std::uint64_t PackElement(std::int32_t offset, unsigned fx, unsigned fy) {

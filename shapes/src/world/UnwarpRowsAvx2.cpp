@@ -35,7 +35,7 @@ inline void StoreLowBytes(std::uint8_t* dst, __m256i v) {
 
 void NearestRowBW8(const UnwarpSource& s, const YSubPixel64* map, std::uint8_t* dst, int n) {
   int i = 0;
-  if (s.maxNearest >= 3) {
+  if (s.nearestOk && s.maxNearest >= 3) {
     const __m256i maxIn = _mm256_set1_epi32(static_cast<int>(s.maxNearest));
     const __m256i maxSafe = _mm256_set1_epi32(static_cast<int>(s.maxNearest - 3));
     const __m256i low = _mm256_set1_epi32(0xFF);
@@ -58,7 +58,7 @@ void NearestRowBW8(const UnwarpSource& s, const YSubPixel64* map, std::uint8_t* 
 
 void BilinearRowBW8(const UnwarpSource& s, const YSubPixel64* map, std::uint8_t* dst, int n) {
   int i = 0;
-  if (s.maxBilinear >= 2 && s.maxBilinear != 0xFFFFFFFFu) {
+  if (s.bilinearOk && s.maxBilinear >= 2) {
     const __m256i maxIn = _mm256_set1_epi32(static_cast<int>(s.maxBilinear));
     const __m256i maxSafe = _mm256_set1_epi32(static_cast<int>(s.maxBilinear - 2));
     const __m256i pitch = _mm256_set1_epi32(static_cast<int>(s.pitch));
