@@ -6,6 +6,8 @@
 #include <random>
 
 #include "YShape.h"
+#include "TempFiles.h"
+#include "TraceCapture.h"
 #include "YUnits.h"
 
 namespace {
@@ -69,13 +71,24 @@ TEST_F(CalibrateTest, CoincidentDotsInAGridLinkNothingFurther) {
   }
 }
 
-TEST_F(CalibrateTest, LargeGridWalksWithoutDeepRecursion) {
-  YWorld w;
+TEST_F(CalibrateTest, LargeGridWalksCalibratesAndDrawsWithoutDeepRecursion) {
+  YWorldShape w;
   for (int j = 0; j < 100; ++j)
-    for (int i = 0; i < 100; ++i) w.AddPoint(YPoint(5.0f * i, 5.0f * j));
+    for (int i = 0; i < 100; ++i) w.AddPoint(YPoint(5.0f * i + 3, 5.0f * j + 4));
   EXPECT_EQ(w.RebuildGrid(1, 1, 0, YPoint(0, 0), 0), 10000u);
   EXPECT_EQ(w.GetLandmarks().GetDataPtr()[9999].world.x, 99);
   EXPECT_EQ(w.GetLandmarks().GetDataPtr()[9999].world.y, 99);
+  w.SetSensorSize(512, 512);
+  w.Calibrate(INS_SCALED | INS_INVERSE);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_NEAR(w.GetXResolution(), 5, 1e-4);
+  EXPECT_NEAR(w.GetRatio(), 1, 1e-4);
+  EXPECT_NEAR(w.WorldToSensor(YPoint(0, 0)).x, 3, 1e-3);
+  HDC dc = lumarix::platform::CreateRasterDC(8, 8);
+  lumarix::platform::SetRecording(dc, true);
+  w.DrawGrid(dc);
+  EXPECT_GE(lumarix::platform::RecordedCalls(dc).size(), 2u * 9999);
+  DeleteDC(dc);
 }
 
 TEST_F(CalibrateTest, MomentsOfTheLandmarks) {
@@ -172,6 +185,38 @@ TEST_F(CalibrateTest, SingularFitKeepsTheCalibration) {
   empty.Calibrate(INS_SCALED);
   EXPECT_EQ(YGetError(), 1050);
   EXPECT_EQ(empty.GetCalibrationModes(), unsigned{INS_RAW});
+}
+
+TEST_F(CalibrateTest, LandmarkAndSampleVectorFiles) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  testsupport::TempFile file;
+  YLandmarksVector v;
+  YWorld w;
+  w.AddLandmark(YPoint(1, 2), YPoint(3, 4));
+  w.AddLandmark(YPoint(5, 6), YPoint(7, 8), 0.5f, 1.5f, 2.5f, nullptr);
+  w.GetLandmarks().Save(file.c_str());
+  const auto bytes = testsupport::ReadAll(file.path);
+  ASSERT_EQ(bytes.size(), 4 + 4 + 2 * 36u);
+  EXPECT_EQ(bytes[1], 0x11);
+  v.Load(file.c_str());
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(v.GetNumElements(), 2u);
+  EXPECT_EQ(v[0].world.y, 4);
+  EXPECT_EQ(v[0].placed, 1);
+  EXPECT_EQ(v[1].placed, 0);
+  EXPECT_EQ(v[1].words.measure.value[2], 2.5f);
+  YSampledPointsVector samples;
+  YSampledPoint p;
+  p.point = YPoint(9, 10), p.valid = 1;
+  samples.AddElement(p);
+  samples.Save(file.c_str());
+  EXPECT_EQ(testsupport::ReadAll(file.path).size(), 4 + 4 + 16u);
+  YSampledPointsVector back;
+  back.Load(file.c_str());
+  EXPECT_EQ(back[0].point.x, 9);
+  EXPECT_EQ(back[0].valid, 1);
+  v.Load(file.c_str());  // a sample file is not a landmark file
+  EXPECT_EQ(YGetError(), 1105);
 }
 
 }  // namespace

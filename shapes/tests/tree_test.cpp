@@ -142,6 +142,38 @@ TEST_F(TreeTest, AttachmentErrors) {
   grandchild.Detach();
 }
 
+TEST_F(TreeTest, DefaultCircleHandles) {
+  YCircleShape c;
+  EXPECT_EQ(c.GetCircle().GetRadius(), 0.5f);
+  EXPECT_EQ(c.GetCircle().GetRadAmplitude(), 6.2831855f);
+  EXPECT_EQ(c.GetMidHandleAngle(), 3.1415927f);
+  EXPECT_EQ(c.GetEndHandleAngle(), 6.2831855f);
+  EXPECT_EQ(c.GetDragable(), 0);
+  YCircleShape big(50, 50, 40, 0, 1);
+  big.SetDragable(1, 0), big.SetResizable(1, 0);
+  struct Case {
+    YPoint at;
+    INS_HANDLES handle;
+  } cases[] = {{{50, 50}, INS_HANDLE_CENTER}, {{70, 50}, INS_HANDLE_ORG}, {{30, 50}, INS_HANDLE_NONE}};
+  for (const auto& k : cases) {
+    YShape::SetCursor(static_cast<int>(k.at.x), static_cast<int>(k.at.y));
+    big.HitTest(0);
+    EXPECT_EQ(YShape::GetHitHandle(), k.handle);
+  }
+  // By points: three handles around, at 0, 120 and 240 degrees.
+  YCircleShape three(YPoint(50, 50), YPoint(70, 50), 1);
+  EXPECT_EQ(three.GetDraggingMode(), Y_DRAG_BY_POINTS);
+  three.Set(YPoint(50, 50), 40.0f, 0.0f, 1);
+  EXPECT_NEAR(three.GetMidHandle().x, 40, 1e-4);
+  three.SetDragable(1, 0), three.SetRotatable(1, 0);
+  YShape::SetCursor(40, 67);
+  three.HitTest(0);
+  EXPECT_EQ(YShape::GetHitHandle(), INS_HANDLE_MID);
+  three.Drag(50, 30);  // the mid handle to the top: the circle through the three points
+  EXPECT_NEAR(three.GetMidHandle().x, 50, 1e-3);
+  EXPECT_NEAR(three.GetMidHandle().y, 30, 1e-3);
+}
+
 TEST_F(TreeTest, DisplayConversions) {
   YPointShape p(0, 0);
   int x, y;
