@@ -10,6 +10,8 @@ using lumarix::shapes::Body;
 
 float YFrame::m_f32Ratio = 0;
 
+using lumarix::shapes::ToFloat;
+
 namespace {
 // Normal equations of the point-pair fit (one fit at a time per process).
 double g_N[6][6];
@@ -126,7 +128,7 @@ void YFrame::Fit(unsigned flags) {
     YSetError(1050);
     return;
   }
-  SetCenter(YPoint(static_cast<float>(p[2]), static_cast<float>(p[5])));
-  if (flags & FIT_SCALE) m_f32Scale = static_cast<float>(std::sqrt(p[0] * p[0] + p[1] * p[1]));
-  if (flags & FIT_ANGLE) m_f32Angle = static_cast<float>(-std::atan2(p[1], p[0]));
+  SetCenter(YPoint(ToFloat(p[2]), ToFloat(p[5])));
+  if (flags & FIT_SCALE) m_f32Scale = ToFloat(std::sqrt(p[0] * p[0] + p[1] * p[1]));
+  if (flags & FIT_ANGLE) m_f32Angle = ToFloat(-std::atan2(p[1], p[0]));
 }

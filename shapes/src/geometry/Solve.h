@@ -45,3 +45,16 @@ inline bool SolveDense(const double* a, double* b, int n) {
 }
 
 }  // namespace lumarix::shapes
+
+namespace lumarix::shapes {
+
+// A double as float, finite values beyond the float range clamped to the
+// largest float (infinities and not-a-number pass through).
+inline float ToFloat(double v) {
+  constexpr double kMax = 3.4028234663852886e38;
+  if (v > kMax && v != HUGE_VAL) return 3.4028235e38f;
+  if (v < -kMax && v != -HUGE_VAL) return -3.4028235e38f;
+  return static_cast<float>(v);
+}
+
+}  // namespace lumarix::shapes

@@ -9,6 +9,8 @@
 
 using lumarix::shapes::SolveDense;
 
+using lumarix::shapes::ToFloat;
+
 namespace {
 
 // Parameter order (bit of the frozen mask): P, R, k, S, angle, tilt x,
@@ -148,7 +150,7 @@ void YWorld::Calibrate(unsigned modes) {
   for (double& v : H) v /= H[8];
   const double a11 = H[0], a12 = H[1], tx = H[2], a21 = H[3], a22 = H[4], ty = H[5], p1 = H[6], p2 = H[7];
 
-  x = static_cast<float>(tx), y = static_cast<float>(ty);
+  x = ToFloat(tx), y = ToFloat(ty);
   const double ox = m_f32OpticalX, oy = m_f32OpticalY;
   double Sx, Sy, r11 = a11, r12 = a12, P = 0, tiltX = 0, tiltY = 0;
   if (tilted) {
@@ -171,13 +173,13 @@ void YWorld::Calibrate(unsigned modes) {
     Sy = std::sqrt(a21 * a21 + a22 * a22);
     if (Sx == 0) return refuse();
   }
-  m_f32Perspective = static_cast<float>(P);
-  m_f32TiltX = static_cast<float>(tiltX), m_f32TiltY = static_cast<float>(tiltY);
-  m_f32Scale = static_cast<float>(Sx);
+  m_f32Perspective = ToFloat(P);
+  m_f32TiltX = ToFloat(tiltX), m_f32TiltY = ToFloat(tiltY);
+  m_f32Scale = ToFloat(Sx);
   double R = (M & INS_ANISOTROPIC) ? Sy / Sx : 1.0;
   if (!(M & INS_INVERSE)) R = -R;
-  m_f32RatioYX = static_cast<float>(R);
-  m_f32Angle = (M & INS_SKEWED) ? static_cast<float>(-std::atan2(r12, r11)) : 0.0f;
+  m_f32RatioYX = ToFloat(R);
+  m_f32Angle = (M & INS_SKEWED) ? ToFloat(-std::atan2(r12, r11)) : 0.0f;
   if (!distorted) m_f32Distortion = 0;
 
   if (tilted || distorted) {
@@ -223,15 +225,15 @@ void YWorld::Calibrate(unsigned modes) {
       }
     }
     const double S = a[kS], k = a[kK];
-    m_f32Perspective = static_cast<float>(a[kP]);
-    m_f32RatioYX = static_cast<float>(a[kR]);
-    m_f32Distortion = static_cast<float>(k);
-    m_f32Scale = static_cast<float>(S);
-    m_f32Angle = static_cast<float>(a[kAngle]);
-    m_f32TiltX = static_cast<float>(a[kTiltX]), m_f32TiltY = static_cast<float>(a[kTiltY]);
+    m_f32Perspective = ToFloat(a[kP]);
+    m_f32RatioYX = ToFloat(a[kR]);
+    m_f32Distortion = ToFloat(k);
+    m_f32Scale = ToFloat(S);
+    m_f32Angle = ToFloat(a[kAngle]);
+    m_f32TiltX = ToFloat(a[kTiltX]), m_f32TiltY = ToFloat(a[kTiltY]);
     const double G = 1 + k * S * S * (a[kX0] * a[kX0] + a[kY0] * a[kY0]);
-    x = static_cast<float>(a[kX0] * S * G + ox);
-    y = static_cast<float>(a[kR] * a[kY0] * S * G + oy);
+    x = ToFloat(a[kX0] * S * G + ox);
+    y = ToFloat(a[kR] * a[kY0] * S * G + oy);
   }
   Update();
 }

@@ -5,6 +5,7 @@
 #include "YUnits.h"
 #include "YWorld.h"
 #include "core/Frame.h"
+#include "geometry/Solve.h"
 #include "io/Body.h"
 #include "world/WorldModel.h"
 
@@ -67,7 +68,7 @@ void YWorld::SetSensor(int width, int height, float fieldWidth, float fieldHeigh
   const bool raw = (m_un32Modes & INS_RAW) != 0;
   x = originX != kDefault ? originX : (raw ? 0.0f : (width - 1) * 0.5f);
   y = originY != kDefault ? originY
-                          : (raw ? ((m_un32Modes & INS_INVERSE) ? 0.0f : static_cast<float>(height - 1))
+                          : (raw ? ((m_un32Modes & INS_INVERSE) ? 0.0f : ToFloat(height - 1))
                                  : (height - 1) * 0.5f);
   m_f32TiltX = YToRadians(tiltX), m_f32TiltY = YToRadians(tiltY);
   m_f32Perspective = perspectiveStrength;
@@ -159,10 +160,10 @@ void YWorld::Update() {
       M.a11 = M.a22 = 1, M.a12 = M.a21 = 0;
     }
   }
-  m_a11 = static_cast<float>(M.a11), m_a12 = static_cast<float>(M.a12);
-  m_a21 = static_cast<float>(M.a21), m_a22 = static_cast<float>(M.a22);
-  m_tx = static_cast<float>(M.tx), m_ty = static_cast<float>(M.ty);
-  m_p1 = static_cast<float>(M.p1), m_p2 = static_cast<float>(M.p2);
+  m_a11 = ToFloat(M.a11), m_a12 = ToFloat(M.a12);
+  m_a21 = ToFloat(M.a21), m_a22 = ToFloat(M.a22);
+  m_tx = ToFloat(M.tx), m_ty = ToFloat(M.ty);
+  m_p1 = ToFloat(M.p1), m_p2 = ToFloat(M.p2);
   InverseTransform();
   ChooseRoutines();
 }
@@ -192,10 +193,10 @@ void YWorld::InverseTransform() {
     M.u1 = -M.tx / M.a11, M.u2 = -M.ty / M.a22;
     M.q1 = M.q2 = 0;
   }
-  m_b11 = static_cast<float>(M.b11), m_b12 = static_cast<float>(M.b12);
-  m_b21 = static_cast<float>(M.b21), m_b22 = static_cast<float>(M.b22);
-  m_u1 = static_cast<float>(M.u1), m_u2 = static_cast<float>(M.u2);
-  m_q1 = static_cast<float>(M.q1), m_q2 = static_cast<float>(M.q2);
+  m_b11 = ToFloat(M.b11), m_b12 = ToFloat(M.b12);
+  m_b21 = ToFloat(M.b21), m_b22 = ToFloat(M.b22);
+  m_u1 = ToFloat(M.u1), m_u2 = ToFloat(M.u2);
+  m_q1 = ToFloat(M.q1), m_q2 = ToFloat(M.q2);
 }
 
 void YWorld::ChooseRoutines() {
@@ -263,10 +264,10 @@ YPoint YWorld::WorldToSensor(YPoint p, float& d1, float& d2, float& d3, float& d
       return p;
     case kCenteredInverse:
       d1 = 1, d2 = 0, d3 = 0, d4 = 1;
-      return YPoint(static_cast<float>(x + M.tx), static_cast<float>(y + M.ty));
+      return YPoint(ToFloat(x + M.tx), ToFloat(y + M.ty));
     case kCenteredDirect:
       d1 = 1, d2 = 0, d3 = 0, d4 = -1;
-      return YPoint(static_cast<float>(x + M.tx), static_cast<float>(M.ty - y));
+      return YPoint(ToFloat(x + M.tx), ToFloat(M.ty - y));
     case kUser: {
       float ox = 0, oy = 0;
       m_pUserWorldToSensorD(p.x, p.y, ox, oy, d1, d2, d3, d4);
@@ -289,9 +290,9 @@ YPoint YWorld::WorldToSensor(YPoint p, float& d1, float& d2, float& d3, float& d
       break;
     }
   }
-  d1 = static_cast<float>(J[0]), d2 = static_cast<float>(J[1]), d3 = static_cast<float>(J[2]),
-  d4 = static_cast<float>(J[3]);
-  return YPoint(static_cast<float>(X), static_cast<float>(Y));
+  d1 = ToFloat(J[0]), d2 = ToFloat(J[1]), d3 = ToFloat(J[2]),
+  d4 = ToFloat(J[3]);
+  return YPoint(ToFloat(X), ToFloat(Y));
 }
 
 YPoint YWorld::SensorToWorld(YPoint p) {
@@ -301,9 +302,9 @@ YPoint YWorld::SensorToWorld(YPoint p) {
     case kRaw:
       return p;
     case kCenteredInverse:
-      return YPoint(static_cast<float>(X - M.tx), static_cast<float>(Y - M.ty));
+      return YPoint(ToFloat(X - M.tx), ToFloat(Y - M.ty));
     case kCenteredDirect:
-      return YPoint(static_cast<float>(X - M.tx), static_cast<float>(-(Y - M.ty)));
+      return YPoint(ToFloat(X - M.tx), ToFloat(-(Y - M.ty)));
     case kUser: {
       float ox = 0, oy = 0;
       m_pUserSensorToWorld(p.x, p.y, ox, oy);
@@ -333,7 +334,7 @@ YPoint YWorld::SensorToWorld(YPoint p) {
       break;
     }
   }
-  return YPoint(static_cast<float>(wx), static_cast<float>(wy));
+  return YPoint(ToFloat(wx), ToFloat(wy));
 }
 
 // --- the record --------------------------------------------------------------

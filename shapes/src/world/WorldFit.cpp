@@ -64,6 +64,8 @@ void YWorld::EmptyLandmarks() {
   m_n32NumPlaced = 0;
 }
 
+using lumarix::shapes::ToFloat;
+
 namespace {
 
 YPoint Mean(const YLandmark* l, unsigned n, bool sensor, double m[3]) {
@@ -81,7 +83,7 @@ YPoint Mean(const YLandmark* l, unsigned n, bool sensor, double m[3]) {
     m[0] += dx * dx, m[1] += dx * dy, m[2] += dy * dy;
   }
   for (int k = 0; k < 3; ++k) m[k] /= n;
-  return YPoint(static_cast<float>(gx), static_cast<float>(gy));
+  return YPoint(ToFloat(gx), ToFloat(gy));
 }
 
 }  // namespace
@@ -97,13 +99,13 @@ YPoint YWorld::WorldPointsGravityCenter() {
 YPoint YWorld::SensorPointsMoments(float& xx, float& xy, float& yy) {
   double m[3];
   const YPoint g = Mean(m_Landmarks.GetDataPtr(), m_Landmarks.GetNumElements(), true, m);
-  xx = static_cast<float>(m[0]), xy = static_cast<float>(m[1]), yy = static_cast<float>(m[2]);
+  xx = ToFloat(m[0]), xy = ToFloat(m[1]), yy = ToFloat(m[2]);
   return g;
 }
 YPoint YWorld::WorldPointsMoments(float& xx, float& xy, float& yy) {
   double m[3];
   const YPoint g = Mean(m_Landmarks.GetDataPtr(), m_Landmarks.GetNumElements(), false, m);
-  xx = static_cast<float>(m[0]), xy = static_cast<float>(m[1]), yy = static_cast<float>(m[2]);
+  xx = ToFloat(m[0]), xy = ToFloat(m[1]), yy = ToFloat(m[2]);
   return g;
 }
 
