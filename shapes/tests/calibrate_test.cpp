@@ -91,6 +91,31 @@ TEST_F(CalibrateTest, LargeGridWalksCalibratesAndDrawsWithoutDeepRecursion) {
   DeleteDC(dc);
 }
 
+TEST_F(CalibrateTest, JitteredTurnedGridsPlaceEveryDot) {
+  // With and without a far stray dot (which stretches the box the walk
+  // indexes the dots in): every grid dot gets its own grid position.
+  for (bool stray : {false, true}) {
+    SCOPED_TRACE(stray);
+    YWorld w;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> jitter(-0.6f, 0.6f);
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    for (int j = 0; j < 30; ++j)
+      for (int i = 0; i < 30; ++i) {
+        const float x = 12.0f * i + jitter(rng), y = 12.0f * j + jitter(rng);
+        w.AddPoint(YPoint(200 + c * x - s * y, 100 + s * x + c * y));
+      }
+    if (stray) w.AddPoint(YPoint(1e6f, -1e6f));
+    EXPECT_EQ(w.RebuildGrid(1, 1, 15 * 30 + 15, YPoint(15, 15), 0), 900u);
+    for (int k = 0; k < 900; ++k) {
+      const YLandmark& l = w.GetLandmarks().GetDataPtr()[k];
+      ASSERT_TRUE(l.placed) << k;
+      EXPECT_EQ(l.world.x, k % 30) << k;
+      EXPECT_EQ(l.world.y, k / 30) << k;
+    }
+  }
+}
+
 TEST_F(CalibrateTest, MomentsOfTheLandmarks) {
   YWorld w;
   EXPECT_EQ(w.SensorPointsGravityCenter().x, 0);

@@ -1,5 +1,6 @@
 // Landmarks, the walk over a dot grid and the fit of the model.
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -153,17 +154,68 @@ unsigned YWorld::RebuildGrid(float pitchX, float pitchY, unsigned start, YPoint 
   return static_cast<unsigned>(m_n32NumPlaced);
 }
 
+// Where the dots lie: a uniform grid of cells over their bounding box, so
+// that the walk looks for the neighbours of a dot among the dots around it
+// only. Dots with a coordinate that is not finite are in no cell (they can
+// never be a neighbour).
+struct DotIndex {
+  double minX = 0, minY = 0, cellW = 1, cellH = 1;
+  int cells = 0;  // per side; 0: no index, every dot is a candidate
+  std::vector<unsigned> start, items;
+
+  DotIndex(const YLandmark* L, unsigned n) {
+    if (n < 64) return;
+    double maxX = 0, maxY = 0;
+    bool any = false;
+    for (unsigned i = 0; i < n; ++i) {
+      const double x = L[i].sensor.x, y = L[i].sensor.y;
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      if (!any) minX = maxX = x, minY = maxY = y, any = true;
+      minX = std::fmin(minX, x), maxX = std::fmax(maxX, x), minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+    }
+    if (!any) return;
+    cells = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    if (cells > 4096) cells = 4096;
+    cellW = (maxX - minX) / cells, cellH = (maxY - minY) / cells;
+    if (!(cellW > 0)) cellW = 1;
+    if (!(cellH > 0)) cellH = 1;
+    start.assign(static_cast<std::size_t>(cells) * cells + 1, 0);
+    std::vector<int> cellOf(n, -1);
+    for (unsigned i = 0; i < n; ++i) {
+      const double x = L[i].sensor.x, y = L[i].sensor.y;
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      cellOf[i] = Cell(Column(x), Row(y));
+      ++start[cellOf[i] + 1];
+    }
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    items.resize(start.back());
+    std::vector<unsigned> fill(start.begin(), start.end() - 1);
+    for (unsigned i = 0; i < n; ++i)
+      if (cellOf[i] >= 0) items[fill[cellOf[i]]++] = i;  // ascending within each cell
+  }
+  int Clamp(double v) const { return v < 0 ? 0 : (v >= cells ? cells - 1 : static_cast<int>(v)); }
+  int Column(double x) const { return Clamp(std::floor((x - minX) / cellW)); }
+  int Row(double y) const { return Clamp(std::floor((y - minY) / cellH)); }
+  int Cell(int c, int r) const { return r * cells + c; }
+};
+
 // One step of the walk and, depth first, every step it leads to. The walk
 // keeps its own stack (a grid of any size walks in constant call depth);
-// coincident dots (a zero step) link nothing further.
+// coincident dots (a zero step) link nothing further. The dots that may be
+// linked from b lie within 1.59 steps of it ((u, v) of (1, 0) or (0, +-1));
+// they are visited in index order, as a scan of every dot would.
 void YWorld::Link(unsigned from, unsigned to, unsigned direction, int direct) {
   struct Step {
     unsigned b, d;
     double bx, by, dx, dy, L;
-    unsigned next;
+    bool all;                      // every dot is a candidate (no list kept)
+    std::size_t begin, end, next;  // else the candidates in the pool
   };
   const unsigned n = m_Landmarks.GetNumElements();
   YLandmark* L = m_Landmarks.GetDataPtr();
+  const DotIndex index(L, n);
+  constexpr std::size_t kMostListed = 256;  // bounds the pool to 256 per level of the walk
+  std::vector<unsigned> pool;
   std::vector<Step> stack;
   auto link = [&](unsigned a, unsigned b, unsigned d) {
     L[a].words.neighbour[d & 3] = static_cast<std::int32_t>(b);
@@ -173,17 +225,40 @@ void YWorld::Link(unsigned from, unsigned to, unsigned direction, int direct) {
     L[b].world = L[a].world + YPoint(kx[d & 3] * px, ky[d & 3] * py);
     L[b].placed = 1;
     ++m_n32NumPlaced;
-    const double dx = double{L[b].sensor.x} - L[a].sensor.x, dy = double{L[b].sensor.y} - L[a].sensor.y;
-    stack.push_back({b, d & 3, L[b].sensor.x, L[b].sensor.y, dx, dy, dx * dx + dy * dy, 0});
+    const double bx = L[b].sensor.x, by = L[b].sensor.y;
+    const double dx = bx - L[a].sensor.x, dy = by - L[a].sensor.y, len2 = dx * dx + dy * dy;
+    Step step{b, d & 3, bx, by, dx, dy, len2, false, pool.size(), pool.size(), pool.size()};
+    if (len2 > 0 && std::isfinite(len2) && std::isfinite(bx) && std::isfinite(by)) {
+      const double r = 1.6 * std::sqrt(len2);
+      step.all = index.cells == 0 || (2 * r / index.cellW + 2) * (2 * r / index.cellH + 2) > n;
+      if (!step.all) {
+        const int r0 = index.Row(by - r), r1 = index.Row(by + r);
+        const int c0 = index.Column(bx - r), c1 = index.Column(bx + r);
+        std::size_t count = 0;
+        for (int row = r0; row <= r1; ++row)
+          count += index.start[index.Cell(c1, row) + 1] - index.start[index.Cell(c0, row)];
+        step.all = count > kMostListed;
+        if (!step.all) {
+          for (int row = r0; row <= r1; ++row)
+            pool.insert(pool.end(), index.items.begin() + index.start[index.Cell(c0, row)],
+                        index.items.begin() + index.start[index.Cell(c1, row) + 1]);
+          std::sort(pool.begin() + static_cast<std::ptrdiff_t>(step.begin), pool.end());
+        }
+      }
+    }
+    step.end = step.all ? n : pool.size();
+    if (step.all) step.next = 0;
+    stack.push_back(step);
   };
   link(from, to, direction);
   while (!stack.empty()) {
     Step& s = stack.back();
-    if (!(s.L > 0) || s.next >= n) {
+    if (s.next >= s.end) {
+      if (!s.all) pool.resize(s.begin);
       stack.pop_back();
       continue;
     }
-    const unsigned i = s.next++;
+    const unsigned i = s.all ? static_cast<unsigned>(s.next++) : pool[s.next++];
     const double xi = double{L[i].sensor.x} - s.bx, yi = double{L[i].sensor.y} - s.by;
     const double u = std::floor((xi * s.dx + yi * s.dy) / s.L + 0.5);
     const double v = std::floor((yi * s.dx - xi * s.dy) / s.L + 0.5);
