@@ -170,7 +170,9 @@ TEST_F(CalibrateTest, FitsReturnTheModelTheLandmarksCameFrom) {
     EXPECT_NEAR(w.GetCenterX(), 300, 1e-2);
     EXPECT_NEAR(w.GetCenterY(), 250, 1e-2);
     EXPECT_NEAR(w.GetRatio(), (c.modes & INS_INVERSE) ? 1 : -1, 1e-4);
-    if (c.modes & INS_DISTORTED) EXPECT_NEAR(w.GetDistortionStrength(), c.k, c.k * 1e-2);
+    if (c.modes & INS_DISTORTED) {
+      EXPECT_NEAR(w.GetDistortionStrength(), c.k, c.k * 1e-2);
+    }
     if (c.modes & INS_TILTED) {
       EXPECT_NEAR(w.GetTiltXAngle(), c.tiltX, 0.05);
       EXPECT_NEAR(w.GetTiltYAngle(), c.tiltY, 0.05);

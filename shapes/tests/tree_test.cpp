@@ -32,12 +32,6 @@ struct TreeTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_SILENT};
 };
 
-std::vector<YShape*> Daughters(YShape& m) {
-  std::vector<YShape*> v;
-  for (unsigned i = 0; i < m.GetMaxIndex(); ++i) v.push_back(m.GetDaughter(i));
-  return v;
-}
-
 TEST_F(TreeTest, NewShapesHangFromTheWorldUntilDestroyed) {
   {
     YPointShape p;
