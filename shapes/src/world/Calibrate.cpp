@@ -21,13 +21,19 @@ struct Observation {
   double x, y, X, Y;
 };
 
+// The sines and cosines of one parameter set.
+struct Trig {
+  double c, s, cX, sX, cY, sY;
+  explicit Trig(const double* a)
+      : c(std::cos(a[kAngle])), s(std::sin(a[kAngle])), cX(std::cos(a[kTiltX])), sX(std::sin(a[kTiltX])),
+        cY(std::cos(a[kTiltY])), sY(std::sin(a[kTiltY])) {}
+};
+
 // Sensor value on one axis (0: Y, 1: X) of world (x, y) and its derivatives
 // with respect to the nine parameters.
-double PointFit(const double* a, double ox, double oy, int axis, double x, double y, double* d) {
+double PointFit(const double* a, const Trig& t, double ox, double oy, int axis, double x, double y, double* d) {
   const double P = a[kP], R = a[kR], k = a[kK], S = a[kS];
-  const double c = std::cos(a[kAngle]), s = std::sin(a[kAngle]);
-  const double cX = std::cos(a[kTiltX]), sX = std::sin(a[kTiltX]);
-  const double cY = std::cos(a[kTiltY]), sY = std::sin(a[kTiltY]);
+  const double c = t.c, s = t.s, cX = t.cX, sX = t.sX, cY = t.cY, sY = t.sY;
   const double m = s * sX - c * cX * sY, n = c * sX + s * cX * sY;
   const double bx = s * cX + c * sX * sY, by = c * cX - s * sX * sY;
   const double q = 1 + P * (x * m + y * n), w = 1 / q;
@@ -75,17 +81,22 @@ double Normal(const double* a, double ox, double oy, const std::vector<Observati
   for (int i = 0; i < nf * nf; ++i) alpha[i] = 0;
   for (int i = 0; i < nf; ++i) beta[i] = 0;
   double chi2 = 0, d[kParams];
+  const Trig trig(a);
   for (const Observation& o : obs) {
     for (int axis = 0; axis < 2; ++axis) {
-      const double value = PointFit(a, ox, oy, axis, o.x, o.y, d);
+      const double value = PointFit(a, trig, ox, oy, axis, o.x, o.y, d);
       const double r = (axis == 0 ? o.Y : o.X) - value;
+      double df[kParams];
+      for (int j = 0; j < nf; ++j) df[j] = d[free[j]];
       for (int j = 0; j < nf; ++j) {
-        for (int l = 0; l < nf; ++l) alpha[j * nf + l] += d[free[j]] * d[free[l]];
-        beta[j] += r * d[free[j]];
+        for (int l = 0; l <= j; ++l) alpha[j * nf + l] += df[j] * df[l];
+        beta[j] += r * df[j];
       }
       chi2 += r * r;
     }
   }
+  for (int j = 0; j < nf; ++j)
+    for (int l = j + 1; l < nf; ++l) alpha[j * nf + l] = alpha[l * nf + j];
   return chi2;
 }
 
