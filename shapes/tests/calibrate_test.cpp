@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kDefault = std::numeric_limits<float>::max();
 
-struct CalibrateTest : ::testing::Test {
+struct ShapeCalibrate : ::testing::Test {
   void SetUp() override {
     YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
     YOk();
@@ -29,7 +29,7 @@ void AddDots(YWorld& w, YWorld& model, int cols, int rows, float pitch) {
       w.AddPoint(model.WorldToSensor(YPoint((i - cols / 2) * pitch, (rows / 2 - j) * pitch)));
 }
 
-TEST_F(CalibrateTest, ThreeByThreeGridFromTheCentre) {
+TEST_F(ShapeCalibrate, ThreeByThreeGridFromTheCentre) {
   YWorld w;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) w.AddPoint(YPoint(100 + 20.0f * i, 100 + 20.0f * j));
@@ -45,7 +45,7 @@ TEST_F(CalibrateTest, ThreeByThreeGridFromTheCentre) {
   EXPECT_EQ(L[4].words.neighbour[1], 7);
 }
 
-TEST_F(CalibrateTest, WalksThatCannotStart) {
+TEST_F(ShapeCalibrate, WalksThatCannotStart) {
   YWorld w;
   w.AddPoint(YPoint(0, 0));
   EXPECT_EQ(w.RebuildGrid(1, 1, 0xFFFFFFFFu, YPoint(0, 0), 1), 0u);  // one dot
@@ -58,7 +58,7 @@ TEST_F(CalibrateTest, WalksThatCannotStart) {
   EXPECT_EQ(w.RebuildGrid(1, 1, 0, YPoint(0, 0), 1), 0u);  // coincident
 }
 
-TEST_F(CalibrateTest, CoincidentDotsInAGridLinkNothingFurther) {
+TEST_F(ShapeCalibrate, CoincidentDotsInAGridLinkNothingFurther) {
   YWorld w;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) w.AddPoint(YPoint(10.0f * i, 10.0f * j));
@@ -71,7 +71,7 @@ TEST_F(CalibrateTest, CoincidentDotsInAGridLinkNothingFurther) {
   }
 }
 
-TEST_F(CalibrateTest, LargeGridWalksCalibratesAndDrawsWithoutDeepRecursion) {
+TEST_F(ShapeCalibrate, LargeGridWalksCalibratesAndDrawsWithoutDeepRecursion) {
   YWorldShape w;
   for (int j = 0; j < 100; ++j)
     for (int i = 0; i < 100; ++i) w.AddPoint(YPoint(5.0f * i + 3, 5.0f * j + 4));
@@ -91,7 +91,7 @@ TEST_F(CalibrateTest, LargeGridWalksCalibratesAndDrawsWithoutDeepRecursion) {
   DeleteDC(dc);
 }
 
-TEST_F(CalibrateTest, JitteredTurnedGridsPlaceEveryDot) {
+TEST_F(ShapeCalibrate, JitteredTurnedGridsPlaceEveryDot) {
   // With and without a far stray dot (which stretches the box the walk
   // indexes the dots in): every grid dot gets its own grid position.
   for (bool stray : {false, true}) {
@@ -116,7 +116,7 @@ TEST_F(CalibrateTest, JitteredTurnedGridsPlaceEveryDot) {
   }
 }
 
-TEST_F(CalibrateTest, MomentsOfTheLandmarks) {
+TEST_F(ShapeCalibrate, MomentsOfTheLandmarks) {
   YWorld w;
   EXPECT_EQ(w.SensorPointsGravityCenter().x, 0);
   w.AddLandmark(YPoint(0, 0), YPoint(1, 1));
@@ -136,7 +136,7 @@ struct FitCase {
   unsigned modes;  // of the model and of the fit
 };
 
-TEST_F(CalibrateTest, FitsReturnTheModelTheLandmarksCameFrom) {
+TEST_F(ShapeCalibrate, FitsReturnTheModelTheLandmarksCameFrom) {
   const FitCase cases[] = {
       {"scaled and skewed", 12, 0, 0, 0, 0, INS_SCALED | INS_SKEWED},
       {"scaled and skewed, inverse", -7, 0, 0, 0, 0, INS_SCALED | INS_SKEWED | INS_INVERSE},
@@ -180,7 +180,7 @@ TEST_F(CalibrateTest, FitsReturnTheModelTheLandmarksCameFrom) {
   }
 }
 
-TEST_F(CalibrateTest, DotGridThroughTheWalkCalibrates) {
+TEST_F(ShapeCalibrate, DotGridThroughTheWalkCalibrates) {
   YWorld model;
   model.SetSensor(640, 480, 64, 0, kDefault, kDefault, 3, 0, 0, 0, 0, 0, kDefault, kDefault, INS_SCALED | INS_SKEWED);
   YWorld w;
@@ -197,7 +197,7 @@ TEST_F(CalibrateTest, DotGridThroughTheWalkCalibrates) {
   EXPECT_NEAR(o.y, 239.5, 1e-2);
 }
 
-TEST_F(CalibrateTest, SingularFitKeepsTheCalibration) {
+TEST_F(ShapeCalibrate, SingularFitKeepsTheCalibration) {
   YWorld w;
   w.SetSensor(640, 480, 64, 0, 300, 250, 10, 0, 0, 0, 0, 0, kDefault, kDefault, INS_SCALED | INS_SKEWED);
   for (int i = 0; i < 10; ++i) w.AddLandmark(YPoint(10.0f * i, 10.0f * i), YPoint(1.0f * i, 1.0f * i));
@@ -214,7 +214,7 @@ TEST_F(CalibrateTest, SingularFitKeepsTheCalibration) {
   EXPECT_EQ(empty.GetCalibrationModes(), unsigned{INS_RAW});
 }
 
-TEST_F(CalibrateTest, LandmarkAndSampleVectorFiles) {
+TEST_F(ShapeCalibrate, LandmarkAndSampleVectorFiles) {
   TraceCapture trace(Y_TRACE_SILENT);
   testsupport::TempFile file;
   YLandmarksVector v;

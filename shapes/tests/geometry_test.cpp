@@ -22,9 +22,9 @@ struct Degrees : ::testing::Test {
   void TearDown() override { YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS); }
 };
 
-using Geometry = Degrees;
+using ShapeGeometry = Degrees;
 
-TEST_F(Geometry, LineFromTwoPoints) {
+TEST_F(ShapeGeometry, LineFromTwoPoints) {
   struct Case {
     YPoint org, end;
     float radians, length;
@@ -45,7 +45,7 @@ TEST_F(Geometry, LineFromTwoPoints) {
   }
 }
 
-TEST_F(Geometry, CircleThroughThreePoints) {
+TEST_F(ShapeGeometry, CircleThroughThreePoints) {
   struct Case {
     YPoint p0, p1, p2;
     int full;
@@ -73,14 +73,14 @@ TEST_F(Geometry, CircleThroughThreePoints) {
   EXPECT_EQ(k.GetRadius(), 2);
 }
 
-TEST_F(Geometry, FullCircleFlags) {
+TEST_F(ShapeGeometry, FullCircleFlags) {
   YCircle k(YPoint(0, 0), 2.0f, 0.0f, 0);
   EXPECT_EQ(k.GetDirect(), 0);
   EXPECT_EQ(k.GetFull(), 1);
   EXPECT_FLOAT_EQ(k.GetArcLength(), 2 * kPi);
 }
 
-TEST_F(Geometry, WedgeRadii) {
+TEST_F(ShapeGeometry, WedgeRadii) {
   struct Case {
     float r, breadth, inner, outer;
     int fullBreadth;
@@ -98,7 +98,7 @@ TEST_F(Geometry, WedgeRadii) {
   EXPECT_EQ(w.GetOuterRadius(), 14);
 }
 
-TEST_F(Geometry, PointDistances) {
+TEST_F(ShapeGeometry, PointDistances) {
   const YLine l(YPoint(0, 0), YPoint(10, 0));
   EXPECT_FLOAT_EQ(YPoint(13, 4).Distance(l, 1), 5);  // beyond the end: to the end point
   EXPECT_FLOAT_EQ(YPoint(13, 4).Distance(l, 0), 4);  // the infinite line
@@ -113,7 +113,7 @@ TEST_F(Geometry, PointDistances) {
   EXPECT_NEAR(foot.y, 0, 1e-5);
 }
 
-TEST_F(Geometry, RectangleFromThreeCorners) {
+TEST_F(ShapeGeometry, RectangleFromThreeCorners) {
   const YRectangle r(YPoint(0, 0), YPoint(4, 0), YPoint(4, 2));
   YPoint a, b, c, d;
   r.GetCorners(a, b, c, d);
@@ -125,7 +125,7 @@ TEST_F(Geometry, RectangleFromThreeCorners) {
   EXPECT_FLOAT_EQ(r.GetSizeY(), 2);
 }
 
-TEST_F(Geometry, FrameMapsAndRoundTrips) {
+TEST_F(ShapeGeometry, FrameMapsAndRoundTrips) {
   YFrame f(10, 20, 0, 2);
   f.Update(nullptr);
   YPoint p = f.LocalToGlobal(YPoint(1, 1));
@@ -158,7 +158,7 @@ TEST_F(Geometry, FrameMapsAndRoundTrips) {
   EXPECT_EQ(YGetError(), 1051);
 }
 
-TEST_F(Geometry, ArcsKeepTheirSpanThroughAFrame) {
+TEST_F(ShapeGeometry, ArcsKeepTheirSpanThroughAFrame) {
   YFrame mirror;
   mirror.Set(YPoint(0, 0), 0, 1);
   mirror.Update(nullptr);
@@ -173,7 +173,7 @@ TEST_F(Geometry, ArcsKeepTheirSpanThroughAFrame) {
   EXPECT_NEAR(t.GetEnd().x, -2, 1e-5);
 }
 
-TEST_F(Geometry, PointPairFitRecoversASimilarity) {
+TEST_F(ShapeGeometry, PointPairFitRecoversASimilarity) {
   const float theta = 0.6f, s = 1.7f, tx = 12, ty = -5;
   const YPoint sources[] = {{0, 0}, {10, 0}, {0, 10}, {7, 3}, {-4, 6}};
   YFrame::ResetFit();
@@ -198,7 +198,7 @@ TEST_F(Geometry, PointPairFitRecoversASimilarity) {
   EXPECT_FLOAT_EQ(g.GetAngle(), 45);
 }
 
-TEST_F(Geometry, SingularFitKeepsTheFrame) {
+TEST_F(ShapeGeometry, SingularFitKeepsTheFrame) {
   YFrame::ResetFit();
   for (int i = 0; i < 4; ++i) YFrame::AccumulateFit(YPoint(i, 2.f * i), YPoint(i, i));  // one line
   YFrame f(5, 6, 30, 2);
@@ -221,7 +221,7 @@ void PutF(std::vector<unsigned char>& v, float f) {
   v.insert(v.end(), b, b + 4);
 }
 
-TEST_F(Geometry, BodiesRoundTrip) {
+TEST_F(ShapeGeometry, BodiesRoundTrip) {
   testsupport::TempFile file;
   const YWedge w(YPoint(1, 2), 10.0f, 3.0f, 30.0f, 120.0f);
   const YCircle c(YPoint(-1, 4), 6.0f, 15.0f, -90.0f);
@@ -257,7 +257,7 @@ TEST_F(Geometry, BodiesRoundTrip) {
   EXPECT_EQ(r2.GetSizeY(), r.GetSizeY());
 }
 
-TEST_F(Geometry, FrameBodyVersionsAndTruncation) {
+TEST_F(ShapeGeometry, FrameBodyVersionsAndTruncation) {
   testsupport::TempFile file;
   // Version 1: a fourth float feeds the class-wide ratio.
   auto v1 = Bytes({1, 1});

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct TreeTest : ::testing::Test {
+struct ShapeTree : ::testing::Test {
   void SetUp() override {
     YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
     YShape::ResetClassState();
@@ -32,7 +32,7 @@ struct TreeTest : ::testing::Test {
   TraceCapture trace{Y_TRACE_SILENT};
 };
 
-TEST_F(TreeTest, NewShapesHangFromTheWorldUntilDestroyed) {
+TEST_F(ShapeTree, NewShapesHangFromTheWorldUntilDestroyed) {
   {
     YPointShape p;
     YLineShape l;
@@ -50,7 +50,7 @@ TEST_F(TreeTest, NewShapesHangFromTheWorldUntilDestroyed) {
   EXPECT_EQ(OrvaWorld.GetNumDaughters(), baseline);
 }
 
-TEST_F(TreeTest, UnlinkOrder) {
+TEST_F(ShapeTree, UnlinkOrder) {
   struct Case {
     int preserve;
     int detached;  // 0 A, 1 B, 2 C
@@ -71,7 +71,7 @@ TEST_F(TreeTest, UnlinkOrder) {
   }
 }
 
-TEST_F(TreeTest, AMotherDeletesItsOwnDaughtersAndLetsTheOthersGo) {
+TEST_F(ShapeTree, AMotherDeletesItsOwnDaughtersAndLetsTheOthersGo) {
   for (int preserve : {0, 1}) {
     YShape::SetPreserveOrder(preserve);
     YPointShape mine1, mine2;
@@ -90,7 +90,7 @@ TEST_F(TreeTest, AMotherDeletesItsOwnDaughtersAndLetsTheOthersGo) {
   }
 }
 
-TEST_F(TreeTest, AttachmentErrors) {
+TEST_F(ShapeTree, AttachmentErrors) {
   YFrameShape listMother, indexed, emptyIndexed, child;
   YPointShape a, b, grandchild;
   a.Attach(&listMother);
@@ -136,7 +136,7 @@ TEST_F(TreeTest, AttachmentErrors) {
   grandchild.Detach();
 }
 
-TEST_F(TreeTest, DefaultCircleHandles) {
+TEST_F(ShapeTree, DefaultCircleHandles) {
   YCircleShape c;
   EXPECT_EQ(c.GetCircle().GetRadius(), 0.5f);
   EXPECT_EQ(c.GetCircle().GetRadAmplitude(), 6.2831855f);
@@ -168,7 +168,7 @@ TEST_F(TreeTest, DefaultCircleHandles) {
   EXPECT_NEAR(three.GetMidHandle().y, 30, 1e-3);
 }
 
-TEST_F(TreeTest, DisplayConversions) {
+TEST_F(ShapeTree, DisplayConversions) {
   YPointShape p(0, 0);
   int x, y;
   p.LocalToDisplay(YPoint(-0.3f, -0.6f), x, y);
@@ -185,7 +185,7 @@ TEST_F(TreeTest, DisplayConversions) {
   }
 }
 
-TEST_F(TreeTest, FramesChainToTheWorld) {
+TEST_F(ShapeTree, FramesChainToTheWorld) {
   YFrameShape outer(100, 50, 90, 2);
   YPointShape inner(3, 0);
   inner.Attach(&outer);
@@ -204,7 +204,7 @@ void PressAt(YShape& mother, YPoint p) {
   OrvaWorld.HitTest(1);
 }
 
-TEST_F(TreeTest, DraggingLines) {
+TEST_F(ShapeTree, DraggingLines) {
   for (Y_DRAGGING_MODES mode : {Y_DRAG_CENTERED, Y_DRAG_BY_POINTS}) {
     YLineShape l(50, 50, 20, 0);  // from (40, 50) to (60, 50)
     l.SetDragable(1, 0), l.SetRotatable(1, 0), l.SetResizable(1, 0);
@@ -225,7 +225,7 @@ TEST_F(TreeTest, DraggingLines) {
   }
 }
 
-TEST_F(TreeTest, DraggingArcsFramesAndPoints) {
+TEST_F(ShapeTree, DraggingArcsFramesAndPoints) {
   // Arc origin in centered mode: the far end keeps its direction.
   YCircleShape arc(YPoint(50, 50), 20.0f, 0.0f, 90.0f);
   arc.SetDragable(1, 0), arc.SetRotatable(1, 0);
@@ -258,7 +258,7 @@ TEST_F(TreeTest, DraggingArcsFramesAndPoints) {
   EXPECT_EQ(p.GetFrame().GetCenterX(), 8);
 }
 
-TEST_F(TreeTest, HitTestVisitsDaughtersOnlyWithoutAHit) {
+TEST_F(ShapeTree, HitTestVisitsDaughtersOnlyWithoutAHit) {
   YPointShape mother(10, 10), daughter(0, 0);
   daughter.Attach(&mother);
   mother.SetDragable(1, 0), daughter.SetDragable(1, 0);
@@ -273,7 +273,7 @@ TEST_F(TreeTest, HitTestVisitsDaughtersOnlyWithoutAHit) {
   EXPECT_EQ(YShape::GetHitShape(), &daughter);
 }
 
-TEST_F(TreeTest, ClosestKeepsTheFirstOfEqualDistances) {
+TEST_F(ShapeTree, ClosestKeepsTheFirstOfEqualDistances) {
   YFrameShape root(0, 0, 0, 1, 64, 64, 1);
   YPointShape a(10, 0), b(-10, 0);
   a.Attach(&root), b.Attach(&root);
@@ -289,7 +289,7 @@ TEST_F(TreeTest, ClosestKeepsTheFirstOfEqualDistances) {
   EXPECT_EQ(YShape::GetClosestShape(), &b);
 }
 
-TEST_F(TreeTest, AutoArrangeSpreadsDaughters) {
+TEST_F(ShapeTree, AutoArrangeSpreadsDaughters) {
   struct Case {
     const char* what;
     float amplitude;  // 360: full circle
@@ -326,7 +326,7 @@ TEST_F(TreeTest, AutoArrangeSpreadsDaughters) {
   }
 }
 
-TEST_F(TreeTest, NewMakesAnIndependentDeepCopy) {
+TEST_F(ShapeTree, NewMakesAnIndependentDeepCopy) {
   YFrameShape original(1, 2, 0, 1, 8, 8);
   original.SetName("frame");
   YPointShape d1(1, 1), d2(2, 2);
@@ -351,7 +351,7 @@ TEST_F(TreeTest, NewMakesAnIndependentDeepCopy) {
   delete wc;
 }
 
-TEST_F(TreeTest, LabelFormatsAreCheckedAndBounded) {
+TEST_F(ShapeTree, LabelFormatsAreCheckedAndBounded) {
   EXPECT_STREQ(YPointShape::GetFormat(), "%s");
   {
     YPointShape p(3, 4);
@@ -397,7 +397,7 @@ std::vector<std::string> Record(const std::function<void(HDC)>& draw) {
   return calls;
 }
 
-TEST_F(TreeTest, DrawingThroughTheRecordingContext) {
+TEST_F(ShapeTree, DrawingThroughTheRecordingContext) {
   YLineShape line(20, 30, 20, 0);
   EXPECT_EQ(Record([&](HDC dc) { line.Draw(dc, INS_DRAW_MEASURED, 0); }),
             (std::vector<std::string>{"MoveToEx(10,30)", "LineTo(30,30)"}));
@@ -434,7 +434,7 @@ TEST_F(TreeTest, DrawingThroughTheRecordingContext) {
   point.Detach();
 }
 
-TEST_F(TreeTest, WorldShapeDrawsAxesLabelLandmarksAndGrid) {
+TEST_F(ShapeTree, WorldShapeDrawsAxesLabelLandmarksAndGrid) {
   YWorldShape world;
   world.SetSensor(200, 100, 0, 0, 50, 60, 0, 0, 0, 0, 0, 0, 0, 0, INS_INVERSE);
   world.SetSize(10, 0);
@@ -463,7 +463,7 @@ TEST_F(TreeTest, WorldShapeDrawsAxesLabelLandmarksAndGrid) {
   EXPECT_TRUE(Record([&](HDC dc) { world.DrawGrid(dc); }).empty());
 }
 
-TEST_F(TreeTest, DumpListsTheTree) {
+TEST_F(ShapeTree, DumpListsTheTree) {
   YFrameShape m(1, 2, 0, 1, 3, 4);
   m.SetName("top");
   YPointShape a, b;
@@ -476,7 +476,7 @@ TEST_F(TreeTest, DumpListsTheTree) {
   EXPECT_EQ(out.substr(out.size() - 14), "\t\tNULL\n\t\tNULL\n");
 }
 
-TEST_F(TreeTest, SelectByDisplayRectangle) {
+TEST_F(ShapeTree, SelectByDisplayRectangle) {
   YFrameShape root(0, 0, 0, 1, 64, 64, 1);
   YPointShape in(10, 10), out(50, 50);
   in.Attach(&root), out.Attach(&root);
@@ -486,7 +486,7 @@ TEST_F(TreeTest, SelectByDisplayRectangle) {
   EXPECT_EQ(root.GetSelected(), 0);  // its origin, (0, 0), lies outside
 }
 
-TEST(OrvaWorldLifetime, ShapesOutliveOrFollowTheWorldAtExit) {
+TEST(ShapeWorldLifetime, ShapesOutliveOrFollowTheWorldAtExit) {
   // In a child process: a static shape made before any other use, a shape
   // left attached, and one the library owns; exit must run every destructor
   // in a safe order (ASan aborts the child otherwise).

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kDefault = std::numeric_limits<float>::max();
 
-struct UnwarpTest : ::testing::Test {
+struct ShapeUnwarp : ::testing::Test {
   void SetUp() override {
     YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
     YOk();
@@ -30,7 +30,7 @@ void Warped(YWorld& w) {
   w.SetSensor(97, 61, 90, 0, 45, 30, 7, 6, -4, 0.003f, 2e-5f, 0, kDefault, kDefault, 0);
 }
 
-TEST_F(UnwarpTest, NewWorldSamplesAtTheSensorPointWithoutARowShift) {
+TEST_F(ShapeUnwarp, NewWorldSamplesAtTheSensorPointWithoutARowShift) {
   // The samplers read the pixel at the sensor point itself (not the row
   // above it): an uncalibrated world unwarps to the same image.
   YWorld w;
@@ -44,7 +44,7 @@ TEST_F(UnwarpTest, NewWorldSamplesAtTheSensorPointWithoutARowShift) {
       EXPECT_EQ(dst.GetPixel(x, y), (x < 12 && y < 6) ? src.GetPixel(x, y) : 0) << x << "," << y;
 }
 
-TEST_F(UnwarpTest, PointsOutsideTheSensorAreBlack) {
+TEST_F(ShapeUnwarp, PointsOutsideTheSensorAreBlack) {
   YWorld w;
   w.SetOpticalCenter(5, 3);  // destination pixel (i, j) samples sensor (i - 5, j - 3)
   YImageBW8 src(13, 7), dst(13, 7);
@@ -57,7 +57,7 @@ TEST_F(UnwarpTest, PointsOutsideTheSensorAreBlack) {
   }
 }
 
-TEST_F(UnwarpTest, BilinearMixesInSteps_of_1_256) {
+TEST_F(ShapeUnwarp, BilinearMixesInSteps_of_1_256) {
   YWorld w;
   w.SetOpticalCenter(-0.5f, -0.25f);  // sensor = destination + (0.5, 0.25)
   YImageBW8 src(4, 3), dst(4, 3);
@@ -98,14 +98,14 @@ void DirectEqualsPrecomputed(YWorld& w) {
   }
 }
 
-TEST_F(UnwarpTest, DirectAndPrecomputedGiveTheSameImage) {
+TEST_F(ShapeUnwarp, DirectAndPrecomputedGiveTheSameImage) {
   YWorld w;
   Warped(w);
   DirectEqualsPrecomputed<YBW8>(w);
   DirectEqualsPrecomputed<YC24>(w);
 }
 
-TEST_F(UnwarpTest, VectorBodiesAtEveryWidthAndNearTheImageEnd) {
+TEST_F(ShapeUnwarp, VectorBodiesAtEveryWidthAndNearTheImageEnd) {
   // Widths around the vector step, offsets reaching the very last pixels.
   YWorld w;
   w.SetOpticalCenter(-0.6f, -0.3f);
@@ -124,7 +124,7 @@ TEST_F(UnwarpTest, VectorBodiesAtEveryWidthAndNearTheImageEnd) {
   }
 }
 
-TEST_F(UnwarpTest, MapsForAnotherGeometryOrSamplingAreRefused) {
+TEST_F(ShapeUnwarp, MapsForAnotherGeometryOrSamplingAreRefused) {
   YWorld w;
   Warped(w);
   YImageBW8 source(97, 61), other(50, 61), dst(97, 61);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kDefault = std::numeric_limits<float>::max();
 
-struct WorldTest : ::testing::Test {
+struct ShapeWorld : ::testing::Test {
   void SetUp() override {
     YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
     YOk();
@@ -25,7 +25,7 @@ struct WorldTest : ::testing::Test {
   void TearDown() override { YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS); }
 };
 
-TEST_F(WorldTest, NewWorldIsRaw) {
+TEST_F(ShapeWorld, NewWorldIsRaw) {
   YWorld w;
   const YPoint p = w.WorldToSensor(YPoint(12.5f, -3));
   EXPECT_EQ(p.x, 12.5f);
@@ -34,7 +34,7 @@ TEST_F(WorldTest, NewWorldIsRaw) {
   EXPECT_EQ(w.GetFieldWidth(), 512);
 }
 
-TEST_F(WorldTest, SetSensorDefaults) {
+TEST_F(ShapeWorld, SetSensorDefaults) {
   YWorld w;
   w.SetSensor(640, 480, 0, 0, kDefault, kDefault, 0, 0, 0, 0, 0, 0, kDefault, kDefault, 0);
   EXPECT_EQ(w.GetCenterX(), 319.5f);
@@ -82,7 +82,7 @@ void Make(YWorld& w, const Model& m) {
               230, m.modes);
 }
 
-TEST_F(WorldTest, EveryModelRoundTrips) {
+TEST_F(ShapeWorld, EveryModelRoundTrips) {
   for (const Model& m : kModels) {
     SCOPED_TRACE(m.name);
     YWorld w;
@@ -98,7 +98,7 @@ TEST_F(WorldTest, EveryModelRoundTrips) {
   }
 }
 
-TEST_F(WorldTest, DerivativesMatchFiniteDifferences) {
+TEST_F(ShapeWorld, DerivativesMatchFiniteDifferences) {
   for (const Model& m : kModels) {
     SCOPED_TRACE(m.name);
     YWorld w;
@@ -124,7 +124,7 @@ void UserW2SD(float x, float y, float& X, float& Y, float& a, float& b, float& c
 }
 void UserS2W(float X, float Y, float& x, float& y) { x = (X - 1) / 2, y = (Y + 1) / 3; }
 
-TEST_F(WorldTest, UserCalibration) {
+TEST_F(ShapeWorld, UserCalibration) {
   TraceCapture trace;
   struct Case {
     YUserTransform w2s;
@@ -151,7 +151,7 @@ TEST_F(WorldTest, UserCalibration) {
   EXPECT_EQ(trace.boxes.size(), 3u);
 }
 
-TEST_F(WorldTest, RecordRoundTripsAndVersionOneTakesTheFrameRatio) {
+TEST_F(ShapeWorld, RecordRoundTripsAndVersionOneTakesTheFrameRatio) {
   testsupport::TempFile file;
   YWorld w;
   Make(w, kModels[8]);
