@@ -124,6 +124,24 @@ TEST_F(ShapeUnwarp, VectorBodiesAtEveryWidthAndNearTheImageEnd) {
   }
 }
 
+TEST_F(ShapeUnwarp, InPlaceGivesTheSameImage) {
+  YWorld w;
+  Warped(w);
+  for (int interpolate : {0, 1}) {
+    YImageBW8 src(97, 61), expected(97, 61), inPlace(97, 61);
+    testsupport::FillNoise(src, 21);
+    testsupport::FillNoise(inPlace, 21);
+    w.Unwarp(&src, &expected, interpolate);
+    w.Unwarp(&inPlace, &inPlace, interpolate);
+    EXPECT_EQ(testsupport::Pixels(inPlace), testsupport::Pixels(expected));
+    YImageSubPixel64 map;
+    w.SetupUnwarp(&map, &src, interpolate);
+    w.Unwarp(&map, &src, &src, interpolate);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(testsupport::Pixels(src), testsupport::Pixels(expected));
+  }
+}
+
 TEST_F(ShapeUnwarp, MapsForAnotherGeometryOrSamplingAreRefused) {
   YWorld w;
   Warped(w);

@@ -1,6 +1,8 @@
 // Unwarping a camera image into the world plane, directly or through a map
 // of sampling positions computed once.
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <map>
 #include <vector>
 
@@ -57,6 +59,35 @@ UnwarpSource SourceOf(YROI<T>* src) {
   return s;
 }
 
+// The destination shares pixels with the source (one image, or windows onto
+// overlapping pixels of one): the source is read from a copy with the same
+// row pitch, so maps and offsets stay valid and the result is the one from
+// distinct images.
+template <class T>
+bool SharesPixels(YROI<T>* a, YROI<T>* b) {
+  if (a->GetTopParent() != b->GetTopParent()) return false;
+  const int ax = a->GetTotalOrgX(), ay = a->GetTotalOrgY(), bx = b->GetTotalOrgX(), by = b->GetTotalOrgY();
+  return ax < bx + b->GetWidth() && bx < ax + a->GetWidth() && ay < by + b->GetHeight() && by < ay + a->GetHeight();
+}
+
+template <class T>
+bool ReadFromCopy(YROI<T>* src, UnwarpSource& s, std::vector<std::uint8_t>& copy) {
+  const int w = src->GetWidth(), h = src->GetHeight();
+  if (w <= 0 || h <= 0) return true;
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(T);
+  const std::size_t bytes = static_cast<std::size_t>(h - 1) * static_cast<std::size_t>(s.pitch) + rowBytes;
+  try {
+    copy.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int y = 0; y < h; ++y)
+    std::memcpy(copy.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.pitch), src->GetImagePtr(0, y),
+                rowBytes);
+  s.base = copy.data();
+  return true;
+}
+
 // Offsets are 32-bit: larger sources cannot be mapped.
 template <class T>
 bool Mappable(YROI<T>* src) {
@@ -99,7 +130,9 @@ void DirectUnwarp(YWorld& world, YROI<T>* src, YROI<T>* dst, int interpolate, co
   lumarix::core::OpFrame op(trace);
   if (!op.NotVoid(src) || !op.SameSize(dst, src) || !op.NotVoid(dst) || !op.Check(Mappable(src), 1403)) return;
   const int w = src->GetWidth(), h = src->GetHeight();
-  const UnwarpSource s = SourceOf(src);
+  UnwarpSource s = SourceOf(src);
+  std::vector<std::uint8_t> copy;
+  if (SharesPixels(src, dst) && !op.Check(ReadFromCopy(src, s, copy), 1301)) return;
   std::vector<YSubPixel64> row(static_cast<std::size_t>(w));
   for (int j = 0; j < h; ++j) {
     MapRow<T>(world, j, w, h, s.pitch, interpolate, reinterpret_cast<std::uint64_t*>(row.data()));
@@ -132,9 +165,11 @@ void MappedUnwarp(YROISubPixel64* map, YROI<T>* src, YROI<T>* dst, int interpola
   if (!op.Check(known && it->second.pitch == src->GetRowPitch(), 1403) ||
       !op.Check(it->second.interpolate == (interpolate != 0), 1007) || !op.Check(dst != nullptr, 1400))
     return;
+  UnwarpSource s = SourceOf(src);
+  std::vector<std::uint8_t> copy;
+  if (SharesPixels(src, dst) && !op.Check(ReadFromCopy(src, s, copy), 1301)) return;
   dst->SetSize(src);
   if (!op.Passed() || !op.NotVoid(dst) || !op.SameSize(dst, src)) return;
-  const UnwarpSource s = SourceOf(src);
   const int w = src->GetWidth(), h = src->GetHeight();
   for (int j = 0; j < h; ++j)
     ApplyRow(s, map->GetImagePtr(0, j), reinterpret_cast<std::uint8_t*>(dst->GetImagePtr(0, j)), w, sizeof(T),
