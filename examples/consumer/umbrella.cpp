@@ -21,5 +21,9 @@ int main() {
   int area = 0;
   blobs.GetObjectFeature(OBJ_AREA, 0, area);
   std::printf("%d objects, the first of %d pixels\n", blobs.GetNumObjects(), area);
-  return area == 12 ? 0 : 1;
+  if (area != 12) return 1;
+  YPointShape point;  // shapes
+  YMatch matcher;     // pattern matching
+  matcher.SetMaxPositions(1);
+  return YFailure() ? 1 : 0;
 }
