@@ -505,6 +505,34 @@ TEST(MeasureCalibration, Warps) {
     for (int x = 0; x < 6; ++x) ASSERT_EQ(half.GetPixel(x, y), src.GetPixel(2 * x, 2 * y));
 }
 
+// The perspective warp against its definition: 16.16 fixed-point sums and
+// integer division toward zero.
+TEST(MeasureCalibration, PerspectiveWarpFollowsTheFixedPointDefinition) {
+  const float pairs[4][4] = {{0, 0, 3, 2}, {60, 0, 50, 10}, {0, 40, -4, 35}, {60, 40, 70, 52}};
+  MsrEmptyCalibrationPointPairs();
+  for (auto& p : pairs) MsrAddCalibrationPointPair(p[0], p[1], p[2], p[3]);
+  MsrSetupPerspectiveCalibration();
+  ASSERT_EQ(YGetError(), 0);
+  float k[8];
+  MsrGetInvCalibration(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]);
+  YImageBW8 src(61, 41), dst(90, 70);
+  FillNoise(src, 11);
+  MsrPerspectiveCalibration(&src, &dst);
+  std::int64_t q[8];
+  for (int i = 0; i < 8; ++i) q[i] = static_cast<std::int64_t>(std::trunc(double(k[i]) * 65536.0));
+  for (int j = 0; j < 70; ++j) {
+    std::int64_t u = q[1] * j + q[2], v = q[4] * j + q[5], w = q[7] * j + 65536;
+    for (int i = 0; i < 90; ++i, u += q[0], v += q[3], w += q[6]) {
+      int want = 0;
+      if (w != 0) {
+        const std::int64_t c = u / w, r = v / w;
+        if (c >= 0 && c < 61 && r >= 0 && r < 41) want = src.GetPixel(int(c), int(r));
+      }
+      ASSERT_EQ(dst.GetPixel(i, j), want) << i << "," << j;
+    }
+  }
+}
+
 TEST(MeasureDraw, HandlesHitsAndDrags) {
   YMeasure m;
   m.SetPointPositionX(10), m.SetPointPositionY(20);

@@ -177,6 +177,31 @@ void WarpLinearRows(const Rows8& s, const Rows8& d, const std::int64_t* k) {
   }
 }
 
+// u / w truncated toward zero, through a double division (several times
+// faster than a 64-bit integer one) and one exact correction step. A
+// quotient beyond 2^31 is only ever compared against image sizes: it is
+// returned limited to that.
+inline std::int64_t DivTrunc(std::int64_t u, std::int64_t w) {
+  const double q = static_cast<double>(u) / static_cast<double>(w);
+  if (!(std::fabs(q) < 2147483648.0)) return q < 0 ? -2147483648ll : 2147483648ll;
+  std::int64_t t = static_cast<std::int64_t>(q);
+  const std::int64_t r = u - t * w;
+  const bool negative = (u < 0) != (w < 0);
+  if (r != 0 && (r < 0) != (u < 0))
+    t += negative ? 1 : -1;  // one too far from zero
+  else if ((r < 0 ? -r : r) >= (w < 0 ? -w : w))
+    t += negative ? -1 : 1;  // one short
+  return t;
+}
+
+template <class Acc>
+inline Acc Quotient(Acc u, Acc w) {
+  if constexpr (sizeof(Acc) == 8)
+    return DivTrunc(u, w);
+  else
+    return u / w;
+}
+
 template <class Acc>
 void WarpPerspectiveRows(const Rows8& s, const Rows8& d, const std::int64_t* k) {
   for (int j = 0; j < d.height; ++j) {
@@ -187,7 +212,7 @@ void WarpPerspectiveRows(const Rows8& s, const Rows8& d, const std::int64_t* k) 
         out[i] = 0;
         continue;
       }
-      const Acc col = u / w, row = v / w;  // toward zero
+      const Acc col = Quotient(u, w), row = Quotient(v, w);  // toward zero
       out[i] = (col >= 0 && col < s.width && row >= 0 && row < s.height) ? s.Row(int(row))[int(col)] : 0;
     }
   }
