@@ -59,17 +59,27 @@ void MsrAddCalibrationPointPair(float x, float y, float X, float Y) {
   }
 }
 
+namespace {
+
+// The steps both setups share: enough pairs (1007), the solve of the first
+// `n` unknowns (1050 keeps the last calibration), the new coefficients, and
+// their 2 x 2 determinant (1051: the inverse is not updated). True when the
+// caller may go on to the inverse with `c` and `det`.
+bool SolveCoefficients(lumarix::core::OpFrame& op, unsigned minPairs, int n, float* c, float& det) {
+  if (!op.Check(g_cal.count >= minPairs, 1007)) return false;
+  std::fill(c, c + 8, 0.0f);
+  if (Y_ERRORS code = Solve(n, c)) return op.Fail(code);
+  std::copy(c, c + 8, g_cal.coef);
+  det = c[0] * c[4] - c[1] * c[3];
+  return op.Check(det != 0.0f, 1051);
+}
+
+}  // namespace
+
 void MsrSetupLinearCalibration() {
   lumarix::core::OpFrame op("MsrSetupLinearCalibration");
-  if (!op.Check(g_cal.count > 2, 1007)) return;
-  float c[8] = {};
-  if (Y_ERRORS code = Solve(6, c)) {
-    op.Fail(code);
-    return;
-  }
-  std::copy(c, c + 8, g_cal.coef);
-  const float det = c[0] * c[4] - c[1] * c[3];
-  if (!op.Check(det != 0.0f, 1051)) return;
+  float c[8], det;
+  if (!SolveCoefficients(op, 3, 6, c, det)) return;
   float* i = g_cal.inverse;
   i[0] = c[4] / det;
   i[1] = -c[1] / det;
@@ -82,15 +92,8 @@ void MsrSetupLinearCalibration() {
 
 void MsrSetupPerspectiveCalibration() {
   lumarix::core::OpFrame op("MsrSetupPerspectiveCalibration");
-  if (!op.Check(g_cal.count > 3, 1007)) return;
-  float c[8];
-  if (Y_ERRORS code = Solve(8, c)) {
-    op.Fail(code);
-    return;
-  }
-  std::copy(c, c + 8, g_cal.coef);
-  const float det = c[0] * c[4] - c[1] * c[3];
-  if (!op.Check(det != 0.0f, 1051)) return;
+  float c[8], det;
+  if (!SolveCoefficients(op, 4, 8, c, det)) return;
   float* i = g_cal.inverse;
   i[0] = (c[4] - c[5] * c[7]) / det;
   i[1] = (c[2] * c[7] - c[1]) / det;

@@ -199,22 +199,19 @@ short MsrFindPointAlongLine(YROIBW8* roi, YMeasure* probe) {
   return 0;
 }
 
-short MsrFitLine(YROIBW8* roi, YMeasure* probe) {
-  lumarix::core::OpFrame op("MsrFitLine");
+namespace {
+
+// The two fits: the region's origin and the probe's type, then the driver.
+short Fit(YROIBW8* roi, YMeasure* probe, int type, const char* trace) {
+  lumarix::core::OpFrame op(trace);
   if (!Usable(op, roi, probe)) return YShortCode(YGetError());
   YMeasureAccess::StoreOrigin(*probe, roi);
-  probe->SetType(MEASURE_LINE);
-  if (YMeasureAccess::FitSampledShape(lumarix::core::RowsOf(roi), *probe, "MsrFitLine"))
-    return YShortCode(YGetError());
+  probe->SetType(type);
+  if (YMeasureAccess::FitSampledShape(lumarix::core::RowsOf(roi), *probe, trace)) return YShortCode(YGetError());
   return 0;
 }
 
-short MsrFitCircle(YROIBW8* roi, YMeasure* probe) {
-  lumarix::core::OpFrame op("MsrFitCircle");
-  if (!Usable(op, roi, probe)) return YShortCode(YGetError());
-  YMeasureAccess::StoreOrigin(*probe, roi);
-  probe->SetType(MEASURE_CIRCLE);
-  if (YMeasureAccess::FitSampledShape(lumarix::core::RowsOf(roi), *probe, "MsrFitCircle"))
-    return YShortCode(YGetError());
-  return 0;
-}
+}  // namespace
+
+short MsrFitLine(YROIBW8* roi, YMeasure* probe) { return Fit(roi, probe, MEASURE_LINE, "MsrFitLine"); }
+short MsrFitCircle(YROIBW8* roi, YMeasure* probe) { return Fit(roi, probe, MEASURE_CIRCLE, "MsrFitCircle"); }
