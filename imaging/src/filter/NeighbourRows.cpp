@@ -1,0 +1,124 @@
+// Plain rules of the three-row filters, the row walkers and the choice of
+// vector body.
+#include "filter/NeighbourRows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace lumarix::imaging {
+namespace {
+
+inline std::uint8_t Sat(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline int Max3(int p, int q, int r) { return std::max(p, std::max(q, r)); }
+inline int Min3(int p, int q, int r) { return std::min(p, std::min(q, r)); }
+
+// The value of `Op` at column x, with l and r the columns of its left and
+// right neighbours (x itself at the row's ends).
+template <int Op>
+inline std::uint8_t Rule(const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, int l, int x, int r) {
+  const auto v1 = [&](int i) { return a[i] + c[i] + b[i]; };
+  const auto v2 = [&](int i) { return a[i] + 2 * c[i] + b[i]; };
+  const auto d = [&](int i) { return a[i] - b[i]; };
+  const auto hi = [&](int i) { return Max3(a[i], c[i], b[i]); };
+  const auto lo = [&](int i) { return Min3(a[i], c[i], b[i]); };
+  const int s9 = (Op == kLaplacian8 || Op == kHighpass2 || Op == kLowpass2 || Op == kUniform3x3)
+                     ? v1(l) + v1(x) + v1(r)
+                     : 0;
+  const int s4 = a[x] + b[x] + c[l] + c[r];
+  if constexpr (Op == kSobel) return Sat(std::abs(v2(l) - v2(r)) + std::abs(d(l) + 2 * d(x) + d(r)));
+  else if constexpr (Op == kPrewitt) return Sat(std::abs(v1(l) - v1(r)) + std::abs(d(l) + d(x) + d(r)));
+  else if constexpr (Op == kGaussian3x3) return static_cast<std::uint8_t>((v2(l) + 2 * v2(x) + v2(r)) >> 4);
+  else if constexpr (Op == kUniform3x3) return static_cast<std::uint8_t>((s9 * 14) >> 7);
+  else if constexpr (Op == kSobelX) return Sat(std::abs(v2(l) - v2(r)));
+  else if constexpr (Op == kSobelY) return Sat(std::abs(d(l) + 2 * d(x) + d(r)));
+  else if constexpr (Op == kPrewittX) return Sat(std::abs(v1(l) - v1(r)));
+  else if constexpr (Op == kPrewittY) return Sat(std::abs(d(l) + d(x) + d(r)));
+  else if constexpr (Op == kLaplacian8) return Sat(std::abs(s9 - 9 * c[x]));
+  else if constexpr (Op == kHighpass2) return Sat(10 * c[x] - s9);
+  else if constexpr (Op == kLowpass2) return static_cast<std::uint8_t>((s9 - c[x]) >> 3);
+  else if constexpr (Op == kDilate3x3) return static_cast<std::uint8_t>(Max3(hi(l), hi(x), hi(r)));
+  else if constexpr (Op == kErode3x3) return static_cast<std::uint8_t>(Min3(lo(l), lo(x), lo(r)));
+  else if constexpr (Op == kLaplacian4) return Sat(std::abs(s4 - 4 * c[x]));
+  else if constexpr (Op == kHighpass1) return Sat(std::abs(5 * c[x] - s4));
+  else if constexpr (Op == kGradientCross) return Sat(std::abs(c[l] - c[r]) + std::abs(a[x] - b[x]));
+  else if constexpr (Op == kDilateCross) return static_cast<std::uint8_t>(std::max(hi(x), std::max<int>(c[l], c[r])));
+  else if constexpr (Op == kErodeCross) return static_cast<std::uint8_t>(std::min(lo(x), std::min<int>(c[l], c[r])));
+  else if constexpr (Op == kGaussianY) return static_cast<std::uint8_t>(v2(x) >> 2);
+  else if constexpr (Op == kUniformY) return static_cast<std::uint8_t>((v1(x) * 85) >> 8);
+  else if constexpr (Op == kLaplacianY) return Sat(std::abs(a[x] - 2 * c[x] + b[x]));
+  else if constexpr (Op == kGradientY) return static_cast<std::uint8_t>(std::abs(a[x] - b[x]));
+  else if constexpr (Op == kDilateY) return static_cast<std::uint8_t>(hi(x));
+  else if constexpr (Op == kErodeY) return static_cast<std::uint8_t>(lo(x));
+  else if constexpr (Op == kGaussianX) return static_cast<std::uint8_t>((c[l] + 2 * c[x] + c[r]) >> 2);
+  else if constexpr (Op == kUniformX) return static_cast<std::uint8_t>(((c[l] + c[x] + c[r]) * 85) >> 8);
+  else if constexpr (Op == kLaplacianX) return Sat(std::abs(c[l] - 2 * c[x] + c[r]));
+  else if constexpr (Op == kGradientX) return static_cast<std::uint8_t>(std::abs(c[l] - c[r]));
+  else if constexpr (Op == kDilateX) return static_cast<std::uint8_t>(Max3(c[l], c[x], c[r]));
+  else if constexpr (Op == kErodeX) return static_cast<std::uint8_t>(Min3(c[l], c[x], c[r]));
+  else static_assert(Op < 0, "filter without a rule");
+}
+
+template <int Op>
+void PlainRange(const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int x0, int x1,
+                int w) {
+  for (int x = x0; x < x1; ++x) d[x] = Rule<Op>(a, c, b, x > 0 ? x - 1 : 0, x, x + 1 < w ? x + 1 : w - 1);
+}
+
+using PlainFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int, int, int);
+template <std::size_t... I>
+constexpr auto PlainTable(std::index_sequence<I...>) {
+  return std::array<PlainFn, sizeof...(I)>{&PlainRange<static_cast<int>(I)>...};
+}
+constexpr auto kPlain = PlainTable(std::make_index_sequence<kRowOpCount>());
+
+}  // namespace
+
+void FilterRowPlain(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d,
+                    int x0, int x1, int w) {
+  if (x0 < x1) kPlain[static_cast<std::size_t>(op)](a, c, b, d, x0, x1, w);
+}
+
+void FilterRow(int op, core::simd::Level level, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b,
+               std::uint8_t* d, int w) {
+  int end = 1;
+  if (level == core::simd::Level::kAvx2) {
+    end = simd_avx2::FilterRowBody(op, a, c, b, d, 1, w);
+    end = simd_sse2::FilterRowBody(op, a, c, b, d, end, w);
+  } else if (level == core::simd::Level::kSse2) {
+    end = simd_sse2::FilterRowBody(op, a, c, b, d, 1, w);
+  }
+  FilterRowPlain(op, a, c, b, d, 0, std::min(1, w), w);
+  FilterRowPlain(op, a, c, b, d, end, w, w);
+}
+
+void FilterRows(int op, core::simd::Level level, const Rows8& src, const Rows8& dst) {
+  const int h = src.height;
+  for (int y = 0; y < h; ++y)
+    FilterRow(op, level, src.Row(y > 0 ? y - 1 : 0), src.Row(y), src.Row(y + 1 < h ? y + 1 : h - 1), dst.Row(y),
+              src.width);
+}
+
+Y_ERRORS FilterRowsInPlace(int op, core::simd::Level level, const Rows8& img) {
+  const int w = img.width, h = img.height;
+  if (w <= 0 || h <= 0) return 0;
+  std::unique_ptr<std::uint8_t[]> lines(new (std::nothrow) std::uint8_t[2 * static_cast<std::size_t>(w)]);
+  if (!lines) return 1303;
+  // `above` holds the unfiltered row above, `here` the unfiltered current row;
+  // the row below is still unfiltered in the image.
+  std::uint8_t* above = lines.get();
+  std::uint8_t* here = above + w;
+  std::memcpy(above, img.Row(0), static_cast<std::size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(here, img.Row(y), static_cast<std::size_t>(w));
+    FilterRow(op, level, above, here, y + 1 < h ? img.Row(y + 1) : here, img.Row(y), w);
+    std::swap(above, here);
+  }
+  return 0;
+}
+
+}  // namespace lumarix::imaging
