@@ -230,3 +230,49 @@ TEST(Morphology, BoxHalfSizesBeyondTheImageAreTheWholeImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tall boxes run the column pass in several strips of columns; in place the
+// row pass then runs over the whole image first. A separable reference keeps
+// the brute force affordable.
+TEST(Morphology, TallBoxesInStripsEqualTheSeparableExtremes) {
+  const int w = 70, h = 900;
+  const unsigned hx = 3, hy = 850;
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    for (bool max : {true, false}) {
+      YImageBW8 src(w, h), dst(w, h);
+      FillNoise(src, max ? 31 : 32);
+      const Grid g = GridOf(src);
+      Grid rows(w, h), expected(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int v = g.At(x, y);
+          for (int dx = -3; dx <= 3; ++dx)
+            if (g.Inside(x + dx, y)) v = max ? std::max(v, g.At(x + dx, y)) : std::min(v, g.At(x + dx, y));
+          rows.At(x, y) = v;
+        }
+      for (int x = 0; x < w; ++x) {
+        // Running extremes of rows.At(x, 0..y) and of rows.At(x, y..h-1).
+        std::vector<int> down(h), up(h);
+        for (int y = 0; y < h; ++y) down[y] = y ? (max ? std::max(down[y - 1], rows.At(x, y)) : std::min(down[y - 1], rows.At(x, y))) : rows.At(x, y);
+        for (int y = h - 1; y >= 0; --y)
+          up[y] = y + 1 < h ? (max ? std::max(up[y + 1], rows.At(x, y)) : std::min(up[y + 1], rows.At(x, y))) : rows.At(x, y);
+        // The window [y - 850, y + 850] covers 0..y+850 or y-850..h-1 or all.
+        for (int y = 0; y < h; ++y) {
+          const int lo = std::max(0, y - static_cast<int>(hy)), hi = std::min(h - 1, y + static_cast<int>(hy));
+          int v = rows.At(x, lo);
+          if (lo == 0) v = down[hi];
+          else if (hi == h - 1) v = up[lo];
+          expected.At(x, y) = v;
+        }
+      }
+      if (max) ImgDilateBox(&src, &dst, hx, hy); else ImgErodeBox(&src, &dst, hx, hy);
+      EXPECT_EQ(Pixels(dst), BytesOf(expected));
+      if (max) ImgDilateBox(&src, nullptr, hx, hy); else ImgErodeBox(&src, nullptr, hx, hy);
+      EXPECT_EQ(Pixels(src), BytesOf(expected));
+    }
+  });
+}
+
+}  // namespace

@@ -55,9 +55,18 @@ Y_ERRORS Extreme(bool max, const Shape& shape, YROIBW8* src, YROIBW8* dst) {
   // region, and further passes change nothing.
   const unsigned reach = static_cast<unsigned>(s.width - 1) + static_cast<unsigned>(s.height - 1);
   const unsigned crosses = std::min(n - n / 2, reach);
-  if (Y_ERRORS code = BoxExtreme(max, level, s, d, n / 2, n / 2); code != 0) return code;
-  for (unsigned i = 0; i < crosses; ++i)
-    if (Y_ERRORS code = FilterRowsInPlace(max ? kDilateCross : kErodeCross, level, d); code != 0) return code;
+  const int cross = max ? kDilateCross : kErodeCross;
+  unsigned left = crosses;
+  if (n / 2 > 0) {
+    if (Y_ERRORS code = BoxExtreme(max, level, s, d, n / 2, n / 2); code != 0) return code;
+  } else if (s.base != d.base && left > 0) {
+    FilterRows(cross, level, s, d);  // the first cross pass from the source
+    --left;
+  } else if (s.base != d.base) {
+    BoxExtreme(max, level, s, d, 0, 0);  // a copy
+  }
+  for (; left > 0; --left)
+    if (Y_ERRORS code = FilterRowsInPlace(cross, level, d); code != 0) return code;
   return 0;
 }
 

@@ -15,68 +15,79 @@ using Level = core::simd::Level;
 
 std::unique_ptr<std::uint8_t[]> Bytes(std::size_t n) { return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n]); }
 
-// Work rows of one call.
-struct Work {
-  std::unique_ptr<std::uint8_t[]> row;     // padded row: w + 2 hx
-  std::unique_ptr<std::uint8_t[]> column;  // 3k + 2 strip rows (k = 2 hy + 1)
-  int stripWidth = 0;
+// Rows of the row pass, whole or in part: columns [x0, x0 + n) of row y
+// are the extreme over 2 bx + 1 pixels of the row, pixels beyond the row left
+// out. The row segment is copied between neutral bytes, windows are doubled
+// in place up to the largest power of two p <= 2 bx + 1, and each output is
+// the extreme of the two windows of p that cover its 2 bx + 1.
+struct RowSource {
+  Rows8 src;
+  int bx;
+  bool max;
+  Level level;
+  std::uint8_t* buf;  // n + 2 bx bytes for the widest segment
+
+  void Fill(int y, int x0, int n, std::uint8_t* out) const {
+    const std::uint8_t* row = src.Row(y);
+    if (bx == 0) {
+      std::memcpy(out, row + x0, static_cast<std::size_t>(n));
+      return;
+    }
+    const int w = src.width, span = 2 * bx + 1, len = n + 2 * bx;
+    const std::uint8_t neutral = max ? 0 : 255;
+    // Columns x0 - bx .. x0 + n + bx - 1 of the row, neutral beyond it.
+    const int from = std::max(0, x0 - bx), to = std::min(w, x0 + n + bx);
+    const int lead = from - (x0 - bx);
+    std::memset(buf, neutral, static_cast<std::size_t>(lead));
+    std::memcpy(buf + lead, row + from, static_cast<std::size_t>(to - from));
+    std::memset(buf + lead + (to - from), neutral, static_cast<std::size_t>(len - lead - (to - from)));
+    int p = 1;
+    while (p * 2 <= span) p *= 2;
+    for (int s = 1; s < p; s *= 2) ExtremeBytes(max, level, buf, buf + s, buf, len - s);
+    ExtremeBytes(max, level, buf, buf + (span - p), out, n);
+  }
 };
 
-// Row pass: each row copied between hx neutral bytes on either side, then
-// windows doubled in place until the largest power of two p <= 2 hx + 1,
-// and the output the extreme of the two windows of p covering 2 hx + 1.
-void RowPass(bool max, Level level, const Rows8& src, const Rows8& dst, int hx, std::uint8_t* buf) {
-  const int w = src.width, len = w + 2 * hx, span = 2 * hx + 1;
-  const std::uint8_t neutral = max ? 0 : 255;
-  int p = 1;
-  while (p * 2 <= span) p *= 2;
-  for (int y = 0; y < src.height; ++y) {
-    std::memset(buf, neutral, static_cast<std::size_t>(hx));
-    std::memcpy(buf + hx, src.Row(y), static_cast<std::size_t>(w));
-    std::memset(buf + hx + w, neutral, static_cast<std::size_t>(hx));
-    for (int s = 1; s < p; s *= 2) ExtremeBytes(max, level, buf, buf + s, buf, len - s);
-    ExtremeBytes(max, level, buf, buf + (span - p), dst.Row(y), w);
-  }
-}
-
-// Column pass over columns [x0, x0 + n): padded row r is image row r - hy
-// (a neutral row beyond the image); output row y is the extreme of padded
-// rows y .. y + k - 1. With blocks of k padded rows, output row jk + t is
-// the extreme of the suffix of block j from t and the prefix of block j + 1
-// up to t - 1. Rows are copied aside as they are read, and every output row
-// is written after the last read of its image row, so dst may be src.
-void ColumnStrip(bool max, Level level, const Rows8& src, const Rows8& dst, int hy, int x0, int n, std::uint8_t* work) {
-  const int h = src.height, k = 2 * hy + 1;
+// Column pass over columns [x0, x0 + n) of the row pass's output: padded
+// row r is row r - hy (a neutral row beyond the image); output row y is the
+// extreme of padded rows y .. y + k - 1. With blocks of k padded rows, output
+// row jk + t is the extreme of the suffix of block j from t and the prefix of
+// block j + 1 up to t - 1. Rows are copied aside as they are read, and every
+// output row is written after the last read of its image row, so dst may be
+// the source's rows.
+void ColumnStrip(const RowSource& rows, const Rows8& dst, int hy, int x0, int n, std::uint8_t* work) {
+  const int h = dst.height, k = 2 * hy + 1;
+  const bool max = rows.max;
+  const Level level = rows.level;
   const std::size_t sn = static_cast<std::size_t>(n);
-  std::uint8_t* neutral = work;
-  std::uint8_t* raw = neutral + sn;             // k rows: the block being closed
-  std::uint8_t* next = raw + k * sn;            // k rows: the block being read
-  std::uint8_t* suf = next + k * sn;            // k rows: suffix extremes
-  std::memset(neutral, max ? 0 : 255, sn);
-  const auto padded = [&](int r) -> const std::uint8_t* {
+  std::uint8_t* raw = work;                 // k rows: the block being closed
+  std::uint8_t* next = raw + k * sn;        // k rows: the block being read
+  std::uint8_t* suf = next + k * sn;        // k rows: suffix extremes
+  const auto load = [&](int r, std::uint8_t* line) {
     const int y = r - hy;
-    return y >= 0 && y < h ? src.Row(y) + x0 : neutral;
+    if (y >= 0 && y < h)
+      rows.Fill(y, x0, n, line);
+    else
+      std::memset(line, max ? 0 : 255, sn);
   };
   const auto line = [&](std::uint8_t* base, int t) { return base + static_cast<std::size_t>(t) * sn; };
-  for (int t = 0; t < k; ++t) std::memcpy(line(raw, t), padded(t), sn);
+  for (int t = 0; t < k; ++t) load(t, line(raw, t));
   for (int j = 0; j * k < h; ++j) {
     std::memcpy(line(suf, k - 1), line(raw, k - 1), sn);
     for (int t = k - 2; t >= 0; --t) ExtremeBytes(max, level, line(raw, t), line(suf, t + 1), line(suf, t), n);
     const int y0 = j * k;
     std::memcpy(dst.Row(y0) + x0, line(suf, 0), sn);
-    std::uint8_t* pre = nullptr;
+    std::uint8_t* pre = line(next, k - 1);  // the running prefix, until that row is read
     for (int t = 1; t < k; ++t) {
       std::uint8_t* got = line(next, t - 1);
-      std::memcpy(got, padded((j + 1) * k + t - 1), sn);
-      if (pre == nullptr) {
-        pre = line(next, k - 1);  // the running prefix, until that row is read
+      load((j + 1) * k + t - 1, got);
+      if (t == 1)
         std::memcpy(pre, got, sn);
-      } else {
+      else
         ExtremeBytes(max, level, pre, got, pre, n);
-      }
       if (y0 + t < h) ExtremeBytes(max, level, line(suf, t), pre, dst.Row(y0 + t) + x0, n);
     }
-    std::memcpy(line(next, k - 1), padded((j + 2) * k - 1), sn);
+    load((j + 2) * k - 1, line(next, k - 1));
     std::swap(raw, next);
   }
 }
@@ -98,26 +109,38 @@ Y_ERRORS BoxExtreme(bool max, Level level, const Rows8& src, const Rows8& dst, u
   if (w <= 0 || h <= 0) return 0;
   const int bx = static_cast<int>(std::min<unsigned>(hx, static_cast<unsigned>(w - 1)));
   const int by = static_cast<int>(std::min<unsigned>(hy, static_cast<unsigned>(h - 1)));
-  Work work;
-  if (bx > 0) {
-    work.row = Bytes(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(bx));
-    if (!work.row) return 1303;
-  }
   const int k = 2 * by + 1;
+  // Strips narrow enough for the 3k work rows to stay in the caches.
+  int strip = w;
   if (by > 0) {
-    // Strips narrow enough for the 3k + 1 work rows to stay in the caches.
-    const int budget = static_cast<int>(std::max<long>(32, (192L << 10) / (3L * k + 1)));
-    work.stripWidth = std::min(w, std::max(32, budget / 32 * 32));
-    work.column = Bytes(static_cast<std::size_t>(work.stripWidth) * (3 * static_cast<std::size_t>(k) + 1));
-    if (!work.column) return 1303;
+    const long budget = std::max<long>(32, (192L << 10) / (3L * k));
+    strip = static_cast<int>(std::min<long>(w, std::max<long>(32, budget / 32 * 32)));
   }
-  if (bx > 0) RowPass(max, level, src, dst, bx, work.row.get());
-  const Rows8& from = bx > 0 ? dst : src;
-  if (by > 0)
-    for (int x0 = 0; x0 < w; x0 += work.stripWidth)
-      ColumnStrip(max, level, from, dst, by, x0, std::min(work.stripWidth, w - x0), work.column.get());
-  if (bx == 0 && by == 0 && src.base != dst.base)
-    for (int y = 0; y < h; ++y) std::memcpy(dst.Row(y), src.Row(y), static_cast<std::size_t>(w));
+  // The row pass feeds the column pass row by row, unless the destination is
+  // the source and the column pass runs in several strips: a strip's rows
+  // then reach into columns the strip before has written, so the row pass
+  // runs over the whole image first.
+  const bool fused = by == 0 || bx == 0 || src.base != dst.base || strip == w;
+  std::unique_ptr<std::uint8_t[]> rowBuf, columnBuf;
+  if (bx > 0) {
+    rowBuf = Bytes(static_cast<std::size_t>(fused ? strip : w) + 2 * static_cast<std::size_t>(bx));
+    if (!rowBuf) return 1303;
+  }
+  if (by > 0) {
+    columnBuf = Bytes(static_cast<std::size_t>(strip) * 3 * static_cast<std::size_t>(k));
+    if (!columnBuf) return 1303;
+  }
+  RowSource rows{src, bx, max, level, rowBuf.get()};
+  if (by == 0) {
+    if (bx == 0 && src.base == dst.base) return 0;
+    for (int y = 0; y < h; ++y) rows.Fill(y, 0, w, dst.Row(y));
+    return 0;
+  }
+  if (!fused) {
+    for (int y = 0; y < h; ++y) rows.Fill(y, 0, w, dst.Row(y));
+    rows = RowSource{dst, 0, max, level, nullptr};
+  }
+  for (int x0 = 0; x0 < w; x0 += strip) ColumnStrip(rows, dst, by, x0, std::min(strip, w - x0), columnBuf.get());
   return 0;
 }
 

@@ -3,6 +3,9 @@
 // sums, so the cost per pixel does not depend on the box.
 #include "smooth/BoxMean.h"
 
+#include "core/Simd.h"
+#include "smooth/BoxMeanRows.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -27,14 +30,15 @@ Y_ERRORS BoxMean(const core::RowView<std::uint8_t>& src, const core::RowView<std
   const bool wide = n > (std::uint64_t{1} << 24);
   const std::size_t len = static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(bx);
   // Column sums S (with bx copies of the end sums on either side) and their
-  // prefix sums P: the window sum at x is P[x + 2bx + 1] - P[x]. Below 2^24
-  // pixels every sum fits 32 bits modulo 2^32, which is all the 32-bit
-  // product keeps; larger boxes carry 64-bit window sums.
+  // prefix sums P: the window sum at x is P[x + 2bx + 1] - P[x]. Up to 2^24
+  // pixels a window sum stays below 2^32, so 32-bit prefix sums give it
+  // exactly modulo 2^32; larger boxes carry 64-bit prefix sums.
   auto sums = Array<std::uint32_t>(len);
-  auto prefix = Array<std::uint64_t>(len + 1);
-  if (!sums || !prefix) return 1303;
+  auto prefix = Array<std::uint32_t>(wide ? 0 : len + 1);
+  auto widePrefix = Array<std::uint64_t>(wide ? len + 1 : 0);
+  if (!sums || (wide ? !widePrefix : !prefix)) return 1303;
+  const core::simd::Level level = core::simd::Active();
   std::uint32_t* s = sums.get() + bx;
-  std::uint64_t* p = prefix.get();
   for (int x = 0; x < w; ++x) s[x] = 0;
   for (int i = -by; i <= by; ++i) {
     const std::uint8_t* row = src.Row(std::clamp(i, 0, h - 1));
@@ -46,23 +50,18 @@ Y_ERRORS BoxMean(const core::RowView<std::uint8_t>& src, const core::RowView<std
   for (int y = 0; y < h; ++y) {
     for (int x = -bx; x < 0; ++x) s[x] = s[0];
     for (int x = w; x < w + bx; ++x) s[x] = s[w - 1];
-    p[0] = 0;
-    const std::uint32_t* sp = sums.get();
-    for (std::size_t i = 0; i < len; ++i) p[i + 1] = p[i] + sp[i];
     std::uint8_t* out = dst.Row(y);
     if (!wide) {
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t t = static_cast<std::uint32_t>(p[x + span] - p[x]);
-        out[x] = static_cast<std::uint8_t>((t * f32) >> 24);
-      }
+      PrefixSums(level, sums.get(), prefix.get(), static_cast<int>(len));
+      ScaledWindows(level, prefix.get(), span, f32, out, w);
     } else {
+      std::uint64_t* p = widePrefix.get();
+      p[0] = 0;
+      for (std::size_t i = 0; i < len; ++i) p[i + 1] = p[i] + sums[i];
       for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(((p[x + span] - p[x]) * f64) >> 48);
     }
-    if (y + 1 < h) {
-      const std::uint8_t* leaving = src.Row(std::max(y - by, 0));
-      const std::uint8_t* entering = src.Row(std::min(y + by + 1, h - 1));
-      for (int x = 0; x < w; ++x) s[x] = s[x] - leaving[x] + entering[x];
-    }
+    if (y + 1 < h)
+      MoveColumnSums(level, s, src.Row(std::max(y - by, 0)), src.Row(std::min(y + by + 1, h - 1)), w);
   }
   return 0;
 }
