@@ -142,7 +142,7 @@ TEST_P(Morphology, DisksMatchTheBruteForceExtremes) {
   struct Size {
     int w, h;
     unsigned n;
-  } sizes[] = {{1, 1, 1}, {31, 1, 2}, {1, 27, 3}, {19, 17, 0}, {19, 17, 1}, {24, 21, 2}, {33, 29, 3}, {35, 38, 5}, {9, 7, 12}};
+  } sizes[] = {{1, 1, 1}, {31, 1, 2}, {1, 27, 3}, {19, 17, 0}, {19, 17, 1}, {24, 21, 2}, {33, 29, 3}, {35, 38, 5}, {9, 7, 12}, {40, 30, 17}};
   unsigned seed = 90;
   for (const DiskCase& d : kDiskOps)
     for (const Size& s : sizes) {
@@ -172,6 +172,11 @@ TEST_P(Morphology, OverlappingWindowsActAsSeparateImages) {
                                        [](YROIBW8* s, YROIBW8* d) { ImgWhiteTopHatDisk(s, d, 3); });
   testimg::ExpectOverlapActsAsDistinct(40, 30, 5, 6, 5, 1, 2, 30, 20,
                                        [](YROIBW8* s, YROIBW8* d) { ImgMorphoGradientBox(s, d, 2, 1); });
+  // Two objects over the very same window.
+  testimg::ExpectOverlapActsAsDistinct(40, 30, 6, 4, 3, 4, 3, 30, 20,
+                                       [](YROIBW8* s, YROIBW8* d) { ImgBlackTopHatBox(s, d, 3, 5); });
+  testimg::ExpectOverlapActsAsDistinct(40, 30, 7, 4, 3, 4, 3, 30, 20,
+                                       [](YROIBW8* s, YROIBW8* d) { ImgMorphoGradientBox(s, d, 4, 2); });
 }
 
 LUMARIX_INSTANTIATE_SIMD_LEVELS(Morphology);

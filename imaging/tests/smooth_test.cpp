@@ -130,7 +130,8 @@ TEST(GaussianSmoothing, EqualsItsPassSequence) {
   struct Case {
     unsigned hx, hy;
     int squares, ys, xs;
-  } cases[] = {{2, 0xFFFFFFFFu, 2, 0, 0}, {3, 1, 1, 0, 2}, {0, 2, 0, 2, 0}, {1, 4, 1, 3, 0}, {0, 0, 0, 0, 0}};
+  } cases[] = {{2, 0xFFFFFFFFu, 2, 0, 0}, {3, 1, 1, 0, 2}, {0, 2, 0, 2, 0}, {1, 4, 1, 3, 0}, {0, 0, 0, 0, 0},
+               {10, 12, 10, 2, 0}, {0, 9, 0, 9, 0}, {11, 1, 1, 0, 10}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.hx << "," << c.hy);

@@ -84,7 +84,13 @@ void FilterRowPlain(int op, const std::uint8_t* a, const std::uint8_t* c, const 
 }
 
 void FilterRow(int op, core::simd::Level level, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b,
-               std::uint8_t* d, int w) {
+               std::uint8_t* d, int w, std::uint16_t* scratch) {
+  if (scratch != nullptr && (op == kGaussian3x3 || op == kUniform3x3) && level != core::simd::Level::kPlain) {
+    const int done = level == core::simd::Level::kAvx2 ? simd_avx2::SmoothRowBody(op, a, c, b, d, w, scratch)
+                                                       : simd_sse2::SmoothRowBody(op, a, c, b, d, w, scratch);
+    FilterRowPlain(op, a, c, b, d, done, w, w);
+    return;
+  }
   int end = 1;
   if (level == core::simd::Level::kAvx2) {
     end = simd_avx2::FilterRowBody(op, a, c, b, d, 1, w);
@@ -96,11 +102,21 @@ void FilterRow(int op, core::simd::Level level, const std::uint8_t* a, const std
   FilterRowPlain(op, a, c, b, d, end, w, w);
 }
 
+namespace {
+// Column sums of a row for the two-step smoothing bodies (null: none, the
+// one-step bodies then run).
+std::unique_ptr<std::uint16_t[]> Scratch(int op, core::simd::Level level, int w) {
+  if ((op != kGaussian3x3 && op != kUniform3x3) || level == core::simd::Level::kPlain) return nullptr;
+  return std::unique_ptr<std::uint16_t[]>(new (std::nothrow) std::uint16_t[static_cast<std::size_t>(w) + 2]);
+}
+}  // namespace
+
 void FilterRows(int op, core::simd::Level level, const Rows8& src, const Rows8& dst) {
   const int h = src.height;
+  const auto scratch = Scratch(op, level, src.width);
   for (int y = 0; y < h; ++y)
     FilterRow(op, level, src.Row(y > 0 ? y - 1 : 0), src.Row(y), src.Row(y + 1 < h ? y + 1 : h - 1), dst.Row(y),
-              src.width);
+              src.width, scratch.get());
 }
 
 Y_ERRORS FilterRowsInPlace(int op, core::simd::Level level, const Rows8& img) {
@@ -112,12 +128,52 @@ Y_ERRORS FilterRowsInPlace(int op, core::simd::Level level, const Rows8& img) {
   // the row below is still unfiltered in the image.
   std::uint8_t* above = lines.get();
   std::uint8_t* here = above + w;
+  const auto scratch = Scratch(op, level, w);
   std::memcpy(above, img.Row(0), static_cast<std::size_t>(w));
   for (int y = 0; y < h; ++y) {
     std::memcpy(here, img.Row(y), static_cast<std::size_t>(w));
-    FilterRow(op, level, above, here, y + 1 < h ? img.Row(y + 1) : here, img.Row(y), w);
+    FilterRow(op, level, above, here, y + 1 < h ? img.Row(y + 1) : here, img.Row(y), w, scratch.get());
     std::swap(above, here);
   }
+  return 0;
+}
+
+Y_ERRORS FilterPasses(const int* ops, int count, core::simd::Level level, const Rows8& src, const Rows8& dst) {
+  const int w = src.width, h = src.height;
+  if (count <= 0 || w <= 0 || h <= 0) return 0;
+  if (count == 1) {
+    if (src.base != dst.base) {
+      FilterRows(ops[0], level, src, dst);
+      return 0;
+    }
+    return FilterRowsInPlace(ops[0], level, dst);
+  }
+  // Stage j's output rows r - 2 .. r live in ring j (slot r % 3) until
+  // stage j + 1 has used them; the last stage writes the destination. At step
+  // t stage j makes its row t - j, after stage j - 1 made row t - j + 1, so
+  // every input row exists when it is read. Stage 0 reads the source at rows
+  // t - 1 .. t + 1, which the last stage (row t - count + 1) has not yet
+  // written.
+  const std::size_t sw = static_cast<std::size_t>(w);
+  std::unique_ptr<std::uint8_t[]> rings(new (std::nothrow) std::uint8_t[3 * sw * static_cast<std::size_t>(count - 1)]);
+  std::unique_ptr<std::uint16_t[]> scratch(new (std::nothrow) std::uint16_t[sw + 2]);
+  if (!rings || !scratch) return 1303;
+  const auto ring = [&](int j, int r) { return rings.get() + (static_cast<std::size_t>(j) * 3 + static_cast<std::size_t>(r % 3)) * sw; };
+  const auto clampRow = [h](int r) { return r < 0 ? 0 : r >= h ? h - 1 : r; };
+  for (int t = 0; t < h + count - 1; ++t)
+    for (int j = 0; j < count; ++j) {
+      const int r = t - j;
+      if (r < 0 || r >= h) continue;
+      const int above = clampRow(r - 1), below = clampRow(r + 1);
+      const std::uint8_t *a, *c, *b;
+      if (j == 0) {
+        a = src.Row(above), c = src.Row(r), b = src.Row(below);
+      } else {
+        a = ring(j - 1, above), c = ring(j - 1, r), b = ring(j - 1, below);
+      }
+      std::uint8_t* out = j + 1 == count ? dst.Row(r) : ring(j, r);
+      FilterRow(ops[j], level, a, c, b, out, w, scratch.get());
+    }
   return 0;
 }
 

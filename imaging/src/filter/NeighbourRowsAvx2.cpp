@@ -20,6 +20,8 @@ struct Avx2 {
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
   }
+  static W ldw(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void stw(std::uint16_t* p, W v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static W zero() { return _mm256_setzero_si256(); }
   static W set1(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
   static W add(W p, W q) { return _mm256_add_epi16(p, q); }
@@ -44,6 +46,10 @@ namespace simd_avx2 {
 int FilterRowBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int x0,
                   int w) {
   return RunBody<Avx2>(op, a, c, b, d, x0, w);
+}
+int SmoothRowBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int w,
+                  std::uint16_t* scratch) {
+  return RunSmoothBody<Avx2>(op, a, c, b, d, w, scratch);
 }
 }  // namespace simd_avx2
 

@@ -150,5 +150,39 @@ int RunBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uin
   return kTable[static_cast<std::size_t>(op)](a, c, b, d, x0, w);
 }
 
+// Two-step 3x3 smoothing: column sums (a + 2c + b for the binomial, a + c + b
+// for the uniform rule) of the whole row into v[0 .. w - 1] with v[-1] and
+// v[w] repeating the ends, then each output from three neighbouring sums.
+// S::ldw / S::stw load and store N 16-bit lanes.
+template <class S, bool Binomial3>
+int SmoothBody(const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int w,
+               std::uint16_t* scratch) {
+  using W = typename S::W;
+  std::uint16_t* v = scratch + 1;
+  int x = 0;
+  for (; x + S::N <= w; x += S::N) S::stw(v + x, Binomial3 ? V2<S>(a, c, b, x) : V1<S>(a, c, b, x));
+  for (; x < w; ++x) v[x] = static_cast<std::uint16_t>(Binomial3 ? a[x] + 2 * c[x] + b[x] : a[x] + c[x] + b[x]);
+  v[-1] = v[0];
+  v[w] = v[w - 1];
+  x = 0;
+  for (; x + S::N <= w; x += S::N) {
+    const W l = S::ldw(v + x - 1), m = S::ldw(v + x), r = S::ldw(v + x + 1);
+    if constexpr (Binomial3)
+      S::st(d + x, S::template srli<4>(Binomial<S>(l, m, r)));
+    else
+      S::st(d + x, S::template srli<7>(S::mullo(S::add(S::add(l, m), r), S::set1(14))));
+  }
+  return x;
+}
+
+template <class S>
+int RunSmoothBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int w,
+                  std::uint16_t* scratch) {
+  if (w <= 0) return 0;
+  if (op == kGaussian3x3) return SmoothBody<S, true>(a, c, b, d, w, scratch);
+  if (op == kUniform3x3) return SmoothBody<S, false>(a, c, b, d, w, scratch);
+  return 0;
+}
+
 }  // namespace
 }  // namespace lumarix::imaging

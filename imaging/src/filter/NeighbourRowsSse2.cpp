@@ -16,6 +16,8 @@ struct Sse2 {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
   }
   static void st(std::uint8_t* p, W v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v)); }
+  static W ldw(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void stw(std::uint16_t* p, W v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static W zero() { return _mm_setzero_si128(); }
   static W set1(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
   static W add(W p, W q) { return _mm_add_epi16(p, q); }
@@ -40,6 +42,10 @@ namespace simd_sse2 {
 int FilterRowBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int x0,
                   int w) {
   return RunBody<Sse2>(op, a, c, b, d, x0, w);
+}
+int SmoothRowBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int w,
+                  std::uint16_t* scratch) {
+  return RunSmoothBody<Sse2>(op, a, c, b, d, w, scratch);
 }
 }  // namespace simd_sse2
 

@@ -4,6 +4,7 @@
 // box of half size n - ceil(n/2) followed by ceil(n/2) cross passes.
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "ImgArith.h"
 #include "ImgMorphology.h"
@@ -56,18 +57,38 @@ Y_ERRORS Extreme(bool max, const Shape& shape, YROIBW8* src, YROIBW8* dst) {
   const unsigned reach = static_cast<unsigned>(s.width - 1) + static_cast<unsigned>(s.height - 1);
   const unsigned crosses = std::min(n - n / 2, reach);
   const int cross = max ? kDilateCross : kErodeCross;
+  const int ops[8] = {cross, cross, cross, cross, cross, cross, cross, cross};
   unsigned left = crosses;
+  bool fromSource = true;
   if (n / 2 > 0) {
     if (Y_ERRORS code = BoxExtreme(max, level, s, d, n / 2, n / 2); code != 0) return code;
-  } else if (s.base != d.base && left > 0) {
-    FilterRows(cross, level, s, d);  // the first cross pass from the source
-    --left;
-  } else if (s.base != d.base) {
-    BoxExtreme(max, level, s, d, 0, 0);  // a copy
+    fromSource = false;
+  } else if (left == 0 && s.base != d.base) {
+    return BoxExtreme(max, level, s, d, 0, 0);  // a copy
   }
-  for (; left > 0; --left)
-    if (Y_ERRORS code = FilterRowsInPlace(cross, level, d); code != 0) return code;
+  // The cross passes in sweeps of up to eight, the first from the source
+  // when no box pass went before.
+  while (left > 0) {
+    const int now = static_cast<int>(std::min(left, 8u));
+    if (Y_ERRORS code = FilterPasses(ops, now, level, fromSource ? s : d, d); code != 0) return code;
+    left -= static_cast<unsigned>(now);
+    fromSource = false;
+  }
   return 0;
+}
+
+// Two regions over some of the same pixels (another window onto them, or
+// the same window as another object).
+bool SharesPixels(YROIBW8* a, YROIBW8* b) {
+  return core::RowsOf(a).base == core::RowsOf(b).base || core::OverlapsElsewhere(a, b);
+}
+std::unique_ptr<YImageBW8> PrivateCopy(YROIBW8* src) {
+  std::unique_ptr<YImageBW8> copy(new (std::nothrow) YImageBW8());
+  if (copy) copy->SetSize(src->GetWidth(), src->GetHeight());
+  if (!copy || copy->GetImagePtr(0, 0) == nullptr) return nullptr;
+  const Rows8 s = core::RowsOf(src), d = core::RowsOf(copy.get());
+  for (int y = 0; y < s.height; ++y) std::copy(s.Row(y), s.Row(y) + s.width, d.Row(y));
+  return copy;
 }
 
 // Checks of the dilations, erosions, openings and closings: the source
@@ -107,13 +128,24 @@ void TopHat(const char* trace, bool white, const Shape& shape, YROIBW8* src, YRO
       !op.SameSize(dst, src))
     return;
   // A destination over pixels of the source works from a copy of it.
-  bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
-  if (failed) {
-    op.Passed();
+  std::unique_ptr<YImageBW8> aside;
+  if (SharesPixels(src, dst) && !(aside = PrivateCopy(src))) {
+    op.Fail(1301);
     return;
   }
   YROIBW8* from = aside ? aside.get() : src;
+  if (!shape.disk) {
+    // The second pass of the opening (closing) stores its difference with
+    // the source as it goes.
+    if (Y_ERRORS code = Extreme(!white, shape, from, dst); code != 0) {
+      op.Fail(code);
+      return;
+    }
+    const Rows8 s = core::RowsOf(from), d = core::RowsOf(dst);
+    if (Y_ERRORS code = BoxExtreme(white, core::simd::Active(), d, d, shape.hx, shape.hy, &s, white); code != 0)
+      op.Fail(code);
+    return;
+  }
   if (Y_ERRORS code = OpenClose(white, shape, from, dst); code != 0) {
     op.Fail(code);
     return;
@@ -134,6 +166,18 @@ void Gradient(const char* trace, const Shape& shape, YROIBW8* src, YROIBW8* dst)
   if (dst == nullptr) dst = src;
   if (dst != src && (!op.SameSize(dst, src) || !op.NotVoid(dst))) return;
   if (src->GetWidth() <= 0 || src->GetHeight() <= 0) return;
+  if (!shape.disk && !SharesPixels(src, dst)) {
+    // A separate destination takes the dilation, then the erosion is
+    // subtracted from it as it is made.
+    if (Y_ERRORS code = Extreme(true, shape, src, dst); code != 0) {
+      op.Fail(code);
+      return;
+    }
+    const Rows8 s = core::RowsOf(src), d = core::RowsOf(dst);
+    if (Y_ERRORS code = BoxExtreme(false, core::simd::Active(), s, d, shape.hx, shape.hy, &d, true); code != 0)
+      op.Fail(code);
+    return;
+  }
   eroded.SetSize(src->GetWidth(), src->GetHeight());
   if (eroded.GetImagePtr(0, 0) == nullptr) {
     op.Fail(1303);

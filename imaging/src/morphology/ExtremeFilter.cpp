@@ -48,6 +48,38 @@ struct RowSource {
   }
 };
 
+// Where the outputs go: stored, or combined with other rows as they are made.
+struct Sink {
+  Rows8 dst;
+  const Rows8* other;
+  bool otherFirst;
+  bool max;
+  Level level;
+  std::uint8_t* tmp;  // one strip of outputs before they are combined
+
+  // Output row y, columns [x0, x0 + n): ext(p, q), or p itself without q.
+  void Put(int y, int x0, int n, const std::uint8_t* p, const std::uint8_t* q) const {
+    std::uint8_t* out = dst.Row(y) + x0;
+    if (other == nullptr) {
+      if (q != nullptr)
+        ExtremeBytes(max, level, p, q, out, n);
+      else
+        std::memcpy(out, p, static_cast<std::size_t>(n));
+      return;
+    }
+    const std::uint8_t* v = p;
+    if (q != nullptr) {
+      ExtremeBytes(max, level, p, q, tmp, n);
+      v = tmp;
+    }
+    const std::uint8_t* o = other->Row(y) + x0;
+    if (otherFirst)
+      SubtractBytes(level, o, v, out, n);
+    else
+      SubtractBytes(level, v, o, out, n);
+  }
+};
+
 // Column pass over columns [x0, x0 + n) of the row pass's output: padded
 // row r is row r - hy (a neutral row beyond the image); output row y is the
 // extreme of padded rows y .. y + k - 1. With blocks of k padded rows, output
@@ -55,8 +87,8 @@ struct RowSource {
 // block j + 1 up to t - 1. Rows are copied aside as they are read, and every
 // output row is written after the last read of its image row, so dst may be
 // the source's rows.
-void ColumnStrip(const RowSource& rows, const Rows8& dst, int hy, int x0, int n, std::uint8_t* work) {
-  const int h = dst.height, k = 2 * hy + 1;
+void ColumnStrip(const RowSource& rows, const Sink& sink, int hy, int x0, int n, std::uint8_t* work) {
+  const int h = sink.dst.height, k = 2 * hy + 1;
   const bool max = rows.max;
   const Level level = rows.level;
   const std::size_t sn = static_cast<std::size_t>(n);
@@ -76,7 +108,7 @@ void ColumnStrip(const RowSource& rows, const Rows8& dst, int hy, int x0, int n,
     std::memcpy(line(suf, k - 1), line(raw, k - 1), sn);
     for (int t = k - 2; t >= 0; --t) ExtremeBytes(max, level, line(raw, t), line(suf, t + 1), line(suf, t), n);
     const int y0 = j * k;
-    std::memcpy(dst.Row(y0) + x0, line(suf, 0), sn);
+    sink.Put(y0, x0, n, line(suf, 0), nullptr);
     std::uint8_t* pre = line(next, k - 1);  // the running prefix, until that row is read
     for (int t = 1; t < k; ++t) {
       std::uint8_t* got = line(next, t - 1);
@@ -85,7 +117,7 @@ void ColumnStrip(const RowSource& rows, const Rows8& dst, int hy, int x0, int n,
         std::memcpy(pre, got, sn);
       else
         ExtremeBytes(max, level, pre, got, pre, n);
-      if (y0 + t < h) ExtremeBytes(max, level, line(suf, t), pre, dst.Row(y0 + t) + x0, n);
+      if (y0 + t < h) sink.Put(y0 + t, x0, n, line(suf, t), pre);
     }
     load((j + 2) * k - 1, line(next, k - 1));
     std::swap(raw, next);
@@ -93,6 +125,13 @@ void ColumnStrip(const RowSource& rows, const Rows8& dst, int hy, int x0, int n,
 }
 
 }  // namespace
+
+void SubtractBytes(Level level, const std::uint8_t* p, const std::uint8_t* q, std::uint8_t* d, int n) {
+  int i = 0;
+  if (level == Level::kAvx2) i = simd_avx2::SubtractBytesBody(p, q, d, n);
+  if (level != Level::kPlain) i += simd_sse2::SubtractBytesBody(p + i, q + i, d + i, n - i);
+  for (; i < n; ++i) d[i] = static_cast<std::uint8_t>(p[i] > q[i] ? p[i] - q[i] : 0);
+}
 
 void ExtremeBytes(bool max, Level level, const std::uint8_t* p, const std::uint8_t* q, std::uint8_t* d, int n) {
   int i = 0;
@@ -104,7 +143,8 @@ void ExtremeBytes(bool max, Level level, const std::uint8_t* p, const std::uint8
     for (; i < n; ++i) d[i] = std::min(p[i], q[i]);
 }
 
-Y_ERRORS BoxExtreme(bool max, Level level, const Rows8& src, const Rows8& dst, unsigned hx, unsigned hy) {
+Y_ERRORS BoxExtreme(bool max, Level level, const Rows8& src, const Rows8& dst, unsigned hx, unsigned hy,
+                    const Rows8* other, bool otherFirst) {
   const int w = src.width, h = src.height;
   if (w <= 0 || h <= 0) return 0;
   const int bx = static_cast<int>(std::min<unsigned>(hx, static_cast<unsigned>(w - 1)));
@@ -121,7 +161,11 @@ Y_ERRORS BoxExtreme(bool max, Level level, const Rows8& src, const Rows8& dst, u
   // then reach into columns the strip before has written, so the row pass
   // runs over the whole image first.
   const bool fused = by == 0 || bx == 0 || src.base != dst.base || strip == w;
-  std::unique_ptr<std::uint8_t[]> rowBuf, columnBuf;
+  std::unique_ptr<std::uint8_t[]> rowBuf, columnBuf, outBuf;
+  if (other != nullptr) {
+    outBuf = Bytes(static_cast<std::size_t>(w));
+    if (!outBuf) return 1303;
+  }
   if (bx > 0) {
     rowBuf = Bytes(static_cast<std::size_t>(fused ? strip : w) + 2 * static_cast<std::size_t>(bx));
     if (!rowBuf) return 1303;
@@ -131,7 +175,15 @@ Y_ERRORS BoxExtreme(bool max, Level level, const Rows8& src, const Rows8& dst, u
     if (!columnBuf) return 1303;
   }
   RowSource rows{src, bx, max, level, rowBuf.get()};
+  const Sink sink{dst, other, otherFirst, max, level, outBuf.get()};
   if (by == 0) {
+    if (other != nullptr) {
+      for (int y = 0; y < h; ++y) {
+        rows.Fill(y, 0, w, outBuf.get());
+        sink.Put(y, 0, w, outBuf.get(), nullptr);
+      }
+      return 0;
+    }
     if (bx == 0 && src.base == dst.base) return 0;
     for (int y = 0; y < h; ++y) rows.Fill(y, 0, w, dst.Row(y));
     return 0;
@@ -140,7 +192,7 @@ Y_ERRORS BoxExtreme(bool max, Level level, const Rows8& src, const Rows8& dst, u
     for (int y = 0; y < h; ++y) rows.Fill(y, 0, w, dst.Row(y));
     rows = RowSource{dst, 0, max, level, nullptr};
   }
-  for (int x0 = 0; x0 < w; x0 += strip) ColumnStrip(rows, dst, by, x0, std::min(strip, w - x0), columnBuf.get());
+  for (int x0 = 0; x0 < w; x0 += strip) ColumnStrip(rows, sink, by, x0, std::min(strip, w - x0), columnBuf.get());
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Alias.h"
 #include "core/Frame.h"
 #include "filter/FilterPasses.h"
+#include "filter/NeighbourRows.h"
 #include "smooth/BoxMean.h"
 
 namespace core = lumarix::core;
@@ -12,16 +13,32 @@ namespace img = lumarix::imaging;
 namespace {
 constexpr unsigned kSameAsWidth = 0xFFFFFFFFu;
 
-// The in-place passes of the binomial smoothing: 3x3 while both counts last,
-// then along the axis with passes left. Each pass is a complete operation
-// that traces itself; the first failure ends the sequence with its code.
-void GaussianPasses(YROIBW8* image, unsigned nx, unsigned ny) {
-  for (; nx > 0 && ny > 0; --nx, --ny)
-    if (ImgConvolGaussian3x3(image, nullptr), YGetError() != 0) return;
-  for (; ny > 0; --ny)
-    if (img::ImgConvolGaussianY(image, nullptr), YGetError() != 0) return;
-  for (; nx > 0; --nx)
-    if (img::ImgConvolGaussianX(image, nullptr), YGetError() != 0) return;
+// The passes of the binomial smoothing: min(nx, ny) 3x3 passes, then the
+// rest along the axis with passes left, each truncating and repeating the
+// edge. They run in sweeps of up to eight (FilterPasses keeps three rows per
+// pass), the first sweep from `from` into `to`, the others in place on `to`.
+Y_ERRORS GaussianSweeps(const img::Rows8& from, const img::Rows8& to, unsigned nx, unsigned ny) {
+  const core::simd::Level level = core::simd::Active();
+  bool first = true;
+  while (nx > 0 || ny > 0) {
+    int ops[8];
+    int n = 0;
+    for (; n < 8 && (nx > 0 || ny > 0); ++n) {
+      if (nx > 0 && ny > 0) {
+        ops[n] = img::kGaussian3x3;
+        --nx, --ny;
+      } else if (ny > 0) {
+        ops[n] = img::kGaussianY;
+        --ny;
+      } else {
+        ops[n] = img::kGaussianX;
+        --nx;
+      }
+    }
+    if (Y_ERRORS code = img::FilterPasses(ops, n, level, first ? from : to, to); code != 0) return code;
+    first = false;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -29,24 +46,22 @@ void ImgConvolGaussian(YROIBW8* src, YROIBW8* dst, unsigned int nx, unsigned int
   core::OpFrame op("ImgConvolGaussian");
   if (!op.NotVoid(src)) return;
   if (ny == kSameAsWidth) ny = nx;
-  if (dst == nullptr || dst == src) {
-    GaussianPasses(src, nx, ny);
+  if (dst == nullptr) dst = src;
+  if (dst != src && (!op.NotVoid(dst) || !op.SameSize(dst, src))) return;
+  if (src->GetWidth() <= 0 || src->GetHeight() <= 0) return;
+  if (nx == 0 && ny == 0) {
+    if (dst != src) ImgOper(IMG_COPY, src, dst);
+    op.Passed();
     return;
   }
-  if (!op.NotVoid(dst) || !op.SameSize(dst, src)) return;
-  if (nx > 0 && ny > 0) {
-    ImgConvolGaussian3x3(src, dst);
-    --nx, --ny;
-  } else if (ny > 0) {
-    img::ImgConvolGaussianY(src, dst);
-    --ny;
-  } else if (nx > 0) {
-    img::ImgConvolGaussianX(src, dst);
-    --nx;
-  } else {
-    ImgOper(IMG_COPY, src, dst);
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+  if (failed) {
+    op.Passed();
+    return;
   }
-  if (YGetError() == 0) GaussianPasses(dst, nx, ny);
+  if (Y_ERRORS code = GaussianSweeps(core::RowsOf(aside ? aside.get() : src), core::RowsOf(dst), nx, ny); code != 0)
+    op.Fail(code);
 }
 
 void ImgConvolUniform(YROIBW8* src, YROIBW8* dst, unsigned int hx, unsigned int hy) {
