@@ -114,12 +114,12 @@ TEST(UniformSmoothing, ChecksAndInPlaceRefusal) {
                               });
   EXPECT_EQ(trace.boxes.back(), testsupport::TraceText("ImgConvolUniform", 1403));
   EXPECT_EQ(Pixels(src), before);
-  YImageBW8 detached;
-  detached.SetSize(8, 6);
-  YROIBW8 region(&detached, 0, 0, 8, 6);
-  detached.SetSize(0, 0);
+  // A destination of the right size without pixels.
+  YImageBW8 region;
+  region.SetImagePtr(8, 6, nullptr, 64);
+  ASSERT_EQ(region.GetWidth(), 8);
   ImgConvolUniform(&src, &region, 2, 2);
-  EXPECT_NE(YGetError(), 0);
+  EXPECT_EQ(YGetError(), 1400);
 }
 
 // The binomial smoothing is its pass sequence: min(hx, hy) 3x3 passes, then

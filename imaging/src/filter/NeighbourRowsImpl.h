@@ -124,16 +124,23 @@ inline typename S::W WordGroup(const std::uint8_t* a, const std::uint8_t* c, con
   }
 }
 
-// Columns [x0, end) in whole groups whose right neighbours lie in the row.
+// Columns [x0, end) in whole groups whose right neighbours lie in the row;
+// the last group ends at column w - 2 and may overlap the one before it
+// (d never aliases a, c or b, so both write the same values there).
+template <class S, int Op>
+inline void Group(const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int x) {
+  if constexpr (ByteRule(Op)) S::stb(d + x, ByteGroup<S, Op>(a + x, c + x, b + x));
+  else S::st(d + x, WordGroup<S, Op>(a + x, c + x, b + x));
+}
+
 template <class S, int Op>
 int Body(const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int x0, int w) {
+  constexpr int kStep = ByteRule(Op) ? S::NB : S::N;
   int x = x0;
-  if constexpr (ByteRule(Op)) {
-    for (; x + S::NB <= w - 1; x += S::NB) S::stb(d + x, ByteGroup<S, Op>(a + x, c + x, b + x));
-  } else {
-    for (; x + S::N <= w - 1; x += S::N) S::st(d + x, WordGroup<S, Op>(a + x, c + x, b + x));
-  }
-  return x;
+  if (x + kStep > w - 1) return x;
+  for (; x + kStep <= w - 1; x += kStep) Group<S, Op>(a, c, b, d, x);
+  if (x < w - 1) Group<S, Op>(a, c, b, d, w - 1 - kStep);
+  return w - 1;
 }
 
 using BodyFn = int (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int, int);
@@ -155,24 +162,26 @@ int RunBody(int op, const std::uint8_t* a, const std::uint8_t* c, const std::uin
 // v[w] repeating the ends, then each output from three neighbouring sums.
 // S::ldw / S::stw load and store N 16-bit lanes.
 template <class S, bool Binomial3>
+inline typename S::W SmoothGroup(const std::uint16_t* v) {
+  const typename S::W l = S::ldw(v - 1), m = S::ldw(v), r = S::ldw(v + 1);
+  if constexpr (Binomial3) return S::template srli<4>(Binomial<S>(l, m, r));
+  else return S::template srli<7>(S::mullo(S::add(S::add(l, m), r), S::set1(14)));
+}
+
+template <class S, bool Binomial3>
 int SmoothBody(const std::uint8_t* a, const std::uint8_t* c, const std::uint8_t* b, std::uint8_t* d, int w,
                std::uint16_t* scratch) {
-  using W = typename S::W;
   std::uint16_t* v = scratch + 1;
   int x = 0;
   for (; x + S::N <= w; x += S::N) S::stw(v + x, Binomial3 ? V2<S>(a, c, b, x) : V1<S>(a, c, b, x));
   for (; x < w; ++x) v[x] = static_cast<std::uint16_t>(Binomial3 ? a[x] + 2 * c[x] + b[x] : a[x] + c[x] + b[x]);
   v[-1] = v[0];
   v[w] = v[w - 1];
-  x = 0;
-  for (; x + S::N <= w; x += S::N) {
-    const W l = S::ldw(v + x - 1), m = S::ldw(v + x), r = S::ldw(v + x + 1);
-    if constexpr (Binomial3)
-      S::st(d + x, S::template srli<4>(Binomial<S>(l, m, r)));
-    else
-      S::st(d + x, S::template srli<7>(S::mullo(S::add(S::add(l, m), r), S::set1(14))));
-  }
-  return x;
+  if (S::N > w) return 0;
+  for (x = 0; x + S::N <= w; x += S::N) S::st(d + x, SmoothGroup<S, Binomial3>(v + x));
+  // The last group ends at the last column, overlapping the one before.
+  if (x < w) S::st(d + w - S::N, SmoothGroup<S, Binomial3>(v + w - S::N));
+  return w;
 }
 
 template <class S>
