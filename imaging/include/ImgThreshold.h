@@ -51,3 +51,39 @@ short ImgThreshold(YROIBW8* src, YROIBW8* dst, unsigned int threshold, YBW8 low 
 // The level ImgThreshold would use for `mode` (a level of 256 comes back as
 // 0); failures only through the error code.
 YBW8 ImgAutoThreshold(YROIBW8* src, IMG_THRESHOLD_MODES mode, float relativeFraction = 0.5f);
+
+class YColorLookup;
+
+// Three levels: lowValue where the pixel is below `low`, highValue where it
+// is above `high`, midValue elsewhere (unsigned 32-bit comparisons; the low
+// value wins when both hold). Checks sizes (1403), then the destination's
+// and the source's memory (1400). Returns 0 or the code; trace
+// "ImgDoubleThreshold (BW8 to BW8)".
+short ImgDoubleThreshold(YROIBW8* src, YROIBW8* dst, unsigned int low, unsigned int high, unsigned char lowValue,
+                         unsigned char midValue, unsigned char highValue);
+
+// Grey to bilevel: a bit is set where the pixel is at least the threshold.
+// The destination may start in the middle of a byte; bits outside the region
+// keep their values. 1400, then 1403; trace "ImgThreshold (BW8 to BW1)".
+void ImgThreshold(YROIBW8* src, YROIBW1* dst, unsigned int threshold);
+// Bilevel to grey: zeroValue for a clear bit, oneValue for a set one.
+// 1400, then 1403; trace "ImgThreshold (BW1 to BW8)".
+void ImgThreshold(YROIBW1* src, YROIBW8* dst, unsigned char zeroValue, unsigned char oneValue);
+
+// Colour box: acceptValue where each component of the pixel (converted
+// through `lookup` first when one is given) lies between the same components
+// of low and high, both included, rejectValue elsewhere. A low component
+// above its high one admits nothing. 1400, then 1403; a lookup without a
+// table fails with its own code. Trace "ImgThreshold (C24 to BW8)".
+void ImgThreshold(YROIC24* src, YROIBW8* dst, YC24 low, YC24 high, YColorLookup* lookup, unsigned char rejectValue,
+                  unsigned char acceptValue);
+// The same without a lookup, writing 255 inside the box and 0 outside.
+void ImgThreshold(YROIC24* src, YROIBW8* dst, YC24 low, YC24 high);
+
+// Threshold surface: the level `mode` selects from the histogram of a tile
+// around each node of a grid of about tileWidth x tileHeight spacing
+// (tileHeight 0: tileWidth), interpolated bilinearly over the destination.
+// 1400 (source, destination), 1403, tile width below 1 1014, tile height
+// below 1 1015, or the selection's own failure (stops at the first tile).
+// Trace "ImgAutoAdaptiveThreshold".
+void ImgAutoAdaptiveThreshold(YROIBW8* src, YROIBW8* dst, IMG_THRESHOLD_MODES mode, int tileWidth, int tileHeight);

@@ -196,7 +196,8 @@ TEST(Morphology, FlatImagesStayAndGiveZeroDifferences) {
 
 TEST(Morphology, ChecksLeaveEverythingUntouched) {
   TraceCapture trace;
-  YImageBW8 src(8, 6), dst(8, 6), small(8, 5), none;
+  YImageBW8 src(8, 6), dst(8, 6), small(8, 5), none, noPixels;
+  noPixels.SetImagePtr(8, 6, nullptr, 64);
   FillNoise(src, 8);
   Fill(dst, [](int, int) { return 0x5A; });
   Fill(small, [](int, int) { return 0x5A; });
@@ -217,6 +218,7 @@ TEST(Morphology, ChecksLeaveEverythingUntouched) {
           {"size box", [&] { ImgCloseBox(&src, &small, 2, 1); }, 1403, "ImgCloseBox"},
           {"top-hat void source", [&] { ImgWhiteTopHatDisk(&none, nullptr, 1); }, 1400, "ImgWhiteTopHatDisk"},
           {"top-hat size", [&] { ImgBlackTopHatBox(&src, &small, 1, 1); }, 1403, "ImgBlackTopHatBox"},
+          {"gradient without pixels", [&] { ImgMorphoGradientBox(&src, &noPixels, 1, 1); }, 1400, "ImgMorphoGradientBox"},
           {"gradient size", [&] { ImgMorphoGradientDisk(&src, &small, 1); }, 1403, "ImgMorphoGradientDisk"},
       },
       true, untouched);

@@ -30,9 +30,9 @@ Level Cap();
 
 // Stores past the caches save the reads of destination lines about to be
 // overwritten. They pay only when one call touches (reads plus writes) more
-// memory than the caches hold, and change no result.
+// memory than the caches hold (16 MiB or more), and change no result.
 inline constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
-inline bool UseStreaming(std::size_t bytesTouched) { return bytesTouched > kStreamBytes; }
+inline bool UseStreaming(std::size_t bytesTouched) { return bytesTouched >= kStreamBytes; }
 // Streaming stores are unordered: an operation that used them calls this
 // once after its last row.
 void StreamFence();
