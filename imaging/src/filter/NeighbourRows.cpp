@@ -122,18 +122,17 @@ void FilterRows(int op, core::simd::Level level, const Rows8& src, const Rows8& 
 Y_ERRORS FilterRowsInPlace(int op, core::simd::Level level, const Rows8& img) {
   const int w = img.width, h = img.height;
   if (w <= 0 || h <= 0) return 0;
-  std::unique_ptr<std::uint8_t[]> lines(new (std::nothrow) std::uint8_t[2 * static_cast<std::size_t>(w)]);
-  if (!lines) return 1303;
-  // `above` holds the unfiltered row above, `here` the unfiltered current row;
-  // the row below is still unfiltered in the image.
-  std::uint8_t* above = lines.get();
-  std::uint8_t* here = above + w;
-  const auto scratch = Scratch(op, level, w);
-  std::memcpy(above, img.Row(0), static_cast<std::size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(here, img.Row(y), static_cast<std::size_t>(w));
-    FilterRow(op, level, above, here, y + 1 < h ? img.Row(y + 1) : here, img.Row(y), w, scratch.get());
-    std::swap(above, here);
+  // The window keeps copies of the unfiltered rows around the current one
+  // (edges repeated), so each row can be written as soon as it is filtered.
+  try {
+    core::Window<std::uint8_t> rows(img, 1, 1, core::Border::kReplicate);
+    const auto scratch = Scratch(op, level, w);
+    for (int y = 0; y < h; ++y) {
+      rows.MoveTo(y);
+      FilterRow(op, level, rows.Row(-1), rows.Row(0), rows.Row(1), img.Row(y), w, scratch.get());
+    }
+  } catch (const std::bad_alloc&) {
+    return 1303;
   }
   return 0;
 }
