@@ -389,3 +389,42 @@ TEST(Roberts, DiagonalDifferencesWithDoubledLastRowAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Images whose buffers end at their last pixel (no row padding): the vector
+// bodies read nothing beyond a row's last pixel, which the address sanitizer
+// would report, and give what the plain rows give.
+TEST(FixedFilters, TightBuffersAreNeverOverread) {
+  using Call = std::function<void(YROIBW8*, YROIBW8*)>;
+  const std::vector<Call> calls = {
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolSobel(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolGaussian3x3(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform3x3(s, nullptr), ImgConvolGradient(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { img::ImgErode3x3(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolLaplacianX(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform(s, d, 3, 2); },
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolGaussian(s, d, 3, 2); },
+      [](YROIBW8* s, YROIBW8* d) { ImgDilateBox(s, d, 5, 2); },
+      [](YROIBW8* s, YROIBW8* d) { ImgMorphoGradientDisk(s, d, 3); },
+      [](YROIBW8* s, YROIBW8* d) { ImgWhiteTopHatBox(s, d, 2, 1); },
+  };
+  testimg::ForEachTightPair<YBW8>([&](YImageBW8& src, YImageBW8& dst) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      YImageBW8 plainSrc(src.GetWidth(), src.GetHeight()), plainDst(src.GetWidth(), src.GetHeight());
+      ImgOper(IMG_COPY, &src, &plainSrc);
+      {
+        testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+        calls[i](&plainSrc, &plainDst);
+      }
+      calls[i](&src, &dst);
+      ASSERT_EQ(YGetError(), 0) << i;
+      ASSERT_EQ(Pixels(src), Pixels(plainSrc)) << i;
+      if (i != 0) {  // Sobel: the frame counts missing neighbours as 0 without vectors
+        ASSERT_EQ(Pixels(dst), Pixels(plainDst)) << i;
+      }
+    }
+  });
+}
+
+}  // namespace
