@@ -24,3 +24,7 @@
 #include "ImgInterlace.h"
 #include "ImgFilter.h"
 #include "ImgMorphology.h"
+#include "YKernel.h"
+#include "ImgKernel.h"
+#include "ImgMedian.h"
+#include "ImgLocalFilters.h"
