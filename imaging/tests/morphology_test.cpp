@@ -283,3 +283,43 @@ TEST(Morphology, TallBoxesInStripsEqualTheSeparableExtremes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sized smoothing and the morphology at every vector level equal the
+// plain level on every size of the sweep, at odd offsets, the parents'
+// sentinel bytes around the regions untouched.
+TEST(Morphology, VectorLevelsEqualThePlainLevelOnEverySize) {
+  using Call = std::function<void(YROIBW8*, YROIBW8*)>;
+  const std::vector<std::pair<const char*, Call>> calls = {
+      {"Uniform 2,2", [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform(s, d, 2, 2); }},
+      {"Uniform 3,1", [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform(s, d, 3, 1); }},
+      {"Gaussian 2,1", [](YROIBW8* s, YROIBW8* d) { ImgConvolGaussian(s, d, 2, 1); }},
+      {"DilateBox 2,3", [](YROIBW8* s, YROIBW8* d) { ImgDilateBox(s, d, 2, 3); }},
+      {"ErodeDisk 3", [](YROIBW8* s, YROIBW8* d) { ImgErodeDisk(s, d, 3); }},
+      {"WhiteTopHatBox 2,2", [](YROIBW8* s, YROIBW8* d) { ImgWhiteTopHatBox(s, d, 2, 2); }},
+      {"MorphoGradientDisk 2", [](YROIBW8* s, YROIBW8* d) { ImgMorphoGradientDisk(s, d, 2); }},
+  };
+  unsigned seed = 400;
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    for (const SweepCase& c : SweepCases()) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.ox << "," << c.oy);
+      Framed<YBW8> src(c.w, c.h, c.ox, c.oy, ++seed), plain(c.w, c.h, c.oy + 1, c.ox, ++seed);
+      {
+        testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+        call(&src.roi, &plain.roi);
+      }
+      for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+        if (level == testsupport::SimdLevel::kPlain) continue;
+        SCOPED_TRACE(testsupport::SimdLevelName(level));
+        testsupport::SimdLevelScope scope(level);
+        Framed<YBW8> vec(c.w, c.h, c.oy + 1, c.ox, seed);
+        call(&src.roi, &vec.roi);
+        ASSERT_EQ(vec.Bytes(), plain.Bytes());
+      }
+    }
+  }
+}
+
+}  // namespace
