@@ -323,3 +323,31 @@ TEST(Morphology, VectorLevelsEqualThePlainLevelOnEverySize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Morphology, EmptyRegionsAreLeftAlone) {
+  YImageBW8 a(6, 4), b(6, 4);
+  Fill(a, [](int x, int y) { return 10 * x + y; });
+  Fill(b, [](int x, int y) { return 100 + x + y; });
+  const auto beforeA = Pixels(a), beforeB = Pixels(b);
+  for (auto [w, h] : {std::pair{0, 3}, {3, 0}}) {
+    YROIBW8 src(&a, 2, 1, w, h), dst(&b, 1, 1, w, h);
+    for (const BoxCase& c : kBoxOps) {
+      c.op(&src, &dst, 2, 1);
+      EXPECT_EQ(YGetError(), 0) << c.name;
+    }
+    for (const DiskCase& c : kDiskOps) {
+      c.op(&src, &dst, 3);
+      EXPECT_EQ(YGetError(), 0) << c.name;
+    }
+    ImgConvolUniform(&src, &dst, 3, 3);
+    ImgConvolGaussian(&src, &dst, 3, 3);
+    ImgConvolGaussian(&src, nullptr, 2, 1);
+    EXPECT_EQ(YGetError(), 0);
+  }
+  EXPECT_EQ(Pixels(a), beforeA);
+  EXPECT_EQ(Pixels(b), beforeB);
+}
+
+}  // namespace
