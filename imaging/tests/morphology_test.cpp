@@ -10,6 +10,7 @@
 #include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
+#include "filter/FilterPasses.h"
 #include "filter_test_util.h"
 #include "stats_images_test_util.h"
 
@@ -348,6 +349,43 @@ TEST(Morphology, EmptyRegionsAreLeftAlone) {
   }
   EXPECT_EQ(Pixels(a), beforeA);
   EXPECT_EQ(Pixels(b), beforeB);
+}
+
+}  // namespace
+
+namespace {
+
+// The separable box workers behind the plain 3x3 maximum and minimum: row
+// passes, then column passes, the first from the source.
+TEST(Morphology, BoxWorkersRepeatThreePixelPasses) {
+  struct Case {
+    int hx, hy;
+  } cases[] = {{2, 0}, {1, 3}, {0, 2}, {0, 0}, {2, -1}, {4, 1}};
+  for (bool max : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (max ? "dilate " : "erode ") << c.hx << "," << c.hy);
+      Framed<YBW8> src(13, 11, 2, 1, 60), dst(13, 11, 1, 2, 61);
+      const int hy = c.hy == -1 ? c.hx : c.hy;
+      const Grid expected = Extreme(GridOf(src.roi), BoxElement(c.hx, hy), max);
+      if (max)
+        lumarix::imaging::LmxDilateBox(&src.roi, &dst.roi, c.hx, c.hy);
+      else
+        lumarix::imaging::LmxErodeBox(&src.roi, &dst.roi, c.hx, c.hy);
+      EXPECT_EQ(YGetError(), 0);
+      EXPECT_EQ(Pixels(dst.roi), BytesOf(expected));
+      // No destination: in place.
+      if (max)
+        lumarix::imaging::LmxDilateBox(&src.roi, nullptr, c.hx, c.hy);
+      else
+        lumarix::imaging::LmxErodeBox(&src.roi, nullptr, c.hx, c.hy);
+      EXPECT_EQ(Pixels(src.roi), BytesOf(expected));
+    }
+  TraceCapture trace;
+  YImageBW8 src(5, 4), small(5, 3);
+  lumarix::imaging::LmxErodeBox(&src, &small, 1, 1);
+  EXPECT_EQ(YGetError(), 1403);
+  ASSERT_FALSE(trace.boxes.empty());
+  EXPECT_EQ(trace.boxes.back(), testsupport::TraceText("LmxErodeBox", 1403));
 }
 
 }  // namespace
