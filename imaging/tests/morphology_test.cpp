@@ -10,6 +10,7 @@
 #include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
+#include "filter/FilterPasses.h"
 #include "filter_test_util.h"
 #include "stats_images_test_util.h"
 
@@ -280,6 +281,111 @@ TEST(Morphology, TallBoxesInStripsEqualTheSeparableExtremes) {
       EXPECT_EQ(Pixels(src), BytesOf(expected));
     }
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The sized smoothing and the morphology at every vector level equal the
+// plain level on every size of the sweep, at odd offsets, the parents'
+// sentinel bytes around the regions untouched.
+TEST(Morphology, VectorLevelsEqualThePlainLevelOnEverySize) {
+  using Call = std::function<void(YROIBW8*, YROIBW8*)>;
+  const std::vector<std::pair<const char*, Call>> calls = {
+      {"Uniform 2,2", [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform(s, d, 2, 2); }},
+      {"Uniform 3,1", [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform(s, d, 3, 1); }},
+      {"Gaussian 2,1", [](YROIBW8* s, YROIBW8* d) { ImgConvolGaussian(s, d, 2, 1); }},
+      {"DilateBox 2,3", [](YROIBW8* s, YROIBW8* d) { ImgDilateBox(s, d, 2, 3); }},
+      {"ErodeDisk 3", [](YROIBW8* s, YROIBW8* d) { ImgErodeDisk(s, d, 3); }},
+      {"WhiteTopHatBox 2,2", [](YROIBW8* s, YROIBW8* d) { ImgWhiteTopHatBox(s, d, 2, 2); }},
+      {"MorphoGradientDisk 2", [](YROIBW8* s, YROIBW8* d) { ImgMorphoGradientDisk(s, d, 2); }},
+  };
+  unsigned seed = 400;
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    for (const SweepCase& c : SweepCases()) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.ox << "," << c.oy);
+      Framed<YBW8> src(c.w, c.h, c.ox, c.oy, ++seed), plain(c.w, c.h, c.oy + 1, c.ox, ++seed);
+      {
+        testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+        call(&src.roi, &plain.roi);
+      }
+      for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+        if (level == testsupport::SimdLevel::kPlain) continue;
+        SCOPED_TRACE(testsupport::SimdLevelName(level));
+        testsupport::SimdLevelScope scope(level);
+        Framed<YBW8> vec(c.w, c.h, c.oy + 1, c.ox, seed);
+        call(&src.roi, &vec.roi);
+        ASSERT_EQ(vec.Bytes(), plain.Bytes());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Morphology, EmptyRegionsAreLeftAlone) {
+  YImageBW8 a(6, 4), b(6, 4);
+  Fill(a, [](int x, int y) { return 10 * x + y; });
+  Fill(b, [](int x, int y) { return 100 + x + y; });
+  const auto beforeA = Pixels(a), beforeB = Pixels(b);
+  for (auto [w, h] : {std::pair{0, 3}, {3, 0}}) {
+    YROIBW8 src(&a, 2, 1, w, h), dst(&b, 1, 1, w, h);
+    for (const BoxCase& c : kBoxOps) {
+      c.op(&src, &dst, 2, 1);
+      EXPECT_EQ(YGetError(), 0) << c.name;
+    }
+    for (const DiskCase& c : kDiskOps) {
+      c.op(&src, &dst, 3);
+      EXPECT_EQ(YGetError(), 0) << c.name;
+    }
+    ImgConvolUniform(&src, &dst, 3, 3);
+    ImgConvolGaussian(&src, &dst, 3, 3);
+    ImgConvolGaussian(&src, nullptr, 2, 1);
+    EXPECT_EQ(YGetError(), 0);
+  }
+  EXPECT_EQ(Pixels(a), beforeA);
+  EXPECT_EQ(Pixels(b), beforeB);
+}
+
+}  // namespace
+
+namespace {
+
+// The separable box workers behind the plain 3x3 maximum and minimum: row
+// passes, then column passes, the first from the source.
+TEST(Morphology, BoxWorkersRepeatThreePixelPasses) {
+  struct Case {
+    int hx, hy;
+  } cases[] = {{2, 0}, {1, 3}, {0, 2}, {0, 0}, {2, -1}, {4, 1}};
+  for (bool max : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (max ? "dilate " : "erode ") << c.hx << "," << c.hy);
+      Framed<YBW8> src(13, 11, 2, 1, 60), dst(13, 11, 1, 2, 61);
+      const int hy = c.hy == -1 ? c.hx : c.hy;
+      const Grid expected = Extreme(GridOf(src.roi), BoxElement(c.hx, hy), max);
+      if (max)
+        lumarix::imaging::LmxDilateBox(&src.roi, &dst.roi, c.hx, c.hy);
+      else
+        lumarix::imaging::LmxErodeBox(&src.roi, &dst.roi, c.hx, c.hy);
+      EXPECT_EQ(YGetError(), 0);
+      EXPECT_EQ(Pixels(dst.roi), BytesOf(expected));
+      // No destination: in place.
+      if (max)
+        lumarix::imaging::LmxDilateBox(&src.roi, nullptr, c.hx, c.hy);
+      else
+        lumarix::imaging::LmxErodeBox(&src.roi, nullptr, c.hx, c.hy);
+      EXPECT_EQ(Pixels(src.roi), BytesOf(expected));
+    }
+  TraceCapture trace;
+  YImageBW8 src(5, 4), small(5, 3);
+  lumarix::imaging::LmxErodeBox(&src, &small, 1, 1);
+  EXPECT_EQ(YGetError(), 1403);
+  ASSERT_FALSE(trace.boxes.empty());
+  EXPECT_EQ(trace.boxes.back(), testsupport::TraceText("LmxErodeBox", 1403));
 }
 
 }  // namespace
