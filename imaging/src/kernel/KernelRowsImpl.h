@@ -90,40 +90,41 @@ int MedianRowL(const std::uint8_t* const* rows, std::uint8_t* out, int n) {
   return n;
 }
 
-template <int L>
-int WeightedColumnsL(const std::uint8_t* const* rows, const std::uint16_t* wv, int taps, std::uint16_t* col, int n) {
-  typedef std::uint16_t U16 __attribute__((vector_size(2 * L)));
-  using V = Lanes<L>;
-  if (n < L) return 0;
-  auto block = [&](int x) {
-    U16 s = U16{};
-    for (int j = 0; j < taps; ++j) s += __builtin_convertvector(V::Load(rows[j] + x), U16) * wv[j];
-    std::memcpy(col + x, &s, sizeof s);
-  };
-  int x = 0;
-  for (; x + L <= n; x += L) block(x);
-  if (x < n) block(n - L);
-  return n;
-}
+// Taps taken two at a time for the 16-bit multiply-add of pixel pairs. The
+// weights' common power-of-two factor 2^bits is taken out first (the sum is
+// shifted back afterwards, which modulo 2^32 gives exactly the plain loop's
+// sum); what remains must fit 16 bits. An odd last tap is paired with a
+// weight of 0.
+struct TapPairs {
+  int count = 0;
+  int bits = 0;
+  const std::uint8_t* a[25];
+  const std::uint8_t* b[25];
+  std::int32_t w[25];  // low half: weight of a, high half: weight of b
+};
 
-template <int L>
-int WeightedRowL(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift,
-                 std::uint8_t* out, int n) {
-  typedef std::uint16_t U16 __attribute__((vector_size(2 * L)));
-  using V = Lanes<L>;
-  if (n < L) return 0;
-  auto block = [&](int x) {
-    typename V::U32 s = typename V::U32{};
-    for (int i = 0; i < taps; ++i) {
-      U16 c;
-      std::memcpy(&c, col + x + i, sizeof c);
-      s += __builtin_convertvector(c, typename V::U32) * wh[i];
-    }
-    s = (s * mul) >> shift;
-    V::Store(out + x, __builtin_convertvector(s, typename V::U8));
-  };
-  int x = 0;
-  for (; x + L <= n; x += L) block(x);
-  if (x < n) block(n - L);
-  return n;
+inline bool PairTaps(const lumarix::imaging::FixedTaps& k, const std::uint8_t* const* rows, TapPairs& out) {
+  const int n = k.nw * k.nh;
+  if (n > 49) return false;
+  std::uint32_t any = 0;
+  for (int t = 0; t < n; ++t) any |= static_cast<std::uint32_t>(k.w[t]);
+  int bits = 0;
+  while (bits < 16 && any != 0 && (any & (1u << bits)) == 0) ++bits;
+  std::int32_t w[49];
+  for (int t = 0; t < n; ++t) {
+    w[t] = k.w[t] >> bits;
+    if (w[t] < -32768 || w[t] > 32767) return false;
+  }
+  out.bits = bits;
+  out.count = 0;
+  for (int t = 0; t < n; t += 2) {
+    const int u = t + 1 < n ? t + 1 : t;
+    const std::int32_t wb = t + 1 < n ? w[u] : 0;
+    out.a[out.count] = rows[t / k.nw] + t % k.nw;
+    out.b[out.count] = rows[u / k.nw] + u % k.nw;
+    out.w[out.count] = static_cast<std::int32_t>((static_cast<std::uint32_t>(wb) << 16) |
+                                                 (static_cast<std::uint32_t>(w[t]) & 0xFFFFu));
+    ++out.count;
+  }
+  return true;
 }
