@@ -446,3 +446,25 @@ TEST(Thinning, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KernelConvolution, WeightsBeyondSixteenBitsEqualReferenceAtEveryLevel) {
+  // Coefficients of 1.7 make odd weights of 55705: no common factor of two.
+  YKernel k(5, 5, 1.0f, 3, RECTIFY_ABSOLUTE, 0);
+  for (int i = 0; i < 25; ++i) k.GetDataPtr()[i] = i % 2 ? 1.7f : -1.7f;
+  k.GetDataPtr()[12] = 0.0f;
+  std::vector<float> c(k.GetDataPtr(), k.GetDataPtr() + 25);
+  const float s = Scale(c, 1.0f);
+  std::vector<std::int32_t> w;
+  for (float v : c) w.push_back(static_cast<std::int32_t>(s * v * 32768.0f));
+  testsupport::Framed<YBW8> src(37, 6, 1, 0, 11);
+  const Grid want = FixedReference(GridOf(src.roi), w, 5, static_cast<std::int32_t>(3u * 32768u), 15, true);
+  testsupport::ForEachSimdLevel([&](auto) {
+    YImageBW8 dst(37, 6);
+    ImgConvolKernel(&src.roi, &dst, &k);
+    EXPECT_EQ(GridOf(dst).v, want.v);
+  });
+}
+
+}  // namespace

@@ -73,6 +73,14 @@ void WeightedColumns(core::simd::Level level, const std::uint8_t* const* rows, c
   }
 }
 
+void SlideColumns(core::simd::Level level, std::uint16_t* col, const std::uint8_t* entering,
+                  const std::uint8_t* leaving, int n) {
+  int done = 0;
+  if (level == core::simd::Level::kAvx2) done = simd_avx2::SlideColumns(col, entering, leaving, n);
+  if (done == 0 && level != core::simd::Level::kPlain) done = simd_sse2::SlideColumns(col, entering, leaving, n);
+  for (int x = done; x < n; ++x) col[x] = static_cast<std::uint16_t>(col[x] + entering[x] - leaving[x]);
+}
+
 void WeightedRow(core::simd::Level level, const std::uint16_t* col, const std::uint32_t* wh, int taps,
                  std::uint32_t mul, int shift, std::uint8_t* out, int n) {
   int done = 0;

@@ -30,12 +30,20 @@ void MedianRow(core::simd::Level level, const std::uint8_t* const* rows, std::ui
 // Separable weighted sums: col[x] = sum over j of wv[j] * rows[j][x] for x
 // in [0, n) (16-bit sums), then out[x] = the low byte of
 // ((sum over i of wh[i] * col[x + i]) * mul) >> shift (32-bit arithmetic).
+// Weights as the square kernels use them: wh = wv, symmetric, so a column
+// sum is at most 255 times the weight total.
 void WeightedColumns(core::simd::Level level, const std::uint8_t* const* rows, const std::uint16_t* wv, int taps,
                      std::uint16_t* col, int n);
 void WeightedRow(core::simd::Level level, const std::uint16_t* col, const std::uint32_t* wh, int taps,
                  std::uint32_t mul, int shift, std::uint8_t* out, int n);
 
+// col[x] += entering[x] - leaving[x] for x in [0, n), modulo 2^16: the
+// column sums of a uniform window moved down one row.
+void SlideColumns(core::simd::Level level, std::uint16_t* col, const std::uint8_t* entering,
+                  const std::uint8_t* leaving, int n);
+
 namespace simd_sse2 {
+int SlideColumns(std::uint16_t* col, const std::uint8_t* entering, const std::uint8_t* leaving, int n);
 int WeightedColumns(const std::uint8_t* const* rows, const std::uint16_t* wv, int taps, std::uint16_t* col, int n);
 int WeightedRow(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift,
                 std::uint8_t* out, int n);
@@ -45,6 +53,7 @@ int FixedRow(const FixedTaps& taps, const std::uint8_t* const* rows, std::uint8_
 int MedianRow(const std::uint8_t* const* rows, std::uint8_t* out, int n);
 }  // namespace simd_sse2
 namespace simd_avx2 {
+int SlideColumns(std::uint16_t* col, const std::uint8_t* entering, const std::uint8_t* leaving, int n);
 int WeightedColumns(const std::uint8_t* const* rows, const std::uint16_t* wv, int taps, std::uint16_t* col, int n);
 int WeightedRow(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift,
                 std::uint8_t* out, int n);

@@ -53,9 +53,14 @@ int ColumnsVec(const std::uint8_t* const* rows, const std::uint16_t* wv, int tap
   constexpr int L = 16;
   if (n < L) return 0;
   auto block = [&](int x) {
+    // Symmetric weights: the rows at equal distances from the centre are
+    // added before their one multiplication.
     __m256i s = _mm256_setzero_si256();
-    for (int j = 0; j < taps; ++j) {
-      const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + x)));
+    for (int j = 0; j <= taps / 2; ++j) {
+      const int k = taps - 1 - j;
+      __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + x)));
+      if (k != j)
+        p = _mm256_add_epi16(p, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x))));
       s = _mm256_add_epi16(s, wv[j] == 1 ? p : _mm256_mullo_epi16(p, _mm256_set1_epi16(static_cast<short>(wv[j]))));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + x), s);
@@ -74,11 +79,42 @@ int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uin
   if (n < L) return 0;
   const __m256i m = _mm256_set1_epi32(static_cast<int>(mul));
   const __m128i count = _mm_cvtsi32_si128(shift);
+  bool ones = true;
+  std::uint32_t total = 0;
+  for (int i = 0; i < taps; ++i) {
+    ones = ones && wh[i] == 1;
+    total += wh[i];
+  }
+  // Column sums are at most 255 x the weight total (the same weights down
+  // the columns): symmetric weights totalling at most 16, unscaled, keep
+  // every row sum (at most 16 x 16 x 255) within 16 bits.
+  bool symmetric = true;
+  for (int i = 0; i < taps; ++i) symmetric = symmetric && wh[i] == wh[taps - 1 - i];
+  const bool small = symmetric && mul == 1 && total <= 16;
+  ones = ones && symmetric;
   auto block = [&](int x) {
     // The unpacks work per 128-bit half: lo holds pixels 0-3 and 8-11, hi
     // pixels 4-7 and 12-15, which the pack below puts back in order.
     __m256i lo = _mm256_setzero_si256(), hi = lo;
-    for (int i = 0; i < taps; i += 2) {
+    if (ones || small) {  // sums below 2^16: 16-bit arithmetic, symmetric taps folded
+      __m256i sum = _mm256_setzero_si256();
+      for (int i = 0; i <= taps / 2; ++i) {
+        const int k = taps - 1 - i;
+        __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x + i));
+        if (k != i) c = _mm256_add_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x + k)));
+        sum = _mm256_add_epi16(sum, wh[i] == 1 ? c : _mm256_mullo_epi16(c, _mm256_set1_epi16(static_cast<short>(wh[i]))));
+      }
+      if (small) {  // the result is the sum shifted: no 32-bit step at all
+        sum = _mm256_srl_epi16(sum, count);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+        return;
+      }
+      // Same lane order as the multiply-add below.
+      lo = _mm256_unpacklo_epi16(sum, lo);
+      hi = _mm256_unpackhi_epi16(sum, hi);
+    }
+    for (int i = 0; i < taps && !ones; i += 2) {
       const bool two = i + 1 < taps;
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x + i));
       const __m256i b =
@@ -102,6 +138,16 @@ int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uin
   if (x < n) block(n - L);
   return n;
 }
+int SlideColumnsVec(std::uint16_t* col, const std::uint8_t* entering, const std::uint8_t* leaving, int n) {
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m256i in = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x)));
+    const __m256i out = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x)));
+    __m256i* p = reinterpret_cast<__m256i*>(col + x);
+    _mm256_storeu_si256(p, _mm256_sub_epi16(_mm256_add_epi16(_mm256_loadu_si256(p), in), out));
+  }
+  return x;
+}
 }  // namespace
 
 int FixedRow(const FixedTaps& taps, const std::uint8_t* const* rows, std::uint8_t* out, int n) {
@@ -113,6 +159,9 @@ int FixedRow(const FixedTaps& taps, const std::uint8_t* const* rows, std::uint8_
   return FixedRowAny<32>(taps, rows, out, n);
 }
 int MedianRow(const std::uint8_t* const* rows, std::uint8_t* out, int n) { return MedianRowL<32>(rows, out, n); }
+int SlideColumns(std::uint16_t* col, const std::uint8_t* entering, const std::uint8_t* leaving, int n) {
+  return SlideColumnsVec(col, entering, leaving, n);
+}
 int WeightedColumns(const std::uint8_t* const* rows, const std::uint16_t* wv, int taps, std::uint16_t* col, int n) {
   return ColumnsVec(rows, wv, taps, col, n);
 }

@@ -55,9 +55,14 @@ int ColumnsVec(const std::uint8_t* const* rows, const std::uint16_t* wv, int tap
   if (n < L) return 0;
   const __m128i z = _mm_setzero_si128();
   auto block = [&](int x) {
+    // Symmetric weights: the rows at equal distances from the centre are
+    // added before their one multiplication.
     __m128i s = z;
-    for (int j = 0; j < taps; ++j) {
-      const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j] + x)), z);
+    for (int j = 0; j <= taps / 2; ++j) {
+      const int k = taps - 1 - j;
+      __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j] + x)), z);
+      if (k != j)
+        p = _mm_add_epi16(p, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + x)), z));
       s = _mm_add_epi16(s, wv[j] == 1 ? p : _mm_mullo_epi16(p, _mm_set1_epi16(static_cast<short>(wv[j]))));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(col + x), s);
@@ -83,9 +88,38 @@ int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uin
   if (n < L) return 0;
   const __m128i m = _mm_set1_epi32(static_cast<int>(mul));
   const __m128i count = _mm_cvtsi32_si128(shift);
+  bool ones = true;
+  std::uint32_t total = 0;
+  for (int i = 0; i < taps; ++i) {
+    ones = ones && wh[i] == 1;
+    total += wh[i];
+  }
+  // Column sums are at most 255 x the weight total (the same weights down
+  // the columns): symmetric weights totalling at most 16, unscaled, keep
+  // every row sum (at most 16 x 16 x 255) within 16 bits.
+  bool symmetric = true;
+  for (int i = 0; i < taps; ++i) symmetric = symmetric && wh[i] == wh[taps - 1 - i];
+  const bool small = symmetric && mul == 1 && total <= 16;
+  ones = ones && symmetric;
   auto block = [&](int x) {
     __m128i lo = _mm_setzero_si128(), hi = lo;
-    for (int i = 0; i < taps; i += 2) {
+    if (ones || small) {  // sums below 2^16: 16-bit arithmetic, symmetric taps folded
+      __m128i sum = _mm_setzero_si128();
+      for (int i = 0; i <= taps / 2; ++i) {
+        const int k = taps - 1 - i;
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + x + i));
+        if (k != i) c = _mm_add_epi16(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + x + k)));
+        sum = _mm_add_epi16(sum, wh[i] == 1 ? c : _mm_mullo_epi16(c, _mm_set1_epi16(static_cast<short>(wh[i]))));
+      }
+      if (small) {  // the result is the sum shifted: no 32-bit step at all
+        sum = _mm_srl_epi16(sum, count);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sum, sum));
+        return;
+      }
+      lo = _mm_unpacklo_epi16(sum, lo);
+      hi = _mm_unpackhi_epi16(sum, hi);
+    }
+    for (int i = 0; i < taps && !ones; i += 2) {
       const bool two = i + 1 < taps;
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + x + i));
       const __m128i b = two ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + x + i + 1)) : _mm_setzero_si128();
@@ -107,6 +141,17 @@ int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uin
   if (x < n) block(n - L);
   return n;
 }
+int SlideColumnsVec(std::uint16_t* col, const std::uint8_t* entering, const std::uint8_t* leaving, int n) {
+  const __m128i z = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m128i in = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + x)), z);
+    const __m128i out = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + x)), z);
+    __m128i* p = reinterpret_cast<__m128i*>(col + x);
+    _mm_storeu_si128(p, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(p), in), out));
+  }
+  return x;
+}
 }  // namespace
 
 int FixedRow(const FixedTaps& taps, const std::uint8_t* const* rows, std::uint8_t* out, int n) {
@@ -118,6 +163,9 @@ int FixedRow(const FixedTaps& taps, const std::uint8_t* const* rows, std::uint8_
   return FixedRowAny<16>(taps, rows, out, n);
 }
 int MedianRow(const std::uint8_t* const* rows, std::uint8_t* out, int n) { return MedianRowL<16>(rows, out, n); }
+int SlideColumns(std::uint16_t* col, const std::uint8_t* entering, const std::uint8_t* leaving, int n) {
+  return SlideColumnsVec(col, entering, leaving, n);
+}
 int WeightedColumns(const std::uint8_t* const* rows, const std::uint16_t* wv, int taps, std::uint16_t* col, int n) {
   return ColumnsVec(rows, wv, taps, col, n);
 }

@@ -46,10 +46,17 @@ void Smooth(const Smoothing& k, YROIBW8* src, YROIBW8* dst) {
   const int padded = s.width + 2 * r;
   std::vector<std::uint16_t> col(static_cast<std::size_t>(padded));
   const std::uint8_t* rows[7];
+  const bool uniform = k.mul != 1;
   for (int y = 0; y < s.height; ++y) {
     win.MoveTo(y);
-    for (int j = 0; j < k.taps; ++j) rows[j] = win.Row(j - r) - r;
-    imaging::WeightedColumns(level, rows, k.wv, k.taps, col.data(), padded);
+    if (uniform && y > 0) {
+      // The window keeps the row that just left it: the column sums move
+      // down by one row entering and one leaving.
+      imaging::SlideColumns(level, col.data(), win.Row(r) - r, win.Row(-r - 1) - r, padded);
+    } else {
+      for (int j = 0; j < k.taps; ++j) rows[j] = win.Row(j - r) - r;
+      imaging::WeightedColumns(level, rows, k.wv, k.taps, col.data(), padded);
+    }
     imaging::WeightedRow(level, col.data(), k.wh, k.taps, k.mul, k.shift, d.Row(y), s.width);
   }
 }
