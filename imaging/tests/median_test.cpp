@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ImageBuilders.h"
+#include "CheckOrder.h"
 #include "SimdLevels.h"
+#include "TraceCapture.h"
 #include "YImage.h"
 #include "filter_test_util.h"
 
@@ -181,6 +183,17 @@ TEST(OlderMorphology, CompositesAndZeroPasses) {
   YImageBW8 other(7, 6);
   EXPECT_EQ(ImgErode(&src, &other, 1, 0), 1403);
   EXPECT_EQ(ImgDilate(&src, nullptr, 1, 0), 1400);
+}
+
+TEST(OlderMorphology, FailedPassTracesThePassLoopThenTheOperation) {
+  TraceCapture capture;
+  YImageBW8 src(4, 4), other(3, 4);
+  EXPECT_EQ(ImgErode(&src, &other, 2, 0), 1403);
+  ASSERT_GE(capture.boxes.size(), 2u);
+  const auto n = capture.boxes.size();
+  EXPECT_EQ(capture.boxes[n - 2], testsupport::TraceText("ImgErodeDilate", 1403));
+  EXPECT_EQ(capture.boxes[n - 1], testsupport::TraceText("ImgErode", 1403));
+  EXPECT_EQ(std::count(capture.boxes.begin(), capture.boxes.end(), capture.boxes[n - 2]), 1);
 }
 
 }  // namespace

@@ -79,8 +79,7 @@ Y_ERRORS ErodeDilate(YROIBW8* src, YROIBW8* dst, int passes, int outside, bool d
   code = dilate ? Pass<true>(src, dst, outside) : Pass<false>(src, dst, outside);
   for (int i = 1; i < passes && code == 0; ++i)
     code = dilate ? Pass<true>(dst, dst, outside) : Pass<false>(dst, dst, outside);
-  if (code != 0) YTraceError("ImgErodeDilate");
-  return code;
+  return code;  // a failed pass has raised "ImgErodeDilate" already
 }
 
 short Finish(Y_ERRORS code, const char* trace) {
