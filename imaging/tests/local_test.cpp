@@ -284,3 +284,36 @@ TEST(Distance, EqualsBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A destination that is another window onto pixels the source also covers
+// gets the result a separate image would.
+TEST(NeighbourhoodAliasing, OverlappingWindowsEqualSeparateImages) {
+  YKernel sobel(KERNEL_SOBEL_X);
+  YKernel general(3, 2, 1.0f, 0, DO_NOT_RECTIFY, 0);
+  general.SetKernelData(0, 0, 1.0f);
+  general.SetKernelData(2, 1, -1.0f);
+  const std::function<void(YROIBW8*, YROIBW8*)> ops[] = {
+      [](YROIBW8* s, YROIBW8* d) { ImgMedian(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { ImgMedian(s, d, 300); },
+      [&](YROIBW8* s, YROIBW8* d) { ImgConvolKernel(s, d, &sobel); },
+      [&](YROIBW8* s, YROIBW8* d) { ImgConvolKernel(s, d, &general); },
+      [](YROIBW8* s, YROIBW8* d) { ImgConvolUniform7x7(s, d); },
+      [](YROIBW8* s, YROIBW8* d) { ImgLocalDeviation(s, d, 2, 1); },
+  };
+  for (std::size_t i = 0; i < std::size(ops); ++i) {
+    YImageBW8 big(24, 14);
+    testsupport::FillNoise(big, static_cast<unsigned>(i));
+    YROIBW8 src(&big, 0, 0, 17, 11), dst(&big, 3, 2, 17, 11);
+    YImageBW8 copy(17, 11), want(17, 11);
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 17; ++x) copy.SetPixel(src.GetPixel(x, y), x, y);
+    ops[i](&copy, &want);
+    ops[i](&src, &dst);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(testsupport::Pixels(dst), testsupport::Pixels(want)) << i;
+  }
+}
+
+}  // namespace
