@@ -177,6 +177,7 @@ AviStatus AviFileOpen(AviFile** file, const char* name, unsigned mode, const voi
     std::FILE* probe = std::fopen(name, "ab");
     if (!probe) return errno == EACCES || errno == EROFS ? kAviErrReadOnly : kAviErrFileOpen;
     std::fclose(probe);
+    f->existed = existing != nullptr;
     if (!existing) std::remove(name);
     *file = f.release();
     return kAviOk;

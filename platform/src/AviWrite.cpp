@@ -121,14 +121,14 @@ AviFile::~AviFile() {
   if (fp) std::fclose(fp);
 }
 
-// Writes the index and the final headers. A file whose headers could not be
-// written is removed: it holds no movie.
+// Writes the index and the final headers. A file this object made whose
+// headers could not be written is removed: it holds no movie.
 void AviFile::Finish() {
   if (!fp) return;
   if (format.empty()) {  // the headers could not be written
     std::fclose(fp);
     fp = nullptr;
-    std::remove(path.c_str());
+    if (!existed) std::remove(path.c_str());
     return;
   }
   std::vector<std::uint8_t> idx;

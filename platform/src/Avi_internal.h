@@ -30,6 +30,7 @@ struct AviFile : AviObject {
   bool writing = false;
   std::FILE* fp = nullptr;
   std::string path;
+  bool existed = false;               // writing: the path named a file before it was opened
   // Writing.
   AviStream* stream = nullptr;        // the one stream (not a reference)
   std::vector<std::uint8_t> format;   // set on the stream

@@ -520,7 +520,7 @@ TEST_F(Sequence, EveryStatusMapsToAFailure) {
       {lp::kAviErrNoCompressor, 1152}, {lp::kAviErrReadOnly, 1110}, {lp::kAviErrNoData, 1150},
       {-1, 32767}, {-4, 1003}, {-5, 104}, {-10, 1418}, {-13, 105}, {-14, 1003}, {-15, 1102},
       {-17, 1103}, {-18, 1104}, {-19, 1153},
-      {lp::kAviErrBadParam, 32767}, {lp::kAviErrFileWrite, 32767}, {-2, 32767},
+      {lp::kAviErrFileWrite, 1104}, {lp::kAviErrBadParam, 32767}, {-2, 32767},
   };
   TraceCapture boxes(Y_TRACE_DISPLAY_MESSAGE);
   for (const Case& c : cases) {
@@ -601,6 +601,23 @@ TEST_F(Sequence, ForeignLayouts) {
     EXPECT_EQ(back.GetPixel(0, 0), 1) << "top row first in a top-down frame";
     EXPECT_EQ(back.GetPixel(3, 1), 8);
   }
+}
+
+// A device that refuses every write: each frame fails with 1104, is not
+// counted, and still takes its frame index.
+TEST_F(Sequence, FailedWritesReportAndKeepGoing) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP();
+  YImageSequence s(256, 256, Y_IMAGE_BW8);
+  s.StartSaving("/dev/full", kNoDialog);
+  ASSERT_EQ(YGetError(), 0);
+  YImageBW8 img(256, 256);
+  for (int i = 0; i < 2; ++i) {
+    s.AddImage(&img);
+    EXPECT_EQ(YGetError(), 1104);
+  }
+  EXPECT_EQ(s.GetCount(), 0);
+  s.CloseFile();
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 TEST_F(Sequence, QueueKeepsOrderAcrossBlocks) {

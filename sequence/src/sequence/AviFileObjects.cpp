@@ -30,6 +30,7 @@ void MapAviStatus(int status, const char* function) {
       {kStatusBadType, 1418},               {kStatusCancelled, 105},       {kStatusBadMove, 1003},
       {kStatusNotOpened, 1102},             {kStatusNoFrame, 1103},        {kStatusWriteFailed, 1104},
       {kStatusFormatRefused, 1153},         {kStatusShortBuffer, 1403},
+      {p::kAviErrFileWrite, 1104},
   };
   Y_ERRORS code = 0;
   for (const Row& r : kTable)
