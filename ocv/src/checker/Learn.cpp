@@ -87,15 +87,74 @@ void YChecker::Register() {
 
 namespace {
 
-template <class F>
-void ForEachPixel(YImage<unsigned char>& p, YImage<unsigned short>& s, YImage<unsigned int>& q, F f) {
-  const int w = s.GetWidth(), h = s.GetHeight();
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* pr = p.GetImagePtr(0, y);
-    unsigned short* sr = s.GetImagePtr(0, y);
-    unsigned int* qr = q.GetImagePtr(0, y);
-    for (int x = 0; x < w; ++x) f(pr[x], sr[x], qr[x]);
+// Row workers: plain loops over raw rows, which the compiler vectorises.
+void FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+  for (int x = 0; x < w; ++x) S[x] = p[x];
+  if (squares)
+    for (int x = 0; x < w; ++x) Q[x] = static_cast<unsigned>(p[x]) * p[x];
+}
+
+void AddSample(const unsigned char* __restrict p, unsigned short* __restrict S, unsigned int* __restrict Q, int w,
+               bool squares) {
+  if (squares) {
+    for (int x = 0; x < w; ++x) {
+      // A square of a byte fits 16 bits: a 16-bit multiply, then widened.
+      const unsigned short v = p[x];
+      const unsigned short square = static_cast<unsigned short>(v * v);
+      S[x] = static_cast<unsigned short>(S[x] + v);
+      Q[x] += square;
+    }
+  } else {
+    for (int x = 0; x < w; ++x) S[x] = static_cast<unsigned short>(S[x] + p[x]);
   }
+}
+
+void AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {
+  for (int x = 0; x < w; ++x) {
+    const int dev = static_cast<int>(p[x] * N) - static_cast<int>(S[x]);
+    const unsigned a = static_cast<unsigned>(dev < 0 ? -dev : dev);
+    Q[x] = first ? a : Q[x] + a;
+  }
+}
+
+// mean = S / N exactly: S and N are exact in single precision and a
+// quotient below an integer k stays at least 1/N below it, far more than
+// the rounding of a quotient below 256.
+void Limits(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w, unsigned N,
+            bool rms, float k) {
+  // In the RMS model Q is at most 257 * 255^2, below 2^31: the signed
+  // conversion, which vectorises, is exact.
+  const float n = static_cast<float>(N);
+  const double dn = N, dk = k;
+  if (rms) {
+    for (int x = 0; x < w; ++x) {
+      const int s = S[x];
+      const double q = static_cast<int>(Q[x]);
+      const int mean = static_cast<int>(static_cast<float>(s) / n);
+      double v = dn * q - static_cast<double>(s) * s;
+      v = std::sqrt(v > 0.0 ? v : 0.0) * dk;
+      // Beyond 512 the band covers every grey level anyway.
+      const int d = static_cast<int>(v < 512.0 ? v : 512.0);
+      const int l = mean - d, h = mean + d;
+      lo[x] = static_cast<unsigned char>(l < 0 ? 0 : l);
+      hi[x] = static_cast<unsigned char>(h > 255 ? 255 : h);
+    }
+  } else {
+    for (int x = 0; x < w; ++x) {
+      const int mean = static_cast<int>(static_cast<float>(static_cast<int>(S[x])) / n);
+      const double v = static_cast<double>(Q[x]) * dk;
+      const int d = static_cast<int>(v < 512.0 ? v : 512.0);
+      const int l = mean - d, h = mean + d;
+      lo[x] = static_cast<unsigned char>(l < 0 ? 0 : l);
+      hi[x] = static_cast<unsigned char>(h > 255 ? 255 : h);
+    }
+  }
+}
+
+template <class Row>
+void Rows(YImage<unsigned char>& p, YImage<unsigned short>& s, YImage<unsigned int>& q, Row row) {
+  const int w = s.GetWidth();
+  for (int y = 0; y < s.GetHeight(); ++y) row(p.GetImagePtr(0, y), s.GetImagePtr(0, y), q.GetImagePtr(0, y), w);
 }
 
 }  // namespace
@@ -123,8 +182,8 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
     case OCV_LEARN_AVERAGE:
       if (!op.Check(state != 0, 11009) || !op.Check(state == 1 || state == 2, 11010) || !sized()) return;
       if (!op.Check(N < kMaxSamples, 1007)) return;
-      ForEachPixel(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](unsigned char p, unsigned short& S, unsigned int&) {
-        S = static_cast<unsigned short>(state == 1 ? p : S + p);
+      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
+        (state == 1 ? FirstSample : AddSample)(p, S, Q, w, false);
       });
       ++N;
       m_un32LearningState = 2;
@@ -133,16 +192,9 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
       if (!op.Check(state != 0, 11009) || !op.Check(state == 1 || state == 3 || state == 6, 11010) || !sized())
         return;
       if (!op.Check(N < kMaxSamples, 1007)) return;
-      ForEachPixel(m_RegisteredImage, m_SumImage, m_SquareSumImage,
-                   [state](unsigned char p, unsigned short& S, unsigned int& Q) {
-                     if (state == 1) {
-                       S = p;
-                       Q = unsigned{p} * p;
-                     } else {
-                       S = static_cast<unsigned short>(S + p);
-                       Q += unsigned{p} * p;
-                     }
-                   });
+      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
+        (state == 1 ? FirstSample : AddSample)(p, S, Q, w, true);
+      });
       ++N;
       ++M;
       m_un32LearningState = 3;
@@ -151,11 +203,9 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
       if (!op.Check(state != 0, 11009) || !op.Check(state == 2 || state == 4 || state == 7, 11010) || !sized())
         return;
       if (!op.Check(M < kMaxSamples, 1007)) return;
-      ForEachPixel(m_RegisteredImage, m_SumImage, m_SquareSumImage,
-                   [state, N](unsigned char p, unsigned short& S, unsigned int& Q) {
-                     const long long dev = std::llabs(static_cast<long long>(p) * N - S);
-                     Q = static_cast<unsigned>(state == 2 ? dev : Q + dev);
-                   });
+      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state, N](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
+        AddDeviation(p, S, Q, w, N, state == 2);
+      });
       ++M;
       if (state == 2) m_un32LearningState = 4;
       return;
@@ -166,25 +216,9 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
       const bool rms = state == 3 || state == 6;
       const float k = rms ? m_f32RelativeTolerance / static_cast<float>(M)
                           : m_f32RelativeTolerance / static_cast<float>(N * M);
-      const int w = m_SumImage.GetWidth(), h = m_SumImage.GetHeight();
-      for (int y = 0; y < h; ++y) {
-        const unsigned short* sr = m_SumImage.GetImagePtr(0, y);
-        const unsigned int* qr = m_SquareSumImage.GetImagePtr(0, y);
-        unsigned char* lo = m_LowImage.GetImagePtr(0, y);
-        unsigned char* hi = m_HighImage.GetImagePtr(0, y);
-        for (int x = 0; x < w; ++x) {
-          const long long mean = sr[x] / N;
-          long long d;
-          if (rms) {
-            const double v = static_cast<double>(N) * qr[x] - static_cast<double>(sr[x]) * sr[x];
-            d = static_cast<long long>(std::sqrt(v > 0 ? v : 0.0) * static_cast<double>(k));
-          } else {
-            d = static_cast<long long>(static_cast<double>(qr[x]) * static_cast<double>(k));
-          }
-          lo[x] = static_cast<unsigned char>(std::clamp(mean - d, 0LL, 255LL));
-          hi[x] = static_cast<unsigned char>(std::clamp(mean + d, 0LL, 255LL));
-        }
-      }
+      for (int y = 0; y < m_SumImage.GetHeight(); ++y)
+        Limits(m_SumImage.GetImagePtr(0, y), m_SquareSumImage.GetImagePtr(0, y), m_LowImage.GetImagePtr(0, y),
+               m_HighImage.GetImagePtr(0, y), m_SumImage.GetWidth(), N, rms, k);
       m_un32LearningState = rms ? 6 : 7;
       return;
     }
