@@ -187,3 +187,12 @@ TEST(OcrSkew, DeskewTurnsTheTextUpright) {
   again.MeasureSkew();
   EXPECT_NEAR(again.GetSkewAngle(), 0.0f, 0.6f);  // degrees
 }
+
+TEST(OcrSegment, NothingSegmentedYet) {
+  YOCR ocr;
+  YImageBW8 img(20, 20);
+  EXPECT_EQ(ocr.FindAllChars(&img), 0);
+  EXPECT_EQ(ocr.GetNumChars(), 0);
+  ocr.Deskew();
+  EXPECT_EQ(YGetError(), 1400);
+}

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Gdi.h"
 #include "TempFiles.h"
 #include "YOCV.h"
 
@@ -281,4 +285,112 @@ TEST_F(CheckerBatch, BadFilesLeaveTheCheckerAsItWas) {
     EXPECT_EQ(d.GetToleranceX(), 7u) << k.name;
     EXPECT_EQ(d.GetLearningState(), 0u) << k.name;
   }
+}
+
+namespace {
+struct Recorder {
+  HDC dc = lumarix::platform::CreateRasterDC(4, 4);
+  Recorder() { lumarix::platform::SetRecording(dc, true); }
+  ~Recorder() { DeleteDC(dc); }
+  std::vector<std::string> Calls() {
+    auto calls = lumarix::platform::RecordedCalls(dc);
+    lumarix::platform::ClearRecordedCalls(dc);
+    return calls;
+  }
+};
+}  // namespace
+
+TEST(Checker, DrawingFollowsTheDegreesOfFreedom) {
+  YImageBW8 src(100, 80);
+  YChecker c;
+  Recorder r;
+  c.Draw(r.dc, OCV_DRAW_PATTERNS);
+  EXPECT_TRUE(r.Calls().empty());
+  c.Attach(&src);
+  c.Draw(r.dc, OCV_DRAW_PATTERNS, 0, 2.0f, 2.0f);
+  const auto both = r.Calls();
+  c.Draw(r.dc, OCV_DRAW_PATTERNS, 0, 2.0f, 0.0f);
+  EXPECT_EQ(r.Calls(), both);
+  c.SetDegreesOfFreedom(1);
+  c.Draw(r.dc, OCV_DRAW_PATTERNS, 0, 2.0f, 2.0f);
+  const auto one = r.Calls();
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(both.size(), 2 * one.size());
+  EXPECT_TRUE(std::equal(one.begin(), one.end(), both.begin()));
+  c.Draw(r.dc, OCV_DRAW_INSET_AREA, 1);
+  EXPECT_FALSE(r.Calls().empty());
+  c.Draw(r.dc, static_cast<OCV_DRAWING_MODES>(9));
+  EXPECT_TRUE(r.Calls().empty());
+}
+
+TEST(Checker, DarkLightNormalisationUsesTheReferenceLevels) {
+  // Two grey levels, 60 and 160, in a texture the matchers can follow.
+  YImageBW8 src(200, 160);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 200; ++x) *src.GetImagePtr(x, y) = Label(x, y) > 100 ? 160 : 60;
+  YChecker c;
+  c.Attach(&src);
+  c.SetTolerance(10, 10);
+  c.SetNormalize(OCV_NORMALIZE_DARK_LIGHT);
+  c.Register();
+  ASSERT_EQ(YGetError(), 0);
+  // The references are the class averages of the first sample.
+  EXPECT_GT(c.GetDarkGray(), 55.0f);
+  EXPECT_LT(c.GetDarkGray(), 90.0f);
+  EXPECT_GT(c.GetLightGray(), 120.0f);
+  EXPECT_LT(c.GetLightGray(), 165.0f);
+  const float d0 = c.GetDarkGray(), l0 = c.GetLightGray();
+  const int w = c.m_RegisteredImage.GetWidth(), h = c.m_RegisteredImage.GetHeight();
+  std::vector<int> first;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) first.push_back(c.m_RegisteredImage.GetPixel(x, y));
+  c.SetDarkGray(20.0f);
+  c.SetLightGray(220.0f);
+  c.Register();
+  ASSERT_EQ(YGetError(), 0);
+  // The same sample again: its class averages d0 and l0 go to 20 and 220.
+  const float gain = 200.0f / (l0 - d0), offset = 20.0f - d0 * gain;
+  int worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float want = std::clamp(first[static_cast<std::size_t>(y * w + x)] * gain + offset, 0.0f, 255.0f);
+      worst = std::max(worst, static_cast<int>(std::fabs(c.m_RegisteredImage.GetPixel(x, y) - want) + 0.5f));
+    }
+  // Within one input grey step (the gain is about 2.5).
+  EXPECT_LE(worst, 2);
+}
+
+TEST(Checker, AbsoluteDeviationLimits) {
+  YImageBW8 src;
+  Sample(src, 3);
+  YChecker c;
+  c.Attach(&src);
+  c.SetTolerance(10, 10);
+  c.SetNormalize(OCV_NORMALIZE_NONE);
+  c.SetRelativeTolerance(2.0f);
+  c.Register();
+  const int w = c.m_RegisteredImage.GetWidth(), h = c.m_RegisteredImage.GetHeight();
+  auto fill = [&](unsigned char v) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) *c.m_RegisteredImage.GetImagePtr(x, y) = v;
+  };
+  // Samples 100 and 110: S = 210, deviations |2p - S| = 10 each, Q = 20;
+  // k = 2 / (2 * 2), d = 10, mean 105.
+  for (unsigned char v : {100, 110}) {
+    fill(v);
+    c.Learn(OCV_LEARN_AVERAGE);
+  }
+  for (unsigned char v : {100, 110}) {
+    fill(v);
+    c.Learn(OCV_LEARN_ABS_DEVIATION);
+    ASSERT_EQ(YGetError(), 0);
+  }
+  c.Learn(OCV_LEARN_READY);
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(c.GetLearningState(), 7u);
+  EXPECT_EQ(c.m_LowImage.GetPixel(5, 5), 95);
+  EXPECT_EQ(c.m_HighImage.GetPixel(5, 5), 115);
+  // More deviation samples keep state 7.
+  c.Learn(OCV_LEARN_ABS_DEVIATION);
+  EXPECT_EQ(c.GetLearningState(), 7u);
 }
