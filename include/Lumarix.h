@@ -9,3 +9,5 @@
 #include "YMatch.h"
 #include "YMeasure.h"
 #include "YSequence.h"
+#include "YOCV.h"
+#include "YOCR.h"
