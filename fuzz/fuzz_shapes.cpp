@@ -1,0 +1,54 @@
+// Shape files: the first byte picks the receiving shape class, the rest is
+// the file. A loaded tree is then validated, drawn and saved again, so
+// whatever a file can set up (lattices, arcs, names) is exercised too.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "Gdi.h"
+#include "YShape.h"
+
+namespace {
+
+YShape* Receiver(std::uint8_t pick) {
+  switch (pick % 7) {
+    case 0: return new YPointShape;
+    case 1: return new YLineShape;
+    case 2: return new YCircleShape;
+    case 3: return new YFrameShape;
+    case 4: return new YRectangleShape;
+    case 5: return new YWedgeShape;
+    default: return new YWorldShape;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  YSetTraceMode(Y_TRACE_SILENT);
+  if (size < 1) return 0;
+  static const std::string path = "/tmp/lumarix_fuzz_shape_" + std::to_string(getpid());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+  YShape* s = Receiver(data[0]);
+  for (int daughters : {0, 1}) {
+    YOk();
+    s->Load(path.c_str(), daughters);
+  }
+  if (YGetError() == 0) {
+    s->SetAutoArrange(1, 1);
+    s->InvalidateWorld();
+    s->ValidateWorld();
+    HDC dc = lumarix::platform::CreateRasterDC(16, 16);
+    s->Draw(dc, INS_DRAW_NOMINAL, 1);
+    DeleteDC(dc);
+    s->Save(path.c_str(), 1);
+  }
+  delete s;
+  std::remove(path.c_str());
+  return 0;
+}
