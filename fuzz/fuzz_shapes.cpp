@@ -8,19 +8,23 @@
 #include <string>
 
 #include "Gdi.h"
+#include "YBaseImage.h"
 #include "YShape.h"
 
 namespace {
 
 YShape* Receiver(std::uint8_t pick) {
-  switch (pick % 7) {
+  switch (pick % 10) {
     case 0: return new YPointShape;
     case 1: return new YLineShape;
     case 2: return new YCircleShape;
     case 3: return new YFrameShape;
     case 4: return new YRectangleShape;
     case 5: return new YWedgeShape;
-    default: return new YWorldShape;
+    case 6: return new YWorldShape;
+    case 7: return new YPointMeasure;
+    case 8: return new YLineMeasure;
+    default: return new YCircleMeasure;
   }
 }
 
@@ -43,8 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s->SetAutoArrange(1, 1);
     s->InvalidateWorld();
     s->ValidateWorld();
+    // Sampling a gauge: only for a sane sample count (a file may ask for
+    // millions of samples, which is slow but not wrong).
+    auto* l = dynamic_cast<YLineMeasure*>(s);
+    auto* c = dynamic_cast<YCircleMeasure*>(s);
+    const bool sane = (!l || l->GetNumSamples() <= 4096) && (!c || c->GetNumSamples() <= 4096);
     HDC dc = lumarix::platform::CreateRasterDC(16, 16);
     s->Draw(dc, INS_DRAW_NOMINAL, 1);
+    s->Draw(dc, INS_DRAW_MEASURED, 1);
+    if (sane) {
+      s->Draw(dc, INS_DRAW_SAMPLED_TOLERANCES, 0);
+      YImageBW8 img(24, 24);
+      s->SetActive(1, 0);
+      s->Process(&img, 0);
+    }
     DeleteDC(dc);
     s->Save(path.c_str(), 1);
   }

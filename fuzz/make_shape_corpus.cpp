@@ -65,6 +65,17 @@ int main(int argc, char** argv) {
   YWedgeShape wedge(0, 0, 20, -5, 0, 1);
   wedge.SetIndexed(2, 2);
   Seed(dir, "wedge_slots", 5, wedge, 1);
+  YPointMeasure pg(5, 5);
+  pg.SetTolerance(4, 0.1f);
+  Seed(dir, "point_gauge", 7, pg, 1);
+  YLineMeasure lg;
+  lg.Set(YLine(YPoint(10, 10), 12, 0.1f));
+  lg.SetSamplingStep(1);
+  Seed(dir, "line_gauge", 8, lg, 1);
+  YCircleMeasure cg;
+  cg.Set(YCircle(YPoint(12, 12), 16, 0, 1));
+  cg.SetSamplingStep(1);
+  Seed(dir, "circle_gauge", 9, cg, 1);
   delete root;
   return 0;
 }

@@ -382,10 +382,7 @@ TEST_F(ShapeFiles, EveryTruncationFailsAndLeavesTheShapeAsItWas) {
   for (std::size_t n = 0; n < full.size(); n += (n < 200 ? 1 : 7)) {
     Write(q, std::vector<unsigned char>(full.begin(), full.begin() + n));
     target.Load(q.c_str(), 1);
-    const int code = YGetError();
-    // A cut that only loses the trailing frame sizes ends quietly.
-    if (code == 0) continue;
-    EXPECT_EQ(code, n < 4 || n >= 8 ? 1103 : 1103) << n;
+    EXPECT_EQ(YGetError(), 1103) << n;
     target.Save(s.c_str(), 1);
     ASSERT_EQ(Read(r), Read(s)) << "changed by a file cut at " << n;
   }

@@ -45,6 +45,9 @@ YShape* MakeShape(std::uint32_t type) {
     case INS_WEDGE_SHAPE: s = new (std::nothrow) YWedgeShape(0, 0, 1, 0, 0, 1); break;
     case INS_RECTANGLE_SHAPE: s = new (std::nothrow) YRectangleShape(0, 0, 1, 1, 0); break;
     case INS_FRAME_SHAPE: s = new (std::nothrow) YFrameShape(0, 0, 0, 1, 64, 64, 0); break;
+    case INS_POINT_MEASURE: s = new (std::nothrow) YPointMeasure(0, 0); break;
+    case INS_LINE_MEASURE: s = new (std::nothrow) YLineMeasure; break;
+    case INS_CIRCLE_MEASURE: s = new (std::nothrow) YCircleMeasure; break;
     default:
       YSetError(32767);
       return nullptr;
@@ -267,10 +270,7 @@ bool GeometryHead(G& geometry, void* file, int save, unsigned version) {
     Body b(file, save);
     std::uint8_t v = 1;
     b.Byte(v);
-    if (!b.ok()) {
-      YOk();  // a short version byte ends the body quietly
-      return false;
-    }
+    if (!b.ok()) return false;
     if (!save && v > 1) {
       YSetError(kErrShapeVersion);
       return false;
@@ -332,10 +332,7 @@ void YWorldShape::Serialize(void* file, int save, unsigned version, int daughter
     Body b(file, save);
     std::uint8_t v = 1;
     b.Byte(v);
-    if (!b.ok()) {
-      YOk();
-      return;
-    }
+    if (!b.ok()) return;
     if (!save && v > 1) {
       YSetError(kErrShapeVersion);
       return;

@@ -65,16 +65,12 @@ unsigned CellIndex(bool indexed, unsigned rows, unsigned slots, unsigned col, un
   return static_cast<unsigned>(i);
 }
 
-// The row count after the daughters; a short transfer ends the body quietly.
+// The row count after the daughters (a short transfer: 1103 or 1104).
 void RowCount(void* file, int save, std::uint32_t& rows) {
   Body b(file, save);
   std::uint32_t v = rows;
   b.U32(v);
-  if (!b.ok()) {
-    YOk();
-    return;
-  }
-  rows = v;
+  if (b.ok()) rows = v;
 }
 
 }  // namespace
@@ -280,10 +276,7 @@ void YRectangleShape::Serialize(void* file, int save, unsigned version, int daug
     Body b(file, save);
     std::uint8_t v = 1;
     b.Byte(v);
-    if (!b.ok()) {
-      YOk();
-      return;
-    }
+    if (!b.ok()) return;
     if (!save && v > 1) return YSetError(kErrShapeVersion), void();
   }
   YRectangle g = m_Rectangle;
@@ -610,10 +603,7 @@ void YWedgeShape::Serialize(void* file, int save, unsigned version, int daughter
     Body b(file, save);
     std::uint8_t v = 1;
     b.Byte(v);
-    if (!b.ok()) {
-      YOk();
-      return;
-    }
+    if (!b.ok()) return;
     if (!save && v > 1) return YSetError(kErrShapeVersion), void();
   }
   YWedge g = m_Wedge;
