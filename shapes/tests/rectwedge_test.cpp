@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TraceCapture.h"
+#include "YBaseImage.h"
 #include "YShape.h"
 #include "YUnits.h"
 
@@ -516,6 +517,71 @@ TEST_F(ShapeFiles, ANewerBodyVersionIsRefused) {
   Write(p, b);
   r.Load(p.c_str(), 0);
   EXPECT_EQ(YGetError(), 12010);
+}
+
+// --- masks ---------------------------------------------------------------------
+
+TEST_F(ShapeFiles, RectangleMaskRuns) {
+  YImageBW8 img(70, 50);
+  YRectangleShape r(50, 40, 20, 10, 0);
+  r.SetupMask(&img);
+  ASSERT_EQ(YGetError(), 0);
+  YVectorTemplate<YRun>& runs = img.GetMaskRuns();
+  ASSERT_EQ(runs.GetNumElements(), 10u);
+  for (unsigned i = 0; i < 10; ++i) {
+    const YRun& run = runs.GetDataPtr()[i];
+    EXPECT_EQ(run.y, 35 + static_cast<int>(i));
+    EXPECT_EQ(run.x, 40);
+    EXPECT_EQ(run.end - run.start, 21);
+    EXPECT_EQ(img.GetRunPtr(run), img.GetImagePtr(40, 35 + i));
+  }
+  // Partly outside: clipped to the region's columns and rows.
+  YImageBW8 small(45, 38);
+  r.SetupMask(&small);
+  ASSERT_EQ(small.GetMaskRuns().GetNumElements(), 3u);
+  EXPECT_EQ(small.GetMaskRuns().GetDataPtr()[2].y, 37);
+  EXPECT_EQ(small.GetMaskRuns().GetDataPtr()[0].end - small.GetMaskRuns().GetDataPtr()[0].start, 5);
+  // Colour regions count 3 bytes a pixel; far outside: no runs.
+  YImageC24 colour(70, 50);
+  r.SetupMask(&colour);
+  EXPECT_EQ(colour.GetMaskRuns().GetDataPtr()[0].end - colour.GetMaskRuns().GetDataPtr()[0].start, 63);
+  YRectangleShape away(-500, 40, 20, 10, 0);
+  away.SetupMask(&img);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(img.GetMaskRuns().GetNumElements(), 0u);
+  // A turned rectangle: every masked pixel lies inside it (up to a pixel).
+  YRectangleShape t(35, 25, 30, 12, 30);
+  t.SetupMask(&img);
+  ASSERT_GT(img.GetMaskRuns().GetNumElements(), 20u);
+  unsigned count = 0;
+  for (unsigned i = 0; i < img.GetMaskRuns().GetNumElements(); ++i) {
+    const YRun& run = img.GetMaskRuns().GetDataPtr()[i];
+    for (int x = run.x; x < run.x + (run.end - run.start); ++x, ++count) {
+      const YPoint p = t.DisplayToLocal(x, run.y);  // the rectangle's own frame
+      EXPECT_LE(std::fabs(p.x), 15 + 1.5);
+      EXPECT_LE(std::fabs(p.y), 6 + 1.5);
+    }
+  }
+  EXPECT_NEAR(count, 360, 40);
+}
+
+TEST_F(ShapeFiles, WedgeMaskIsTheOuterDisc) {
+  YImageBW8 img(40, 40);
+  YWedgeShape w(YPoint(20, 20), 10, -3, 0, 90.0f);  // outer radius 5, inner 2, a quarter
+  w.SetupMask(&img);
+  ASSERT_EQ(YGetError(), 0);
+  unsigned count = 0;
+  for (unsigned i = 0; i < img.GetMaskRuns().GetNumElements(); ++i) {
+    const YRun& run = img.GetMaskRuns().GetDataPtr()[i];
+    for (int x = run.x; x < run.x + (run.end - run.start); ++x, ++count)
+      EXPECT_LE(std::hypot(x - 20.0, run.y - 20.0), 5.0 + 1e-4);
+  }
+  // The integer points of the closed disc of radius 5 but the two where a
+  // row only touches the circle (a double root counts as none).
+  EXPECT_EQ(count, 81u - 2);
+  YImageBW8 none;
+  w.SetupMask(&none);
+  EXPECT_EQ(YGetError(), 1400);
 }
 
 }  // namespace
