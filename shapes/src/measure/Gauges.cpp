@@ -66,6 +66,52 @@ void DrawSegment(HDC hdc, const YTransition& t, int x0, int y0, int x1, int y1) 
   }
 }
 
+// The conversions between a gauge's mother coordinates and sensor pixels
+// for one measurement. Frames are similarities, so under a calibration
+// without tilt, distortion or a user model the whole chain is affine: it is
+// then taken from three points once (and checked on two more) instead of
+// walking the tree and the model for every sample end.
+class SensorMap {
+ public:
+  explicit SensorMap(YShape* frame) : frame_(frame) {
+    YWorldShape* world = frame->GetWorldShape();
+    const unsigned curved = INS_TILTED | INS_DISTORTED | INS_USER_CALIBRATION;
+    if (world && (world->YWorld::GetCalibrationModes() & curved)) return;
+    const YPoint o = frame->LocalToSensor(YPoint(0, 0));
+    const YPoint x = frame->LocalToSensor(YPoint(1, 0)), y = frame->LocalToSensor(YPoint(0, 1));
+    a_ = x.x - o.x, b_ = y.x - o.x, c_ = o.x, d_ = x.y - o.y, e_ = y.y - o.y, f_ = o.y;
+    const double det = a_ * e_ - b_ * d_;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return;
+    ia_ = e_ / det, ib_ = -b_ / det, id_ = -d_ / det, ie_ = a_ / det;
+    for (const YPoint q : {YPoint(1000, -700), YPoint(-350, 1200)}) {
+      const YPoint exact = frame->LocalToSensor(q), mine = ToSensor(q);
+      if (!(std::fabs(exact.x - mine.x) <= 1e-3f * (1 + std::fabs(exact.x))) ||
+          !(std::fabs(exact.y - mine.y) <= 1e-3f * (1 + std::fabs(exact.y))))
+        return;
+    }
+    affine_ = true;
+  }
+  YPoint ToSensor(YPoint p) const {
+    return YPoint(static_cast<float>(a_ * p.x + b_ * p.y + c_), static_cast<float>(d_ * p.x + e_ * p.y + f_));
+  }
+  YPoint LocalToSensor(YPoint p) const { return affine_ ? ToSensor(p) : frame_->LocalToSensor(p); }
+  YPoint SensorToLocal(YPoint s) const {
+    if (!affine_) return frame_->SensorToLocal(s);
+    const double x = s.x - c_, y = s.y - f_;
+    return YPoint(static_cast<float>(ia_ * x + ib_ * y), static_cast<float>(id_ * x + ie_ * y));
+  }
+  void Ends(YPoint org, YPoint end, int& x0, int& y0, int& x1, int& y1) const {
+    const YPoint a = LocalToSensor(org), b = LocalToSensor(end);
+    x0 = Floor(a.x), y0 = Floor(a.y), x1 = Floor(b.x), y1 = Floor(b.y);
+  }
+
+ private:
+  YShape* frame_;
+  bool affine_ = false;
+  double a_ = 1, b_ = 0, c_ = 0, d_ = 0, e_ = 1, f_ = 0;
+  double ia_ = 1, ib_ = 0, id_ = 0, ie_ = 1;
+};
+
 // Gauge trailer: reserved float, sampling step, reserved int.
 void Trailer(void* file, int save, float& reservedF, float& step, std::int32_t& reservedI) {
   Body b(file, save);
@@ -263,18 +309,24 @@ void YLineMeasure::Measure(YROI<unsigned char>* roi) {
   std::vector<YSampledPoint>& samples = LineSamples();
   samples.assign(n, YSampledPoint{});
   m_un32Valid = 0;
-  YShape* frame = Frame();
+  const SensorMap map(Frame());
+  // Sample segment i, as PlaceSample places it, without its trigonometry.
+  const float th = m_Line.GetRadians(), half = m_Line.GetLength() / 2, tol = GetTolerance();
+  const YPoint along(std::cos(th) * half, std::sin(th) * half), across(-std::sin(th) * tol, std::cos(th) * tol);
+  const YPoint centre = m_Line.GetCenter();
   for (unsigned i = 0; i < n; ++i) {
-    PlaceSample(i, n);
+    const float f = n > 1 ? 2.0f * i / (n - 1) - 1 : 0.0f;
+    const YPoint c = centre + along * f;
     int x0, y0, x1, y1;
-    SensorEnds(frame, m_Transition.GetToleranceSegment(), x0, y0, x1, y1);
+    map.Ends(c - across, c + across, x0, y0, x1, y1);
     m_Transition.Detect(roi, x0, y0, x1, y1);
     if (m_Transition.GetValid()) {
-      samples[i].point = frame->SensorToLocal(m_Transition.GetMeasuredPoint());
+      samples[i].point = map.SensorToLocal(m_Transition.GetMeasuredPoint());
       samples[i].valid = 1;
       ++m_un32Valid;
     }
   }
+  PlaceSample(n - 1, n);
   YOk();
   FitLine();
 }
@@ -434,18 +486,26 @@ void YCircleMeasure::Measure(YROI<unsigned char>* roi) {
   std::vector<YSampledPoint>& samples = CircleSamples();
   samples.assign(n, YSampledPoint{});
   m_un32Valid = 0;
-  YShape* frame = Frame();
+  const SensorMap map(Frame());
+  const bool full = m_Circle.GetFull() != 0;
+  const float t0 = m_Circle.GetRadians(), A = m_Circle.GetRadAmplitude(), r = m_Circle.GetRadius();
+  const float tol = GetTolerance();
+  const YPoint centre = m_Circle.GetCenter();
   for (unsigned i = 0; i < n; ++i) {
-    PlaceSample(i, n);
+    const float f = full ? static_cast<float>(i) / n : (n > 1 ? static_cast<float>(i) / (n - 1) : 0.0f);
+    const float a = t0 + f * A;
+    const YPoint d(std::cos(a), std::sin(a));
+    const YPoint c = centre + d * r;
     int x0, y0, x1, y1;
-    SensorEnds(frame, m_Transition.GetToleranceSegment(), x0, y0, x1, y1);
+    map.Ends(c - d * tol, c + d * tol, x0, y0, x1, y1);
     m_Transition.Detect(roi, x0, y0, x1, y1);
     if (m_Transition.GetValid()) {
-      samples[i].point = frame->SensorToLocal(m_Transition.GetMeasuredPoint());
+      samples[i].point = map.SensorToLocal(m_Transition.GetMeasuredPoint());
       samples[i].valid = 1;
       ++m_un32Valid;
     }
   }
+  PlaceSample(n - 1, n);
   YOk();
   FitCircle();
 }

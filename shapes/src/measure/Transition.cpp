@@ -93,18 +93,28 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   m_Profile.resize(static_cast<std::size_t>(n + 1));
   const long long sa = da > 0 ? 1 : -1;
   std::int32_t* out = m_Profile.data();
+  // bandAt(i) = b0 + floor((2 i db + n) / 2n), stepped: quotient q and
+  // remainder r of num = 2 i db + n by 2n.
+  const long long den = 2 * n, step = 2 * db;
+  const long long num0 = 2 * m * db + n;
+  long long q = FloorDiv(num0, den), r = num0 - q * den;
+  const long long bandStep = xMajor ? pitch : 1;
+  const long long majorStep = xMajor ? sa : sa * pitch, minorStep = xMajor ? pitch : 1;
+  const unsigned char* p = base + (xMajor ? (b0 + q) * pitch + (a0 + sa * m) : (a0 + sa * m) * pitch + (b0 + q));
   for (long long i = m; i <= l; ++i) {
-    const long long a = a0 + sa * i, b = bandAt(i);
-    const unsigned char* p = base + (xMajor ? b * pitch + a : a * pitch + b);
     std::int32_t v;
     if (t < 2) {
       v = *p;
     } else {
       v = 0;
-      const long long bandStep = xMajor ? pitch : 1;
-      for (long long k = 0; k < t; ++k, p += bandStep) v += *p;
+      const unsigned char* w = p;
+      for (long long k = 0; k < t; ++k, w += bandStep) v += *w;
     }
     out[i] = v;
+    p += majorStep;
+    r += step;
+    while (r >= den) r -= den, p += minorStep;
+    while (r < 0) r += den, p -= minorStep;
   }
   for (long long i = 0; i < m; ++i) out[i] = out[m];
   for (long long i = l + 1; i <= n; ++i) out[i] = out[l];
