@@ -14,7 +14,7 @@
 namespace {
 
 YShape* Receiver(std::uint8_t pick) {
-  switch (pick % 10) {
+  switch (pick % 11) {
     case 0: return new YPointShape;
     case 1: return new YLineShape;
     case 2: return new YCircleShape;
@@ -24,7 +24,8 @@ YShape* Receiver(std::uint8_t pick) {
     case 6: return new YWorldShape;
     case 7: return new YPointMeasure;
     case 8: return new YLineMeasure;
-    default: return new YCircleMeasure;
+    case 9: return new YCircleMeasure;
+    default: return new YRectangleMeasure;
   }
 }
 
@@ -51,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // millions of samples, which is slow but not wrong).
     auto* l = dynamic_cast<YLineMeasure*>(s);
     auto* c = dynamic_cast<YCircleMeasure*>(s);
-    const bool sane = (!l || l->GetNumSamples() <= 4096) && (!c || c->GetNumSamples() <= 4096);
+    auto* r = dynamic_cast<YRectangleMeasure*>(s);
+    const bool sane = (!l || l->GetNumSamples() <= 4096) && (!c || c->GetNumSamples() <= 4096) &&
+                      (!r || r->GetNumSamples() <= 4096);
     HDC dc = lumarix::platform::CreateRasterDC(16, 16);
     s->Draw(dc, INS_DRAW_NOMINAL, 1);
     s->Draw(dc, INS_DRAW_MEASURED, 1);

@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
   cg.Set(YCircle(YPoint(12, 12), 16, 0, 1));
   cg.SetSamplingStep(1);
   Seed(dir, "circle_gauge", 9, cg, 1);
+  YRectangleMeasure rg;
+  rg.Set(YRectangle(YPoint(12, 12), 10, 6, 0.05f));
+  rg.SetSamplingStep(1);
+  Seed(dir, "rectangle_gauge", 10, rg, 1);
   delete root;
   return 0;
 }

@@ -195,3 +195,59 @@ class YCircleMeasure : public YCircleShape {
   float m_f32Reserved = 1.0f;
   YCircle m_Measured;
 };
+
+// Sides of a rectangle gauge: x and X at -/+ half size x, y and Y at -/+
+// half size y.
+enum MSR_RECTANGLE_EDGES : std::uint32_t {
+  MSR_EDGE_x = 1,
+  MSR_EDGE_X = 2,
+  MSR_EDGE_y = 4,
+  MSR_EDGE_Y = 8,
+};
+
+// A rectangle fitted through samples across its four sides.
+class YRectangleMeasure : public YRectangleShape {
+ public:
+  YRectangleMeasure();
+  YRectangleMeasure(const YRectangleMeasure& other);
+  INS_SHAPE_TYPES GetType() override { return INS_RECTANGLE_MEASURE; }
+  void Process(YROI<unsigned char>* roi, int recursive) override;
+  YFrame* CastToFrame() override { return GetFound() ? &m_Measured : &m_Rectangle; }
+  void HitTest(int recursive) override;
+  void Drag(int x, int y) override;
+  void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
+  YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
+
+  void Set(const YRectangle& r);
+  unsigned GetActiveEdges() const { return m_un32Active; }
+  void SetActiveEdges(unsigned edges) { m_un32Active = edges; }
+  float GetSamplingStep() const { return m_f32Step; }
+  void SetSamplingStep(float step) { m_f32Step = step; }
+  void SetTolerance(float tolerance, unsigned edges);
+  float GetTolerance(unsigned edge);
+  // Sides in the order x, y, X, Y.
+  YTransition& GetTransition(int side) { return m_Transition[side & 3]; }
+  unsigned GetNumSamplesx() const { return SideSamples(0); }
+  unsigned GetNumSamplesy() const { return SideSamples(1); }
+  unsigned GetNumSamplesX() const { return SideSamples(2); }
+  unsigned GetNumSamplesY() const { return SideSamples(3); }
+  unsigned GetNumSamples() const { return SideSamples(0) + SideSamples(1) + SideSamples(2) + SideSamples(3); }
+  unsigned GetNumValidSamples() const { return m_un32Valid; }
+  void Measure(YROI<unsigned char>* roi);
+  void FitRectangle();
+  const YRectangle& GetMeasuredRectangle() const { return m_Measured; }
+  static const std::vector<YSampledPoint>& GetSamples();
+
+ protected:
+  unsigned SideSamples(int side) const;
+  // The sample segment i of `side` (n samples) in the mother's coordinates.
+  void SampleSegment(int side, unsigned i, unsigned n, YPoint& org, YPoint& end) const;
+  unsigned m_un32Active = 15;
+  float m_f32Step = 0.1f;
+  unsigned m_un32Valid = 0;
+  YTransition m_Transition[4] = {{0.1f, 0}, {0.1f, 0}, {0.1f, 0}, {0.1f, 0}};
+  std::int32_t m_n32Reserved = 0;
+  float m_f32Reserved = 1.0f;
+  YRectangle m_Measured;
+};

@@ -263,3 +263,54 @@ TEST_F(Gauges, GaugesRoundTripThroughFilesAndCopiesAreIndependent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gauges, RectangleGaugeMeasuresABrightRectangle) {
+  YImageBW8 img(120, 80);
+  // 60 x 30 centred at (60.25, 39.75) (edges on the renderer's grid).
+  Render(img, 30, 220, [](double x, double y) { return std::fabs(x - 60.25) < 30 && std::fabs(y - 39.75) < 15; });
+  YRectangleMeasure g;
+  g.Set(YRectangle(YPoint(60, 40), 58, 28, 0));
+  g.SetTolerance(5, 15);
+  g.SetSamplingStep(2);
+  EXPECT_EQ(g.GetNumSamplesx(), 14u);
+  EXPECT_EQ(g.GetNumSamplesy(), 29u);
+  for (MSR_TRANSITION_TYPE type : {MSR_ANY_EDGE, MSR_DARK_TO_LIGHT}) {
+    for (int s = 0; s < 4; ++s) g.GetTransition(s).SetTransitionType(type);
+    g.Measure(&img);
+    ASSERT_TRUE(g.GetFound());
+    const YRectangle& m = g.GetMeasuredRectangle();
+    EXPECT_NEAR(m.GetAngle(), 0, 0.05);
+    EXPECT_NEAR(m.GetSizeX(), 60, 0.05);
+    EXPECT_NEAR(m.GetSizeY(), 30, 0.05);
+    EXPECT_NEAR(m.x, 60.25, 0.05);
+    EXPECT_NEAR(m.y, 39.75, 0.05);
+  }
+  EXPECT_EQ(g.CastToFrame(), static_cast<const YFrame*>(&g.GetMeasuredRectangle()));
+  // One valid sample: not found, nominal.
+  YRectangleMeasure one;
+  one.Set(YRectangle(YPoint(60, 40), 28, 0.05f, 0));  // side x no longer than the step
+  one.SetActiveEdges(MSR_EDGE_x);
+  one.SetTolerance(40, MSR_EDGE_x);
+  EXPECT_EQ(one.GetNumSamples(), 1u);
+  one.Measure(&img);
+  EXPECT_EQ(one.GetNumValidSamples(), 1u);
+  EXPECT_FALSE(one.GetFound());
+  EXPECT_FLOAT_EQ(one.GetMeasuredRectangle().GetSizeX(), 28);
+  // Tolerances per side; a file round trip keeps them.
+  g.SetTolerance(3, MSR_EDGE_x | MSR_EDGE_Y);
+  EXPECT_FLOAT_EQ(g.GetTolerance(MSR_EDGE_x), 3);
+  EXPECT_FLOAT_EQ(g.GetTolerance(MSR_EDGE_y), 5);
+  EXPECT_EQ(g.GetTolerance(3), 0);
+  EXPECT_EQ(YGetError(), 1012);
+  g.Save(path.c_str(), 1);
+  YRectangleMeasure h;
+  h.Load(path.c_str(), 1);
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_FLOAT_EQ(h.GetTolerance(MSR_EDGE_Y), 3);
+  EXPECT_FLOAT_EQ(h.GetSamplingStep(), 2);
+  EXPECT_EQ(h.GetTransition(2).GetTransitionType(), MSR_DARK_TO_LIGHT);
+}
+
+}  // namespace

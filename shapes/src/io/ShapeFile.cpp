@@ -48,6 +48,7 @@ YShape* MakeShape(std::uint32_t type) {
     case INS_POINT_MEASURE: s = new (std::nothrow) YPointMeasure(0, 0); break;
     case INS_LINE_MEASURE: s = new (std::nothrow) YLineMeasure; break;
     case INS_CIRCLE_MEASURE: s = new (std::nothrow) YCircleMeasure; break;
+    case INS_RECTANGLE_MEASURE: s = new (std::nothrow) YRectangleMeasure; break;
     default:
       YSetError(32767);
       return nullptr;
