@@ -7,3 +7,4 @@
 #include "YObject.h"
 #include "YShape.h"
 #include "YMatch.h"
+#include "YMeasure.h"

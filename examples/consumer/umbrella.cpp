@@ -25,5 +25,8 @@ int main() {
   YPointShape point;  // shapes
   YMatch matcher;     // pattern matching
   matcher.SetMaxPositions(1);
+  YMeasure probe;  // measurement
+  probe.SetPointPositionX(4), probe.SetPointPositionY(2), probe.SetPointHVTolerance(3);
+  if (MsrFindPointAlongLine(&image, &probe) != 0) return 1;
   return YFailure() ? 1 : 0;
 }
