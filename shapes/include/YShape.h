@@ -567,4 +567,4 @@ YWorldShape& YOrvaWorld();
 // Null once the library's world shape has been destroyed at exit.
 YWorldShape* YOrvaWorldIfAlive();
 #define OrvaWorld (YOrvaWorld())
-#include "YMeasure.h"
+#include "YGauge.h"

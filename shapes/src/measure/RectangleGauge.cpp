@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "YMeasure.h"
+#include "YGauge.h"
 #include "YUnits.h"
 #include "core/Frame.h"
 #include "io/Body.h"

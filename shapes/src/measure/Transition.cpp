@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "YMeasure.h"
+#include "YGauge.h"
 #include "YUnits.h"
 #include "core/Frame.h"
 #include "io/Body.h"
