@@ -14,7 +14,7 @@
 namespace {
 
 YShape* Receiver(std::uint8_t pick) {
-  switch (pick % 11) {
+  switch (pick % 12) {
     case 0: return new YPointShape;
     case 1: return new YLineShape;
     case 2: return new YCircleShape;
@@ -25,7 +25,8 @@ YShape* Receiver(std::uint8_t pick) {
     case 7: return new YPointMeasure;
     case 8: return new YLineMeasure;
     case 9: return new YCircleMeasure;
-    default: return new YRectangleMeasure;
+    case 10: return new YRectangleMeasure;
+    default: return new YWedgeMeasure;
   }
 }
 
@@ -53,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* l = dynamic_cast<YLineMeasure*>(s);
     auto* c = dynamic_cast<YCircleMeasure*>(s);
     auto* r = dynamic_cast<YRectangleMeasure*>(s);
+    auto* w = dynamic_cast<YWedgeMeasure*>(s);
     const bool sane = (!l || l->GetNumSamples() <= 4096) && (!c || c->GetNumSamples() <= 4096) &&
-                      (!r || r->GetNumSamples() <= 4096);
+                      (!r || r->GetNumSamples() <= 4096) && (!w || w->GetNumSamples() <= 4096);
     HDC dc = lumarix::platform::CreateRasterDC(16, 16);
     s->Draw(dc, INS_DRAW_NOMINAL, 1);
     s->Draw(dc, INS_DRAW_MEASURED, 1);

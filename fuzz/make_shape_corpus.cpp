@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
   rg.Set(YRectangle(YPoint(12, 12), 10, 6, 0.05f));
   rg.SetSamplingStep(1);
   Seed(dir, "rectangle_gauge", 10, rg, 1);
+  YWedgeMeasure wg;
+  wg.Set(YWedge(YPoint(12, 12), 16, -6, 0, 1));
+  wg.SetSamplingStep(1);
+  Seed(dir, "wedge_gauge", 11, wg, 1);
   delete root;
   return 0;
 }

@@ -251,3 +251,54 @@ class YRectangleMeasure : public YRectangleShape {
   float m_f32Reserved = 1.0f;
   YRectangle m_Measured;
 };
+
+// Edges of a wedge gauge: a the origin side, A the end side, r the outer
+// arc, R the inner arc.
+enum MSR_WEDGE_EDGES : std::uint32_t {
+  MSR_EDGE_a = 1,
+  MSR_EDGE_A = 2,
+  MSR_EDGE_r = 4,
+  MSR_EDGE_R = 8,
+};
+
+// Samples across the sides and arcs of a wedge; it fits nothing.
+class YWedgeMeasure : public YWedgeShape {
+ public:
+  YWedgeMeasure();
+  YWedgeMeasure(const YWedgeMeasure& other);
+  INS_SHAPE_TYPES GetType() override { return INS_WEDGE_MEASURE; }
+  void Process(YROI<unsigned char>* roi, int recursive) override;
+  void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
+  YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
+
+  void Set(const YWedge& w);
+  unsigned GetActiveEdges() const { return m_un32Active; }
+  void SetActiveEdges(unsigned edges) { m_un32Active = edges; }
+  float GetSamplingStep() const { return m_f32Step; }
+  void SetSamplingStep(float step) { m_f32Step = step; }
+  void SetTolerance(float tolerance, unsigned edges);
+  float GetTolerance(unsigned edge);
+  // Edges in the order a, r, A, R.
+  YTransition& GetTransition(int edge) { return m_Transition[edge & 3]; }
+  unsigned GetNumSamplesa() const { return EdgeSamples(0); }
+  unsigned GetNumSamplesr() const { return EdgeSamples(1); }
+  unsigned GetNumSamplesA() const { return EdgeSamples(2); }
+  unsigned GetNumSamplesR() const { return EdgeSamples(3); }
+  unsigned GetNumSamples() const { return EdgeSamples(0) + EdgeSamples(1) + EdgeSamples(2) + EdgeSamples(3); }
+  unsigned GetNumValidSamples() const { return m_un32Valid; }
+  void Measure(YROI<unsigned char>* roi);
+  void FitWedge() {}
+  static const std::vector<YSampledPoint>& GetSamples();
+
+ protected:
+  unsigned EdgeSamples(int edge) const;
+  void SampleSegment(int edge, unsigned i, unsigned n, YPoint& org, YPoint& end) const;
+  unsigned m_un32Active = 15;
+  float m_f32Step = 0.1f;
+  unsigned m_un32Valid = 0;
+  YTransition m_Transition[4] = {{0.1f, 0}, {0.1f, 0}, {0.1f, 0}, {0.1f, 0}};
+  std::int32_t m_n32Reserved = 0;
+  float m_f32Reserved = 1.0f;
+  YWedge m_Measured;
+};

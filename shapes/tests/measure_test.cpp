@@ -313,4 +313,54 @@ TEST_F(Gauges, RectangleGaugeMeasuresABrightRectangle) {
   EXPECT_EQ(h.GetTransition(2).GetTransitionType(), MSR_DARK_TO_LIGHT);
 }
 
+TEST_F(Gauges, WedgeGaugeSamplesAlongEachElement) {
+  YImageBW8 img(100, 100);
+  const double cx = 50.25, cy = 49.75;
+  // A bright quarter ring between radii 10 and 30, from 0 to 90 degrees.
+  Render(img, 30, 220, [&](double x, double y) {
+    const double r = std::hypot(x - cx, y - cy), a = std::atan2(y - cy, x - cx);
+    return r > 10 && r < 30 && a > 0 && a < M_PI / 2;
+  });
+  YWedgeMeasure g;
+  g.YWedgeShape::Set(YPoint(50.25f, 49.75f), 58.0f, -18.0f, 0.0f, 90.0f);  // radii 11 and 29
+  g.SetTolerance(5, 15);
+  g.SetSamplingStep(2);
+  // The counts follow the sampled element: sides by the breadth, arcs by
+  // their own lengths.
+  EXPECT_EQ(g.GetNumSamplesa(), 9u);
+  EXPECT_EQ(g.GetNumSamplesA(), 9u);
+  EXPECT_EQ(g.GetNumSamplesr(), static_cast<unsigned>(std::ceil(29 * M_PI / 2 / 2 - 1e-4)));
+  EXPECT_EQ(g.GetNumSamplesR(), static_cast<unsigned>(std::ceil(11 * M_PI / 2 / 2 - 1e-4)));
+  g.Measure(&img);
+  const std::vector<YSampledPoint>& s = YWedgeMeasure::GetSamples();
+  ASSERT_EQ(s.size(), g.GetNumSamples());
+  unsigned k = 0, valid = 0;
+  const double expect[4] = {0, 30, M_PI / 2, 10};  // edge a: angle 0; r: radius 30; A: angle 90; R: radius 10
+  for (int e = 0; e < 4; ++e) {
+    const unsigned n = e == 0 ? g.GetNumSamplesa() : e == 1 ? g.GetNumSamplesr() : e == 2 ? g.GetNumSamplesA() : g.GetNumSamplesR();
+    for (unsigned i = 0; i < n; ++i, ++k) {
+      if (!s[k].valid) continue;
+      ++valid;
+      const double r = std::hypot(s[k].point.x - cx, s[k].point.y - cy), a = std::atan2(s[k].point.y - cy, s[k].point.x - cx);
+      const bool inner = i > 0 && i + 1 < n;  // the end samples of a side sit at the ring's corners
+      if (e == 0 && inner) EXPECT_NEAR(s[k].point.y, cy, 0.1);
+      if (e == 2 && inner) EXPECT_NEAR(s[k].point.x, cx, 0.1);
+      if (e == 1 || e == 3) EXPECT_NEAR(r, expect[e], 0.25);
+      (void)a;
+    }
+  }
+  EXPECT_GE(valid, g.GetNumSamples() - 4);  // the arcs' end samples lie on the sides
+  EXPECT_FALSE(g.GetFound());  // a wedge gauge fits nothing
+  // Tolerances travel with the file.
+  g.SetTolerance(3, MSR_EDGE_R);
+  g.Save(path.c_str(), 1);
+  YWedgeMeasure h;
+  h.Load(path.c_str(), 1);
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_FLOAT_EQ(h.GetTolerance(MSR_EDGE_R), 3);
+  EXPECT_FLOAT_EQ(h.GetTolerance(MSR_EDGE_a), 5);
+  EXPECT_EQ(h.GetTolerance(5), 0);
+  EXPECT_EQ(YGetError(), 1012);
+}
+
 }  // namespace

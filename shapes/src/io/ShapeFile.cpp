@@ -49,6 +49,7 @@ YShape* MakeShape(std::uint32_t type) {
     case INS_LINE_MEASURE: s = new (std::nothrow) YLineMeasure; break;
     case INS_CIRCLE_MEASURE: s = new (std::nothrow) YCircleMeasure; break;
     case INS_RECTANGLE_MEASURE: s = new (std::nothrow) YRectangleMeasure; break;
+    case INS_WEDGE_MEASURE: s = new (std::nothrow) YWedgeMeasure; break;
     default:
       YSetError(32767);
       return nullptr;

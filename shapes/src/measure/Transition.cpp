@@ -155,13 +155,20 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
   m_Peaks.clear();
   const long long g = m_un32Gain;
   if (g == 0) return;
-  const long long low = lowLevel * g, high = highLevel * g;
-  const long long minAmp = static_cast<long long>(m_un32MinAmplitude) * g;
-  const long long minArea = static_cast<long long>(m_un32MinArea) * g;
+  // Levels and limits scaled by the gain, saturated (a file can hold any
+  // threshold, limit, thickness or smoothing).
+  auto scaled = [g](long long v) {
+    const __int128 p = static_cast<__int128>(v) * g;
+    const __int128 big = static_cast<__int128>(1) << 40;  // beyond any 32-bit sample
+    return static_cast<long long>(p > big ? big : p < -big ? -big : p);
+  };
+  const long long low = scaled(lowLevel), high = scaled(highLevel);
+  const long long minAmp = scaled(m_un32MinAmplitude), minArea = scaled(m_un32MinArea);
   const std::size_t N = v.size();
   int state = 0;  // -1 in a low run, +1 in a high run
   std::size_t start = 0;
-  long long extreme = 0, sum = 0, moment = 0;
+  __int128 extreme = 0, sum = 0, moment = 0;
+  auto abs128 = [](__int128 v) { return v < 0 ? -v : v; };
   auto open = [&](std::size_t i, int s, long long d) {
     state = s, start = i, extreme = d, sum = d, moment = d;
   };
@@ -169,24 +176,24 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
     const long long x = v[i];
     if (state < 0 && x < low) {
       const long long d = x - low;
-      extreme = std::min(extreme, d), sum += d, moment += sum;
+      extreme = std::min<__int128>(extreme, d), sum += d, moment += sum;
       continue;
     }
     if (state > 0 && x > high) {
       const long long d = x - high;
-      extreme = std::max(extreme, d), sum += d, moment += sum;
+      extreme = std::max<__int128>(extreme, d), sum += d, moment += sum;
       continue;
     }
     if (state != 0) {
       // Runs that touch the first sample are not transitions.
-      if (start > 0 && std::llabs(extreme) >= minAmp && std::llabs(sum) >= minArea) {
+      if (start > 0 && abs128(extreme) >= minAmp && abs128(sum) >= minArea) {
         YPeak p{};
         p.Start = static_cast<std::uint32_t>(start);
         p.Length = static_cast<std::uint32_t>(i - start);
-        p.Center = sum != 0 ? static_cast<float>(static_cast<double>(i) - static_cast<double>(moment) / sum)
+        p.Center = sum != 0 ? static_cast<float>(static_cast<double>(i) - static_cast<double>(moment) / static_cast<double>(sum))
                             : static_cast<float>((start + i - 1) / 2.0);
-        p.Amplitude = static_cast<std::int32_t>(std::llabs(extreme) / g);
-        p.Area = static_cast<std::int32_t>(std::min<long long>(std::llabs(sum) / g, 0x7FFFFFFF));
+        p.Amplitude = static_cast<std::int32_t>(std::min<__int128>(abs128(extreme) / g, 0x7FFFFFFF));
+        p.Area = static_cast<std::int32_t>(std::min<__int128>(abs128(sum) / g, 0x7FFFFFFF));
         m_Peaks.push_back(p);
       }
       state = 0;
@@ -207,7 +214,7 @@ void YTransition::Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y
   }
   SampleProfile(roi);
   if (m_un32Smoothing > 1) Smooth();
-  const int T = m_n32Threshold;
+  const int T = std::clamp(m_n32Threshold, -(1 << 30), 1 << 30);
   switch (m_eType) {
     case MSR_DARK_TO_LIGHT: Derive(), FindPeaks(m_Derivative, -256, T); break;
     case MSR_LIGHT_TO_DARK: Derive(), FindPeaks(m_Derivative, -T, 256); break;
