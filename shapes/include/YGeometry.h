@@ -150,6 +150,10 @@ class YRectangle : public YFrame {
   void SetSize(float sizeX, float sizeY) { m_f32HalfSizeX = sizeX / 2, m_f32HalfSizeY = sizeY / 2; }
   float GetSizeX() const { return 2 * m_f32HalfSizeX; }
   float GetSizeY() const { return 2 * m_f32HalfSizeY; }
+  float GetHalfSizeX() const { return m_f32HalfSizeX; }
+  float GetHalfSizeY() const { return m_f32HalfSizeY; }
+  void SetHalfSizeX(float h) { m_f32HalfSizeX = h; }
+  void SetHalfSizeY(float h) { m_f32HalfSizeY = h; }
 
   void GetMidEdges(YPoint& a, YPoint& b, YPoint& c, YPoint& d) const;
   void GetCorners(YPoint& a, YPoint& b, YPoint& c, YPoint& d) const;
@@ -257,6 +261,12 @@ class YWedge : public YFrame {
   void GetEdges(YLine& a, YLine& b, YCircle& outer, YCircle& inner) const;
 
   float GetRadAmplitude() const { return m_f32Amplitude; }
+  void SetRadAmplitude(float a) { m_f32Amplitude = a; }
+  // The radii as stored (the first is the inner one until a drag crosses them).
+  float GetRadius1() const { return m_f32Radius1; }
+  float GetRadius2() const { return m_f32Radius2; }
+  void SetRadius1(float r) { m_f32Radius1 = r; }
+  void SetRadius2(float r) { m_f32Radius2 = r; }
 
   void Serialize(void* file, int save, unsigned version);
 

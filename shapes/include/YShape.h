@@ -99,6 +99,10 @@ class YShape {
   virtual YShape* New() = 0;
   virtual void ArrangeDaughters() = 0;
   virtual unsigned GetSignature() = 0;
+  // The class's file body on an open stdio stream: written when `save` is
+  // non-zero, read otherwise. `version` is handed on to nested bodies;
+  // `daughters` non-zero includes the subtree.
+  virtual void Serialize(void* file, int save, unsigned version, int daughters);
 
   // Tree.
   YShape* GetMother() const { return m_pMother; }
@@ -195,6 +199,12 @@ class YShape {
   void Clone(YShape* mother);
   void Clone(YShape* mother, unsigned n);
 
+  // Shape files: header, type word, then the body. Load reads into this
+  // existing shape, which must be of the file's class; a file that fails
+  // leaves the shape as it was.
+  void Save(const char* path, int daughters);
+  void Load(const char* path, int daughters);
+
   // Diagnostic listing on standard output.
   void Dump(int recursive);
 
@@ -222,6 +232,8 @@ class YShape {
   YShape& operator=(const YShape&) = delete;
 
   YShape* Copy(YShape* copy, int deep);
+  // The shared part of every body; `slots` receives the slot count stored.
+  void SerializeShared(void* file, int save, unsigned version, int daughters, unsigned* slots);
   void SetIndexedAs(unsigned slots, const char* trace);
   // The cursor in the mother's local coordinates (a shape without a mother:
   // the sensor point divided by its own scale).
@@ -269,6 +281,7 @@ class YPointShape : public YShape {
   void Drag(int x, int y) override;
   void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
   YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
   void ArrangeDaughters() override {}
   unsigned GetSignature() override;
   virtual void SetCenter(YPoint centre);
@@ -297,6 +310,7 @@ class YLineShape : public YShape {
   void Drag(int x, int y) override;
   void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
   YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
   void ArrangeDaughters() override;
   unsigned GetSignature() override;
 
@@ -333,6 +347,7 @@ class YCircleShape : public YShape {
   void Drag(int x, int y) override;
   void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
   YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
   void ArrangeDaughters() override;
   unsigned GetSignature() override;
 
@@ -373,6 +388,7 @@ class YFrameShape : public YShape {
   void Drag(int x, int y) override;
   void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
   YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
   void ArrangeDaughters() override {}
   unsigned GetSignature() override;
 
@@ -401,6 +417,112 @@ class YFrameShape : public YShape {
   float m_f32SizeX = 64, m_f32SizeY = 64;
 };
 
+// A rectangle whose daughters may sit on a column-by-row lattice of it.
+class YRectangleShape : public YShape {
+ public:
+  YRectangleShape(float centerX = 0, float centerY = 0, float sizeX = 1, float sizeY = 1, float angle = 0);
+  YRectangleShape(YPoint corner1, YPoint corner2);
+  YRectangleShape(YPoint p0, YPoint p1, YPoint p2);
+  ~YRectangleShape() override;
+  INS_SHAPE_TYPES GetType() override { return INS_RECTANGLE_SHAPE; }
+  YFrame* CastToFrame() override { return &m_Rectangle; }
+  void Closest() override;
+  void HitTest(int recursive) override;
+  void Drag(int x, int y) override;
+  void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
+  YShape* New() override;
+  void ArrangeDaughters() override;
+  unsigned GetSignature() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
+
+  void Set(YPoint centre, float sizeX, float sizeY, float angle);
+  void Set(YPoint corner1, YPoint corner2);
+  void Set(YPoint p0, YPoint p1, YPoint p2);
+  void SetSize(float sizeX, float sizeY);
+  const YRectangle& GetRectangle() const { return m_Rectangle; }
+
+  // Column-major cells: (col, row) is slot col x rows + row.
+  void SetIndexed(unsigned cols, unsigned rows);
+  unsigned GetDaughterIndex(unsigned col, unsigned row);
+  YShape* GetDaughter(unsigned col, unsigned row) { return YShape::GetDaughter(GetDaughterIndex(col, row)); }
+  YShape* GetDaughter(unsigned i) { return YShape::GetDaughter(i); }
+  void SetDaughter(unsigned, unsigned, YShape*) {}
+  unsigned GetNumCols() const { return m_un32NumRows ? GetMaxIndex() / m_un32NumRows : 0; }
+  unsigned GetNumRows() const { return m_un32NumRows; }
+
+  // The mask of `roi` becomes the rectangle's inside (sensor pixels).
+  void SetupMask(YROI<unsigned char>* roi);
+  void SetupMask(YROI<YC24>* roi);
+
+  // Conversions for (name, size x, size y, angle, centre x, centre y).
+  static void SetFormat(const char* format);
+  static const char* GetFormat();
+  static unsigned GetReferenceCount();
+
+ protected:
+  YRectangleShape(const YRectangleShape& other);
+  YRectangle m_Rectangle;
+  std::uint32_t m_un32NumRows = 0;
+};
+
+// An annular sector whose daughters may sit on a polar lattice of it.
+class YWedgeShape : public YShape {
+ public:
+  YWedgeShape(float centerX = 0, float centerY = 0, float diameter = 1, float breadth = 0, float orgAngle = 0,
+              int direct = 1);
+  YWedgeShape(YPoint centre, float diameter, float breadth, float orgAngle, float amplitude);
+  YWedgeShape(YPoint p0, YPoint p1, YPoint p2, float breadth, int full);
+  YWedgeShape(YPoint centre, YPoint org, float breadth, int direct);
+  ~YWedgeShape() override;
+  INS_SHAPE_TYPES GetType() override { return INS_WEDGE_SHAPE; }
+  YFrame* CastToFrame() override { return &m_Wedge; }
+  void Closest() override;
+  void HitTest(int recursive) override;
+  void Drag(int x, int y) override;
+  void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
+  YShape* New() override;
+  void ArrangeDaughters() override;
+  unsigned GetSignature() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
+
+  void Set(YPoint centre, float diameter, float breadth, float orgAngle, int direct);
+  void Set(YPoint centre, YPoint org, float breadth, int direct);
+  void Set(YPoint centre, float diameter, float breadth, float orgAngle, float amplitude);
+  void Set(YPoint p0, YPoint p1, YPoint p2, float breadth, int full);
+  const YWedge& GetWedge() const { return m_Wedge; }
+  float GetMidHandleAngle() const { return m_f32MidAngle; }
+  float GetEndHandleAngle() const { return m_f32EndAngle; }
+
+  void SetIndexed(unsigned cols, unsigned rows);
+  unsigned GetDaughterIndex(unsigned col, unsigned row);
+  YShape* GetDaughter(unsigned col, unsigned row) { return YShape::GetDaughter(GetDaughterIndex(col, row)); }
+  YShape* GetDaughter(unsigned i) { return YShape::GetDaughter(i); }
+  void SetDaughter(unsigned, unsigned, YShape*) {}
+
+  void SetupMask(YROI<unsigned char>* roi);
+
+  // Conversions for (name, inner diameter, outer diameter, amplitude,
+  // origin angle, centre x, centre y).
+  static void SetFormat(const char* format);
+  static const char* GetFormat();
+  static unsigned GetReferenceCount();
+
+ protected:
+  YWedgeShape(const YWedgeShape& other);
+  void SetHandles(float mid, float end) { m_f32MidAngle = mid, m_f32EndAngle = end; }
+  YPoint GetOrgHandle() const { return HandleAt(0, true); }
+  YPoint GetMidHandle() const { return HandleAt(m_f32MidAngle, true); }
+  YPoint GetEndHandle() const { return HandleAt(m_f32EndAngle, true); }
+  YPoint GetCoOrgHandle() const { return HandleAt(0, false); }
+  YPoint GetCoMidHandle() const { return HandleAt(m_f32MidAngle, false); }
+  YPoint GetCoEndHandle() const { return HandleAt(m_f32EndAngle, false); }
+  YPoint HandleAt(float angle, bool outer) const;
+  YWedge m_Wedge;
+  float m_f32MidAngle = 3.1415927f;
+  float m_f32EndAngle = 6.2831855f;
+  std::uint32_t m_un32NumRows = 0;
+};
+
 // The root of a shape tree: a shape that is also a world calibration.
 class YWorldShape : public YWorld, public YShape {
  public:
@@ -415,6 +537,7 @@ class YWorldShape : public YWorld, public YShape {
   void Drag(int, int) override {}
   void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
   YShape* New() override;
+  void Serialize(void* file, int save, unsigned version, int daughters) override;
   void ArrangeDaughters() override {}
   unsigned GetSignature() override;
 
@@ -444,3 +567,4 @@ YWorldShape& YOrvaWorld();
 // Null once the library's world shape has been destroyed at exit.
 YWorldShape* YOrvaWorldIfAlive();
 #define OrvaWorld (YOrvaWorld())
+#include "YGauge.h"

@@ -8,6 +8,8 @@ LabelFormat& PointFormat();
 LabelFormat& LineFormat();
 LabelFormat& CircleFormat();
 LabelFormat& FrameFormat();
+LabelFormat& RectangleFormat();
+LabelFormat& WedgeFormat();
 void ResetLabelFormats();
 
 // floor(v) as an int, clamped to +-2^30 (display coordinates).

@@ -28,6 +28,7 @@ LabelFormat& FrameFormat() {
 }
 void ResetLabelFormats() {
   PointFormat().Reset(), LineFormat().Reset(), CircleFormat().Reset(), FrameFormat().Reset();
+  RectangleFormat().Reset(), WedgeFormat().Reset();
 }
 
 }  // namespace lumarix::shapes

@@ -1,0 +1,173 @@
+// The wedge gauge: samples across the origin and end sides (along the
+// side, from the inner to the outer point) and across the outer and inner
+// arcs (from the origin to the end angle), each segment running from
+// outside the wedge towards its inside. Tolerances live in the edges'
+// transitions, so they are saved with them.
+#include <cmath>
+#include <new>
+
+#include "YGauge.h"
+#include "YUnits.h"
+#include "core/Frame.h"
+#include "io/Body.h"
+#include "tree/ShapeState.h"
+
+using namespace lumarix::shapes;
+
+namespace {
+
+std::vector<YSampledPoint>& WedgeSamples() {
+  static std::vector<YSampledPoint> v;
+  return v;
+}
+
+int Floor(float v) {
+  const double f = std::floor(static_cast<double>(v));
+  if (!(f > -1073741824.0)) return -1073741824;
+  if (!(f < 1073741824.0)) return 1073741824;
+  return static_cast<int>(f);
+}
+
+// Edge bits in the order a, r, A, R.
+constexpr unsigned kBit[4] = {MSR_EDGE_a, MSR_EDGE_r, MSR_EDGE_A, MSR_EDGE_R};
+
+YPoint Dir(float a) { return YPoint(std::cos(a), std::sin(a)); }
+
+}  // namespace
+
+YWedgeMeasure::YWedgeMeasure() : YWedgeShape(0, 0, 1, 0, 0, 1) {}
+
+YWedgeMeasure::YWedgeMeasure(const YWedgeMeasure& o)
+    : YWedgeShape(o),
+      m_un32Active(o.m_un32Active),
+      m_f32Step(o.m_f32Step),
+      m_un32Valid(o.m_un32Valid),
+      m_n32Reserved(o.m_n32Reserved),
+      m_f32Reserved(o.m_f32Reserved),
+      m_Measured(o.m_Measured) {
+  for (int k = 0; k < 4; ++k) m_Transition[k] = o.m_Transition[k];
+}
+
+YShape* YWedgeMeasure::New() { return Copy(new (std::nothrow) YWedgeMeasure(*this), 1); }
+
+const std::vector<YSampledPoint>& YWedgeMeasure::GetSamples() { return WedgeSamples(); }
+
+void YWedgeMeasure::Set(const YWedge& w) {
+  YWedgeShape::Set(w.GetCenter(), w.GetOuterDiameter(), w.GetBreadth(), w.GetAngle(), 1);
+}
+
+void YWedgeMeasure::SetTolerance(float tolerance, unsigned edges) {
+  for (int k = 0; k < 4; ++k)
+    if (edges & kBit[k]) m_Transition[k].SetTolerance(tolerance, 0);
+}
+
+float YWedgeMeasure::GetTolerance(unsigned edge) {
+  for (int k = 0; k < 4; ++k)
+    if (edge == kBit[k]) return m_Transition[k].GetTolerance();
+  lumarix::core::Fail(1012, "YWedgeMeasure::GetTolerance");
+  return 0;
+}
+
+unsigned YWedgeMeasure::EdgeSamples(int edge) const {
+  if (!(m_un32Active & kBit[edge])) return 0;
+  // The count follows the element the samples lie on.
+  float length;
+  switch (edge) {
+    case 1: length = m_Wedge.GetOuterArcLength(); break;
+    case 3: length = m_Wedge.GetInnerArcLength(); break;
+    default: length = m_Wedge.GetBreadth(); break;
+  }
+  const double n = std::ceil(static_cast<double>(length) / m_f32Step);
+  if (!(n > 1)) return 1;
+  return n > 1e7 ? 10000000u : static_cast<unsigned>(n);
+}
+
+void YWedgeMeasure::SampleSegment(int edge, unsigned i, unsigned n, YPoint& org, YPoint& end) const {
+  const float f = n > 1 ? static_cast<float>(i) / (n - 1) : 0.5f;  // 0 .. 1 along the element
+  const YPoint C = m_Wedge.GetCenter();
+  const float t0 = m_Wedge.GetRadians(), A = m_Wedge.GetRadAmplitude();
+  const float ri = m_Wedge.GetInnerRadius(), ro = m_Wedge.GetOuterRadius();
+  const float side = A >= 0 ? 1.0f : -1.0f;  // the inside lies towards positive angles for a direct wedge
+  YPoint c, d;  // centre and direction (outside to inside)
+  switch (edge) {
+    case 0:  // origin side
+      c = C + Dir(t0) * (ri + f * (ro - ri)), d = Dir(t0 + side * kHalfPi);
+      break;
+    case 1:  // outer arc
+      c = C + Dir(t0 + f * A) * ro, d = Dir(t0 + f * A) * -1.0f;
+      break;
+    case 2:  // end side
+      c = C + Dir(t0 + A) * (ri + f * (ro - ri)), d = Dir(t0 + A - side * kHalfPi);
+      break;
+    default:  // inner arc
+      c = C + Dir(t0 + f * A) * ri, d = Dir(t0 + f * A);
+      break;
+  }
+  const float tol = m_Transition[edge].GetTolerance();
+  org = c - d * tol, end = c + d * tol;
+}
+
+void YWedgeMeasure::Measure(YROI<unsigned char>* roi) {
+  YOk();
+  ValidateWorld();
+  std::vector<YSampledPoint>& samples = WedgeSamples();
+  samples.assign(GetNumSamples(), YSampledPoint{});
+  m_un32Valid = 0;
+  YShape* frame = Frame();
+  unsigned k = 0;
+  for (int edge = 0; edge < 4; ++edge) {
+    const unsigned n = EdgeSamples(edge);
+    YTransition& tr = m_Transition[edge];
+    for (unsigned i = 0; i < n; ++i, ++k) {
+      YPoint org, end;
+      SampleSegment(edge, i, n, org, end);
+      tr.GetToleranceSegment().Set(org, end);
+      const YPoint a = frame->LocalToSensor(org), b = frame->LocalToSensor(end);
+      tr.Detect(roi, Floor(a.x), Floor(a.y), Floor(b.x), Floor(b.y));
+      if (tr.GetValid()) {
+        samples[k].point = frame->SensorToLocal(tr.GetMeasuredPoint());
+        samples[k].valid = 1;
+        ++m_un32Valid;
+      }
+    }
+  }
+  FitWedge();
+}
+
+void YWedgeMeasure::Process(YROI<unsigned char>* roi, int recursive) {
+  if (GetActive()) Measure(roi);
+  YShape::Process(roi, recursive);
+}
+
+void YWedgeMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
+  if (!GetVisible()) return;
+  if (mode == INS_DRAW_NOMINAL) {
+    YWedgeShape::Draw(hdc, mode, 0);
+  } else if (mode == INS_DRAW_SAMPLED_POINTS) {
+    ValidateWorld();
+    for (const YSampledPoint& p : WedgeSamples()) {
+      if (!p.valid) continue;
+      int x, y;
+      Frame()->LocalToDisplay(p.point, x, y);
+      MoveToEx(hdc, x - 4, y, nullptr), LineTo(hdc, x + 5, y);
+      MoveToEx(hdc, x, y - 4, nullptr), LineTo(hdc, x, y + 5);
+    }
+  }
+  YShape::Draw(hdc, mode, recursive);
+}
+
+void YWedgeMeasure::Serialize(void* file, int save, unsigned version, int daughters) {
+  YOk();
+  YWedgeShape::Serialize(file, save, version, daughters);
+  if (YGetError() >= 1000) return;
+  for (YTransition& t : m_Transition) {
+    YOk();
+    t.Serialize(file, save, version);
+    if (YGetError() >= 1000) return;
+  }
+  Body b(file, save);
+  float r = m_f32Reserved, st = m_f32Step;
+  std::int32_t ri = m_n32Reserved;
+  b.F32(r).F32(st).I32(ri);
+  if (b.ok() && !save) m_f32Reserved = r, m_f32Step = st, m_n32Reserved = ri;
+}
