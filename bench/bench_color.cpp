@@ -1,29 +1,14 @@
 // Speed of the colour library's plane, conversion and Bayer operations
-// against OpenCV (single-threaded) and against memcpy of the same bytes.
-// Before the timings, every pair that should give the same pixels is checked
-// once and the outcome printed on stderr; conversions through a lookup are
-// only comparable (OpenCV rounds its own way), so their largest difference
-// is printed instead.
-#include <algorithm>
-#include <cstdlib>
-#include <string>
-#include <vector>
+// against OpenCV on one thread, every output checked: against the peer's
+// where both compute the same, else against our own plain path.
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "YBaseImage.h"
 #include "YColor.h"
 #include "bench_common.h"
 
-#if LUMARIX_HAVE_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-
 namespace {
-
-using namespace bench;
-
-constexpr int kW = 2048, kH = 2048;
-const std::string kCase = "C24_2048x2048";
 
 // A smooth colour field: what cameras deliver, and what the lookups' grid
 // is meant for.
@@ -35,82 +20,115 @@ void FillSmooth(YImageC24& img) {
                    x, y);
 }
 
-struct Data {
-  YImageC24 src{kW, kH}, dst{kW, kH}, peer{kW, kH};
-  YImageBW8 p0{kW, kH}, p1{kW, kH}, p2{kW, kH}, q0{kW, kH}, q1{kW, kH}, q2{kW, kH};
-  YImageBW8 mosaic{kW, kH};
-  YColorLookup yuv{5, 0}, lab{5, 0}, labInterp{5, 1};
-  Data() {
-    FillSmooth(src);
-    FillNoise(p0, 1);
-    FillNoise(p1, 2);
-    FillNoise(p2, 3);
-    FillNoise(mosaic, 4);
-    yuv.ConvertFromRGB(Y_COLOR_SYSTEM_YUV);
-    lab.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
-    labInterp.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
-  }
-};
-
-Data& D() {
-  static Data data;
-  return data;
-}
-
-int LargestDifference(YImageC24& x, YImageC24& y) {
-  int worst = 0;
-  for (int r = 0; r < x.GetHeight(); ++r) {
-    const auto* a = reinterpret_cast<const unsigned char*>(x.GetImagePtr(0, r));
-    const auto* b = reinterpret_cast<const unsigned char*>(y.GetImagePtr(0, r));
-    for (int i = 0; i < 3 * x.GetWidth(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
-  }
-  return worst;
-}
-
-std::vector<Entry> Entries() {
-  Data& s = D();
-  std::vector<Entry> e;
-#if LUMARIX_HAVE_OPENCV
-  static cv::Mat Src = Wrap(s.src, CV_8UC3), Peer = Wrap(s.peer, CV_8UC3);
-  static cv::Mat Q0 = Wrap(s.q0, CV_8UC1), Q1 = Wrap(s.q1, CV_8UC1), Q2 = Wrap(s.q2, CV_8UC1);
-  static cv::Mat P0 = Wrap(s.p0, CV_8UC1), P1 = Wrap(s.p1, CV_8UC1), P2 = Wrap(s.p2, CV_8UC1);
-  static cv::Mat Mosaic = Wrap(s.mosaic, CV_8UC1);
-#endif
-  const std::size_t grey = Bytes(s.p0), colour = Bytes(s.src);
-  // Component 0 lies in byte 2, which is OpenCV's channel 2.
-  e.push_back({"GetComponent", kCase, [&s] { ClrGetComponent(&s.src, &s.p0, 0); }, PEER(cv::extractChannel(Src, Q0, 2)),
-               grey, [&s] { return SamePixels(s.p0, s.q0); }, nullptr});
-  e.push_back({
-    "Split", kCase, [&s] { ClrDecompose(&s.src, &s.p0, &s.p1, &s.p2, nullptr); },
-        PEER(cv::Mat out[3] = {Q2, Q1, Q0}; cv::split(Src, out)), 3 * grey,
-        [&s] { return SamePixels(s.p0, s.q0) && SamePixels(s.p1, s.q1) && SamePixels(s.p2, s.q2); }, nullptr
-  });
-  e.push_back({
-    "Merge", kCase, [&s] { ClrCompose(&s.p0, &s.p1, &s.p2, &s.dst, nullptr); },
-        PEER(const cv::Mat in[3] = {P2, P1, P0}; cv::merge(in, 3, Peer)), colour,
-        [&s] { return SamePixels(s.dst, s.peer); }, nullptr
-  });
-  auto diff = [&s] { return LargestDifference(s.dst, s.peer); };
-  e.push_back({"RGBToYUV", "Lookup5", [&s] { ClrTransform(&s.src, &s.dst, &s.yuv); },
-               PEER(cv::cvtColor(Src, Peer, cv::COLOR_BGR2YUV)), colour, nullptr, nullptr});
-  e.push_back({"RGBToYUV", "FixedPoint", [&s] { ClrRGBToYUV(&s.src, &s.dst, Y_CLR_FULL_RANGE); },
-               PEER(cv::cvtColor(Src, Peer, cv::COLOR_BGR2YUV)), colour, nullptr, nullptr});
-  e.push_back({"RGBToLab", "Lookup5", [&s] { ClrTransform(&s.src, &s.dst, &s.lab); },
-               PEER(cv::cvtColor(Src, Peer, cv::COLOR_BGR2Lab)), colour, nullptr, diff});
-  e.push_back({"RGBToLab", "Lookup5Interp", [&s] { ClrTransform(&s.src, &s.dst, &s.labInterp); },
-               PEER(cv::cvtColor(Src, Peer, cv::COLOR_BGR2Lab)), colour, nullptr, diff});
-  e.push_back({"BayerToC24", "Bilinear", [&s] { ClrBayerToC24(&s.mosaic, &s.dst, 1, 1, 1, 0); },
-               PEER(cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGB2BGR)), colour, nullptr, nullptr});
-  e.push_back({"BayerToC24", "Improved", [&s] { ClrBayerToC24(&s.mosaic, &s.dst, 1, 1, 1, 1); },
-               PEER(cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGB2BGR)), colour, nullptr, nullptr});
-  e.push_back({"BayerToC24", "Nearest", [&s] { ClrBayerToC24(&s.mosaic, &s.dst, 1, 1, 0, 0); },
-               PEER(cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGB2BGR)), colour, nullptr, nullptr});
-  return e;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::SingleThreadedPeer();
-  return bench::Run(argc, argv, Entries());
+  using bench::Wrap;
+  bench::Suite suite(argc, argv);
+  constexpr int kW = 2048, kH = 2048;
+  YImageC24 src(kW, kH), dst(kW, kH), peer(kW, kH);
+  YImageBW8 p0(kW, kH), p1(kW, kH), p2(kW, kH), q0(kW, kH), q1(kW, kH), q2(kW, kH), mosaic(kW, kH);
+  YColorLookup yuv(5, 0), lab(5, 0), labInterp(5, 1);
+  FillSmooth(src);
+  unsigned seed = 1;
+  for (YGenericROI* img : std::initializer_list<YGenericROI*>{&dst, &peer, &p0, &p1, &p2, &q0, &q1, &q2, &mosaic})
+    bench::FillNoise(*img, seed++);
+  yuv.ConvertFromRGB(Y_COLOR_SYSTEM_YUV);
+  lab.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
+  labInterp.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
+
+  cv::Mat Src = Wrap(src), Peer = Wrap(peer), Mosaic = Wrap(mosaic);
+  cv::Mat Q0 = Wrap(q0), Q1 = Wrap(q1), Q2 = Wrap(q2), P0 = Wrap(p0), P1 = Wrap(p1), P2 = Wrap(p2);
+  const std::string smooth = bench::Size("C24 smooth", src), noise = bench::Size("BW8", mosaic);
+  const std::size_t grey = bench::Bytes(p0), colour = bench::Bytes(src);
+
+  // Component 0 lies in byte 2, which is OpenCV's channel 2.
+  suite.Row("GetComponent", smooth)
+      .Ours([&] { ClrGetComponent(&src, &p0, 0); })
+      .Peer("cv::extractChannel 2", [&] { cv::extractChannel(Src, Q0, 2); })
+      .Bytes(grey)
+      .Identical(p0, Q0);
+  suite.Row("Split", smooth)
+      .Ours([&] { ClrDecompose(&src, &p0, &p1, &p2, nullptr); })
+      .Peer("cv::split",
+            [&] {
+              cv::Mat out[3] = {Q2, Q1, Q0};
+              cv::split(Src, out);
+            })
+      .Bytes(3 * grey)
+      .Check([&] {
+        const int worst = std::max({bench::Compare(bench::View(p0), bench::View(Q0)).largest,
+                                    bench::Compare(bench::View(p1), bench::View(Q1)).largest,
+                                    bench::Compare(bench::View(p2), bench::View(Q2)).largest});
+        return bench::Verdict::Within(0, worst, "(3 planes)");
+      });
+  suite.Row("Merge", noise)
+      .Ours([&] { ClrCompose(&p0, &p1, &p2, &dst, nullptr); })
+      .Peer("cv::merge",
+            [&] {
+              const cv::Mat in[3] = {P2, P1, P0};
+              cv::merge(in, 3, Peer);
+            })
+      .Bytes(colour)
+      .Identical(dst, peer);
+  // Ours is the full-range 601 luma with the two scaled differences, which is
+  // the peer's YCrCb; ours keeps luma in component 0 (byte 2) and the blue
+  // difference in component 1, the peer orders them Y, Cr, Cb.
+  auto yuvCheck = [&](int tolerance) {
+    return [&, tolerance] {
+      cv::Mat reordered(Peer.size(), CV_8UC3);
+      const int pairs[] = {0, 2, 1, 0, 2, 1};  // Y -> byte 2, Cr -> byte 0, Cb -> byte 1
+      cv::mixChannels(&Peer, 1, &reordered, 1, pairs, 3);
+      return bench::Verdict::Of(bench::Compare(bench::View(dst), bench::View(reordered)), tolerance,
+                                "(channels reordered)");
+    };
+  };
+  suite.Row("RGBToYUV Lookup5", smooth)
+      .Ours([&] { ClrTransform(&src, &dst, &yuv); })
+      .Peer("cv::cvtColor BGR2YCrCb", [&] { cv::cvtColor(Src, Peer, cv::COLOR_BGR2YCrCb); })
+      .Bytes(colour)
+      .Check(yuvCheck(8));
+  suite.Row("RGBToYUV FixedPoint", smooth)
+      .Ours([&] { ClrRGBToYUV(&src, &dst, Y_CLR_FULL_RANGE); })
+      .Peer("cv::cvtColor BGR2YCrCb", [&] { cv::cvtColor(Src, Peer, cv::COLOR_BGR2YCrCb); })
+      .Bytes(colour)
+      .Check(yuvCheck(1));
+  // The peer's Lab has another white point and scaling: timed for scale only.
+  auto labReason = [&] {
+    return bench::Verdict::NotComparable("peer's Lab scales and centres differently (largest difference " +
+                                         std::to_string(bench::Compare(bench::View(dst), bench::View(peer)).largest) +
+                                         ")");
+  };
+  suite.Row("RGBToLab Lookup5", smooth)
+      .Ours([&] { ClrTransform(&src, &dst, &lab); })
+      .Peer("cv::cvtColor BGR2Lab", [&] { cv::cvtColor(Src, Peer, cv::COLOR_BGR2Lab); })
+      .Bytes(colour)
+      .Check(labReason);
+  suite.Row("RGBToLab Lookup5Interp", smooth)
+      .Ours([&] { ClrTransform(&src, &dst, &labInterp); })
+      .Peer("cv::cvtColor BGR2Lab", [&] { cv::cvtColor(Src, Peer, cv::COLOR_BGR2Lab); })
+      .Bytes(colour)
+      .Check(labReason);
+  // Our G B / R G phase (green at even columns of even rows) is the peer's
+  // GR pattern (its code names the second row's first two sites).
+  suite.Row("BayerToC24 Bilinear", noise)
+      .Ours([&] { ClrBayerToC24(&mosaic, &dst, 1, 1, 1, 0); })
+      .Peer("cv::cvtColor BayerGR2BGR", [&] { cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGR2BGR); })
+      .Bytes(colour)
+      .Within(1, dst, peer, 1);
+  // Median of four neighbours instead of their mean: the peer's edge-aware
+  // conversion is the one it resembles; checked against our plain path.
+  suite.Row("BayerToC24 Improved", noise)
+      .Ours([&] { ClrBayerToC24(&mosaic, &dst, 1, 1, 1, 1); })
+      .Peer("cv::cvtColor BayerGR2BGR_EA (resembles)",
+            [&] { cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGR2BGR_EA); })
+      .Bytes(colour)
+      .SameAsPlain(dst);
+  // Nearest neighbour: the peer has none; its bilinear one is the closest.
+  suite.Row("BayerToC24 Nearest", noise)
+      .Ours([&] { ClrBayerToC24(&mosaic, &dst, 1, 1, 0, 0); })
+      .Peer("cv::cvtColor BayerGR2BGR (resembles)", [&] { cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGR2BGR); })
+      .Bytes(colour)
+      .SameAsPlain(dst);
+  return suite.Run();
 }

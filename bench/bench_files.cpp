@@ -1,25 +1,22 @@
 // Image-file reading and writing against OpenCV's imread/imwrite on the same
 // files: a 4096 x 4096 grey and a 2048 x 2048 colour image in BMP, TIFF
-// (uncompressed) and JPEG (quality 50 on both sides). Names pair up as
-// <Op>/<Format>/<Case>/Lumarix and <Op>/<Format>/<Case>/OpenCV.
-#include <benchmark/benchmark.h>
-
+// (uncompressed) and JPEG (quality 50 on both sides; both sides run the same libjpeg-turbo, and
+// write the same bytes). Each load makes a
+// fresh image, as imread makes a fresh matrix; the loaded pixels are
+// compared with imread's, and the files each side writes are read back
+// (by imread) and compared.
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
 #include "YBaseImage.h"
 #include "YImageFile.h"
 #include "bench_common.h"
-
-#ifdef LUMARIX_HAVE_OPENCV
-#include <dlfcn.h>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#endif
 
 namespace {
 
@@ -46,110 +43,67 @@ void Fill(YGenericROI& image) {
   }
 }
 
-// One filled image of each type, made on first use and kept.
-template <class Img>
-Img& Filled(int w, int h) {
-  static Img* image = [w, h] {
-    auto* i = new Img(w, h);
-    Fill(*i);
-    return i;
-  }();
-  return *image;
-}
-YImageBW8& Grey() { return Filled<YImageBW8>(4096, 4096); }
-YImageC24& Colour() { return Filled<YImageC24>(2048, 2048); }
-
-#ifdef LUMARIX_HAVE_OPENCV
-// imread/imwrite live in the imgcodecs module, which the benchmark build
-// does not link: take them from the installed library at run time.
-struct Codecs {
-  using Read = cv::Mat (*)(const std::string&, int);
-  using Write = bool (*)(const std::string&, const cv::_InputArray&, const std::vector<int>&);
-  Read imread = nullptr;
-  Write imwrite = nullptr;
-  Codecs() {
-    void* lib = nullptr;
-    for (const char* name : {"libopencv_imgcodecs.so", "libopencv_imgcodecs.so.406"})
-      if ((lib = dlopen(name, RTLD_NOW | RTLD_GLOBAL))) break;
-    if (!lib) return;
-    imread = reinterpret_cast<Read>(dlsym(lib, "_ZN2cv6imreadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi"));
-    imwrite = reinterpret_cast<Write>(dlsym(
-        lib, "_ZN2cv7imwriteERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKNS_11_InputArrayERKSt6vectorIiSaIiEE"));
-  }
-  bool Ok() const { return imread && imwrite; }
-};
-const Codecs& Cv() {
-  static Codecs codecs;
-  return codecs;
-}
-
 std::vector<int> WriteParams(const Format& f) {
   if (f.ext == std::string(".jpg")) return {cv::IMWRITE_JPEG_QUALITY, 50};
   if (f.ext == std::string(".tif")) return {cv::IMWRITE_TIFF_COMPRESSION, 1};
   return {};
 }
-#endif
+
+std::vector<std::string> g_files;  // removed at exit
 
 template <class Img>
-void Register(const Format& f, const char* caseName, Img& (*image)(), short type) {
-  const std::string base = std::string(f.name) + "/" + caseName;
-  const std::string file = TempPath(base.substr(0, base.find('/')) + "_" + caseName + f.ext);
-  const std::string out = TempPath(std::string("out_") + f.name + "_" + caseName + f.ext);
+void AddRows(bench::Suite& suite, const Format& f, const char* kind, Img& image, short type) {
+  const std::string tag = std::string(f.name) + "_" + kind + f.ext;
+  const std::string file = TempPath(tag), ours = TempPath("ours_" + tag), peer = TempPath("peer_" + tag);
+  g_files.insert(g_files.end(), {file, ours, peer});
+  const int mode = image.GetPlanesPerPixel() == 1 ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR;
+  const cv::Mat m = bench::Wrap(image);
+  const std::string size = bench::Size(std::string(kind) + " " + f.name, image);
+  YSetJpegQuality(50);
+  if (YSaveImage(&image, file.c_str(), type) != 0) std::fprintf(stderr, "could not write %s\n", file.c_str());
 
-  benchmark::RegisterBenchmark(("BM_Load/" + base + "/Lumarix").c_str(), [=](benchmark::State& state) {
-    YSetJpegQuality(50);
-    if (YSaveImage(&image(), file.c_str(), type) != 0) state.SkipWithError("could not write the file");
-    Img dst;
-    short fileType;
-    for (auto _ : state) {
-      if (YLoadImage(&dst, file.c_str(), fileType) != 0) state.SkipWithError("load failed");
-      benchmark::DoNotOptimize(dst.GetImagePtr(0, 0));
-    }
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("BM_Save/" + base + "/Lumarix").c_str(), [=](benchmark::State& state) {
-    YSetJpegQuality(50);
-    for (auto _ : state)
-      if (YSaveImage(&image(), out.c_str(), type) != 0) state.SkipWithError("save failed");
-    std::remove(out.c_str());
-  })->Unit(benchmark::kMillisecond);
-
-#ifdef LUMARIX_HAVE_OPENCV
-  const int planes = image().GetPlanesPerPixel();
-  benchmark::RegisterBenchmark(("BM_Load/" + base + "/OpenCV").c_str(), [=](benchmark::State& state) {
-    if (!Cv().Ok()) return state.SkipWithError("OpenCV imgcodecs not available");
-    cv::setNumThreads(1);
-    YSetJpegQuality(50);
-    if (YSaveImage(&image(), file.c_str(), type) != 0) state.SkipWithError("could not write the file");
-    for (auto _ : state) {
-      cv::Mat m = Cv().imread(file, planes == 1 ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR);
-      if (m.empty()) state.SkipWithError("imread failed");
-      benchmark::DoNotOptimize(m.data);
-    }
-  })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("BM_Save/" + base + "/OpenCV").c_str(), [=](benchmark::State& state) {
-    if (!Cv().Ok()) return state.SkipWithError("OpenCV imgcodecs not available");
-    cv::setNumThreads(1);
-    const cv::Mat m = bench::Wrap(image(), planes == 1 ? CV_8UC1 : CV_8UC3);
-    const std::vector<int> params = WriteParams(f);
-    for (auto _ : state)
-      if (!Cv().imwrite(out, m, params)) state.SkipWithError("imwrite failed");
-    std::remove(out.c_str());
-  })->Unit(benchmark::kMillisecond);
-#endif
+  suite.Row("Load", size)
+      .Ours([file] {
+        Img fresh;
+        short fileType;
+        if (YLoadImage(&fresh, file.c_str(), fileType) != 0) std::fprintf(stderr, "load failed: %s\n", file.c_str());
+      })
+      .Peer("cv::imread", [file, mode] { const cv::Mat loaded = cv::imread(file, mode); })
+      .Check([file, mode] {
+        Img fresh;
+        short fileType;
+        if (YLoadImage(&fresh, file.c_str(), fileType) != 0) return bench::Verdict::Different("load failed");
+        const cv::Mat loaded = cv::imread(file, mode);
+        return bench::Verdict::Of(bench::Compare(bench::View(fresh), bench::View(loaded)), 0,
+                                  "(loaded pixels)");
+      });
+  suite.Row("Save", size)
+      .Ours([&image, ours, type] {
+        if (YSaveImage(&image, ours.c_str(), type) != 0) std::fprintf(stderr, "save failed: %s\n", ours.c_str());
+      })
+      .Peer("cv::imwrite", [m, peer, f] { cv::imwrite(peer, m, WriteParams(f)); })
+      .Check([ours, peer, mode] {
+        const cv::Mat a = cv::imread(ours, mode), b = cv::imread(peer, mode);
+        if (a.empty() || b.empty()) return bench::Verdict::Different("a written file does not read back");
+        return bench::Verdict::Of(bench::Compare(bench::View(a), bench::View(b)), 0,
+                                  "(both files read back)");
+      });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   YSetTraceMode(Y_TRACE_SILENT);
+  bench::Suite suite(argc, argv);
+  YImageBW8 grey(4096, 4096);
+  YImageC24 colour(2048, 2048);
+  Fill(grey);
+  Fill(colour);
   for (const Format& f : kFormats) {
-    Register<YImageBW8>(f, "Gray4096", Grey, f.greyType);
-    Register<YImageC24>(f, "Color2048", Colour, f.colourType);
+    AddRows<YImageBW8>(suite, f, "BW8", grey, f.greyType);
+    AddRows<YImageC24>(suite, f, "C24", colour, f.colourType);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const Format& f : kFormats)
-    for (const char* c : {"Gray4096", "Color2048"}) std::remove(TempPath(std::string(f.name) + "_" + c + f.ext).c_str());
-  return 0;
+  const int rc = suite.Run();
+  for (const std::string& file : g_files) std::remove(file.c_str());
+  return rc;
 }

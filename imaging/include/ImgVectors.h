@@ -215,6 +215,8 @@ class YBW8HistogramVector : public YVectorTemplate<unsigned int> {
   void Draw(HDC dc, float width, float height, float orgX, float orgY);
   // Every count becomes 0; the number of bins is unchanged.
   void Clear();
+  // Entropy in bits of bins first..last (0xFFFFFFFF: to the last bin).
+  float Entropy(unsigned first, unsigned last = 0xFFFFFFFFu);
 };
 
 extern template void YPathVectorOf<YPath>::Draw(HDC, float, float, float, float);

@@ -16,3 +16,8 @@
 #include "ImgCorrelation.h"
 #include "ImgFocus.h"
 #include "ImgAverage.h"
+#include "ImgHistogramOps.h"
+#include "ImgGeometry.h"
+#include "ImgFourier.h"
+#include "ImgContour.h"
+#include "ImgInterlace.h"

@@ -182,7 +182,7 @@ void EllipseOutline(const EllipseRows& e, std::int64_t lo, std::int64_t xHi, std
   for (std::int64_t y = y0; y <= y1; ++y) {
     std::int64_t xl, xr;
     if (!e.Span(y, xl, xr)) continue;
-    std::int64_t ul, ur, dl, dr;
+    std::int64_t ul = 0, ur = 0, dl = 0, dr = 0;  // set by Span when it answers true
     const bool up = e.Span(y - 1, ul, ur), down = e.Span(y + 1, dl, dr);
     if (!up || !down) {
       run(xl, xr, y);

@@ -23,12 +23,11 @@ struct YuvToRgbCoefficients {
 
 namespace simd_avx2 {
 // Demosaiced columns 1 .. end - 1 (32 a step) of a row with neighbour rows
-// up (u) and down (dn) into the planes R, G, B; returns end. Needs w >= 34.
-int InterpolateRow(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, bool improved, YBW8* R,
-                   YBW8* G, YBW8* B);
+// up (u) and down (dn) into the output row; returns end. Needs w >= 34.
+int InterpolateRow(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, bool improved, YC24* out);
 // Nearest-copied columns 1 .. end - 1 (32 a step), with o the other row;
 // returns end. Needs w >= 33.
-int NearestRow(const YBW8* c, const YBW8* o, int w, RowSites sites, YBW8* R, YBW8* G, YBW8* B);
+int NearestRow(const YBW8* c, const YBW8* o, int w, RowSites sites, YC24* out);
 // Pixels 0 .. done - 1 of a YUV conversion row (8 a step); returns done.
 int RgbToYuvRow(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n);
 int YuvToRgbRow(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n);

@@ -1,17 +1,18 @@
 // AVX2 bodies of the Bayer and fixed-point YUV rows.
 //
-// Demosaicing, 32 pixels a step into three row planes: every pixel's
-// candidates are formed at once (the centre, the horizontal and vertical
-// pair averages and the four-value rule over the direct and the diagonal
-// neighbours); the row's two site kinds then pick their red, green and blue
-// from them by column parity. Column 0 takes its neighbours from column 1
-// and stays with the plain code.
+// Demosaicing, 32 pixels a step: every pixel's candidates are formed at once
+// in bytes (the centre, the horizontal and vertical pair averages and the
+// four-value rule over the direct and the diagonal neighbours); the row's two
+// site kinds then pick their red, green and blue from them by column parity,
+// and the three are interleaved straight into the output row. Column 0 takes
+// its neighbours from column 1 and stays with the plain code.
 //
 // YUV, eight pixels a step in 32-bit lanes (byte j of a pixel in byte j of
 // its lane), with the arithmetic shifts of the plain rows.
 #include <immintrin.h>
 
 #include "common/ClrPixels8_internal.h"
+#include "components/ClrRowMasks_internal.h"
 #include "formats/ClrFormatRows.h"
 
 namespace lumarix::clr {
@@ -21,29 +22,46 @@ inline __m256i Ld(const YBW8* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 inline __m256i AvgDown(__m256i a, __m256i b) {
-  // (a + b) >> 1 per byte, rounding down.
-  const __m256i half = _mm256_and_si256(_mm256_srli_epi16(_mm256_xor_si256(a, b), 1), _mm256_set1_epi8(0x7F));
-  return _mm256_add_epi8(_mm256_and_si256(a, b), half);
+  // (a + b) >> 1 per byte: the rounding-up average less the dropped half.
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
 }
+// The four-value rule per byte, without widening:
+// plain: (a + b + c + d) >> 2. With p = (a + b) >> 1 and q = (c + d) >> 1 it
+// is (p + q + 1) >> 1 when both pair sums are odd, else (p + q) >> 1.
+// improved: (a + b + c + d - min - max) >> 1, the floor average of the two
+// middle values, which are max(min(a, b), min(c, d)) and min(max(a, b), max(c, d)).
 template <bool Improved>
 inline __m256i FourV(__m256i a, __m256i b, __m256i c, __m256i d) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
-                                _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
-  __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
-                                _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
   if constexpr (Improved) {
-    const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
-    const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d));
-    lo = _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_sub_epi16(lo, _mm256_unpacklo_epi8(mn, zero)), _mm256_unpacklo_epi8(mx, zero)), 1);
-    hi = _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_sub_epi16(hi, _mm256_unpackhi_epi8(mn, zero)), _mm256_unpackhi_epi8(mx, zero)), 1);
+    return AvgDown(_mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d)),
+                   _mm256_min_epu8(_mm256_max_epu8(a, b), _mm256_max_epu8(c, d)));
   } else {
-    lo = _mm256_srli_epi16(lo, 2);
-    hi = _mm256_srli_epi16(hi, 2);
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i ab = _mm256_xor_si256(a, b), cd = _mm256_xor_si256(c, d);
+    const __m256i p = _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(ab, one));
+    const __m256i q = _mm256_sub_epi8(_mm256_avg_epu8(c, d), _mm256_and_si256(cd, one));
+    const __m256i down = _mm256_andnot_si256(_mm256_and_si256(ab, cd), _mm256_and_si256(_mm256_xor_si256(p, q), one));
+    return _mm256_sub_epi8(_mm256_avg_epu8(p, q), down);
   }
-  return _mm256_packus_epi16(lo, hi);
+}
+
+// 32 pixels from their three planes (byte 0 = blue, 1 = green, 2 = red of
+// each pixel) as 96 packed bytes: the merge of the component rows.
+inline __m256i L32(const Mask32& m) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.b)); }
+struct MergeMasks {
+  __m256i o0 = L32(kMergeOrder.m[0]), o1 = L32(kMergeOrder.m[1]), o2 = L32(kMergeOrder.m[2]);
+  __m256i a1 = L32(kMerge1.m[0]), b1 = L32(kMerge1.m[1]), c1 = L32(kMerge1.m[2]);
+  __m256i a2 = L32(kMerge2.m[0]), b2 = L32(kMerge2.m[1]), c2 = L32(kMerge2.m[2]);
+};
+inline void StoreMerged(unsigned char* q, const MergeMasks& m, __m256i b, __m256i g, __m256i r) {
+  const __m256i p0 = _mm256_shuffle_epi8(b, m.o0), p1 = _mm256_shuffle_epi8(g, m.o1),
+                p2 = _mm256_shuffle_epi8(r, m.o2);
+  const __m256i t0 = _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, m.a1), p2, m.a2);
+  const __m256i t1 = _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, m.b1), p2, m.b2);
+  const __m256i t2 = _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, m.c1), p2, m.c2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_permute2x128_si256(t0, t1, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), _mm256_permute2x128_si256(t2, t0, 0x30));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), _mm256_permute2x128_si256(t1, t2, 0x31));
 }
 
 struct Candidates {
@@ -76,11 +94,16 @@ inline void Pick(Site site, const Candidates& k, __m256i& r, __m256i& g, __m256i
   }
 }
 
-// Fills the planes for columns 1 .. returned end - 1 (a multiple of 32 pixels).
+// Demosaics columns 1 .. returned end - 1 (a multiple of 32 pixels) into the
+// packed output row. Kept out of line, one per rule: inlined twice into one
+// entry point, sanitized builds give the object an unwinding-personality
+// symbol of its own, which a body file must not export.
 template <bool Improved>
-int Interpolate(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, YBW8* R, YBW8* G, YBW8* B) {
+[[gnu::noinline]] int Interpolate(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, YC24* out) {
   // Odd columns (the first column of every step is odd) take the odd kind.
   const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
+  const MergeMasks merge;
+  auto* q = reinterpret_cast<unsigned char*>(out);
   int x = 1;
   for (; x + 32 <= w - 1; x += 32) {
     Candidates k;
@@ -93,9 +116,8 @@ int Interpolate(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites si
     __m256i re, ge, be, ro, go, bo;
     Pick(sites.even, k, re, ge, be);
     Pick(sites.odd, k, ro, go, bo);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
+    StoreMerged(q + 3 * x, merge, _mm256_blendv_epi8(be, bo, odd), _mm256_blendv_epi8(ge, go, odd),
+                _mm256_blendv_epi8(re, ro, odd));
   }
   return x;
 }
@@ -182,22 +204,22 @@ struct YuvToRgbLanes {
 
 namespace simd_avx2 {
 
-int InterpolateRow(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, bool improved, YBW8* R,
-                   YBW8* G, YBW8* B) {
-  return improved ? Interpolate<true>(u, c, dn, w, sites, R, G, B) : Interpolate<false>(u, c, dn, w, sites, R, G, B);
+int InterpolateRow(const YBW8* u, const YBW8* c, const YBW8* dn, int w, RowSites sites, bool improved, YC24* out) {
+  return improved ? Interpolate<true>(u, c, dn, w, sites, out) : Interpolate<false>(u, c, dn, w, sites, out);
 }
 
-int NearestRow(const YBW8* c, const YBW8* o, int w, RowSites sites, YBW8* R, YBW8* G, YBW8* B) {
+int NearestRow(const YBW8* c, const YBW8* o, int w, RowSites sites, YC24* out) {
   const __m256i odd = _mm256_set1_epi16(static_cast<short>(0x00FF));
+  const MergeMasks merge;
+  auto* q = reinterpret_cast<unsigned char*>(out);
   int x = 1;
   for (; x + 32 <= w; x += 32) {
     const __m256i cc = Ld(c + x), cn = Ld(c + x - 1), oo = Ld(o + x), on = Ld(o + x - 1);
     __m256i re, ge, be, ro, go, bo;
     PickNearest(sites.even, cc, cn, oo, on, re, ge, be);
     PickNearest(sites.odd, cc, cn, oo, on, ro, go, bo);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(R + x), _mm256_blendv_epi8(re, ro, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(G + x), _mm256_blendv_epi8(ge, go, odd));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + x), _mm256_blendv_epi8(be, bo, odd));
+    StoreMerged(q + 3 * x, merge, _mm256_blendv_epi8(be, bo, odd), _mm256_blendv_epi8(ge, go, odd),
+                _mm256_blendv_epi8(re, ro, odd));
   }
   return x;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <vector>
 
 #include "components/ClrRows_internal.h"
 #include "core/Frame.h"
@@ -80,33 +79,11 @@ inline void InterpPixel(const YBW8* up, const YBW8* cur, const YBW8* down, int l
   }
 }
 
-// A demosaiced row through three planes: the vector code fills columns
-// 1 .. end - 1 and returns end, pixel(x, p) computes any other column, and
-// the planes are merged into the output row.
-template <class Vector, class Pixel>
-void RowThroughPlanes(std::vector<YBW8>& planes, int w, YC24* out, Vector&& vector, Pixel&& pixel) {
-  YBW8* R = planes.data();
-  YBW8* G = R + w;
-  YBW8* B = G + w;
-  const int end = vector(R, G, B);
-  auto plain = [&](int x) {
-    YC24 p;
-    pixel(x, p);
-    R[x] = p.b[2];
-    G[x] = p.b[1];
-    B[x] = p.b[0];
-  };
-  plain(0);
-  for (int x = end; x < w; ++x) plain(x);
-  MergeRow(R, G, B, out, w);
-}
-
 template <bool Improved>
 void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int orgY, int evenCol, int evenRow) {
   const int w = s.width, h = s.height;
   const int lastRow = h - 1, lastCol = w - 1;
   const bool vec = UseAvx2() && w >= 34;
-  std::vector<YBW8> planes(vec ? 3 * static_cast<std::size_t>(w) : 0);
   for (int y = 0; y < h; ++y) {
     const int up = y == 0 ? std::min(1, lastRow) : y - 1;
     const int down = y == 0 ? std::min(1, lastRow) : (y == lastRow ? y - 1 : y + 1);
@@ -121,11 +98,10 @@ void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, i
       InterpPixel<Improved>(u, c, dn, l, x, r, (x & 1) ? sites.odd : sites.even, p);
     };
     if (vec) {
-      RowThroughPlanes(
-          planes, w, out,
-          [&](YBW8* R, YBW8* G, YBW8* B) {
-            return simd_avx2::InterpolateRow(u, c, dn, w, sites, Improved, R, G, B);
-          }, pixel);
+      // The vector body does columns 1 .. end - 1; column 0 and the tail here.
+      const int end = simd_avx2::InterpolateRow(u, c, dn, w, sites, Improved, out);
+      pixel(0, out[0]);
+      for (int x = end; x < w; ++x) pixel(x, out[x]);
       continue;
     }
     pixel(0, out[0]);
@@ -159,7 +135,6 @@ void NearestPixel(const YBW8* c, const YBW8* o, int x, int n, Site site, YC24& o
 void NearestRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int orgY, int evenCol, int evenRow) {
   const int w = s.width, h = s.height;
   const bool vec = UseAvx2() && w >= 33;
-  std::vector<YBW8> planes(vec ? 3 * static_cast<std::size_t>(w) : 0);
   for (int y = 0; y < h; ++y) {
     const YBW8* c = s.Row(y);
     const YBW8* o = s.Row(y == 0 ? std::min(1, h - 1) : y - 1);
@@ -168,12 +143,9 @@ void NearestRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, int o
     auto pixel = [&](int x, YC24& p) {
       NearestPixel(c, o, x, x == 0 ? std::min(1, w - 1) : x - 1, (x & 1) ? sites.odd : sites.even, p);
     };
-    if (vec) {
-      RowThroughPlanes(
-          planes, w, out, [&](YBW8* R, YBW8* G, YBW8* B) { return simd_avx2::NearestRow(c, o, w, sites, R, G, B); }, pixel);
-      continue;
-    }
-    for (int x = 0; x < w; ++x) pixel(x, out[x]);
+    const int end = vec ? simd_avx2::NearestRow(c, o, w, sites, out) : 0;
+    if (end > 0) pixel(0, out[0]);
+    for (int x = end > 0 ? end : 0; x < w; ++x) pixel(x, out[x]);
   }
 }
 

@@ -16,67 +16,35 @@ using lumarix::core::ForEachMaskedRow;
 using lumarix::core::OpFrame;
 using u64 = std::uint64_t;
 
-// Counts grey levels in 16-bit partial counters, two per level side by side:
-// neighbouring pixels alternate between the two, so a run of equal pixels
-// does not wait on its own increments, and both counters of a level share a
-// cache line (one small table keeps the stores cheap). The partial counts are
-// added into 32-bit totals before any of them can overflow.
+// Counts grey levels in four tables of 32-bit counters: pixel i goes to
+// table i % 4, so a run of equal pixels spreads its increments over four
+// addresses and none waits on the store before it. The four tables are
+// added at the end; the sums wrap modulo 2^32 like the 32-bit bins they
+// feed, so no count needs an earlier flush.
 class LevelCounter {
  public:
-  LevelCounter() {
-    std::memset(partial_, 0, sizeof partial_);
-    std::memset(total_, 0, sizeof total_);
-  }
+  LevelCounter() { std::memset(count_, 0, sizeof count_); }
   void AddRow(const unsigned char* p, int n) {
-    while (n > 0) {
-      const int room = kFlushEvery - pending_;
-      const int m = n < room ? n : room;
-      Count(p, m);
-      pending_ += m;
-      p += m;
-      n -= m;
-      if (pending_ == kFlushEvery) Flush();
+    unsigned* c0 = count_[0];
+    unsigned* c1 = count_[1];
+    unsigned* c2 = count_[2];
+    unsigned* c3 = count_[3];
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const int v0 = p[i], v1 = p[i + 1], v2 = p[i + 2], v3 = p[i + 3];
+      ++c0[v0];
+      ++c1[v1];
+      ++c2[v2];
+      ++c3[v3];
     }
+    for (; i < n; ++i) ++count_[i & 3][p[i]];
   }
   void Finish(unsigned* out) {
-    Flush();
-    std::memcpy(out, total_, sizeof total_);
+    for (int v = 0; v < 256; ++v) out[v] = count_[0][v] + count_[1][v] + count_[2][v] + count_[3][v];
   }
 
  private:
-  // At most this many pixels between flushes: no partial counter exceeds 65535.
-  static constexpr int kFlushEvery = 65535;
-  void Count(const unsigned char* p, int n) {
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-      ++partial_[p[i]][0];
-      ++partial_[p[i + 1]][1];
-      ++partial_[p[i + 2]][0];
-      ++partial_[p[i + 3]][1];
-      ++partial_[p[i + 4]][0];
-      ++partial_[p[i + 5]][1];
-      ++partial_[p[i + 6]][0];
-      ++partial_[p[i + 7]][1];
-      ++partial_[p[i + 8]][0];
-      ++partial_[p[i + 9]][1];
-      ++partial_[p[i + 10]][0];
-      ++partial_[p[i + 11]][1];
-      ++partial_[p[i + 12]][0];
-      ++partial_[p[i + 13]][1];
-      ++partial_[p[i + 14]][0];
-      ++partial_[p[i + 15]][1];
-    }
-    for (; i < n; ++i) ++partial_[p[i]][i & 1];
-  }
-  void Flush() {
-    // Totals wrap modulo 2^32 like the 32-bit bins they feed.
-    for (int v = 0; v < 256; ++v) total_[v] += static_cast<unsigned>(partial_[v][0]) + partial_[v][1];
-    std::memset(partial_, 0, sizeof partial_);
-    pending_ = 0;
-  }
-  alignas(64) std::uint16_t partial_[256][2];
-  unsigned total_[256];
-  int pending_ = 0;
+  alignas(64) unsigned count_[4][256];
 };
 
 // Counts the grey levels of the pixel set into 256 bins.
