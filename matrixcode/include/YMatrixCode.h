@@ -15,6 +15,8 @@
 #include "YError.h"
 #include "YROI.h"
 
+class YCodedImage;
+
 enum MXC_SYMBOL_SIZE : std::int32_t {
   MXC_SIZE_9 = 0, MXC_SIZE_11, MXC_SIZE_13, MXC_SIZE_15, MXC_SIZE_17, MXC_SIZE_19, MXC_SIZE_21,
   MXC_SIZE_23, MXC_SIZE_25, MXC_SIZE_27, MXC_SIZE_29, MXC_SIZE_31, MXC_SIZE_33, MXC_SIZE_35,
@@ -149,7 +151,16 @@ class YMatrixCode {
   void Save(const char* path);
   void Load(const char* path);
 
+  // Reading of a symbol of known size roughly centred in the region, and of
+  // a symbol found anywhere in it; texts of at most size - 1 characters.
+  // (Built with the blob library.)
+  void ReadSymbol(YROIBW8* roi, char* text, unsigned size);
+  void ReadSymbol(YROIBW8* roi, unsigned short* text, unsigned size);
+  void AutoReadSymbol(YROIBW8* roi, char* text, unsigned size);
+  void AutoReadSymbol(YROIBW8* roi, unsigned short* text, unsigned size);
+
   // Location of a symbol of known size.
+  void RoughLocation(YROIBW8* image);
   void FineLocation();
 
   // Sampling of the modules into the shared module grid, then correction.
@@ -207,6 +218,7 @@ class YMatrixCode {
   friend struct MatrixCodeGrading;
   friend struct MatrixCodeDetect;
   friend struct MatrixCodeTestAccess;  // tests only
+  friend struct MatrixCodeReading;
 
   MXC_ECC_FAMILY m_eEccFamily;
   MXC_SYMBOL_SIZE m_eSymbolSize;
@@ -266,4 +278,5 @@ class YMatrixCode {
   std::uint32_t m_un32NumErrors;
   YROIBW8* m_pEdgeView;  // not owned
   std::int32_t m_n32EdgeViewWidth, m_n32EdgeViewHeight;
+  YCodedImage* m_pCodedImage;  // blob container of the locations (owned)
 };

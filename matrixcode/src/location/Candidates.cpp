@@ -105,7 +105,9 @@ void YMatrixCode::AutoFind() {
   m_eOrientation = MXC_ORIENTATION_UNKNOWN;
   for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
     const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;
-    if (static_cast<float>(3 * (W + H)) > P) break;
+    // A size whose modules would measure under 3 pixels is skipped; the
+    // smaller sizes of the next family are still tried.
+    if (static_cast<float>(3 * (W + H)) > P) continue;
     int k = 0;
     while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
     YImage<unsigned char>& level = m_Pyramid[k];

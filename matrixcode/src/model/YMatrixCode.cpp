@@ -92,7 +92,8 @@ YMatrixCode::YMatrixCode(MXC_SYMBOL_SIZE size)
       m_un32NumErrors(0),
       m_pEdgeView(nullptr),
       m_n32EdgeViewWidth(0),
-      m_n32EdgeViewHeight(0) {
+      m_n32EdgeViewHeight(0),
+      m_pCodedImage(NewCodedImage()) {
   std::memset(m_Candidates, 0, sizeof m_Candidates);
   std::memset(m_Corners, 0, sizeof m_Corners);
   SetSymbolSize(size);
@@ -108,6 +109,7 @@ YMatrixCode::~YMatrixCode() {
   m_Histogram.SetMaxElements(0);
   // Readers that follow rebuild the map they need before reading.
   ReleasePlacement();
+  DeleteCodedImage(m_pCodedImage);
 }
 
 void YMatrixCode::SetSymbolSize(MXC_SYMBOL_SIZE size) {
