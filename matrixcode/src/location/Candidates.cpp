@@ -100,8 +100,12 @@ void YMatrixCode::AutoFind() {
   m_f32BestScore = best;
   int bestSize = -1, bestO = -1, bestContrast = -1;
   float light = 0, dark = 0;
-  const int first = m_eSymbolSize == MXC_SIZE_UNKNOWN ? 0 : m_eSymbolSize;
-  const int last = m_eSymbolSize == MXC_SIZE_UNKNOWN ? kNumSizes - 1 : m_eSymbolSize;
+  // Unknown size: every size; unknown within ECC 200 (-8): the even sizes;
+  // unknown within one of ECC 000-140 (-3 to -7): the odd sizes.
+  int first = m_eSymbolSize, last = m_eSymbolSize;
+  if (m_eSymbolSize == MXC_SIZE_UNKNOWN) first = 0, last = kNumSizes - 1;
+  else if (m_eSymbolSize == MXC_SIZE_ECC200_UNKNOWN) first = MXC_SIZE_10, last = kNumSizes - 1;
+  else if (m_eSymbolSize <= MXC_SIZE_ECC000_UNKNOWN && m_eSymbolSize >= MXC_SIZE_ECC140_UNKNOWN) first = 0, last = 20;
   m_eOrientation = MXC_ORIENTATION_UNKNOWN;
   for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
     const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;

@@ -335,6 +335,16 @@ struct MatrixCodeReading {
   // AutoFind, then the direct and (unless excluded) mirrored readings.
   static bool TryCandidate(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                            unsigned size) {
+    if (TryFamily(m, givenSize, givenContrast, text, size)) return true;
+    // With the size unknown, the best border fit may have come from the
+    // other family: try the family it did not come from on its own.
+    if (givenSize != MXC_SIZE_UNKNOWN || m.m_un32NumCorners != 4) return false;
+    const bool wasEven = m.m_un32SymbolWidth % 2 == 0;
+    return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size);
+  }
+
+  static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
+                        unsigned size) {
     m.m_eSymbolSize = givenSize;
     m.m_eContrast = givenContrast;
     YOk();
