@@ -1,5 +1,9 @@
 include(CMakePackageConfigHelpers)
 get_property(libs GLOBAL PROPERTY LUMARIX_LIBRARIES)
+# Lumarix::Lumarix in the package config gathers every library built here.
+set(LUMARIX_PACKAGE_LIBRARIES "${libs}")
+# The umbrella header, installed flat beside the libraries' own headers.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/Lumarix.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumarix)
 
 install(EXPORT LumarixTargets NAMESPACE Lumarix:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Lumarix)
 configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/LumarixConfig.cmake.in

@@ -1,0 +1,232 @@
+// Speed of the blob library against OpenCV (single-threaded) and the
+// standard library: labelling with area, box and centre features, convex
+// hulls of every object, and sorting the objects by area.
+// Before the timings, each pair's results are compared once (stderr).
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "YObject.h"
+#include "bench_common.h"
+
+#if LUMARIX_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+using namespace bench;
+
+constexpr int kW = 4096, kH = 4096;
+constexpr unsigned kThreshold = 128;
+const std::string kLabelCase = "BW8_4096x4096_discs";
+
+// Background noise below the threshold and discs of random radii above it.
+void PaintDiscs(YImageBW8& img, int discs, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (int y = 0; y < img.GetHeight(); ++y) {
+    unsigned char* row = img.GetImagePtr(0, y);
+    for (int x = 0; x < img.GetWidth(); ++x) row[x] = static_cast<unsigned char>(rng() % 110);
+  }
+  for (int i = 0; i < discs; ++i) {
+    const int r = 2 + static_cast<int>(rng() % 7);
+    const int cx = static_cast<int>(rng() % img.GetWidth()), cy = static_cast<int>(rng() % img.GetHeight());
+    for (int y = std::max(0, cy - r); y <= std::min(img.GetHeight() - 1, cy + r); ++y)
+      for (int x = std::max(0, cx - r); x <= std::min(img.GetWidth() - 1, cx + r); ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+          img.GetImagePtr(0, y)[x] = static_cast<unsigned char>(150 + rng() % 100);
+  }
+}
+
+using Box = std::tuple<int, int, int, int, int>;  // area, x, y, width, height
+
+[[maybe_unused]] std::vector<Box> OurBoxes(YCodedImage& c) {
+  std::vector<Box> out;
+  for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it)) {
+    const int n = c.GetObjDataPtr(it)->m_n32ObjNum;
+    int area = 0;
+    float cx = 0, cy = 0, w = 0, h = 0;
+    c.GetObjectFeature(OBJ_AREA, n, area);
+    c.GetObjectFeature(OBJ_LIMIT_CENTER_X, n, cx);
+    c.GetObjectFeature(OBJ_LIMIT_CENTER_Y, n, cy);
+    c.GetObjectFeature(OBJ_LIMIT_WIDTH, n, w);
+    c.GetObjectFeature(OBJ_LIMIT_HEIGHT, n, h);
+    out.emplace_back(area, static_cast<int>(cx - (w - 1) / 2), static_cast<int>(cy - (h - 1) / 2),
+                     static_cast<int>(w), static_cast<int>(h));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Data {
+  YImageBW8 image{kW, kH};
+  YCodedImage labelled;
+  // Hulls: every object's run end points, and the hulls of both sides.
+  YCodedImage hulls;
+  YPathVector hull;
+  std::size_t ourVertices = 0;
+  // Sorting: 50,000 objects with analysed areas, and their keys.
+  YImageBW8 grid{1792, 1792};
+  YCodedImage sorted;
+  std::vector<std::pair<int, int>> keys, keysCopy;
+  bool descending = false;
+#if LUMARIX_HAVE_OPENCV
+  cv::Mat binary, labels, stats, centroids;
+  std::vector<std::vector<cv::Point>> points;
+  std::vector<cv::Point> peerHull;
+  std::size_t peerVertices = 0;
+#endif
+  Data() {
+    PaintDiscs(image, 30000, 1);
+    labelled.SetThreshold(kThreshold);
+    hulls.SetThreshold(kThreshold);
+    ObjBuildObjects(&image, &hulls);
+#if LUMARIX_HAVE_OPENCV
+    for (YListItem* it = hulls.GetFirstObjPtr(); it; it = hulls.GetNextObjPtr(it)) {
+      std::vector<cv::Point> p;
+      YListItem* run = hulls.GetObjFirstRunPtr(it);
+      for (int k = 0; k < hulls.GetNumObjectRuns(it); ++k, run = hulls.GetNextRunPtr(run)) {
+        const YRunData* r = hulls.GetRunDataPtr(run);
+        p.emplace_back(r->m_n32Start, r->m_n32Row);
+        p.emplace_back(r->m_n32Start + r->m_n32Length - 1, r->m_n32Row);
+      }
+      points.push_back(std::move(p));
+    }
+#endif
+    // One small rectangle of random size in each 8 x 8 cell.
+    std::mt19937 rng(2);
+    for (int cy = 0; cy < 224; ++cy)
+      for (int cx = 0; cx < 224; ++cx) {
+        const int w = 1 + static_cast<int>(rng() % 6), h = 1 + static_cast<int>(rng() % 6);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) grid.GetImagePtr(0, cy * 8 + y)[cx * 8 + x] = 255;
+      }
+    sorted.SetThreshold(kThreshold);
+    ObjBuildObjects(&grid, &sorted);
+    ObjAnalyseObjects(&sorted, OBJ_AREA);
+    for (YListItem* it = sorted.GetFirstObjPtr(); it; it = sorted.GetNextObjPtr(it)) {
+      int area = 0;
+      sorted.GetObjectFeature(OBJ_AREA, it, area);
+      keys.emplace_back(area, sorted.GetObjDataPtr(it)->m_n32ObjNum);
+    }
+    std::fprintf(stderr, "labelling image: %d objects; sorting: %d objects\n", hulls.GetNumObjects(),
+                 sorted.GetNumObjects());
+  }
+};
+
+Data& D() {
+  static Data data;
+  return data;
+}
+
+std::vector<Entry> Entries() {
+  Data& s = D();
+  std::vector<Entry> e;
+  const std::size_t bytes = static_cast<std::size_t>(kW) * kH;
+
+  e.push_back({"LabelWithFeatures", kLabelCase,
+               [&s] {
+                 ObjBuildObjects(&s.image, &s.labelled);
+                 ObjAnalyseObjects(&s.labelled, OBJ_AREA, OBJ_LIMIT, OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y);
+               },
+               PEER({
+                 static cv::Mat src = Wrap(D().image, CV_8UC1);
+                 cv::threshold(src, D().binary, kThreshold, 255, cv::THRESH_BINARY);
+                 cv::connectedComponentsWithStats(D().binary, D().labels, D().stats, D().centroids, 8, CV_32S);
+               }),
+               bytes,
+#if LUMARIX_HAVE_OPENCV
+               [&s] {
+                 std::vector<Box> peer;
+                 for (int i = 1; i < s.stats.rows; ++i)
+                   peer.emplace_back(s.stats.at<int>(i, cv::CC_STAT_AREA), s.stats.at<int>(i, cv::CC_STAT_LEFT),
+                                     s.stats.at<int>(i, cv::CC_STAT_TOP), s.stats.at<int>(i, cv::CC_STAT_WIDTH),
+                                     s.stats.at<int>(i, cv::CC_STAT_HEIGHT));
+                 std::sort(peer.begin(), peer.end());
+                 const std::vector<Box> ours = OurBoxes(s.labelled);
+                 std::fprintf(stderr, "labelling: %zu objects (OpenCV %zu)\n", ours.size(), peer.size());
+                 return ours == peer;
+               }
+#else
+               nullptr
+#endif
+  });
+
+  e.push_back({"ConvexHulls", kLabelCase,
+               [&s] {
+                 s.ourVertices = 0;
+                 for (YListItem* it = s.hulls.GetFirstObjPtr(); it; it = s.hulls.GetNextObjPtr(it)) {
+                   s.hulls.ObjectConvexHull(it, &s.hull);
+                   s.ourVertices += s.hull.GetNumElements();
+                 }
+               },
+               PEER({
+                 D().peerVertices = 0;
+                 for (const auto& p : D().points) {
+                   cv::convexHull(p, D().peerHull);
+                   D().peerVertices += D().peerHull.size();
+                 }
+               }),
+               bytes,
+#if LUMARIX_HAVE_OPENCV
+               [&s] {
+                 // The same vertex sets, object by object (single pixels aside:
+                 // ours lists the point twice).
+                 std::size_t i = 0, differ = 0;
+                 for (YListItem* it = s.hulls.GetFirstObjPtr(); it; it = s.hulls.GetNextObjPtr(it), ++i) {
+                   s.hulls.ObjectConvexHull(it, &s.hull);
+                   std::vector<std::pair<int, int>> a, b;
+                   for (unsigned k = 0; k < s.hull.GetNumElements(); ++k)
+                     a.emplace_back(s.hull.GetDataPtr()[k].x, s.hull.GetDataPtr()[k].y);
+                   cv::convexHull(s.points[i], s.peerHull);
+                   for (const cv::Point& p : s.peerHull) b.emplace_back(p.x, p.y);
+                   std::sort(a.begin(), a.end());
+                   a.erase(std::unique(a.begin(), a.end()), a.end());
+                   std::sort(b.begin(), b.end());
+                   b.erase(std::unique(b.begin(), b.end()), b.end());
+                   differ += a != b;
+                 }
+                 std::fprintf(stderr, "hulls: %zu of %zu objects with other vertex sets\n", differ, i);
+                 return differ == 0;
+               }
+#else
+               nullptr
+#endif
+  });
+
+  e.push_back({"SortByArea", "50000_objects",
+               [&s] {
+                 // Alternating directions, so that every call reorders the list.
+                 s.descending = !s.descending;
+                 ObjSortObjectsUsingFeature(&s.sorted, OBJ_AREA, s.descending ? OBJ_SORT_DESCENDING : OBJ_SORT_ASCENDING);
+               },
+               std::function<void()>([&s] {
+                 s.keysCopy = s.keys;
+                 std::stable_sort(s.keysCopy.begin(), s.keysCopy.end(),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+               }),
+               s.keys.size() * sizeof(s.keys[0]),
+               [&s] {
+                 ObjSortObjectsUsingFeature(&s.sorted, OBJ_AREA, OBJ_SORT_ASCENDING);
+                 std::size_t i = 0;
+                 bool same = true;
+                 for (YListItem* it = s.sorted.GetFirstObjPtr(); it; it = s.sorted.GetNextObjPtr(it), ++i) {
+                   int area = 0;
+                   s.sorted.GetObjectFeature(OBJ_AREA, it, area);
+                   same = same && area == s.keysCopy[i].first;
+                 }
+                 return same;
+               }});
+  return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::SingleThreadedPeer();
+  return bench::Run(argc, argv, Entries());
+}

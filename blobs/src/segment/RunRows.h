@@ -1,0 +1,20 @@
+// Row classification of grey-level run building: a bit per pixel, set where
+// the pixel is above the threshold, and the runs read back from the bits.
+#pragma once
+#include <cstdint>
+
+namespace lumarix::blobs {
+
+// bits[i / 64] bit (i % 64) = row[i] > threshold for i < n; the bits of the
+// last word past n are 0. `bits` holds (n + 63) / 64 words.
+void AboveMaskRow(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
+
+namespace simd_sse2 {
+// Whole 64-pixel words of the mask; returns the pixels done (a multiple of 64).
+int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
+}  // namespace simd_sse2
+namespace simd_avx2 {
+int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
+}  // namespace simd_avx2
+
+}  // namespace lumarix::blobs

@@ -1,0 +1,23 @@
+// SSE2 body of the grey run mask: sixteen pixels per compare.
+#include <emmintrin.h>
+
+#include "segment/RunRows.h"
+
+namespace lumarix::blobs::simd_sse2 {
+int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits) {
+  // Unsigned p > t as a signed compare of both with the top bit flipped.
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t word = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 16 * k)), flip);
+      const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, t)));
+      word |= static_cast<std::uint64_t>(m) << (16 * k);
+    }
+    bits[i >> 6] = word;
+  }
+  return i;
+}
+}  // namespace lumarix::blobs::simd_sse2

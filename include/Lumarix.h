@@ -1,0 +1,10 @@
+// Every Lumarix library in one include. Each library adds its public header
+// here.
+#pragma once
+#include "Orva.h"
+#include "YColor.h"
+#include "YImage.h"
+#include "YObject.h"
+#include "YShape.h"
+#include "YMatch.h"
+#include "YMeasure.h"
