@@ -11,3 +11,4 @@
 #include "YSequence.h"
 #include "YOCV.h"
 #include "YOCR.h"
+#include "YMatrixCode.h"

@@ -1,0 +1,172 @@
+// Matrix-code reading: our automatic reading against libdmtx (region search
+// and decoding) and zxing-cpp (Data Matrix only) over the generated corpus
+// (scripts/mxc_corpus): each reader's read rate (decoded text equal to the
+// truth) and median time per image. Flags as the other bench executables:
+//   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "YMatrixCode.h"
+
+#if LUMARIX_HAVE_DMTX
+#include <dmtx.h>
+#endif
+#if LUMARIX_HAVE_ZXING
+#include <ZXing/ReadBarcode.h>
+#endif
+
+namespace {
+
+struct Sample {
+  std::string name, truth;
+  std::unique_ptr<YImage<unsigned char>> image = std::make_unique<YImage<unsigned char>>();
+};
+
+// Binary 8-bit PGM (P5, maxval 255).
+bool LoadPgm(const std::string& path, YImage<unsigned char>& image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxval = 0;
+  in >> magic;
+  auto next = [&](int& v) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+    in >> v;
+  };
+  next(w), next(h), next(maxval);
+  in.get();
+  if (magic != "P5" || w <= 0 || h <= 0 || maxval != 255 || w > 20000 || h > 20000) return false;
+  image.SetSize(w, h);
+  for (int y = 0; y < h; ++y) in.read(reinterpret_cast<char*>(image.GetImagePtr(0, y)), w);
+  return static_cast<bool>(in);
+}
+
+struct Outcome {
+  std::string reader;
+  int read = 0, total = 0;
+  double medianMs = 0;
+};
+
+Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
+            const std::function<std::string(YImage<unsigned char>&)>& decode) {
+  Outcome o{reader};
+  std::vector<double> ms;
+  for (Sample& s : corpus) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string text = decode(*s.image);
+    const auto t1 = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    ++o.total;
+    o.read += text == s.truth;
+    if (text != s.truth && std::getenv("MXC_BENCH_MISSES")) std::fprintf(stderr, "%s missed %s\n", reader.c_str(), s.name.c_str());
+  }
+  std::sort(ms.begin(), ms.end());
+  o.medianMs = ms.empty() ? 0 : ms[ms.size() / 2];
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string filter = ".", summary, corpusDir = "build-bench/mxc_corpus";
+  bool conditions = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--filter=", 0) == 0) filter = a.substr(9);
+    else if (a.rfind("--summary=", 0) == 0) summary = a.substr(10);
+    else if (a == "--no-conditions") conditions = false;
+    else if (a.rfind("--corpus=", 0) == 0) corpusDir = a.substr(9);
+  }
+  if (!std::regex_search("AutoReadSymbol corpus", std::regex(filter))) return 0;
+  std::vector<Sample> corpus;
+  if (std::filesystem::is_directory(corpusDir)) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(corpusDir))
+      if (e.path().extension() == ".pgm") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      Sample s;
+      s.name = f.stem().string();
+      std::ifstream t(std::filesystem::path(f).replace_extension(".txt"), std::ios::binary);
+      s.truth.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
+      if (LoadPgm(f.string(), *s.image)) corpus.push_back(std::move(s));
+    }
+  }
+  if (corpus.empty()) {
+    std::fprintf(stderr, "bench_matrixcode: no corpus in %s (run scripts/mxc_corpus)\n", corpusDir.c_str());
+    return 0;
+  }
+  if (conditions) std::printf("Matrix-code read rate: %zu images from %s, one thread\n", corpus.size(), corpusDir.c_str());
+  YSetTraceMode(Y_TRACE_SILENT);
+  std::vector<Outcome> rows;
+#if LUMARIX_HAVE_MXC_AUTOREAD
+  rows.push_back(Run("Lumarix AutoReadSymbol", corpus, [](YImage<unsigned char>& img) {
+    YMatrixCode reader;
+    reader.SetCheckPrintQuality(0);
+    reader.SetFlipping(MXC_NOT_FLIPPED);
+    char text[4096];
+    YOk();
+    reader.AutoReadSymbol(&img, text, sizeof text);
+    return YFailure() ? std::string() : std::string(text);
+  }));
+#else
+  std::printf("(the automatic reading needs the blob library: peers only)\n");
+  rows.push_back(Outcome{"Lumarix AutoReadSymbol"});
+#endif
+#if LUMARIX_HAVE_DMTX
+  rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(img.GetWidth()) * img.GetHeight());
+    for (int y = 0; y < img.GetHeight(); ++y)
+      std::memcpy(&pixels[static_cast<std::size_t>(y) * img.GetWidth()], img.GetImagePtr(0, y),
+                  static_cast<std::size_t>(img.GetWidth()));
+    DmtxImage* di = dmtxImageCreate(pixels.data(), img.GetWidth(), img.GetHeight(), DmtxPack8bppK);
+    DmtxDecode* dec = dmtxDecodeCreate(di, 1);
+    std::string out;
+    DmtxTime timeout = dmtxTimeAdd(dmtxTimeNow(), 2000);
+    if (DmtxRegion* reg = dmtxRegionFindNext(dec, &timeout)) {
+      if (DmtxMessage* msg = dmtxDecodeMatrixRegion(dec, reg, DmtxUndefined)) {
+        out.assign(reinterpret_cast<char*>(msg->output), msg->outputIdx);
+        dmtxMessageDestroy(&msg);
+      }
+      dmtxRegionDestroy(&reg);
+    }
+    dmtxDecodeDestroy(&dec);
+    dmtxImageDestroy(&di);
+    return out;
+  }));
+#endif
+#if LUMARIX_HAVE_ZXING
+  rows.push_back(Run("zxing-cpp", corpus, [](YImage<unsigned char>& img) {
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
+    const ZXing::ImageView view(img.GetImagePtr(0, 0), img.GetWidth(), img.GetHeight(), ZXing::ImageFormat::Lum,
+                                img.GetRowPitch());
+    const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+    if (results.empty()) return std::string();
+    const auto& bytes = results.front().bytes();
+    return std::string(bytes.begin(), bytes.end());
+  }));
+#endif
+  std::printf("%-24s %10s %12s\n", "reader", "read rate", "median ms");
+  for (const Outcome& o : rows)
+    std::printf("%-24s %9.1f%% %12.3f\n", o.reader.c_str(), 100.0 * o.read / std::max(1, o.total), o.medianMs);
+  if (!summary.empty()) {
+    std::ofstream out(summary, std::ios::app);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const double ratio = rows[i].medianMs > 0 ? rows[0].medianMs / rows[i].medianMs : 0;
+      out << "bench_matrixcode\tAutoReadSymbol vs " << rows[i].reader << "\tcorpus " << corpus.size() << "\t"
+          << rows[0].medianMs << "\t" << rows[i].medianMs << "\t" << ratio << "\t" << ratio << "\tother\tread rate "
+          << rows[0].read << "/" << rows[0].total << " vs " << rows[i].read << "/" << rows[i].total << "\n";
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,335 @@
+// ECC 000-140 decoding: the bit stream is read through the placement of its
+// size and unmasked; a majority-coded header names the family; the coded
+// families are decoded by a sequential (Fano) decoder in fixed work areas;
+// the data is unpacked from its format and checked by a CRC.
+#include "ecc/Ecc000.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "ecc/Symbols.h"
+
+namespace lumarix::mxc {
+
+namespace {
+
+// The master random bit stream of the standard (its first 277 bytes carry
+// every bit a 49 x 49 symbol uses).
+constexpr unsigned char kRandom[kMasterRandomBytes] = {
+#include "ecc/MasterRandom.inc"
+};
+
+constexpr ConvCode kCodes[4] = {
+    {34, 4, 3, 12, {0x84B, 0x4A6, 0x3E4, 0xFD1}, 31, 20, 0x38038},
+    {37, 3, 2, 24, {0xA32B49, 0x61A4F8, 0xD46B11, 0}, 16, 11, 0x381C7},
+    {39, 2, 1, 16, {0xA7E1, 0xDA17, 0, 0}, 8, 6, 0x381FF},
+    {43, 4, 1, 14, {0x224B, 0x267D, 0x3B57, 0x3B5F}, 4, 1, 0x38E3F},
+};
+
+struct PlacementTables {
+  std::vector<std::uint32_t> table[21];
+  PlacementTables() {
+    for (int v = 0; v < 21; ++v) {
+      const int m = 7 + 2 * v;
+      int w = 0;
+      while ((1 << w) < m) ++w;  // binary digits of m - 1
+      std::vector<int> br, pos(static_cast<std::size_t>(m));
+      for (int k = 0; k < (1 << w); ++k) {
+        int r = 0;
+        for (int b = 0; b < w; ++b)
+          if (k & (1 << b)) r |= 1 << (w - 1 - b);
+        if (r < m) br.push_back(r);
+      }
+      for (int i = 0; i < m; ++i) pos[static_cast<std::size_t>(br[static_cast<std::size_t>(i)])] = i;
+      std::vector<std::uint32_t>& t = table[v];
+      t.assign(static_cast<std::size_t>(m * m), 0);
+      for (int b = 0; b < m * m; ++b) {
+        const int q = b / m, s = b % m;
+        const int r = m - 1 - br[static_cast<std::size_t>(s)];
+        const int c = ((pos[static_cast<std::size_t>(q)] - 2 * r - 2) % m + m) % m;
+        t[static_cast<std::size_t>(r * m + c)] = static_cast<std::uint32_t>(b);
+      }
+      auto swapWith = [&](std::uint32_t bit, int r, int c) {
+        auto it = std::find(t.begin(), t.end(), bit);
+        std::swap(*it, t[static_cast<std::size_t>(r * m + c)]);
+      };
+      swapWith(1, 0, m - 1);
+      swapWith(2, 0, 0);
+      swapWith(3, m - 1, m - 1);
+    }
+  }
+};
+
+const PlacementTables& Tables() {
+  static const PlacementTables tables;
+  return tables;
+}
+
+inline int Parity(std::uint32_t v) { return __builtin_parity(v); }
+
+// Reads `bits` bits at q, first bit most significant (msbFirst) or least.
+std::uint32_t Field(const unsigned char* s, int q, int bits, bool msbFirst) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bits; ++i) {
+    const std::uint32_t bit = static_cast<std::uint32_t>(GetBit(s, q + i));
+    if (msbFirst) v = (v << 1) | bit;
+    else v |= bit << i;
+  }
+  return v;
+}
+
+int Majority(std::uint32_t value, int groups) {
+  int r = 0;
+  for (int g = 0; g < groups; ++g) {
+    const int ones = static_cast<int>((value >> (3 * g)) & 1u) + static_cast<int>((value >> (3 * g + 1)) & 1u) +
+                     static_cast<int>((value >> (3 * g + 2)) & 1u);
+    if (ones >= 2) r |= 1 << g;
+  }
+  return r;
+}
+
+struct Branch {
+  int metric;
+  std::uint32_t input;
+};
+struct Node {
+  int metric;
+  std::uint32_t state;
+  Branch branch[8];
+  int tried;
+};
+constexpr int kMaxNodes = 2190;
+Node gNodes[kMaxNodes + 2];
+
+}  // namespace
+
+const std::uint32_t* Ecc000Placement(int n) {
+  if (n < 9 || n > 49 || n % 2 == 0) return nullptr;
+  return Tables().table[(n - 9) / 2].data();
+}
+
+const unsigned char* MasterRandom() { return kRandom; }
+
+const ConvCode* CodeOf(int family) { return family >= 1 && family <= 4 ? &kCodes[family - 1] : nullptr; }
+
+std::uint32_t EncodeStep(const ConvCode& code, std::uint32_t& state, std::uint32_t input) {
+  const std::uint32_t reg = state + (input << (code.R - code.k));
+  std::uint32_t out = 0;
+  for (int i = 0; i < code.n; ++i) out = (out << 1) | static_cast<std::uint32_t>(Parity(reg & code.masks[i]));
+  state = reg >> code.k;
+  return out;
+}
+
+std::uint16_t Crc16(std::uint16_t crc, unsigned char byte) {
+  crc ^= byte;
+  for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+  return crc;
+}
+
+int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int compare) {
+  const std::uint32_t* table = Ecc000Placement(n);
+  if (table == nullptr) return 0;
+  const int m = n - 2;
+  if (compare == 0) std::memset(stream, 0, static_cast<std::size_t>(bytes));
+  auto unmask = [&] {
+    for (int i = 0; i < std::min(bytes, kMasterRandomBytes); ++i) stream[i] ^= kRandom[i];
+  };
+  if (compare == 0) {
+    for (int r = 0; r < m; ++r)
+      for (int c = 0; c < m; ++c)
+        if (grid[(r + 1) * n + c + 1] == kInk) SetBit(stream, static_cast<int>(table[r * m + c]), 1);
+    unmask();
+    return 0;
+  }
+  unmask();
+  int marked = 0;
+  for (int r = 0; r < m; ++r) {
+    for (int c = 0; c < m; ++c) {
+      unsigned char& module = grid[(r + 1) * n + c + 1];
+      if ((module == kInk) != (GetBit(stream, static_cast<int>(table[r * m + c])) != 0)) {
+        module = static_cast<unsigned char>(~module);
+        ++marked;
+      }
+    }
+  }
+  return marked;
+}
+
+int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, int limit, int& steps) {
+  const int nb = 1 << code.k;
+  auto expand = [&](int index) {
+    Node& node = gNodes[index];
+    const int pos = start + index * code.n;
+    for (int u = 0; u < nb; ++u) {
+      std::uint32_t st = node.state;
+      const std::uint32_t out = EncodeStep(code, st, static_cast<std::uint32_t>(u));
+      int metric = node.metric;
+      for (int i = 0; i < code.n; ++i) {
+        const int e = static_cast<int>((out >> (code.n - 1 - i)) & 1u);
+        const int r = pos + i < end ? GetBit(stream, pos + i) : 0;
+        metric += e == r ? 1 : -code.penalty;
+      }
+      node.branch[u] = {metric, static_cast<std::uint32_t>(u)};
+    }
+    std::stable_sort(node.branch, node.branch + nb, [](const Branch& a, const Branch& b) { return a.metric > b.metric; });
+    node.tried = 0;
+  };
+  int T = 0, cur = 0, iterations = 0;
+  bool flag = false, decoded = false;
+  gNodes[0].metric = 0;
+  gNodes[0].state = 0;
+  expand(0);
+  for (;;) {
+    if (++iterations >= limit) break;
+    const Branch& best = gNodes[cur].branch[gNodes[cur].tried];
+    const int M = best.metric;
+    if (M >= T) {
+      if (M < T + code.delta) flag = false;
+      else if (!flag)
+        while (M >= T + code.delta) T += code.delta;
+      std::uint32_t st = gNodes[cur].state;
+      EncodeStep(code, st, best.input);
+      if (cur + 1 > kMaxNodes) break;
+      gNodes[cur + 1].metric = M;
+      gNodes[cur + 1].state = st;
+      ++cur;
+      if (start + cur * code.n >= end) {
+        decoded = true;
+        break;
+      }
+      expand(cur);
+      continue;
+    }
+    flag = true;
+    for (;;) {  // look back
+      if (cur == 0) {
+        T -= code.delta;
+        expand(0);
+        break;
+      }
+      --cur;
+      if (gNodes[cur].metric < T) {
+        T -= code.delta;
+        expand(cur);
+        break;
+      }
+      if (gNodes[cur].tried + 1 >= nb) continue;
+      ++gNodes[cur].tried;
+      if (gNodes[cur].metric < T + code.delta) flag = false;
+      break;
+    }
+  }
+  steps = cur;
+  for (int i = 0; i < cur; ++i) {
+    const std::uint32_t u = gNodes[i].branch[gNodes[i].tried].input;
+    for (int b = 0; b < code.k; ++b) SetBit(stream, start + i * code.k + b, static_cast<int>((u >> (code.k - 1 - b)) & 1u));
+  }
+  if (!decoded) return -1;
+  return (cur * code.n - gNodes[cur].metric) / (code.penalty + 1);
+}
+
+int DecodeEcc000(unsigned char* stream, unsigned char* reencoded, int N, char* text, unsigned size, int& family,
+                 int& steps) {
+  if (text != nullptr && size > 0) text[0] = 0;
+  steps = 0;
+  family = -2;
+  int h = 7;
+  const ConvCode* code = nullptr;
+  if (Majority(Field(stream, 0, 7, true), 2) == 3) {
+    family = 0;
+  } else {
+    const int v = Majority(Field(stream, 0, 19, true), 6);
+    for (int f = 1; f <= 4; ++f)
+      if (kCodes[f - 1].headerValue == v) code = &kCodes[f - 1], family = f;
+    if (code == nullptr) return -2;
+    h = 19;
+  }
+  std::memset(reencoded, 0, static_cast<std::size_t>((N + 7) / 8 + 8));
+  int corrected = 0;
+  if (code != nullptr) {
+    for (int b = 0; b < 19; ++b) SetBit(reencoded, b, static_cast<int>((code->idealHeader >> (18 - b)) & 1u));
+    corrected = FanoDecode(stream, h, N, *code, 10000, steps);
+    if (corrected < 0) return -1;
+  }
+  // The information bits end where the decoded path ends (or the stream).
+  const int infoEnd = code != nullptr ? h + steps * code->k : N;
+  int q = h;
+  auto need = [&](int bits) { return q + bits <= infoEnd; };
+  if (!need(30)) return -1;
+  const int format = static_cast<int>(Field(stream, q, 5, true));
+  q += 5;
+  const std::uint16_t crcField = static_cast<std::uint16_t>(Field(stream, q, 16, false));
+  q += 16;
+  const int L = static_cast<int>(Field(stream, q, 9, false));
+  q += 9;
+  if (format > 5) return -3;
+  static const int bases[4] = {11, 27, 41, 37};
+  static const int groupSize[4] = {6, 5, 4, 4};
+  const unsigned room = size > 0 ? size - 1 : 0;
+  unsigned stored = 0;
+  std::uint16_t crc = Crc16(0, static_cast<unsigned char>(format + 1));
+  crc = Crc16(crc, 0);
+  auto put = [&](int ch) {
+    if (stored < room && text != nullptr) {
+      text[stored++] = static_cast<char>(ch);
+      crc = Crc16(crc, static_cast<unsigned char>(ch));
+    }
+  };
+  int remaining = L;
+  while (remaining > 0) {
+    if (format >= 4) {
+      const int bits = format == 4 ? 7 : 8;
+      if (!need(bits)) return -1;
+      put(static_cast<int>(Field(stream, q, bits, false)));
+      q += bits;
+      --remaining;
+      continue;
+    }
+    const int base = bases[format];
+    const int count = std::min(remaining, groupSize[format]);
+    std::uint64_t span = 1;
+    for (int i = 0; i < count; ++i) span *= static_cast<std::uint64_t>(base);
+    int bits = 0;
+    while ((std::uint64_t{1} << bits) < span) ++bits;  // bit length of span - 1
+    if (!need(bits)) return -1;
+    std::uint32_t v = Field(stream, q, bits, false);
+    q += bits;
+    for (int i = 0; i < count; ++i) {
+      const int d = static_cast<int>(v % static_cast<std::uint32_t>(base));
+      v /= static_cast<std::uint32_t>(base);
+      int ch = ' ';
+      if (d > 0) {
+        if (format == 0) ch = '0' + d - 1;
+        else if (d <= 26) ch = 'A' + d - 1;
+        else if (d <= 36) ch = '0' + d - 27;
+        else ch = ".,-/"[d - 37];
+      }
+      put(ch);
+    }
+    remaining -= count;
+  }
+  if (text != nullptr && size > 0) text[stored] = 0;
+  if (crc != crcField) {
+    if (text != nullptr && size > 0) text[0] = 0;
+    return -4;
+  }
+  if (code != nullptr) {
+    std::uint32_t state = 0;
+    int out = h;
+    auto emit = [&](std::uint32_t bitsOut) {
+      for (int i = 0; i < code->n; ++i, ++out)
+        if (out < N) SetBit(reencoded, out, static_cast<int>((bitsOut >> (code->n - 1 - i)) & 1u));
+    };
+    for (int p = h; p < q; p += code->k) {
+      std::uint32_t u = 0;
+      for (int b = 0; b < code->k; ++b) u = (u << 1) | static_cast<std::uint32_t>(p + b < q ? GetBit(stream, p + b) : 0);
+      emit(EncodeStep(*code, state, u));
+    }
+    for (int f = 0; f < (code->R - code->k + code->k - 1) / code->k; ++f) emit(EncodeStep(*code, state, 0));
+  }
+  return corrected;
+}
+
+}  // namespace lumarix::mxc

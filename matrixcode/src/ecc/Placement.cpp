@@ -1,0 +1,238 @@
+// Size table, the ideal symbol and the ECC 200 placement of codeword bits.
+#include <cstring>
+
+#include "ecc/Symbols.h"
+
+namespace lumarix::mxc {
+
+namespace {
+
+// width, height, regions across, down, total codewords, data/check per block, blocks
+constexpr SizeInfo kEcc200[30] = {
+    {10, 10, 1, 1, 8, 3, 5, 1},         {12, 12, 1, 1, 12, 5, 7, 1},
+    {14, 14, 1, 1, 18, 8, 10, 1},       {16, 16, 1, 1, 24, 12, 12, 1},
+    {18, 18, 1, 1, 32, 18, 14, 1},      {20, 20, 1, 1, 40, 22, 18, 1},
+    {22, 22, 1, 1, 50, 30, 20, 1},      {24, 24, 1, 1, 60, 36, 24, 1},
+    {26, 26, 1, 1, 72, 44, 28, 1},      {32, 32, 2, 2, 98, 62, 36, 1},
+    {36, 36, 2, 2, 128, 86, 42, 1},     {40, 40, 2, 2, 162, 114, 48, 1},
+    {44, 44, 2, 2, 200, 144, 56, 1},    {48, 48, 2, 2, 242, 174, 68, 1},
+    {52, 52, 2, 2, 288, 102, 42, 2},    {64, 64, 4, 4, 392, 140, 56, 2},
+    {72, 72, 4, 4, 512, 92, 36, 4},     {80, 80, 4, 4, 648, 114, 48, 4},
+    {88, 88, 4, 4, 800, 144, 56, 4},    {96, 96, 4, 4, 968, 174, 68, 4},
+    {104, 104, 4, 4, 1152, 136, 56, 6}, {120, 120, 6, 6, 1458, 175, 68, 6},
+    {132, 132, 6, 6, 1800, 163, 62, 8}, {144, 144, 6, 6, 2178, 156, 62, 10},
+    {18, 8, 1, 1, 12, 5, 7, 1},         {32, 8, 2, 1, 21, 10, 11, 1},
+    {26, 12, 1, 1, 30, 16, 14, 1},      {36, 12, 2, 1, 40, 22, 18, 1},
+    {36, 16, 2, 1, 56, 32, 24, 1},      {48, 16, 2, 1, 77, 49, 28, 1},
+};
+
+struct SizeTable {
+  SizeInfo entries[kNumSizes];
+  SizeTable() {
+    for (int v = 0; v <= 20; ++v) entries[v] = {9 + 2 * v, 9 + 2 * v, 1, 1, 0, 0, 0, 0};
+    for (int v = 21; v < kNumSizes; ++v) entries[v] = kEcc200[v - 21];
+  }
+};
+
+const SizeTable& Table() {
+  static const SizeTable table;
+  return table;
+}
+
+// The diagonal placement over the mapping matrix.
+struct Placer {
+  int nrow, ncol;
+  std::uint32_t* map;
+  void Module(int row, int col, int cw, int bit) {
+    if (row < 0) {
+      row += nrow;
+      col += 4 - ((nrow + 4) % 8);
+    }
+    if (col < 0) {
+      col += ncol;
+      row += 4 - ((ncol + 4) % 8);
+    }
+    map[row * ncol + col] = static_cast<std::uint32_t>(cw) | (static_cast<std::uint32_t>(0x80u >> bit) << 16);
+  }
+  void Utah(int row, int col, int cw) {
+    Module(row - 2, col - 2, cw, 0);
+    Module(row - 2, col - 1, cw, 1);
+    Module(row - 1, col - 2, cw, 2);
+    Module(row - 1, col - 1, cw, 3);
+    Module(row - 1, col, cw, 4);
+    Module(row, col - 2, cw, 5);
+    Module(row, col - 1, cw, 6);
+    Module(row, col, cw, 7);
+  }
+  void Corner1(int cw) {
+    Module(nrow - 1, 0, cw, 0);
+    Module(nrow - 1, 1, cw, 1);
+    Module(nrow - 1, 2, cw, 2);
+    Module(0, ncol - 2, cw, 3);
+    Module(0, ncol - 1, cw, 4);
+    Module(1, ncol - 1, cw, 5);
+    Module(2, ncol - 1, cw, 6);
+    Module(3, ncol - 1, cw, 7);
+  }
+  void Corner2(int cw) {
+    Module(nrow - 3, 0, cw, 0);
+    Module(nrow - 2, 0, cw, 1);
+    Module(nrow - 1, 0, cw, 2);
+    Module(0, ncol - 4, cw, 3);
+    Module(0, ncol - 3, cw, 4);
+    Module(0, ncol - 2, cw, 5);
+    Module(0, ncol - 1, cw, 6);
+    Module(1, ncol - 1, cw, 7);
+  }
+  void Corner3(int cw) {
+    Module(nrow - 3, 0, cw, 0);
+    Module(nrow - 2, 0, cw, 1);
+    Module(nrow - 1, 0, cw, 2);
+    Module(0, ncol - 2, cw, 3);
+    Module(0, ncol - 1, cw, 4);
+    Module(1, ncol - 1, cw, 5);
+    Module(2, ncol - 1, cw, 6);
+    Module(3, ncol - 1, cw, 7);
+  }
+  void Corner4(int cw) {
+    Module(nrow - 1, 0, cw, 0);
+    Module(nrow - 1, ncol - 1, cw, 1);
+    Module(0, ncol - 3, cw, 2);
+    Module(0, ncol - 2, cw, 3);
+    Module(0, ncol - 1, cw, 4);
+    Module(1, ncol - 3, cw, 5);
+    Module(1, ncol - 2, cw, 6);
+    Module(1, ncol - 1, cw, 7);
+  }
+  bool Empty(int row, int col) const { return map[row * ncol + col] == 0; }
+  void Run() {
+    int cw = 1, row = 4, col = 0;
+    do {
+      if (row == nrow && col == 0) Corner1(cw++);
+      if (row == nrow - 2 && col == 0 && ncol % 4 != 0) Corner2(cw++);
+      if (row == nrow - 2 && col == 0 && ncol % 8 == 4) Corner3(cw++);
+      if (row == nrow + 4 && col == 2 && ncol % 8 == 0) Corner4(cw++);
+      do {  // sweep up and right
+        if (row < nrow && col >= 0 && Empty(row, col)) Utah(row, col, cw++);
+        row -= 2;
+        col += 2;
+      } while (row >= 0 && col < ncol);
+      row += 1;
+      col += 3;
+      do {  // sweep down and left
+        if (row >= 0 && col < ncol && Empty(row, col)) Utah(row, col, cw++);
+        row += 2;
+        col -= 2;
+      } while (row < nrow && col >= 0);
+      row += 3;
+      col += 1;
+    } while (row < nrow || col < ncol);
+    if (Empty(nrow - 1, ncol - 1)) {
+      map[(nrow - 1) * ncol + ncol - 1] = 0xFFu << 16;
+      map[(nrow - 2) * ncol + ncol - 2] = 0xFFu << 16;
+    }
+  }
+};
+
+}  // namespace
+
+const SizeInfo* SizeOf(int size) {
+  if (size < 0 || size >= kNumSizes) return nullptr;
+  return &Table().entries[size];
+}
+
+int DataCodewords(const SizeInfo& s) {
+  int d = 0;
+  for (int b = 0; b < s.blocks; ++b) d += s.dataPerBlock - (b >= 8 ? 1 : 0);
+  return d;
+}
+
+Shared& Work() {
+  static Shared shared;
+  return shared;
+}
+
+int GridIndexOfMapping(int x, int y) {
+  const Shared& w = Work();
+  const int col = (x / w.regionW) * (w.regionW + 2) + (x % w.regionW) + 1;
+  const int row = (y / w.regionH) * (w.regionH + 2) + (y % w.regionH) + 1;
+  return row * w.width + col;
+}
+
+static void BuildMap(Shared& w) {
+  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
+  w.placement.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0u);
+  Placer p{nrow, ncol, w.placement.data()};
+  p.Run();
+  w.placementW = w.width;
+  w.placementH = w.height;
+}
+
+void BuildPlacement(int width, int height) {
+  Shared& w = Work();
+  if (width <= 0 || height <= 0 || width * height > kMaxModules) return;
+  w.width = width;
+  w.height = height;
+  w.regionsX = w.regionsY = 1;
+  w.dataCodewords = 0;
+  if (width % 2 == 0) {
+    for (int v = 21; v < kNumSizes; ++v) {
+      const SizeInfo* s = SizeOf(v);
+      if (s->width == width && s->height == height) {
+        w.regionsX = s->regionsX;
+        w.regionsY = s->regionsY;
+        w.dataCodewords = DataCodewords(*s);
+      }
+    }
+  }
+  w.regionW = (width - 2 * w.regionsX) / w.regionsX;
+  w.regionH = (height - 2 * w.regionsY) / w.regionsY;
+  if (width % 2 == 0) BuildMap(w);
+  // The ideal symbol: finder and alignment patterns on a light data area.
+  const int rw = w.regionW, rh = w.regionH;
+  for (int i = 0; i < height; ++i) {
+    for (int j = 0; j < width; ++j) {
+      const bool ink = j % (rw + 2) == 0 || (i + 1) % (rh + 2) == 0 || ((j + 1) % (rw + 2) == 0 && i % 2 == 1) ||
+                       (i % (rh + 2) == 0 && j % 2 == 0);
+      w.grid[i * width + j] = ink ? kInk : kPaper;
+    }
+  }
+}
+
+void EnsurePlacement() {
+  Shared& w = Work();
+  if (w.width % 2 != 0 || w.width == 0) return;
+  if (w.placement.empty() || w.placementW != w.width || w.placementH != w.height) BuildMap(w);
+}
+
+void ReleasePlacement() {
+  Shared& w = Work();
+  std::vector<std::uint32_t>().swap(w.placement);
+  w.placementW = w.placementH = 0;
+}
+
+int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int compare) {
+  EnsurePlacement();
+  Shared& w = Work();
+  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
+  if (compare == 0) std::memset(buffer, 0, static_cast<std::size_t>(count));
+  int marked = 0;
+  for (int y = 0; y < nrow; ++y) {
+    for (int x = 0; x < ncol; ++x) {
+      const std::uint32_t e = w.placement[static_cast<std::size_t>(y) * ncol + x];
+      const int cw = static_cast<int>(e & 0xFFFFu);
+      if (cw == 0 || cw > count) continue;
+      const unsigned mask = (e >> 16) & 0xFFu;
+      unsigned char& module = grid[GridIndexOfMapping(x, y)];
+      if (compare == 0) {
+        if (module == kInk) buffer[cw - 1] = static_cast<unsigned char>(buffer[cw - 1] | mask);
+      } else if ((module == kInk) != ((buffer[cw - 1] & mask) != 0)) {
+        module = static_cast<unsigned char>(~module);
+        ++marked;
+      }
+    }
+  }
+  return marked;
+}
+
+}  // namespace lumarix::mxc

@@ -1,0 +1,243 @@
+// Candidate quadrilaterals of the automatic reading: edge fitting of the
+// four corners, then size, orientation and contrast from the border
+// modules, and the sampling of one pixel per module centre.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "YMatrixCode.h"
+#include "ecc/Symbols.h"
+#include "model/Model.h"
+
+using namespace lumarix::mxc;
+
+namespace {
+
+// Gradient across the segment, positive and negative parts, on a BW8 view.
+void EdgeContrast(YROIBW8& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+  pos = neg = 0;
+  const int w = img.GetWidth(), h = img.GetHeight();
+  if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
+  const int dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0 && dy == 0) return;
+  const int adx = std::abs(dx), ady = std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  const int major = std::max(adx, ady);
+  int err = major / 2, x = x1, y = y1;
+  const std::ptrdiff_t pitch = img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0);
+  long p = 0, n = 0;
+  for (int i = 0; i <= major; ++i) {
+    const unsigned char* c = img.GetImagePtr(x, y);
+    const int gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
+    const long v = static_cast<long>(dy) * gx - static_cast<long>(dx) * gy;
+    if (v > 0) p += v;
+    else n -= v;
+    if (adx >= ady) {
+      x += sx;
+      err -= ady;
+      if (err < 0) y += sy, err += adx;
+    } else {
+      y += sy;
+      err -= adx;
+      if (err < 0) x += sx, err += ady;
+    }
+  }
+  const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+  pos = static_cast<float>(p) / len;
+  neg = static_cast<float>(n) / len;
+}
+
+float QuadScore(YROIBW8& img, const std::int32_t* x, const std::int32_t* y) {
+  float sp = 0, sn = 0;
+  for (int i = 0; i < 4; ++i) {
+    float p, n;
+    EdgeContrast(img, x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], p, n);
+    sp += p;
+    sn += n;
+  }
+  return std::max(sp, sn);
+}
+
+}  // namespace
+
+float YMatrixCode::Improve(YROIBW8* edges, int range) {
+  m_pEdgeView = edges;
+  m_n32EdgeViewWidth = edges != nullptr ? edges->GetWidth() : 0;
+  m_n32EdgeViewHeight = edges != nullptr ? edges->GetHeight() : 0;
+  if (edges == nullptr || m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32) return 0;
+  YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
+  float best = 0;
+  if (range <= 0) return QuadScore(*edges, q.x, q.y);
+  for (;;) {
+    const float start = best;
+    for (int k = 0; k < 8; ++k) {
+      std::int32_t& v = k % 2 == 0 ? q.x[k / 2] : q.y[k / 2];
+      const std::int32_t origin = v;
+      std::int32_t chosen = origin;
+      for (std::int32_t t = origin - range; t <= origin + range; ++t) {
+        v = t;
+        const float s = QuadScore(*edges, q.x, q.y);
+        if (s > best) best = s, chosen = t;
+      }
+      v = chosen;
+    }
+    if (!(best > start)) return best;
+  }
+}
+
+void YMatrixCode::AutoFind() {
+  if (m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32 || m_un32PyramidLevels == 0) {
+    m_un32NumCorners = 0;
+    YSetError(100020);
+    return;
+  }
+  YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
+  float P = 0;
+  for (int i = 0; i < 4; ++i)
+    P += std::hypot(static_cast<float>(q.x[(i + 1) % 4] - q.x[i]), static_cast<float>(q.y[(i + 1) % 4] - q.y[i]));
+  P /= 2;
+  float best = kSmallest;
+  m_f32BestScore = best;
+  int bestSize = -1, bestO = -1, bestContrast = -1;
+  float light = 0, dark = 0;
+  // Unknown size: every size; unknown within ECC 200 (-8): the even sizes;
+  // unknown within one of ECC 000-140 (-3 to -7): the odd sizes.
+  int first = m_eSymbolSize, last = m_eSymbolSize;
+  if (m_eSymbolSize == MXC_SIZE_UNKNOWN) first = 0, last = kNumSizes - 1;
+  else if (m_eSymbolSize == MXC_SIZE_ECC200_UNKNOWN) first = MXC_SIZE_10, last = kNumSizes - 1;
+  else if (m_eSymbolSize <= MXC_SIZE_ECC000_UNKNOWN && m_eSymbolSize >= MXC_SIZE_ECC140_UNKNOWN) first = 0, last = 20;
+  m_eOrientation = MXC_ORIENTATION_UNKNOWN;
+  for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
+    const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;
+    // A size whose modules would measure under 3 pixels is skipped; the
+    // smaller sizes of the next family are still tried.
+    if (static_cast<float>(3 * (W + H)) > P) continue;
+    int k = 0;
+    while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
+    YImage<unsigned char>& level = m_Pyramid[k];
+    const int lw = level.GetWidth(), lh = level.GetHeight();
+    // Module-centre points pulled in from the corners.
+    std::int64_t M[4][2];
+    const std::int64_t a = (2 * W - 1) * (2 * H - 1), b = 2 * H - 1, c = 2 * W - 1, d = 4 * W * H;
+    for (int i = 0; i < 4; ++i) {
+      const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
+      // Q0's neighbours along its rows (Q1) and columns (Q3).
+      M[i][0] = (q.x[i] * a + q.x[n1] * b + q.x[n3] * c + q.x[n2]) / d;
+      M[i][1] = (q.y[i] * a + q.y[n1] * b + q.y[n3] * c + q.y[n2]) / d;
+    }
+    double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
+    const int order[5] = {0, 3, 2, 1, 0};
+    for (int side = 0; side < 4; ++side) {
+      const int n = side % 2 == 0 ? W - 1 : H - 1;
+      const std::int64_t* s0 = M[order[side]];
+      const std::int64_t* s1 = M[order[side + 1]];
+      for (int u = 0; u < n; ++u) {
+        int x = static_cast<int>((((n - u) * s0[0] + u * s1[0]) / n) >> k);
+        int y = static_cast<int>((((n - u) * s0[1] + u * s1[1]) / n) >> k);
+        x = std::clamp(x, 1, std::max(1, lw - 2));
+        y = std::clamp(y, 1, std::max(1, lh - 2));
+        const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
+        (u % 2 == 0 ? sumE : sumO)[side] += v;
+        (u % 2 == 0 ? sqE : sqO)[side] += v * v;
+      }
+    }
+    const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
+    double U = 0, V = 0;
+    for (int s = 0; s < 4; ++s) U += sumE[s] + sumO[s], V += sqE[s] + sqO[s];
+    const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
+    const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
+    if (sigma <= 0 || tau <= 0) continue;
+    for (int o = 0; o < 4; ++o) {
+      const int s1 = (o + 1) % 4;
+      const double lightSum = sumO[o] + (W % 2 == 0 ? sumE[s1] : sumO[s1]);
+      const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
+      if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
+        best = -corr;
+        bestSize = sz, bestO = o, bestContrast = 0;
+        q.findLevel = k;
+        light = static_cast<float>((Nd * sigma / tau + U) / N);
+        dark = light - static_cast<float>(sigma / tau);
+      }
+      if (m_eContrast != MXC_BLACK_ON_WHITE && corr > best) {
+        best = corr;
+        bestSize = sz, bestO = o, bestContrast = 1;
+        q.findLevel = k;
+        dark = static_cast<float>((U - Nd * sigma / tau) / N);
+        light = dark + static_cast<float>(sigma / tau);
+      }
+    }
+  }
+  m_f32BestScore = best;
+  if (bestSize < 0) {
+    m_un32NumCorners = 0;
+    YSetError(100020);
+    return;
+  }
+  m_eContrast = static_cast<MXC_SYMBOL_CONTRAST>(bestContrast);
+  m_eOrientation = static_cast<MXC_SYMBOL_ORIENTATION>(bestO);
+  SetSymbolSize(static_cast<MXC_SYMBOL_SIZE>(bestSize));
+  const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
+  float M[4][2];
+  {
+    const std::int64_t a = (2 * W - 1) * (2 * H - 1), b = 2 * H - 1, c = 2 * W - 1, d = 4 * W * H;
+    for (int i = 0; i < 4; ++i) {
+      const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
+      M[i][0] = static_cast<float>((q.x[i] * a + q.x[n1] * b + q.x[n3] * c + q.x[n2]) / d);
+      M[i][1] = static_cast<float>((q.y[i] * a + q.y[n1] * b + q.y[n3] * c + q.y[n2]) / d);
+    }
+  }
+  static const int table[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
+  for (int i = 0; i < 4; ++i) {
+    m_Corners[i].x = M[table[bestO][i]][0];
+    m_Corners[i].y = M[table[bestO][i]][1];
+  }
+  m_un32NumCorners = 4;
+  const float s01 = std::hypot(static_cast<float>(q.x[1] - q.x[0]), static_cast<float>(q.y[1] - q.y[0]));
+  const float s12 = std::hypot(static_cast<float>(q.x[2] - q.x[1]), static_cast<float>(q.y[2] - q.y[1]));
+  if (bestO % 2 == 1) {
+    m_f32CellPitchX = s01 / static_cast<float>(W);
+    m_f32CellPitchY = s12 / static_cast<float>(H);
+  } else {
+    m_f32CellPitchX = s12 / static_cast<float>(W);
+    m_f32CellPitchY = s01 / static_cast<float>(H);
+  }
+  m_un32LocationThreshold = m_un32ReadingThreshold = static_cast<unsigned>(std::max(0.0f, (light + dark) / 2));
+  if (W % 2 == 0) m_eEccFamily = MXC_ECC_200;
+}
+
+void YMatrixCode::AutoDigitize(int flipped) {
+  const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
+  if (W < 2 || H < 2 || m_un32PyramidLevels == 0) return;
+  int L = 0;
+  if (m_un32CurrentCandidate < m_un32NumCandidates && m_un32CurrentCandidate < 32)
+    L = std::clamp(m_Candidates[m_un32CurrentCandidate].findLevel, 0, static_cast<int>(m_un32PyramidLevels) - 1);
+  YImage<unsigned char>& level = m_Pyramid[L];
+  const int lw = level.GetWidth(), lh = level.GetHeight();
+  if (lw == 0 || lh == 0) return;
+  Shared& w = Work();
+  if (w.width != W || w.height != H) BuildPlacement(W, H);
+  float c[4][2] = {{m_Corners[0].x, m_Corners[0].y}, {m_Corners[1].x, m_Corners[1].y},
+                   {m_Corners[2].x, m_Corners[2].y}, {m_Corners[3].x, m_Corners[3].y}};
+  if (flipped != 0) std::swap(c[0], c[2]);
+  m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
+  const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
+  for (int i = 0; i < H; ++i) {
+    const float fi = static_cast<float>(i);
+    for (int j = 0; j < W; ++j) {
+      const float fj = static_cast<float>(j);
+      const float tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
+      const float bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
+      int x = static_cast<int>(((dh - fi) * tx + fi * bx) / dh) >> L;
+      int y = static_cast<int>(((dh - fi) * ty + fi * by) / dh) >> L;
+      x = std::clamp(x, 0, lw - 1);
+      y = std::clamp(y, 0, lh - 1);
+      const unsigned v = *level.GetImagePtr(x, y);
+      const bool below = v < m_un32ReadingThreshold;
+      const bool ink = m_eContrast == MXC_BLACK_ON_WHITE ? below : !below;
+      w.grid[i * W + j] = ink ? kInk : kPaper;
+      if (ink) ++m_un32NumForegroundModules;
+      else ++m_un32NumBackgroundModules;
+    }
+  }
+  ReadContent(nullptr);
+}

@@ -1,0 +1,35 @@
+// Tests on candidate quadrilaterals of the automatic reading.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "YMatrixCode.h"
+
+namespace lumarix::mxc {
+
+// Every corner turns the same way by an angle whose sine is at least 0.985.
+inline bool CornersSquare(const YMatrixCodeCandidate& q) {
+  for (int i = 0; i < 4; ++i) {
+    const int p = (i + 3) % 4, n = (i + 1) % 4;
+    const std::int64_t ax = q.x[i] - q.x[p], ay = q.y[i] - q.y[p], bx = q.x[n] - q.x[i], by = q.y[n] - q.y[i];
+    const float la = std::sqrt(static_cast<float>(ax * ax + ay * ay)), lb = std::sqrt(static_cast<float>(bx * bx + by * by));
+    if (lb * (la * 0.985f) > static_cast<float>(ax * by - ay * bx)) return false;
+  }
+  return true;
+}
+
+// The same quadrilateral up to a cyclic renumbering, corners within 2 pixels.
+inline bool SameQuad(const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) {
+  for (int r = 0; r < 4; ++r) {
+    bool same = true;
+    for (int i = 0; i < 4 && same; ++i) {
+      const int k = (i + r) % 4;
+      same = std::abs(a.x[i] - b.x[k]) <= 2 && std::abs(a.y[i] - b.y[k]) <= 2;
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace lumarix::mxc

@@ -1,0 +1,513 @@
+// The reading operations: a symbol of known size roughly centred in the
+// image (rough location on blobs of a morphological gradient, then the
+// fine location), and a symbol found anywhere (candidate quadrilaterals
+// from blobs of an edge pyramid, tried best first).
+#include "YMatrixCode.h"
+#include "model/Model.h"
+
+#ifdef LUMARIX_MXC_WITH_BLOBS
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ImgLookup.h"
+#include "ImgStatistics.h"
+#include "ImgThreshold.h"
+#include "YObject.h"
+#include "YUnits.h"
+#include "filters/Filters.h"
+#include "location/Finder.h"
+#include "location/Quads.h"
+#include "model/Model.h"
+
+using namespace lumarix::mxc;
+
+namespace {
+
+void Empty(char* text, unsigned size) {
+  if (text != nullptr && size > 0) text[0] = 0;
+}
+
+// Widens the 8-bit text in place, last character first.
+void Widen(unsigned short* text, unsigned size) {
+  if (text == nullptr || size == 0) return;
+  const char* bytes = reinterpret_cast<const char*>(text);
+  std::size_t n = 0;
+  while (n + 1 < size && bytes[n] != 0) ++n;
+  for (std::size_t i = n; i-- > 0;) text[i] = static_cast<unsigned char>(bytes[i]);
+  text[n] = 0;
+}
+
+bool Void(YROIBW8* roi) { return roi == nullptr || roi->GetWidth() <= 0 || roi->GetHeight() <= 0; }
+
+}  // namespace
+
+struct MatrixCodeReading {
+  // One pass of the rough location's blob selection; 0 or the error.
+  static Y_ERRORS RoughPass(YMatrixCode& m, YCodedImage& coded, int areaLo, int areaHi, float sizeLo, float sizeHi) {
+    coded.BuildObjects(&m.m_WorkImage);
+    if (YFailure()) return YGetError();
+    if (coded.GetNumSelectedObjects() == 0) return 10012;
+    coded.AnalyseObjects(OBJ_AREA, OBJ_LIMIT_WIDTH, OBJ_LIMIT_HEIGHT);
+    if (YFailure()) return YGetError();
+    coded.SelectObjectsUsingFeature(OBJ_AREA, areaLo, areaHi, OBJ_REMOVE_OUT_OF_RANGE);
+    if (coded.GetNumSelectedObjects() == 0) return 10017;
+    auto keep = [&](OBJECT_FEATURES f) {
+      coded.SelectObjectsUsingFeature(f, sizeLo, sizeHi, OBJ_REMOVE_OUT_OF_RANGE);
+      return coded.GetNumSelectedObjects() > 0;
+    };
+    if (!keep(OBJ_LIMIT_WIDTH)) return 10018;
+    coded.AnalyseObjects(OBJ_LIMIT45_WIDTH, OBJ_LIMIT45_HEIGHT);
+    if (!keep(OBJ_LIMIT45_WIDTH) || !keep(OBJ_LIMIT45_HEIGHT)) return 10018;
+    coded.AnalyseObjects(OBJ_LIMIT22_WIDTH, OBJ_LIMIT22_HEIGHT, OBJ_LIMIT68_WIDTH, OBJ_LIMIT68_HEIGHT);
+    if (!keep(OBJ_LIMIT22_WIDTH) || !keep(OBJ_LIMIT22_HEIGHT) || !keep(OBJ_LIMIT68_WIDTH) || !keep(OBJ_LIMIT68_HEIGHT))
+      return 10018;
+    return 0;
+  }
+
+  static void Rough(YMatrixCode& m, YROIBW8* image) {
+    if (Void(image)) {
+      YSetError(1400);
+      return;
+    }
+    if (m.m_eSymbolSize == MXC_SIZE_UNKNOWN || m.m_un32SymbolWidth == 0) {
+      YSetError(10008);
+      return;
+    }
+    YCodedImage& coded = *m.m_pCodedImage;
+    m.m_MappedImage.SetSize(image->GetWidth(), image->GetHeight());
+    ImgLut(image, &m.m_MappedImage, const_cast<unsigned char*>(LogTable()));
+    if (YFailure()) return;
+    const float p = std::sqrt(m.m_f32CellPitchX * m.m_f32CellPitchY);
+    const int sw = static_cast<int>(std::floor(3.0f * static_cast<float>(image->GetWidth()) / p + 0.5f));
+    const int sh = static_cast<int>(std::floor(3.0f * static_cast<float>(image->GetHeight()) / p + 0.5f));
+    if (sw <= 0 || sh <= 0) {
+      YSetError(1400);
+      return;
+    }
+    YImage<unsigned char> shrunk(sw, sh);
+    Shrink(m.m_MappedImage, shrunk);
+    if (m.m_n32ImproveConnexity != 0) MorphGradientDisk(shrunk, m.m_WorkImage, 2);
+    else MorphGradientBox(shrunk, m.m_WorkImage, 1, 1);
+    switch (m.m_eLocationThresholdMode) {
+      case MXC_ABSOLUTE: coded.SetThreshold(LogOf(m.m_un32LocationThreshold)); break;
+      case MXC_MIN_RESIDUE: coded.SetThreshold(static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD)); break;
+      case MXC_READ_TIME: coded.SetThreshold(LogOf(m.m_un32ReadingThreshold)); break;
+      default: break;
+    }
+    coded.SetWhiteClass(1);
+    coded.SetBlackClass(0);
+    const float a = m.m_f32ScaleBias, t = m.m_f32ScaleTolerance;
+    const float W = static_cast<float>(m.m_un32SymbolWidth), H = static_cast<float>(m.m_un32SymbolHeight);
+    const float A9 = 9 * W * H;
+    const int areaLo = static_cast<int>((a - t) * (a - t) * 0.4f * A9);
+    const int areaHi = static_cast<int>((a + t) * (a + t) * 1.2f * A9);
+    const float sizeLo = std::min(W, H) * 3 * 0.7f * (a - t);
+    const float sizeHi = std::sqrt(W * W + H * H) * 3 * 1.5f * (a + t);
+    Y_ERRORS result = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      YOk();
+      if (pass == 1) {
+        YBW8HistogramVector histogram;
+        ImgHistogram(&m.m_WorkImage, &histogram);
+        unsigned th = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
+        float below = 0, above = 0;
+        const unsigned top = std::min(255u, std::max(1u, coded.GetTrueThreshold()));
+        ImgHistogramThreshold(&histogram, th, below, above, 0.5f, 0, top);
+        if (YFailure()) return;
+        coded.SetThreshold(th);
+      }
+      result = RoughPass(m, coded, areaLo, areaHi, sizeLo, sizeHi);
+      if (result == 0) break;
+    }
+    if (result != 0) {
+      YSetError(result);
+      return;
+    }
+    coded.SortObjectsUsingFeature(OBJ_AREA, OBJ_SORT_DESCENDING);
+    coded.AnalyseObjects(OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y);
+    YListItem* first = coded.GetFirstObjPtr();
+    const struct { OBJECT_FEATURES f; float skew; } extents[8] = {
+        {OBJ_LIMIT_WIDTH, 0}, {OBJ_LIMIT_HEIGHT, 0}, {OBJ_LIMIT22_WIDTH, 3 * M_PI / 8}, {OBJ_LIMIT45_WIDTH, M_PI / 4},
+        {OBJ_LIMIT68_WIDTH, M_PI / 8}, {OBJ_LIMIT22_HEIGHT, 3 * M_PI / 8}, {OBJ_LIMIT45_HEIGHT, M_PI / 4},
+        {OBJ_LIMIT68_HEIGHT, M_PI / 8}};
+    float smallest = 0;
+    for (int i = 0; i < 8; ++i) {
+      float v = 0;
+      coded.GetObjectFeature(extents[i].f, first, v);
+      if (i == 0 || v < smallest) smallest = v, m.m_f32Skew = extents[i].skew;
+    }
+    float gx = 0, gy = 0;
+    coded.GetObjectFeature(OBJ_GRAVITY_CENTER_X, first, gx);
+    coded.GetObjectFeature(OBJ_GRAVITY_CENTER_Y, first, gy);
+    YOk();
+    m.m_f32CenterX = gx * p / 3;
+    m.m_f32CenterY = gy * p / 3;
+  }
+
+  // Appends a candidate, keeping at most 32: when full, the new one takes
+  // the place of the weakest if it scores better.
+  static int Append(YMatrixCode& m) {
+    if (m.m_un32NumCandidates < 32) return static_cast<int>(m.m_un32NumCandidates++);
+    return 32;
+  }
+
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p) {
+    YCodedImage& coded = *m.m_pCodedImage;
+    const bool meanThreshold = m.m_n32EdgeOperator < 0;
+    switch (m.m_n32EdgeOperator) {
+      case 0: case 1: Sobel(I, m.m_WorkImage); break;
+      case 2: MorphGradientDisk(I, m.m_WorkImage, 2); break;
+      case 3: MorphGradientBox(I, m.m_WorkImage, 1, 1); break;
+      default:
+        if (meanThreshold) {
+          BoxMean(I, m.m_WorkImage, -m.m_n32EdgeOperator, -m.m_n32EdgeOperator);
+          coded.SetThresholdImage(&m.m_WorkImage);
+          coded.SetWhiteClass(1);
+          coded.SetBlackClass(2);
+        } else {
+          Sobel(I, m.m_WorkImage);
+        }
+        break;
+    }
+    unsigned threshold = 0;
+    if (!meanThreshold) {
+      coded.SetThresholdImage(nullptr);
+      coded.SetWhiteClass(1);
+      coded.SetBlackClass(0);
+      YBW8HistogramVector histogram;
+      ImgHistogram(&m.m_WorkImage, &histogram);
+      threshold = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
+      float below = 0, above = 0;
+      ImgHistogramThreshold(&histogram, threshold, below, above, 0.5f, 0, 255);
+      if (YFailure()) return;
+      coded.SetThreshold(threshold);
+    }
+    const unsigned passes = std::max(1u, m.m_un32ThresholdPasses);
+    for (unsigned pass = 0; pass < passes; ++pass) {
+      if (pass == 1 && !meanThreshold && threshold > 0) {
+        YBW8HistogramVector histogram;
+        ImgHistogram(&m.m_WorkImage, &histogram);
+        unsigned t2 = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
+        float below = 0, above = 0;
+        YOk();
+        ImgHistogramThreshold(&histogram, t2, below, above, 0.0f, 0, threshold);
+        if (YSuccess()) coded.SetThreshold(threshold = t2);
+      }
+      YOk();
+      if (meanThreshold) coded.BuildObjects(&I);
+      else coded.BuildObjects(&m.m_WorkImage);
+      if (YFailure()) return;
+      if (coded.GetNumSelectedObjects() == 0) continue;
+      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&m.m_WorkImage, OBJ_REMOVE_BORDER);
+      if (coded.GetNumSelectedObjects() == 0) {
+        YOk();
+        continue;
+      }
+      coded.AnalyseObjects(OBJ_AREA);
+      const int limit = static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
+      coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
+      const int n = coded.GetNumSelectedObjects();
+      if (n == 0) {
+        YOk();
+        continue;
+      }
+      coded.AnalyseObjects(OBJ_FERET_CENTER_X, OBJ_FERET_CENTER_Y, OBJ_FERET_WIDTH, OBJ_FERET_HEIGHT, OBJ_FERET_ANGLE);
+      YListItem* item = coded.GetFirstObjPtr();
+      for (int k = 0; k < n && item != nullptr; ++k, item = coded.GetNextObjPtr(item)) {
+        int area = 0;
+        float w = 0, h = 0, cx = 0, cy = 0, angle = 0;
+        coded.GetObjectFeature(OBJ_AREA, item, area);
+        coded.GetObjectFeature(OBJ_FERET_WIDTH, item, w);
+        coded.GetObjectFeature(OBJ_FERET_HEIGHT, item, h);
+        coded.GetObjectFeature(OBJ_FERET_CENTER_X, item, cx);
+        coded.GetObjectFeature(OBJ_FERET_CENTER_Y, item, cy);
+        coded.GetObjectFeature(OBJ_FERET_ANGLE, item, angle);
+        if (!(w * m.m_f32MaxElongation >= h && h * m.m_f32MaxElongation >= w &&
+              w * h * m.m_f32MinFilling <= static_cast<float>(area)))
+          continue;
+        const int s = 1 << (5 - p);
+        m.m_f32CandidateWidth = w - static_cast<float>(s / 2);
+        m.m_f32CandidateHeight = h - static_cast<float>(s / 2);
+        m.m_f32CenterX = cx;
+        m.m_f32CenterY = cy;
+        m.m_f32Skew = -YToRadians(angle);
+        // Build the candidate in the spare slot past the list, then place it.
+        YMatrixCodeCandidate fresh{};
+        fresh.level = p;
+        const unsigned keepCount = m.m_un32NumCandidates;
+        const unsigned slot = keepCount < 32 ? keepCount : 31;
+        const YMatrixCodeCandidate displaced = m.m_Candidates[slot];
+        m.m_Candidates[slot] = fresh;
+        m.m_un32NumCandidates = slot + 1;
+        m.m_un32CurrentCandidate = slot;
+        m.UpdatePosition();
+        m.m_Candidates[slot].score = m.Improve(&I, s);
+        YMatrixCodeCandidate made = m.m_Candidates[slot];
+        m.m_Candidates[slot] = displaced;
+        m.m_un32NumCandidates = keepCount;
+        if (!CornersSquare(made)) continue;
+        bool merged = false;
+        for (unsigned e = 0; e < m.m_un32NumCandidates && !merged; ++e) {
+          if (!SameQuad(m.m_Candidates[e], made)) continue;
+          if (made.score > m.m_Candidates[e].score) m.m_Candidates[e] = made;
+          merged = true;
+        }
+        if (merged) continue;
+        if (m.m_un32NumCandidates < 32) {
+          m.m_Candidates[m.m_un32NumCandidates++] = made;
+        } else {
+          unsigned weakest = 0;
+          for (unsigned e = 1; e < 32; ++e)
+            if (m.m_Candidates[e].score < m.m_Candidates[weakest].score) weakest = e;
+          if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
+        }
+      }
+    }
+  }
+
+  // Pearson correlation of the outermost modules and the quiet ring around
+  // them, sampled at their centres between the corners on the full-size
+  // level, with the finder pattern (dark positive).
+  static float BorderScore(YMatrixCode& m, const float (*c)[2]) {
+    YImage<unsigned char>& img = m.m_Pyramid[0];
+    const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
+    const int w = img.GetWidth(), h = img.GetHeight();
+    double S = 0, Q = 0, D = 0, N = 0, Nd = 0;
+    const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
+    for (int i = -1; i <= H; ++i) {
+      for (int j = -1; j <= W; ++j) {
+        const bool ring = i == -1 || j == -1 || i == H || j == W;
+        const bool edge = i == 0 || j == 0 || i == H - 1 || j == W - 1;
+        if (!ring && !edge) {
+          j = W - 2;
+          continue;
+        }
+        int dark = 0;
+        if (!ring) dark = (j == 0 || i == H - 1) ? 1 : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
+        const float a = static_cast<float>(j) / dw, b = static_cast<float>(i) / dh;
+        const float x = (1 - b) * ((1 - a) * c[0][0] + a * c[1][0]) + b * ((1 - a) * c[3][0] + a * c[2][0]);
+        const float y = (1 - b) * ((1 - a) * c[0][1] + a * c[1][1]) + b * ((1 - a) * c[3][1] + a * c[2][1]);
+        const int xi = std::clamp(static_cast<int>(x), 0, w - 1), yi = std::clamp(static_cast<int>(y), 0, h - 1);
+        const double v = *img.GetImagePtr(xi, yi);
+        S += v, Q += v * v, N += 1;
+        if (dark) D += v, Nd += 1;
+      }
+    }
+    const double spread = N * Q - S * S, model = N * Nd - Nd * Nd;
+    if (spread <= 0 || model <= 0) return 0;
+    const float corr = static_cast<float>((N * D - S * Nd) / std::sqrt(spread * model));
+    return m.m_eContrast == MXC_BLACK_ON_WHITE ? -corr : corr;
+  }
+
+  // Moves the corners found on a coarse level by whole pixels of the full
+  // level while the border correlation grows.
+  static void RefineCorners(YMatrixCode& m) {
+    if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return;
+    float c[4][2];
+    for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
+    float best = BorderScore(m, c);
+    const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
+    for (float step = reach; step >= 0.49f; step /= 2) {
+      for (int sweep = 0; sweep < 4; ++sweep) {
+        bool moved = false;
+        for (int k = 0; k < 8; ++k) {
+          float& v = c[k / 2][k % 2];
+          const float origin = v;
+          for (float d : {-step, step}) {
+            v = origin + d;
+            const float s = BorderScore(m, c);
+            if (s > best) {
+              best = s;
+              moved = true;
+              break;
+            }
+            v = origin;
+          }
+        }
+        if (!moved) break;
+      }
+    }
+    for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
+    if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
+  }
+
+  // AutoFind, then the direct and (unless excluded) mirrored readings.
+  static bool TryCandidate(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
+                           unsigned size) {
+    if (TryFamily(m, givenSize, givenContrast, text, size)) return true;
+    // With the size unknown, the best border fit may have come from the
+    // other family: try the family it did not come from on its own.
+    if (givenSize != MXC_SIZE_UNKNOWN || m.m_un32NumCorners != 4) return false;
+    const bool wasEven = m.m_un32SymbolWidth % 2 == 0;
+    return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size);
+  }
+
+  static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
+                        unsigned size) {
+    m.m_eSymbolSize = givenSize;
+    m.m_eContrast = givenContrast;
+    YOk();
+    m.AutoFind();
+    if (YFailure()) return false;
+    RefineCorners(m);
+    for (int flipped = 0; flipped < 2; ++flipped) {
+      if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
+      if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
+      YOk();
+      m.AutoDigitize(flipped);
+      if (YFailure()) continue;
+      YOk();
+      m.DecodeSymbol(text, size);
+      if (YSuccess()) {
+        m.m_eFlipping = flipped ? MXC_FLIPPED : MXC_NOT_FLIPPED;
+        return true;
+      }
+      Empty(text, size);
+    }
+    return false;
+  }
+
+  static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
+    Empty(text, size);
+    if (Void(roi)) {
+      YSetError(1400);
+      return;
+    }
+    m.m_n32OrgX = roi->GetTotalOrgX();
+    m.m_n32OrgY = roi->GetTotalOrgY();
+    YCodedImage& coded = *m.m_pCodedImage;
+    if (m.m_un32Connexity == 4) coded.SetConnexity(OBJ_CONNEXITY_4);
+    else if (m.m_un32Connexity == 8) coded.SetConnexity(OBJ_CONNEXITY_8);
+    YImage<unsigned char>* levels = m.m_Pyramid;
+    levels[0].SetSize(roi->GetWidth(), roi->GetHeight());
+    if (m.m_un32UseLogTable == 1) {
+      ImgLut(roi, &levels[0], const_cast<unsigned char*>(LogTable()));
+    } else {
+      for (int y = 0; y < roi->GetHeight(); ++y)
+        std::memcpy(levels[0].GetImagePtr(0, y), roi->GetImagePtr(0, y), static_cast<std::size_t>(roi->GetWidth()));
+    }
+    if (YFailure()) return;
+    m.m_un32PyramidLevels = 1;
+    for (int k = 1; k < 6 && levels[k - 1].GetWidth() >= 2 && levels[k - 1].GetHeight() >= 2; ++k) {
+      Halve(levels[k - 1], levels[k]);
+      m.m_un32PyramidLevels = static_cast<unsigned>(k + 1);
+    }
+    m.m_un32NumCandidates = 0;
+    for (int p = static_cast<int>(m.m_un32PyramidLevels) - 1; p >= 0; --p) {
+      YImage<unsigned char>& I = levels[p];
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
+        YMatrixCodeCandidate& q = m.m_Candidates[c];
+        for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
+        m.m_un32CurrentCandidate = c;
+        q.score = m.Improve(&I, 1);
+      }
+      m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
+      if (p >= 2 && p <= 5) {
+        YOk();
+        Search(m, I, p);
+        if (YFailure()) return;
+      }
+      if (m.m_un32Smoothing == 3) {
+        YImage<unsigned char> smooth;
+        BoxMean(I, smooth, 1, 1);
+        for (int y = 0; y < I.GetHeight(); ++y)
+          std::memcpy(I.GetImagePtr(0, y), smooth.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
+      }
+    }
+    if (m.m_un32NumCandidates == 0) {
+      m.m_un32NumCorners = 0;
+      YSetError(10012);
+      return;
+    }
+    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
+                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+    // Each candidate starts from the description the caller gave: a false
+    // candidate must not narrow the size or contrast tried on the next ones.
+    const MXC_SYMBOL_SIZE givenSize = m.m_eSymbolSize;
+    const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
+    bool read = false;
+    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
+      m.m_un32CurrentCandidate = c;
+      read = TryCandidate(m, givenSize, givenContrast, text, size);
+      if (read) break;
+      // The corner of an ECC 200 symbol between its clock tracks is light,
+      // so the fitted quadrilateral may cut it: when the four corners are
+      // no parallelogram, complete each corner from the other three in turn.
+      YMatrixCodeCandidate& q = m.m_Candidates[c];
+      const YMatrixCodeCandidate before = q;
+      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
+      if (rx * rx + ry * ry <= 4) continue;
+      for (int i = 0; i < 4 && !read; ++i) {
+        q = before;
+        const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+        q.x[i] = q.x[a] + q.x[d] - q.x[b];
+        q.y[i] = q.y[a] + q.y[d] - q.y[b];
+        read = TryCandidate(m, givenSize, givenContrast, text, size);
+      }
+      if (!read) q = before;
+    }
+    if (!read) {
+      YSetError(10019);
+      return;
+    }
+    if (m.m_n32CheckPrintQuality != 0) m.CheckPrintQuality(roi, 1);
+  }
+};
+
+void YMatrixCode::RoughLocation(YROIBW8* image) { MatrixCodeReading::Rough(*this, image); }
+
+void YMatrixCode::ReadSymbol(YROIBW8* roi, char* text, unsigned size) {
+  Empty(text, size);
+  m_n32OrgX = roi != nullptr ? roi->GetTotalOrgX() : 0;
+  m_n32OrgY = roi != nullptr ? roi->GetTotalOrgY() : 0;
+  auto step = [&](auto&& f) {
+    YOk();
+    f();
+    if (YFailure()) {
+      YTraceError("YMatrixCode::ReadSymbol (ASCII)");
+      return false;
+    }
+    return true;
+  };
+  if (!step([&] { RoughLocation(roi); }) || !step([&] { FineLocation(); }) || !step([&] { Digitize(); }) ||
+      !step([&] { DecodeSymbol(text, size); }))
+    return;
+  if (m_n32CheckPrintQuality != 0) {
+    const Y_ERRORS warning = YGetError();
+    CheckPrintQuality(roi, 0);
+    if (YSuccess() && warning != 0) YSetError(warning);
+  }
+}
+
+void YMatrixCode::ReadSymbol(YROIBW8* roi, unsigned short* text, unsigned size) {
+  ReadSymbol(roi, reinterpret_cast<char*>(text), size);
+  if (YFailure()) {
+    YTraceError("YMatrixCode::ReadSymbol (Unicode)");
+    return;
+  }
+  Widen(text, size);
+}
+
+void YMatrixCode::AutoReadSymbol(YROIBW8* roi, char* text, unsigned size) {
+  YOk();
+  MatrixCodeReading::AutoRead(*this, roi, text, size);
+  if (YFailure()) YTraceError("YMatrixCode::AutoReadSymbol");
+}
+
+void YMatrixCode::AutoReadSymbol(YROIBW8* roi, unsigned short* text, unsigned size) {
+  AutoReadSymbol(roi, reinterpret_cast<char*>(text), size);
+  if (YFailure()) {
+    YTraceError("YMatrixCode::AutoReadSymbol (Unicode)");
+    return;
+  }
+  Widen(text, size);
+}
+
+YCodedImage* lumarix::mxc::NewCodedImage() { return new YCodedImage(); }
+void lumarix::mxc::DeleteCodedImage(YCodedImage* c) { delete c; }
+
+#else
+YCodedImage* lumarix::mxc::NewCodedImage() { return nullptr; }
+void lumarix::mxc::DeleteCodedImage(YCodedImage*) {}
+#endif

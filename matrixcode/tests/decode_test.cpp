@@ -1,0 +1,353 @@
+// Decoding core: ECC 200 symbols of every size written by the outside
+// encoder, Reed-Solomon correction and its limits, the encodation schemes,
+// and ECC 000-140 symbols written from the family definitions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/Symbols.h"
+#include "YMatrixCode.h"
+#include "ecc/Ecc000.h"
+#include "ecc/Symbols.h"
+
+namespace {
+
+using mxtest::Grid;
+
+// Reads a grid drawn at one pixel per module, corners on the module
+// centres, and returns the text.
+std::string ReadGrid(YMatrixCode& reader, const Grid& g, const mxtest::Render& how = {}) {
+  YImage<unsigned char> image;
+  mxtest::Render r = how;
+  r.quiet = 1;
+  mxtest::Draw(g, r, image);
+  reader.ResetCorners();
+  double pts[4][2];
+  const int cs[4][2] = {{0, 0}, {g.width - 1, 0}, {g.width - 1, g.height - 1}, {0, g.height - 1}};
+  for (int i = 0; i < 4; ++i) mxtest::ModuleCentre(g, r, image, cs[i][0], cs[i][1], pts[i][0], pts[i][1]);
+  for (auto& p : pts) reader.Drag(MXC_ADD_CORNER, static_cast<int>(p[0]), static_cast<int>(p[1]), 1.0f);
+  // Drag maps device points to x - 0.5; put the corners on the centres.
+  for (int i = 0; i < 4; ++i) reader.Drag(static_cast<MXC_HANDLES>(i + 1), 0, 0, 1.0f, 1.0f, static_cast<float>(-pts[i][0] - 0.5), static_cast<float>(-pts[i][1] - 0.5));
+  reader.SetContrast(MXC_BLACK_ON_WHITE);
+  reader.SetReadingThreshold(100);
+  YOk();
+  reader.DigitizeFromCorners(&image);
+  if (YFailure()) return "<error " + std::to_string(YGetError()) + ">";
+  char text[4096];
+  reader.DecodeSymbol(text, sizeof text);
+  if (YFailure()) return "<error " + std::to_string(YGetError()) + ">";
+  return text;
+}
+
+// The peers' writers (libdmtx 0.7, zxing-cpp 1.4) put the check codewords
+// of the two short blocks of 144 x 144 after the other blocks' at each
+// check index; the standard puts them first. Rewrites a peer symbol in the
+// standard's order.
+Grid Standard144(Grid g) {
+  using namespace lumarix::mxc;
+  if (g.width != 144) return g;
+  YMatrixCode sized(MXC_SIZE_144);
+  Shared& w = Work();
+  unsigned char grid[144 * 144];
+  for (int i = 0; i < 144 * 144; ++i) grid[i] = g.dark[static_cast<std::size_t>(i)] ? kInk : kPaper;
+  unsigned char peer[2178], standard[2178];
+  Ecc200Codewords(peer, 2178, grid, 0);
+  std::memcpy(standard, peer, 1558);
+  for (int b = 0; b < 10; ++b) {
+    const int d = b >= 8 ? 155 : 156;
+    for (int i = 0; i < 62; ++i) standard[b + (d + i) * 10] = peer[1558 + b + i * 10];
+  }
+  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
+  for (int y = 0; y < nrow; ++y)
+    for (int x = 0; x < ncol; ++x) {
+      const std::uint32_t e = w.placement[static_cast<std::size_t>(y * ncol + x)];
+      const int cw = static_cast<int>(e & 0xFFFF);
+      if (cw == 0) continue;
+      g.dark[static_cast<std::size_t>(GridIndexOfMapping(x, y))] = (standard[cw - 1] & (e >> 16)) ? 1 : 0;
+    }
+  return g;
+}
+
+MXC_SYMBOL_SIZE SizeFromIndex(int index) { return static_cast<MXC_SYMBOL_SIZE>(21 + index); }
+
+int Capacity(int index) { return lumarix::mxc::DataCodewords(*lumarix::mxc::SizeOf(21 + index)); }
+
+TEST(Ecc200, EverySizeFromThePeerEncoderDecodes) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  for (int index = 0; index < 30; ++index) {
+    std::string text;
+    const int room = Capacity(index) - 1;
+    for (int i = 0; static_cast<int>(text.size()) < room; ++i) text += static_cast<char>('A' + (i * 7) % 26);
+    Grid g = mxtest::EncodeEcc200(index, text, 0);
+    if (index == 23) {
+      // libdmtx interleaves the check codewords of the two short blocks of
+      // 144 x 144 after the others; zxing-cpp's writer follows the standard.
+      text.clear();
+      for (int i = 0; i < 3100; ++i) text += static_cast<char>('0' + (i * 7) % 10);
+      g = Standard144(mxtest::EncodeWithZxing(text));
+    }
+    ASSERT_GT(g.width, 0) << index;
+    YMatrixCode reader(SizeFromIndex(index));
+    ASSERT_EQ(static_cast<int>(reader.GetSymbolWidth()), g.width) << index;
+    ASSERT_EQ(static_cast<int>(reader.GetSymbolHeight()), g.height) << index;
+    EXPECT_EQ(ReadGrid(reader, g), text) << "size index " << index;
+    EXPECT_EQ(reader.GetNumErrors(), 0u);
+    EXPECT_FLOAT_EQ(reader.GetUnusedErrorCorrection(), 1.0f);
+  }
+}
+
+// Flips every module of codeword `cw` (1-based) in the grid.
+void SpoilCodeword(Grid& g, int cw) {
+  using namespace lumarix::mxc;
+  EnsurePlacement();
+  const Shared& w = Work();
+  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
+  for (int y = 0; y < nrow; ++y)
+    for (int x = 0; x < ncol; ++x)
+      if (static_cast<int>(w.placement[static_cast<std::size_t>(y * ncol + x)] & 0xFFFF) == cw) {
+        const int idx = GridIndexOfMapping(x, y);
+        g.dark[static_cast<std::size_t>(idx)] ^= 1;
+      }
+}
+
+TEST(Ecc200, UpToHalfTheCheckCodewordsAreCorrectedAndMarked) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case { int index; int spoil; };
+  for (const Case c : {Case{0, 2}, Case{8, 14}, Case{9, 18}, Case{29, 14}}) {
+    const std::string text = c.index == 0 ? "12" : "LUMARIX 42";
+    Grid g = mxtest::EncodeEcc200(c.index, text, 0);
+    YMatrixCode reader(SizeFromIndex(c.index));
+    for (int k = 0; k < c.spoil; ++k) SpoilCodeword(g, 1 + k * 2 % lumarix::mxc::SizeOf(21 + c.index)->totalCodewords);
+    EXPECT_EQ(ReadGrid(reader, g), text) << c.index;
+    EXPECT_EQ(reader.GetNumErrors(), static_cast<unsigned>(c.spoil * 8)) << c.index;
+    const float checks = static_cast<float>(lumarix::mxc::SizeOf(21 + c.index)->checkPerBlock);
+    EXPECT_FLOAT_EQ(reader.GetUnusedErrorCorrection(), 1.0f - 2.0f * static_cast<float>(c.spoil) / checks);
+  }
+}
+
+TEST(Ecc200, OneErrorTooManyFailsOrMiscorrects) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const std::string text = "AB";
+  Grid g = mxtest::EncodeEcc200(0, text, 0);
+  YMatrixCode reader(MXC_SIZE_10);
+  for (int cw = 1; cw <= 3; ++cw) SpoilCodeword(g, cw);
+  const std::string got = ReadGrid(reader, g);
+  if (got == "<error 10011>") {
+    EXPECT_EQ(reader.GetNumErrors(), 0u);
+    EXPECT_EQ(reader.GetUnusedErrorCorrection(), 0.0f);
+  } else {
+    EXPECT_NE(got, text);
+  }
+}
+
+TEST(Ecc200, LargestSizeInterleavesItsShortBlocksFirst) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  std::string text;
+  for (int i = 0; i < 3100; ++i) text += static_cast<char>('0' + (i * 3) % 10);
+  Grid g = Standard144(mxtest::EncodeWithZxing(text));
+  ASSERT_EQ(g.width, 144);
+  YMatrixCode reader(MXC_SIZE_144);
+  lumarix::mxc::EnsurePlacement();
+  // Check codeword 0 of block index 9 sits at 1558 + 9 (codeword 1568).
+  SpoilCodeword(g, 1558 + 9 + 1);
+  SpoilCodeword(g, 2178);  // the last check codeword of block index 7
+  EXPECT_EQ(ReadGrid(reader, g), text);
+  EXPECT_EQ(reader.GetNumErrors(), 16u);
+}
+
+TEST(Ecc200, AllLightGridFails) {
+  Grid g;
+  g.width = g.height = 10;
+  g.dark.assign(100, 0);
+  YMatrixCode reader(MXC_SIZE_10);
+  EXPECT_EQ(ReadGrid(reader, g), "<error 10011>");
+}
+
+TEST(Ecc200, PlacementLeavesTheFixedCornerOfTwelve) {
+  using namespace lumarix::mxc;
+  YMatrixCode reader(MXC_SIZE_12);
+  EnsurePlacement();
+  const Shared& w = Work();
+  ASSERT_EQ(w.placement.size(), 100u);
+  EXPECT_EQ(w.placement[99], 0xFFu << 16);
+  EXPECT_EQ(w.placement[88], 0xFFu << 16);
+  EXPECT_EQ(w.placement[89], 0u);
+  EXPECT_EQ(w.placement[98], 0u);
+}
+
+TEST(Ecc200, AnyDestructorLeavesOtherReadersAbleToRead) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const Grid g = mxtest::EncodeEcc200(3, "SHARED", 0);
+  YMatrixCode reader(MXC_SIZE_16);
+  { YMatrixCode other(MXC_SIZE_16); }
+  EXPECT_EQ(ReadGrid(reader, g), "SHARED");
+}
+
+TEST(Ecc200, PeerSchemesDecode) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case { int scheme; std::string text; };
+  const Case cases[] = {
+      {0, "1234567890 abc"},        {1, "C40 TEXT 123 LUMARIX"},  {2, "text mode lower case 42"},
+      {3, "X12*DATA>12 3"},         {4, "EDIFACT:@ABC123?"},      {5, std::string("\x01\xff\x80 binary\xe9", 11)},
+      {-1, "Mixed Content 0123456789 ABCDEFG"},
+  };
+  for (const Case& c : cases) {
+    const Grid g = mxtest::EncodeEcc200(12, c.text, c.scheme);
+    ASSERT_GT(g.width, 0) << "scheme " << c.scheme;
+    YMatrixCode reader(MXC_SIZE_44);
+    EXPECT_EQ(ReadGrid(reader, g), c.text) << "scheme " << c.scheme;
+  }
+}
+
+std::string Decode(std::initializer_list<int> cws, unsigned size = 256, int* status = nullptr) {
+  unsigned char data[64];
+  int n = 0;
+  for (int c : cws) data[n++] = static_cast<unsigned char>(c);
+  char text[256];
+  std::memset(text, 'Z', sizeof text);
+  const int s = lumarix::mxc::DecodeEcc200(data, n, text, size);
+  if (status) *status = s;
+  return std::string(text, std::strlen(text));
+}
+
+TEST(Ecc200, EncodationCases) {
+  EXPECT_EQ(Decode({66, 67, 68}), "ABC");
+  EXPECT_EQ(Decode({142}), "12");
+  EXPECT_EQ(Decode({1}), std::string(1, '\0').substr(0, 0));  // character 0 ends the C string
+  EXPECT_EQ(Decode({235, 66}), std::string(1, static_cast<char>(193)));
+  EXPECT_EQ(Decode({230, 89, 233}), "ABC");
+  EXPECT_EQ(Decode({230, 89, 233, 67}), "ABCB");  // a single codeword left in C40 is ASCII
+  EXPECT_EQ(Decode({240, 31 << 2, 67, 68}), "BC");  // ASCII resumes at the codewords after the unlatch
+  // Base 256: randomised by position; a length of 0 runs to the end.
+  auto b256 = [](int v, int p) { return (v + ((149 * p) % 255) + 1) % 256; };
+  EXPECT_EQ(Decode({231, b256(0, 2), b256('x', 3), b256('y', 4)}), "xy");
+  EXPECT_EQ(Decode({231, b256(1, 2), b256('x', 3), 66}), "xA");
+  EXPECT_EQ(Decode({236, 66}), std::string("[)>\x1e" "05\x1d" "A\x1e\x04"));
+  EXPECT_EQ(Decode({237, 66}), std::string("[)>\x1e" "06\x1d" "A\x1e\x04"));
+  EXPECT_EQ(Decode({232, 66}), "A");
+  EXPECT_EQ(Decode({66, 232, 66}), "AA");  // position 2: FNC1 second, no character
+  EXPECT_EQ(Decode({66, 67, 232, 66}), "AB\x1d" "A");
+  EXPECT_EQ(Decode({233, 1, 2, 3, 232, 66}), "A");  // after structured append, position 5 counts as 1
+  EXPECT_EQ(Decode({66, 231, static_cast<int>((250 + ((149 * 3) % 255) + 1) % 256)}), "A");
+  EXPECT_EQ(Decode({66, 67, 68, 69, 70}, 4), "ABC");
+  EXPECT_EQ(Decode({241, 10, 66}), "A");  // ECI consumed
+  EXPECT_EQ(Decode({238, 89, 233}), "ABC");  // X12 with the same values
+  EXPECT_EQ(Decode({239, 89, 233}), "abc");  // Text
+}
+
+TEST(Ecc200, PadsAreChecked) {
+  // pad codeword 129 then randomised pads for positions 3..5
+  auto pad = [](int p) { return (129 + ((149 * p) % 253) + 1 - 1) % 254 + 1; };
+  int status = -1;
+  EXPECT_EQ(Decode({66, 129, pad(3), pad(4)}, 256, &status), "A");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Decode({66, 129, pad(3), 7}, 256, &status), "A");
+  EXPECT_EQ(status, 107);
+}
+
+TEST(Ecc200, BufferOfSizeZeroIsNotWritten) {
+  unsigned char data[1] = {66};
+  char text[1] = {'Q'};
+  lumarix::mxc::DecodeEcc200(data, 1, text, 0);
+  EXPECT_EQ(text[0], 'Q');
+}
+
+TEST(Ecc000, PlacementTableRowsOfNine) {
+  const std::uint32_t* t = lumarix::mxc::Ecc000Placement(9);
+  const std::uint32_t first[7] = {2, 45, 10, 38, 24, 21, 1}, last[7] = {0, 28, 14, 42, 7, 35, 3};
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(t[c], first[c]) << c;
+    EXPECT_EQ(t[42 + c], last[c]) << c;
+  }
+}
+
+TEST(Ecc000, RandomStreamStartsAsPublished) {
+  const unsigned char start[16] = {0x05, 0xFF, 0xC7, 0x31, 0x88, 0xA8, 0x83, 0x9C,
+                                   0x64, 0x87, 0x9F, 0x64, 0xB3, 0xE0, 0x4D, 0x9C};
+  EXPECT_EQ(std::memcmp(lumarix::mxc::MasterRandom(), start, 16), 0);
+}
+
+TEST(Ecc000, EveryFamilyAndFormatRoundTrips) {
+  struct Case { int n, family, format; std::string text; };
+  const Case cases[] = {
+      {13, 0, 0, "0123456"},   {15, 1, 1, "HELLO WORLD"}, {17, 2, 2, "A.B,C-D/E 9"}, {19, 3, 3, "ABC 123"},
+      {21, 4, 4, "Ascii"}, {23, 3, 5, "bytes\x7f\x80"}, {49, 4, 3, "LONG MESSAGE 0123456789"},
+  };
+  for (const Case& c : cases) {
+    const Grid g = mxtest::EncodeEcc000(c.n, c.family, c.format, c.text);
+    ASSERT_EQ(g.width, c.n);
+    YMatrixCode reader(static_cast<MXC_SYMBOL_SIZE>((c.n - 9) / 2));
+    EXPECT_EQ(ReadGrid(reader, g), c.text) << c.n;
+    EXPECT_EQ(reader.GetEccFamily(), c.family);
+    EXPECT_EQ(reader.GetNumErrors(), 0u);
+    EXPECT_FLOAT_EQ(reader.GetUnusedErrorCorrection(), 1.0f);
+  }
+}
+
+TEST(Ecc000, ThreeFlippedModulesOfEcc100AreCountedAndMarked) {
+  Grid g = mxtest::EncodeEcc000(21, 3, 3, "ECC 100");
+  // Flip three data modules inside the coded part (stream bits 40, 60, 80).
+  const std::uint32_t* t = lumarix::mxc::Ecc000Placement(21);
+  int flipped = 0;
+  for (int i = 0; i < 19 * 19 && flipped < 3; ++i)
+    if (t[i] == 40u || t[i] == 60u || t[i] == 80u) {
+      g.dark[static_cast<std::size_t>((i / 19 + 1) * 21 + i % 19 + 1)] ^= 1;
+      ++flipped;
+    }
+  YMatrixCode reader(MXC_SIZE_21);
+  EXPECT_EQ(ReadGrid(reader, g), "ECC 100");
+  EXPECT_EQ(reader.GetNumErrors(), 3u);
+  EXPECT_EQ(reader.GetEccFamily(), MXC_ECC_100);
+  EXPECT_LT(reader.GetUnusedErrorCorrection(), 1.0f);
+}
+
+TEST(Ecc000, HeadersAndFailures) {
+  using namespace lumarix::mxc;
+  unsigned char stream[64] = {}, re[64] = {};
+  char text[16];
+  int family = 9, steps = 0;
+  // 1111111: the first bit alone does not count, header value 3 (ECC 000),
+  // then format 7 is unknown.
+  for (int b = 0; b < 7; ++b) SetBit(stream, b, 1);
+  for (int b = 7; b < 12; ++b) SetBit(stream, b, 1);
+  EXPECT_EQ(DecodeEcc000(stream, re, 49, text, sizeof text, family, steps), -3);
+  EXPECT_EQ(family, 0);
+  std::memset(stream, 0, sizeof stream);
+  SetBit(stream, 3, 1);  // header 0 with noise: unknown
+  SetBit(stream, 4, 1);
+  SetBit(stream, 6, 1);
+  EXPECT_EQ(DecodeEcc000(stream, re, 49, text, sizeof text, family, steps), -2);
+  EXPECT_EQ(family, -2);
+}
+
+TEST(Ecc000, CutTextFailsTheCrc) {
+  const Grid g = mxtest::EncodeEcc000(15, 0, 4, "EIGHTCH!");
+  YMatrixCode reader(MXC_SIZE_15);
+  std::string got = ReadGrid(reader, g);
+  ASSERT_EQ(got, "EIGHTCH!");
+  char text[5] = "xxxx";
+  YOk();
+  reader.DecodeSymbol(text, 5);
+  EXPECT_EQ(YGetError(), 10014);
+  EXPECT_EQ(text[0], 0);
+}
+
+TEST(Ecc000, NoiseGivesUpWithTooManyErrors) {
+  Grid g = mxtest::EncodeEcc000(25, 3, 3, "SHORT");
+  unsigned seed = 12345;
+  for (std::size_t i = 26; i < g.dark.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    g.dark[i] = static_cast<unsigned char>((seed >> 16) & 1);
+  }
+  // Restore the header modules so that the family is still recognised.
+  const Grid clean = mxtest::EncodeEcc000(25, 3, 3, "SHORT");
+  const std::uint32_t* t = lumarix::mxc::Ecc000Placement(25);
+  for (int i = 0; i < 23 * 23; ++i)
+    if (t[i] < 19u) g.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)] = clean.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)];
+  YMatrixCode reader(MXC_SIZE_25);
+  const std::string got = ReadGrid(reader, g);
+  EXPECT_TRUE(got == "<error 10011>" || got == "<error 10014>" || got == "<error 10013>") << got;
+}
+
+}  // namespace

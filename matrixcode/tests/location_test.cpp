@@ -1,0 +1,140 @@
+// Finder measures and the fine location of a symbol of known size, from a
+// rough centre, on symbols turned and scaled in the image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "YMatrixCode.h"
+#include "YUnits.h"
+#include "location/Finder.h"
+#include "model/Model.h"
+#include "support/Symbols.h"
+
+struct MatrixCodeTestAccess {
+  // What the rough location leaves: the mapped image and a centre.
+  static void Rough(YMatrixCode& r, YImage<unsigned char>& image, float cx, float cy) {
+    r.m_MappedImage.SetSize(image.GetWidth(), image.GetHeight());
+    const unsigned char* lut = lumarix::mxc::LogTable();
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) *r.m_MappedImage.GetImagePtr(x, y) = lut[*image.GetImagePtr(x, y)];
+    r.m_f32CenterX = cx;
+    r.m_f32CenterY = cy;
+  }
+};
+
+namespace {
+
+TEST(Finder, ThresholdAndScoreOfAPerfectWindow) {
+  // A 10 x 10 symbol with its ring at one pixel per module.
+  const int W = 10, H = 10;
+  YImage<unsigned char> image(W + 2, H + 2);
+  for (int r = 0; r < H + 2; ++r)
+    for (int c = 0; c < W + 2; ++c) {
+      const int m = lumarix::mxc::FinderModel(W, H, c, r);
+      *image.GetImagePtr(c, r) = m == 1 ? 0 : 200;
+    }
+  EXPECT_EQ(lumarix::mxc::FinderThreshold(image, W, H, 0, 0), 100u);
+  EXPECT_NEAR(lumarix::mxc::FinderScore(image, W, H, 0, 0), -1.0f, 1e-5);
+  // Nd = 3 (W + H) / 2 - 3 dark modules on the border.
+  int dark = 0;
+  for (int r = 0; r < H + 2; ++r)
+    for (int c = 0; c < W + 2; ++c) dark += lumarix::mxc::FinderModel(W, H, c, r) == 1;
+  EXPECT_EQ(dark, 3 * (W + H) / 2 - 3);
+}
+
+struct Case {
+  int sizeIndex;
+  MXC_SYMBOL_SIZE size;
+  const char* text;
+};
+
+TEST(FineLocation, TurnedSymbolsAreLocatedAndRead) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  for (const Case c : {Case{0, MXC_SIZE_10, "123"}, Case{9, MXC_SIZE_32, "FINE LOCATION OF A 32"}}) {
+    const mxtest::Grid g = mxtest::EncodeEcc200(c.sizeIndex, c.text, 0);
+    mxtest::Render how;
+    how.pitch = 8;
+    how.angleDeg = 5;
+    how.width = g.width * 8 + 120;
+    how.height = g.height * 8 + 100;
+    how.cx = how.width / 2.0 + 3.3;
+    how.cy = how.height / 2.0 - 2.1;
+    YImage<unsigned char> image;
+    mxtest::Draw(g, how, image);
+    YMatrixCode r(c.size);
+    r.SetCellPitch(8, 8);
+    r.SetContrast(MXC_BLACK_ON_WHITE);
+    // A rough centre a few pixels off.
+    MatrixCodeTestAccess::Rough(r, image, static_cast<float>(how.cx) + 4, static_cast<float>(how.cy) - 3);
+    YOk();
+    r.FineLocation();
+    ASSERT_EQ(YGetError(), 0);
+    EXPECT_EQ(r.GetWorkImage().GetWidth(), g.width + 2);
+    EXPECT_EQ(r.GetWorkImage().GetHeight(), g.height + 2);
+    EXPECT_NEAR(r.GetSkew(), 5 * M_PI / 180, 0.02) << c.text;
+    EXPECT_NEAR(r.GetCenterX(), how.cx, 1.5) << c.text;
+    EXPECT_NEAR(r.GetCenterY(), how.cy, 1.5) << c.text;
+    r.Digitize();
+    ASSERT_EQ(YGetError(), 0) << c.text;
+    EXPECT_EQ(r.GetNumForegroundModules() + r.GetNumBackgroundModules(), static_cast<unsigned>(g.width * g.height));
+    char text[64];
+    r.DecodeSymbol(text, sizeof text);
+    EXPECT_EQ(std::string(text), c.text);
+    EXPECT_EQ(r.GetNumErrors(), 0u);
+  }
+}
+
+TEST(FineLocation, StepCountsChosenFromTheTolerance) {
+  YMatrixCode r(MXC_SIZE_10);
+  YImage<unsigned char> image(120, 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) *image.GetImagePtr(x, y) = static_cast<unsigned char>((x * 7 + y * 13) % 256);
+  MatrixCodeTestAccess::Rough(r, image, 60, 60);
+  YOk();
+  r.FineLocation();
+  EXPECT_NEAR(r.GetSkewStep(), YFromRadians(0.12566370f * 2 / 3), 1e-4);
+  EXPECT_EQ(r.GetScaleStep(), 0.0f);
+  YMatrixCode unknown;
+  YOk();
+  unknown.FineLocation();
+  EXPECT_EQ(YGetError(), 10008);
+  YOk();
+  unknown.Digitize();
+  EXPECT_EQ(YGetError(), 10008);
+  char text[4] = "abc";
+  YOk();
+  unknown.DecodeSymbol(text, sizeof text);
+  EXPECT_EQ(YGetError(), 10008);
+  EXPECT_EQ(text[0], 0);
+}
+
+TEST(Digitize, ThresholdModesAndContrast) {
+  // A work image of 12 x 12 (10 x 10 and its ring) with the ideal pattern.
+  YMatrixCode r(MXC_SIZE_10);
+  YImage<unsigned char>& work = r.GetWorkImage();
+  work.SetSize(12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) *work.GetImagePtr(x, y) = lumarix::mxc::FinderModel(10, 10, x, y) == 1 ? 40 : 180;
+  r.SetContrast(MXC_BLACK_ON_WHITE);
+  r.SetReadingThresholdMode(MXC_MIN_RESIDUE);
+  r.Digitize();  // the data modules read as light: nothing to correct
+  const unsigned t = r.GetReadingThreshold();
+  EXPECT_GT(t, 40u);
+  EXPECT_LE(t, 180u);
+  r.SetReadingThresholdMode(MXC_ABSOLUTE);
+  r.SetReadingThreshold(180);  // equal to the light level: light stays background
+  r.Digitize();
+  EXPECT_EQ(r.GetReadingThreshold(), 180u);
+  EXPECT_EQ(r.GetNumForegroundModules(), 27u);
+  // Unknown contrast reads as white on black: the light level is ink.
+  r.SetContrast(MXC_CONTRAST_UNKNOWN);
+  r.SetReadingThreshold(100);
+  r.Digitize();
+  EXPECT_EQ(r.GetNumForegroundModules(), 100u - 27u);
+  r.SetReadingThresholdMode(MXC_READ_TIME);
+  r.Digitize();
+  EXPECT_EQ(r.GetReadingThreshold(), 110u);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The reading operations on rendered images: known size near the centre,
+// and symbols found anywhere, turned, mirrored or among other blobs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "TraceCapture.h"
+#include "YMatrixCode.h"
+#include "support/Symbols.h"
+
+#ifdef LUMARIX_MXC_TESTS_WITH_BLOBS
+namespace {
+
+TEST(ReadSymbol, TurnedSymbolsOfKnownSize) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case { int index; MXC_SYMBOL_SIZE size; const char* text; };
+  for (const Case c : {Case{0, MXC_SIZE_10, "123"}, Case{9, MXC_SIZE_32, "KNOWN SIZE 32 x 32"}}) {
+    const mxtest::Grid g = mxtest::EncodeEcc200(c.index, c.text, 0);
+    mxtest::Render how;
+    how.pitch = 8;
+    how.angleDeg = 5;
+    how.width = g.width * 8 + 160;
+    how.height = g.height * 8 + 140;
+    YImage<unsigned char> image;
+    mxtest::Draw(g, how, image);
+    YMatrixCode r(c.size);
+    r.SetCellPitch(8, 8);
+    r.SetContrast(MXC_BLACK_ON_WHITE);
+    char text[64];
+    YOk();
+    r.ReadSymbol(&image, text, sizeof text);
+    ASSERT_EQ(YGetError(), 0) << c.text;
+    EXPECT_EQ(std::string(text), c.text);
+    EXPECT_EQ(r.GetWorkImage().GetWidth(), g.width + 2);
+    EXPECT_NEAR(r.GetSkew(), 5 * M_PI / 180, 0.03);
+    EXPECT_EQ(r.GetOverallGrade(), 4u) << c.text;
+    // The 16-bit form, and a buffer of one character.
+    unsigned short wide[64];
+    r.ReadSymbol(&image, wide, 64);
+    ASSERT_EQ(YGetError(), 0);
+    EXPECT_EQ(wide[0], static_cast<unsigned short>(c.text[0]));
+    char one[1] = {'x'};
+    r.ReadSymbol(&image, one, 1);
+    EXPECT_EQ(one[0], 0);
+  }
+}
+
+TEST(ReadSymbol, FailuresAndTheirCodes) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  YImage<unsigned char> blank(200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) *blank.GetImagePtr(x, y) = 180;
+  YMatrixCode unknown;
+  char text[8] = "abc";
+  YOk();
+  unknown.RoughLocation(&blank);
+  EXPECT_EQ(YGetError(), 10008);
+  YMatrixCode ten(MXC_SIZE_10);
+  ten.SetLocationThresholdMode(MXC_ABSOLUTE);
+  ten.SetLocationThreshold(100000);  // clamped into the grey table
+  YOk();
+  ten.ReadSymbol(&blank, text, sizeof text);
+  EXPECT_EQ(YGetError(), 10012);
+  EXPECT_EQ(text[0], 0);
+  YOk();
+  ten.AutoReadSymbol(&blank, text, sizeof text);
+  EXPECT_EQ(YGetError(), 10012);
+  EXPECT_EQ(ten.GetNumCorners(), 0u);
+  YImage<unsigned char> none;
+  YOk();
+  ten.AutoReadSymbol(&none, text, sizeof text);
+  EXPECT_EQ(YGetError(), 1400);
+}
+
+struct Placed {
+  mxtest::Grid grid;
+  mxtest::Render how;
+  YImage<unsigned char> image;
+  Placed(const mxtest::Grid& g, double pitch, double angle, int w, int h, double cx, double cy, bool mirror = false)
+      : grid(g) {
+    how.pitch = pitch;
+    how.angleDeg = angle;
+    how.width = w;
+    how.height = h;
+    how.cx = cx;
+    how.cy = cy;
+    how.mirror = mirror;
+    mxtest::Draw(g, how, image);
+  }
+};
+
+TEST(AutoReadSymbol, FoundAnywhereTurnedThirtyDegrees) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const Placed s(mxtest::EncodeEcc200(3, "ANYWHERE 30", 0), 6, 30, 400, 320, 250, 140);
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "ANYWHERE 30");
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_16);
+  ASSERT_EQ(r.GetNumCorners(), 4u);
+  const int cs[4][2] = {{0, 0}, {15, 0}, {15, 15}, {0, 15}};
+  for (int i = 0; i < 4; ++i) {
+    double x, y;
+    mxtest::ModuleCentre(s.grid, s.how, s.image, cs[i][0], cs[i][1], x, y);
+    float fx, fy;
+    r.GetCorner(static_cast<unsigned>(i), fx, fy);
+    EXPECT_NEAR(fx, x - 0.5, 6.0) << i;
+    EXPECT_NEAR(fy, y - 0.5, 6.0) << i;
+  }
+  EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
+}
+
+TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);
+  YMatrixCode r;
+  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "MIRROR");
+  EXPECT_EQ(r.GetFlipping(), MXC_FLIPPED);
+  // Told it is not mirrored, the reader does not try the mirror.
+  YMatrixCode direct;
+  TraceCapture trace(Y_TRACE_SILENT);
+  YOk();
+  direct.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  EXPECT_NE(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "");
+}
+
+TEST(AutoReadSymbol, ManyCandidateBlobs) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  Placed s(mxtest::EncodeEcc200(2, "CROWD", 0), 5, -20, 640, 480, 320, 240);
+  // Forty square blobs around the symbol.
+  std::mt19937 rng(7);
+  int placed = 0;
+  for (int k = 0; k < 400 && placed < 40; ++k) {
+    const int x = static_cast<int>(rng() % 600), y = static_cast<int>(rng() % 440), side = 18 + static_cast<int>(rng() % 20);
+    if (std::abs(x - 320) < 90 && std::abs(y - 240) < 90) continue;
+    for (int yy = y; yy < y + side && yy < 480; ++yy)
+      for (int xx = x; xx < x + side && xx < 640; ++xx) *s.image.GetImagePtr(xx, yy) = 20;
+    ++placed;
+  }
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&s.image, text, sizeof text);
+  EXPECT_LE(r.GetNumCandidates(), 32u);
+  EXPECT_EQ(std::string(text), "CROWD");
+}
+
+}  // namespace
+#endif
