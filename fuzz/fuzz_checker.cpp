@@ -8,26 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "ScratchFile.h"
 #include "YOCV.h"
-
-namespace {
-
-std::string ScratchPath(const char* suffix) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/lumarix_fuzz_checker_" + std::to_string(::getpid()) + suffix;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   YSetTraceMode(Y_TRACE_SILENT);
-  static const std::string in = ScratchPath(".in"), out = ScratchPath(".out");
-  if (std::FILE* f = std::fopen(in.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  static const std::string in = lumarix_fuzz::ScratchPath("checker", ".in"), out = lumarix_fuzz::ScratchPath("checker", ".out");
+  if (!lumarix_fuzz::WriteScratch(in, data, size)) return 0;
   YImageBW8 src(160, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 160; ++x) *src.GetImagePtr(x, y) = static_cast<unsigned char>((x * 9) ^ (y * 5));

@@ -8,26 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "ScratchFile.h"
 #include "YOCR.h"
-
-namespace {
-
-std::string ScratchPath(const char* suffix) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/lumarix_fuzz_ocrfont_" + std::to_string(::getpid()) + suffix;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   YSetTraceMode(Y_TRACE_SILENT);
-  static const std::string in = ScratchPath(".in"), out = ScratchPath(".out");
-  if (std::FILE* f = std::fopen(in.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  static const std::string in = lumarix_fuzz::ScratchPath("ocrfont", ".in"), out = lumarix_fuzz::ScratchPath("ocrfont", ".out");
+  if (!lumarix_fuzz::WriteScratch(in, data, size)) return 0;
   YOCR ocr;
   ocr.AddPattern();
   if (ocr.Load(in.c_str()) == 0) {
