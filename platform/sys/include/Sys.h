@@ -1,0 +1,124 @@
+// Kernel-object services on Linux primitives: 32-bit handles, events with
+// wait-any, owner-tracked mutexes, threads, per-thread message queues, a
+// 32-bit tick count on an injectable source, named time-out settings, an
+// in-process service table and device I/O controls.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace lumarix::sys {
+
+using HANDLE = std::uint32_t;
+constexpr HANDLE kNullHandle = 0;
+constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
+constexpr std::uint32_t WAIT_OBJECT_0 = 0;
+constexpr std::uint32_t WAIT_TIMEOUT = 258;
+constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFFu;
+constexpr std::uint32_t kMaxWaitObjects = 64;
+
+// Last-error values this layer reports (per thread).
+constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
+constexpr std::uint32_t ERROR_NOT_OWNER = 288;
+constexpr std::uint32_t ERROR_IO_PENDING = 997;
+constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
+std::uint32_t GetLastError();
+void SetLastError(std::uint32_t code);
+
+bool CloseHandle(HANDLE h);
+
+// Events (eventfd). An auto-reset event releases exactly one waiter per set.
+HANDLE CreateEvent(bool manualReset, bool initialState);
+bool SetEvent(HANDLE h);
+bool ResetEvent(HANDLE h);
+
+// Waits. Events, threads (signalled once ended) and mutexes can be waited on
+// alone; wait-any takes events and threads (at most 64) and returns
+// WAIT_OBJECT_0 + the lowest signalled index.
+std::uint32_t WaitForSingleObject(HANDLE h, std::uint32_t ms);
+std::uint32_t WaitForMultipleObjects(std::uint32_t count, const HANDLE* handles, std::uint32_t ms);
+// As wait-any; returns WAIT_OBJECT_0 + count when the calling thread's
+// message queue holds a message.
+std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const HANDLE* handles, std::uint32_t ms);
+
+// Recursive mutexes that know their owner; waits go through
+// WaitForSingleObject. Releasing a mutex the caller does not own fails.
+HANDLE CreateMutex(bool initialOwner);
+bool ReleaseMutex(HANDLE h);
+
+// Threads. Ids are small numbers of this layer; a thread is signalled once
+// its function has returned, and its exit code is -1 until then.
+using ThreadProc = std::function<std::uint32_t()>;
+HANDLE CreateThread(ThreadProc proc, std::uint32_t* threadId = nullptr);
+std::uint32_t GetCurrentThreadId();
+bool GetExitCodeThread(HANDLE h, std::uint32_t* code);
+void Sleep(std::uint32_t ms);
+
+// Per-thread message queues.
+struct Msg {
+  std::uint32_t message;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+};
+constexpr std::uint32_t WM_QUIT = 0x0012;
+bool PostThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+bool PeekMessage(Msg* msg, bool remove);
+
+// Milliseconds since an arbitrary start, 32 bits, wrapping. Tests replace
+// the source (an empty function restores the monotonic clock).
+std::uint32_t GetTickCount();
+void SetTickSource(std::function<std::uint64_t()> source);
+
+// Named time-outs: every time-out the product waits for is read through
+// here, so tests can run them in milliseconds. The environment variable
+// LUMARIX_TIMEOUT_<name> overrides the default; SetTimeoutSetting wins over both.
+std::uint32_t TimeoutSetting(const char* name, std::uint32_t defaultMs);
+void SetTimeoutSetting(const char* name, std::uint32_t ms);
+void ClearTimeoutSettings();
+
+// Services: a start function per name, run in process.
+bool RegisterService(const std::string& name, std::function<bool()> start);
+void UnregisterService(const std::string& name);
+bool ServiceRunning(const std::string& name);
+bool StartService(const std::string& name);
+
+// Devices reached by CreateFileA("\\\\.\\<name>") and DeviceIoControl.
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Exact byte buffers; returns false to fail the control.
+  virtual bool Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                       std::uint32_t outSize, std::uint32_t* returned) = 0;
+};
+bool RegisterDevice(const std::string& name, std::shared_ptr<Device> device);
+void UnregisterDevice(const std::string& name);
+
+struct Overlapped {
+  std::uint32_t status = 0;
+  std::uint32_t bytes = 0;
+  HANDLE hEvent = kNullHandle;
+};
+// Opens a registered device exclusively (a second open fails with
+// ERROR_SHARING_VIOLATION until the first handle is closed).
+HANDLE CreateFileA(const char* path);
+bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                     std::uint32_t outSize, std::uint32_t* returned, Overlapped* overlapped);
+bool GetOverlappedResult(HANDLE device, Overlapped* overlapped, std::uint32_t* bytes, bool wait);
+
+// Handle layout: tag (8 bits) | generation (8) | index (16).
+std::uint32_t HandleTag(HANDLE h);
+
+}  // namespace lumarix::sys
+
+namespace lumarix::sys {
+// Buffers a device writes into later are registered with the transport: the
+// device sees a 32-bit token and the length that bounds every write, never
+// an address in a 32-bit field. Token 0 is never given.
+std::uint32_t RegisterBuffer(void* address, std::size_t size);
+void* ResolveBuffer(std::uint32_t token, std::size_t* size);
+bool UnregisterBuffer(std::uint32_t token);
+}  // namespace lumarix::sys
