@@ -97,3 +97,12 @@ class SimPolycap : public sys::Device {
 void InstallPolycap(std::shared_ptr<SimPolycap> device);
 
 }  // namespace lumarix::sim
+
+namespace lumarix::sim {
+// The device a start through the service table creates: one Quenta Plus
+// board with two sources.
+std::shared_ptr<SimPolycap> DefaultPolycap();
+}  // namespace lumarix::sim
+
+// The service entry the service table calls after loading this library.
+extern "C" int LumarixServiceStart(const char* name);

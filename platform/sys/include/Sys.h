@@ -80,7 +80,10 @@ std::uint32_t TimeoutSetting(const char* name, std::uint32_t defaultMs);
 void SetTimeoutSetting(const char* name, std::uint32_t ms);
 void ClearTimeoutSettings();
 
-// Services: a start function per name, run in process.
+// Services. A start function registered in process wins; otherwise the
+// service's key under the machine's System\CurrentControlSet\Services in
+// the settings store names, in "ImagePath", a shared object whose
+// LumarixServiceStart(name) is called (non-zero: started).
 bool RegisterService(const std::string& name, std::function<bool()> start);
 void UnregisterService(const std::string& name);
 bool ServiceRunning(const std::string& name);
@@ -121,4 +124,13 @@ namespace lumarix::sys {
 std::uint32_t RegisterBuffer(void* address, std::size_t size);
 void* ResolveBuffer(std::uint32_t token, std::size_t* size);
 bool UnregisterBuffer(std::uint32_t token);
+}  // namespace lumarix::sys
+
+namespace lumarix::sys {
+// Shared objects. Exports keep plain C names; a stdcall-decorated name
+// ("_Name@12") is looked up as its plain name.
+using HMODULE = void*;
+HMODULE LoadLibrary(const char* path);
+void* GetProcAddress(HMODULE module, const char* name);
+bool FreeLibrary(HMODULE module);
 }  // namespace lumarix::sys

@@ -1,5 +1,6 @@
 // Message queues, tick count, time-out settings, the service table and
 // device I/O controls.
+#include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "Settings.h"
 #include "Sys.h"
 #include "objects/Internal.h"
 
@@ -176,12 +178,30 @@ bool StartService(const std::string& name) {
   {
     std::lock_guard lock(g_servicesLock);
     auto it = g_services.find(name);
-    if (it == g_services.end()) {
+    if (it != g_services.end()) {
+      if (it->second.running) return true;
+      start = it->second.start;
+    }
+  }
+  if (!start) {
+    const auto image = settings::QueryValue(settings::Hive::LocalMachine,
+                                            "System\\CurrentControlSet\\Services\\" + name, "ImagePath");
+    if (!image || image->type != settings::Value::Type::Sz || image->text.empty()) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;
     }
-    if (it->second.running) return true;
-    start = it->second.start;
+    // The module stays loaded while its service runs.
+    void* module = dlopen(image->text.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = int (*)(const char*);
+    auto entry = module ? reinterpret_cast<Entry>(dlsym(module, "LumarixServiceStart")) : nullptr;
+    if (!entry || entry(name.c_str()) == 0) {
+      if (module) dlclose(module);
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    std::lock_guard lock(g_servicesLock);
+    g_services[name] = Service{nullptr, true};
+    return true;
   }
   const bool ok = start && start();
   std::lock_guard lock(g_servicesLock);
@@ -290,4 +310,26 @@ bool UnregisterBuffer(std::uint32_t token) {
   std::lock_guard lock(g_buffersLock);
   return g_buffers.erase(token) != 0;
 }
+}  // namespace lumarix::sys
+
+namespace lumarix::sys {
+
+HMODULE LoadLibrary(const char* path) {
+  if (!path) return nullptr;
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) return nullptr;
+  std::string plain = name;
+  // "_Name@12" -> "Name"
+  const std::size_t at = plain.rfind('@');
+  if (plain.size() > 1 && plain[0] == '_' && at != std::string::npos && at + 1 < plain.size() &&
+      plain.find_first_not_of("0123456789", at + 1) == std::string::npos)
+    plain = plain.substr(1, at - 1);
+  return dlsym(module, plain.c_str());
+}
+
+bool FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+
 }  // namespace lumarix::sys

@@ -308,3 +308,23 @@ void InstallPolycap(std::shared_ptr<SimPolycap> device) {
 }
 
 }  // namespace lumarix::sim
+
+namespace lumarix::sim {
+std::shared_ptr<SimPolycap> DefaultPolycap() {
+  static const std::shared_ptr<SimPolycap> device = [] {
+    auto d = std::make_shared<SimPolycap>();
+    SimBoard b;
+    b.type = 2;
+    std::memcpy(b.name, "Quenta Plus", 11);
+    b.sources = {{0, 0}, {1, 0}};
+    d->AddBoard(b);
+    return d;
+  }();
+  return device;
+}
+}  // namespace lumarix::sim
+
+extern "C" int LumarixServiceStart(const char* name) {
+  if (!name || std::strcmp(name, "POLYCAP") != 0) return 0;
+  return lumarix::sys::RegisterDevice("Polycap", lumarix::sim::DefaultPolycap()) ? 1 : 0;
+}
