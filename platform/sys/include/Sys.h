@@ -134,3 +134,24 @@ HMODULE LoadLibrary(const char* path);
 void* GetProcAddress(HMODULE module, const char* name);
 bool FreeLibrary(HMODULE module);
 }  // namespace lumarix::sys
+
+namespace lumarix::sys {
+// Shared memory: an anonymous memory file sealed against resizing.
+HANDLE CreateFileMapping(std::size_t size);
+// Maps the whole mapping; its size comes from the memory file itself.
+void* MapViewOfFile(HANDLE mapping, std::size_t* size);
+bool UnmapViewOfFile(void* view, std::size_t size);
+
+// Named objects. A process serves a namespace from a UNIX socket in its
+// runtime directory ($XDG_RUNTIME_DIR/lumarix, else lumarix-<uid> under the
+// temporary directory; owner-only, checked). Openers connect by namespace
+// and name and receive the object's descriptor; each side checks that the
+// other runs under the same user (SO_PEERCRED).
+bool ServeNamespace(const std::string& ns);
+void StopNamespace(const std::string& ns);
+// Publishes an event or a mapping under a name in a served namespace.
+bool PublishObject(const std::string& ns, const std::string& name, HANDLE object);
+HANDLE OpenObject(const std::string& ns, const std::string& name);
+// The directory the namespaces' sockets live in; empty when unsafe.
+std::string RuntimeDirectory();
+}  // namespace lumarix::sys

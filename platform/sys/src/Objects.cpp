@@ -216,7 +216,7 @@ bool SetEvent(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  auto& e = static_cast<EventObject&>(*o);
+  auto& e = static_cast<detail::FdObject&>(*o);
   // A boolean state: setting a set event leaves one release pending.
   std::uint64_t v;
   if (read(e.fd, &v, sizeof v) != sizeof v) v = 0;
@@ -230,7 +230,7 @@ bool ResetEvent(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  static_cast<EventObject&>(*o).Drain();
+  static_cast<detail::FdObject&>(*o).Drain();
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 namespace lumarix::sys::detail {
 
-enum class Kind : std::uint8_t { Event = 0x11, Mutex = 0x12, Thread = 0x13, File = 0x14 };
+enum class Kind : std::uint8_t { Event = 0x11, Mutex = 0x12, Thread = 0x13, File = 0x14, Mapping = 0x15 };
 
 struct Object {
   explicit Object(Kind k) : kind(k) {}
@@ -18,6 +18,8 @@ struct Object {
 // An object whose signalled state is a readable eventfd.
 struct FdObject : Object {
   explicit FdObject(Kind k);
+  // Takes over a descriptor received from elsewhere.
+  FdObject(Kind k, int ownedFd) : Object(k), fd(ownedFd) {}
   ~FdObject() override;
   void Signal();
   void Drain();
