@@ -155,3 +155,12 @@ HANDLE OpenObject(const std::string& ns, const std::string& name);
 // The directory the namespaces' sockets live in; empty when unsafe.
 std::string RuntimeDirectory();
 }  // namespace lumarix::sys
+
+namespace lumarix::sys {
+// Asynchronous procedure calls: queued to a thread, run by that thread in
+// its next alertable wait, which then returns WAIT_IO_COMPLETION.
+constexpr std::uint32_t WAIT_IO_COMPLETION = 0xC0;
+bool QueueUserAPC(std::function<void()> fn, std::uint32_t threadId);
+std::uint32_t WaitForMultipleObjectsEx(std::uint32_t count, const HANDLE* handles, std::uint32_t ms, bool alertable);
+std::uint32_t SleepEx(std::uint32_t ms, bool alertable);
+}  // namespace lumarix::sys

@@ -288,6 +288,7 @@ HANDLE CreateThread(ThreadProc proc, std::uint32_t* threadId) {
       t_threadId = id;
       const std::uint32_t code = proc();
       detail::ReleaseThreadQueue();
+      detail::ReleaseThreadApcs();
       t->exitCode.store(code);
       t->Signal();
     }).detach();

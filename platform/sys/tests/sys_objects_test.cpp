@@ -197,3 +197,36 @@ TEST(SysDevices, ServiceStartsDeviceOpenedExclusively) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysApc, AlertableWaitRunsQueuedCallsOnItsThread) {
+  const HANDLE ready = CreateEvent(true, false);
+  std::atomic<std::uint32_t> ranOn{0};
+  std::atomic<std::uint32_t> result{0};
+  std::uint32_t id = 0;
+  const HANDLE never = CreateEvent(true, false);
+  const HANDLE t = CreateThread(
+      [&] {
+        SetEvent(ready);
+        result = WaitForMultipleObjectsEx(1, &never, 5000, true);
+        return 0u;
+      },
+      &id);
+  ASSERT_EQ(WaitForSingleObject(ready, 2000), WAIT_OBJECT_0);
+  ASSERT_TRUE(QueueUserAPC([&] { ranOn = GetCurrentThreadId(); }, id));
+  ASSERT_EQ(WaitForSingleObject(t, 2000), WAIT_OBJECT_0);
+  EXPECT_EQ(result.load(), WAIT_IO_COMPLETION);
+  EXPECT_EQ(ranOn.load(), id);
+  // A non-alertable wait leaves queued calls alone.
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(QueueUserAPC([&] { ++calls; }, GetCurrentThreadId()));
+  EXPECT_EQ(SleepEx(1, false), 0u);
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(SleepEx(0, true), WAIT_IO_COMPLETION);
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(SleepEx(1, true), 0u);
+  for (HANDLE h : {ready, never, t}) CloseHandle(h);
+}
+
+}  // namespace

@@ -35,5 +35,6 @@ std::shared_ptr<Object> Lookup(HANDLE h);
 std::shared_ptr<Object> Remove(HANDLE h);
 std::uint32_t WaitFds(std::uint32_t count, const HANDLE* handles, int extraFd, std::uint32_t ms);
 void ReleaseThreadQueue();
+void ReleaseThreadApcs();
 
 }  // namespace lumarix::sys::detail
