@@ -164,3 +164,12 @@ bool QueueUserAPC(std::function<void()> fn, std::uint32_t threadId);
 std::uint32_t WaitForMultipleObjectsEx(std::uint32_t count, const HANDLE* handles, std::uint32_t ms, bool alertable);
 std::uint32_t SleepEx(std::uint32_t ms, bool alertable);
 }  // namespace lumarix::sys
+
+namespace lumarix::sys {
+// Timers of the calling thread: when one is due (by GetTickCount, so tests
+// drive them with SetTickSource), the thread's next PeekMessage yields a
+// WM_TIMER with the timer's id in wParam; message-aware waits wake for it.
+constexpr std::uint32_t WM_TIMER = 0x0113;
+bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs);
+bool KillTimer(std::uintptr_t id);
+}  // namespace lumarix::sys

@@ -19,6 +19,11 @@ namespace lumarix::sys {
 
 namespace {
 
+struct Timer {
+  std::uint32_t elapse;
+  std::uint32_t due;  // tick count
+};
+
 struct Queue {
   Queue() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
   ~Queue() {
@@ -26,8 +31,20 @@ struct Queue {
   }
   std::mutex m;
   std::deque<Msg> msgs;
+  std::map<std::uintptr_t, Timer> timers;  // only the owning thread touches these
   int fd;
 };
+
+// Milliseconds until the next timer is due (0: one is due); -1 without timers.
+std::int64_t NextTimer(const Queue& q, std::uint32_t now) {
+  std::int64_t best = -1;
+  for (const auto& [id, t] : q.timers) {
+    const auto left = static_cast<std::int32_t>(t.due - now);  // wraps with the tick count
+    const std::int64_t ms = left > 0 ? left : 0;
+    if (best < 0 || ms < best) best = ms;
+  }
+  return best;
+}
 
 std::mutex g_queuesLock;
 std::map<std::uint32_t, std::shared_ptr<Queue>> g_queues;
@@ -63,7 +80,16 @@ bool PostThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintp
 bool PeekMessage(Msg* msg, bool remove) {
   auto q = QueueOf(GetCurrentThreadId(), true);
   std::lock_guard lock(q->m);
-  if (q->msgs.empty()) return false;
+  if (q->msgs.empty()) {
+    const std::uint32_t now = GetTickCount();
+    for (auto& [id, t] : q->timers) {
+      if (static_cast<std::int32_t>(t.due - now) > 0) continue;
+      if (msg) *msg = {WM_TIMER, id, 0};
+      if (remove) t.due = now + t.elapse;
+      return true;
+    }
+    return false;
+  }
   if (msg) *msg = q->msgs.front();
   if (remove) {
     q->msgs.pop_front();
@@ -77,7 +103,29 @@ bool PeekMessage(Msg* msg, bool remove) {
 
 std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const HANDLE* handles, std::uint32_t ms) {
   auto q = QueueOf(GetCurrentThreadId(), true);
-  return detail::WaitFds(count, handles, q->fd, ms);
+  std::int64_t next;
+  {
+    std::lock_guard lock(q->m);
+    next = NextTimer(*q, GetTickCount());
+  }
+  if (next == 0) return WAIT_OBJECT_0 + count;
+  if (next < 0 || (ms != INFINITE && static_cast<std::int64_t>(ms) <= next))
+    return detail::WaitFds(count, handles, q->fd, ms);
+  const std::uint32_t r = detail::WaitFds(count, handles, q->fd, static_cast<std::uint32_t>(next));
+  return r == WAIT_TIMEOUT ? WAIT_OBJECT_0 + count : r;
+}
+
+bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs) {
+  auto q = QueueOf(GetCurrentThreadId(), true);
+  std::lock_guard lock(q->m);
+  q->timers[id] = {elapseMs, GetTickCount() + elapseMs};
+  return true;
+}
+
+bool KillTimer(std::uintptr_t id) {
+  auto q = QueueOf(GetCurrentThreadId(), true);
+  std::lock_guard lock(q->m);
+  return q->timers.erase(id) != 0;
 }
 
 namespace {

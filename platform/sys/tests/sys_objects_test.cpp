@@ -230,3 +230,28 @@ TEST(SysApc, AlertableWaitRunsQueuedCallsOnItsThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysTimers, DueTimersPostTimerMessagesAcrossTheWrap) {
+  std::uint64_t now = 0xFFFFFFFFull - 50;  // start near the 32-bit wrap
+  SetTickSource([&now] { return now; });
+  ASSERT_TRUE(SetTimer(7, 200));
+  Msg msg{};
+  EXPECT_FALSE(PeekMessage(&msg, true));
+  now += 199;
+  EXPECT_FALSE(PeekMessage(&msg, true));
+  now += 1;
+  ASSERT_TRUE(PeekMessage(&msg, true));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_FALSE(PeekMessage(&msg, true));  // rearmed for the next period
+  now += 200;
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(KillTimer(7));
+  EXPECT_FALSE(KillTimer(7));
+  EXPECT_FALSE(PeekMessage(&msg, true));
+  SetTickSource(nullptr);
+}
+
+}  // namespace
