@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -74,7 +75,8 @@ TEST(SysDirectory, DirectoryOthersCanReachIsRefused) {
   // A runtime directory of this test's own, so that no other test sees it.
   const char* tmp = std::getenv("LUMARIX_TEST_TMP");
   const std::string base = std::string(tmp ? tmp : "/tmp") + "/sys_rt_" + std::to_string(getpid());
-  mkdir(base.c_str(), 0700);
+  std::filesystem::create_directories(base);
+  chmod(base.c_str(), 0700);
   const char* oldEnv = std::getenv("XDG_RUNTIME_DIR");
   const std::string old = oldEnv ? oldEnv : "";
   setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
