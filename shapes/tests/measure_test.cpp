@@ -343,9 +343,15 @@ TEST_F(Gauges, WedgeGaugeSamplesAlongEachElement) {
       ++valid;
       const double r = std::hypot(s[k].point.x - cx, s[k].point.y - cy), a = std::atan2(s[k].point.y - cy, s[k].point.x - cx);
       const bool inner = i > 0 && i + 1 < n;  // the end samples of a side sit at the ring's corners
-      if (e == 0 && inner) EXPECT_NEAR(s[k].point.y, cy, 0.1);
-      if (e == 2 && inner) EXPECT_NEAR(s[k].point.x, cx, 0.1);
-      if (e == 1 || e == 3) EXPECT_NEAR(r, expect[e], 0.25);
+      if (e == 0 && inner) {
+        EXPECT_NEAR(s[k].point.y, cy, 0.1);
+      }
+      if (e == 2 && inner) {
+        EXPECT_NEAR(s[k].point.x, cx, 0.1);
+      }
+      if (e == 1 || e == 3) {
+        EXPECT_NEAR(r, expect[e], 0.25);
+      }
       (void)a;
     }
   }
