@@ -1,5 +1,6 @@
 // The image-processing library: point operators, statistics, thresholds,
-// lookups, conversions and the path, peak, histogram and image vectors.
+// lookups, conversions, neighbourhood filters, morphology and the path,
+// peak, histogram and image vectors.
 // Brings in the base library's API too.
 #pragma once
 #include "Orva.h"
@@ -21,3 +22,9 @@
 #include "ImgFourier.h"
 #include "ImgContour.h"
 #include "ImgInterlace.h"
+#include "ImgFilter.h"
+#include "ImgMorphology.h"
+#include "YKernel.h"
+#include "ImgKernel.h"
+#include "ImgMedian.h"
+#include "ImgLocalFilters.h"
