@@ -8,3 +8,4 @@
 #include "YShape.h"
 #include "YMatch.h"
 #include "YMeasure.h"
+#include "YSequence.h"

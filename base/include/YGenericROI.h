@@ -88,6 +88,11 @@ class YGenericROI {
   // Depth-first, parent-before-children walk. Start at an image's first
   // sub-region and call GetNextROI(image) until it answers null; with any
   // `end` the walk stops (null) when it would leave the tree or reach `end`.
+  // The walk may detach the region it is at, or one of that region's
+  // ancestors: the detached subtree is no longer below `end`, so the walk
+  // goes on with the region that followed it. Any other change to a region
+  // tree (attach, another detach, destruction) after that detach ends the
+  // resumed walk (null) rather than follow links that may no longer hold.
   YGenericROI* GetNextROI(YGenericROI* end);
 
   // Colour system: any value is stored unchecked.
@@ -128,6 +133,18 @@ class YGenericROI {
   YGenericROI* parent = nullptr;
   YGenericROI* nextSibling = nullptr;
   YGenericROI* firstSubROI = nullptr;
+
+  // Where the region stood when it was last detached, for a walk that was at
+  // it; meaningful only while no region tree has changed since
+  // (JustDetached), so these links are never followed once stale.
+  YGenericROI* formerParent = nullptr;
+  YGenericROI* formerNext = nullptr;
+  std::uint64_t detachStamp = 0;
+  // Every change to any region tree (link, unlink, destruction) takes a new
+  // stamp; NoteDetached records the region's old place under a new one.
+  static void NoteTreeChange();
+  void NoteDetached(YGenericROI* oldParent, YGenericROI* oldNext);
+  bool JustDetached() const;
 
   template <class T>
   friend class YROI;

@@ -556,6 +556,10 @@ bool YVectorTemplate<T>::ReadBody(std::FILE* f, unsigned version, bool wholeFile
 template <class T>
 void YVectorTemplate<T>::Serialize(void* stream, int save, unsigned version) {
   std::FILE* f = static_cast<std::FILE*>(stream);
+  if (!f) {
+    YSetError(1102);  // no stream to read or write
+    return;
+  }
   if (save)
     WriteBody(f, version);
   else

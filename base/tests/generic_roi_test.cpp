@@ -99,6 +99,76 @@ TEST(GenericRoiTree, WalkVisitsParentsBeforeChildrenAndStops) {
   EXPECT_EQ(seen, (std::vector<YGenericROI*>{&a, &a1, &b}));
 }
 
+// Detaching during a walk: the detached subtree leaves the walk, which goes
+// on with what followed it, so no region still below the image is skipped.
+TEST(GenericRoiTree, WalkGoesOnAfterDetachingTheCurrentRegion) {
+  YImageBW8 image(100, 100);
+  YROIBW8 a(&image, 0, 0, 50, 50);
+  YROIBW8 a1(&a, 1, 1, 10, 10);
+  YROIBW8 a2(&a, 20, 20, 10, 10);
+  YROIBW8 b(&image, 50, 50, 50, 50);
+  YROIBW8 c(&image, 60, 60, 10, 10);
+  struct Case {
+    const char* label;
+    YGenericROI* detachAt;  // when the walk is here...
+    YROIBW8* detached;      // ...this region is detached
+    std::vector<YGenericROI*> expected;
+  };
+  const Case cases[] = {
+      {"a leaf", &a1, &a1, {&a, &a1, &a2, &b, &c}},
+      {"a last child", &a2, &a2, {&a, &a1, &a2, &b, &c}},
+      {"a region with children", &a, &a, {&a, &b, &c}},
+      {"the parent of the current region", &a1, &a, {&a, &a1, &b, &c}},
+      {"the last region", &c, &c, {&a, &a1, &a2, &b, &c}},
+  };
+  for (const Case& k : cases) {
+    std::vector<YGenericROI*> seen;
+    for (YGenericROI* r = image.GetFirstSubROI(); r && seen.size() < 10; r = r->GetNextROI(&image)) {
+      seen.push_back(r);
+      if (r == k.detachAt) k.detached->Detach();
+    }
+    EXPECT_EQ(seen, k.expected) << k.label;
+    // Put the tree back together in its first order.
+    for (YROIBW8* r : {&a1, &a2, &a, &b, &c}) r->Detach();
+    a.Attach(&image);
+    a1.Attach(&a);
+    a2.Attach(&a);
+    b.Attach(&image);
+    c.Attach(&image);
+  }
+
+  // Detaching every region as it is visited empties the image.
+  std::vector<YGenericROI*> seen;
+  for (YGenericROI* r = image.GetFirstSubROI(); r && seen.size() < 10; r = r->GetNextROI(&image)) {
+    seen.push_back(r);
+    static_cast<YROIBW8*>(r)->Detach();
+  }
+  EXPECT_EQ(seen, (std::vector<YGenericROI*>{&a, &b, &c}));
+  EXPECT_EQ(image.GetFirstSubROI(), nullptr);
+}
+
+// A later change to any tree makes the place a region was detached from
+// stale: the walk then ends instead of following it (here into freed memory,
+// which the address sanitizer would report).
+TEST(GenericRoiTree, WalkEndsWhenTheTreeChangedAfterTheDetach) {
+  YImageBW8 image(100, 100);
+  YROIBW8 a(&image, 0, 0, 50, 50);
+  auto* b = new YROIBW8(&image, 50, 50, 50, 50);
+  a.Detach();
+  delete b;  // the region that followed a
+  EXPECT_EQ(a.GetNextROI(&image), nullptr);
+
+  YROIBW8 c(&image, 0, 0, 10, 10);
+  YROIBW8 d(&image, 0, 0, 10, 10);
+  c.Detach();
+  YROIBW8 e(&image, 0, 0, 5, 5);  // attached after the detach
+  EXPECT_EQ(c.GetNextROI(&image), nullptr);
+  // A detached region walked as a tree of its own is an ordinary walk.
+  YROIBW8 c1(&c, 0, 0, 2, 2);
+  EXPECT_EQ(c.GetNextROI(&c), &c1);
+  EXPECT_EQ(c1.GetNextROI(&c), nullptr);
+}
+
 TEST(GenericRoiChecks, CodesAndTraces) {
   YImageBW8 bw8a(100, 100), bw8b(100, 99);
   YImageBW16 bw16(100, 100);

@@ -319,6 +319,46 @@ TEST(ImageBody, HostileBodiesFailWithoutAllocating) {
   }
 }
 
+// A row over INT_MAX bits is refused before the body's size is computed:
+// for 64-bit pixels the product of row bytes and height passes 2^63.
+TEST(ImageBody, HugeRowsAreRefusedBeforeTheBodySize) {
+  TempFile file(".hostile");
+  std::vector<unsigned char> bytes = Header(INT_MAX, INT_MAX);
+  bytes.resize(bytes.size() + 16, 0x33);
+  WriteAll(file.path, bytes);
+  auto check = [&](auto& image) {
+    YOk();
+    LoadBody(image, file);
+    EXPECT_EQ(YGetError(), 1105);
+    EXPECT_EQ(image.GetWidth(), 2);
+  };
+  YImageComplex64 complex(2, 2);
+  check(complex);
+  YImageBW32 wide(2, 2);
+  check(wide);
+}
+
+// Without a stream there is nothing to read or write: refused, not a crash.
+TEST(ImageBody, NullStreamIsRefused) {
+  YImageBW8 image(4, 2);
+  FillRamp(image);
+  void* before = image.GetImagePtr(0, 0);
+  for (int save : {1, 0}) {
+    YOk();
+    image.Serialize(nullptr, save, 0);
+    EXPECT_EQ(YGetError(), 1102) << save;
+    EXPECT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetImagePtr(0, 0), before);
+  }
+  YROIBW8 roi(&image, 1, 0, 2, 2);
+  for (int save : {1, 0}) {
+    YOk();
+    roi.Serialize(nullptr, save, 0);
+    EXPECT_EQ(YGetError(), 1102) << save;
+    EXPECT_EQ(roi.GetOrgX(), 1);
+  }
+}
+
 // A pipe cannot tell how many bytes it holds: a body claiming far more than
 // it sends fails without resizing the image, and a true one loads.
 TEST(ImageBody, BodiesFromAPipe) {

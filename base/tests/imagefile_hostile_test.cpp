@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "TraceCapture.h"
+#include "files/YImageFile_internal.h"
+#include "files/YStream_internal.h"
 #include "imagefile_helpers.h"
 
 using namespace imagefile_test;
@@ -96,12 +98,12 @@ TEST(ImageFileHostile, TruncationsAtEveryLength) {
         YImageBW8 dst;
         code = LoadBytes(cut, dst, ft);
       }
-      // Short JPEG data is completed by the decoder, and the padding of a
-      // BMP's last row is never read; every other cut fails.
+      // The padding of a BMP's last row is never read; every other cut
+      // fails (a JPEG's inside its headers with the decoder's own 1215).
       const bool jpeg = s.ext == ".jpg";
       const std::size_t rowBytes = (19 * (s.type == 6 ? 1 : s.type == 7 ? 8 : 24) + 7) / 8;
       const bool onlyPadding = s.ext == ".bmp" && n >= whole.size() - ((4 - rowBytes % 4) % 4);
-      EXPECT_TRUE(code == 1103 || code == 1105 || (jpeg && (code == 0 || code == 1215)) || (onlyPadding && code == 0))
+      EXPECT_TRUE(code == 1103 || code == 1105 || (jpeg && code == 1215) || (onlyPadding && code == 0))
           << s.ext << " type " << s.type << " cut at " << n << " gave " << code;
     }
   }
@@ -163,6 +165,88 @@ TEST(ImageFileHostile, TiffSizesBeyondTheFile) {
       EXPECT_EQ(dst.GetWidth(), 5) << c.name << ": the destination keeps its size";
     }
   }
+}
+
+// Strips that end before the last declared row: refused with 1103 before
+// the destination is touched (size and pixels as they were).
+TEST(ImageFileHostile, TiffStripsShorterThanTheImageAreRefused) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  const std::vector<unsigned char> eight(8, 7);
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> file;
+  } cases[] = {
+      {"8-bit, two of four rows", GreyTiff(false, 4, 4, eight)},
+      {"8-bit, a row and a half", GreyTiff(false, 4, 2, std::vector<unsigned char>(6, 7))},
+      {"bilevel, one of three rows", GreyTiff(false, 9, 3, {0xFF, 0x80}, 1)},
+      {"PackBits, eight of twelve bytes", GreyTiff(false, 4, 3, {0xF9, 7}, 8, 32773)},
+      {"16-bit, one of two rows", GreyTiff(false, 2, 2, {1, 2, 3, 4}, 16)},
+  };
+  for (const auto& c : cases) {
+    YImageBW8 dst(5, 5);
+    testsupport::Fill(dst, [](int x, int y) { return 3 * x + y; });
+    YImageBW16 deep(5, 5);
+    short ft = -1;
+    const bool sixteen = std::string(c.name).rfind("16-bit", 0) == 0;
+    EXPECT_EQ(sixteen ? LoadBytes(c.file, deep, ft) : LoadBytes(c.file, dst, ft), 1103) << c.name;
+    EXPECT_EQ(sixteen ? deep.GetWidth() : dst.GetWidth(), 5) << c.name;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) ASSERT_EQ(dst.GetPixel(x, y), 3 * x + y) << c.name;
+  }
+  // Strips that together hold every row still load.
+  auto two = MakeTiff(false, {{256, 4, 1, 2}, {257, 4, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1},
+                              {273, 3, 2, TiffDataStart(6) | (TiffDataStart(6) + 2) << 16}, {279, 3, 2, 2 | 2 << 16}},
+                      {1, 2, 3, 4});
+  YImageBW8 dst;
+  short ft;
+  ASSERT_EQ(LoadBytes(two, dst, ft), 0);
+  EXPECT_EQ(dst.GetPixel(1, 1), 4);
+}
+
+// A stream that counts the bytes the reader asks for.
+class CountingStream final : public lumarix::files::Stream {
+ public:
+  explicit CountingStream(const std::vector<unsigned char>& bytes) : inner_(bytes.data(), bytes.size()) {}
+  std::size_t Read(void* buffer, std::size_t size, std::size_t count) override {
+    read += size * count;
+    return inner_.Read(buffer, size, count);
+  }
+  std::size_t Write(const void* b, std::size_t size, std::size_t count) override { return inner_.Write(b, size, count); }
+  int Seek(std::int64_t offset, int origin) override { return inner_.Seek(offset, origin); }
+  std::int64_t Tell() override { return inner_.Tell(); }
+  int PutByte(int byte) override { return inner_.PutByte(byte); }
+  int Flush() override { return inner_.Flush(); }
+  int Error() override { return inner_.Error(); }
+  std::size_t read = 0;
+
+ private:
+  lumarix::files::MemoryStream inner_;
+};
+
+// Many entries sharing one long text: each text is read once, so the reading
+// stays in proportion to the file, and the last entry of a tag decides.
+TEST(ImageFileHostile, RepeatedTiffTextsAreReadOnce) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  constexpr std::uint32_t kEntries = 2000, kText = 4000;
+  std::vector<Entry> e = {{256, 4, 1, 2}, {257, 4, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 1}};
+  const std::uint32_t data = TiffDataStart(kEntries + 6);
+  e.push_back({273, 4, 1, data});
+  e.push_back({279, 4, 1, 2});
+  const std::uint32_t text = data + 2;
+  for (std::uint32_t i = 0; i + 1 < kEntries; ++i) e.push_back({269, 2, kText, text});
+  e.push_back({269, 2, 6, text + kText});
+  std::vector<unsigned char> tail = {9, 8};
+  tail.resize(2 + kText, 'a');
+  for (unsigned char ch : {'l', 'a', 's', 't', '\0', '\0'}) tail.push_back(ch);
+  const auto file = MakeTiff(false, e, tail);
+
+  CountingStream stream(file);
+  YImageBW8 dst;
+  short ft = -1;
+  EXPECT_EQ(lumarix::files::LoadFromStream(stream, &dst, lumarix::files::PixelKind::BW8, ft, "test"), 0);
+  EXPECT_STREQ(dst.GetTitle(), "last");
+  EXPECT_EQ(dst.GetPixel(1, 0), 8);
+  EXPECT_LE(stream.read, 3 * file.size());
 }
 
 TEST(ImageFileHostile, PackBitsStaysInsideTheImage) {
@@ -379,11 +463,24 @@ TEST(ImageFileHostile, JpegStreams) {
   std::vector<unsigned char> garbage(whole.begin(), whole.begin() + 20);
   garbage.resize(400, 0x5A);
   EXPECT_EQ(LoadBytes<YImageC24>(garbage), 1215);
-  // A stream that stops half-way still gives every row.
+  // A stream that stops inside its scan has lost rows: refused, with the
+  // destination as it was, and the type left at the recognised format.
   std::vector<unsigned char> half(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
-  YImageC24 dst;
+  YImageC24 dst(3, 2);
+  testsupport::Fill(dst, [](int x, int y) {
+    return YC24(static_cast<unsigned char>(x), 1, static_cast<unsigned char>(y));
+  });
   short ft;
-  EXPECT_EQ(LoadBytes(half, dst, ft), 0);
+  EXPECT_EQ(LoadBytes(half, dst, ft), 1103);
+  EXPECT_EQ(dst.GetWidth(), 3);
+  EXPECT_EQ(dst.GetPixel(2, 1), YC24(2, 1, 1));
+  EXPECT_EQ(ft, 10);
+  // Even with only the end-of-image marker missing (the decoder reads
+  // ahead, so it cannot tell how much was lost).
+  std::vector<unsigned char> noEnd(whole.begin(), whole.end() - 2);
+  EXPECT_EQ(LoadBytes(noEnd, dst, ft), 1103);
+  EXPECT_EQ(dst.GetWidth(), 3);
+  ASSERT_EQ(LoadBytes(whole, dst, ft), 0);
   EXPECT_EQ(dst.GetHeight(), 48);
   EXPECT_EQ(ft, 11);
   // A frame far larger than any stream of this size could fill.

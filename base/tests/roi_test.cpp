@@ -64,6 +64,26 @@ TEST(RoiPlacement, SettersClipToTheParent) {
        {600, 470, 40, 10},
        0,
        nullptr},
+      // A refused size must not leave the new origin behind with the old
+      // size: the region would overhang its parent.
+      {"SetPlacement beyond with width -1",
+       {5, 5, 50, 50},
+       [](YROIBW8& r) { r.SetPlacement(1000, 0, -1, 4); },
+       {5, 5, 50, 50},
+       1011,
+       "YROI::SetWidth"},
+      {"SetPlacement beyond with height -1",
+       {5, 5, 50, 50},
+       [](YROIBW8& r) { r.SetPlacement(0, 1000, 4, -1); },
+       {5, 5, 50, 50},
+       1011,
+       "YROI::SetHeight"},
+      {"SetPlacement cut to a negative width",
+       {5, 5, 50, 50},
+       [](YROIBW8& r) { r.SetPlacement(-10, 0, 5, 4); },
+       {5, 5, 50, 50},
+       1011,
+       "YROI::SetWidth"},
   };
   for (const Case& c : cases) {
     TraceCapture trace;
@@ -79,6 +99,38 @@ TEST(RoiPlacement, SettersClipToTheParent) {
     else
       EXPECT_TRUE(trace.boxes.empty()) << c.label;
   }
+}
+
+// Every way a placement arrives (constructor, setter, record) keeps the
+// region inside its parent when the size is refused, so operators never
+// write past the image.
+TEST(RoiPlacement, RefusedSizeNeverLeavesTheRegionOutsideItsParent) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  YImageBW8 image(10, 8);
+  auto inside = [&](YROIBW8& r) {
+    return r.GetOrgX() >= 0 && r.GetOrgY() >= 0 && r.GetOrgX() + r.GetWidth() <= image.GetWidth() &&
+           r.GetOrgY() + r.GetHeight() <= image.GetHeight();
+  };
+  YROIBW8 set(&image, 0, 0, 4, 4);
+  set.SetPlacement(100, 0, -1, 4);
+  EXPECT_EQ(YGetError(), 1011);
+  EXPECT_EQ(PlacementOf(set), (Placement{0, 0, 4, 4}));
+
+  YROIBW8 built(&image, 100, 100, -1, 4);
+  EXPECT_EQ(YGetError(), 1011);
+  EXPECT_TRUE(inside(built)) << PlacementOf(built).x << "," << PlacementOf(built).y;
+
+  const testsupport::TempFile path(".bin");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  for (std::int32_t v : {100, 0, -1, 4}) YWriteI32(f, v);
+  std::fclose(f);
+  YROIBW8 loaded(&image, 1, 2, 3, 4);
+  f = std::fopen(path.c_str(), "rb");
+  loaded.Serialize(f, 0, 0);
+  std::fclose(f);
+  EXPECT_EQ(YGetError(), 1011);
+  EXPECT_EQ(PlacementOf(loaded), (Placement{1, 2, 3, 4}));
 }
 
 TEST(RoiPlacement, ShrinkingAParentReclipsItsChildren) {

@@ -429,6 +429,18 @@ TEST(VectorFile, SerializeInsideALargerStream) {
   EXPECT_EQ(b2[0], 0xAB);
 }
 
+TEST(VectorFile, SerializeWithoutAStreamIsRefused) {
+  YVectorTemplate<unsigned short> v;
+  v.AddElement(7);
+  for (int save : {1, 0}) {
+    YOk();
+    v.Serialize(nullptr, save, 1);
+    EXPECT_EQ(YGetError(), 1102) << save;
+    ASSERT_EQ(v.GetNumElements(), 1u);
+    EXPECT_EQ(v[0], 7);
+  }
+}
+
 // A pipe cannot tell how much it holds: storage follows the data that arrives.
 TEST(VectorFile, SerializeFromAPipe) {
   auto pipeWith = [](const Bytes& b) -> std::FILE* {

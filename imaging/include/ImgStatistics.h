@@ -8,6 +8,9 @@
 // - the pixel statistics (ImgPixel..., ImgCount, the int& forms of ImgArea
 //   and ImgAreaDoubleThreshold) always scan the whole rectangle.
 // Sums that would wrap 32 bits on ordinary image sizes are kept in 64 bits.
+// A count that does not fit its 32-bit result (a bin, an area, a pixel
+// count of a region of more than 2^32 - 1 pixels, or 2^31 - 1 for the int
+// forms) is given as the largest value with failure 1401, never wrapped.
 #pragma once
 #include "ImgVectors.h"
 #include "YBaseImage.h"

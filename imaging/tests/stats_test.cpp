@@ -295,8 +295,31 @@ TEST(Centres, LargeBrightImageNeedsWideSums) {
   EXPECT_NEAR(sxx, (6000.0 * 6000.0 - 1) / 12.0, 1.0);
   EXPECT_NEAR(syy, (4000.0 * 4000.0 - 1) / 12.0, 1.0);
   EXPECT_NEAR(sxy, 0.0, 1.0);
-  EXPECT_EQ(wsum, 0xFFFFFFFFu);  // 6.12e9 saturates the 32-bit output
+  EXPECT_EQ(wsum, 0xFFFFFFFFu);  // 6.12e9 saturates the 32-bit output...
+  EXPECT_EQ(YGetError(), 1401);  // ...and says so
   EXPECT_FLOAT_EQ(ImgAverage(&img), 255.0f);
+}
+
+// More pixels than a 32-bit count holds: the largest value and 1401, never
+// the count modulo 2^32. A borrowed buffer whose rows overlap (a pitch of
+// one byte) makes a region of 2^32 + 2^16 pixels out of 128 KiB.
+TEST(Statistics, CountsBeyond32BitsSaturateAndFail) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  std::vector<unsigned char> buffer(65536 + 65537, 0);
+  buffer[0] = 7;  // pixel (0, 0) alone
+  YImageBW8 img;
+  img.SetImagePtr(65536, 65537, buffer.data(), 8);
+  EXPECT_EQ(ImgArea(&img), 0xFFFFFFFFu);
+  EXPECT_EQ(YGetError(), 1401);
+  YROIBW8 fits(&img, 0, 0, 65536, 65535);  // 2^32 - 2^16 pixels
+  EXPECT_EQ(ImgArea(&fits), 0xFFFF0000u);
+  EXPECT_EQ(YGetError(), 0);
+
+  YBW8HistogramVector histogram(256);
+  ImgHistogram(&img, &histogram);
+  EXPECT_EQ(YGetError(), 1401);
+  EXPECT_EQ(histogram[0], 0xFFFFFFFFu);
+  EXPECT_EQ(histogram[7], 1u);  // (the one read of 2^32 pixels this test affords)
 }
 
 TEST(Statistics, VoidRegionsAndBadTables) {

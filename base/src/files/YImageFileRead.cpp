@@ -238,6 +238,25 @@ void UnpackBits(const unsigned char* data, std::int64_t size, RowSink& sink) {
   }
 }
 
+// The number of bytes UnpackBits would produce from `data`, counting no
+// further than `cap`.
+std::int64_t UnpackedLength(const unsigned char* data, std::int64_t size, std::int64_t cap) {
+  std::int64_t i = 0, out = 0;
+  while (i < size && out < cap) {
+    int n = static_cast<signed char>(data[i++]);
+    if (n >= 0) {
+      std::int64_t count = std::min<std::int64_t>(n + 1, size - i);
+      out += count;
+      i += count;
+    } else if (n != -128) {
+      if (i >= size) break;
+      ++i;
+      out += 1 - n;
+    }
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // TIFF
 
@@ -284,6 +303,10 @@ class TiffReader {
   bool ReadRational(const TiffEntry& e, float& v);
   bool Decode(const Walk& walk, int bits, int planes, const std::vector<std::uint32_t>& offsets,
               const std::vector<std::uint32_t>& counts);
+  // Whether the strips hold every row the directory declares; false too
+  // when a strip cannot be read.
+  bool StripsHoldEveryRow(std::int64_t fileRow, int bits, const std::vector<std::uint32_t>& offsets,
+                          const std::vector<std::uint32_t>& counts);
 
   Stream& s_;
   LoadTarget& t_;
@@ -364,6 +387,10 @@ bool TiffReader::Run(short& fileType) {
   std::vector<unsigned char> dir(std::size_t{entries} * 12);
   if (!ReadAt(ifd + 2, dir.data(), static_cast<std::int64_t>(dir.size()))) return Fail(1103);
 
+  // Each text is read once, after the directory, from the last entry of its
+  // tag (every earlier one would be replaced by it): a directory repeating a
+  // tag costs no more than the file's length.
+  TiffEntry texts[4];
   for (std::uint32_t k = 0; k < entries; ++k) {
     const unsigned char* p = dir.data() + 12 * k;
     TiffEntry e;
@@ -381,8 +408,8 @@ bool TiffReader::Run(short& fileType) {
       case 258: if (FetchOne(e, v)) bits_ = v; break;
       case 259: if (FetchOne(e, v)) compression_ = v; break;
       case 262: if (FetchOne(e, v)) photometric_ = v; break;
-      case 269: ReadText(e, TextField::Title); break;
-      case 270: ReadText(e, TextField::Comment); break;
+      case 269: texts[0] = e; break;
+      case 270: texts[1] = e; break;
       case 273: offsets_ = e; break;
       case 277: if (FetchOne(e, v)) samples_ = v; break;
       case 278: if (FetchOne(e, v)) rowsPerStrip_ = v; break;
@@ -393,10 +420,16 @@ bool TiffReader::Run(short& fileType) {
       case 296:
         if (FetchOne(e, v)) res_.unit = v == 2 ? UnitId::Inch : v == 3 ? UnitId::Cm : UnitId::None;
         break;
-      case 306: ReadText(e, TextField::Date); break;
-      case 315: ReadText(e, TextField::Author); break;
+      case 306: texts[2] = e; break;
+      case 315: texts[3] = e; break;
       default: break;
     }
+    YOk();
+  }
+  const TextField fields[4] = {TextField::Title, TextField::Comment, TextField::Date, TextField::Author};
+  for (int i = 0; i < 4; ++i) {
+    if (!texts[i].present) continue;
+    ReadText(texts[i], fields[i]);
     // A text the destination could not take does not stop the read.
     YOk();
   }
@@ -456,9 +489,34 @@ bool TiffReader::Run(short& fileType) {
   const std::uint64_t needed = static_cast<std::uint64_t>(fileRow) * height_;
   const bool fits = packed ? needed <= static_cast<std::uint64_t>(fileSize_) * 64 + 128
                            : needed <= static_cast<std::uint64_t>(fileSize_);
+  // Strips that end before the last row are refused before the destination
+  // is touched, rather than leave it with rows the file never held.
   Walk walk;
-  if (!Prepare(t_, static_cast<int>(width_), static_cast<int>(height_), res_, fits, walk)) return false;
+  if (!Prepare(t_, static_cast<int>(width_), static_cast<int>(height_), res_,
+               fits && StripsHoldEveryRow(fileRow, bits, offsets, counts), walk))
+    return false;
   return Decode(walk, bits, planes, offsets, counts);
+}
+
+bool TiffReader::StripsHoldEveryRow(std::int64_t fileRow, int bits, const std::vector<std::uint32_t>& offsets,
+                                    const std::vector<std::uint32_t>& counts) {
+  const std::int64_t height = height_;
+  const std::int64_t needed = fileRow * height;
+  std::int64_t rows = 0, bytes = 0;
+  std::vector<unsigned char> strip;
+  for (std::size_t i = 0; i < offsets.size() && rows < height && bytes < needed; ++i) {
+    if (compression_ == 32773) {
+      // PackBits output flows from strip to strip, like bilevel rows.
+      strip.resize(counts[i]);
+      if (!ReadAt(offsets[i], strip.data(), counts[i])) return false;
+      bytes += UnpackedLength(strip.data(), counts[i], needed - bytes);
+    } else if (bits == 1) {
+      bytes += counts[i];
+    } else {
+      rows += counts[i] / fileRow;  // whole rows only: a partial row is dropped
+    }
+  }
+  return rows >= height || bytes >= needed;
 }
 
 bool TiffReader::Decode(const Walk& walk, int bits, int planes, const std::vector<std::uint32_t>& offsets,
@@ -665,31 +723,55 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
     return Fail(refusal);
   }
 
+  // An ROI destination of another size is refused before any decoding.
+  if (t.IsRoi() && (t.Width() != static_cast<std::int64_t>(cinfo.image_width) ||
+                    t.Height() != static_cast<std::int64_t>(cinfo.image_height))) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail(1403);
+  }
+
   Resolution res;
   res.unit = cinfo.density_unit == 1 ? UnitId::Inch : cinfo.density_unit == 2 ? UnitId::Cm : UnitId::None;
   res.x = cinfo.X_density;
   res.y = cinfo.Y_density;
+  if (colour) cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  // The whole frame is decoded aside first: a stream that ends before its
+  // end-of-image marker is refused (1103) with the destination as it was,
+  // rather than handing over rows the decoder made up.
+  const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
+  const JDIMENSION height = cinfo.output_height;
+  // (The permanent pool: finishing the decompression frees the image pool.)
+  JSAMPARRAY rows =
+      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, rowBytes, height);
+  for (JDIMENSION y = 0; y < height;) {
+    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + y, height - y);
+    if (got == 0) {
+      jpeg_destroy_decompress(&cinfo);
+      return Fail(1103);
+    }
+    y += got;
+  }
+  // The decoder reads ahead, so a stream that ends anywhere before its
+  // end-of-image marker counts as cut.
+  if (!StreamSourceRanOut(&cinfo)) jpeg_finish_decompress(&cinfo);
+  if (StreamSourceRanOut(&cinfo)) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail(1103);
+  }
+
   Walk walk;
   if (!Prepare(t, static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), res, true, walk)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  if (colour) cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
   const RowConvert convert = colour ? ColourConvert(Layout::BGR24, kind) : nullptr;
-  JSAMPARRAY scratch = nullptr;
-  if (convert)
-    scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                         cinfo.output_width * 3, 1);
   for (int y = 0; y < walk.height; ++y) {
-    JSAMPROW row = convert ? scratch[0] : walk.Row(y);
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-      jpeg_destroy_decompress(&cinfo);
-      return Fail(1103);
-    }
-    if (convert) convert(row, walk.Row(y), walk.width);
+    if (convert)
+      convert(rows[y], walk.Row(y), walk.width);
+    else
+      std::memcpy(walk.Row(y), rows[y], rowBytes);
   }
-  jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   // Refined only once every row has been decoded.
   fileType = colour ? 11 : 10;

@@ -10,6 +10,7 @@ struct SourceManager {
   Stream* stream;
   JOCTET* buffer;
   boolean startOfFile;
+  bool ranOut;
 };
 
 struct DestinationManager {
@@ -38,6 +39,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     // Premature end of data: warn and hand the decoder an end-of-image
     // marker, so it completes the remaining rows.
     WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->ranOut = true;
     src->buffer[0] = static_cast<JOCTET>(0xFF);
     src->buffer[1] = static_cast<JOCTET>(JPEG_EOI);
     n = 2;
@@ -109,9 +111,12 @@ void UseStreamSource(j_decompress_ptr cinfo, Stream* stream) {
   src->pub.term_source = TermSource;
   src->stream = stream;
   src->startOfFile = TRUE;
+  src->ranOut = false;
   src->pub.bytes_in_buffer = 0;
   src->pub.next_input_byte = nullptr;
 }
+
+bool StreamSourceRanOut(j_decompress_ptr cinfo) { return reinterpret_cast<SourceManager*>(cinfo->src)->ranOut; }
 
 void UseStreamDestination(j_compress_ptr cinfo, Stream* stream) {
   if (cinfo->dest == nullptr) {

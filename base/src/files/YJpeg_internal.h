@@ -24,6 +24,9 @@ jpeg_error_mgr* UseJpegErrorManager(JpegErrorManager* manager);
 
 // Stdio-style data source and destination over a Stream (4096-byte buffers).
 void UseStreamSource(j_decompress_ptr cinfo, Stream* stream);
+// True once the source ran out before the end-of-image marker and handed the
+// decoder a made-up one: the rows decoded after that are filler, not data.
+bool StreamSourceRanOut(j_decompress_ptr cinfo);
 void UseStreamDestination(j_compress_ptr cinfo, Stream* stream);
 
 }  // namespace lumarix::files

@@ -163,6 +163,10 @@ unsigned int YImage<T>::GetBitIndex(int x, int y) {
 template <class T>
 void YImage<T>::Serialize(void* stream, int save, unsigned int) {
   auto* f = static_cast<std::FILE*>(stream);
+  if (!f) {
+    YSetError(1102);  // no stream to read or write
+    return;
+  }
   const int w = this->width, h = this->height;
   // Rows are written and read at the default row length for the width, so a
   // body saved from a borrowed buffer of any pitch reads back into a new image.
@@ -201,11 +205,17 @@ void YImage<T>::Serialize(void* stream, int save, unsigned int) {
     return;
   }
   const std::int64_t fileRowBits = DefaultBitsPerRow(fw, bitsPerPixel);
+  // A row over INT_MAX bits has no pitch; refusing it first also keeps the
+  // body size below 2^28 * 2^31 bytes.
+  if (fileRowBits > INT_MAX) {
+    YSetError(1105);
+    return;
+  }
   const std::int64_t fileRowBytes = fileRowBits / 8;
-  const std::int64_t bodyBytes = fileRowBytes * fh;  // < 2^31 * 2^29: no overflow
+  const std::int64_t bodyBytes = fileRowBytes * fh;
   const std::int64_t remaining = YStreamBytesRemaining(f);
-  if (fileRowBits > INT_MAX || bodyBytes > kMaxBodyBytes || (remaining >= 0 && bodyBytes > remaining)) {
-    YSetError(bodyBytes > kMaxBodyBytes || fileRowBits > INT_MAX ? 1105 : 1103);
+  if (bodyBytes > kMaxBodyBytes || (remaining >= 0 && bodyBytes > remaining)) {
+    YSetError(bodyBytes > kMaxBodyBytes ? 1105 : 1103);
     return;
   }
   // A stream that cannot tell its length (a pipe) may claim a body it does

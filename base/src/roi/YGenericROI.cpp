@@ -1,5 +1,7 @@
 #include "YGenericROI.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,25 @@ int RoundHalfUp(double v) { return lumarix::core::TruncToInt(v + 0.5); }
 
 YGenericROI::YGenericROI() = default;
 
+namespace {
+// Stamp of the latest change to any region tree; 0 is never a stamp.
+std::atomic<std::uint64_t> g_treeStamp{1};
+}  // namespace
+
+void YGenericROI::NoteTreeChange() { g_treeStamp.fetch_add(1, std::memory_order_relaxed); }
+
+void YGenericROI::NoteDetached(YGenericROI* oldParent, YGenericROI* oldNext) {
+  formerParent = oldParent;
+  formerNext = oldNext;
+  detachStamp = g_treeStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool YGenericROI::JustDetached() const {
+  return !parent && formerParent && detachStamp == g_treeStamp.load(std::memory_order_relaxed);
+}
+
 YGenericROI::~YGenericROI() {
+  NoteTreeChange();
   std::free(author);
   std::free(comment);
   std::free(date);
@@ -57,8 +77,19 @@ void YGenericROI::SetDate(const char* text) {
 }
 
 YGenericROI* YGenericROI::GetNextROI(YGenericROI* end) {
-  if (firstSubROI) return firstSubROI == end ? nullptr : firstSubROI;
+  // The root of the tree this region is in now, or `end` on the way there.
+  YGenericROI* root = this;
+  while (root->parent && root != end) root = root->parent;
   YGenericROI* current = this;
+  if (root != end && root->JustDetached()) {
+    // The walk's region, or an ancestor, has just been detached: what is
+    // left of that subtree is skipped and the walk goes on after it.
+    if (root->formerNext) return root->formerNext == end ? nullptr : root->formerNext;
+    current = root->formerParent;
+    if (current == end) return nullptr;
+  } else if (firstSubROI) {
+    return firstSubROI == end ? nullptr : firstSubROI;
+  }
   while (!current->nextSibling && current->parent) {
     current = current->parent;
     // Leaving the subtree whose root is `end`: the walk is over.

@@ -49,6 +49,7 @@ void YROI<T>::Unlink() {
   YGenericROI** link = &parent->firstSubROI;
   while (*link && *link != this) link = &(*link)->nextSibling;
   if (*link == this) *link = nextSibling;
+  NoteDetached(parent, nextSibling);
   parent = nullptr;
   nextSibling = nullptr;
 }
@@ -181,6 +182,10 @@ int YROI<T>::GetImgPitch() {
 template <class T>
 void YROI<T>::Serialize(void* stream, int save, unsigned int) {
   auto* f = static_cast<std::FILE*>(stream);
+  if (!f) {
+    YSetError(1102);  // no stream to read or write
+    return;
+  }
   if (save) {
     YWriteI32(f, orgX) && YWriteI32(f, orgY) && YWriteI32(f, width) && YWriteI32(f, height);
     return;
@@ -250,6 +255,7 @@ void YROI<T>::Attach(YROI<T>* newParent) {
       return;
     }
   }
+  NoteTreeChange();
   parent = newParent;
   colorSystem = newParent->colorSystem;
   YGenericROI** link = &newParent->firstSubROI;
@@ -402,19 +408,20 @@ void YROI<T>::SetPlacement(int x, int y, int w, int h) {
     Fail(1417, "YROI::SetPlacement");
     return;
   }
-  std::int64_t w64 = w, h64 = h;
-  if (x < 0) {
-    orgX = 0;
-    w64 += x;
-  } else {
-    orgX = x;
+  const std::int64_t w64 = x < 0 ? std::int64_t{w} + x : w;
+  const std::int64_t h64 = y < 0 ? std::int64_t{h} + y : h;
+  // A refused size moves nothing: the region keeps its place inside its
+  // parent rather than taking an origin its old size overhangs.
+  if (w64 < 0) {
+    Fail(1011, "YROI::SetWidth");
+    return;
   }
-  if (y < 0) {
-    orgY = 0;
-    h64 += y;
-  } else {
-    orgY = y;
+  if (h64 < 0) {
+    Fail(1011, "YROI::SetHeight");
+    return;
   }
+  orgX = x < 0 ? 0 : x;
+  orgY = y < 0 ? 0 : y;
   SetWidthClipped(Saturate<int>(w64));
   SetHeightClipped(Saturate<int>(h64));
 }

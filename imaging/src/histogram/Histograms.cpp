@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "ImgHistogramOps.h"
 #include "ImgLookup.h"
@@ -18,10 +19,22 @@ namespace {
 
 constexpr Y_ERRORS kErrVectorMemory = 1601;
 
+// A count for a 32-bit bin: the count, or, when it does not fit, the
+// largest value with 1401 (the region holds more pixels than a bin can
+// count) rather than the count wrapped.
+void StoreCounts(core::OpFrame& op, const std::uint64_t* counts, unsigned n, std::uint32_t* bins) {
+  bool saturated = false;
+  for (unsigned i = 0; i < n; ++i) {
+    saturated = saturated || counts[i] > 0xFFFFFFFFu;
+    bins[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(counts[i], 0xFFFFFFFFu));
+  }
+  if (saturated) op.Fail(1401);
+}
+
 // 256 counts of the rectangle's bytes, added to `bins`. Four tables take
 // alternate pixels so that runs of one level do not wait on one counter.
-void CountBytes(const core::RowView<std::uint8_t>& v, std::uint32_t* bins) {
-  std::uint32_t t[4][256] = {};
+void CountBytes(const core::RowView<std::uint8_t>& v, std::uint64_t* bins) {
+  std::uint64_t t[4][256] = {};
   for (int y = 0; y < v.height; ++y) {
     const std::uint8_t* s = v.Row(y);
     int x = 0;
@@ -131,7 +144,7 @@ void ImgHistogram(YROIBW16* src, YBW8HistogramVector* hist, unsigned highBit, un
   const unsigned bins = 1u << bits;
   if (!Resize(op, hist, bins)) return;
   hist->Clear();
-  std::uint32_t* h = hist->GetDataPtr();
+  std::vector<std::uint64_t> h(bins, 0);
   const core::RowView<std::uint16_t> v = core::RowsOf(src);
   const unsigned last = bins - 1;
   for (int y = 0; y < v.height; ++y) {
@@ -145,15 +158,16 @@ void ImgHistogram(YROIBW16* src, YBW8HistogramVector* hist, unsigned highBit, un
         ++h[last];
     }
   }
+  StoreCounts(op, h.data(), bins, hist->GetDataPtr());
 }
 
 short ImgHistogram(YROIBW8* src, YVector* hist) {
   core::OpFrame op("ImgHistogram (YVector)");
   if (!op.HasMemory(src) || !MakeHistogramVector(op, hist, 256, kErrVectorMemory)) return YShortCode(YGetError());
-  auto* bins = static_cast<std::uint32_t*>(hist->GetDataPtr());
-  std::fill(bins, bins + 256, 0u);
-  CountBytes(core::RowsOf(src), bins);
-  return 0;
+  std::uint64_t counts[256] = {};
+  CountBytes(core::RowsOf(src), counts);
+  StoreCounts(op, counts, 256, static_cast<std::uint32_t*>(hist->GetDataPtr()));
+  return YShortCode(YGetError());
 }
 
 void ImgSetupEqualize(YBW8HistogramVector* hist, YBW8Vector* lut) {

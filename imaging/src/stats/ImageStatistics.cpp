@@ -47,11 +47,37 @@ class LevelCounter {
   alignas(64) unsigned count_[4][256];
 };
 
-// Counts the grey levels of the pixel set into 256 bins.
-void CountLevels(YROIBW8* src, unsigned* bins) {
+// The largest count a 32-bit result holds.
+constexpr u64 kMaxCount = 0xFFFFFFFFull;
+
+// A count for a 32-bit result: the count itself, or, when it does not fit,
+// the largest value with 1401 (the region holds more pixels than the result
+// can count) rather than the count modulo 2^32.
+unsigned CountResult(OpFrame& op, u64 n) {
+  if (n <= kMaxCount) return static_cast<unsigned>(n);
+  op.Fail(1401);
+  return static_cast<unsigned>(kMaxCount);
+}
+
+// Counts the grey levels of the pixel set into 256 bins of 64 bits: the
+// 32-bit counter takes at most kMaxCount pixels at a time, so none wraps.
+void CountLevels(YROIBW8* src, u64* bins) {
+  unsigned part[256];
+  for (int v = 0; v < 256; ++v) bins[v] = 0;
   LevelCounter counter;
-  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) { counter.AddRow(p, n); });
-  counter.Finish(bins);
+  u64 pending = 0;
+  ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
+    if (pending + static_cast<u64>(n) > kMaxCount) {
+      counter.Finish(part);
+      for (int v = 0; v < 256; ++v) bins[v] += part[v];
+      counter = LevelCounter();
+      pending = 0;
+    }
+    counter.AddRow(p, n);
+    pending += static_cast<u64>(n);
+  });
+  counter.Finish(part);
+  for (int v = 0; v < 256; ++v) bins[v] += part[v];
 }
 
 // Centre of a profile: sum of i * p[i] over the sum of p[i], 0 when empty.
@@ -154,7 +180,8 @@ Moments Accumulate(YROIBW8* src, const unsigned (&weight)[256]) {
   return m;
 }
 
-void WriteInertia(const Moments& m, float& sxx, float& sxy, float& syy, float* ax, float* ay, unsigned* count) {
+void WriteInertia(OpFrame& op, const Moments& m, float& sxx, float& sxy, float& syy, float* ax, float* ay,
+                  unsigned* count) {
   const double n = static_cast<double>(m.n);
   const double sx = static_cast<double>(m.sx), sy = static_cast<double>(m.sy);
   const double n2 = n * n;
@@ -163,7 +190,7 @@ void WriteInertia(const Moments& m, float& sxx, float& sxy, float& syy, float* a
   syy = static_cast<float>((n * m.syy - sy * sy) / n2);
   if (ax) *ax = static_cast<float>(sx / n);
   if (ay) *ay = static_cast<float>(sy / n);
-  if (count) *count = m.n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned>(m.n);
+  if (count) *count = CountResult(op, m.n);
 }
 
 }  // namespace
@@ -177,7 +204,15 @@ void ImgHistogram(YROIBW8* src, YBW8HistogramVector* histogram) {
     op.Fail(YGetError() != 0 ? YGetError() : 1303);
     return;
   }
-  CountLevels(src, histogram->GetDataPtr());
+  u64 bins[256];
+  CountLevels(src, bins);
+  unsigned* out = histogram->GetDataPtr();
+  bool saturated = false;
+  for (int v = 0; v < 256; ++v) {
+    saturated = saturated || bins[v] > kMaxCount;
+    out[v] = bins[v] > kMaxCount ? static_cast<unsigned>(kMaxCount) : static_cast<unsigned>(bins[v]);
+  }
+  if (saturated) op.Fail(1401);
 }
 
 unsigned int ImgArea(YROIBW8* src) {
@@ -186,21 +221,21 @@ unsigned int ImgArea(YROIBW8* src) {
   // Run lengths (or the rectangle) only: no pixel is read.
   u64 area = 0;
   ForEachMaskedRow(src, [&](unsigned char*, int n, int, int) { area += static_cast<u64>(n); });
-  return static_cast<unsigned>(area);
+  return CountResult(op, area);
 }
 
 unsigned int ImgArea(YROIBW8* src, unsigned int threshold) {
   OpFrame op("ImgArea (binarized)");
   if (!op.NotVoid(src)) return 0u;
   if (threshold >= 255) return 0;
-  unsigned count = 0;
+  u64 count = 0;
   const unsigned char t = static_cast<unsigned char>(threshold);
   ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
     unsigned c = 0;
     for (int i = 0; i < n; ++i) c += p[i] > t;
     count += c;
   });
-  return count;
+  return CountResult(op, count);
 }
 
 float ImgAverage(YROIBW8* src, unsigned int* count) {
@@ -214,7 +249,7 @@ float ImgAverage(YROIBW8* src, unsigned int* count) {
     n += static_cast<u64>(len);
   });
   if (!op.Check(n != 0, 1051)) return 0.0f;
-  if (count) *count = static_cast<unsigned>(n);
+  if (count) *count = CountResult(op, n);
   return static_cast<float>(static_cast<long double>(sum) / static_cast<long double>(n));
 }
 
@@ -279,7 +314,7 @@ void ImgInertia(YROIBW8* src, unsigned int threshold, float& sigmaXX, float& sig
   ThresholdWeights(threshold, weight);
   const Moments m = Accumulate(src, weight);
   if (m.n == 0) return;
-  WriteInertia(m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, count);
+  WriteInertia(op, m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, count);
 }
 
 void ImgInertia(YROIBW8* src, float& sigmaXX, float& sigmaXY, float& sigmaYY, float* averageX, float* averageY,
@@ -289,5 +324,5 @@ void ImgInertia(YROIBW8* src, float& sigmaXX, float& sigmaXY, float& sigmaYY, fl
   if (!op.Check(LoadWeights(weights, weight), 1613) || !op.NotVoid(src)) return;
   const Moments m = Accumulate(src, weight);
   if (m.n == 0) return;
-  WriteInertia(m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, weightSum);
+  WriteInertia(op, m, sigmaXX, sigmaXY, sigmaYY, averageX, averageY, weightSum);
 }

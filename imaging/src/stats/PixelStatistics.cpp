@@ -1,6 +1,9 @@
 // Pixel statistics over the whole rectangle of a region (masks ignored).
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ImgStatistics.h"
 #include "core/Frame.h"
@@ -19,18 +22,31 @@ bool Differs(const T& a, const T& b) {
   return !(a == b);
 }
 
+// A count for a 32-bit result: the count itself, or, when it does not fit,
+// the largest value with 1401 (the region holds more pixels than the result
+// can count) rather than the count wrapped.
+template <class R>
+R CountResult(OpFrame& op, u64 n) {
+  constexpr u64 kMax = static_cast<u64>(std::numeric_limits<R>::max());
+  if (n <= kMax) return static_cast<R>(n);
+  op.Fail(1401);
+  return static_cast<R>(kMax);
+}
+
 template <class T>
 unsigned Compare(YROI<T>* first, YROI<T>* second, const char* trace) {
   OpFrame op(trace);
   if (!op.NotVoid(first) || !op.NotVoid(second) || !op.SizesMatch(first, second)) return 0;
   const auto a = RowsOf(first), b = RowsOf(second);
-  unsigned count = 0;
+  u64 count = 0;
   for (int y = 0; y < a.height; ++y) {
     const T* pa = a[y];
     const T* pb = b[y];
-    for (int x = 0; x < a.width; ++x) count += Differs(pa[x], pb[x]);
+    unsigned row = 0;
+    for (int x = 0; x < a.width; ++x) row += Differs(pa[x], pb[x]);
+    count += row;
   }
-  return count;
+  return CountResult<unsigned>(op, count);
 }
 
 template <class T, class Pred>
@@ -38,12 +54,12 @@ unsigned Count(YROI<T>* src, Pred predicate, const char* trace) {
   OpFrame op(trace);
   if (!op.Check(predicate != nullptr, 1003) || !op.NotVoid(src)) return 0;
   const auto r = RowsOf(src);
-  unsigned count = 0;
+  u64 count = 0;
   for (int y = 0; y < r.height; ++y) {
     T* p = r[y];
     for (int x = 0; x < r.width; ++x) count += predicate(p[x]) != 0;
   }
-  return count;
+  return CountResult<unsigned>(op, count);
 }
 
 u64 PixelCount(YGenericROI* r) { return static_cast<u64>(r->GetWidth()) * static_cast<u64>(r->GetHeight()); }
@@ -143,7 +159,7 @@ short Extreme(YROIBW8* src, const char* trace, unsigned start, Better better, un
 }
 
 struct Classes {
-  int below = 0, between = 0, above = 0;
+  u64 below = 0, between = 0, above = 0;
 };
 // below: v < low; between: low <= v < high; above: the rest (so with
 // low > high nothing is between).
@@ -161,7 +177,7 @@ Classes Classify(YROIBW8* src, unsigned char low, unsigned char high) {
     c.below += b;
     c.above += a;
   }
-  c.between = static_cast<int>(PixelCount(src)) - c.below - c.above;
+  c.between = PixelCount(src) - c.below - c.above;
   return c;
 }
 
@@ -316,22 +332,26 @@ short ImgPixelCount(YROIBW8* src, unsigned char low, unsigned char high, int& n3
   OpFrame op("ImgPixelCount");
   if (!op.NotVoid(src)) return YShortCode(YGetError());
   const Classes c = Classify(src, low, high);
-  n32PixelsBelow = c.below;
-  n32PixelsBetween = c.between;
-  n32PixelsAbove = c.above;
-  return 0;
+  // One failure (and one trace) however many counts do not fit.
+  const u64 largest = std::max({c.below, c.between, c.above});
+  if (largest > static_cast<u64>(INT_MAX)) op.Fail(1401);
+  auto fit = [](u64 n) { return n > static_cast<u64>(INT_MAX) ? INT_MAX : static_cast<int>(n); };
+  n32PixelsBelow = fit(c.below);
+  n32PixelsBetween = fit(c.between);
+  n32PixelsAbove = fit(c.above);
+  return YShortCode(YGetError());
 }
 
 short ImgArea(YROIBW8* src, unsigned char threshold, int& area) {
   OpFrame op("ImgArea");
   if (!op.NotVoid(src)) return YShortCode(YGetError());
-  area = Classify(src, 0, threshold).above;
-  return 0;
+  area = CountResult<int>(op, Classify(src, 0, threshold).above);
+  return YShortCode(YGetError());
 }
 
 short ImgAreaDoubleThreshold(YROIBW8* src, unsigned char low, unsigned char high, int& area) {
   OpFrame op("ImgAreaDoubleThreshold");
   if (!op.NotVoid(src)) return YShortCode(YGetError());
-  area = Classify(src, low, high).between;
-  return 0;
+  area = CountResult<int>(op, Classify(src, low, high).between);
+  return YShortCode(YGetError());
 }
