@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "ImgArith.h"
 #include "ImgWarp.h"
@@ -101,20 +102,36 @@ void ImgSetCircleWarp(float XCenter, float YCenter, int NumCircles, float MinRad
   const core::RowView<YBW16> mx = core::RowsOf(static_cast<YROIBW16*>(XMap)),
                              my = core::RowsOf(static_cast<YROIBW16*>(YMap));
   const float step = 1.0f / static_cast<float>(NumCircles - 1);
+  // The weights of each circle, accumulated as one column walks them; every
+  // column walks the same sequence, so the maps are written row by row.
+  std::vector<float> inner(static_cast<std::size_t>(NumCircles)), outer(static_cast<std::size_t>(NumCircles));
+  float t = 0.0f, s = 1.0f;
+  for (int j = 0; j < NumCircles; ++j) {
+    inner[static_cast<std::size_t>(j)] = t;
+    outer[static_cast<std::size_t>(j)] = s;
+    t += step;
+    s -= step;
+  }
+  std::vector<float> px(static_cast<std::size_t>(NumRadii)), py(px.size()), qx(px.size()), qy(px.size());
   for (int i = 0; i < NumRadii; ++i) {
     // A single column lies at the first angle.
     const float angle = NumRadii == 1 ? a0
                                       : (static_cast<float>(NumRadii - 1 - i) * a0 + static_cast<float>(i) * a1) /
                                             static_cast<float>(NumRadii - 1);
     const float c = Cos(angle), sn = Sin(angle);
-    const float px = XCenter + MinRadius * c, py = YCenter + MinRadius * sn;
-    const float qx = XCenter + MaxRadius * c, qy = YCenter + MaxRadius * sn;
-    float t = 0.0f, s = 1.0f;
-    for (int j = 0; j < NumCircles; ++j) {
-      mx.Row(j)[i] = Coordinate16(t * px + s * qx);
-      my.Row(j)[i] = Coordinate16(t * py + s * qy);
-      t += step;
-      s -= step;
+    const auto k = static_cast<std::size_t>(i);
+    px[k] = XCenter + MinRadius * c;
+    py[k] = YCenter + MinRadius * sn;
+    qx[k] = XCenter + MaxRadius * c;
+    qy[k] = YCenter + MaxRadius * sn;
+  }
+  for (int j = 0; j < NumCircles; ++j) {
+    const float tj = inner[static_cast<std::size_t>(j)], sj = outer[static_cast<std::size_t>(j)];
+    YBW16* rx = mx.Row(j);
+    YBW16* ry = my.Row(j);
+    for (std::size_t k = 0; k < px.size(); ++k) {
+      rx[k] = Coordinate16(tj * px[k] + sj * qx[k]);
+      ry[k] = Coordinate16(tj * py[k] + sj * qy[k]);
     }
   }
 }
