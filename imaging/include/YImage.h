@@ -28,3 +28,5 @@
 #include "ImgKernel.h"
 #include "ImgMedian.h"
 #include "ImgLocalFilters.h"
+#include "YPyramid.h"
+#include "ImgWarp.h"
