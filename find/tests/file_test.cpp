@@ -120,6 +120,17 @@ TEST(FinderFile, UnlearntAndBadFiles) {
   testsupport::WriteAll(v.path, newer);
   l.f.Load(v.path.c_str());
   EXPECT_EQ(YGetError(), 12010);
+  // A pattern placed outside the stored image is refused.
+  auto outside = bytes;
+  const std::vector<unsigned char> placement{27, 0, 0, 0, 27, 0, 0, 0, 46, 0, 0, 0, 46, 0, 0, 0};
+  const auto at = std::search(outside.begin(), outside.end(), placement.begin(), placement.end());
+  ASSERT_NE(at, outside.end());
+  *at = 0xF0;  // pattern origin x far right of the 100-pixel image
+  testsupport::TempFile o(".fnd");
+  testsupport::WriteAll(o.path, outside);
+  l.f.Load(o.path.c_str());
+  EXPECT_EQ(YGetError(), 1105);
+  EXPECT_EQ(l.f.GetNumInstances(), n);
   l.f.Load("/nonexistent/dir/x.fnd");
   EXPECT_EQ(YGetError(), 1102);
   YOk();

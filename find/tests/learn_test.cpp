@@ -65,6 +65,9 @@ TEST(FinderSteps, RangesAndCounts) {
   const double u = 2.0 / (0.76520 * 64);
   EXPECT_EQ(na, static_cast<unsigned>(6.2831853 / u) + 1);
   EXPECT_LT(as, u);
+  // A huge range (say from a model file) gives a bounded count, not an overflow.
+  ComputeSearchSteps(64, 64, 1e30f, &na, &as, 0, &ns, &ss);
+  EXPECT_EQ(na, (1u << 20) + 1);
 }
 
 TEST(FinderTransform, IdentityAndQuarterTurn) {

@@ -6,15 +6,24 @@
 
 #include "YFind.h"
 
+namespace {
+constexpr unsigned kMaxSamples = 1u << 20;
+}  // namespace
+
 void ComputeSearchSteps(int width, int height, float angleRange, unsigned* angleCount, float* angleStep,
                         float scaleRange, unsigned* scaleCount, float* scaleStep) {
   const double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
   const double g = std::sqrt(w * w + h * h);
   const double m = g / 3 + (w * w / (6 * h)) * std::log((g + h) / w) + (h * h / (6 * w)) * std::log((g + w) / h);
   const float u = static_cast<float>(2.0 / m);
-  const float ar = angleRange < 0 ? 0 : angleRange, sr = scaleRange < 0 ? 0 : scaleRange;
-  const unsigned na = static_cast<unsigned>(std::trunc(ar / u)) + 1;
-  const unsigned ns = static_cast<unsigned>(std::trunc(sr / u)) + 1;
+  const float ar = angleRange > 0 ? angleRange : 0, sr = scaleRange > 0 ? scaleRange : 0;
+  // Sample counts stay countable whatever range is asked for.
+  auto count = [u](float range) {
+    const double n = std::trunc(static_cast<double>(range) / u);
+    return (n < static_cast<double>(kMaxSamples) ? static_cast<unsigned>(n) : kMaxSamples) + 1;
+  };
+  const unsigned na = count(ar);
+  const unsigned ns = count(sr);
   if (angleCount) *angleCount = na;
   if (angleStep) *angleStep = ar / static_cast<float>(na);
   if (scaleCount) *scaleCount = ns;

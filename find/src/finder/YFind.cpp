@@ -264,11 +264,11 @@ void YFind::Learn(YROIBW8* pattern, YROIBW8* dontCare) {
     L.AngleStep = aStep;
     L.ScaleStep = sStep;
     if (m_TopLevel == 0) {
-      L.FeatureBudget = static_cast<int>(m_MaxFeaturePoints);
+      L.FeatureBudget = m_MaxFeaturePoints < 2147483647u ? static_cast<int>(m_MaxFeaturePoints) : 2147483647;
     } else {
       const double ratio = static_cast<double>(m_MinFeaturePoints) / m_MaxFeaturePoints;
-      L.FeatureBudget = static_cast<int>(
-          std::floor(m_MaxFeaturePoints * std::pow(ratio, static_cast<double>(i) / m_TopLevel) + 0.5));
+      const double budget = std::floor(m_MaxFeaturePoints * std::pow(ratio, static_cast<double>(i) / m_TopLevel) + 0.5);
+      L.FeatureBudget = budget < 2147483647.0 ? static_cast<int>(budget) : 2147483647;
     }
     YOk();
     L.BuildFeaturePoints(&region, &gradient, dontCare ? &dcRegion : nullptr,
