@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
   MakeScene(turned, 480.3, 560.7, 137 * 3.14159265358979 / 180, 1.05);
   cv::Mat T = bench::Wrap(turned);
   YFind any;
+  // The texture's finest detail is 8 pixels: levels past 1/8 only hold blur.
+  any.SetCoarseStage(3);
   any.SetAngleTolerance(180);
   any.SetScaleTolerance(0.1f);
   any.Learn(&pattern);
