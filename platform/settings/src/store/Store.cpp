@@ -410,7 +410,8 @@ std::vector<std::string> EnumValues(Hive hive, const std::string& path) {
     const Tree t = Read(p.user);
     auto k = t.find(p.path);
     if (k == t.end()) continue;
-    for (const auto& [name, v] : k->second) {
+    for (const auto& entry : k->second) {
+      const std::string& name = entry.first;
       const bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& s) { return Lower(s) == Lower(name); });
       if (!seen) out.push_back(name);
     }
