@@ -35,9 +35,12 @@ struct Slot {
   std::shared_ptr<Object> object;
   std::uint8_t generation = 1;
 };
-std::mutex g_tableLock;
-std::vector<Slot> g_slots(1);  // index 0 is never used: handle 0 stays null
-std::vector<std::uint16_t> g_free;
+// Threads still running while the process exits (a signal thread ending
+// its handler) close handles after static destruction has begun, so the
+// table lives for the whole process and is never destroyed.
+std::mutex& g_tableLock = *new std::mutex;
+std::vector<Slot>& g_slots = *new std::vector<Slot>(1);  // index 0 is never used: handle 0 stays null
+std::vector<std::uint16_t>& g_free = *new std::vector<std::uint16_t>;
 }  // namespace
 
 HANDLE Insert(std::shared_ptr<Object> object) {
