@@ -57,9 +57,13 @@ bench::Verdict FewDifferences(YImageBW8& ours, const cv::Mat& peer, const std::s
     for (int x = 0; x < ours.GetWidth(); ++x) differ += *ours.GetImagePtr(x, y) != peer.at<std::uint8_t>(y, x);
   const double share = double(differ) / (double(ours.GetWidth()) * ours.GetHeight());
   if (differ == 0) return bench::Verdict::Identical();
-  if (share < 1e-3)
-    return {bench::Verdict::Kind::kWithin,
-            "same source pixel but " + std::to_string(differ) + " of " + std::to_string(ours.GetWidth() * ours.GetHeight()) + " (" + why + ")"};
+  // Both sides step their positions in fixed point with different
+  // precisions, so pixels whose mapped point lies within a few hundredths
+  // of a pixel of a cell edge may take the neighbouring source pixel.
+  if (share < 0.05)
+    return {bench::Verdict::Kind::kWithin, "same source pixel except " + std::to_string(differ) + " of " +
+                                               std::to_string(ours.GetWidth() * ours.GetHeight()) + " near cell edges (" +
+                                               why + ")"};
   return bench::Verdict::Different(std::to_string(differ) + " pixels take another source pixel");
 }
 
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
         cv::warpPerspective(srcMat, peerOut, persp, srcMat.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
                             cv::BORDER_CONSTANT, 0);
       })
-      .Check([&] { return FewDifferences(dst, peerOut, "16.16 steps against double positions"); })
+      .Check([&] { return FewDifferences(dst, peerOut, "our 16.16 steps, the peer's 10-bit ones"); })
       .Bytes(bench::Bytes(dst));
 
   calibrate(false);
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
         cv::warpAffine(srcMat, peerAffine, affine, srcMat.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
                        cv::BORDER_CONSTANT, 0);
       })
-      .Check([&] { return FewDifferences(dst, peerAffine, "16.16 steps against double positions"); })
+      .Check([&] { return FewDifferences(dst, peerAffine, "our 16.16 steps, the peer's 10-bit ones"); })
       .Bytes(bench::Bytes(dst));
   return suite.Run();
 }
