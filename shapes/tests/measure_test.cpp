@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YShape.h"
@@ -29,7 +30,7 @@ struct Gauges : ::testing::Test {
     std::remove(path.c_str());
   }
   unsigned baseline = 0;
-  std::string path = ::testing::TempDir() + "gauge.shp";
+  std::string path = testsupport::TempPath(".shp");  // one per test process: tests run in parallel
   TraceCapture trace{Y_TRACE_SILENT};
 };
 

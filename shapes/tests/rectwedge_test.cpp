@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFiles.h"
 #include "TraceCapture.h"
 #include "YBaseImage.h"
 #include "YShape.h"
@@ -29,7 +30,7 @@ struct ShapeFiles : ::testing::Test {
     for (const std::string& p : paths) std::remove(p.c_str());
   }
   std::string Path(const char* name) {
-    paths.push_back(::testing::TempDir() + "shapes_" + name);
+    paths.push_back(testsupport::TempPath(std::string("_") + name));  // unique: tests run in parallel
     return paths.back();
   }
   static std::vector<unsigned char> Read(const std::string& p) {
