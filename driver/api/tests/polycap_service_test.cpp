@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,8 @@ class PolycapService : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tmp = std::getenv("LUMARIX_TEST_TMP");
-    dir = fs::path(tmp ? tmp : "/tmp") / "polycap_service";
+    // Tests of this fixture run in parallel processes: each has its own store.
+    dir = fs::path(tmp ? tmp : "/tmp") / ("polycap_service_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     settings::SetStoreFiles((dir / "user").string(), (dir / "machine").string());
