@@ -9,6 +9,26 @@
 
 #include "kernel/KernelRows.h"
 
+// How the row-sum bodies may add a row's weights: all ones and symmetric,
+// or symmetric with a total of at most 16 and no scaling (column sums are at
+// most 255 x the weight total, so every row sum, at most 16 x 16 x 255, then
+// stays within 16 bits).
+struct RowWeights {
+  bool ones;
+  bool small;
+};
+
+inline RowWeights ClassifyRowWeights(const std::uint32_t* wh, int taps, std::uint32_t mul) {
+  bool ones = true, symmetric = true;
+  std::uint32_t total = 0;
+  for (int i = 0; i < taps; ++i) {
+    ones = ones && wh[i] == 1;
+    symmetric = symmetric && wh[i] == wh[taps - 1 - i];
+    total += wh[i];
+  }
+  return {ones && symmetric, symmetric && mul == 1 && total <= 16};
+}
+
 template <int L>
 struct Lanes {
   typedef std::uint8_t U8 __attribute__((vector_size(L)));

@@ -88,19 +88,8 @@ int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uin
   if (n < L) return 0;
   const __m128i m = _mm_set1_epi32(static_cast<int>(mul));
   const __m128i count = _mm_cvtsi32_si128(shift);
-  bool ones = true;
-  std::uint32_t total = 0;
-  for (int i = 0; i < taps; ++i) {
-    ones = ones && wh[i] == 1;
-    total += wh[i];
-  }
-  // Column sums are at most 255 x the weight total (the same weights down
-  // the columns): symmetric weights totalling at most 16, unscaled, keep
-  // every row sum (at most 16 x 16 x 255) within 16 bits.
-  bool symmetric = true;
-  for (int i = 0; i < taps; ++i) symmetric = symmetric && wh[i] == wh[taps - 1 - i];
-  const bool small = symmetric && mul == 1 && total <= 16;
-  ones = ones && symmetric;
+  const RowWeights weights = ClassifyRowWeights(wh, taps, mul);
+  const bool ones = weights.ones, small = weights.small;
   auto block = [&](int x) {
     __m128i lo = _mm_setzero_si128(), hi = lo;
     if (ones || small) {  // sums below 2^16: 16-bit arithmetic, symmetric taps folded
