@@ -4,6 +4,7 @@
 #include <new>
 
 #include "YGauge.h"
+#include "measure/GaugeSampling.h"
 #include "YUnits.h"
 #include "io/Body.h"
 #include "tree/ShapeState.h"
@@ -19,13 +20,6 @@ std::vector<YSampledPoint>& LineSamples() {
 std::vector<YSampledPoint>& CircleSamples() {
   static std::vector<YSampledPoint> v;
   return v;
-}
-
-int Floor(float v) {
-  const double f = std::floor(static_cast<double>(v));
-  if (!(f > -1073741824.0)) return -1073741824;
-  if (!(f < 1073741824.0)) return 1073741824;
-  return static_cast<int>(f);
 }
 
 // The sensor end points of a segment in `frame`'s coordinates, floored.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "YGauge.h"
+#include "measure/GaugeSampling.h"
 #include "YUnits.h"
 #include "core/Frame.h"
 #include "io/Body.h"
@@ -16,13 +17,6 @@ namespace {
 std::vector<YSampledPoint>& RectangleSamples() {
   static std::vector<YSampledPoint> v;
   return v;
-}
-
-int Floor(float v) {
-  const double f = std::floor(static_cast<double>(v));
-  if (!(f > -1073741824.0)) return -1073741824;
-  if (!(f < 1073741824.0)) return 1073741824;
-  return static_cast<int>(f);
 }
 
 // Side bits in the order x, y, X, Y; sample directions relative to the
@@ -101,14 +95,7 @@ void YRectangleMeasure::Measure(YROI<unsigned char>* roi) {
     for (unsigned i = 0; i < n; ++i, ++k) {
       YPoint org, end;
       SampleSegment(side, i, n, org, end);
-      tr.GetToleranceSegment().Set(org, end);
-      const YPoint a = frame->LocalToSensor(org), b = frame->LocalToSensor(end);
-      tr.Detect(roi, Floor(a.x), Floor(a.y), Floor(b.x), Floor(b.y));
-      if (tr.GetValid()) {
-        samples[k].point = frame->SensorToLocal(tr.GetMeasuredPoint());
-        samples[k].valid = 1;
-        ++m_un32Valid;
-      }
+      if (DetectSample(roi, frame, tr, org, end, samples[k])) ++m_un32Valid;
     }
   }
   FitRectangle();
