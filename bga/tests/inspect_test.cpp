@@ -329,4 +329,28 @@ TEST_F(Inspection, MissingBallGateAndComponentSummaries) {
   EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_MISSING_DIAGNOSTIC | BGA_DIAMETER_DIAGNOSTIC});
 }
 
+TEST_F(Inspection, RegionsOfOneImage) {
+  Bench b(300, 260, 20);
+  b.model.SetBallDiameter(0.5f);
+  b.model.AddArray(6, 4, 4, 3, 0, 0, 0);
+  b.Ground();
+  for (const YPoint& p : b.Place(YPoint(0, 0), 0)) b.Disc(p, 0.5f);
+  // Nested regions: the inner one starts at (15, 15) of the image. A disc
+  // cut by its right border touches it and is no candidate.
+  YROIBW8 outer(&b.img, 10, 10, 280, 240), inner(&outer, 5, 5, 250, 230);
+  testsupport::PaintDisc(b.img, 15 + 250 - 2, 130, 5, 200);
+  b.Finish();
+  b.model.Inspect(&b.img, &inner);
+  ExpectAllPassed(b.model);
+
+  // Two halves between one BeginInspect and EndInspect: matched together.
+  YROIBW8 left(&b.img, 0, 0, 150, 260), right(&b.img, 150, 0, 115, 260);  // the cut disc touches its border
+  b.model.BeginInspect();
+  b.model.InspectImage(&b.img, &left);
+  b.model.InspectImage(&b.img, &right);
+  b.model.EndInspect();
+  ExpectAllPassed(b.model);
+  EXPECT_EQ(b.model.GetCandidates().GetNumElements(), b.model.GetNumBalls());
+}
+
 }  // namespace

@@ -353,6 +353,25 @@ TEST_F(Model, ArrayLabelsAroundThePackage) {
   DeleteDC(dc);
 }
 
+TEST_F(Model, DrawPackagesDrawsComponentsAndBalls) {
+  YBGA m;
+  m.SetSymmetry(BGA_SYMMETRY_NONE);
+  m.AddArray(4, 4, 3, 2, 0, 0, 0);
+  m.ToggleBall(1, 1);
+  m.SetNumComponents(2, 1);
+  HDC dc = lumarix::platform::CreateRasterDC(8, 8);
+  lumarix::platform::SetRecording(dc, true);
+  m.DrawPackages(dc);
+  unsigned ellipses = 0, lines = 0;
+  for (const std::string& c : lumarix::platform::RecordedCalls(dc)) {
+    ellipses += c.rfind("Ellipse", 0) == 0;
+    lines += c.rfind("LineTo", 0) == 0;
+  }
+  EXPECT_EQ(ellipses, 2u * 5);  // the balls; the arrays are invisible
+  EXPECT_EQ(lines, 2u * 4);     // the two package outlines
+  DeleteDC(dc);
+}
+
 struct ModelFiles : Model {};
 
 // A model with two arrays, tolerances and masks away from the defaults.

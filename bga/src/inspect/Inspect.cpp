@@ -139,7 +139,9 @@ void YBGA::InspectImage(YROI<unsigned char>* image, YROI<unsigned char>* roi) {
     double cx, cy;
     if (!Feature(m_CodedImage, OBJ_GRAVITY_CENTER_X, it, cx) || !Feature(m_CodedImage, OBJ_GRAVITY_CENTER_Y, it, cy))
       continue;
-    const YPoint c(static_cast<float>(cx), static_cast<float>(cy));
+    // Object features are relative to the region the blobs were built
+    // from; the measurement works in the top image.
+    const YPoint c(static_cast<float>(cx + m_CodedImage.GetOrgX()), static_cast<float>(cy + m_CodedImage.GetOrgY()));
     work.m_MeasuredCircle.SetCenter(c);
     work.m_MeasuredCircle.SetDiameter(D);
     work.m_f32MeasuredCircularity = 1;
