@@ -48,7 +48,7 @@ void YBGA::DrawArrayLabels(HDC hdc) {
     int x, y;
     a->LocalToDisplay(YPoint(X, v), x, y);
     if (i == 0) firstX = x;
-    if (i == 1 && std::abs(x - firstX) <= std::abs(W)) stagger = H;
+    if (i == 1 && std::llabs(static_cast<long long>(x) - firstX) <= std::llabs(W)) stagger = H;
     const int s = (i & 1) ? stagger : 0;
     Text(hdc, x, y + half - H - s, label);
     a->LocalToDisplay(YPoint(X, -v), x, y);
@@ -66,7 +66,7 @@ void YBGA::DrawArrayLabels(HDC hdc) {
     int x, y;
     a->LocalToDisplay(YPoint(-h, Y), x, y);
     if (j == 0) firstY = y;
-    if (j == 1 && std::abs(y - firstY) <= std::abs(H)) stagger = W;
+    if (j == 1 && std::llabs(static_cast<long long>(y) - firstY) <= std::llabs(H)) stagger = W;
     const int s = (j & 1) ? stagger : 0;
     Text(hdc, x - W - s, y + half, label);
     a->LocalToDisplay(YPoint(h, Y), x, y);
