@@ -533,4 +533,25 @@ TEST_F(ModelFiles, TreesOfOtherShapesAreRefused) {
   EXPECT_EQ(r.GetNumArrays(), 0u);
 }
 
+TEST_F(ModelFiles, ArrayRowCountMustFitItsSlots) {
+  // From the end: 88 bytes of parameters, the model's and the component's
+  // row counts, the array's staggered word, then the array's row count.
+  YBGA m;
+  m.AddArray(2, 2, 2, 3, 0, 0, 0);
+  const std::string p = Path("model");
+  m.Save(p.c_str(), 1);
+  std::vector<unsigned char> bytes = ReadAll(p);
+  const std::size_t at = bytes.size() - 104;
+  ASSERT_EQ(bytes[at], 3);
+  for (unsigned rows : {0u, 4u, 0x40000000u}) {
+    SCOPED_TRACE(rows);
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<unsigned char>(rows >> (8 * k));
+    WriteAll(p, bytes);
+    YBGA r;
+    r.Load(p.c_str(), 1);
+    EXPECT_EQ(YGetError(), 1103);
+    EXPECT_EQ(r.GetNumArrays(), 0u);
+  }
+}
+
 }  // namespace

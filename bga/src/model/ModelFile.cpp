@@ -54,10 +54,17 @@ class Fields {
   bool ok_ = true;
 };
 
+// A column-by-row table whose rows divide its slots (a stored row count
+// is not tied to the slots by the file itself).
+bool Grid(YRectangleShape* r) {
+  if (!r->Get2DArray()) return true;
+  return r->GetIndexed() && r->GetNumRows() > 0 && r->GetMaxIndex() % r->GetNumRows() == 0;
+}
+
 // A tree read from a file holds components of arrays of balls and at least
 // one component; anything else is not a model.
-bool WellFormed(YShape* model) {
-  if (model->GetNumDaughters() == 0) return false;
+bool WellFormed(YBGA* model) {
+  if (model->GetNumDaughters() == 0 || !Grid(model)) return false;
   for (unsigned i = 0; i < model->GetMaxIndex(); ++i) {
     YShape* c = model->GetDaughter(i);
     if (!c) continue;
@@ -66,6 +73,9 @@ bool WellFormed(YShape* model) {
       YShape* a = c->GetDaughter(j);
       if (!a) continue;
       if (a->GetType() != INS_BGA_ARRAY) return false;
+      // Ball arrays are always column-by-row tables.
+      auto* grid = static_cast<YBGAArray*>(a);
+      if (grid->GetMaxIndex() == 0 || !grid->Get2DArray() || !Grid(grid)) return false;
       for (unsigned k = 0; k < a->GetMaxIndex(); ++k) {
         YShape* b = a->GetDaughter(k);
         if (b && b->GetType() != INS_BGA_BALL) return false;
