@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "YBaseImage.h"
@@ -81,6 +82,60 @@ void ForEachRingPixel(const Placement& p, Pixel pixel, RunEnd runEnd) {
       pixel(x, y, E, gx * gx + gy * gy);
     }
     runEnd();
+  }
+}
+
+// The sums of RadialInertia. Within a run y is fixed, so each pixel adds
+// only its powers of x (w, w x, w x^2, and for the circle fit w x^3 and
+// w x^4); the run's totals give the y terms. Integer sums are 64-bit; the
+// fit's powers stay integers while x^4 cannot overflow them (Narrow:
+// windows of at most 128 pixels), doubles otherwise.
+struct InertiaSums {
+  std::int64_t N = 0, S = 0, Sx = 0, Sy = 0;
+  double Sxx = 0, Sxy = 0, Syy = 0, Sxr = 0, Syr = 0, Srr = 0;
+};
+
+template <bool Fit, bool Narrow>
+void RingInertia(const Placement& p, InertiaSums& t) {
+  using Power = std::conditional_t<Narrow, std::int64_t, double>;
+  BallWork& w = Work();
+  const std::uint8_t* base = w.image->GetImagePtr(p.x0, p.y0);
+  const std::ptrdiff_t pitch = w.image->GetRowPitch();
+  const YRun* runs = w.window.GetMaskRuns().GetDataPtr();
+  const unsigned n = w.window.GetMaskRuns().GetNumElements();
+  for (unsigned k = 0; k < n; ++k) {
+    const YRun& r = runs[k];
+    const int len = r.end - r.start, y = r.y;
+    const std::uint8_t* row = base + y * pitch;
+    const FieldElement* f = w.field.data() + static_cast<std::size_t>(p.fy0 + y) * w.fieldWidth + p.fx0;
+    std::int64_t wrong = 0, s0 = 0, s1 = 0, s2 = 0;
+    Power s3 = 0, s4 = 0;
+    for (int x = r.x; x < r.x + len; ++x) {
+      const std::uint8_t* q = row + x;
+      const int gx = int{q[1]} - int{q[-1]};
+      const int gy = int{q[pitch]} - int{q[-pitch]};
+      const int E = gx * f[x].x + gy * f[x].y;
+      const std::int64_t e = gx * gx + gy * gy;
+      if (E < 1) {
+        wrong += e;
+        continue;
+      }
+      const std::int64_t ex = e * x, exx = ex * x;
+      s0 += e, s1 += ex, s2 += exx;
+      if constexpr (Fit) {
+        const Power ex3 = static_cast<Power>(exx) * x;
+        s3 += ex3, s4 += ex3 * x;
+      }
+    }
+    const double yy = double{1.0} * y * y;
+    t.N += wrong, t.S += s0, t.Sx += s1, t.Sy += s0 * y;
+    t.Sxx += static_cast<double>(s2), t.Sxy += static_cast<double>(s1) * y, t.Syy += static_cast<double>(s0) * yy;
+    if constexpr (Fit) {
+      // r^2 = x^2 + y^2: x r^2, y r^2 and r^4 over the run.
+      t.Sxr += static_cast<double>(s3) + yy * static_cast<double>(s1);
+      t.Syr += y * (static_cast<double>(s2) + yy * static_cast<double>(s0));
+      t.Srr += static_cast<double>(s4) + 2 * yy * static_cast<double>(s2) + yy * yy * static_cast<double>(s0);
+    }
   }
 }
 
@@ -178,27 +233,16 @@ BGA_MEASURE_BALL YBGABall::RadialInertia(float minDoughnutness, int fitCircle, i
   if (!Place(m_MeasuredCircle, p)) return BGA_BALL_OUTSIDE;
   if (!FieldFits(p)) return BGA_BALL_FIELD_TOO_SMALL;
 
-  // Integer sums in 64 bits: a large window of strong edges overflows 32.
-  std::int64_t N = 0, S = 0, Sx = 0, Sy = 0, runXX = 0, runXY = 0, runYY = 0;
-  double Sxx = 0, Sxy = 0, Syy = 0, Sxr = 0, Syr = 0, Srr = 0;
-  ForEachRingPixel(
-      p,
-      [&](int x, int y, int E, int e) {
-        if (E < 1) {
-          N += e;
-          return;
-        }
-        S += e, Sx += std::int64_t{e} * x, Sy += std::int64_t{e} * y;
-        runXX += std::int64_t{e} * x * x, runXY += std::int64_t{e} * x * y, runYY += std::int64_t{e} * y * y;
-        if (fitCircle) {
-          const double r2 = double{1.0} * x * x + double{1.0} * y * y;
-          Sxr += double(e) * x * r2, Syr += double(e) * y * r2, Srr += double(e) * r2 * r2;
-        }
-      },
-      [&] {
-        Sxx += static_cast<double>(runXX), Sxy += static_cast<double>(runXY), Syy += static_cast<double>(runYY);
-        runXX = runXY = runYY = 0;
-      });
+  InertiaSums t;
+  const bool narrow = Work().side <= 128;
+  if (fitCircle) {
+    if (narrow) RingInertia<true, true>(p, t);
+    else RingInertia<true, false>(p, t);
+  } else {
+    RingInertia<false, true>(p, t);
+  }
+  const std::int64_t N = t.N, S = t.S, Sx = t.Sx, Sy = t.Sy;
+  const double Sxx = t.Sxx, Sxy = t.Sxy, Syy = t.Syy, Sxr = t.Sxr, Syr = t.Syr, Srr = t.Srr;
   if (S == 0) return BGA_BALL_NO_ENERGY;
   const double s = static_cast<double>(S);
   const float doughnut = static_cast<float>(static_cast<double>(N) / s);
