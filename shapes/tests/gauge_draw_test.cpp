@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -289,4 +290,23 @@ TEST_F(GaugeDrawing, SampledSegmentsOfRectangleAndWedge) {
   w.YWedgeShape::Set(YPoint(50, 50), 40.0f, -10.0f, 0.0f, 90.0f);
   w.SetSamplingStep(5);
   EXPECT_EQ(Record([&](HDC dc) { w.Draw(dc, INS_DRAW_SAMPLED_TOLERANCES, 0); }).size(), 2u * w.GetNumSamples());
+}
+
+TEST_F(GaugeDrawing, DegenerateGaugesDrawWithoutFailing) {
+  // Never measured (empty derivative), unit-sized defaults: a full disc
+  // wedge with inner radius 0, a 1 x 1 rectangle, a point gauge whose
+  // segment covers one display pixel.
+  YPointMeasure p;
+  YCircleMeasure c;
+  YRectangleMeasure r;
+  YWedgeMeasure w;
+  for (YShape* g : std::initializer_list<YShape*>{&p, &c, &r, &w}) {
+    g->SetDragable(1, 0);
+    for (int mode = INS_DRAW_NOMINAL; mode <= INS_DRAW_SAMPLED_POINTS; ++mode)
+      Record([&](HDC dc) { g->Draw(dc, static_cast<INS_DRAWING_MODES>(mode), 0); });
+    EXPECT_EQ(YGetError(), 0) << g->GetType();
+  }
+  const auto all = static_cast<MSR_PLOT_ITEMS>(MSR_PLOT_DERIVATIVE | MSR_PLOT_THRESHOLDS | MSR_PLOT_TRANSITIONS);
+  EXPECT_FALSE(Record([&](HDC dc) { p.Plot(dc, all, 100, 50, 0, 0); }).empty());  // the axes at least
+  EXPECT_EQ(YGetError(), 0);
 }
