@@ -68,14 +68,18 @@ void YOCV::Learn(YROI<unsigned char>* roi, Y_SELECTION_MODE textsMode, Y_SELECTI
   m_f32TemplateContrast = ImageContrast(m_f32TemplateBackground, m_f32TemplateForeground);
   m_un8TemplateThreshold = static_cast<std::uint8_t>(returned);
 
-  const float W = static_cast<float>(m_LearnImage.GetWidth()), H = static_cast<float>(m_LearnImage.GetHeight());
+  const float halfW = static_cast<float>((m_LearnImage.GetWidth() - 1) / 2);
+  const float halfH = static_cast<float>((m_LearnImage.GetHeight() - 1) / 2);
   const CONNEXITY connexity =
       m_pCodedImage->GetConnexity() == OBJ_CONNEXITY_8 ? IMG_CONTOUR_CONNEXITY_8 : IMG_CONTOUR_CONNEXITY_4;
   for (unsigned t = 0; t < m_Texts.GetNumElements(); ++t) {
     YOCVText& text = m_Texts.GetDataPtr()[t];
     if (!Chosen(textsMode, text.m_bSelected)) continue;
-    text.m_f32TemplateCenterX = static_cast<float>(text.m_n32Left + text.m_n32Right - (W - 1)) * 0.5f;
-    text.m_f32TemplateCenterY = static_cast<float>(text.m_n32Top + text.m_n32Bottom - (H - 1)) * 0.5f;
+    // The centre is measured from the model origin as the origin is set
+    // (whole pixels), so that origin plus centre is the box centre also for
+    // templates of even width or height.
+    text.m_f32TemplateCenterX = static_cast<float>(text.m_n32Left + text.m_n32Right) * 0.5f - halfW;
+    text.m_f32TemplateCenterY = static_cast<float>(text.m_n32Top + text.m_n32Bottom) * 0.5f - halfH;
     text.m_f32SampleCenterX = text.m_f32TemplateCenterX;
     text.m_f32SampleCenterY = text.m_f32TemplateCenterY;
     text.m_un32TotalContourPoints = 0;

@@ -70,8 +70,9 @@ void YOCV::RateTemplateTextChar(YOCVText& text, YOCVChar& ch) {
   ch.m_f32TemplateBackgroundSum = SafeRatio(static_cast<double>(sb) - static_cast<double>(nb) * TF, TB - TF);
   CharToShape(text, ch, m_LocationImage);
   const int W = m_LearnImage.GetWidth(), H = m_LearnImage.GetHeight();
-  const int rx = static_cast<int>((W - 1) * 0.5f + text.m_f32SampleCenterX + ch.m_f32TemplateCenterX);
-  const int ry = static_cast<int>((H - 1) * 0.5f + text.m_f32SampleCenterY + ch.m_f32TemplateCenterY);
+  // The centre of the learn image as the model origin takes it (whole pixels).
+  const int rx = static_cast<int>(static_cast<float>((W - 1) / 2) + text.m_f32SampleCenterX + ch.m_f32TemplateCenterX);
+  const int ry = static_cast<int>(static_cast<float>((H - 1) / 2) + text.m_f32SampleCenterY + ch.m_f32TemplateCenterY);
   float score = static_cast<float>(ClippedShapeScore(m_LocationImage, rx, ry));
   const unsigned n = m_WhiteShape.GetNumElements() + m_BlackShape.GetNumElements();
   if (m_bReduceLocationScore && n > 0) score /= static_cast<float>(n);
@@ -190,8 +191,8 @@ void YOCV::RateTemplateText(YOCVText& t) {
   }
   TextToShape(t, 1, 1, 0, 0, m_LocationImage);
   const int W = m_LearnImage.GetWidth(), H = m_LearnImage.GetHeight();
-  const int rx = static_cast<int>((W - 1) * 0.5f + t.m_f32TemplateCenterX);
-  const int ry = static_cast<int>((H - 1) * 0.5f + t.m_f32TemplateCenterY);
+  const int rx = static_cast<int>(static_cast<float>((W - 1) / 2) + t.m_f32TemplateCenterX);
+  const int ry = static_cast<int>(static_cast<float>((H - 1) / 2) + t.m_f32TemplateCenterY);
   float score = static_cast<float>(ClippedShapeScore(m_LocationImage, rx, ry));
   const unsigned n = m_WhiteShape.GetNumElements() + m_BlackShape.GetNumElements();
   if (m_bReduceLocationScore && n > 0) score /= static_cast<float>(n);
