@@ -2,13 +2,14 @@
 // transform found, crossed when defective) and search windows, and the
 // device position of a point of a located box.
 #include "YOCV.h"
+#include "core/Numeric.h"
 #include "verifier/Selection.h"
 
 using lumarix::ocv::Chosen;
 
 namespace {
 
-int Dev(float v) { return static_cast<int>(v); }
+int Dev(float v) { return lumarix::core::TruncToInt(v); }
 
 // Template box outline: the four corners in drawing order.
 void Box(HDC dc, int left, int top, int right, int bottom, float zoomX, float zoomY, float panX, float panY) {

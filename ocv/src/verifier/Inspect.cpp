@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "YOCV.h"
+#include "core/Numeric.h"
 
 void YOCV::RateSample() {
   m_un32Diagnostics = 0;
@@ -60,8 +61,8 @@ void YOCV::Inspect(YROI<unsigned char>* roi, unsigned int threshold) {
   {
     YROIBW8 window;
     window.Attach(m_pSampleImage);
-    const int x = static_cast<int>(1 + m_f32OriginX + meanX - static_cast<float>(m_un32LearnWidth) / 2);
-    const int y = static_cast<int>(1 + m_f32OriginY + meanY - static_cast<float>(m_un32LearnHeight) / 2);
+    const int x = lumarix::core::TruncToInt(1 + m_f32OriginX + meanX - static_cast<float>(m_un32LearnWidth) / 2);
+    const int y = lumarix::core::TruncToInt(1 + m_f32OriginY + meanY - static_cast<float>(m_un32LearnHeight) / 2);
     int px = std::clamp(x, 0, sampleW), py = std::clamp(y, 0, sampleH);
     const int pw = static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + m_un32LearnWidth, sampleW) - px);
     const int ph = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + m_un32LearnHeight, sampleH) - py);

@@ -1,6 +1,8 @@
 // Learning: the template image, its threshold and contrast, the positions
 // and contours of texts and characters, the location image, the template
 // ratings and the default tolerances.
+#include <cstdint>
+
 #include "YOCV.h"
 #include "verifier/Selection.h"
 
@@ -78,8 +80,8 @@ void YOCV::Learn(YROI<unsigned char>* roi, Y_SELECTION_MODE textsMode, Y_SELECTI
     // The centre is measured from the model origin as the origin is set
     // (whole pixels), so that origin plus centre is the box centre also for
     // templates of even width or height.
-    text.m_f32TemplateCenterX = static_cast<float>(text.m_n32Left + text.m_n32Right) * 0.5f - halfW;
-    text.m_f32TemplateCenterY = static_cast<float>(text.m_n32Top + text.m_n32Bottom) * 0.5f - halfH;
+    text.m_f32TemplateCenterX = static_cast<float>(std::int64_t{text.m_n32Left} + text.m_n32Right) * 0.5f - halfW;
+    text.m_f32TemplateCenterY = static_cast<float>(std::int64_t{text.m_n32Top} + text.m_n32Bottom) * 0.5f - halfH;
     text.m_f32SampleCenterX = text.m_f32TemplateCenterX;
     text.m_f32SampleCenterY = text.m_f32TemplateCenterY;
     text.m_un32TotalContourPoints = 0;
@@ -87,9 +89,9 @@ void YOCV::Learn(YROI<unsigned char>* roi, Y_SELECTION_MODE textsMode, Y_SELECTI
       YOCVChar& ch = text.m_Chars.GetDataPtr()[c];
       if (!Chosen(charsMode, ch.m_bSelected)) continue;
       ch.m_f32TemplateCenterX =
-          static_cast<float>(ch.m_n32Left + ch.m_n32Right - text.m_n32Left - text.m_n32Right) * 0.5f;
+          static_cast<float>(std::int64_t{ch.m_n32Left} + ch.m_n32Right - text.m_n32Left - text.m_n32Right) * 0.5f;
       ch.m_f32TemplateCenterY =
-          static_cast<float>(ch.m_n32Top + ch.m_n32Bottom - text.m_n32Top - text.m_n32Bottom) * 0.5f;
+          static_cast<float>(std::int64_t{ch.m_n32Top} + ch.m_n32Bottom - text.m_n32Top - text.m_n32Bottom) * 0.5f;
       ch.m_f32SampleCenterX = ch.m_f32TemplateCenterX;
       ch.m_f32SampleCenterY = ch.m_f32TemplateCenterY;
       ch.m_Contour.SetMaxElements(0);

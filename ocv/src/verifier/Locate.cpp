@@ -7,17 +7,22 @@
 
 #include "YOCV.h"
 #include "YUnits.h"
+#include "core/Numeric.h"
 #include "verifier/Shape.h"
 
 using namespace lumarix::ocv;
 
 namespace {
 
-int FloorInt(float v) { return static_cast<int>(std::floor(v)); }
+using lumarix::core::FloorToInt;
+using lumarix::core::Saturate;
+using lumarix::core::TruncToInt;
+
+int FloorInt(float v) { return FloorToInt(v); }
 
 // Places a detached window; a negative origin is cut off (the size shrinks
 // with it) and a size never goes below 0.
-void PlaceWindow(YROIBW8& roi, int x, int y, int w, int h) {
+void PlaceWindow(YROIBW8& roi, int x, int y, std::int64_t w, std::int64_t h) {
   if (x < 0) {
     w += x;
     x = 0;
@@ -26,7 +31,7 @@ void PlaceWindow(YROIBW8& roi, int x, int y, int w, int h) {
     h += y;
     y = 0;
   }
-  roi.SetPlacement(x, y, std::max(0, w), std::max(0, h));
+  roi.SetPlacement(x, y, Saturate<int>(std::max<std::int64_t>(0, w)), Saturate<int>(std::max<std::int64_t>(0, h)));
 }
 
 // Contrast normalisation of a location score made of n points.
@@ -82,7 +87,8 @@ void YOCV::LocateText(YOCVText& t) {
   if (nSkew == 0) {
     unsigned scaleSteps = 0;
     float scaleStep = 0.0f;
-    YSkewScaleSteps(t.m_n32Right - t.m_n32Left + 1, t.m_n32Bottom - t.m_n32Top + 1, 2 * t.m_f32SkewTolerance, nSkew,
+    YSkewScaleSteps(Saturate<int>(std::int64_t{t.m_n32Right} - t.m_n32Left + 1),
+                    Saturate<int>(std::int64_t{t.m_n32Bottom} - t.m_n32Top + 1), 2 * t.m_f32SkewTolerance, nSkew,
                     skewStep, 0.0f, scaleSteps, scaleStep, 0);
   } else if (nSkew > 1 && t.m_f32SkewTolerance > 0) {
     skewStep = 2 * t.m_f32SkewTolerance / static_cast<float>(nSkew - 1);
@@ -144,16 +150,16 @@ void YOCV::BestCharsTranslation(YOCVText& t) {
     YOCVChar& ch = t.m_Chars.GetDataPtr()[i];
     CharToShape(t, ch, t.m_LocationImage);
     const float cx = ch.m_f32TemplateCenterX, cy = ch.m_f32TemplateCenterY;
-    const int a = static_cast<int>(X0 + cx + m_n32ShapeXMin + ch.m_f32ShiftXBias - ch.m_f32ShiftXTolerance);
-    const int b = static_cast<int>(Y0 + cy + m_n32ShapeYMin + ch.m_f32ShiftYBias - ch.m_f32ShiftYTolerance);
-    const int c = static_cast<int>(X0 + cx + m_n32ShapeXMax + ch.m_f32ShiftXBias + ch.m_f32ShiftXTolerance + 0.5f);
-    const int d = static_cast<int>(Y0 + cy + m_n32ShapeYMax + ch.m_f32ShiftYBias + ch.m_f32ShiftYTolerance + 0.5f);
-    PlaceWindow(ch.m_Roi, a, b, c - a, d - b);
+    const int a = TruncToInt(X0 + cx + m_n32ShapeXMin + ch.m_f32ShiftXBias - ch.m_f32ShiftXTolerance);
+    const int b = TruncToInt(Y0 + cy + m_n32ShapeYMin + ch.m_f32ShiftYBias - ch.m_f32ShiftYTolerance);
+    const int c = TruncToInt(X0 + cx + m_n32ShapeXMax + ch.m_f32ShiftXBias + ch.m_f32ShiftXTolerance + 0.5f);
+    const int d = TruncToInt(Y0 + cy + m_n32ShapeYMax + ch.m_f32ShiftYBias + ch.m_f32ShiftYTolerance + 0.5f);
+    PlaceWindow(ch.m_Roi, a, b, std::int64_t{c} - a, std::int64_t{d} - b);
     // The search window inside the text's location image, cut to it; the
     // found position is measured from where the window really starts.
     const int textX = t.m_Roi.GetOrgX(), textY = t.m_Roi.GetOrgY();
-    int sx = ch.m_Roi.GetOrgX() - textX, sy = ch.m_Roi.GetOrgY() - textY;
-    int sw = c - ch.m_Roi.GetOrgX() + 1, sh = d - ch.m_Roi.GetOrgY() + 1;
+    std::int64_t sx = std::int64_t{ch.m_Roi.GetOrgX()} - textX, sy = std::int64_t{ch.m_Roi.GetOrgY()} - textY;
+    std::int64_t sw = std::int64_t{c} - ch.m_Roi.GetOrgX() + 1, sh = std::int64_t{d} - ch.m_Roi.GetOrgY() + 1;
     if (sx < 0) {
       sw += sx;
       sx = 0;
@@ -162,14 +168,15 @@ void YOCV::BestCharsTranslation(YOCVText& t) {
       sh += sy;
       sy = 0;
     }
-    sw = std::min(sw, t.m_LocationImage.GetWidth() - sx);
-    sh = std::min(sh, t.m_LocationImage.GetHeight() - sy);
+    sw = std::min<std::int64_t>(sw, t.m_LocationImage.GetWidth() - sx);
+    sh = std::min<std::int64_t>(sh, t.m_LocationImage.GetHeight() - sy);
     const float fx = static_cast<float>(textX + sx) - X0 + Frac(X0 + cx);
     const float fy = static_cast<float>(textY + sy) - Y0 + Frac(Y0 + cy);
     int x = -m_n32ShapeXMin, y = -m_n32ShapeYMin;
     unsigned score = 0;
     if (sw > 0 && sh > 0) {
-      YROIBW8 search(&t.m_LocationImage, sx, sy, sw, sh);
+      YROIBW8 search(&t.m_LocationImage, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
+                     static_cast<int>(sh));
       BestShapeTranslation(search, x, y, score, ch.m_un32ShiftXStride, ch.m_un32ShiftYStride);
     }
     ch.m_f32SampleCenterX = static_cast<float>(x) + fx;

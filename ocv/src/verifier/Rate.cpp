@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "YOCV.h"
+#include "core/Numeric.h"
 #include "verifier/Shape.h"
 
 using namespace lumarix::ocv;
@@ -35,6 +36,28 @@ struct Clamped {
   const unsigned char* Row(int y) const { return origin + std::int64_t{y} * pitch; }
 };
 
+using lumarix::core::TruncToInt;
+
+// The rating window of a character: its box widened by the margin. Boxes
+// too large to be a character's (from a damaged file) rate no pixels.
+bool Window(const YOCVChar& ch, int& x0, int& y0, int& w, int& h, int& m) {
+  m = static_cast<int>(std::min<std::uint32_t>(ch.m_un32MarginWidth, 1u << 14));
+  const std::int64_t ww = std::int64_t{ch.m_n32Right} - ch.m_n32Left + 2 * m + 1;
+  const std::int64_t hh = std::int64_t{ch.m_n32Bottom} - ch.m_n32Top + 2 * m + 1;
+  const std::int64_t xx = std::int64_t{ch.m_n32Left} - m, yy = std::int64_t{ch.m_n32Top} - m;
+  constexpr std::int64_t kLimit = 1 << 15;
+  if (ww <= 0 || hh <= 0 || ww > kLimit || hh > kLimit || xx < -kLimit * 65536 || yy < -kLimit * 65536 ||
+      xx > kLimit * 65536 || yy > kLimit * 65536) {
+    x0 = y0 = w = h = 0;
+    return false;
+  }
+  x0 = static_cast<int>(xx);
+  y0 = static_cast<int>(yy);
+  w = static_cast<int>(ww);
+  h = static_cast<int>(hh);
+  return true;
+}
+
 float SafeRatio(double num, double den) { return den == 0.0 ? 0.0f : static_cast<float>(num / den); }
 
 // Signed difference of two unsigned counts compared with a tolerance.
@@ -45,15 +68,14 @@ bool Exceeds(std::uint32_t reference, std::uint32_t measured, std::uint32_t tole
 }  // namespace
 
 void YOCV::RateTemplateTextChar(YOCVText& text, YOCVChar& ch) {
-  const int m = static_cast<int>(std::min<std::uint32_t>(ch.m_un32MarginWidth, 1u << 20));
-  const int x0 = ch.m_n32Left - m, y0 = ch.m_n32Top - m;
-  const int w = ch.m_n32Right - ch.m_n32Left + 2 * m + 1, h = ch.m_n32Bottom - ch.m_n32Top + 2 * m + 1;
+  int x0, y0, w, h, m;
+  Window(ch, x0, y0, w, h, m);
   const Clamped learn(m_LearnImage);
   std::uint64_t nf = 0, nb = 0, sf = 0, sb = 0;
   if (learn.valid()) {
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i) {
-        const unsigned v = learn.At(x0 + i, y0 + j);
+        const unsigned v = learn.At(std::int64_t{x0} + i, std::int64_t{y0} + j);
         if (v < m_un8TemplateThreshold) {
           ++nb;
           sb += v;
@@ -71,8 +93,8 @@ void YOCV::RateTemplateTextChar(YOCVText& text, YOCVChar& ch) {
   CharToShape(text, ch, m_LocationImage);
   const int W = m_LearnImage.GetWidth(), H = m_LearnImage.GetHeight();
   // The centre of the learn image as the model origin takes it (whole pixels).
-  const int rx = static_cast<int>(static_cast<float>((W - 1) / 2) + text.m_f32SampleCenterX + ch.m_f32TemplateCenterX);
-  const int ry = static_cast<int>(static_cast<float>((H - 1) / 2) + text.m_f32SampleCenterY + ch.m_f32TemplateCenterY);
+  const int rx = TruncToInt(static_cast<float>((W - 1) / 2) + text.m_f32SampleCenterX + ch.m_f32TemplateCenterX);
+  const int ry = TruncToInt(static_cast<float>((H - 1) / 2) + text.m_f32SampleCenterY + ch.m_f32TemplateCenterY);
   float score = static_cast<float>(ClippedShapeScore(m_LocationImage, rx, ry));
   const unsigned n = m_WhiteShape.GetNumElements() + m_BlackShape.GetNumElements();
   if (m_bReduceLocationScore && n > 0) score /= static_cast<float>(n);
@@ -81,10 +103,9 @@ void YOCV::RateTemplateTextChar(YOCVText& text, YOCVChar& ch) {
 }
 
 void YOCV::RateSampleTextChar(YOCVText& text, YOCVChar& ch) {
-  const int m = static_cast<int>(std::min<std::uint32_t>(ch.m_un32MarginWidth, 1u << 20));
+  int tx0, ty0, w, h, m;
+  Window(ch, tx0, ty0, w, h, m);
   const float hw = ch.m_f32HalfWidth, hh = ch.m_f32HalfHeight;
-  const int w = ch.m_n32Right - ch.m_n32Left + 2 * m + 1, h = ch.m_n32Bottom - ch.m_n32Top + 2 * m + 1;
-  const int tx0 = ch.m_n32Left - m, ty0 = ch.m_n32Top - m;
   const std::uint32_t used = m_un32UsedQualityIndicators;
   const bool area = used & OCV_QUALITY_AREA, sum = used & OCV_QUALITY_SUM, corr = used & OCV_QUALITY_CORRELATION;
   const float X = m_f32OriginX + text.m_f32SampleCenterX + ch.m_f32SampleCenterX;
@@ -118,15 +139,20 @@ void YOCV::RateSampleTextChar(YOCVText& text, YOCVChar& ch) {
                             c5, c6);
       const float sx0 = c3 - (c1 * (hw + m) + c2 * (hh + m)) + 0.5f;
       const float sy0 = c6 - (c4 * (hw + m) + c5 * (hh + m)) + 0.5f;
-      // 16.16 fixed point in 64 bits: large coefficients cannot wrap.
-      const auto fix = [](float v) { return static_cast<std::int64_t>(static_cast<double>(v) * 65536.0); };
+      // 16.16 fixed point in 64 bits, coefficients bounded: no sum can wrap.
+      const auto fix = [](float v) {
+        const double d = static_cast<double>(v) * 65536.0;
+        return d == d ? static_cast<std::int64_t>(std::clamp(d, -1.0e12, 1.0e12)) : std::int64_t{0};
+      };
       const std::int64_t Xf0 = fix(sx0), Yf0 = fix(sy0), J = fix(c1), K = fix(c2), M = fix(c4), N = fix(c5);
       for (int j = 0; j < h; ++j) {
         std::int64_t xf = Xf0 + j * K, yf = Yf0 + j * N;
-        for (int i = 0; i < w; ++i, xf += J, yf += M) pair(learn.At(tx0 + i, ty0 + j), sample.At(xf >> 16, yf >> 16));
+        for (int i = 0; i < w; ++i, xf += J, yf += M)
+          pair(learn.At(std::int64_t{tx0} + i, std::int64_t{ty0} + j), sample.At(xf >> 16, yf >> 16));
       }
     } else {
-      const int sx0 = static_cast<int>(X - hw + 0.5f) - m, sy0 = static_cast<int>(Y - hh + 0.5f) - m;
+      const int sx0 = TruncToInt(static_cast<double>(TruncToInt(X - hw + 0.5f)) - m);
+      const int sy0 = TruncToInt(static_cast<double>(TruncToInt(Y - hh + 0.5f)) - m);
       if (learn.Inside(tx0, ty0, w, h) && sample.Inside(sx0, sy0, w, h)) {
         for (int j = 0; j < h; ++j) {
           const unsigned char* tp = learn.Row(ty0 + j) + tx0;
@@ -135,7 +161,9 @@ void YOCV::RateSampleTextChar(YOCVText& text, YOCVChar& ch) {
         }
       } else {
         for (int j = 0; j < h; ++j)
-          for (int i = 0; i < w; ++i) pair(learn.At(tx0 + i, ty0 + j), sample.At(sx0 + i, sy0 + j));
+          for (int i = 0; i < w; ++i)
+            pair(learn.At(std::int64_t{tx0} + i, std::int64_t{ty0} + j),
+                 sample.At(std::int64_t{sx0} + i, std::int64_t{sy0} + j));
       }
     }
   }
@@ -191,8 +219,8 @@ void YOCV::RateTemplateText(YOCVText& t) {
   }
   TextToShape(t, 1, 1, 0, 0, m_LocationImage);
   const int W = m_LearnImage.GetWidth(), H = m_LearnImage.GetHeight();
-  const int rx = static_cast<int>(static_cast<float>((W - 1) / 2) + t.m_f32TemplateCenterX);
-  const int ry = static_cast<int>(static_cast<float>((H - 1) / 2) + t.m_f32TemplateCenterY);
+  const int rx = TruncToInt(static_cast<float>((W - 1) / 2) + t.m_f32TemplateCenterX);
+  const int ry = TruncToInt(static_cast<float>((H - 1) / 2) + t.m_f32TemplateCenterY);
   float score = static_cast<float>(ClippedShapeScore(m_LocationImage, rx, ry));
   const unsigned n = m_WhiteShape.GetNumElements() + m_BlackShape.GetNumElements();
   if (m_bReduceLocationScore && n > 0) score /= static_cast<float>(n);

@@ -7,6 +7,7 @@
 
 #include "YOCV.h"
 #include "YUnits.h"
+#include "core/Numeric.h"
 #include "verifier/Shape.h"
 
 namespace lumarix::ocv {
@@ -20,8 +21,8 @@ struct Builder {
   int xMin = INT_MAX, xMax = INT_MIN, yMin = INT_MAX, yMax = INT_MIN;
 
   void Map(float x, float y, int& X, int& Y) const {
-    X = static_cast<int>(std::floor(a * x + b * y + tx));
-    Y = static_cast<int>(std::floor(c * x + d * y + ty));
+    X = core::FloorToInt(a * x + b * y + tx);
+    Y = core::FloorToInt(c * x + d * y + ty);
   }
   void Widen(int X, int Y) {
     xMin = std::min(xMin, X);
@@ -131,11 +132,12 @@ void YOCV::CharToShape(YOCVText& text, YOCVChar& ch, YROIBW8& image) {
   float c1, c2, c3, c4, c5, c6;
   TransformCoefficients(text.m_f32ScaleX, text.m_f32ScaleY, text.m_f32Shear, text.m_f32Skew, 0, 0, c1, c2, c3, c4, c5,
                         c6);
-  const float o = static_cast<float>(ch.m_n32Left + ch.m_n32Right - text.m_n32Left - text.m_n32Right) / 2;
-  const float u = static_cast<float>(ch.m_n32Top + ch.m_n32Bottom - text.m_n32Top - text.m_n32Bottom) / 2;
+  const float o = static_cast<float>(std::int64_t{ch.m_n32Left} + ch.m_n32Right - text.m_n32Left - text.m_n32Right) / 2;
+  const float u = static_cast<float>(std::int64_t{ch.m_n32Top} + ch.m_n32Bottom - text.m_n32Top - text.m_n32Bottom) / 2;
   ch.m_f32TemplateCenterX = c1 * o + c2 * u;
   ch.m_f32TemplateCenterY = c4 * o + c5 * u;
-  const float sx = static_cast<float>(ch.m_n32Left + ch.m_n32Right), sy = static_cast<float>(ch.m_n32Top + ch.m_n32Bottom);
+  const float sx = static_cast<float>(std::int64_t{ch.m_n32Left} + ch.m_n32Right);
+  const float sy = static_cast<float>(std::int64_t{ch.m_n32Top} + ch.m_n32Bottom);
   Builder bld{c1, c2, -0.5f * c1 * sx - 0.5f * c2 * sy + 0.5f, c4, c5, -0.5f * c4 * sx - 0.5f * c5 * sy + 0.5f,
               image.GetRowPitch()};
   ClearShapes();
@@ -147,8 +149,8 @@ void YOCV::CharToShape(YOCVText& text, YOCVChar& ch, YROIBW8& image) {
 void YOCV::TextToShape(YOCVText& text, float scaleX, float scaleY, float shear, float skew, YROIBW8& image) {
   float a, b, tx, c, d, ty;
   TransformCoefficients(scaleX, scaleY, shear, skew, 0, 0, a, b, tx, c, d, ty);
-  const float sx = static_cast<float>(text.m_n32Left + text.m_n32Right);
-  const float sy = static_cast<float>(text.m_n32Top + text.m_n32Bottom);
+  const float sx = static_cast<float>(std::int64_t{text.m_n32Left} + text.m_n32Right);
+  const float sy = static_cast<float>(std::int64_t{text.m_n32Top} + text.m_n32Bottom);
   Builder bld{a, b, -0.5f * a * sx - 0.5f * b * sy + 0.5f, c, d, -0.5f * c * sx - 0.5f * d * sy + 0.5f,
               image.GetRowPitch()};
   ClearShapes();

@@ -49,6 +49,14 @@ float YOCV::GetContrastDeviation() {
 
 namespace {
 
+// Truncation to an unsigned count that cannot overflow: negative and NaN
+// give 0, values past the range its largest value.
+std::uint32_t ToCount(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967295.0f) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(v);
+}
+
 // The twelve measured values kept aside while the default tolerances are
 // measured.
 template <class R>
@@ -77,8 +85,8 @@ void Restore12(R& r, const float* s) {
   r.m_f32ShiftXTolerance = s[4];
   r.m_f32ShiftYTolerance = s[5];
   r.m_f32SampleLocationScore = s[6];
-  r.m_un32SampleBackgroundArea = static_cast<std::uint32_t>(s[7]);
-  r.m_un32SampleForegroundArea = static_cast<std::uint32_t>(s[8]);
+  r.m_un32SampleBackgroundArea = ToCount(s[7]);
+  r.m_un32SampleForegroundArea = ToCount(s[8]);
   r.m_f32SampleBackgroundSum = s[9];
   r.m_f32SampleForegroundSum = s[10];
   r.m_f32Correlation = s[11];
@@ -98,7 +106,7 @@ void Raise(float& tolerance, float d) {
   if (d > tolerance) tolerance = d;
 }
 void Raise(std::uint32_t& tolerance, float d) {
-  if (static_cast<float>(tolerance) < d) tolerance = static_cast<std::uint32_t>(d);
+  if (static_cast<float>(tolerance) < d) tolerance = ToCount(d);
 }
 
 // Raises the tolerances to twice the deviation just measured; texts add
@@ -203,10 +211,10 @@ void AdjustQuality(R& r, float f, std::uint32_t used, bool isChar) {
         isChar ? std::max(1.0f, f * r.m_f32LocationScoreDeviation) : f * r.m_f32LocationScoreDeviation;
   }
   if (used & OCV_QUALITY_AREA) {
-    r.m_un32TemplateForegroundArea = static_cast<std::uint32_t>(r.m_f32ForegroundAreaAverage) + 1;
-    r.m_un32TemplateBackgroundArea = static_cast<std::uint32_t>(r.m_f32BackgroundAreaAverage) + 1;
-    r.m_un32ForegroundAreaTolerance = static_cast<std::uint32_t>(f * r.m_f32ForegroundAreaDeviation) + 1;
-    r.m_un32BackgroundAreaTolerance = static_cast<std::uint32_t>(f * r.m_f32BackgroundAreaDeviation) + 1;
+    r.m_un32TemplateForegroundArea = ToCount(r.m_f32ForegroundAreaAverage) + 1;
+    r.m_un32TemplateBackgroundArea = ToCount(r.m_f32BackgroundAreaAverage) + 1;
+    r.m_un32ForegroundAreaTolerance = ToCount(f * r.m_f32ForegroundAreaDeviation) + 1;
+    r.m_un32BackgroundAreaTolerance = ToCount(f * r.m_f32BackgroundAreaDeviation) + 1;
   }
   if (used & OCV_QUALITY_SUM) {
     r.m_f32TemplateForegroundSum = r.m_f32ForegroundSumAverage;

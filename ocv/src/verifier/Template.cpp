@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "YOCV.h"
+#include "core/Numeric.h"
 #include "verifier/Selection.h"
 
 using lumarix::ocv::Chosen;
@@ -51,7 +52,8 @@ void YOCV::SelectTemplateObjects(int orgX, int orgY, int width, int height, Y_SE
       const YRunData* run = m_pCodedImage->GetRunDataPtr(runItem);
       if (!run) break;
       const int x = run->m_n32Start, y = run->m_n32Row, n = run->m_n32Length;
-      if (orgX < x + n && x < orgX + width && orgY < y + 1 && y < orgY + height) {
+      if (std::int64_t{orgX} < std::int64_t{x} + n && x < std::int64_t{orgX} + width && orgY < std::int64_t{y} + 1 &&
+          y < std::int64_t{orgY} + height) {
         e.m_bSelected = Toggled(e.m_bSelected);
         break;
       }
@@ -103,10 +105,10 @@ void YOCV::CreateTemplateChars(Y_SELECTION_MODE mode, OCV_CHAR_CREATION_MODES cr
       continue;
     }
     YOCVChar c;
-    c.m_n32Left = static_cast<int>(cx - w / 2);
-    c.m_n32Top = static_cast<int>(cy - h / 2);
-    c.m_n32Right = static_cast<int>(cx + w / 2);
-    c.m_n32Bottom = static_cast<int>(cy + h / 2);
+    c.m_n32Left = lumarix::core::TruncToInt(cx - w / 2);
+    c.m_n32Top = lumarix::core::TruncToInt(cy - h / 2);
+    c.m_n32Right = lumarix::core::TruncToInt(cx + w / 2);
+    c.m_n32Bottom = lumarix::core::TruncToInt(cy + h / 2);
     c.m_bSelected = 1;
     c.m_Objects.AddElement(e);
     const bool merging = creationMode == OCV_CREATE_CHAR_GROUP || creationMode == OCV_CREATE_CHAR_OVERLAP;
@@ -144,7 +146,8 @@ void YOCV::SelectTemplateChars(int orgX, int orgY, int width, int height, Y_SELE
   for (unsigned i = 0; i < m_Chars.GetNumElements(); ++i) {
     YOCVChar& c = m_Chars.GetDataPtr()[i];
     if (!Chosen(mode, c.m_bSelected)) continue;
-    if (orgX <= c.m_n32Right && c.m_n32Left < orgX + width && orgY <= c.m_n32Bottom && c.m_n32Top < orgY + height)
+    if (orgX <= c.m_n32Right && c.m_n32Left < std::int64_t{orgX} + width && orgY <= c.m_n32Bottom &&
+        c.m_n32Top < std::int64_t{orgY} + height)
       c.m_bSelected = Toggled(c.m_bSelected);
   }
 }
@@ -211,7 +214,8 @@ void YOCV::SelectTemplateTexts(int orgX, int orgY, int width, int height, Y_SELE
   for (unsigned i = 0; i < m_Texts.GetNumElements(); ++i) {
     YOCVText& t = m_Texts.GetDataPtr()[i];
     if (!Chosen(mode, t.m_bSelected)) continue;
-    if (orgX <= t.m_n32Right && t.m_n32Left < orgX + width && orgY <= t.m_n32Bottom && t.m_n32Top < orgY + height)
+    if (orgX <= t.m_n32Right && t.m_n32Left < std::int64_t{orgX} + width && orgY <= t.m_n32Bottom &&
+        t.m_n32Top < std::int64_t{orgY} + height)
       t.m_bSelected = Toggled(t.m_bSelected);
   }
 }
