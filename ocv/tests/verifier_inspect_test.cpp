@@ -199,4 +199,121 @@ TEST(VerifierInspect, StatisticsOfGoodSamplesGiveRanges) {
   m.ocv.ClearStatistics();
 }
 
+TEST(VerifierInspect, DefaultTolerancesFollowTheQualityIndicators) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  m.ocv.SetUsedQualityIndicators(OCV_QUALITY_LOCATION);
+  m.ocv.ComputeDefaultTolerances(&m.tmpl, 127);
+  const YOCVText& t = m.ocv.m_Texts[0];
+  EXPECT_EQ(t.m_un32ForegroundAreaTolerance, 0u) << "reset, and not measured";
+  EXPECT_EQ(t.m_f32BackgroundSumTolerance, 0.0f);
+  EXPECT_EQ(t.m_f32CorrelationTolerance, 0.0f);
+  EXPECT_GE(t.m_f32LocationScoreTolerance, 1.0f);
+  EXPECT_EQ(t.m_un32ShiftXStride, 1u);
+  EXPECT_EQ(t.m_un32ShiftYStride, 1u);
+  EXPECT_EQ(t.m_f32ShiftX, 0.0f);
+  EXPECT_EQ(t.m_f32ShiftXTolerance, 30.0f) << "the search range comes back";
+  EXPECT_EQ(t.m_Chars[0].m_un32BackgroundAreaTolerance, 0u);
+  EXPECT_GT(t.m_Chars[0].m_f32LocationScoreTolerance, 0.0f);
+  // With only the location in use a sample with wiped characters still
+  // passes the quality rules it does not use.
+  m.ocv.RateSample();
+  EXPECT_EQ(m.ocv.GetDiagnostics() & ~0x3u, 0u);
+}
+
+TEST(VerifierInspect, QualityRangesFromTwoEqualSamples) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  YImageBW8 sample;
+  ASSERT_TRUE(RenderAt(sample, 3, 2));
+  for (int i = 0; i < 2; ++i) {
+    m.ocv.Inspect(&sample, 127);
+    m.ocv.UpdateStatistics();
+  }
+  m.ocv.AdjustCharsQualityRanges(3.0f, Y_SELECTED_ANY, Y_SELECTED_ANY);
+  m.ocv.AdjustTextsQualityRanges(3.0f, Y_SELECTED_ANY);
+  EXPECT_EQ(YGetError(), 0);
+  const YOCVText& t = m.ocv.m_Texts[0];
+  EXPECT_EQ(t.m_f32LocationScoreTolerance, 0.0f) << "no spread";
+  EXPECT_EQ(t.m_Chars[0].m_f32LocationScoreTolerance, 1.0f) << "characters keep at least 1";
+  EXPECT_EQ(t.m_un32ForegroundAreaTolerance, 1u);
+  EXPECT_EQ(t.m_un32TemplateForegroundArea, t.m_un32SampleForegroundArea + 1);
+  EXPECT_NEAR(t.m_f32CorrelationTolerance, 1.0f - t.m_f32Correlation, 1e-5f);
+  m.ocv.AdjustCharsLocationRanges(1.0f, Y_SELECTED_ANY, Y_SELECTED_ANY);
+  EXPECT_EQ(t.m_Chars[0].m_f32ShiftXTolerance, 0.0f);
+}
+
+TEST(VerifierInspect, ShiftTolerancesOpenToTheFreeRoom) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  const YOCVText& t = m.ocv.m_Texts[0];
+  YImageBW8 big(kW + 100, kH + 40), small(10, 10);
+  m.ocv.AdjustShiftTolerances(&big);
+  EXPECT_FLOAT_EQ(t.m_f32ShiftXTolerance, (kW + 100 - 2 * t.m_f32HalfWidth) / 2);
+  EXPECT_FLOAT_EQ(t.m_f32ShiftYTolerance, (kH + 40 - 2 * t.m_f32HalfHeight) / 2);
+  m.ocv.AdjustShiftTolerances(&small);
+  EXPECT_EQ(t.m_f32ShiftXTolerance, 0.0f);
+  EXPECT_EQ(t.m_f32ShiftYTolerance, 0.0f);
+}
+
+TEST(VerifierInspect, AWindowWhollyOutsideTheSampleIsReported) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  m.ocv.m_Texts[0].m_f32ShiftXBias = 5000;
+  YImageBW8 sample;
+  ASSERT_TRUE(RenderAt(sample, 0, 0));
+  m.ocv.Inspect(&sample, 127);
+  EXPECT_EQ(YGetError(), 11006);
+  EXPECT_NE(m.ocv.m_Texts[0].m_un32Diagnostics & OCV_DIAGNOSTIC_TEXT_NOT_FOUND, 0u);
+}
+
+TEST(VerifierInspect, RatingAgainAfterNewTolerancesNeedsNoSample) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  YImageBW8 sample;
+  ASSERT_TRUE(RenderAt(sample, 0, 0));
+  for (int x = 0; x < kW; ++x)
+    for (int y = 40; y < 44; ++y) *sample.GetImagePtr(x, y) = 255;  // a bar across the text
+  m.ocv.Inspect(&sample, 127);
+  ASSERT_NE(m.ocv.GetDiagnostics(), 0u);
+  YOCVChar loose;
+  loose.ResetParameters();
+  loose.m_f32LocationScoreTolerance = 1e6f;
+  loose.m_un32ForegroundAreaTolerance = loose.m_un32BackgroundAreaTolerance = 100000;
+  loose.m_f32ForegroundSumTolerance = loose.m_f32BackgroundSumTolerance = 1e6f;
+  loose.m_f32CorrelationTolerance = 3;
+  m.ocv.ScatterTextsCharsParameters(loose, Y_SELECTED_ANY, Y_SELECTED_ANY);
+  YOCVText looseText;
+  looseText.ResetParameters();
+  looseText.m_f32LocationScoreTolerance = 1e6f;
+  looseText.m_un32ForegroundAreaTolerance = looseText.m_un32BackgroundAreaTolerance = 1000000;
+  looseText.m_f32ForegroundSumTolerance = looseText.m_f32BackgroundSumTolerance = 1e7f;
+  looseText.m_f32CorrelationTolerance = 3;
+  m.ocv.ScatterTextsParameters(looseText, Y_SELECTED_ANY);
+  m.ocv.RateSample();
+  EXPECT_EQ(m.ocv.GetDiagnostics(), 0u);
+}
+
+TEST(VerifierInspect, LearningAndInspectionNeedTheirInputs) {
+  YOCV m;
+  YImageBW8 img(20, 20);
+  m.Learn(&img);
+  EXPECT_EQ(YGetError(), 1003) << "no blob container";
+  m.Inspect(&img, 128);
+  EXPECT_EQ(YGetError(), 1003) << "nothing learnt";
+  YCodedImage coded;
+  coded.SetThresholdMode(OBJ_COLOR_THRESHOLD);
+  m.CreateTemplateObjects(&coded, Y_SELECTED_ANY);
+  m.SetTemplateImage(&img);
+  m.Learn(&img);
+  EXPECT_EQ(YGetError(), 3017);
+  // A learnt model without texts inspects to nothing.
+  coded.SetThresholdMode(OBJ_SINGLE_THRESHOLD);
+  m.Learn(&img);
+  EXPECT_EQ(YGetError(), 0);
+  m.Inspect(&img, 128);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(m.GetDiagnostics(), 0u);
+}
+
 }  // namespace

@@ -35,6 +35,9 @@ void YOCV::Inspect(YROI<unsigned char>* roi, unsigned int threshold) {
   m_un32Diagnostics = 0;
   const unsigned nTexts = m_Texts.GetNumElements();
   float sumX = 0, sumY = 0;
+  // The image operations that follow clear the error code on entry: a
+  // window outside the sample is reported again at the end.
+  Y_ERRORS outside = 0;
   for (unsigned i = 0; i < nTexts; ++i) {
     YOCVText& t = m_Texts.GetDataPtr()[i];
     // The search window is kept inside the sample; a window wholly outside
@@ -43,7 +46,8 @@ void YOCV::Inspect(YROI<unsigned char>* roi, unsigned int threshold) {
     const int x1 = std::min<std::int64_t>(std::int64_t{x0} + t.m_Roi.GetWidth(), sampleW);
     const int y1 = std::min<std::int64_t>(std::int64_t{y0} + t.m_Roi.GetHeight(), sampleH);
     if (x1 <= x0 || y1 <= y0) {
-      YSetError(11006);
+      outside = 11006;
+      YSetError(outside);
       YTraceError("YOCV::Inspect");
       t.m_Roi.SetPlacement(std::min(x0, sampleW), std::min(y0, sampleH), 0, 0);
       t.m_LocationImage.SetSize(0, 0);
@@ -101,4 +105,5 @@ void YOCV::Inspect(YROI<unsigned char>* roi, unsigned int threshold) {
       m_un32Diagnostics |= OCV_DIAGNOSTIC_BAD_CONTRAST;
     if (t.m_Roi.GetParent()) t.m_Roi.Detach();
   }
+  if (outside && YGetError() == 0) YSetError(outside);
 }
