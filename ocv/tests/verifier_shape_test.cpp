@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "YOCV.h"
+#include "SimdLevels.h"
 #include "YUnits.h"
 
 namespace {
@@ -86,6 +88,60 @@ TEST(VerifierSearch, TiesKeepTheFirstInScanOrder) {
   m.BestShapeTranslation(img, x, y, score, 1, 1);
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 1);
+}
+
+TEST(VerifierSearch, EveryVectorLevelFindsThePlainAnswer) {
+  YOCV m;
+  std::srand(3);
+  YImageBW8 img(131, 47);
+  for (int y = 0; y < 47; ++y)
+    for (int x = 0; x < 131; ++x) *img.GetImagePtr(x, y) = static_cast<unsigned char>(std::rand() & 0xFF);
+  // Large shapes (more points than one 16-bit lane sum holds) and small
+  // ones, strides from 1 to 5, ties in a flat image.
+  struct Case {
+    unsigned white, black, stepX, stepY;
+    bool flat;
+  } cases[] = {{40, 0, 1, 1, false}, {0, 30, 2, 3, false}, {300, 280, 4, 4, false}, {7, 9, 5, 2, false},
+               {600, 0, 3, 1, false}, {10, 10, 1, 1, true}};
+  YImageBW8 flat(131, 47);
+  for (int y = 0; y < 47; ++y)
+    for (int x = 0; x < 131; ++x) *flat.GetImagePtr(x, y) = 77;
+  for (const Case& c : cases) {
+    YImageBW8& im = c.flat ? flat : img;
+    const int pitch = im.GetRowPitch();
+    YOCV::m_WhiteShape.Empty();
+    YOCV::m_BlackShape.Empty();
+    int xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    auto add = [&](YBW32Vector& v) {
+      const int dx = std::rand() % 21 - 10, dy = std::rand() % 11 - 5;
+      xMin = std::min(xMin, dx);
+      xMax = std::max(xMax, dx);
+      yMin = std::min(yMin, dy);
+      yMax = std::max(yMax, dy);
+      v.AddElement(static_cast<unsigned>(dy * pitch + dx));
+    };
+    for (unsigned i = 0; i < c.white; ++i) add(YOCV::m_WhiteShape);
+    for (unsigned i = 0; i < c.black; ++i) add(YOCV::m_BlackShape);
+    YOCV::m_n32ShapeXMin = xMin;
+    YOCV::m_n32ShapeXMax = xMax;
+    YOCV::m_n32ShapeYMin = yMin;
+    YOCV::m_n32ShapeYMax = yMax;
+    int px = 0, py = 0;
+    unsigned ps = 0;
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel level) {
+      int x, y;
+      unsigned score;
+      m.BestShapeTranslation(im, x, y, score, c.stepX, c.stepY);
+      if (level == testsupport::SimdLevel::kPlain) {
+        px = x;
+        py = y;
+        ps = score;
+      }
+      EXPECT_EQ(x, px) << c.white;
+      EXPECT_EQ(y, py) << c.white;
+      EXPECT_EQ(score, ps) << c.white;
+    });
+  }
 }
 
 TEST(VerifierTransform, Coefficients) {

@@ -9,6 +9,7 @@
 #include "YUnits.h"
 #include "core/Numeric.h"
 #include "verifier/Shape.h"
+#include "verifier/ShapeRows.h"
 
 namespace lumarix::ocv {
 namespace {
@@ -163,20 +164,6 @@ void YOCV::TextToShape(YOCVText& text, float scaleX, float scaleY, float shear, 
   bld.Finish();
 }
 
-namespace {
-
-// Shape score at one pixel: one addition per point.
-inline unsigned ScoreAt(const unsigned char* p, const std::int32_t* white, unsigned nw, const std::int32_t* black,
-                        unsigned nb) {
-  unsigned s = 0;
-  for (unsigned i = 0; i < nw; ++i) s += p[white[i]];
-  unsigned dark = 0;
-  for (unsigned i = 0; i < nb; ++i) dark += p[black[i]];
-  return s + 255u * nb - dark;
-}
-
-}  // namespace
-
 void YOCV::BestShapeTranslation(YROI<unsigned char>& roi, int& x, int& y, unsigned int& score, unsigned int stepX,
                                 unsigned int stepY) {
   // A stride of 0 would never advance: it counts as 1.
@@ -190,32 +177,45 @@ void YOCV::BestShapeTranslation(YROI<unsigned char>& roi, int& x, int& y, unsign
   const unsigned char* origin = roi.GetImagePtr(0, 0);
   if (!origin) return;
   const std::int64_t pitch = roi.GetRowPitch();
-  const auto* white = reinterpret_cast<const std::int32_t*>(m_WhiteShape.GetDataPtr());
-  const auto* black = reinterpret_cast<const std::int32_t*>(m_BlackShape.GetDataPtr());
-  const unsigned nw = m_WhiteShape.GetNumElements(), nb = m_BlackShape.GetNumElements();
+  const ShapeOffsets shape{reinterpret_cast<const std::int32_t*>(m_WhiteShape.GetDataPtr()),
+                           m_WhiteShape.GetNumElements(),
+                           reinterpret_cast<const std::int32_t*>(m_BlackShape.GetDataPtr()),
+                           m_BlackShape.GetNumElements()};
   const std::int64_t xEnd = std::int64_t{W} - xMax, yEnd = std::int64_t{H} - yMax;
   unsigned best = 0;
-  int bx = x, by = y;
-  auto visit = [&](std::int64_t yy, std::int64_t xx) {
-    const unsigned s = ScoreAt(origin + yy * pitch + xx, white, nw, black, nb);
-    if (s > best) {
-      best = s;
-      bx = static_cast<int>(xx);
-      by = static_cast<int>(yy);
+  std::int64_t bx = x, by = y;
+  std::vector<std::uint32_t> row;
+  // Positions xs, xs + step ... below xe of row yy, in order; a strict gain
+  // replaces the best, so the first of equal scores stays. Rows of close
+  // positions are scored by the vector bodies all at once.
+  auto scan = [&](std::int64_t yy, std::int64_t xs, std::int64_t xe, unsigned step) {
+    if (xe <= xs) return;
+    const unsigned char* p = origin + yy * pitch + xs;
+    const std::int64_t n = xe - xs;
+    int done = 0;
+    if (step <= 4 && n >= 16 && n < (std::int64_t{1} << 30)) {
+      row.resize(static_cast<std::size_t>(n));
+      done = ShapeRowSimd(p, shape, static_cast<int>(n), row.data());
+    }
+    for (std::int64_t k = 0; k < n; k += step) {
+      const unsigned s = k < done ? row[static_cast<std::size_t>(k)] : ShapeScore(p + k, shape);
+      if (s > best) {
+        best = s;
+        bx = xs + k;
+        by = yy;
+      }
     }
   };
-  for (std::int64_t yy = -std::int64_t{yMin}; yy < yEnd; yy += stepY)
-    for (std::int64_t xx = -std::int64_t{xMin}; xx < xEnd; xx += stepX) visit(yy, xx);
+  for (std::int64_t yy = -std::int64_t{yMin}; yy < yEnd; yy += stepY) scan(yy, -std::int64_t{xMin}, xEnd, stepX);
   if (stepX > 1 || stepY > 1) {
-    const int x0 = bx, y0 = by;
-    const std::int64_t ys = std::max<std::int64_t>(-std::int64_t{yMin}, std::int64_t{y0} - stepY);
-    const std::int64_t ye = std::min<std::int64_t>(yEnd, std::int64_t{y0} + stepY + 1);
-    const std::int64_t xs = std::max<std::int64_t>(-std::int64_t{xMin}, std::int64_t{x0} - stepX);
-    const std::int64_t xe = std::min<std::int64_t>(xEnd, std::int64_t{x0} + stepX + 1);
-    for (std::int64_t yy = ys; yy < ye; ++yy)
-      for (std::int64_t xx = xs; xx < xe; ++xx) visit(yy, xx);
+    const std::int64_t x0 = bx, y0 = by;
+    const std::int64_t ys = std::max<std::int64_t>(-std::int64_t{yMin}, y0 - stepY);
+    const std::int64_t ye = std::min<std::int64_t>(yEnd, y0 + stepY + 1);
+    const std::int64_t xs = std::max<std::int64_t>(-std::int64_t{xMin}, x0 - stepX);
+    const std::int64_t xe = std::min<std::int64_t>(xEnd, x0 + stepX + 1);
+    for (std::int64_t yy = ys; yy < ye; ++yy) scan(yy, xs, xe, 1);
   }
-  x = bx;
-  y = by;
+  x = static_cast<int>(bx);
+  y = static_cast<int>(by);
   score = best;
 }
