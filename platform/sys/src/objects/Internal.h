@@ -1,5 +1,6 @@
 // Private pieces shared by the sys sources.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -7,7 +8,15 @@
 
 namespace lumarix::sys::detail {
 
-enum class Kind : std::uint8_t { Event = 0x11, Mutex = 0x12, Thread = 0x13, File = 0x14, Mapping = 0x15 };
+enum class Kind : std::uint8_t {
+  Event = 0x11,
+  Mutex = 0x12,
+  Thread = 0x13,
+  File = 0x14,
+  Mapping = 0x15,
+  Window = 0x16,
+  Process = 0x17
+};
 
 struct Object {
   explicit Object(Kind k) : kind(k) {}
@@ -28,6 +37,10 @@ struct FdObject : Object {
   bool TryTake();
   int fd;
   bool manual = true;
+  // Every signal is also a release on this counter and every wait that
+  // sees the descriptor ready an acquire: the ordering the eventfd gives,
+  // stated where the thread checker can see it.
+  std::atomic<std::uint64_t> signals{0};
 };
 
 HANDLE Insert(std::shared_ptr<Object> object);

@@ -1,0 +1,136 @@
+// Hidden windows, their message loops and messages sent across threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "Sys.h"
+
+using namespace lumarix::sys;
+
+namespace {
+
+constexpr std::uint32_t kAdd = WM_USER + 1, kNote = WM_USER + 2, kAsk = WM_USER + 3;
+
+// A thread that owns one hidden window and runs the usual loop until
+// WM_QUIT; it records what its procedure saw and on which thread.
+struct WindowThread {
+  explicit WindowThread(const char* name, WndProc extra = nullptr) {
+    ready = CreateEvent(true, false);
+    thread = CreateThread(
+        [this, name, extra] {
+          hwnd = CreateHiddenWindow(name, [this, extra](HWND h, std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
+            {
+              std::lock_guard lock(mu);
+              seen.push_back(m);
+              threads.push_back(GetCurrentThreadId());
+            }
+            if (m == kAdd) return static_cast<std::intptr_t>(w) + l;
+            if (m == WM_DESTROY) PostQuitMessage(5);
+            if (extra && m == kAsk) return extra(h, m, w, l);
+            return DefWindowProc(h, m, w, l);
+          });
+          SetEvent(ready);
+          Msg msg{};
+          int r;
+          while ((r = GetMessage(&msg)) > 0) DispatchMessage(&msg);
+          return r == 0 ? static_cast<std::uint32_t>(msg.wParam) : 99u;
+        },
+        &id);
+    WaitForSingleObject(ready, 5000);
+  }
+  ~WindowThread() {
+    CloseHandle(thread);
+    CloseHandle(ready);
+  }
+  std::vector<std::uint32_t> Seen() {
+    std::lock_guard lock(mu);
+    return seen;
+  }
+  HANDLE ready, thread;
+  std::uint32_t id = 0;
+  std::atomic<HWND> hwnd{kNullHandle};
+  std::mutex mu;
+  std::vector<std::uint32_t> seen, threads;
+};
+
+TEST(SysWindows, MessagesRunOnTheWindowsThreadUntilCloseEndsTheLoop) {
+  WindowThread w("SysTestWindow");
+  const HWND h = FindWindow("SysTestWindow");
+  ASSERT_NE(h, kNullHandle);
+  EXPECT_EQ(h, w.hwnd.load());
+  EXPECT_EQ(GetWindowThreadId(h), w.id);
+  EXPECT_EQ(CreateHiddenWindow("SysTestWindow", DefWindowProc), kNullHandle);  // names are unique
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(DestroyWindow(h));  // not this thread's window
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  EXPECT_TRUE(PostMessage(h, kNote, 0, 0));
+  EXPECT_EQ(SendMessage(h, kAdd, 40, 2), 42);  // waits for the answer
+  EXPECT_TRUE(PostMessage(h, WM_CLOSE, 0, 0));  // after the note, in posting order
+  ASSERT_EQ(WaitForSingleObject(w.thread, 5000), WAIT_OBJECT_0);
+  std::uint32_t code = 0;
+  EXPECT_TRUE(GetExitCodeThread(w.thread, &code));
+  EXPECT_EQ(code, 5u);  // WM_QUIT carried PostQuitMessage's code
+  const auto seen = w.Seen();
+  for (std::uint32_t m : {kNote, kAdd, WM_CLOSE, WM_DESTROY})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), m), seen.end()) << m;
+  for (std::uint32_t t : w.threads) EXPECT_EQ(t, w.id);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(FindWindow("SysTestWindow"), kNullHandle);
+  EXPECT_EQ(SendMessage(h, kAdd, 1, 1), 0);
+  EXPECT_FALSE(PostMessage(h, kNote, 0, 0));
+}
+
+TEST(SysWindows, ThreadsSendingToEachOtherDoNotDeadlock) {
+  // The main thread's window answers 7; the worker's window, asked from
+  // the main thread, asks the main thread's window in turn.
+  const HWND mine = CreateHiddenWindow("", [](HWND, std::uint32_t m, std::uintptr_t, std::intptr_t) {
+    return static_cast<std::intptr_t>(m == kAdd ? 7 : 0);
+  });
+  ASSERT_NE(mine, kNullHandle);
+  WindowThread w("SysTestAsker", [mine](HWND, std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return SendMessage(mine, kAdd, 0, 0) + 1;
+  });
+  EXPECT_EQ(SendMessage(w.hwnd.load(), kAsk, 0, 0), 8);
+  EXPECT_EQ(SendMessage(mine, kAdd, 0, 0), 7);  // on its own thread: a direct call
+  SendMessage(w.hwnd.load(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(w.thread, 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(DestroyWindow(mine));
+}
+
+TEST(SysWindows, SenderToAThreadThatEndsWithoutPumpingGetsZero) {
+  const HANDLE ready = CreateEvent(true, false);
+  std::atomic<HWND> hwnd{kNullHandle};
+  const HANDLE t = CreateThread([&] {
+    hwnd = CreateHiddenWindow("SysTestIdle", DefWindowProc);
+    SetEvent(ready);
+    Sleep(30);
+    return 0u;  // never looks at its queue
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(SendMessage(hwnd.load(), kAdd, 1, 2), 0);
+  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_FALSE(IsWindow(hwnd.load()));  // the thread's windows ended with it
+  EXPECT_EQ(FindWindow("SysTestIdle"), kNullHandle);
+  CloseHandle(t);
+  CloseHandle(ready);
+}
+
+TEST(SysWindows, GetMessageDeliversThreadMessagesAndQuit) {
+  ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), kNote, 3, -4));
+  PostQuitMessage(9);
+  Msg msg{};
+  EXPECT_EQ(GetMessage(&msg), 1);
+  EXPECT_EQ(msg.message, kNote);
+  EXPECT_EQ(msg.lParam, -4);
+  EXPECT_EQ(msg.hwnd, kNullHandle);
+  EXPECT_EQ(DispatchMessage(&msg), 0);
+  EXPECT_EQ(GetMessage(&msg), 0);
+  EXPECT_EQ(msg.wParam, 9u);
+  EXPECT_EQ(GetMessage(nullptr), -1);
+}
+
+}  // namespace
