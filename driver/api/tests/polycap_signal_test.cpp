@@ -194,7 +194,7 @@ namespace {
 // process (application threads and signal threads alike) be in progress at
 // once.
 TEST_F(PolycapSignals, PendingControlsCompleteOneAtATime) {
-  device->CompleteLater(true);
+  device->CompleteLater(true, 200);  // long enough for a second control to overlap
   std::int32_t board[2 * 69] = {};
   std::int32_t count = 0;
   ASSERT_EQ(PolycapSystemGetBoardInfo(board, 2, &count), 0);

@@ -48,12 +48,15 @@ class SimPolycap : public sys::Device {
   };
   bool Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                std::uint32_t* returned) override;
-  bool CompletesLater(std::uint32_t code) override { return completeLater_.load(); }
+  bool CompletesLater(std::uint32_t code) override;
 
-  // Overlapped controls complete later on a device thread, each after a
-  // short delay; the largest number of controls seen in progress at once
-  // is kept.
-  void CompleteLater(bool later) { completeLater_ = later; }
+  // Overlapped controls complete later on the device's thread, each after
+  // `delayUs` more. The largest number of controls in progress at once
+  // (from their issue to their completion) is kept.
+  void CompleteLater(bool later, std::uint32_t delayUs = 0) {
+    delayUs_ = delayUs;
+    completeLater_ = later;
+  }
   int MostControlsAtOnce() const { return mostAtOnce_.load(); }
 
   // Test controls.
@@ -92,8 +95,10 @@ class SimPolycap : public sys::Device {
   bool Handle(std::uint32_t code, const std::uint32_t* in, std::uint32_t inSize, std::uint32_t* out,
               std::uint32_t outSize);
   void Notify(AppSet& a, std::uint32_t signal);
+  void Enter();
 
   std::atomic<bool> completeLater_{false};
+  std::atomic<std::uint32_t> delayUs_{0};
   std::atomic<int> atOnce_{0}, mostAtOnce_{0};
   std::mutex m_;
   std::vector<Logged> log_;

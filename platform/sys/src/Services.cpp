@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -103,6 +104,52 @@ struct DeviceEntry {
 std::mutex g_devicesLock;
 std::map<std::string, DeviceEntry> g_devices;
 
+// The thread of an open device that completes its pending controls, one
+// at a time in the order they were issued. Closing the device completes
+// those still queued first.
+class Completer {
+ public:
+  ~Completer() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
+  }
+  // Throws when no thread can be started.
+  void Queue(std::function<void()> job) {
+    std::lock_guard lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    jobs_.push_back(std::move(job));
+    cv_.notify_one();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 struct FileObject : detail::Object {
   FileObject() : Object(detail::Kind::File) {}
   ~FileObject() override {
@@ -112,6 +159,7 @@ struct FileObject : detail::Object {
   }
   std::string name;
   std::shared_ptr<Device> device;
+  Completer completer;  // last member: its thread ends before the rest goes
 };
 }  // namespace
 
@@ -253,13 +301,14 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  std::shared_ptr<Device> dev = static_cast<FileObject&>(*o).device;
+  auto& file = static_cast<FileObject&>(*o);
+  std::shared_ptr<Device> dev = file.device;
   if (overlapped && dev->CompletesLater(code)) {
     if (overlapped->hEvent) ResetEvent(overlapped->hEvent);
     overlapped->bytes = 0;
     overlapped->status.store(ERROR_IO_PENDING);
     try {
-      std::thread([dev, code, in, inSize, out, outSize, overlapped] {
+      file.completer.Queue([dev, code, in, inSize, out, outSize, overlapped] {
         std::uint32_t n = 0;
         const bool ok = dev->Control(code, in, inSize, out, outSize, &n);
         const HANDLE event = overlapped->hEvent;
@@ -268,7 +317,7 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
         // event follows, so a waiter woken by it finds the call complete.
         overlapped->status.store(ok ? 0 : ERROR_GEN_FAILURE, std::memory_order_release);
         if (event) SetEvent(event);
-      }).detach();
+      });
     } catch (...) {
       overlapped->status.store(ERROR_GEN_FAILURE);
       if (overlapped->hEvent) SetEvent(overlapped->hEvent);

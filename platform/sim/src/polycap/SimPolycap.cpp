@@ -48,18 +48,30 @@ int SysInfoSlot(std::uint32_t sub, bool* write) {
 }
 }  // namespace
 
-bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                         std::uint32_t outSize, std::uint32_t* returned) {
-  // Counts the controls in progress before the device's own lock, so that
-  // callers that do not serialise their controls show up.
+void SimPolycap::Enter() {
   const int atOnce = ++atOnce_;
   for (int most = mostAtOnce_.load(); atOnce > most && !mostAtOnce_.compare_exchange_weak(most, atOnce);) {
   }
+}
+
+bool SimPolycap::CompletesLater(std::uint32_t) {
+  if (!completeLater_.load()) return false;
+  Enter();
+  return true;
+}
+
+bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                         std::uint32_t outSize, std::uint32_t* returned) {
+  // Counts the controls in progress before the device's own lock, so that
+  // callers that do not serialise their controls show up. One that
+  // completes later was counted when it was issued.
+  if (!completeLater_.load()) Enter();
   struct Leave {
     std::atomic<int>& n;
     ~Leave() { --n; }
   } leave{atOnce_};
-  if (completeLater_.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  if (const std::uint32_t us = delayUs_.load(); us && completeLater_.load())
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
   std::lock_guard lock(m_);
   const auto* bytes = static_cast<const std::uint8_t*>(in);
   log_.push_back({code, std::vector<std::uint8_t>(bytes, bytes + (in ? inSize : 0))});
