@@ -101,18 +101,38 @@ FdObject::~FdObject() {
 }
 void FdObject::Signal() {
   signals.fetch_add(1, std::memory_order_release);
-  std::uint64_t one = 1;
-  (void)!write(fd, &one, sizeof one);
+  std::lock_guard lock(state_);
+  std::uint64_t v = 1;
+  if (shared_) {
+    // A boolean state: setting a set event leaves one release pending.
+    (void)!read(fd, &v, sizeof v);
+    v = 1;
+  } else if (set_) {
+    return;
+  }
+  (void)!write(fd, &v, sizeof v);
+  set_ = true;
 }
 void FdObject::Drain() {
+  std::lock_guard lock(state_);
+  if (!shared_ && !set_) return;
   std::uint64_t v;
   (void)!read(fd, &v, sizeof v);
+  set_ = false;
 }
 bool FdObject::TryTake() {
   (void)signals.load(std::memory_order_acquire);
   if (manual) return true;
+  std::lock_guard lock(state_);
+  if (!shared_ && !set_) return false;
   std::uint64_t v;
-  return read(fd, &v, sizeof v) == sizeof v;
+  if (read(fd, &v, sizeof v) != sizeof v) return false;
+  set_ = false;
+  return true;
+}
+void FdObject::Share() {
+  std::lock_guard lock(state_);
+  shared_ = true;
 }
 
 }  // namespace detail
@@ -278,11 +298,7 @@ bool SetEvent(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  auto& e = static_cast<detail::FdObject&>(*o);
-  // A boolean state: setting a set event leaves one release pending.
-  std::uint64_t v;
-  if (read(e.fd, &v, sizeof v) != sizeof v) v = 0;
-  e.Signal();
+  static_cast<detail::FdObject&>(*o).Signal();
   return true;
 }
 
