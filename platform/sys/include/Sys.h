@@ -87,7 +87,7 @@ struct Msg {
   std::uint32_t message;
   std::uintptr_t wParam;
   std::intptr_t lParam;
-  HWND hwnd = kNullHandle;  // null for thread messages and timers
+  HWND hwnd = kNullHandle;  // null for thread messages and thread timers
 };
 constexpr std::uint32_t WM_DESTROY = 0x0002;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
@@ -247,6 +247,11 @@ namespace lumarix::sys {
 constexpr std::uint32_t WM_TIMER = 0x0113;
 bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs);
 bool KillTimer(std::uintptr_t id);
+// A window's timers: WM_TIMER carries the window, so DispatchMessage hands
+// it to the window's procedure. Only the window's thread may set or kill
+// them; destroying the window kills them.
+bool SetTimer(HWND hwnd, std::uintptr_t id, std::uint32_t elapseMs);
+bool KillTimer(HWND hwnd, std::uintptr_t id);
 }  // namespace lumarix::sys
 
 namespace lumarix::sys {

@@ -55,7 +55,8 @@ struct Queue {
   std::mutex m;
   std::deque<Msg> msgs;
   std::deque<std::shared_ptr<Sent>> sent;
-  std::map<std::uintptr_t, Timer> timers;  // only the owning thread touches these
+  // By window (null for the thread's own) and id.
+  std::map<std::pair<HWND, std::uintptr_t>, Timer> timers;
   bool closed = false;                      // its thread has ended
   int fd;      // readable while anything is queued (message-aware waits)
   int sentFd;  // readable while sent messages wait (a sender's own wait)
@@ -201,9 +202,9 @@ bool PeekMessage(Msg* msg, bool remove) {
   std::lock_guard lock(q->m);
   if (q->msgs.empty()) {
     const std::uint32_t now = GetTickCount();
-    for (auto& [id, t] : q->timers) {
+    for (auto& [key, t] : q->timers) {
       if (static_cast<std::int32_t>(t.due - now) > 0) continue;
-      if (msg) *msg = {WM_TIMER, id, 0, kNullHandle};
+      if (msg) *msg = {WM_TIMER, key.second, 0, key.first};
       if (remove) t.due = now + t.elapse;
       return true;
     }
@@ -245,17 +246,31 @@ void PostQuitMessage(int exitCode) {
   PostThreadMessage(GetCurrentThreadId(), WM_QUIT, static_cast<std::uintptr_t>(exitCode), 0);
 }
 
-bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs) {
+bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs) { return SetTimer(kNullHandle, id, elapseMs); }
+bool KillTimer(std::uintptr_t id) { return KillTimer(kNullHandle, id); }
+
+namespace {
+// A window's timers belong to its thread, which alone may set them.
+bool TimerOwner(HWND hwnd) {
+  if (hwnd == kNullHandle || GetWindowThreadId(hwnd) == GetCurrentThreadId()) return true;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+}  // namespace
+
+bool SetTimer(HWND hwnd, std::uintptr_t id, std::uint32_t elapseMs) {
+  if (!TimerOwner(hwnd)) return false;
   auto q = QueueOf(GetCurrentThreadId(), true);
   std::lock_guard lock(q->m);
-  q->timers[id] = {elapseMs, GetTickCount() + elapseMs};
+  q->timers[{hwnd, id}] = {elapseMs, GetTickCount() + elapseMs};
   return true;
 }
 
-bool KillTimer(std::uintptr_t id) {
+bool KillTimer(HWND hwnd, std::uintptr_t id) {
+  if (!TimerOwner(hwnd)) return false;
   auto q = QueueOf(GetCurrentThreadId(), true);
   std::lock_guard lock(q->m);
-  return q->timers.erase(id) != 0;
+  return q->timers.erase({hwnd, id}) != 0;
 }
 
 HWND CreateHiddenWindow(const std::string& name, WndProc proc) {
@@ -290,6 +305,11 @@ bool DestroyWindow(HWND hwnd) {
     return false;
   }
   w->proc(hwnd, WM_DESTROY, 0, 0);
+  {
+    auto q = QueueOf(w->thread, true);
+    std::lock_guard lock(q->m);
+    std::erase_if(q->timers, [hwnd](const auto& t) { return t.first.first == hwnd; });
+  }
   RemoveWindow(hwnd);
   return true;
 }

@@ -134,3 +134,45 @@ TEST(SysWindows, GetMessageDeliversThreadMessagesAndQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysWindows, WindowTimersReachTheProcedureAndEndWithTheWindow) {
+  std::uint64_t now = 5000;
+  SetTickSource([&now] { return now; });
+  std::vector<std::uintptr_t> ticks;
+  const HWND h = CreateHiddenWindow("", [&](HWND, std::uint32_t m, std::uintptr_t w, std::intptr_t) {
+    if (m == WM_TIMER) ticks.push_back(w);
+    return std::intptr_t{0};
+  });
+  ASSERT_TRUE(SetTimer(h, 3, 100));
+  ASSERT_TRUE(SetTimer(3, 50));  // the thread's own timer with the same id is another timer
+  now += 100;
+  Msg msg{};
+  int dispatched = 0;
+  while (PeekMessage(&msg, true)) {
+    if (msg.hwnd) {
+      EXPECT_EQ(msg.hwnd, h);
+    }
+    DispatchMessage(&msg);
+    ++dispatched;
+  }
+  EXPECT_EQ(dispatched, 2);
+  EXPECT_EQ(ticks, std::vector<std::uintptr_t>{3});
+  EXPECT_TRUE(KillTimer(3));
+  std::atomic<bool> refused{false};
+  const HANDLE t = CreateThread([&] {
+    refused = !SetTimer(h, 4, 10) && GetLastError() == ERROR_ACCESS_DENIED;
+    return 0u;
+  });
+  WaitForSingleObject(t, 5000);
+  CloseHandle(t);
+  EXPECT_TRUE(refused.load());
+  EXPECT_TRUE(DestroyWindow(h));
+  now += 1000;
+  EXPECT_FALSE(PeekMessage(&msg, true));  // the window's timer went with it
+  EXPECT_FALSE(KillTimer(h, 3));
+  SetTickSource(nullptr);
+}
+
+}  // namespace
