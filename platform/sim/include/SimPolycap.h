@@ -101,7 +101,10 @@ class SimPolycap : public sys::Device {
   std::atomic<std::uint32_t> delayUs_{0};
   std::atomic<int> atOnce_{0}, mostAtOnce_{0};
   std::mutex m_;
-  std::vector<Logged> log_;
+  // The latest controls; the oldest go first once kLogLimit are held, so a
+  // long run keeps a bounded log.
+  static constexpr std::size_t kLogLimit = 1u << 16;
+  std::deque<Logged> log_;
   std::set<std::uint32_t> fail_;
   std::map<std::uint32_t, int> failAfter_;
   std::map<std::uint32_t, AppSet> apps_;

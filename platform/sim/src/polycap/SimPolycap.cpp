@@ -74,6 +74,7 @@ bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSiz
     std::this_thread::sleep_for(std::chrono::microseconds(us));
   std::lock_guard lock(m_);
   const auto* bytes = static_cast<const std::uint8_t*>(in);
+  if (log_.size() >= kLogLimit) log_.pop_front();
   log_.push_back({code, std::vector<std::uint8_t>(bytes, bytes + (in ? inSize : 0))});
   if (returned) *returned = 0;
   if (fail_.count(code)) return false;
@@ -297,7 +298,7 @@ void SimPolycap::FailAfter(std::uint32_t code, int okCount) {
 }
 std::vector<SimPolycap::Logged> SimPolycap::Log() {
   std::lock_guard lock(m_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 std::vector<SimPolycap::Logged> SimPolycap::LogOf(std::uint32_t code) {
   std::lock_guard lock(m_);
