@@ -42,9 +42,9 @@ HANDLE CreateEvent(bool manualReset, bool initialState);
 bool SetEvent(HANDLE h);
 bool ResetEvent(HANDLE h);
 
-// Waits. Events, threads (signalled once ended) and mutexes can be waited on
-// alone; wait-any takes events and threads (at most 64) and returns
-// WAIT_OBJECT_0 + the lowest signalled index.
+// Waits. Events, threads and processes (signalled once ended) and mutexes
+// can be waited on alone; wait-any takes events, threads and processes (at
+// most 64) and returns WAIT_OBJECT_0 + the lowest signalled index.
 std::uint32_t WaitForSingleObject(HANDLE h, std::uint32_t ms);
 std::uint32_t WaitForMultipleObjects(std::uint32_t count, const HANDLE* handles, std::uint32_t ms);
 // As wait-any; returns WAIT_OBJECT_0 + count when the calling thread's
