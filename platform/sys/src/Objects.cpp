@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -240,18 +241,20 @@ std::uint32_t WaitFds(std::uint32_t count, const HANDLE* handles, int extraFd, s
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<FdObject>> objs;
-  std::vector<pollfd> fds;
+  // On the stack: the signal threads wait once per record.
+  std::array<std::shared_ptr<FdObject>, kMaxWaitObjects> objs;
+  std::array<pollfd, kMaxWaitObjects + 1> fds;
+  std::size_t n = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     auto o = FdOf(handles[i]);
     if (!o) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    fds.push_back({o->fd, POLLIN, 0});
-    objs.push_back(std::move(o));
+    fds[n++] = {o->fd, POLLIN, 0};
+    objs[i] = std::move(o);
   }
-  if (extraFd >= 0) fds.push_back({extraFd, POLLIN, 0});
+  if (extraFd >= 0) fds[n++] = {extraFd, POLLIN, 0};
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
   for (;;) {
@@ -260,7 +263,7 @@ std::uint32_t WaitFds(std::uint32_t count, const HANDLE* handles, int extraFd, s
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       timeout = left > 0 ? static_cast<int>(left) : 0;
     }
-    const int r = poll(fds.data(), fds.size(), timeout);
+    const int r = poll(fds.data(), n, timeout);
     if (r < 0) {
       if (errno == EINTR) continue;
       SetLastError(ERROR_GEN_FAILURE);
