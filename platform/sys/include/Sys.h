@@ -26,6 +26,7 @@ constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
 constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
+constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
 constexpr std::uint32_t ERROR_NOT_OWNER = 288;
@@ -118,6 +119,11 @@ bool PostMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::i
 // messages sent to the waiting thread meanwhile); 0 when the window or its
 // thread is gone.
 std::intptr_t SendMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+// As SendMessage, waiting at most `ms` for another thread's answer: false
+// (ERROR_TIMEOUT) when it has not come, or when the window is gone
+// (ERROR_INVALID_HANDLE); the answer goes to *result.
+bool SendMessageTimeout(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                        std::uint32_t ms, std::intptr_t* result);
 // WM_CLOSE destroys the window; everything else gives 0.
 std::intptr_t DefWindowProc(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 

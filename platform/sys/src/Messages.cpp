@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -342,21 +343,33 @@ bool PostMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::i
   return true;
 }
 
-std::intptr_t SendMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+bool SendMessageTimeout(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                        std::uint32_t ms, std::intptr_t* result) {
+  if (result) *result = 0;
   auto w = WindowOf(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return false;
   }
   const std::uint32_t self = GetCurrentThreadId();
-  if (w->thread == self) return w->proc(hwnd, message, wParam, lParam);
+  if (w->thread == self) {
+    const std::intptr_t r = w->proc(hwnd, message, wParam, lParam);
+    if (result) *result = r;
+    return true;
+  }
   auto target = QueueOf(w->thread, false);
   auto s = std::make_shared<Sent>();
-  if (!target || s->done < 0) return 0;
+  if (!target || s->done < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   s->msg = {message, wParam, lParam, hwnd};
   {
     std::lock_guard lock(target->m);
-    if (target->closed) return 0;
+    if (target->closed) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
     target->sent.push_back(s);
     Wake(target->sentFd);
     Wake(target->fd);
@@ -364,15 +377,39 @@ std::intptr_t SendMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wPara
   // While waiting, run what other threads send to this one, so that two
   // threads sending to each other do not wait for ever.
   auto own = QueueOf(self, true);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
   for (;;) {
     {
       std::lock_guard lock(s->m);
-      if (s->finished) return s->result;
+      if (s->finished) {
+        if (result) *result = s->result;
+        return true;
+      }
+    }
+    int timeout = -1;
+    if (ms != INFINITE) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // The message stays queued; whenever it runs, its result is dropped.
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+      }
+      timeout = static_cast<int>(left);
     }
     pollfd fds[2] = {{s->done, POLLIN, 0}, {own->sentFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return 0;
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return false;
+    }
     if (fds[1].revents & POLLIN) RunSent(*own);
   }
+}
+
+std::intptr_t SendMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+  std::intptr_t r = 0;
+  SendMessageTimeout(hwnd, message, wParam, lParam, INFINITE, &r);
+  return r;
 }
 
 std::intptr_t DefWindowProc(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {

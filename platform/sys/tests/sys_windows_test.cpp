@@ -69,6 +69,9 @@ TEST(SysWindows, MessagesRunOnTheWindowsThreadUntilCloseEndsTheLoop) {
 
   EXPECT_TRUE(PostMessage(h, kNote, 0, 0));
   EXPECT_EQ(SendMessage(h, kAdd, 40, 2), 42);  // waits for the answer
+  std::intptr_t r = 0;
+  EXPECT_TRUE(SendMessageTimeout(h, kAdd, 5, 6, 5000, &r));
+  EXPECT_EQ(r, 11);
   EXPECT_TRUE(PostMessage(h, WM_CLOSE, 0, 0));  // after the note, in posting order
   ASSERT_EQ(WaitForSingleObject(w.thread, 5000), WAIT_OBJECT_0);
   std::uint32_t code = 0;
@@ -102,21 +105,32 @@ TEST(SysWindows, ThreadsSendingToEachOtherDoNotDeadlock) {
 }
 
 TEST(SysWindows, SenderToAThreadThatEndsWithoutPumpingGetsZero) {
-  const HANDLE ready = CreateEvent(true, false);
+  const HANDLE ready = CreateEvent(true, false), release = CreateEvent(true, false);
   std::atomic<HWND> hwnd{kNullHandle};
   const HANDLE t = CreateThread([&] {
     hwnd = CreateHiddenWindow("SysTestIdle", DefWindowProc);
     SetEvent(ready);
-    Sleep(30);
+    WaitForSingleObject(release, 5000);
     return 0u;  // never looks at its queue
   });
   ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(SendMessage(hwnd.load(), kAdd, 1, 2), 0);
+  std::intptr_t r = 77;
+  EXPECT_FALSE(SendMessageTimeout(hwnd.load(), kAdd, 1, 2, 0, &r));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(r, 0);
+  const HANDLE releaser = CreateThread([&] {
+    Sleep(20);
+    SetEvent(release);
+    return 0u;
+  });
+  EXPECT_EQ(SendMessage(hwnd.load(), kAdd, 1, 2), 0);  // answered by the thread's end
   EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
   EXPECT_FALSE(IsWindow(hwnd.load()));  // the thread's windows ended with it
   EXPECT_EQ(FindWindow("SysTestIdle"), kNullHandle);
-  CloseHandle(t);
-  CloseHandle(ready);
+  EXPECT_FALSE(SendMessageTimeout(hwnd.load(), kAdd, 1, 2, 10, &r));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  WaitForSingleObject(releaser, 5000);
+  for (HANDLE h : {t, releaser, ready, release}) CloseHandle(h);
 }
 
 TEST(SysWindows, GetMessageDeliversThreadMessagesAndQuit) {
