@@ -13,7 +13,8 @@ namespace {
 // Starts the service when it is not running (failures are silent: the
 // device open decides), opens the device and builds the manager.
 std::unique_ptr<Manager> Connect() {
-  if (!sys::ServiceRunning("POLYCAP")) sys::StartService("POLYCAP");
+  std::uint32_t state = 0;
+  if (!sys::QueryServiceStatus("POLYCAP", &state) || state == sys::SERVICE_STOPPED) sys::StartService("POLYCAP");
   const sys::HANDLE device = sys::CreateFileA("\\\\.\\Polycap");
   if (device == sys::kNullHandle) return nullptr;
   g_device = device;
@@ -31,7 +32,15 @@ void CloseDevice() {
   g_device = sys::kNullHandle;
 }
 
+// Runs when the library is unloaded or the process ends.
+__attribute__((destructor)) void Detach() { ProcessDetach(); }
+
 }  // namespace
+
+void lumarix::polycap::ProcessDetach() {
+  if (Manager* m = g_manager.load()) m->StopSignalThreads();
+  CloseDevice();
+}
 
 extern "C" {
 

@@ -66,6 +66,11 @@ bool Manager::Initialize() {
   return true;
 }
 
+void Manager::StopSignalThreads() {
+  for (auto& h : handlers_)
+    if (h) h->Stop();
+}
+
 bool Manager::Terminate() {
   AcquisitionStop();
   for (auto& h : handlers_) {

@@ -48,6 +48,8 @@ class Manager {
 
   bool Initialize();
   bool Terminate();
+  // Ends the signal threads (their handlers stay); no device control.
+  void StopSignalThreads();
 
   std::int32_t SurfaceCreate(PolycapSurfaceInfo* info);
   std::int32_t SurfaceDelete(std::uint32_t number);
@@ -88,6 +90,11 @@ class Manager {
   sys::HANDLE createMutex_ = sys::kNullHandle;
   std::array<std::shared_ptr<EventHandler>, 10> handlers_;
 };
+
+// What unloading the library does: the device handle is closed, and the
+// signal threads of a manager still alive are ended first, so that no
+// thread runs in an unloaded library. The manager itself stays.
+void ProcessDetach();
 
 // Process-wide state.
 extern std::atomic<Manager*> g_manager;
