@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "SimChannels.h"
 #include "Sys.h"
 
 namespace lumarix::sim {
@@ -58,8 +59,11 @@ class SimPolycap : public sys::Device {
   std::size_t PendingRecords(std::uint32_t app, std::uint32_t signal);
   std::size_t Completed(std::uint32_t app, std::uint32_t signal);
   bool SurfaceRegistered(std::int32_t n);
+  // The channels: clusters, register sets, programs and the camera.
+  SimChannels& Channels() { return *channels_; }
 
  private:
+  friend class SimChannels;
   struct Record {
     std::uint32_t w[8];
   };
@@ -90,6 +94,7 @@ class SimPolycap : public sys::Device {
   std::int32_t forcedSurface_ = -1;
   std::vector<SimBoard> boards_;
   std::uint32_t sequence_ = 0;
+  std::shared_ptr<SimChannels> channels_ = std::make_shared<SimChannels>(*this);
 };
 
 // Registers the service "POLYCAP", whose start registers the device
