@@ -13,3 +13,4 @@
 #include "YOCV.h"
 #include "YOCR.h"
 #include "YMatrixCode.h"
+#include "YAcquisition.h"
