@@ -1,6 +1,7 @@
 // Acquisition: building one surface's DMA program, and grab latency and
-// live frame time on both drivers (the NT device whose interpreter runs
-// the programs, and the multi-board driver under the acquisition library).
+// the time of ten live frames on both drivers (the NT device whose
+// interpreter runs the programs, and the multi-board driver under the
+// acquisition library).
 // Neither has an OpenCV counterpart: the grab rows are set against one
 // frame copied by cv::Mat::copyTo, the least any grab costs.
 #include <atomic>
@@ -137,6 +138,14 @@ int main(int argc, char** argv) {
         .Ours([ch] { ch->Frame(); })
         .Peer("cv::Mat::copyTo, 1 frame", [&frame, &copy] { frame.copyTo(copy); })
         .NotComparable("DMA program run on a synthetic frame + signal");
+    suite.Row("Live 10 frames, NT device", cases[k].label)
+        .Ours([ch] {
+          for (int i = 0; i < 10; ++i) ch->Frame();
+        })
+        .Peer("cv::Mat::copyTo, 10 frames", [&frame, &copy] {
+          for (int i = 0; i < 10; ++i) frame.copyTo(copy);
+        })
+        .NotComparable("ten program runs, each signalled");
     suite.Row("Grab, YOpc", cases[k].label)
         .Ours([cluster] { cluster->Grab(); })
         .Peer("cv::Mat::copyTo, 1 frame", [&frame, &copy] { frame.copyTo(copy); })

@@ -18,6 +18,9 @@ class SimPolycap;
 // video line number (both little-endian).
 struct SimCamera {
   static std::uint8_t Byte(std::uint32_t frame, std::uint32_t videoLine, std::uint32_t plane, std::uint32_t x);
+  // Bytes x .. x + count - 1 of a line.
+  static void Fill(std::uint8_t* out, std::uint32_t frame, std::uint32_t videoLine, std::uint32_t plane,
+                   std::uint32_t x, std::uint32_t count);
 };
 
 // One DMA program as the device received it.

@@ -70,6 +70,19 @@ std::uint8_t SimCamera::Byte(std::uint32_t frame, std::uint32_t videoLine, std::
   return static_cast<std::uint8_t>(videoLine + x * 5 + plane * 85);
 }
 
+void SimCamera::Fill(std::uint8_t* out, std::uint32_t frame, std::uint32_t videoLine, std::uint32_t plane,
+                     std::uint32_t x, std::uint32_t count) {
+  std::uint32_t k = 0;
+  for (; k < count && plane == 0 && x + k < 6; ++k) out[k] = Byte(frame, videoLine, plane, x + k);
+  if (plane == 0) {
+    const std::uint32_t base = videoLine * 3;
+    for (; k < count; ++k) out[k] = static_cast<std::uint8_t>(base + x + k);
+  } else {
+    const std::uint32_t base = videoLine + plane * 85;
+    for (; k < count; ++k) out[k] = static_cast<std::uint8_t>(base + (x + k) * 5);
+  }
+}
+
 bool RunRiscProgram(const SimProgram& p,
                     const std::function<bool(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                              std::uint32_t)>& write) {
@@ -219,8 +232,7 @@ std::int32_t SimChannels::AcquireFrame(std::uint32_t app, std::uint32_t channel,
                           std::uint32_t n) {
           const std::int64_t at = Translate(l, surface, a, n);
           if (at < 0) return false;
-          for (std::uint32_t k = 0; k < n; ++k)
-            l.base[at + k] = SimCamera::Byte(frame, line, plane, x + k);
+          SimCamera::Fill(l.base + at, frame, line, plane, x, n);
           return true;
         });
     if (!ok) return -1;
