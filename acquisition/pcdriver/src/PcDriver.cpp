@@ -34,9 +34,11 @@ struct Object {
   std::map<std::uint32_t, Value> params;
   PcCallback callback = nullptr;
   void* context = nullptr;
-  // Channels: the frame thread and its stop request.
+  // Channels: the frame thread (made at the first start, idle while the
+  // channel is stopped), a running run and a request to stop it.
   std::thread thread;
-  bool running = false, stop = false;
+  std::thread::id threadId;
+  bool running = false, stop = false, quit = false;
   std::int64_t target = 0;  // frame counter value that ends the run (0: endless)
 };
 
@@ -148,19 +150,31 @@ void Deliver(const std::shared_ptr<Object>& ch, std::unique_lock<std::mutex>& lo
   lock.lock();
 }
 
+bool OnFrameThread(const Object& ch) { return ch.threadId == std::this_thread::get_id(); }
+
 void FrameThread(std::shared_ptr<Object> ch) {
   Driver& d = D();
   std::unique_lock lock(d.m);
   for (;;) {
-    d.wake.wait_for(lock, std::chrono::microseconds(d.periodUs), [&] { return ch->stop; });
-    if (ch->stop) break;
+    if (ch->running && ch->stop) {
+      ch->running = false;
+      d.wake.notify_all();
+    }
+    // A run started and stopped again before this thread woke is ended at
+    // the top of the loop, so every stop finds the thread coming back.
+    d.wake.wait(lock, [&] { return ch->quit || ch->running; });
+    if (ch->quit) break;
+    if (ch->stop) continue;
+    d.wake.wait_for(lock, std::chrono::microseconds(d.periodUs), [&] { return ch->quit || ch->stop; });
+    if (ch->quit) break;
+    if (ch->stop) continue;
     // The ring: surfaces 0x30000 + i set without a gap from 0.
     std::vector<std::uint32_t> ring;
     for (std::uint32_t i = 0; i < 256 && IntOf(*ch, 0x30000 + i); ++i)
       ring.push_back(static_cast<std::uint32_t>(IntOf(*ch, 0x30000 + i)));
     if (ring.empty()) continue;
     Deliver(ch, lock, 5, 0);
-    if (ch->stop) break;
+    if (ch->stop || ch->quit) continue;
     const auto index = static_cast<std::uint32_t>((IntOf(*ch, 0x44000) + 1) % static_cast<std::int64_t>(ring.size()));
     auto sit = d.objects.find(ring[index]);
     if (sit == d.objects.end() || sit->second->kind != Kind::Surface) {
@@ -182,42 +196,50 @@ void FrameThread(std::shared_ptr<Object> ch) {
     Deliver(ch, lock, 6, 0);
     const std::uint32_t signal = IntOf(*ch, 0x34000) == 2 ? 2 : 1;
     Deliver(ch, lock, signal, ring[index]);
-    if (ch->stop) break;
   }
   ch->running = false;
+  d.wake.notify_all();
 }
 
-// Stops a channel's thread. Called with the lock held; joins outside it
-// unless called from the thread itself (a call-back stopping its channel).
+// Stops a channel's run. Called with the lock held; returns once the frame
+// thread has left its call-backs, unless called from one of them (the run
+// then ends as soon as that call-back returns).
 void StopChannel(const std::shared_ptr<Object>& ch, std::unique_lock<std::mutex>& lock) {
+  if (!ch->running) return;
   ch->stop = true;
   D().wake.notify_all();
-  if (ch->thread.joinable() && ch->thread.get_id() != std::this_thread::get_id()) {
-    std::thread t = std::move(ch->thread);
-    lock.unlock();
-    t.join();
-    lock.lock();
-  }
+  if (OnFrameThread(*ch)) return;
+  D().wake.wait(lock, [&] { return !ch->running; });
 }
 
 void StartChannel(const std::shared_ptr<Object>& ch, std::unique_lock<std::mutex>& lock) {
-  if (ch->running) return;
-  if (ch->thread.joinable()) {
-    if (ch->thread.get_id() == std::this_thread::get_id()) {
-      ch->thread.detach();  // the old run ends as soon as this call-back returns
-    } else {
-      std::thread t = std::move(ch->thread);
-      lock.unlock();
-      t.join();
-      lock.lock();
-    }
-  }
+  if (ch->running && !ch->stop) return;
+  if (ch->running && !OnFrameThread(*ch)) D().wake.wait(lock, [&] { return !ch->running; });
   const std::int64_t count = IntOf(*ch, 0x5c000);
   ch->target = count > 0 ? IntOf(*ch, 0x100000) + count : 0;
   ch->stop = false;
   ch->running = true;
   ch->params[0x3c000].i = 2;
-  ch->thread = std::thread(FrameThread, ch);
+  if (!ch->thread.joinable()) {
+    ch->thread = std::thread(FrameThread, ch);
+    ch->threadId = ch->thread.get_id();
+  }
+  D().wake.notify_all();
+}
+
+// Ends a channel's frame thread (the channel is going away).
+void QuitChannel(const std::shared_ptr<Object>& ch, std::unique_lock<std::mutex>& lock) {
+  ch->quit = true;
+  D().wake.notify_all();
+  if (!ch->thread.joinable()) return;
+  if (OnFrameThread(*ch)) {
+    ch->thread.detach();  // deleted from its own call-back: ends when it returns
+    return;
+  }
+  std::thread t = std::move(ch->thread);
+  lock.unlock();
+  t.join();
+  lock.lock();
 }
 
 std::shared_ptr<Object> Find(std::uint32_t handle) {
@@ -489,10 +511,7 @@ std::int32_t PcDelete(std::uint32_t handle) {
   if (std::int32_t st = Injected("PcDelete")) return st;
   std::shared_ptr<Object> o = Find(handle);
   if (!o) return PC_BAD_HANDLE;
-  if (o->kind == Kind::Channel) {
-    StopChannel(o, lock);
-    if (o->thread.joinable()) o->thread.detach();  // deleted from its own call-back
-  }
+  if (o->kind == Kind::Channel) QuitChannel(o, lock);
   d.objects.erase(handle);
   return PC_OK;
 }
@@ -600,10 +619,7 @@ void PcSimReset() {
   Driver& d = D();
   std::unique_lock lock(d.m);
   for (auto& [h, o] : std::map(d.objects))
-    if (o->kind == Kind::Channel) {
-      StopChannel(o, lock);
-      if (o->thread.joinable()) o->thread.detach();
-    }
+    if (o->kind == Kind::Channel) QuitChannel(o, lock);
   d.objects.clear();
   d.boards.clear();
   d.fails.clear();
