@@ -203,6 +203,7 @@ class OPCProcessor : public OPCBase {
   int GetProcessType() const { return processType_; }
   int GetSlot() const { return slot_; }
   OPCChannel* GetChannel() const { return channel_; }
+  OPCBoard* GetBoard() const { return board_; }
 
  private:
   using OPCBase::Create;

@@ -186,6 +186,7 @@ TEST_F(OpcObjects, ProcessorSlots) {
   ASSERT_NE(p2, nullptr);
   EXPECT_EQ(p1->GetSlot(), 1);
   EXPECT_EQ(p2->GetSlot(), 2);
+  EXPECT_EQ(p2->GetBoard(), b3);
   YOk();
   EXPECT_EQ(b3->GetOPCProcessor(ch, 2), nullptr);
   EXPECT_EQ(YGetError(), 14009);
