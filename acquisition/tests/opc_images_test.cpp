@@ -157,6 +157,14 @@ TEST_F(OpcImages, OpcGrabWaitsWithATimeOut) {
   PcSimSetFramePeriod(2000000);
   image.Grab();
   EXPECT_EQ(YGetError(), 14512);
+  YOk();
+  image.Live(-1);
+  image.EndLive(-1);  // running, and no frame comes
+  EXPECT_EQ(YGetError(), 14512);
+  YOk();
+  image.EndLive(0);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(image.GetChannelState(), 1);
 }
 
 TEST_F(OpcImages, OpcHooksNeverWakeAGrab) {
