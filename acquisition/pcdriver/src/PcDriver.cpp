@@ -132,10 +132,17 @@ std::int64_t IntOf(const Object& o, std::uint32_t id) {
 void WriteFrame(std::uint8_t* base, std::int64_t size, std::int64_t pitch, std::uint32_t frame) {
   if (!base || size <= 0 || pitch < 8) return;
   const std::int64_t rows = size / pitch;
+  // Byte x of row r is (r + x + frame) mod 256: every row is a window of
+  // one ramp.
+  static thread_local std::vector<std::uint8_t> ramp;
+  if (static_cast<std::int64_t>(ramp.size()) < pitch + 256) {
+    ramp.resize(static_cast<std::size_t>(pitch + 256));
+    for (std::size_t k = 0; k < ramp.size(); ++k) ramp[k] = static_cast<std::uint8_t>(k);
+  }
   for (std::int64_t r = 0; r < rows; ++r) {
     std::uint8_t* row = base + r * pitch;
     std::memcpy(row, &frame, 4);
-    for (std::int64_t x = 4; x < pitch - 4; ++x) row[x] = static_cast<std::uint8_t>(r + x + frame);
+    std::memcpy(row + 4, ramp.data() + 4 + ((r + frame) & 0xFF), static_cast<std::size_t>(pitch - 8));
     std::memcpy(row + pitch - 4, &frame, 4);  // the line-end counter
   }
 }
