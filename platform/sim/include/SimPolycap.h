@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SimBoardModel.h"
+#include "SimChannels.h"
 #include "Sys.h"
 
 namespace lumarix::sim {
@@ -76,8 +77,11 @@ class SimPolycap : public sys::Device {
   std::size_t PendingRecords(std::uint32_t app, std::uint32_t signal);
   std::size_t Completed(std::uint32_t app, std::uint32_t signal);
   bool SurfaceRegistered(std::int32_t n);
+  // The channels: clusters, register sets, programs and the camera.
+  SimChannels& Channels() { return *channels_; }
 
  private:
+  friend class SimChannels;
   struct Record {
     std::uint32_t w[8];
   };
@@ -115,6 +119,7 @@ class SimPolycap : public sys::Device {
   std::int32_t forcedSurface_ = -1;
   std::vector<SimBoard> boards_;
   std::uint32_t sequence_ = 0;
+  std::shared_ptr<SimChannels> channels_ = std::make_shared<SimChannels>(*this);
 };
 
 // Registers the service "POLYCAP", whose start registers the device

@@ -57,6 +57,8 @@ void EventHandler::Stop() {
   thread_ = sys::kNullHandle;
 }
 
+bool EventHandler::OnOwnThread() const { return thread_ && sys::GetCurrentThreadId() == threadId_; }
+
 std::int32_t EventHandler::Register(PolycapSignalCallback callback, void* context) {
   // Waits for a call-back in progress; from inside the call-back (same
   // thread) the recursive lock goes through. A time-out fails, no prompt.

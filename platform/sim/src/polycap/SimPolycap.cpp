@@ -187,16 +187,22 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       while (a->channels.count(n)) ++n;
       if (n >= 120) return false;
       a->channels.insert(n);
+      channels_->Created(in[0], n, in[1], in[2]);
       out[3] = 0;
       out[4] = n;
       return true;
     }
     case kChannelDelete: {
       AppSet* a = app();
-      return a && a->channels.erase(in[1]) != 0;
+      // Deleting a channel the set does not hold is accepted.
+      if (!a) return false;
+      if (a->channels.erase(in[1])) channels_->Deleted(in[0], in[1]);
+      return true;
     }
     case kAcquisition:
-      return app() != nullptr;
+      if (!app()) return false;
+      channels_->Acquisition(in[0], in[1] != 0);
+      return true;
     case kMaskSignal: {
       AppSet* a = app();
       if (!a || in[1] >= 10) return false;
@@ -263,8 +269,7 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       return true;
     }
     default:
-      // The channel controls are accepted as sent.
-      return app() != nullptr;
+      return app() != nullptr && channels_->Handle(code, in, out);
   }
 }
 
