@@ -68,7 +68,7 @@ void OnePlane(YROIC24* src, YROIC24* dst, const char* trace, Grey&& grey, bool s
 // is the copy of its unfiltered components kept from the previous strip.
 template <class Grey>
 void OnePlaneByStrips(YROIC24* src, YROIC24* dst, const char* trace, Grey&& grey, bool sizingStops = false) {
-  constexpr int kStrip = 64;
+  constexpr int kStrip = 32;
   YOk();
   if (!src) return Stop(trace, 1400);
   if (!Run([&] { src->NotVoid(); })) return Stop(trace);
