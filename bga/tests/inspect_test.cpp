@@ -353,4 +353,23 @@ TEST_F(Inspection, RegionsOfOneImage) {
   EXPECT_EQ(b.model.GetCandidates().GetNumElements(), b.model.GetNumBalls());
 }
 
+TEST_F(Inspection, BallsOnOneLineKeepTheCoarsePlacement) {
+  // Found balls on one line fix no affine placement: the fit reports 1050,
+  // the coarse placement stands and offsets and pitches are not graded.
+  Bench b(240, 120, 20);
+  b.model.SetBallDiameter(0.5f);
+  b.model.AddArray(8, 1, 5, 1, 0, 0, 0);
+  b.Ground();
+  const YPoint T(0.5f, 0.25f);
+  for (const YPoint& p : b.Place(T, 0)) b.Disc(p, 0.5f);
+  b.Finish();
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(YGetError(), 1050);
+  EXPECT_EQ(b.model.GetNumBallsFound(), 5u);
+  EXPECT_EQ(b.model.GetDiagnostics(), 0u);
+  EXPECT_NEAR(b.model.GetRectangle().x, T.x, 0.02);
+  EXPECT_NEAR(b.model.GetRectangle().y, T.y, 0.02);
+  EXPECT_NEAR(b.model.GetAverageDiameter(), 0.5, 0.02);
+}
+
 }  // namespace
