@@ -353,4 +353,47 @@ TEST_F(Inspection, RegionsOfOneImage) {
   EXPECT_EQ(b.model.GetCandidates().GetNumElements(), b.model.GetNumBalls());
 }
 
+TEST_F(Inspection, BallsOnOneLineKeepTheCoarsePlacement) {
+  // Found balls on one line fix no affine placement: the fit reports 1050,
+  // the coarse placement stands and offsets and pitches are not graded.
+  Bench b(240, 120, 20);
+  b.model.SetBallDiameter(0.5f);
+  b.model.AddArray(8, 1, 5, 1, 0, 0, 0);
+  b.Ground();
+  const YPoint T(0.5f, 0.25f);
+  for (const YPoint& p : b.Place(T, 0)) b.Disc(p, 0.5f);
+  b.Finish();
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(YGetError(), 1050);
+  EXPECT_EQ(b.model.GetNumBallsFound(), 5u);
+  EXPECT_EQ(b.model.GetDiagnostics(), 0u);
+  EXPECT_NEAR(b.model.GetRectangle().x, T.x, 0.02);
+  EXPECT_NEAR(b.model.GetRectangle().y, T.y, 0.02);
+  EXPECT_NEAR(b.model.GetAverageDiameter(), 0.5, 0.02);
+}
+
+TEST_F(Inspection, CandidatesOutsideTheComponentGridAreGradedAndMatchingGoesOn) {
+  // Two components 6 units apart (nominal after a save and load), and two
+  // ball-like blobs 12 units left and right of the centre: outside the
+  // component grid. They come between the two rows of balls in blob order.
+  Bench b(440, 160, 15);
+  b.model.SetBallDiameter(0.6f);
+  b.model.AddArray(2, 2, 2, 2, 0, 0, 0);
+  b.model.SetNumComponents(2, 1);
+  b.model.SetComponentPitches(6, 0);
+  b.model.ArrangeDaughters();
+  testsupport::TempFile file(".bga");
+  b.model.Save(file.path.c_str(), 1);
+  b.model.Load(file.path.c_str(), 1);
+  b.Ground();
+  for (const YPoint& p : b.Place(YPoint(0, 0), 0)) b.Disc(p, 0.6f);
+  for (float x : {-12.0f, 12.0f}) b.Disc(b.world.WorldToSensor(YPoint(x, 0)), 0.6f);
+  b.Finish();
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(b.model.GetNumBallsFound(), 8u);
+  EXPECT_EQ(b.model.GetNumExtraBalls(), 2u);
+  EXPECT_EQ(b.model.GetNumClutter(), 0u);
+  EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_EXTRA_DIAGNOSTIC});
+}
+
 }  // namespace
