@@ -7,7 +7,7 @@
 
 #include "PcDriver.h"
 #include "PcDriverSim.h"
-#include "SysBeep.h"
+#include "Sys.h"
 #include "YAcquisition.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "PcDriver.h"
-#include "SysBeep.h"
+#include "Sys.h"
 #include "YAcquisition.h"
 #include "opc/OpcState.h"
 
