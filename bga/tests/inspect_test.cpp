@@ -396,4 +396,34 @@ TEST_F(Inspection, CandidatesOutsideTheComponentGridAreGradedAndMatchingGoesOn) 
   EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_EXTRA_DIAGNOSTIC});
 }
 
+TEST_F(Inspection, StaggeredArraysGradeTheDiagonalPitch) {
+  // A staggered 5 x 5 array of pitch 1: neighbours are diagonal, sqrt(2) apart.
+  Bench b(200, 200, 20);
+  b.model.SetBallDiameter(0.5f);
+  b.model.AddArray(4, 4, 5, 5, 0, 0, 1);
+  b.model.SetBallOffsetTolerance(FLOAT32_UNDEFINED, 0);
+  b.Ground();
+  std::vector<YPoint> centres = b.Place(YPoint(0, 0), 0);
+  ASSERT_EQ(centres.size(), 13u);
+  b.Finish();
+  YImageBW8 clean(200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) *clean.GetImagePtr(x, y) = *b.img.GetImagePtr(x, y);
+  for (const YPoint& p : centres) testsupport::PaintDisc(clean, p.x, p.y, 5, 200);
+  b.model.Inspect(&clean, nullptr);
+  ExpectAllPassed(b.model);
+  YBGABall* centre = b.model.GetBall(2, 2);
+  ASSERT_NE(centre, nullptr);
+  EXPECT_NEAR(centre->GetMeasuredPitchX(), 1, 0.02);
+  EXPECT_NEAR(centre->GetMeasuredPitchY(), 1, 0.02);
+  EXPECT_NEAR(b.model.GetAveragePitch(), 1, 0.02);
+  // The centre ball drawn 0.45 units right: its nearest diagonal
+  // neighbours are 1.14 away instead of 1.41, beyond the tolerance of 0.21.
+  centres[6] = centres[6] + YPoint(0.45f * b.s, 0);
+  for (const YPoint& p : centres) testsupport::PaintDisc(b.img, p.x, p.y, 5, 200);
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(centre->GetDiagnostics(), unsigned{BGA_PITCH_DIAGNOSTIC});
+  EXPECT_EQ(b.model.GetBall(0, 0)->GetPassed(), 1);
+}
+
 }  // namespace
