@@ -55,7 +55,9 @@ bool RegisterClass(const ClassRegistration& r) {
 }
 
 bool UnregisterClass(const CLSID& clsid, const std::string& progId) {
-  bool ok = settings::DeleteTree(Hive::ClassesRoot, "CLSID\\" + GuidToString(clsid));
+  const std::string key = "CLSID\\" + GuidToString(clsid);
+  settings::DeleteTree(Hive::ClassesRoot, key);
+  bool ok = !settings::KeyExists(Hive::ClassesRoot, key);
   if (!progId.empty()) {
     settings::DeleteTree(Hive::ClassesRoot, progId);
     const std::string vi = VersionIndependent(progId);
