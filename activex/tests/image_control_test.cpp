@@ -114,6 +114,33 @@ TEST_F(ImageControls, PixelBuffersTravelAsCheckedHandles) {
   EXPECT_EQ(Ok(Get(a.get(), "EmbeddedObject")).lVal >> 24, static_cast<int>(HandleTag::Object));
 }
 
+TEST_F(ImageControls, BorrowedPixelsAreLetGoBeforeTheirOwnerChangesThem) {
+  auto owner = Create("YBW8Image");
+  for (const char* change : {"resize", "destroy"}) {
+    Ok(Call(owner.get(), "SetSize", {Variant::I4(4), Variant::I4(4)}));
+    auto borrower = Create("YBW8Image");
+    Ok(Call(borrower.get(), "SetSize", {Variant::I4(4), Variant::I4(4)}));
+    Ok(Call(borrower.get(), "SetImagePointer", {Ok(Call(owner.get(), "GetImagePointer", {Variant::I4(0), Variant::I4(0)}))}));
+    EXPECT_EQ(Ok(Call(borrower.get(), "Void")).boolVal, VARIANT_FALSE);
+    if (std::string(change) == "resize") {
+      Ok(Call(owner.get(), "SetSize", {Variant::I4(2), Variant::I4(2)}));
+    } else {
+      owner = ComPtr<IDispatch>();
+    }
+    EXPECT_EQ(Ok(Call(borrower.get(), "Void")).boolVal, VARIANT_TRUE) << change;
+    auto r = Call(borrower.get(), "SetPixel", {Variant::I4(0), Variant::I4(0), Variant::I2(1)});
+    EXPECT_EQ(static_cast<std::uint32_t>(r.excep.scode), 0x800A0000u | 1400u) << change;
+    YOk();
+  }
+  // Its own pixels are no buffer to borrow.
+  auto self = Create("YBW8Image");
+  Ok(Call(self.get(), "SetSize", {Variant::I4(4), Variant::I4(4)}));
+  auto r = Call(self.get(), "SetImagePointer", {Ok(Call(self.get(), "GetImagePointer", {Variant::I4(0), Variant::I4(0)}))});
+  EXPECT_EQ(static_cast<std::uint32_t>(r.excep.scode), 0x800A0000u | 1011u);
+  YOk();
+  EXPECT_EQ(Ok(Call(self.get(), "Void")).boolVal, VARIANT_FALSE);
+}
+
 TEST_F(ImageControls, UnitsAndDrawingSettings) {
   auto d = Create("YBW8Image");
   Ok(Call(d.get(), "SetSize", {Variant::I4(2), Variant::I4(2)}));

@@ -89,6 +89,29 @@ TEST_F(Module, StubsPaintAWhiteBoxWithAnEllipse) {
   EXPECT_EQ(site.Pixel(10, 0), RGB(0, 0, 0));
 }
 
+TEST_F(Module, PictureControlsKeepTheirExtent) {
+  EXPECT_EQ(PixelsToHimetric(34, 96), 900);
+  EXPECT_EQ(PixelsToHimetric(1, 96), 26);  // (48 + 2540) / 96
+  EXPECT_EQ(PixelsToHimetric(100, 120), 2117);
+  auto d = Create("OrvaMain");
+  int cx = 5000, cy = 12;
+  WindowlessOf(d.get())->SetExtent(&cx, &cy);
+  EXPECT_EQ(cx, 900);
+  EXPECT_EQ(cy, 900);
+}
+
+TEST_F(Module, ToolsDrawOnTheWindowOfABW8ImageControlOnly) {
+  auto bw8 = Create("YBW8Image"), c24 = Create("YC24Image");
+  Site site(10, 10);
+  Host(bw8.get(), site);
+  HDC dc = GetImageControlDC(bw8.get());
+  EXPECT_EQ(dc, site.Dc());
+  ReleaseImageControlDC(bw8.get(), dc);
+  EXPECT_EQ(site.dcs, 0);
+  EXPECT_EQ(GetImageControlDC(c24.get()), nullptr);
+  EXPECT_EQ(GetImageControlDC(nullptr), nullptr);
+}
+
 TEST_F(Module, ClassesNotBuiltYetAreNotAvailable) {
   IDispatch* d = nullptr;
   EXPECT_EQ(CoCreateInstanceByProgID("ORVAX.YMatchCtrl.1", &d), CLASS_E_CLASSNOTAVAILABLE);

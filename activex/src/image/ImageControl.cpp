@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <algorithm>
 
 #include "Clipboard.h"
 #include "MessageBox.h"
@@ -139,9 +141,39 @@ bool ParseDib(const std::vector<std::uint8_t>& block, DibView* out) {
   return true;
 }
 
+// ---------------------------------------------------------------- pixel sharing
+namespace {
+std::set<const void*>& LiveImages() {
+  static auto* s = new std::set<const void*>;
+  return *s;
+}
+}  // namespace
+
+bool ImageControlBase::IsLive(const void* owner) { return LiveImages().count(owner) != 0; }
+void ImageControlBase::Born() { LiveImages().insert(static_cast<const void*>(this)); }
+void ImageControlBase::Died() {
+  ReleaseSharing(true);
+  LiveImages().erase(static_cast<const void*>(this));
+}
+
+void ImageControlBase::ReleaseSharing(bool fromLender) {
+  auto list = std::move(borrowers);
+  borrowers.clear();
+  for (ImageControlBase* b : list) {
+    b->lender = nullptr;
+    b->DropBorrowedBuffer();
+  }
+  if (fromLender && lender) {
+    auto& siblings = lender->borrowers;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    lender = nullptr;
+  }
+}
+
 // ---------------------------------------------------------------- construction
 template <class Tr>
-ImageControl<Tr>::ImageControl() : Control(Tr::kClass), font_(new FontObject) {
+ImageControl<Tr>::ImageControl() : ImageControlBase(Tr::kClass), font_(new FontObject) {
+  Born();
   font_->changed = [this] {
     Mod();
     Invalidate();
@@ -151,6 +183,7 @@ ImageControl<Tr>::ImageControl() : Control(Tr::kClass), font_(new FontObject) {
 
 template <class Tr>
 ImageControl<Tr>::~ImageControl() {
+  Died();
   if constexpr (Tr::kClass != 3) {
     if (imageDc_) YCloseImageDC(&image_, imageDc_);
   }
@@ -463,11 +496,19 @@ void ImageControl<Tr>::BuildMap() {
     const auto entry = ResolveHandle(static_cast<std::uint32_t>(a.I4(0)), HandleTag::Buffer);
     if (!entry) TypeMismatch("Type mismatch (pixel buffer handle expected as NewValue)");
     const std::uint64_t row = (static_cast<std::uint64_t>(image_.GetWidth()) * Tr::kBits + 31) / 32 * 4;
-    if (row * static_cast<std::uint64_t>(image_.GetHeight()) > entry->size) {
-      YSetError(1011);  // the buffer cannot hold the image's rows
+    if (row * static_cast<std::uint64_t>(image_.GetHeight()) > entry->size ||
+        entry->owner == static_cast<const void*>(static_cast<ImageControlBase*>(this))) {
+      YSetError(1011);  // the buffer cannot hold the image's rows, or is this image's own
     } else {
       BufferChanging();
       image_.SetImagePtr(entry->target, 0);
+      if (ImageControlBase::IsLive(entry->owner)) {
+        auto* owner = const_cast<ImageControlBase*>(static_cast<const ImageControlBase*>(entry->owner));
+        if (owner != this) {
+          lender = owner;
+          owner->borrowers.push_back(this);
+        }
+      }
       BufferChanged();
     }
     CheckLibraryError();
@@ -612,16 +653,24 @@ std::int32_t ImageControl<Tr>::PixelHandle(int x, int y) {
   auto* base = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(0, 0));
   const std::size_t total = static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
   const std::size_t size = total - static_cast<std::size_t>(p - base);
-  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {p, size, this});
+  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {p, size, static_cast<const void*>(static_cast<ImageControlBase*>(this))});
   if (h) pixelHandles_.push_back(h);
   return static_cast<std::int32_t>(h);
 }
 
 template <class Tr>
+void ImageControl<Tr>::DropBorrowedBuffer() {
+  BufferChanging();
+  image_.SetImagePtr(0, 0, nullptr, 0);
+}
+
+template <class Tr>
 void ImageControl<Tr>::BufferChanging() {
-  // Handles to the old pixels go stale; the image drawing context writes back.
+  // Handles to the old pixels go stale, images using them let them go, and
+  // the image drawing context writes back.
   for (auto h : pixelHandles_) ReleaseHandle(h, HandleTag::Buffer);
   pixelHandles_.clear();
+  ReleaseSharing(true);
   if constexpr (Tr::kClass != 3) {
     if (imageDc_) {
       const Y_ERRORS code = YGetError();
@@ -1199,6 +1248,15 @@ void ImageControl<Tr>::DrawTextAt(std::int32_t x, std::int32_t y, const std::str
   TextOutA(t.dc, px, py, text.c_str(), static_cast<int>(text.size()));
   SelectObject(t.dc, oldFont);
   ReleaseTarget(t);
+}
+
+HDC GetImageControlDC(IDispatch* control) {
+  auto* image = ControlOf<BW8ImageControl>(control);
+  return image ? image->WindowDC() : nullptr;
+}
+
+void ReleaseImageControlDC(IDispatch* control, HDC dc) {
+  if (auto* image = ControlOf<BW8ImageControl>(control)) image->ReleaseWindowDC(dc);
 }
 
 template class ImageControl<BW8Traits>;

@@ -32,8 +32,27 @@ struct C24Traits {
 };
 
 
+// What the three image controls share for lending pixels to each other.
+class ImageControlBase : public Control {
+ public:
+  using Control::Control;
+  virtual void DropBorrowedBuffer() = 0;
+  std::vector<ImageControlBase*> borrowers;
+  ImageControlBase* lender = nullptr;
+  // Every live image control, by address: a pixel handle's owner is one of
+  // these or something else.
+  static bool IsLive(const void* owner);
+
+ protected:
+  void Born();
+  void Died();
+  // Lets every borrower go (before this buffer changes), then unlinks from
+  // this control's own lender.
+  void ReleaseSharing(bool fromLender);
+};
+
 template <class Traits>
-class ImageControl : public Control {
+class ImageControl : public ImageControlBase {
  public:
   using Pixel = typename Traits::Pixel;
   using Image = YImage<Pixel>;
@@ -68,6 +87,14 @@ class ImageControl : public Control {
 
   void Copy();
   void Paste();
+  HDC WindowDC() { return site_ ? site_->GetDC() : nullptr; }
+  void ReleaseWindowDC(HDC dc) {
+    if (site_ && dc) site_->ReleaseDC(dc);
+  }
+
+  // The pixels this image borrowed are about to change or go: the image
+  // becomes empty.
+  void DropBorrowedBuffer() override;
 
  private:
   void BuildMap();

@@ -39,6 +39,11 @@ void OrvaMainControl::Draw(HDC dc, const RECT& bounds) {
   SelectObject(dc, oldBrush);
 }
 
+void OrvaMainControl::SetExtent(int* cx, int* cy) {
+  *cx = PixelsToHimetric(34, kScreenDpi);
+  *cy = PixelsToHimetric(34, kScreenDpi);
+}
+
 void OrvaMainControl::BuildMap() {
   auto& m = map_;
   m.Prop("TraceMode", 1, "enumTraceModes", nullptr, [this](Args&, const Variant& v) {

@@ -12,6 +12,8 @@ class OrvaMainControl : public Control {
   OrvaMainControl();
   ~OrvaMainControl() override;
   void Draw(HDC dc, const RECT& bounds) override;
+  // The control keeps its picture's size whatever a container asks.
+  void SetExtent(int* cx, int* cy) override;
 
  private:
   void BuildMap();

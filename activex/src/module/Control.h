@@ -106,6 +106,18 @@ class StubControl : public Control {
   void Draw(HDC dc, const RECT& bounds) override;
 };
 
+// Screen pixels to HIMETRIC (hundredths of a millimetre), to the nearest.
+inline int PixelsToHimetric(int pixels, int dpi) {
+  return static_cast<int>((dpi / 2 + static_cast<long long>(pixels) * 2540) / dpi);
+}
+constexpr int kScreenDpi = 96;
+
+// The window context of the image control a tool control draws on: a BW8
+// image control's own (null for anything else or when it has none), given
+// back with ReleaseImageControlDC.
+HDC GetImageControlDC(com::IDispatch* control);
+void ReleaseImageControlDC(com::IDispatch* control, HDC dc);
+
 // Creates a new control of class n, or null for classes this module cannot
 // make yet.
 Control* CreateControl(int classNo);

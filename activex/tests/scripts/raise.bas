@@ -1,0 +1,3 @@
+' OrvaMain1 (OrvaMain) main control
+OrvaMain1.EnableExceptions = True
+OrvaMain1.AngleUnit = 9
