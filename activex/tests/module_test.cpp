@@ -141,6 +141,7 @@ class LibraryErrors : public Registered {
 };
 
 TEST_F(LibraryErrors, RaisedWithTheLibraryTextWhileEnabled) {
+  YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);
   auto r = Put(main_.get(), "AngleUnit", Variant::I2(7));
   ASSERT_EQ(r.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<std::uint32_t>(r.excep.scode), 0x800A0000u | 1011u);

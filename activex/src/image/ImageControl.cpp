@@ -535,7 +535,7 @@ void ImageControl<Tr>::BuildMap() {
   if constexpr (Tr::kClass == 5) {
     m.Fn("GetPixel", id("GetPixel"), "void",
          {{"long", "X"}, {"long", "Y"}, {"short*", "RedValue"}, {"short*", "GreenValue"}, {"short*", "BlueValue"}},
-         [this, pixelAt](Args& a) {
+         [pixelAt](Args& a) {
            Pixel* p = pixelAt(a.I4(0), a.I4(1));
            CheckLibraryError();
            if (p) {
@@ -562,7 +562,7 @@ void ImageControl<Tr>::BuildMap() {
          });
   } else {
     m.Fn("GetPixel", id("GetPixel"), "void", {{"long", "X"}, {"long", "Y"}, {"short*", "Value"}},
-         [this, pixelAt](Args& a) {
+         [pixelAt](Args& a) {
            Pixel* p = pixelAt(a.I4(0), a.I4(1));
            CheckLibraryError();
            if (p) a.Out(2) = Variant::I2(static_cast<std::int16_t>(*p));
