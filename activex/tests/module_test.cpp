@@ -16,6 +16,7 @@ namespace tlb = lumarix::activex::tlb;
 class Module : public Registered {};
 
 TEST_F(Module, RegistrationWritesEveryClassAndPage) {
+  lumarix::settings::Batch batch;  // the store is read once for all the queries
   for (const auto& row : tlb::kClasses) {
     const std::string clsid = GuidToString(ClassGuid(row.no, Id::Control));
     const std::string key = "CLSID\\" + clsid;
@@ -42,6 +43,7 @@ TEST_F(Module, RegistrationWritesEveryClassAndPage) {
 
 TEST_F(Module, UnregisteringRemovesEveryClassPageAndTheLibrary) {
   ASSERT_EQ(DllUnregisterServer(), S_OK);
+  lumarix::settings::Batch batch;
   for (const auto& row : tlb::kClasses) {
     for (Id which : {Id::Control, Id::Page})
       EXPECT_FALSE(lumarix::settings::KeyExists(Hive::ClassesRoot, "CLSID\\" + GuidToString(ClassGuid(row.no, which))))
