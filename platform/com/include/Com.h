@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -343,7 +344,14 @@ class DispatchMap {
   HRESULT GetIDsOfNames(const Bstr* names, unsigned count, DISPID* ids) const;
 
  private:
+  void Index() const;
   std::vector<MemberDecl> members_;
+  // Lookups by identifier and by lower-case name (aliases too), built on
+  // first use after the map changes.
+  mutable std::unordered_map<DISPID, std::size_t> byId_;
+  mutable std::unordered_map<std::string, std::size_t> byName_;
+  mutable std::size_t indexed_ = 0;
+  mutable std::size_t aliases_ = 0;
 };
 
 // An automation object whose members are a dispatch map.

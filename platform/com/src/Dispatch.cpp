@@ -108,20 +108,32 @@ DispatchMap& DispatchMap::Alias(DISPID id, std::string name) {
   return *this;
 }
 
+void DispatchMap::Index() const {
+  std::size_t aliases = 0;
+  for (const auto& m : members_) aliases += m.aliases.size();
+  if (indexed_ == members_.size() && aliases_ == aliases) return;
+  byId_.clear();
+  byName_.clear();
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    byId_.emplace(members_[i].dispid, i);  // the first member of an identifier wins
+    byName_.emplace(Lower(members_[i].name), i);
+  }
+  for (std::size_t i = 0; i < members_.size(); ++i)
+    for (const auto& a : members_[i].aliases) byName_.emplace(Lower(a), i);
+  indexed_ = members_.size();
+  aliases_ = aliases;
+}
+
 const MemberDecl* DispatchMap::Find(DISPID id) const {
-  for (const auto& m : members_)
-    if (m.dispid == id) return &m;
-  return nullptr;
+  Index();
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : &members_[it->second];
 }
 
 const MemberDecl* DispatchMap::FindByName(const std::string& name) const {
-  const std::string n = Lower(name);
-  for (const auto& m : members_) {
-    if (Lower(m.name) == n) return &m;
-    for (const auto& a : m.aliases)
-      if (Lower(a) == n) return &m;
-  }
-  return nullptr;
+  Index();
+  auto it = byName_.find(Lower(name));
+  return it == byName_.end() ? nullptr : &members_[it->second];
 }
 
 HRESULT DispatchMap::GetIDsOfNames(const Bstr* names, unsigned count, DISPID* ids) const {
