@@ -75,7 +75,8 @@ struct LOGPEN {
   POINT lopnWidth;  // x is the width
   COLORREF lopnColor;
 };
-enum : std::uint32_t { BS_SOLID = 0, BS_NULL = 1 };
+enum : std::uint32_t { BS_SOLID = 0, BS_NULL = 1, BS_HATCHED = 2 };
+enum : int { HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4, HS_DIAGCROSS = 5 };
 struct LOGBRUSH {
   std::uint32_t lbStyle;
   COLORREF lbColor;
@@ -150,6 +151,12 @@ enum : int { RC_PALETTE = 0x100 };
 // selected into one DC at a time; palettes go through SelectPalette.
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
+// An 8 x 8 pattern aligned to the device origin: horizontal lines on rows
+// y % 8 == 0, vertical on x % 8 == 0, forward diagonals (top left to bottom
+// right) where (x - y) % 8 == 0, backward where (x + y) % 8 == 0, and the
+// two crosses. The gaps take the background colour in OPAQUE mode and are
+// left alone in TRANSPARENT mode.
+HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HGDIOBJ GetStockObject(int which);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // returns the previous object of that kind
 HGDIOBJ GetCurrentObject(HDC dc, unsigned kind);
@@ -162,6 +169,17 @@ int DeleteObject(HGDIOBJ object);                      // stock objects are neve
 // and Ellipse outline with the pen, fill with the brush, and exclude the
 // right and bottom edges; Arc runs counter-clockwise from start to end.
 int MoveToEx(HDC dc, int x, int y, POINT* previous);
+// Raster operations of pens and brush fills, R2_BLACK (1) .. R2_WHITE (16),
+// on the pixel's bytes (an 8-bit bitmap's indices); R2_COPYPEN (13) by
+// default. Each pixel of one shape's outline is combined once.
+enum : int { R2_BLACK = 1, R2_NOT = 6, R2_XORPEN = 7, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
+int SetROP2(HDC dc, int mode);  // returns the previous mode, 0 for a bad one
+int GetROP2(HDC dc);
+// The viewport origin is added to every coordinate the drawing calls and
+// blits take (recordings keep the coordinates as called).
+int SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+int OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
+int GetViewportOrgEx(HDC dc, POINT* origin);
 int LineTo(HDC dc, int x, int y);
 int Rectangle(HDC dc, int left, int top, int right, int bottom);
 int Ellipse(HDC dc, int left, int top, int right, int bottom);

@@ -43,6 +43,7 @@ struct YGdiObject {
   // Pens and brushes.
   int style = 0;  // pen style, or 1 for the null brush
   int width = 0;  // pen width as given
+  int hatch = 0;  // hatched brushes (BS_HATCHED): HS_HORIZONTAL .. HS_DIAGCROSS
   COLORREF color = 0;
   // Palettes, and for each 8 x 8 x 8 cell of colours the entries that can be
   // nearest to a colour in it (filled in as blits meet the cells).
@@ -59,7 +60,9 @@ struct YDeviceContext {
   HGDIOBJ bitmap = nullptr;
   HGDIOBJ palette = nullptr;
   HGDIOBJ font = nullptr;
-  POINT position{0, 0};
+  POINT position{0, 0};  // logical
+  POINT viewport{0, 0};  // added to every logical coordinate
+  int rop2 = 13;         // R2_COPYPEN
   unsigned textAlign = 0;
   int bkMode = 2;  // OPAQUE
   COLORREF textColor = 0x000000;

@@ -324,6 +324,12 @@ std::string Args(std::initializer_list<std::int64_t> values) {
   return s;
 }
 
+// A logical coordinate moved by the viewport origin, saturated.
+int ShiftBy(int v, int by) {
+  const std::int64_t s = static_cast<std::int64_t>(v) + by;
+  return static_cast<int>(s < INT32_MIN ? INT32_MIN : s > INT32_MAX ? INT32_MAX : s);
+}
+
 int SetBitsToDevice(const char* name, HDC dc, int xDest, int yDest, unsigned width, unsigned height, int xSrc, int ySrc,
                     unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info, unsigned usage,
                     std::int64_t strideBytes) {
@@ -339,7 +345,8 @@ int SetBitsToDevice(const char* name, HDC dc, int xDest, int yDest, unsigned wid
   if (band == 0) return 0;
   Raster* target = Target(dc);
   if (target && width > 0 && height > 0)
-    Blit(dc, *target, src, xDest, yDest, width, height, xSrc, ySrc, width, height);
+    Blit(dc, *target, src, ShiftBy(xDest, dc->viewport.x), ShiftBy(yDest, dc->viewport.y), width, height, xSrc, ySrc,
+         width, height);
   return static_cast<int>(band);
 }
 
@@ -359,7 +366,9 @@ int StretchBits(const char* name, HDC dc, int xDest, int yDest, int destWidth, i
   if (!ParseSource(dc, info, usage, bits, strideBytes, 0, 0, src)) return 0;
   src.lines = src.height;  // a stretch reads the whole picture
   Raster* target = Target(dc);
-  if (target) Blit(dc, *target, src, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+  if (target)
+    Blit(dc, *target, src, ShiftBy(xDest, dc->viewport.x), ShiftBy(yDest, dc->viewport.y), destWidth, destHeight, xSrc,
+         ySrc, srcWidth, srcHeight);
   return srcHeight;
 }
 

@@ -17,6 +17,41 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// One byte of a raster operation (R2_*): destination d, pen p.
+std::uint8_t Rop(int rop, std::uint8_t d, std::uint8_t p) {
+  switch (rop) {
+    case 1: return 0;
+    case 2: return static_cast<std::uint8_t>(~(d | p));
+    case 3: return static_cast<std::uint8_t>(d & ~p);
+    case 4: return static_cast<std::uint8_t>(~p);
+    case 5: return static_cast<std::uint8_t>(p & ~d);
+    case 6: return static_cast<std::uint8_t>(~d);
+    case 7: return static_cast<std::uint8_t>(d ^ p);
+    case 8: return static_cast<std::uint8_t>(~(d & p));
+    case 9: return static_cast<std::uint8_t>(d & p);
+    case 10: return static_cast<std::uint8_t>(~(d ^ p));
+    case 11: return d;
+    case 12: return static_cast<std::uint8_t>(d | ~p);
+    case 14: return static_cast<std::uint8_t>(p | ~d);
+    case 15: return static_cast<std::uint8_t>(d | p);
+    case 16: return 0xFF;
+    default: return p;
+  }
+}
+
+void RopPut(Raster& r, int x, int y, PixelValue v, int rop) {
+  if (x < 0 || y < 0 || x >= r.width || y >= r.height) return;
+  std::uint8_t* p = r.Row(y);
+  if (r.bpp == 8) {
+    p[x] = Rop(rop, p[x], v.index);
+    return;
+  }
+  p += static_cast<std::size_t>(r.bpp / 8) * static_cast<std::size_t>(x);
+  p[0] = Rop(rop, p[0], v.b);
+  p[1] = Rop(rop, p[1], v.g);
+  p[2] = Rop(rop, p[2], v.r);
+}
+
 // The current pen bound to a raster; inactive for the null pen or a DC
 // without pixels.
 struct Stroke {
@@ -24,6 +59,10 @@ struct Stroke {
   PixelValue value{};
   int width = 1;
   int style = PS_SOLID;
+  int rop = R2_COPYPEN;
+  // Other raster operations mark the outline first and combine each of its
+  // pixels once, when the shape is done.
+  mutable std::vector<std::uint8_t> mask;
 
   explicit Stroke(HDC dc) {
     HGDIOBJ pen = dc->pen;
@@ -33,8 +72,29 @@ struct Stroke {
     value = Encode(*raster, pen->color);
     width = pen->width < 1 ? 1 : pen->width;
     style = width > 1 ? PS_SOLID : pen->style;
+    rop = dc->rop2;
+    if (rop == R2_NOP) raster = nullptr;
+    else if (rop != R2_COPYPEN) mask.assign(static_cast<std::size_t>(raster->width) * raster->height, 0);
   }
+  ~Stroke() {
+    if (!raster || mask.empty()) return;
+    for (int y = 0; y < raster->height; ++y)
+      for (int x = 0; x < raster->width; ++x)
+        if (mask[static_cast<std::size_t>(y) * raster->width + x]) RopPut(*raster, x, y, value, rop);
+  }
+  Stroke(const Stroke&) = delete;
+  Stroke& operator=(const Stroke&) = delete;
   bool Active() const { return raster != nullptr; }
+  void Mark(int y, int x0, int x1) const {
+    if (y < 0 || y >= raster->height) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, raster->width - 1);
+    for (int x = x0; x <= x1; ++x) mask[static_cast<std::size_t>(y) * raster->width + x] = 1;
+  }
+  void Span(int y, int x0, int x1) const {
+    if (mask.empty()) FillSpan(*raster, y, x0, x1, value);
+    else Mark(y, x0, x1);
+  }
 
   // Dashes: 12 on, 4 off; dots: 2 on, 2 off, counted along the line.
   bool On(std::int64_t step) const {
@@ -46,11 +106,12 @@ struct Stroke {
   }
   void Plot(int x, int y) const {
     if (width <= 1) {
-      PutClipped(*raster, x, y, value);
+      if (mask.empty()) PutClipped(*raster, x, y, value);
+      else Mark(y, x, x);
       return;
     }
     const int before = width / 2, after = (width - 1) / 2;
-    for (int yy = y - before; yy <= y + after; ++yy) FillSpan(*raster, yy, x - before, x + after, value);
+    for (int yy = y - before; yy <= y + after; ++yy) Span(yy, x - before, x + after);
   }
   // Fills x0..x1 by y0..y1 as if every pixel of it were plotted.
   void Block(int x0, int y0, int x1, int y1) const {
@@ -59,7 +120,7 @@ struct Stroke {
     const std::int64_t top = std::max<std::int64_t>(y0 - before, 0);
     const std::int64_t bottom = std::min<std::int64_t>(y1 + after, raster->height - 1);
     for (std::int64_t yy = top; yy <= bottom; ++yy)
-      FillSpan(*raster, static_cast<int>(yy), clampX(x0 - before), clampX(x1 + after), value);
+      Span(static_cast<int>(yy), clampX(x0 - before), clampX(x1 + after));
   }
 
   // Bresenham from (x0, y0) towards (x1, y1), leaving out the end pixel.
@@ -102,14 +163,52 @@ struct Stroke {
 struct Fill {
   Raster* raster = nullptr;
   PixelValue value{};
+  PixelValue gap{};
+  int hatch = -1;       // -1: solid
+  bool opaqueGaps = true;
+  int rop = R2_COPYPEN;
   explicit Fill(HDC dc) {
     HGDIOBJ brush = dc->brush;
     if (!brush || brush->style == BS_NULL) return;
     raster = Target(dc);
-    if (raster) value = Encode(*raster, brush->color);
+    if (!raster) return;
+    value = Encode(*raster, brush->color);
+    if (brush->style == BS_HATCHED) {
+      hatch = brush->hatch;
+      gap = Encode(*raster, dc->bkColor);
+      opaqueGaps = dc->bkMode != TRANSPARENT;
+    }
+    rop = dc->rop2;
+    if (rop == R2_NOP) raster = nullptr;
   }
   bool Active() const { return raster != nullptr; }
-  void Span(int y, int x0, int x1) const { FillSpan(*raster, y, x0, x1, value); }
+  bool OnHatch(int x, int y) const {
+    const int d = ((x - y) % 8 + 8) % 8, s = ((x + y) % 8 + 8) % 8;
+    switch (hatch) {
+      case HS_HORIZONTAL: return (y & 7) == 0;
+      case HS_VERTICAL: return (x & 7) == 0;
+      case HS_FDIAGONAL: return d == 0;
+      case HS_BDIAGONAL: return s == 0;
+      case HS_CROSS: return (x & 7) == 0 || (y & 7) == 0;
+      default: return d == 0 || s == 0;
+    }
+  }
+  void Span(int y, int x0, int x1) const {
+    if (hatch < 0 && rop == R2_COPYPEN) {
+      FillSpan(*raster, y, x0, x1, value);
+      return;
+    }
+    if (y < 0 || y >= raster->height) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, raster->width - 1);
+    for (int x = x0; x <= x1; ++x) {
+      if (hatch >= 0 && !OnHatch(x, y)) {
+        if (opaqueGaps) RopPut(*raster, x, y, gap, rop);
+      } else {
+        RopPut(*raster, x, y, value, rop);
+      }
+    }
+  }
 };
 
 std::string Args(std::initializer_list<int> values) {
@@ -128,6 +227,18 @@ std::string PointList(const POINT* points, int count) {
     s += std::to_string(points[i].x) + "," + std::to_string(points[i].y);
   }
   return s;
+}
+
+// Logical to device coordinates: the viewport origin added, saturated.
+int Shift(int v, int by) {
+  const std::int64_t s = static_cast<std::int64_t>(v) + by;
+  return static_cast<int>(std::clamp<std::int64_t>(s, INT32_MIN, INT32_MAX));
+}
+void ToDevice(HDC dc, int& x0, int& y0, int& x1, int& y1) {
+  x0 = Shift(x0, dc->viewport.x);
+  x1 = Shift(x1, dc->viewport.x);
+  y0 = Shift(y0, dc->viewport.y);
+  y1 = Shift(y1, dc->viewport.y);
 }
 
 void Normalise(int& left, int& top, int& right, int& bottom) {
@@ -214,8 +325,11 @@ int LineTo(HDC dc, int x, int y) {
   if (!IsLiveDC(dc)) return 0;
   Record(dc, "LineTo(" + Args({x, y}) + ")");
   if (ShouldFail("LineTo")) return 0;
-  Stroke pen(dc);
-  if (pen.Active()) pen.Line(dc->position.x, dc->position.y, x, y);
+  {
+    Stroke pen(dc);
+    const POINT o = dc->viewport;
+    if (pen.Active()) pen.Line(dc->position.x + o.x, dc->position.y + o.y, x + o.x, y + o.y);
+  }
   dc->position = {x, y};
   return 1;
 }
@@ -225,8 +339,10 @@ int Polyline(HDC dc, const POINT* points, int count) {
   Record(dc, "Polyline(" + PointList(points, count) + ")");
   if (!points || count < 2 || ShouldFail("Polyline")) return 0;
   Stroke pen(dc);
+  const POINT o = dc->viewport;
   if (pen.Active())
-    for (int i = 1; i < count; ++i) pen.Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    for (int i = 1; i < count; ++i)
+      pen.Line(points[i - 1].x + o.x, points[i - 1].y + o.y, points[i].x + o.x, points[i].y + o.y);
   return 1;
 }
 
@@ -234,6 +350,7 @@ int Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (!IsLiveDC(dc)) return 0;
   Record(dc, "Rectangle(" + Args({left, top, right, bottom}) + ")");
   if (ShouldFail("Rectangle")) return 0;
+  ToDevice(dc, left, top, right, bottom);
   Normalise(left, top, right, bottom);
   if (right == left || bottom == top) return 1;
   const int r = right - 1, b = bottom - 1;
@@ -260,6 +377,7 @@ int Ellipse(HDC dc, int left, int top, int right, int bottom) {
   if (!IsLiveDC(dc)) return 0;
   Record(dc, "Ellipse(" + Args({left, top, right, bottom}) + ")");
   if (ShouldFail("Ellipse")) return 0;
+  ToDevice(dc, left, top, right, bottom);
   Normalise(left, top, right, bottom);
   if (right == left || bottom == top) return 1;
   const EllipseRows e(left, top, right, bottom);
@@ -286,6 +404,8 @@ int Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart
   if (!IsLiveDC(dc)) return 0;
   Record(dc, "Arc(" + Args({left, top, right, bottom, xStart, yStart, xEnd, yEnd}) + ")");
   if (ShouldFail("Arc")) return 0;
+  ToDevice(dc, left, top, right, bottom);
+  ToDevice(dc, xStart, yStart, xEnd, yEnd);
   Normalise(left, top, right, bottom);
   if (right == left || bottom == top) return 1;
   Stroke pen(dc);
@@ -319,6 +439,9 @@ int Polygon(HDC dc, const POINT* points, int count) {
   if (!IsLiveDC(dc)) return 0;
   Record(dc, "Polygon(" + PointList(points, count) + ")");
   if (!points || count < 2 || ShouldFail("Polygon")) return 0;
+  std::vector<POINT> device(points, points + count);
+  for (POINT& p : device) p = {Shift(p.x, dc->viewport.x), Shift(p.y, dc->viewport.y)};
+  points = device.data();
   // Fill: alternate (even-odd) rule on pixel centres; a pixel is filled when
   // its centre lies in [entry, exit) of a pair of edge crossings.
   Fill brush(dc);

@@ -124,6 +124,7 @@ std::string Describe(HGDIOBJ o) {
       return buf;
     case OBJ_BRUSH:
       if (o->style == BS_NULL) return "brush:null";
+      if (o->style == BS_HATCHED) return "brush:hatch" + std::to_string(o->hatch) + ":" + FormatColor(o->color);
       return "brush:" + FormatColor(o->color);
     case OBJ_BITMAP:
       std::snprintf(buf, sizeof buf, "bitmap:%dx%dx%d", o->raster.width, o->raster.height, o->raster.bpp);
@@ -218,6 +219,47 @@ HBRUSH CreateSolidBrush(COLORREF color) {
   return o;
 }
 
+HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+  if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS || ShouldFail("CreateHatchBrush")) return nullptr;
+  HGDIOBJ o = NewObject(OBJ_BRUSH);
+  o->style = BS_HATCHED;
+  o->hatch = hatch;
+  o->color = color & 0xFFFFFFu;
+  return o;
+}
+
+int SetROP2(HDC dc, int mode) {
+  if (!IsLiveDC(dc) || mode < 1 || mode > 16) return 0;
+  Record(dc, "SetROP2(" + std::to_string(mode) + ")");
+  const int old = dc->rop2;
+  dc->rop2 = mode;
+  return old;
+}
+
+int GetROP2(HDC dc) { return IsLiveDC(dc) ? dc->rop2 : 0; }
+
+int SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+  if (!IsLiveDC(dc)) return 0;
+  Record(dc, "SetViewportOrgEx(" + std::to_string(x) + "," + std::to_string(y) + ")");
+  if (previous) *previous = dc->viewport;
+  dc->viewport = {x, y};
+  return 1;
+}
+
+int OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) {
+  if (!IsLiveDC(dc)) return 0;
+  Record(dc, "OffsetViewportOrgEx(" + std::to_string(dx) + "," + std::to_string(dy) + ")");
+  if (previous) *previous = dc->viewport;
+  dc->viewport = {dc->viewport.x + dx, dc->viewport.y + dy};
+  return 1;
+}
+
+int GetViewportOrgEx(HDC dc, POINT* origin) {
+  if (!IsLiveDC(dc) || !origin) return 0;
+  *origin = dc->viewport;
+  return 1;
+}
+
 HGDIOBJ GetStockObject(int which) {
   if (!IsStockIndex(which)) return nullptr;
   return &Stock().objects[which];
@@ -276,7 +318,8 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
     case OBJ_BRUSH: {
       if (!out) return static_cast<int>(sizeof(LOGBRUSH));
       if (size < static_cast<int>(sizeof(LOGBRUSH))) return 0;
-      LOGBRUSH b{static_cast<std::uint32_t>(object->style), object->color, 0};
+      LOGBRUSH b{static_cast<std::uint32_t>(object->style), object->color,
+                 static_cast<std::uintptr_t>(object->style == BS_HATCHED ? object->hatch : 0)};
       std::memcpy(out, &b, sizeof b);
       return static_cast<int>(sizeof b);
     }

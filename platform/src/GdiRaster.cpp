@@ -151,6 +151,8 @@ COLORREF Fetch(const Raster& raster, int x, int y) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   if (!IsLiveDC(dc)) return CLR_INVALID;
   Record(dc, "SetPixel(" + std::to_string(x) + "," + std::to_string(y) + "," + FormatColor(color) + ")");
+  x += dc->viewport.x;
+  y += dc->viewport.y;
   Raster* r = Target(dc);
   if (!r) return color & 0xFFFFFFu;
   if (x < 0 || y < 0 || x >= r->width || y >= r->height) return CLR_INVALID;
@@ -161,6 +163,8 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC dc, int x, int y) {
   if (!IsLiveDC(dc)) return CLR_INVALID;
   Record(dc, "GetPixel(" + std::to_string(x) + "," + std::to_string(y) + ")");
+  x += dc->viewport.x;
+  y += dc->viewport.y;
   Raster* r = Target(dc);
   if (!r || x < 0 || y < 0 || x >= r->width || y >= r->height) return CLR_INVALID;
   return Fetch(*r, x, y);

@@ -67,15 +67,15 @@ int TextOutA(HDC dc, int x, int y, const char* text, int length) {
   Raster* r = Target(dc);
   if (!r || length == 0) return 1;
   const std::int64_t width = static_cast<std::int64_t>(length) * FontCharWidth();
-  std::int64_t left = x, top = y;
+  std::int64_t left = static_cast<std::int64_t>(x) + dc->viewport.x, top = static_cast<std::int64_t>(y) + dc->viewport.y;
   switch (dc->textAlign & TA_CENTER) {
-    case TA_RIGHT: left = x - width; break;
-    case TA_CENTER: left = x - width / 2; break;
+    case TA_RIGHT: left -= width; break;
+    case TA_CENTER: left -= width / 2; break;
     default: break;
   }
   switch (dc->textAlign & TA_BASELINE) {
-    case TA_BOTTOM: top = y - FontHeight(); break;
-    case TA_BASELINE: top = y - FontAscent(); break;
+    case TA_BOTTOM: top -= FontHeight(); break;
+    case TA_BASELINE: top -= FontAscent(); break;
     default: break;
   }
   DrawLine(dc, *r, left, top, text, length, kNoClip);
@@ -131,7 +131,10 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, unsigned format)
   }
   Raster* r = Target(dc);
   if (r) {
-    const Clip clip = (format & DT_NOCLIP) ? kNoClip : Clip{rect->left, rect->top, rect->right - 1LL, rect->bottom - 1LL};
+    const std::int64_t vx = dc->viewport.x, vy = dc->viewport.y;
+    const Clip clip = (format & DT_NOCLIP) ? kNoClip
+                                           : Clip{rect->left + vx, rect->top + vy, rect->right - 1LL + vx,
+                                                  rect->bottom - 1LL + vy};
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::int64_t w = static_cast<std::int64_t>(lines[i].length) * cw;
       std::int64_t left = rect->left;
@@ -139,7 +142,8 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, unsigned format)
         left = rect->left + (static_cast<std::int64_t>(rect->right) - rect->left - w) / 2;
       else if (format & DT_RIGHT)
         left = rect->right - w;
-      DrawLine(dc, *r, left, top + static_cast<std::int64_t>(i) * ch, text + lines[i].start, lines[i].length, clip);
+      DrawLine(dc, *r, left + vx, top + vy + static_cast<std::int64_t>(i) * ch, text + lines[i].start, lines[i].length,
+               clip);
     }
   }
   if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))

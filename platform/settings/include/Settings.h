@@ -36,6 +36,20 @@ bool DeleteTree(Hive hive, const std::string& path);
 std::vector<std::string> EnumKeys(Hive hive, const std::string& path);
 std::vector<std::string> EnumValues(Hive hive, const std::string& path);
 
+// Many changes at once: while a batch is open in the process, changes go to
+// the trees in memory, each file is read once and written once when the
+// outermost batch closes, and its lock is held for the whole batch.
+// Registering a module's classes writes hundreds of values this way.
+class Batch {
+ public:
+  Batch();
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  // False when a file could not be written at the close of the outermost batch.
+  static bool LastCloseSucceeded();
+};
+
 // The two files. By default the user's is under $XDG_CONFIG_HOME/lumarix and
 // the machine's under the installation's etc/lumarix; the environment
 // variables LUMARIX_SETTINGS_USER and LUMARIX_SETTINGS_MACHINE redirect

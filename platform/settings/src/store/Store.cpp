@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -290,11 +291,37 @@ bool WritablePath(const std::string& path) {
   return std::none_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+// The open batch: trees read once, written when the outermost batch closes.
+struct BatchState {
+  int depth = 0;
+  bool lastCloseOk = true;
+  std::map<std::string, Tree> trees;
+  std::map<std::string, std::unique_ptr<FileLock>> locks;
+  std::map<std::string, bool> dirty;
+};
+BatchState& TheBatch() {
+  static BatchState* b = new BatchState;
+  return *b;
+}
+Tree& BatchTree(const std::string& file) {
+  BatchState& b = TheBatch();
+  auto it = b.trees.find(file);
+  if (it != b.trees.end()) return it->second;
+  b.locks[file] = std::make_unique<FileLock>(file, true);
+  return b.trees[file] = Load(file);
+}
+
 template <class F>
 bool Modify(const Place& place, F&& change) {
   if (!WritablePath(place.path)) return false;
   std::lock_guard lock(g_lock);
   const std::string file = FileOf(place.user);
+  if (TheBatch().depth > 0) {
+    Tree& tree = BatchTree(file);
+    if (!change(tree)) return false;
+    TheBatch().dirty[file] = true;
+    return true;
+  }
   FileLock fl(file, true);
   if (!fl.ok()) return false;
   Tree tree = Load(file);
@@ -305,6 +332,7 @@ bool Modify(const Place& place, F&& change) {
 Tree Read(bool user) {
   std::lock_guard lock(g_lock);
   const std::string file = FileOf(user);
+  if (TheBatch().depth > 0) return BatchTree(file);
   FileLock fl(file, false);
   return Load(file);
 }
@@ -315,6 +343,29 @@ bool Below(const std::string& key, const std::string& path) {
 }
 
 }  // namespace
+
+Batch::Batch() {
+  std::lock_guard lock(g_lock);
+  ++TheBatch().depth;
+}
+
+Batch::~Batch() {
+  std::lock_guard lock(g_lock);
+  BatchState& b = TheBatch();
+  if (--b.depth > 0) return;
+  bool ok = true;
+  for (const auto& [file, tree] : b.trees)
+    if (b.dirty[file]) ok = Save(file, tree) && ok;
+  b.trees.clear();
+  b.locks.clear();
+  b.dirty.clear();
+  b.lastCloseOk = ok;
+}
+
+bool Batch::LastCloseSucceeded() {
+  std::lock_guard lock(g_lock);
+  return TheBatch().lastCloseOk;
+}
 
 void SetStoreFiles(const std::string& userFile, const std::string& machineFile) {
   std::lock_guard lock(g_lock);

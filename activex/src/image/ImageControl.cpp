@@ -1,0 +1,1266 @@
+#include "image/ImageControl.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <algorithm>
+
+#include "Clipboard.h"
+#include "MessageBox.h"
+#include "YDraw.h"
+
+namespace lumarix::activex {
+
+using namespace lumarix::com;
+
+namespace {
+
+// Dispatch identifiers of the image classes: BW8, BW16, C24 (0: absent).
+struct IdRow {
+  const char* name;
+  DISPID id[3];
+};
+constexpr IdRow kIds[] = {
+    {"Title", {1, 1, 1}}, {"ImageOrgX", {2, 2, 2}}, {"ImageOrgY", {3, 3, 3}}, {"ImageWidth", {4, 4, 4}},
+    {"ImageHeight", {5, 5, 5}}, {"BitsPerPixel", {6, 6, 6}}, {"PlanesPerPixel", {7, 7, 7}},
+    {"DataType", {8, 8, 8}}, {"TotalOrgX", {9, 9, 9}}, {"TotalOrgY", {10, 10, 10}},
+    {"TotalWidth", {11, 11, 11}}, {"TotalHeight", {12, 12, 12}}, {"PixelWidth", {13, 13, 13}},
+    {"PixelHeight", {14, 14, 14}}, {"PixelUnit", {15, 15, 15}}, {"HorizontalPixelsPerUnit", {16, 16, 16}},
+    {"VerticalPixelsPerUnit", {17, 17, 17}}, {"ColorSystem", {18, 18, 18}}, {"DrawColor", {19, 0, 19}},
+    {"DrawWidth", {20, 0, 20}}, {"DrawStyle", {21, 0, 21}}, {"DrawMode", {22, 0, 22}},
+    {"FillColor", {23, 0, 23}}, {"FillStyle", {24, 0, 24}}, {"ZoomX", {25, 37, 25}}, {"ZoomY", {26, 38, 26}},
+    {"PanX", {27, 39, 27}}, {"PanY", {28, 40, 28}}, {"hDC", {29, 0, 29}}, {"RowPitch", {30, 19, 30}},
+    {"ColPitch", {31, 20, 31}}, {"Obj", {32, 21, 32}}, {"EmbeddedObject", {33, 22, 33}},
+    {"EnableContextualMenu", {34, 23, 34}}, {"OverlayMode", {35, 24, 35}}, {"EnableScrollBars", {36, 25, 36}},
+    {"TextColor", {37, 26, 37}}, {"TextBold", {38, 27, 38}}, {"TextItalic", {39, 28, 39}},
+    {"TextStrikeout", {40, 29, 40}}, {"TextUnderline", {41, 30, 41}}, {"TextBackColor", {42, 31, 42}},
+    {"TextAlignV", {43, 32, 43}}, {"TextAlignH", {44, 33, 44}}, {"TextTransparent", {45, 34, 45}},
+    {"TextFont", {46, 35, 46}}, {"TextSize", {47, 36, 47}}, {"CursorMode", {48, 41, 48}},
+    {"SameSize", {49, 42, 49}}, {"SetSize", {50, 43, 50}}, {"GetImagePointer", {51, 44, 51}},
+    {"SetImagePointer", {52, 45, 52}}, {"GetPixel", {53, 46, 53}}, {"SetPixel", {54, 47, 54}},
+    {"Void", {55, 48, 55}}, {"SaveFile", {56, 0, 56}}, {"LoadFile", {57, 0, 57}}, {"DrawToDC", {58, 0, 58}},
+    {"DrawLine", {59, 0, 59}}, {"DrawBox", {60, 0, 60}}, {"DrawCircle", {61, 0, 61}}, {"DrawArc", {62, 0, 62}},
+    {"DrawText", {63, 49, 63}}, {"Load", {64, 50, 65}}, {"Save", {65, 51, 64}},
+    {"Refresh", {DISPID_REFRESH, 0, DISPID_REFRESH}}, {"hWnd", {DISPID_HWND, 0, DISPID_HWND}},
+};
+
+int Column(int classNo) { return classNo == 2 ? 0 : classNo == 3 ? 1 : 2; }
+
+// The unit objects by enumerator (0 none, 1 micrometre ... 13 mile).
+YMeasurementUnit* const kUnits[14] = {&YUnitNone, &YUnit_um,   &YUnit_mm,   &YUnit_cm,  &YUnit_dm,
+                                      &YUnit_m,   &YUnit_dam,  &YUnit_hm,   &YUnit_km,  &YUnit_mil,
+                                      &YUnit_inch, &YUnit_foot, &YUnit_yard, &YUnit_mile};
+std::int16_t UnitCode(YMeasurementUnit* unit) {
+  for (int i = 1; i < 14; ++i)
+    if (kUnits[i] == unit) return static_cast<std::int16_t>(i);
+  return 0;
+}
+
+// A product of an image size and a zoom as a window extent, kept in int range.
+int Extent(int size, float zoom) {
+  const double v = std::floor(static_cast<double>(size) * static_cast<double>(zoom));
+  if (!(v > 0)) return 0;
+  return v >= INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(v);
+}
+
+// Display arithmetic in single precision, as the window shows it.
+int FloorToInt(float v) {
+  const double f = std::floor(static_cast<double>(v));
+  return f <= INT_MIN / 2 ? INT_MIN / 2 : f >= INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(f);
+}
+int CeilToInt(float v) { return -FloorToInt(-v); }
+int TruncToInt(double v) {
+  if (!(v == v)) return 0;
+  return v <= INT_MIN / 2 ? INT_MIN / 2 : v >= INT_MAX / 2 ? INT_MAX / 2 : static_cast<int>(v);
+}
+
+// The control picture shown while the image is empty: a small framed
+// diagonal of its own grey level.
+void DrawPicture(HDC dc, int cx, int cy, int grey) {
+  constexpr int kSize = 16;
+  std::vector<std::uint8_t> bits(kSize * kSize * 3);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool line = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1 || x == y;
+      const std::uint8_t v = static_cast<std::uint8_t>(line ? 64 : grey);
+      std::memset(&bits[(y * kSize + x) * 3], v, 3);
+    }
+  BITMAPINFO info{};
+  info.bmiHeader = {40, kSize, -kSize, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  StretchDIBits(dc, 0, 0, cx, cy, 0, 0, kSize, kSize, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+std::string Narrow(const Variant& v) { return ToText(v); }
+
+// The Shift argument of the stock mouse and key events.
+std::int16_t ShiftState(unsigned flags) {
+  return static_cast<std::int16_t>(((flags & MK_SHIFT) ? 1 : 0) | ((flags & MK_CONTROL) ? 2 : 0));
+}
+std::int16_t ButtonState(unsigned flags) {
+  return static_cast<std::int16_t>(((flags & MK_LBUTTON) ? 1 : 0) | ((flags & MK_RBUTTON) ? 2 : 0));
+}
+
+}  // namespace
+
+COLORREF TranslateColor(std::uint32_t ole) {
+  if (ole & 0x80000000u) {
+    // System colours of the headless desktop: window white, text black, the
+    // rest a neutral grey.
+    switch (ole & 0xFFu) {
+      case 5: return RGB(255, 255, 255);
+      case 8: case 18: return RGB(0, 0, 0);
+      default: return RGB(192, 192, 192);
+    }
+  }
+  return ole & 0x00FFFFFFu;
+}
+
+bool ParseDib(const std::vector<std::uint8_t>& block, DibView* out) {
+  BITMAPINFOHEADER h;
+  if (block.size() < sizeof h) return false;
+  std::memcpy(&h, block.data(), sizeof h);
+  if (h.biSize < 40 || h.biSize > block.size() || h.biCompression != BI_RGB || h.biPlanes != 1) return false;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+  if (h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 16 &&
+      h.biBitCount != 32)
+    return false;
+  std::uint64_t colors = h.biClrUsed;
+  if (colors == 0 && h.biBitCount <= 8) colors = 1u << h.biBitCount;
+  if (colors > 256) return false;
+  const std::uint64_t offset = h.biSize + 4 * colors;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  const std::uint64_t rows = static_cast<std::uint64_t>(h.biHeight < 0 ? -std::int64_t{h.biHeight} : h.biHeight);
+  if (offset > block.size() || stride * rows > block.size() - offset) return false;
+  out->width = h.biWidth;
+  out->height = static_cast<int>(rows);
+  out->bitCount = h.biBitCount;
+  out->topDown = h.biHeight < 0;
+  out->stride = static_cast<std::size_t>(stride);
+  out->bits = block.data() + offset;
+  return true;
+}
+
+// ---------------------------------------------------------------- pixel sharing
+namespace {
+std::set<const void*>& LiveImages() {
+  static auto* s = new std::set<const void*>;
+  return *s;
+}
+}  // namespace
+
+bool ImageControlBase::IsLive(const void* owner) { return LiveImages().count(owner) != 0; }
+void ImageControlBase::Born() { LiveImages().insert(static_cast<const void*>(this)); }
+void ImageControlBase::Died() {
+  ReleaseSharing(true);
+  LiveImages().erase(static_cast<const void*>(this));
+}
+
+void ImageControlBase::ReleaseSharing(bool fromLender) {
+  auto list = std::move(borrowers);
+  borrowers.clear();
+  for (ImageControlBase* b : list) {
+    b->lender = nullptr;
+    b->DropBorrowedBuffer();
+  }
+  if (fromLender && lender) {
+    auto& siblings = lender->borrowers;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    lender = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- construction
+template <class Tr>
+ImageControl<Tr>::ImageControl() : ImageControlBase(Tr::kClass), font_(new FontObject) {
+  Born();
+  font_->changed = [this] {
+    Mod();
+    Invalidate();
+  };
+  BuildMap();
+}
+
+template <class Tr>
+ImageControl<Tr>::~ImageControl() {
+  Died();
+  if constexpr (Tr::kClass != 3) {
+    if (imageDc_) YCloseImageDC(&image_, imageDc_);
+  }
+  if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
+  if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
+  for (auto h : pixelHandles_) ReleaseHandle(h, HandleTag::Buffer);
+  if (pen_) DeleteObject(pen_);
+  if (solidBrush_) DeleteObject(solidBrush_);
+  if (hatchBrush_) DeleteObject(hatchBrush_);
+}
+
+template <class Tr>
+void ImageControl<Tr>::BuildMap() {
+  const int col = Column(Tr::kClass);
+  auto id = [col](const char* name) -> DISPID {
+    for (const auto& r : kIds)
+      if (std::strcmp(r.name, name) == 0) return r.id[col];
+    return 0;
+  };
+  auto& m = map_;
+  const bool bw8 = Tr::kClass == 2;
+  const bool c24 = Tr::kClass == 5;
+
+  // Library properties.
+  m.Prop("Title", id("Title"), "BSTR",
+         [this](Args&) {
+           const char* t = image_.GetTitle();
+           std::string copy = t ? t : "";
+           CheckLibraryError();
+           return Variant::Str(copy);
+         },
+         [this](Args&, const Variant& v) {
+           image_.SetTitle(Narrow(v).c_str());
+           CheckLibraryError();
+           Mod();
+         });
+  auto geometry = [&](const char* name, int (YGenericROI::*get)() const, void (YROI<Pixel>::*set)(int)) {
+    m.Prop(name, id(name), "long",
+           [this, get](Args&) {
+             const int v = (image_.*get)();
+             CheckLibraryError();
+             return Variant::I4(v);
+           },
+           [this, set](Args&, const Variant& v) {
+             BufferChanging();
+             (image_.*set)(ToI4(v));
+             BufferChanged();
+             CheckLibraryError();
+             Mod();
+           });
+  };
+  geometry("ImageOrgX", &YGenericROI::GetOrgX, &YROI<Pixel>::SetOrgX);
+  geometry("ImageOrgY", &YGenericROI::GetOrgY, &YROI<Pixel>::SetOrgY);
+  geometry("ImageWidth", &YGenericROI::GetWidth, &YROI<Pixel>::SetWidth);
+  geometry("ImageHeight", &YGenericROI::GetHeight, &YROI<Pixel>::SetHeight);
+  auto readOnly = [&](const char* name, const char* type, auto fn) {
+    m.Prop(name, id(name), type,
+           [this, fn, type](Args&) {
+             const auto v = fn(image_);
+             CheckLibraryError();
+             return std::strcmp(type, "short") == 0 ? Variant::I2(static_cast<std::int16_t>(v))
+                                                    : Variant::I4(static_cast<std::int32_t>(v));
+           },
+           nullptr);
+  };
+  readOnly("BitsPerPixel", "long", [](Image& i) { return i.GetBitsPerPixel(); });
+  readOnly("PlanesPerPixel", "long", [](Image& i) { return i.GetPlanesPerPixel(); });
+  readOnly("DataType", "short", [](Image& i) { return i.GetDataType(); });
+  readOnly("TotalOrgX", "long", [](Image& i) { return i.GetTotalOrgX(); });
+  readOnly("TotalOrgY", "long", [](Image& i) { return i.GetTotalOrgY(); });
+  readOnly("TotalWidth", "long", [](Image& i) { return i.GetTotalWidth(); });
+  readOnly("TotalHeight", "long", [](Image& i) { return i.GetTotalHeight(); });
+
+  // Pixel dimensions and resolution: read, change one value, write back.
+  auto dims = [&](const char* name, int which, bool resolution) {
+    m.Prop(name, id(name), "float",
+           [this, which, resolution](Args&) {
+             float w = 0, h = 0;
+             YMeasurementUnit* u = nullptr;
+             if (resolution) image_.GetResolution(w, h, u);
+             else image_.GetPixelDimensions(w, h, u);
+             CheckLibraryError();
+             return Variant::R4(which == 0 ? w : h);
+           },
+           [this, which, resolution](Args&, const Variant& v) {
+             float w = 0, h = 0;
+             YMeasurementUnit* u = nullptr;
+             if (resolution) image_.GetResolution(w, h, u);
+             else image_.GetPixelDimensions(w, h, u);
+             if (resolution) CheckLibraryError();
+             (which == 0 ? w : h) = ToR4(v);
+             if (resolution) image_.SetResolution(w, h, u);
+             else image_.SetPixelDimensions(w, h, u);
+             CheckLibraryError();
+             Mod();
+           });
+  };
+  dims("PixelWidth", 0, false);
+  dims("PixelHeight", 1, false);
+  m.Prop("PixelUnit", id("PixelUnit"), "short",
+         [this](Args&) {
+           float w = 0, h = 0;
+           YMeasurementUnit* u = nullptr;
+           image_.GetPixelDimensions(w, h, u);
+           CheckLibraryError();
+           return Variant::I2(UnitCode(u));
+         },
+         [this](Args&, const Variant& v) {
+           float w = 0, h = 0;
+           YMeasurementUnit* u = nullptr;
+           image_.GetPixelDimensions(w, h, u);
+           CheckLibraryError();
+           const std::int16_t code = ToI2(v);
+           if (code >= 0 && code <= 13) image_.SetPixelDimensions(w, h, kUnits[code]);
+           Mod();
+         });
+  dims("HorizontalPixelsPerUnit", 0, true);
+  dims("VerticalPixelsPerUnit", 1, true);
+  m.Prop("ColorSystem", id("ColorSystem"), "short",
+         [this](Args&) {
+           const auto s = image_.GetColorSystem();
+           CheckLibraryError();
+           return Variant::I2(static_cast<std::int16_t>(s));
+         },
+         [this](Args&, const Variant& v) {
+           image_.SetColorSystem(static_cast<Y_COLOR_SYSTEM>(ToI2(v)));
+           CheckLibraryError();
+           Mod();
+         });
+
+  // Drawing settings.
+  if (Tr::kDrawing) {
+    auto color = [&](const char* name, std::uint32_t* field) {
+      m.Prop(name, id(name), "OLE_COLOR", [field](Args&) { return Variant::I4(static_cast<std::int32_t>(*field)); },
+             [this, field](Args&, const Variant& v) {
+               *field = static_cast<std::uint32_t>(ToI4(v));
+               Mod();
+             });
+    };
+    auto shortProp = [&](const char* name, std::int16_t* field, bool atLeastOne) {
+      m.Prop(name, id(name), "short", [field](Args&) { return Variant::I2(*field); },
+             [this, field, atLeastOne](Args&, const Variant& v) {
+               const std::int16_t s = ToI2(v);
+               *field = atLeastOne && s <= 0 ? 1 : s;
+               Mod();
+             });
+    };
+    color("DrawColor", &drawColor_);
+    shortProp("DrawWidth", &drawWidth_, true);
+    shortProp("DrawStyle", &drawStyle_, false);
+    shortProp("DrawMode", &drawMode_, false);
+    color("FillColor", &fillColor_);
+    m.Prop("FillStyle", id("FillStyle"), "short", [this](Args&) { return Variant::I2(static_cast<std::int16_t>(fillStyle_)); },
+           [this](Args&, const Variant& v) {
+             fillStyle_ = ToI2(v);
+             Mod();
+           });
+  }
+
+  // Display.
+  m.Prop("ZoomX", id("ZoomX"), "float", [this](Args&) { return Variant::R4(zoomX_); },
+         [this](Args&, const Variant& v) { SetZoom(SB_HORZ, ToR4(v)); });
+  m.Prop("ZoomY", id("ZoomY"), "float", [this](Args&) { return Variant::R4(zoomY_); },
+         [this](Args&, const Variant& v) { SetZoom(SB_VERT, ToR4(v)); });
+  auto pan = [&](const char* name, int bar) {
+    m.Prop(name, id(name), "float", [this, bar](Args&) { return Variant::R4(bar == SB_HORZ ? panX_ : panY_); },
+           [this, bar](Args&, const Variant& v) {
+             const float p = ToR4(v);
+             (bar == SB_HORZ ? panX_ : panY_) = std::isfinite(p) ? p : 0.0f;
+             ClampPan(bar);
+             Invalidate();
+             Mod();
+           });
+  };
+  pan("PanX", SB_HORZ);
+  pan("PanY", SB_VERT);
+  if (c24) {
+    // The type library names these two OriginX and OriginY.
+    m.Alias(id("PanX"), "OriginX");
+    m.Alias(id("PanY"), "OriginY");
+  }
+  if (Tr::kDrawing) {
+    m.Prop("hDC", id("hDC"), "long",
+           [this](Args&) {
+             // The handle stays valid until the next request or the control goes.
+             if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
+             if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
+             windowDcHandle_ = 0;
+             windowDc_ = site_ ? site_->GetDC() : nullptr;
+             if (windowDc_) windowDcHandle_ = RegisterHandle(HandleTag::DeviceContext, {windowDc_, 0, this});
+             return Variant::I4(static_cast<std::int32_t>(windowDcHandle_));
+           },
+           nullptr);
+  }
+  m.Prop("RowPitch", id("RowPitch"), "long",
+         [this](Args&) {
+           const int p = image_.GetWidth() == 0 && image_.GetHeight() == 0 ? 0 : image_.GetRowPitch();
+           CheckLibraryError();
+           return Variant::I4(p);
+         },
+         nullptr);
+  m.Prop("ColPitch", id("ColPitch"), "long",
+         [this](Args&) {
+           const int p = image_.GetColPitch();
+           CheckLibraryError();
+           return Variant::I4(p);
+         },
+         nullptr);
+  m.Prop("Obj", id("Obj"), "IDispatch*", [this](Args&) { return Self(); }, nullptr);
+  m.Alias(id("Obj"), "Object");  // the name recorded scripts use
+  m.Prop("EmbeddedObject", id("EmbeddedObject"), "long", [this](Args&) { return EmbeddedHandle(&image_); }, nullptr);
+  m.Prop("EnableContextualMenu", id("EnableContextualMenu"), "BOOL", [this](Args&) { return Variant::Bool(enableMenu_); },
+         [this](Args&, const Variant& v) {
+           enableMenu_ = ToBool(v);
+           Mod();
+         });
+  m.Prop("OverlayMode", id("OverlayMode"), bw8 ? "enumOverlayMode" : "short",
+         [this](Args&) { return Variant::I2(overlayMode_); },
+         [this](Args&, const Variant& v) {
+           SetOverlay(ToI2(v));
+           Mod();
+         });
+  m.Prop("EnableScrollBars", id("EnableScrollBars"), "BOOL", [this](Args&) { return Variant::Bool(enableScrollBars_); },
+         [this](Args&, const Variant& v) {
+           enableScrollBars_ = ToBool(v);
+           UpdateBoth();
+           Mod();
+         });
+  auto textColor = [&](const char* name, std::uint32_t* field) {
+    m.Prop(name, id(name), "OLE_COLOR", [field](Args&) { return Variant::I4(static_cast<std::int32_t>(*field)); },
+           [this, field](Args&, const Variant& v) {
+             *field = static_cast<std::uint32_t>(ToI4(v));
+             Mod();
+           });
+  };
+  textColor("TextColor", &textColor_);
+  auto fontFlag = [&](const char* name, auto get, auto set) {
+    m.Prop(name, id(name), "BOOL", [this, get](Args&) { return Variant::Bool(get(font_->desc)); },
+           [this, set](Args&, const Variant& v) {
+             set(font_->desc, ToBool(v));
+             Mod();
+           });
+  };
+  fontFlag("TextBold", [](const FontDesc& d) { return d.Bold(); },
+           [](FontDesc& d, bool b) { d.weight = b ? 700 : 400; });
+  fontFlag("TextItalic", [](const FontDesc& d) { return d.italic; }, [](FontDesc& d, bool b) { d.italic = b; });
+  fontFlag("TextStrikeout", [](const FontDesc& d) { return d.strikethrough; },
+           [](FontDesc& d, bool b) { d.strikethrough = b; });
+  fontFlag("TextUnderline", [](const FontDesc& d) { return d.underline; },
+           [](FontDesc& d, bool b) { d.underline = b; });
+  textColor("TextBackColor", &textBackColor_);
+  auto align = [&](const char* name, std::int32_t* field) {
+    m.Prop(name, id(name), bw8 ? (std::string("enum") + name).c_str() : "short",
+           [field](Args&) { return Variant::I2(static_cast<std::int16_t>(*field)); },
+           [this, field](Args&, const Variant& v) {
+             *field = ToI2(v);
+             Mod();
+           });
+  };
+  align("TextAlignV", &textAlignV_);
+  align("TextAlignH", &textAlignH_);
+  m.Prop("TextTransparent", id("TextTransparent"), "BOOL", [this](Args&) { return Variant::Bool(textTransparent_); },
+         [this](Args&, const Variant& v) {
+           textTransparent_ = ToBool(v);
+           Mod();
+         });
+  m.Prop("TextFont", id("TextFont"), "IFontDisp*", [this](Args&) { return Variant::Dispatch(font_.get()); },
+         [this](Args&, const Variant& v) {
+           FontDesc d;  // the default font where the given one says nothing
+           if (v.pdispVal) ReadFont(v.pdispVal.get(), &d);
+           font_->desc = d;
+           if (font_->changed) font_->changed();
+           Mod();
+         });
+  m.Prop("TextSize", id("TextSize"), "CY", [this](Args&) { return Variant::Cy(font_->desc.size); },
+         [this](Args&, const Variant& v) {
+           Variant cy;
+           if (Failed(ChangeType(cy, v, VT_CY)) || cy.cyVal <= 0) ThrowError(E_INVALIDARG, "Invalid font size");
+           font_->desc.size = cy.cyVal;
+           Mod();
+         });
+  m.Prop("CursorMode", id("CursorMode"), "short", [this](Args&) { return Variant::I2(static_cast<std::int16_t>(cursorMode_)); },
+         [this](Args&, const Variant& v) {
+           cursorMode_ = ToI2(v);
+           Mod();
+         });
+
+  // Methods.
+  m.Fn("SameSize", id("SameSize"), "BOOL", {{"IDispatch*", "SrcImage"}}, [this](Args& a) {
+    auto* other = ControlOf<ImageControl<Tr>>(a.Disp(0));
+    if (!other) {
+      const char* stem = Tr::kClass == 2 ? "YBW8" : Tr::kClass == 3 ? "YBW16" : "YC24";
+      TypeMismatch(std::string("Type mismatch (") + stem + "Image.Object or " + stem + "ROI.Object expected)");
+    }
+    return Variant::Bool(image_.SameSize(&other->image_) == 0);
+  });
+  m.Fn("SetSize", id("SetSize"), "void", {{"long", "Width"}, {"long", "Height"}}, [this](Args& a) {
+    BufferChanging();
+    image_.SetSize(a.I4(0), a.I4(1));
+    BufferChanged();
+    CheckLibraryError();
+    return Variant();
+  });
+  m.Fn("GetImagePointer", id("GetImagePointer"), "long", {{"long", "OriginX"}, {"long", "OriginY"}}, [this](Args& a) {
+    const std::int32_t h = PixelHandle(a.I4(0), a.I4(1));
+    CheckLibraryError();
+    return Variant::I4(h);
+  });
+  m.Fn("SetImagePointer", id("SetImagePointer"), "void", {{"long", "NewValue"}}, [this](Args& a) {
+    const auto entry = ResolveHandle(static_cast<std::uint32_t>(a.I4(0)), HandleTag::Buffer);
+    if (!entry) TypeMismatch("Type mismatch (pixel buffer handle expected as NewValue)");
+    const std::uint64_t row = (static_cast<std::uint64_t>(image_.GetWidth()) * Tr::kBits + 31) / 32 * 4;
+    if (row * static_cast<std::uint64_t>(image_.GetHeight()) > entry->size ||
+        entry->owner == static_cast<const void*>(static_cast<ImageControlBase*>(this))) {
+      YSetError(1011);  // the buffer cannot hold the image's rows, or is this image's own
+    } else {
+      BufferChanging();
+      image_.SetImagePtr(entry->target, 0);
+      if (ImageControlBase::IsLive(entry->owner)) {
+        auto* owner = const_cast<ImageControlBase*>(static_cast<const ImageControlBase*>(entry->owner));
+        if (owner != this) {
+          lender = owner;
+          owner->borrowers.push_back(this);
+        }
+      }
+      BufferChanged();
+    }
+    CheckLibraryError();
+    Mod();
+    return Variant();
+  });
+  // Pixel access, with the coordinates checked before any address is used.
+  auto pixelAt = [this](std::int32_t x, std::int32_t y) -> Pixel* {
+    YOk();
+    if (image_.Void()) {
+      YSetError(1400);
+      return nullptr;
+    }
+    if (x < 0 || x >= image_.GetWidth()) {
+      YSetError(1011);
+      return nullptr;
+    }
+    if (y < 0 || y >= image_.GetHeight()) {
+      YSetError(1012);
+      return nullptr;
+    }
+    return static_cast<Pixel*>(image_.GetGenericImagePtr(x, y));
+  };
+  if constexpr (Tr::kClass == 5) {
+    m.Fn("GetPixel", id("GetPixel"), "void",
+         {{"long", "X"}, {"long", "Y"}, {"short*", "RedValue"}, {"short*", "GreenValue"}, {"short*", "BlueValue"}},
+         [pixelAt](Args& a) {
+           Pixel* p = pixelAt(a.I4(0), a.I4(1));
+           CheckLibraryError();
+           if (p) {
+             const auto* b = reinterpret_cast<const std::uint8_t*>(p);
+             a.Out(2) = Variant::I2(b[2]);
+             a.Out(3) = Variant::I2(b[1]);
+             a.Out(4) = Variant::I2(b[0]);
+           }
+           return Variant();
+         });
+    m.Fn("SetPixel", id("SetPixel"), "void",
+         {{"long", "X"}, {"long", "Y"}, {"short", "RedValue"}, {"short", "GreenValue"}, {"short", "BlueValue"}},
+         [this, pixelAt](Args& a) {
+           Pixel* p = pixelAt(a.I4(0), a.I4(1));
+           CheckLibraryError();
+           if (p) {
+             auto* b = reinterpret_cast<std::uint8_t*>(p);
+             b[2] = static_cast<std::uint8_t>(a.I2(2));
+             b[1] = static_cast<std::uint8_t>(a.I2(3));
+             b[0] = static_cast<std::uint8_t>(a.I2(4));
+           }
+           Mod();
+           return Variant();
+         });
+  } else {
+    m.Fn("GetPixel", id("GetPixel"), "void", {{"long", "X"}, {"long", "Y"}, {"short*", "Value"}},
+         [pixelAt](Args& a) {
+           Pixel* p = pixelAt(a.I4(0), a.I4(1));
+           CheckLibraryError();
+           if (p) a.Out(2) = Variant::I2(static_cast<std::int16_t>(*p));
+           return Variant();
+         });
+    m.Fn("SetPixel", id("SetPixel"), "void", {{"long", "X"}, {"long", "Y"}, {"short", "Value"}},
+         [this, pixelAt](Args& a) {
+           Pixel* p = pixelAt(a.I4(0), a.I4(1));
+           CheckLibraryError();
+           if (p) *p = static_cast<Pixel>(static_cast<std::uint16_t>(a.I2(2)));
+           Mod();
+           return Variant();
+         });
+  }
+  m.Fn("Void", id("Void"), "BOOL", {}, [this](Args&) { return Variant::Bool(image_.Void() != 0); });
+  auto save = [this](Args& a) {
+    image_.Save(a.Text(0).c_str(), static_cast<IMAGE_FILE_TYPES>(a.I2(1)));
+    CheckLibraryError();
+    return Variant();
+  };
+  auto load = [this](Args& a) {
+    BufferChanging();
+    const IMAGE_FILE_TYPES t = image_.Load(a.Text(0).c_str());
+    BufferChanged();
+    const Y_ERRORS code = YGetError();
+    UpdateBoth();  // shows or hides both bars by EnableScrollBars
+    YSetError(code);
+    CheckLibraryError();
+    Mod();
+    return Variant::I2(static_cast<std::int16_t>(t));
+  };
+  if (Tr::kDrawing) {
+    m.Fn("SaveFile", id("SaveFile"), "void", {{"BSTR", "FileName"}, {"short", "FileFormat"}}, save);
+    m.Fn("LoadFile", id("LoadFile"), "short", {{"BSTR", "FileName"}}, load);
+    m.Fn("DrawToDC", id("DrawToDC"), "void", {{"long", "hDC"}}, [this](Args& a) {
+      const auto entry = ResolveHandle(static_cast<std::uint32_t>(a.I4(0)), HandleTag::DeviceContext);
+      if (!entry) TypeMismatch("Type mismatch (device context handle expected as hDC)");
+      image_.Draw(static_cast<HDC>(entry->target), 1.0f, 1.0f);
+      const Y_ERRORS code = YGetError();
+      Refreshed();
+      YSetError(code);
+      CheckLibraryError();
+      return Variant();
+    });
+    auto shape = [&](const char* name, int kind, std::vector<ParamDecl> params) {
+      m.Fn(name, id(name), "void", std::move(params), [this, kind](Args& a) {
+        float v[5] = {};
+        for (std::size_t i = 0; i < a.size(); ++i) v[i] = a.R4(i);
+        DrawShape(kind, v);
+        return Variant();
+      });
+    };
+    shape("DrawLine", 0, {{"float", "X1"}, {"float", "Y1"}, {"float", "X2"}, {"float", "Y2"}});
+    shape("DrawBox", 1, {{"float", "X1"}, {"float", "Y1"}, {"float", "X2"}, {"float", "Y2"}});
+    shape("DrawCircle", 2, {{"float", "X"}, {"float", "Y"}, {"float", "Radius"}});
+    shape("DrawArc", 3, {{"float", "X"}, {"float", "Y"}, {"float", "Radius"}, {"float", "Start"}, {"float", "End"}});
+  }
+  m.Fn("DrawText", id("DrawText"), "void", {{"long", "X"}, {"long", "Y"}, {"BSTR", "TextOut"}}, [this](Args& a) {
+    DrawTextAt(a.I4(0), a.I4(1), a.Text(2));
+    return Variant();
+  });
+  m.Fn("Load", id("Load"), "short", {{"BSTR", "FileName"}}, load);
+  m.Fn("Save", id("Save"), "void", {{"BSTR", "FileName"}, {"short", "FileFormat"}}, save);
+  if (Tr::kDrawing) {
+    m.Fn("Refresh", DISPID_REFRESH, "void", {}, [this](Args&) {
+      Refresh();
+      return Variant();
+    });
+    m.Prop("hWnd", DISPID_HWND, "long",
+           [this](Args&) { return Variant::I4(site_ ? static_cast<std::int32_t>(site_->WindowHandle()) : 0); }, nullptr);
+  }
+}
+
+// ---------------------------------------------------------------- buffers and handles
+template <class Tr>
+std::int32_t ImageControl<Tr>::PixelHandle(int x, int y) {
+  YOk();
+  if (image_.Void()) return 0;
+  if (x < 0 || x >= image_.GetWidth()) {
+    YSetError(1011);
+    return 0;
+  }
+  if (y < 0 || y >= image_.GetHeight()) {
+    YSetError(1012);
+    return 0;
+  }
+  auto* p = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(x, y));
+  auto* base = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(0, 0));
+  const std::size_t total = static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
+  const std::size_t size = total - static_cast<std::size_t>(p - base);
+  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {p, size, static_cast<const void*>(static_cast<ImageControlBase*>(this))});
+  if (h) pixelHandles_.push_back(h);
+  return static_cast<std::int32_t>(h);
+}
+
+template <class Tr>
+void ImageControl<Tr>::DropBorrowedBuffer() {
+  BufferChanging();
+  image_.SetImagePtr(0, 0, nullptr, 0);
+}
+
+template <class Tr>
+void ImageControl<Tr>::BufferChanging() {
+  // Handles to the old pixels go stale, images using them let them go, and
+  // the image drawing context writes back.
+  for (auto h : pixelHandles_) ReleaseHandle(h, HandleTag::Buffer);
+  pixelHandles_.clear();
+  ReleaseSharing(true);
+  if constexpr (Tr::kClass != 3) {
+    if (imageDc_) {
+      const Y_ERRORS code = YGetError();
+      YCloseImageDC(&image_, imageDc_);
+      imageDc_ = nullptr;
+      YSetError(code);
+    }
+  }
+}
+
+template <class Tr>
+void ImageControl<Tr>::BufferChanged() {
+  if (Tr::kDrawing && overlayMode_ == 0 && !image_.Void()) {
+    const Y_ERRORS code = YGetError();
+    if constexpr (Tr::kClass != 3) imageDc_ = YOpenImageDC(&image_);
+    YSetError(code);
+  }
+}
+
+template <class Tr>
+void ImageControl<Tr>::SetOverlay(int mode) {
+  overlayMode_ = static_cast<std::int16_t>(mode);
+  if constexpr (Tr::kClass != 3) {
+    if (mode == 0) {
+      if (!imageDc_) imageDc_ = YOpenImageDC(&image_);
+    } else if (imageDc_) {
+      YCloseImageDC(&image_, imageDc_);
+      imageDc_ = nullptr;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- painting
+template <class Tr>
+void ImageControl<Tr>::ClientSize(int* cx, int* cy) const {
+  *cx = *cy = 0;
+  if (site_) site_->GetClientSize(cx, cy);
+}
+
+template <class Tr>
+void ImageControl<Tr>::Draw(HDC dc, const RECT& bounds) {
+  const int cx = bounds.right - bounds.left, cy = bounds.bottom - bounds.top;
+  if (!image_.Void()) {
+    const int w = Extent(image_.GetWidth(), zoomX_), h = Extent(image_.GetHeight(), zoomY_);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    if (w < cx) Rectangle(dc, w, 0, cx, cy);
+    if (h < cy) Rectangle(dc, 0, h, cx, cy);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    const int x0 = FloorToInt(-panX_), y0 = FloorToInt(-panY_);
+    const int x1 = CeilToInt(static_cast<float>(cx) / zoomX_ - panX_);
+    const int y1 = CeilToInt(static_cast<float>(cy) / zoomY_ - panY_);
+    YROI<Pixel> view;
+    view.Attach(&image_);
+    view.SetPlacement(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    const int dx = FloorToInt((-panX_ - static_cast<float>(x0)) * zoomX_);
+    const int dy = FloorToInt((-panY_ - static_cast<float>(y0)) * zoomY_);
+    OffsetViewportOrgEx(dc, -dx, -dy, nullptr);
+    view.Draw(dc, zoomX_, zoomY_);
+    OffsetViewportOrgEx(dc, dx, dy, nullptr);
+    const Y_ERRORS code = YGetError();
+    view.Detach();
+    YSetError(code);
+  } else {
+    DrawPicture(dc, cx, cy, Tr::kClass == 2 ? 208 : Tr::kClass == 3 ? 212 : 209);
+  }
+  Refreshed();
+}
+
+template <class Tr>
+void ImageControl<Tr>::Refresh() {
+  if (!site_) return;
+  site_->Invalidate();
+  site_->UpdateNow();
+}
+
+// ---------------------------------------------------------------- zoom, pan, scroll bars
+template <class Tr>
+float ImageControl<Tr>::FactorOf(int n) {
+  return n > 0 ? static_cast<float>(n + 1) : n == 0 ? 1.0f : 1.0f / static_cast<float>(1 - n);
+}
+
+template <class Tr>
+void ImageControl<Tr>::SetZoomIndex(int index) {
+  // Beyond 1:256 and 256:1 a step zoom has nothing left to show.
+  zoomIndex_ = index < -255 ? -255 : index > 255 ? 255 : index;
+}
+
+template <class Tr>
+void ImageControl<Tr>::SetZoom(int bar, float value) {
+  if (!(value > 0) || !std::isfinite(value)) {
+    // A zoom must be a positive number: the old one stays.
+    YSetError(1011);
+    CheckLibraryError();
+    return;
+  }
+  (bar == SB_HORZ ? zoomX_ : zoomY_) = value;
+  UpdateScrollBar(bar);
+  Invalidate();
+  Mod();
+}
+
+template <class Tr>
+void ImageControl<Tr>::ClampPan(int bar) {
+  int cx, cy;
+  ClientSize(&cx, &cy);
+  const bool horz = bar == SB_HORZ;
+  const float zoom = horz ? zoomX_ : zoomY_;
+  float& pan = horz ? panX_ : panY_;
+  const int w = Extent(horz ? image_.GetWidth() : image_.GetHeight(), zoom);
+  const int c = horz ? cx : cy;
+  if (w <= c) pan = 0;
+  else if (pan > 0) pan = 0;
+  else if (pan * zoom < static_cast<float>(c - w)) pan = static_cast<float>(c - w) / zoom;
+  ScrollBarState& s = bars_[horz ? 0 : 1];
+  s.pos = FloorToInt(-pan * zoom);
+  if (site_) site_->ScrollBarChanged(bar, s, enableScrollBars_);
+}
+
+template <class Tr>
+void ImageControl<Tr>::UpdateScrollBar(int bar) {
+  int cx, cy;
+  ClientSize(&cx, &cy);
+  const bool horz = bar == SB_HORZ;
+  const int w = Extent(horz ? image_.GetWidth() : image_.GetHeight(), horz ? zoomX_ : zoomY_);
+  const int c = horz ? cx : cy;
+  ScrollBarState& s = bars_[horz ? 0 : 1];
+  if (w > c && enableScrollBars_) {
+    s.min = 0;
+    s.max = w - 1;
+    s.page = c;
+    s.visible = true;
+  } else {
+    s.visible = false;
+  }
+  ClampPan(bar);
+}
+
+template <class Tr>
+void ImageControl<Tr>::ZoomAt(float factor, int x, int y) {
+  if (x == -1 && y == -1) {
+    int cx, cy;
+    ClientSize(&cx, &cy);
+    x = cx / 2;
+    y = cy / 2;
+  }
+  const float ax = panX_ - static_cast<float>(x) / zoomX_;
+  const float ay = panY_ - static_cast<float>(y) / zoomY_;
+  zoomX_ = zoomY_ = factor;
+  panX_ = static_cast<float>(x) / factor + ax;
+  panY_ = static_cast<float>(y) / factor + ay;
+  UpdateBoth();
+  Invalidate();
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnSize(int, int) {
+  UpdateBoth();
+  Invalidate();
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnScroll(int bar, int code, int thumbPos) {
+  ScrollBarState& s = bars_[bar == SB_VERT ? 1 : 0];
+  int pos = s.pos;
+  switch (code) {
+    case SB_LINEUP: if (pos - 1 >= s.min) pos -= 1; break;
+    case SB_PAGEUP: if (pos - s.page >= s.min) pos -= s.page; break;
+    case SB_LINEDOWN: if (pos + 1 <= s.max) pos += 1; break;
+    case SB_PAGEDOWN: if (pos + s.page <= s.max) pos += s.page; break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: pos = thumbPos; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = s.max; break;
+    default: break;
+  }
+  if (bar == SB_VERT) panY_ = -static_cast<float>(pos) / zoomY_;
+  else panX_ = -static_cast<float>(pos) / zoomX_;
+  s.pos = pos;
+  if (site_) site_->ScrollBarChanged(bar, s, true);
+  Invalidate();
+}
+
+// ---------------------------------------------------------------- mouse and keys
+template <class Tr>
+void ImageControl<Tr>::FireMouse(DISPID id, unsigned flags, int x, int y) {
+  if (Tr::kClass == 3) return;  // no mouse events in the 16-bit control
+  std::int16_t button = ButtonState(flags);
+  if (id == -605 || id == -607) button = 1;
+  events_.Fire(id, {Variant::I2(button), Variant::I2(ShiftState(flags)), Variant::I4(x), Variant::I4(y)});
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnLButtonDown(unsigned flags, int x, int y) {
+  const bool ctrl = flags & MK_CONTROL, shift = flags & MK_SHIFT;
+  if (ctrl && shift) {
+    cursorMode_ = 0;
+    if (site_) site_->SetCursor(kCursorHand);
+  } else if (ctrl) {
+    cursorMode_ = 1;
+  } else if (shift) {
+    cursorMode_ = 2;
+  } else {
+    switch (cursorMode_) {
+      case 0:
+        if (site_) site_->SetCursor(kCursorGrab);
+        anchorX_ = panX_ - static_cast<float>(x) / zoomX_;
+        anchorY_ = panY_ - static_cast<float>(y) / zoomY_;
+        dragging_ = true;
+        return;
+      case 1:
+        SetZoomIndex(zoomIndex_ + 1);
+        ZoomAt(FactorOf(zoomIndex_), x, y);
+        break;
+      case 2:
+        SetZoomIndex(zoomIndex_ - 1);
+        ZoomAt(FactorOf(zoomIndex_), x, y);
+        break;
+      default: break;
+    }
+  }
+  FireMouse(-605, flags | MK_LBUTTON, x, y);
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnLButtonUp(unsigned flags, int x, int y) {
+  dragging_ = false;
+  FireMouse(-607, flags, x, y);
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnMouseMove(unsigned flags, int x, int y) {
+  if (cursorMode_ == 0 && (flags & MK_LBUTTON)) {
+    if (site_) site_->SetCursor(kCursorGrab);
+    panX_ = static_cast<float>(x) / zoomX_ + anchorX_;
+    panY_ = static_cast<float>(y) / zoomY_ + anchorY_;
+    UpdateBoth();
+    Invalidate();
+  }
+  FireMouse(-606, flags, x, y);
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnMouseWheel(unsigned, int delta, int x, int y) {
+  if (cursorMode_ == 3) return;
+  if (delta < 0) {
+    SetZoomIndex(zoomIndex_ - 1);
+    if (site_) site_->SetCursor(kCursorReducer);
+  } else {
+    SetZoomIndex(zoomIndex_ + 1);
+    if (site_) site_->SetCursor(kCursorMagnifier);
+  }
+  ZoomAt(FactorOf(zoomIndex_), x, y);
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnSetCursor(bool inClient) {
+  if (!site_) return;
+  if (!inClient || cursorMode_ < 0 || cursorMode_ > 2) {
+    site_->SetCursor(kCursorArrow);
+    return;
+  }
+  static constexpr int kCursors[3] = {kCursorHand, kCursorMagnifier, kCursorReducer};
+  site_->SetCursor(kCursors[cursorMode_]);
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnChar(unsigned ch, bool) {
+  std::int16_t key = static_cast<std::int16_t>(ch);
+  events_.Fire(-603, {Variant::RefTo(VT_I2, &key)});
+  if (ch == 27) cursorMode_ = 3;
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnKeyDown(unsigned key, bool ctrl, bool shift) {
+  if constexpr (Tr::kClass != 3) {
+    std::int16_t code = static_cast<std::int16_t>(key);
+    events_.Fire(-602, {Variant::RefTo(VT_I2, &code), Variant::I2(static_cast<std::int16_t>((shift ? 1 : 0) | (ctrl ? 2 : 0)))});
+    if (ctrl && !shift && key == 67) Copy();
+    if (ctrl && !shift && key == 86) Paste();
+  }
+}
+
+// ---------------------------------------------------------------- context menu
+namespace {
+constexpr int kCmdStandard = 0x8026, kCmdHand = 0x8027, kCmdMagnifier = 0x8003, kCmdReducer = 0x8028;
+constexpr int kCmdTrueScale = 0x802A, kCmdScrollBars = 0x8002, kCmdCopy = 0x802C, kCmdPaste = 0x802D;
+int ZoomInCommand(int k) { return 0x8013 - (k - 2); }
+int ZoomOutCommand(int k) { return k <= 10 ? 0x8015 + (k - 2) : k == 11 ? 0x8025 : 0x801F + (k - 12); }
+MenuItem Item(std::string text, int id = 0, bool checked = false, bool enabled = true) {
+  MenuItem m;
+  m.text = std::move(text);
+  m.id = id;
+  m.checked = checked;
+  m.enabled = enabled;
+  return m;
+}
+}  // namespace
+
+template <class Tr>
+MenuItem ImageControl<Tr>::ContextMenu() const {
+  MenuItem root;
+  MenuItem cursor = Item("Cursor");
+  cursor.items = {Item("Standard\tEsc", kCmdStandard, cursorMode_ == 3),
+                  Item("Hand\tShift + Ctrl + Left Click", kCmdHand, cursorMode_ == 0),
+                  Item("Magnifier\tCtrl + Left Click", kCmdMagnifier, cursorMode_ == 1),
+                  Item("Reducer\tShift + Left Click", kCmdReducer, cursorMode_ == 2)};
+  MenuItem in = Item("Zoom In"), out = Item("Zoom Out");
+  for (int k = 2; k <= 16; ++k) {
+    in.items.push_back(Item(std::to_string(k) + ":1", ZoomInCommand(k), zoomIndex_ == k - 1));
+    out.items.push_back(Item("1:" + std::to_string(k), ZoomOutCommand(k), zoomIndex_ == -(k - 1)));
+  }
+  const bool hasPixels = !const_cast<Image&>(image_).Void();
+  const bool canPaste = clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB) ||
+                        clipboard::IsClipboardFormatAvailable(clipboard::CF_BITMAP);
+  root.items = {cursor,
+                Item(""),
+                in,
+                Item("True Scale\tCtrl+T", kCmdTrueScale),
+                out,
+                Item(""),
+                Item("ScrollBars", kCmdScrollBars, enableScrollBars_),
+                Item(""),
+                Item("Copy\tCtrl+C", kCmdCopy, false, hasPixels),
+                Item("Paste\tCtrl+V", kCmdPaste, false, canPaste)};
+  return root;
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnContextMenu(int x, int y) {
+  if (!enableMenu_ || !site_) return;
+  if (x == -1 && y == -1) x = y = 5;
+  const int cmd = site_->TrackPopupMenu(ContextMenu(), x, y);
+  if (cmd) OnCommand(cmd);
+}
+
+template <class Tr>
+void ImageControl<Tr>::OnCommand(int cmd) {
+  switch (cmd) {
+    case kCmdStandard: cursorMode_ = 3; return;
+    case kCmdHand:
+      cursorMode_ = 0;
+      if (site_) site_->SetCursor(kCursorHand);
+      return;
+    case kCmdMagnifier: cursorMode_ = 1; return;
+    case kCmdReducer: cursorMode_ = 2; return;
+    case kCmdTrueScale:
+      zoomIndex_ = 0;
+      ZoomAt(1.0f, -1, -1);
+      return;
+    case kCmdScrollBars:
+      enableScrollBars_ = !enableScrollBars_;
+      UpdateBoth();
+      return;
+    case kCmdCopy:
+      if (Tr::kClass != 3) Copy();
+      return;
+    case kCmdPaste:
+      if (Tr::kClass != 3) Paste();
+      return;
+    default: break;
+  }
+  for (int k = 2; k <= 16; ++k) {
+    if (cmd == ZoomInCommand(k)) {
+      zoomIndex_ = k - 1;
+      ZoomAt(static_cast<float>(k), -1, -1);
+      return;
+    }
+    if (cmd == ZoomOutCommand(k)) {
+      zoomIndex_ = -(k - 1);
+      ZoomAt(1.0f / static_cast<float>(k), -1, -1);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- clipboard
+template <class Tr>
+void ImageControl<Tr>::Copy() {
+  if constexpr (Tr::kClass == 3) {
+    return;
+  } else {
+    if (image_.Void()) return;
+    const int w = image_.GetWidth(), h = image_.GetHeight();
+    const std::size_t pitch = static_cast<std::size_t>((w * Tr::kBits + 31) / 32 * 4);
+    const std::size_t palette = Tr::kClass == 2 ? 1024 : 0;
+    std::vector<std::uint8_t> block(40 + palette + pitch * static_cast<std::size_t>(h), 0);
+    BITMAPINFOHEADER hdr{40, w, h, 1, static_cast<std::uint16_t>(Tr::kBits), BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(block.data(), &hdr, 40);
+    for (std::size_t i = 0; i < palette / 4; ++i) {
+      block[40 + 4 * i] = block[41 + 4 * i] = block[42 + 4 * i] = static_cast<std::uint8_t>(i);
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * (Tr::kBits / 8);
+    for (int y = 0; y < h; ++y) {
+      const auto* src = static_cast<const std::uint8_t*>(image_.GetGenericImagePtr(0, y));
+      std::memcpy(block.data() + 40 + palette + pitch * static_cast<std::size_t>(h - 1 - y), src, rowBytes);
+    }
+    if (!clipboard::OpenClipboard(this)) return;
+    clipboard::EmptyClipboard();
+    clipboard::SetClipboardData(clipboard::CF_DIB, std::move(block));
+    clipboard::CloseClipboard();
+  }
+}
+
+template <class Tr>
+void ImageControl<Tr>::Paste() {
+  if constexpr (Tr::kClass == 3) {
+    return;
+  } else {
+    if (!clipboard::OpenClipboard(this)) return;
+    std::optional<std::vector<std::uint8_t>> block;
+    if (clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB) ||
+        clipboard::IsClipboardFormatAvailable(clipboard::CF_BITMAP))
+      block = clipboard::GetClipboardData(clipboard::CF_DIB);
+    clipboard::CloseClipboard();
+    DibView dib;
+    if (!block || !ParseDib(*block, &dib)) return;
+    const bool bw8 = Tr::kClass == 2;
+    if (dib.bitCount != Tr::kBits) {
+      if (bw8 && dib.bitCount == 24)
+        platform::ShowMessage("Copy failure !", "Type mismatch: The clipboard format is YC24, and this image is BW8!",
+                              platform::kMbIconExclamation);
+      else if (!bw8)
+        platform::ShowMessage("Paste Error !!!", "Type mismatch: The clipboard format is BW8, and this image is C24!",
+                              platform::kMbIconExclamation);
+      return;
+    }
+    BufferChanging();
+    image_.SetSize(dib.width, dib.height);
+    if (!image_.Void() && image_.GetWidth() == dib.width && image_.GetHeight() == dib.height) {
+      const std::size_t rowBytes = static_cast<std::size_t>(dib.width) * (Tr::kBits / 8);
+      for (int y = 0; y < dib.height; ++y)
+        std::memcpy(image_.GetGenericImagePtr(0, y), dib.Row(y), rowBytes);
+    }
+    BufferChanged();
+    if (bw8) {
+      UpdateBoth();
+      Refresh();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- drawing members
+template <class Tr>
+typename ImageControl<Tr>::Target ImageControl<Tr>::AcquireTarget(bool textOnly) {
+  Target t;
+  if (Tr::kClass == 3) {
+    if ((overlayMode_ == 1 || overlayMode_ == 2) && site_) {
+      t.dc = site_->GetDC();
+      t.window = true;
+    }
+    return t;
+  }
+  if (overlayMode_ == 0) {
+    t.dc = imageDc_;
+  } else if ((overlayMode_ == 1 || overlayMode_ == 2) && site_) {
+    t.dc = site_->GetDC();
+    t.window = true;
+  }
+  return t;
+}
+
+template <class Tr>
+void ImageControl<Tr>::ReleaseTarget(const Target& t) {
+  if (t.window && t.dc && site_) site_->ReleaseDC(t.dc);
+}
+
+template <class Tr>
+int ImageControl<Tr>::Place(float v, bool horizontal) const {
+  if (overlayMode_ == 1) {
+    const float pan = horizontal ? panX_ : panY_, zoom = horizontal ? zoomX_ : zoomY_;
+    return TruncToInt(static_cast<double>((v + pan) * zoom + zoom / 2));
+  }
+  return TruncToInt(v);
+}
+
+template <class Tr>
+HGDIOBJ ImageControl<Tr>::PreparePen(HDC dc) {
+  const COLORREF color = TranslateColor(drawColor_);
+  LOGPEN lp{};
+  if (pen_ && GetObjectA(pen_, sizeof lp, &lp) &&
+      (lp.lopnWidth.x != drawWidth_ || static_cast<int>(lp.lopnStyle) != drawStyle_ || lp.lopnColor != color)) {
+    DeleteObject(pen_);
+    pen_ = nullptr;
+  }
+  if (!pen_) pen_ = CreatePen(drawStyle_, drawWidth_, color);
+  SetROP2(dc, drawMode_);
+  return SelectObject(dc, pen_);
+}
+
+template <class Tr>
+HGDIOBJ ImageControl<Tr>::PrepareBrush(HDC dc) {
+  if (fillStyle_ == 0) {
+    const COLORREF color = TranslateColor(fillColor_);
+    LOGBRUSH lb{};
+    if (solidBrush_ && GetObjectA(solidBrush_, sizeof lb, &lb) && lb.lbColor != color) {
+      DeleteObject(solidBrush_);
+      solidBrush_ = nullptr;
+    }
+    if (!solidBrush_) solidBrush_ = CreateSolidBrush(color);
+    return SelectObject(dc, solidBrush_);
+  }
+  if (fillStyle_ >= 2 && fillStyle_ <= 7) {
+    const COLORREF color = TranslateColor(drawColor_);
+    LOGBRUSH lb{};
+    if (hatchBrush_ && GetObjectA(hatchBrush_, sizeof lb, &lb) &&
+        (lb.lbColor != color || lb.lbHatch != static_cast<std::uintptr_t>(fillStyle_ - 2))) {
+      DeleteObject(hatchBrush_);
+      hatchBrush_ = nullptr;
+    }
+    if (!hatchBrush_) hatchBrush_ = CreateHatchBrush(fillStyle_ - 2, color);
+    SetBkColor(dc, TranslateColor(fillColor_));
+    return SelectObject(dc, hatchBrush_);
+  }
+  // 1 and anything outside 0..7: hollow.
+  return SelectObject(dc, GetStockObject(NULL_BRUSH));
+}
+
+template <class Tr>
+void ImageControl<Tr>::DrawShape(int kind, const float* v) {
+  const Target t = AcquireTarget(false);
+  if (!t.dc) return;
+  HGDIOBJ oldPen = PreparePen(t.dc);
+  HGDIOBJ oldBrush = kind == 1 || kind == 2 ? PrepareBrush(t.dc) : nullptr;
+  switch (kind) {
+    case 0:
+      MoveToEx(t.dc, Place(v[0], true), Place(v[1], false), nullptr);
+      LineTo(t.dc, Place(v[2], true), Place(v[3], false));
+      break;
+    case 1:
+      Rectangle(t.dc, Place(v[0], true), Place(v[1], false), Place(v[2], true), Place(v[3], false));
+      break;
+    case 2:
+      Ellipse(t.dc, Place(v[0] - v[2], true), Place(v[1] - v[2], false), Place(v[0] + v[2], true),
+              Place(v[1] + v[2], false));
+      break;
+    default: {
+      const float r = v[2];
+      const float xs = v[0] + r * std::cos(v[3]), ys = v[1] - r * std::sin(v[3]);
+      const float xe = v[0] + r * std::cos(v[4]), ye = v[1] - r * std::sin(v[4]);
+      Arc(t.dc, Place(v[0] - r, true), Place(v[1] - r, false), Place(v[0] + r, true), Place(v[1] + r, false),
+          Place(xs, true), Place(ys, false), Place(xe, true), Place(ye, false));
+      break;
+    }
+  }
+  SelectObject(t.dc, oldPen);
+  if (oldBrush) SelectObject(t.dc, oldBrush);
+  ReleaseTarget(t);
+}
+
+template <class Tr>
+void ImageControl<Tr>::DrawTextAt(std::int32_t x, std::int32_t y, const std::string& text) {
+  const Target t = AcquireTarget(true);
+  if (!t.dc) return;
+  HGDIOBJ oldFont = SelectObject(t.dc, GetStockObject(SYSTEM_FONT));
+  SetTextColor(t.dc, textColor_);
+  SetBkColor(t.dc, textBackColor_);
+  SetBkMode(t.dc, textTransparent_ ? TRANSPARENT : OPAQUE);
+  int px = Place(static_cast<float>(x), true), py = Place(static_cast<float>(y), false);
+  unsigned align = textAlignH_ == 1 ? TA_CENTER : textAlignH_ == 2 ? TA_RIGHT : TA_LEFT;
+  const unsigned vertical = GetTextAlign(t.dc) & (TA_BASELINE | TA_BOTTOM);
+  if (textAlignV_ == 1) {
+    align |= TA_BASELINE;
+  } else if (textAlignV_ == 3) {
+    align |= TA_BOTTOM;
+  } else {
+    if (textAlignV_ == 2) {
+      SIZE extent{};
+      GetTextExtentPoint32A(t.dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      py -= extent.cy / 2;
+    }
+    align |= vertical;
+  }
+  SetTextAlign(t.dc, align);
+  TextOutA(t.dc, px, py, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(t.dc, oldFont);
+  ReleaseTarget(t);
+}
+
+HDC GetImageControlDC(IDispatch* control) {
+  auto* image = ControlOf<BW8ImageControl>(control);
+  return image ? image->WindowDC() : nullptr;
+}
+
+void ReleaseImageControlDC(IDispatch* control, HDC dc) {
+  if (auto* image = ControlOf<BW8ImageControl>(control)) image->ReleaseWindowDC(dc);
+}
+
+template class ImageControl<BW8Traits>;
+template class ImageControl<BW16Traits>;
+template class ImageControl<C24Traits>;
+
+}  // namespace lumarix::activex

@@ -1,0 +1,188 @@
+// The three image controls: one library image shown with zoom, pan, scroll
+// bars, a context menu and cursor modes, with pixel access, files, drawing
+// members and the clipboard.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Orva.h"
+#include "module/Control.h"
+#include "module/Font.h"
+
+namespace lumarix::activex {
+
+struct BW8Traits {
+  using Pixel = YBW8;
+  static constexpr int kClass = 2;
+  static constexpr bool kDrawing = true;
+  static constexpr int kBits = 8;
+};
+struct BW16Traits {
+  using Pixel = YBW16;
+  static constexpr int kClass = 3;
+  static constexpr bool kDrawing = false;
+  static constexpr int kBits = 16;
+};
+struct C24Traits {
+  using Pixel = YC24;
+  static constexpr int kClass = 5;
+  static constexpr bool kDrawing = true;
+  static constexpr int kBits = 24;
+};
+
+
+// What the three image controls share for lending pixels to each other.
+class ImageControlBase : public Control {
+ public:
+  using Control::Control;
+  virtual void DropBorrowedBuffer() = 0;
+  std::vector<ImageControlBase*> borrowers;
+  ImageControlBase* lender = nullptr;
+  // Every live image control, by address: a pixel handle's owner is one of
+  // these or something else.
+  static bool IsLive(const void* owner);
+
+ protected:
+  void Born();
+  void Died();
+  // Lets every borrower go (before this buffer changes), then unlinks from
+  // this control's own lender.
+  void ReleaseSharing(bool fromLender);
+};
+
+template <class Traits>
+class ImageControl : public ImageControlBase {
+ public:
+  using Pixel = typename Traits::Pixel;
+  using Image = YImage<Pixel>;
+  ImageControl();
+  ~ImageControl() override;
+
+  Image& Embedded() { return image_; }
+
+  // The window side.
+  void Draw(HDC dc, const RECT& bounds) override;
+  void OnSize(int cx, int cy) override;
+  void OnLButtonDown(unsigned flags, int x, int y) override;
+  void OnLButtonUp(unsigned flags, int x, int y) override;
+  void OnMouseMove(unsigned flags, int x, int y) override;
+  void OnMouseWheel(unsigned flags, int delta, int x, int y) override;
+  void OnSetCursor(bool inClient) override;
+  void OnContextMenu(int x, int y) override;
+  void OnCommand(int id) override;
+  void OnScroll(int bar, int code, int thumbPos) override;
+  void OnChar(unsigned ch, bool shift) override;
+  void OnKeyDown(unsigned key, bool ctrl, bool shift) override;
+  ScrollBarState ScrollBar(int bar) const override { return bars_[bar == SB_VERT ? 1 : 0]; }
+
+  // State a test or the main control reads.
+  float ZoomX() const { return zoomX_; }
+  float ZoomY() const { return zoomY_; }
+  float PanX() const { return panX_; }
+  float PanY() const { return panY_; }
+  int ZoomIndex() const { return zoomIndex_; }
+  int CursorMode() const { return cursorMode_; }
+  MenuItem ContextMenu() const;
+
+  void Copy();
+  void Paste();
+  HDC WindowDC() { return site_ ? site_->GetDC() : nullptr; }
+  void ReleaseWindowDC(HDC dc) {
+    if (site_ && dc) site_->ReleaseDC(dc);
+  }
+
+  // The pixels this image borrowed are about to change or go: the image
+  // becomes empty.
+  void DropBorrowedBuffer() override;
+
+ private:
+  void BuildMap();
+  void Mod() { SetModifiedFlag(); }
+  void ClientSize(int* cx, int* cy) const;
+  void UpdateScrollBar(int bar);
+  void ClampPan(int bar);
+  void UpdateBoth() {
+    UpdateScrollBar(SB_HORZ);
+    UpdateScrollBar(SB_VERT);
+  }
+  void ZoomAt(float factor, int x, int y);
+  static float FactorOf(int index);
+  void SetZoomIndex(int index);
+  void SetZoom(int bar, float value);
+  void FireMouse(com::DISPID id, unsigned flags, int x, int y);
+  void Refreshed() { events_.Fire(1, {}); }
+  void Refresh();
+
+  // Pixel buffers handed to scripts become stale when the buffer changes.
+  std::int32_t PixelHandle(int x, int y);
+  void BufferChanging();
+  void BufferChanged();
+
+  // Drawing members.
+  struct Target {
+    HDC dc = nullptr;
+    bool window = false;
+  };
+  Target AcquireTarget(bool textOnly);
+  void ReleaseTarget(const Target& t);
+  int Place(float v, bool horizontal) const;
+  HGDIOBJ PreparePen(HDC dc);
+  HGDIOBJ PrepareBrush(HDC dc);
+  void DrawShape(int kind, const float* v);
+  void DrawTextAt(std::int32_t x, std::int32_t y, const std::string& text);
+  void SetOverlay(int mode);
+
+  Image image_;
+  // Display state.
+  float zoomX_ = 1, zoomY_ = 1, panX_ = 0, panY_ = 0;
+  std::int32_t cursorMode_ = 3;
+  std::int16_t overlayMode_ = 1;
+  bool enableScrollBars_ = false, enableMenu_ = true;
+  std::int32_t zoomIndex_ = 0;
+  float anchorX_ = 0, anchorY_ = 0;
+  bool dragging_ = false;
+  ScrollBarState bars_[2];
+  // Text settings.
+  std::uint32_t textColor_ = 0, textBackColor_ = 0xFFFFFF;
+  bool textTransparent_ = false;
+  std::int32_t textAlignV_ = 0, textAlignH_ = 0;
+  com::ComPtr<FontObject> font_;
+  // Drawing settings (BW8, C24).
+  std::uint32_t drawColor_ = 0, fillColor_ = 0;
+  std::int32_t fillStyle_ = 1;
+  std::int16_t drawStyle_ = 0, drawMode_ = 13, drawWidth_ = 1;
+  HPEN pen_ = nullptr;
+  HBRUSH solidBrush_ = nullptr, hatchBrush_ = nullptr;
+  HDC imageDc_ = nullptr;       // open while OverlayMode is 0
+  HDC windowDc_ = nullptr;      // the DC `hDC` handed out, kept until the next call
+  std::uint32_t windowDcHandle_ = 0;
+  std::vector<std::uint32_t> pixelHandles_;
+};
+
+// OLE colour -> device colour (0x80000000 | index: a system colour).
+COLORREF TranslateColor(std::uint32_t oleColor);
+
+// Parses a clipboard DIB: header, colour count, rows. False when the block
+// is malformed or does not hold its rows.
+struct DibView {
+  int width = 0, height = 0, bitCount = 0;
+  bool topDown = false;
+  std::size_t stride = 0;
+  const std::uint8_t* bits = nullptr;  // first row in memory
+  // Row y counted from the top of the picture.
+  const std::uint8_t* Row(int y) const {
+    return bits + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+  }
+};
+bool ParseDib(const std::vector<std::uint8_t>& block, DibView* out);
+
+extern template class ImageControl<BW8Traits>;
+extern template class ImageControl<BW16Traits>;
+extern template class ImageControl<C24Traits>;
+
+using BW8ImageControl = ImageControl<BW8Traits>;
+using BW16ImageControl = ImageControl<BW16Traits>;
+using C24ImageControl = ImageControl<C24Traits>;
+
+}  // namespace lumarix::activex
