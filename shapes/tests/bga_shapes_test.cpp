@@ -21,23 +21,8 @@ namespace {
 
 using testsupport::FillLevel;
 using testsupport::PaintDisc;
-
-std::vector<unsigned char> ReadAll(const std::string& p) {
-  std::vector<unsigned char> v;
-  if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
-    int c;
-    while ((c = std::fgetc(f)) != EOF) v.push_back(static_cast<unsigned char>(c));
-    std::fclose(f);
-  }
-  return v;
-}
-
-void WriteAll(const std::string& p, const std::vector<unsigned char>& v) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!v.empty()) std::fwrite(v.data(), 1, v.size(), f);
-  std::fclose(f);
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 struct BgaShapes : ::testing::Test {
   void SetUp() override {
