@@ -114,6 +114,56 @@ TEST(AutoReadSymbol, FoundAnywhereTurnedThirtyDegrees) {
   EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
 }
 
+// Rectangular symbols turned so that their rows run along either pair of
+// sides of the candidate: the border is sampled with the rows along the
+// right sides, and the corners and pitches follow the rows.
+TEST(AutoReadSymbol, RectangularSymbolsAtEveryQuarterTurn) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    int width, height;
+    double angle;
+  };
+  const Case cases[] = {{24, MXC_SIZE_8_18, 18, 8, 8},      {25, MXC_SIZE_8_32, 32, 8, 100},
+                        {26, MXC_SIZE_12_26, 26, 12, 190},  {27, MXC_SIZE_12_36, 36, 12, 280},
+                        {28, MXC_SIZE_16_36, 36, 16, -35},  {29, MXC_SIZE_16_48, 48, 16, 57}};
+  for (const Case& c : cases) {
+    const std::string message = "R" + std::to_string(c.width);
+    const Placed s(mxtest::EncodeEcc200(c.sizeIndex, message, 0), 5, c.angle, 360, 360, 180, 180);
+    YMatrixCode r;
+    r.SetMaxElongation(4.5f);
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.width << "x" << c.height;
+    EXPECT_EQ(std::string(text), message);
+    if (YGetError() != 0) continue;
+    EXPECT_EQ(r.GetSymbolSize(), c.size);
+    float px = 0, py = 0;
+    r.GetCellPitch(px, py);
+    EXPECT_NEAR(px, 5.0, 0.6) << c.width << "x" << c.height;
+    EXPECT_NEAR(py, 5.0, 0.6) << c.width << "x" << c.height;
+    const int cs[4][2] = {{0, 0}, {c.width - 1, 0}, {c.width - 1, c.height - 1}, {0, c.height - 1}};
+    for (int i = 0; i < 4; ++i) {
+      double x, y;
+      mxtest::ModuleCentre(s.grid, s.how, s.image, cs[i][0], cs[i][1], x, y);
+      float fx, fy;
+      r.GetCorner(static_cast<unsigned>(i), fx, fy);
+      EXPECT_NEAR(fx, x - 0.5, 5.0) << c.width << "x" << c.height << " corner " << i;
+      EXPECT_NEAR(fy, y - 0.5, 5.0) << c.width << "x" << c.height << " corner " << i;
+    }
+  }
+  // The default elongation limit (2.5) turns a 4:1 symbol away.
+  const Placed s(mxtest::EncodeEcc200(25, "R32", 0), 5, 100, 360, 360, 180, 180);
+  YMatrixCode r;
+  char text[64];
+  TraceCapture trace(Y_TRACE_SILENT);
+  YOk();
+  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  EXPECT_NE(YGetError(), 0);
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

@@ -58,6 +58,51 @@ float QuadScore(YROIBW8& img, const std::int32_t* x, const std::int32_t* y) {
   return std::max(sp, sn);
 }
 
+
+// Module-centre points M0..M3 of the quadrilateral Q0..Q3 with A modules
+// along Q0->Q1 and B along Q0->Q3: each corner pulled half a module in
+// along both of its sides.
+void ModuleCentres(const YMatrixCodeCandidate& q, int A, int B, std::int64_t (*M)[2]) {
+  const std::int64_t own = static_cast<std::int64_t>(2 * A - 1) * (2 * B - 1), d = 4LL * A * B;
+  for (int i = 0; i < 4; ++i) {
+    const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
+    // Corners 0 and 2 reach their Q0->Q1 neighbour through n1, corners 1
+    // and 3 through n3; the weight of a neighbour is the module count of
+    // the other direction.
+    const std::int64_t w1 = i % 2 == 0 ? 2 * B - 1 : 2 * A - 1, w3 = i % 2 == 0 ? 2 * A - 1 : 2 * B - 1;
+    M[i][0] = (q.x[i] * own + q.x[n1] * w1 + q.x[n3] * w3 + q.x[n2]) / d;
+    M[i][1] = (q.y[i] * own + q.y[n1] * w1 + q.y[n3] * w3 + q.y[n2]) / d;
+  }
+}
+
+// Sums of the border samples, per side, of even and odd positions.
+struct BorderSums {
+  double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
+};
+
+// Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
+// M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
+void SampleBorder(YImage<unsigned char>& level, const std::int64_t (*M)[2], int A, int B, int k, BorderSums& out) {
+  const int lw = level.GetWidth(), lh = level.GetHeight();
+  const int order[5] = {0, 3, 2, 1, 0};
+  for (int side = 0; side < 4; ++side) {
+    const int n = side % 2 == 0 ? B - 1 : A - 1;
+    const std::int64_t* s0 = M[order[side]];
+    const std::int64_t* s1 = M[order[side + 1]];
+    double se = 0, so = 0, qe = 0, qo = 0;
+    for (int u = 0; u < n; ++u) {
+      int x = static_cast<int>((((n - u) * s0[0] + u * s1[0]) / n) >> k);
+      int y = static_cast<int>((((n - u) * s0[1] + u * s1[1]) / n) >> k);
+      x = std::clamp(x, 1, std::max(1, lw - 2));
+      y = std::clamp(y, 1, std::max(1, lh - 2));
+      const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
+      if (u % 2 == 0) se += v, qe += v * v;
+      else so += v, qo += v * v;
+    }
+    out.sumE[side] = se, out.sumO[side] = so, out.sqE[side] = qe, out.sqO[side] = qo;
+  }
+}
+
 }  // namespace
 
 float YMatrixCode::Improve(YROIBW8* edges, int range) {
@@ -115,41 +160,27 @@ void YMatrixCode::AutoFind() {
     int k = 0;
     while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
     YImage<unsigned char>& level = m_Pyramid[k];
-    const int lw = level.GetWidth(), lh = level.GetHeight();
-    // Module-centre points pulled in from the corners.
-    std::int64_t M[4][2];
-    const std::int64_t a = (2 * W - 1) * (2 * H - 1), b = 2 * H - 1, c = 2 * W - 1, d = 4 * W * H;
-    for (int i = 0; i < 4; ++i) {
-      const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
-      // Q0's neighbours along its rows (Q1) and columns (Q3).
-      M[i][0] = (q.x[i] * a + q.x[n1] * b + q.x[n3] * c + q.x[n2]) / d;
-      M[i][1] = (q.y[i] * a + q.y[n1] * b + q.y[n3] * c + q.y[n2]) / d;
-    }
-    double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
-    const int order[5] = {0, 3, 2, 1, 0};
-    for (int side = 0; side < 4; ++side) {
-      const int n = side % 2 == 0 ? W - 1 : H - 1;
-      const std::int64_t* s0 = M[order[side]];
-      const std::int64_t* s1 = M[order[side + 1]];
-      for (int u = 0; u < n; ++u) {
-        int x = static_cast<int>((((n - u) * s0[0] + u * s1[0]) / n) >> k);
-        int y = static_cast<int>((((n - u) * s0[1] + u * s1[1]) / n) >> k);
-        x = std::clamp(x, 1, std::max(1, lw - 2));
-        y = std::clamp(y, 1, std::max(1, lh - 2));
-        const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
-        (u % 2 == 0 ? sumE : sumO)[side] += v;
-        (u % 2 == 0 ? sqE : sqO)[side] += v * v;
-      }
+    // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
+    // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
+    // once for each; a square only once.
+    BorderSums sums[2];
+    const int geometries = W == H ? 1 : 2;
+    for (int g = 0; g < geometries; ++g) {
+      std::int64_t M[4][2];
+      const int A = g == 0 ? W : H, B = g == 0 ? H : W;
+      ModuleCentres(q, A, B, M);
+      SampleBorder(level, M, A, B, k, sums[g]);
     }
     const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
-    double U = 0, V = 0;
-    for (int s = 0; s < 4; ++s) U += sumE[s] + sumO[s], V += sqE[s] + sqO[s];
-    const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
     const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
-    if (sigma <= 0 || tau <= 0) continue;
     for (int o = 0; o < 4; ++o) {
+      const BorderSums& b = sums[geometries == 1 ? 0 : o % 2];
+      double U = 0, V = 0;
+      for (int s = 0; s < 4; ++s) U += b.sumE[s] + b.sumO[s], V += b.sqE[s] + b.sqO[s];
+      const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
+      if (sigma <= 0 || tau <= 0) continue;
       const int s1 = (o + 1) % 4;
-      const double lightSum = sumO[o] + (W % 2 == 0 ? sumE[s1] : sumO[s1]);
+      const double lightSum = b.sumO[o] + (W % 2 == 0 ? b.sumE[s1] : b.sumO[s1]);
       const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
       if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
         best = -corr;
@@ -177,29 +208,25 @@ void YMatrixCode::AutoFind() {
   m_eOrientation = static_cast<MXC_SYMBOL_ORIENTATION>(bestO);
   SetSymbolSize(static_cast<MXC_SYMBOL_SIZE>(bestSize));
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
-  float M[4][2];
-  {
-    const std::int64_t a = (2 * W - 1) * (2 * H - 1), b = 2 * H - 1, c = 2 * W - 1, d = 4 * W * H;
-    for (int i = 0; i < 4; ++i) {
-      const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
-      M[i][0] = static_cast<float>((q.x[i] * a + q.x[n1] * b + q.x[n3] * c + q.x[n2]) / d);
-      M[i][1] = static_cast<float>((q.y[i] * a + q.y[n1] * b + q.y[n3] * c + q.y[n2]) / d);
-    }
-  }
+  // Rows along Q0->Q1 (even orientations) or Q0->Q3 (odd ones).
+  const bool rowsAlong03 = bestO % 2 == 1 && W != H;
+  std::int64_t M[4][2];
+  ModuleCentres(q, rowsAlong03 ? H : W, rowsAlong03 ? W : H, M);
   static const int table[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
   for (int i = 0; i < 4; ++i) {
-    m_Corners[i].x = M[table[bestO][i]][0];
-    m_Corners[i].y = M[table[bestO][i]][1];
+    m_Corners[i].x = static_cast<float>(M[table[bestO][i]][0]);
+    m_Corners[i].y = static_cast<float>(M[table[bestO][i]][1]);
   }
   m_un32NumCorners = 4;
+  // The pitch along the rows is the side the rows run along over W.
   const float s01 = std::hypot(static_cast<float>(q.x[1] - q.x[0]), static_cast<float>(q.y[1] - q.y[0]));
   const float s12 = std::hypot(static_cast<float>(q.x[2] - q.x[1]), static_cast<float>(q.y[2] - q.y[1]));
   if (bestO % 2 == 1) {
-    m_f32CellPitchX = s01 / static_cast<float>(W);
-    m_f32CellPitchY = s12 / static_cast<float>(H);
-  } else {
     m_f32CellPitchX = s12 / static_cast<float>(W);
     m_f32CellPitchY = s01 / static_cast<float>(H);
+  } else {
+    m_f32CellPitchX = s01 / static_cast<float>(W);
+    m_f32CellPitchY = s12 / static_cast<float>(H);
   }
   m_un32LocationThreshold = m_un32ReadingThreshold = static_cast<unsigned>(std::max(0.0f, (light + dark) / 2));
   if (W % 2 == 0) m_eEccFamily = MXC_ECC_200;
