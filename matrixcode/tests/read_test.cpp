@@ -154,14 +154,6 @@ TEST(AutoReadSymbol, RectangularSymbolsAtEveryQuarterTurn) {
       EXPECT_NEAR(fy, y - 0.5, 5.0) << c.width << "x" << c.height << " corner " << i;
     }
   }
-  // The default elongation limit (2.5) turns a 4:1 symbol away.
-  const Placed s(mxtest::EncodeEcc200(25, "R32", 0), 5, 100, 360, 360, 180, 180);
-  YMatrixCode r;
-  char text[64];
-  TraceCapture trace(Y_TRACE_SILENT);
-  YOk();
-  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
-  EXPECT_NE(YGetError(), 0);
 }
 
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {

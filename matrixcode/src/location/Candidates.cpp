@@ -14,50 +14,70 @@ using namespace lumarix::mxc;
 
 namespace {
 
-// Gradient across the segment, positive and negative parts, on a BW8 view.
-void EdgeContrast(YROIBW8& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+// A BW8 image read through one base pointer and its row pitch.
+struct View {
+  const unsigned char* base;
+  std::ptrdiff_t pitch;
+  int w, h;
+  explicit View(YROIBW8& img)
+      : base(img.GetImagePtr(0, 0)),
+        pitch(img.GetHeight() > 1 ? img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0) : 0),
+        w(img.GetWidth()),
+        h(img.GetHeight()) {}
+};
+
+// Gradient across the segment, positive and negative parts.
+void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
   pos = neg = 0;
-  const int w = img.GetWidth(), h = img.GetHeight();
+  const int w = img.w, h = img.h;
   if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
   const int dx = x2 - x1, dy = y2 - y1;
   if (dx == 0 && dy == 0) return;
-  const int adx = std::abs(dx), ady = std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-  const int major = std::max(adx, ady);
-  int err = major / 2, x = x1, y = y1;
-  const std::ptrdiff_t pitch = img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0);
+  const int adx = std::abs(dx), ady = std::abs(dy);
+  const std::ptrdiff_t pitch = img.pitch;
+  // Bresenham: one step along the major axis, a minor step when the error
+  // runs out.
+  const bool xMajor = adx >= ady;
+  const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
+  const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
+  const unsigned char* c = img.base + y1 * pitch + x1;
+  int err = major / 2;
   long p = 0, n = 0;
   for (int i = 0; i <= major; ++i) {
-    const unsigned char* c = img.GetImagePtr(x, y);
     const int gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
     const long v = static_cast<long>(dy) * gx - static_cast<long>(dx) * gy;
     if (v > 0) p += v;
     else n -= v;
-    if (adx >= ady) {
-      x += sx;
-      err -= ady;
-      if (err < 0) y += sy, err += adx;
-    } else {
-      y += sy;
-      err -= adx;
-      if (err < 0) x += sx, err += ady;
-    }
+    c += stepMajor;
+    err -= minor;
+    if (err < 0) c += stepMinor, err += major;
   }
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
   neg = static_cast<float>(n) / len;
 }
 
-float QuadScore(YROIBW8& img, const std::int32_t* x, const std::int32_t* y) {
-  float sp = 0, sn = 0;
-  for (int i = 0; i < 4; ++i) {
-    float p, n;
-    EdgeContrast(img, x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], p, n);
-    sp += p;
-    sn += n;
+// The four sides' contrasts, kept so that moving one corner re-measures
+// only its two sides.
+struct Sides {
+  float p[4], n[4];
+  void Measure(const View& img, const std::int32_t* x, const std::int32_t* y, int side) {
+    const int e = (side + 1) % 4;
+    EdgeContrast(img, x[side], y[side], x[e], y[e], p[side], n[side]);
   }
-  return std::max(sp, sn);
-}
+  float Score() const {
+    float sp = 0, sn = 0;
+    for (int i = 0; i < 4; ++i) sp += p[i], sn += n[i];
+    return std::max(sp, sn);
+  }
+};
 
+float QuadScore(const View& img, const std::int32_t* x, const std::int32_t* y) {
+  Sides s;
+  for (int i = 0; i < 4; ++i) s.Measure(img, x, y, i);
+  return s.Score();
+}
 
 // Module-centre points M0..M3 of the quadrilateral Q0..Q3 with A modules
 // along Q0->Q1 and B along Q0->Q3: each corner pulled half a module in
@@ -111,20 +131,28 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_n32EdgeViewHeight = edges != nullptr ? edges->GetHeight() : 0;
   if (edges == nullptr || m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32) return 0;
   YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
+  const View view(*edges);
   float best = 0;
-  if (range <= 0) return QuadScore(*edges, q.x, q.y);
+  if (range <= 0) return QuadScore(view, q.x, q.y);
+  Sides sides;
+  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
   for (;;) {
     const float start = best;
     for (int k = 0; k < 8; ++k) {
-      std::int32_t& v = k % 2 == 0 ? q.x[k / 2] : q.y[k / 2];
+      const int corner = k / 2, before = (corner + 3) % 4;
+      std::int32_t& v = k % 2 == 0 ? q.x[corner] : q.y[corner];
       const std::int32_t origin = v;
       std::int32_t chosen = origin;
       for (std::int32_t t = origin - range; t <= origin + range; ++t) {
         v = t;
-        const float s = QuadScore(*edges, q.x, q.y);
+        sides.Measure(view, q.x, q.y, before);
+        sides.Measure(view, q.x, q.y, corner);
+        const float s = sides.Score();
         if (s > best) best = s, chosen = t;
       }
       v = chosen;
+      sides.Measure(view, q.x, q.y, before);
+      sides.Measure(view, q.x, q.y, corner);
     }
     if (!(best > start)) return best;
   }
