@@ -156,6 +156,27 @@ TEST(AutoReadSymbol, RectangularSymbolsAtEveryQuarterTurn) {
   }
 }
 
+// Symbols of exactly 3 pixels per module: the fitted outline comes out a
+// little smaller than the symbol and must not rule the true size out.
+TEST(AutoReadSymbol, ThreePixelsPerModule) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const struct {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    double angle;
+  } cases[] = {{3, MXC_SIZE_16, 35}, {7, MXC_SIZE_24, -20}};
+  for (const auto& c : cases) {
+    const Placed s(mxtest::EncodeEcc200(c.sizeIndex, "PITCH3", 0), 3, c.angle, 150, 150, 75, 75);
+    YMatrixCode r;
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), "PITCH3");
+    EXPECT_EQ(r.GetSymbolSize(), c.size);
+  }
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

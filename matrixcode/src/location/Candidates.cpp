@@ -183,8 +183,11 @@ void YMatrixCode::AutoFind() {
   for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
     const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;
     // A size whose modules would measure under 3 pixels is skipped; the
-    // smaller sizes of the next family are still tried.
-    if (static_cast<float>(3 * (W + H)) > P) continue;
+    // smaller sizes of the next family are still tried. The fitted edges
+    // run up to a pixel inside the symbol's outline, so a symbol of exactly
+    // 3 pixels per module measures a little less: half a pixel per module
+    // of slack keeps it.
+    if (2.5f * static_cast<float>(W + H) > P) continue;
     int k = 0;
     while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
     YImage<unsigned char>& level = m_Pyramid[k];
