@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "TraceCapture.h"
 #include "YMatrixCode.h"
@@ -175,6 +176,34 @@ TEST(AutoReadSymbol, ThreePixelsPerModule) {
     EXPECT_EQ(std::string(text), "PITCH3");
     EXPECT_EQ(r.GetSymbolSize(), c.size);
   }
+}
+
+// A blurred symbol whose alternating clock tracks leave weak outer edges:
+// the fitted outline stops inside them and the reading pushes those sides
+// out again.
+TEST(AutoReadSymbol, BlurredClockTracks) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  Placed s(mxtest::EncodeEcc200(14, "BLURRED CLOCK", 0), 5, 100, 400, 400, 200, 200);
+  // Two passes of a 5 x 5 mean.
+  std::vector<unsigned char> copy(400 * 400);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) copy[static_cast<std::size_t>(y * 400 + x)] = *s.image.GetImagePtr(x, y);
+    for (int y = 2; y < 398; ++y)
+      for (int x = 2; x < 398; ++x) {
+        int sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+          for (int dx = -2; dx <= 2; ++dx) sum += copy[static_cast<std::size_t>((y + dy) * 400 + x + dx)];
+        *s.image.GetImagePtr(x, y) = static_cast<unsigned char>(sum / 25);
+      }
+  }
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&s.image, text, sizeof text);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "BLURRED CLOCK");
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_52);
 }
 
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {

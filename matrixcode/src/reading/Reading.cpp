@@ -462,13 +462,30 @@ struct MatrixCodeReading {
       YMatrixCodeCandidate& q = m.m_Candidates[c];
       const YMatrixCodeCandidate before = q;
       const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-      if (rx * rx + ry * ry <= 4) continue;
-      for (int i = 0; i < 4 && !read; ++i) {
-        q = before;
-        const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
-        q.x[i] = q.x[a] + q.x[d] - q.x[b];
-        q.y[i] = q.y[a] + q.y[d] - q.y[b];
-        read = TryCandidate(m, givenSize, givenContrast, text, size);
+      if (rx * rx + ry * ry > 4) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+          q.x[i] = q.x[a] + q.x[d] - q.x[b];
+          q.y[i] = q.y[a] + q.y[d] - q.y[b];
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
+      }
+      // The clock tracks alternate, so their outer edges are weak and the
+      // fit may stop a module inside both of them: push the two sides
+      // meeting at each corner out by a share of the opposite sides, from
+      // about one module of a large symbol to one of a small one.
+      for (const int share : {64, 32, 16, 8}) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int next = (i + 1) % 4, prev = (i + 3) % 4;
+          const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
+          const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
+          q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
+          q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
+          q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
       }
       if (!read) q = before;
     }
