@@ -374,20 +374,24 @@ struct MatrixCodeReading {
     YOk();
     m.AutoFind();
     if (YFailure()) return false;
-    RefineCorners(m);
-    for (int flipped = 0; flipped < 2; ++flipped) {
-      if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
-      if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
-      YOk();
-      m.AutoDigitize(flipped);
-      if (YFailure()) continue;
-      YOk();
-      m.DecodeSymbol(text, size);
-      if (YSuccess()) {
-        m.m_eFlipping = flipped ? MXC_FLIPPED : MXC_NOT_FLIPPED;
-        return true;
+    // The corners as found first; refined on the full-size level when they
+    // do not read.
+    for (int refined = 0; refined < 2; ++refined) {
+      if (refined == 1) RefineCorners(m);
+      for (int flipped = 0; flipped < 2; ++flipped) {
+        if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
+        if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
+        YOk();
+        m.AutoDigitize(flipped);
+        if (YFailure()) continue;
+        YOk();
+        m.DecodeSymbol(text, size);
+        if (YSuccess()) {
+          m.m_eFlipping = flipped ? MXC_FLIPPED : MXC_NOT_FLIPPED;
+          return true;
+        }
+        Empty(text, size);
       }
-      Empty(text, size);
     }
     return false;
   }
