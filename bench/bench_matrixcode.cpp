@@ -109,8 +109,11 @@ int main(int argc, char** argv) {
   YSetTraceMode(Y_TRACE_SILENT);
   std::vector<Outcome> rows;
 #if LUMARIX_HAVE_MXC_AUTOREAD
-  rows.push_back(Run("Lumarix AutoReadSymbol", corpus, [](YImage<unsigned char>& img) {
+  // Configured as for reading rectangular symbols too: candidates up to
+  // 4.5 times longer than wide (the default 2.5 stops at 2:1 shapes).
+  rows.push_back(Run("Lumarix AutoRead (elong 4.5)", corpus, [](YImage<unsigned char>& img) {
     YMatrixCode reader;
+    reader.SetMaxElongation(4.5f);
     reader.SetCheckPrintQuality(0);
     reader.SetFlipping(MXC_NOT_FLIPPED);
     char text[4096];
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
   }));
 #else
   std::printf("(the automatic reading needs the blob library: peers only)\n");
-  rows.push_back(Outcome{"Lumarix AutoReadSymbol"});
+  rows.push_back(Outcome{"Lumarix AutoRead (elong 4.5)"});
 #endif
 #if LUMARIX_HAVE_DMTX
   rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
@@ -156,9 +159,9 @@ int main(int argc, char** argv) {
     return std::string(bytes.begin(), bytes.end());
   }));
 #endif
-  std::printf("%-24s %10s %12s\n", "reader", "read rate", "median ms");
+  std::printf("%-30s %10s %12s\n", "reader", "read rate", "median ms");
   for (const Outcome& o : rows)
-    std::printf("%-24s %9.1f%% %12.3f\n", o.reader.c_str(), 100.0 * o.read / std::max(1, o.total), o.medianMs);
+    std::printf("%-30s %9.1f%% %12.3f\n", o.reader.c_str(), 100.0 * o.read / std::max(1, o.total), o.medianMs);
   if (!summary.empty()) {
     std::ofstream out(summary, std::ios::app);
     for (std::size_t i = 1; i < rows.size(); ++i) {

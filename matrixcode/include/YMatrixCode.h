@@ -103,6 +103,10 @@ class YMatrixCode {
   void SetImproveConnexity(int v) { m_n32ImproveConnexity = v; }
   int GetCheckPrintQuality() { return m_n32CheckPrintQuality; }
   void SetCheckPrintQuality(int v) { m_n32CheckPrintQuality = v; }
+  // Automatic reading: largest accepted ratio of a candidate's two Feret
+  // sizes (rectangular symbols need more than the default 2.5).
+  float GetMaxElongation() { return m_f32MaxElongation; }
+  void SetMaxElongation(float v) { m_f32MaxElongation = v; }
 
   // Skew (angle unit of the process) and scale search; the setters keep
   // tolerance, step and count consistent.

@@ -8,6 +8,7 @@
 #include "YMatrixCode.h"
 #include "YUnits.h"
 #include "location/Finder.h"
+#include "location/Quads.h"
 #include "model/Model.h"
 #include "support/Symbols.h"
 
@@ -135,6 +136,30 @@ TEST(Digitize, ThresholdModesAndContrast) {
   r.SetReadingThresholdMode(MXC_READ_TIME);
   r.Digitize();
   EXPECT_EQ(r.GetReadingThreshold(), 110u);
+}
+
+// Candidate quadrilaterals must turn the same way at every corner by close
+// to a right angle; on a coarse level whole-pixel corners of a small
+// square are allowed the turn their rounding gives.
+TEST(Candidates, CornerAngleTest) {
+  const struct {
+    const char* what;
+    std::int32_t x[4], y[4];
+    bool square;
+  } cases[] = {
+      {"large square", {0, 100, 100, 0}, {0, 0, 100, 100}, true},
+      {"small turned square with rounded corners", {4, 11, 17, 8}, {9, 4, 12, 16}, true},
+      {"large rhombus of 60 degrees", {0, 100, 150, 50}, {0, 0, 87, 87}, false},
+      {"small rhombus of 45 degrees", {0, 10, 17, 7}, {0, 0, 7, 7}, false},
+      {"turning the other way", {0, 0, 100, 100}, {0, 100, 100, 0}, false},
+      {"twisted", {25, 36, 19, 10}, {16, 19, 30, 18}, false},
+      {"two corners at one point", {0, 0, 10, 0}, {0, 0, 10, 10}, false},
+  };
+  for (const auto& c : cases) {
+    YMatrixCodeCandidate q{};
+    for (int i = 0; i < 4; ++i) q.x[i] = c.x[i], q.y[i] = c.y[i];
+    EXPECT_EQ(lumarix::mxc::CornersSquare(q), c.square) << c.what;
+  }
 }
 
 }  // namespace

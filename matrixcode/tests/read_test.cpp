@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "TraceCapture.h"
 #include "YMatrixCode.h"
@@ -112,6 +113,97 @@ TEST(AutoReadSymbol, FoundAnywhereTurnedThirtyDegrees) {
     EXPECT_NEAR(fy, y - 0.5, 6.0) << i;
   }
   EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
+}
+
+// Rectangular symbols turned so that their rows run along either pair of
+// sides of the candidate: the border is sampled with the rows along the
+// right sides, and the corners and pitches follow the rows.
+TEST(AutoReadSymbol, RectangularSymbolsAtEveryQuarterTurn) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    int width, height;
+    double angle;
+  };
+  const Case cases[] = {{24, MXC_SIZE_8_18, 18, 8, 8},      {25, MXC_SIZE_8_32, 32, 8, 100},
+                        {26, MXC_SIZE_12_26, 26, 12, 190},  {27, MXC_SIZE_12_36, 36, 12, 280},
+                        {28, MXC_SIZE_16_36, 36, 16, -35},  {29, MXC_SIZE_16_48, 48, 16, 57}};
+  for (const Case& c : cases) {
+    const std::string message = "R" + std::to_string(c.width);
+    const Placed s(mxtest::EncodeEcc200(c.sizeIndex, message, 0), 5, c.angle, 360, 360, 180, 180);
+    YMatrixCode r;
+    r.SetMaxElongation(4.5f);
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.width << "x" << c.height;
+    EXPECT_EQ(std::string(text), message);
+    if (YGetError() != 0) continue;
+    EXPECT_EQ(r.GetSymbolSize(), c.size);
+    float px = 0, py = 0;
+    r.GetCellPitch(px, py);
+    EXPECT_NEAR(px, 5.0, 0.6) << c.width << "x" << c.height;
+    EXPECT_NEAR(py, 5.0, 0.6) << c.width << "x" << c.height;
+    const int cs[4][2] = {{0, 0}, {c.width - 1, 0}, {c.width - 1, c.height - 1}, {0, c.height - 1}};
+    for (int i = 0; i < 4; ++i) {
+      double x, y;
+      mxtest::ModuleCentre(s.grid, s.how, s.image, cs[i][0], cs[i][1], x, y);
+      float fx, fy;
+      r.GetCorner(static_cast<unsigned>(i), fx, fy);
+      EXPECT_NEAR(fx, x - 0.5, 5.0) << c.width << "x" << c.height << " corner " << i;
+      EXPECT_NEAR(fy, y - 0.5, 5.0) << c.width << "x" << c.height << " corner " << i;
+    }
+  }
+}
+
+// Symbols of exactly 3 pixels per module: the fitted outline comes out a
+// little smaller than the symbol and must not rule the true size out.
+TEST(AutoReadSymbol, ThreePixelsPerModule) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const struct {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    double angle;
+  } cases[] = {{3, MXC_SIZE_16, 35}, {7, MXC_SIZE_24, -20}};
+  for (const auto& c : cases) {
+    const Placed s(mxtest::EncodeEcc200(c.sizeIndex, "PITCH3", 0), 3, c.angle, 150, 150, 75, 75);
+    YMatrixCode r;
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), "PITCH3");
+    EXPECT_EQ(r.GetSymbolSize(), c.size);
+  }
+}
+
+// A blurred symbol whose alternating clock tracks leave weak outer edges:
+// the fitted outline stops inside them and the reading pushes those sides
+// out again.
+TEST(AutoReadSymbol, BlurredClockTracks) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  Placed s(mxtest::EncodeEcc200(14, "BLURRED CLOCK", 0), 5, 100, 400, 400, 200, 200);
+  // Two passes of a 5 x 5 mean.
+  std::vector<unsigned char> copy(400 * 400);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) copy[static_cast<std::size_t>(y * 400 + x)] = *s.image.GetImagePtr(x, y);
+    for (int y = 2; y < 398; ++y)
+      for (int x = 2; x < 398; ++x) {
+        int sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+          for (int dx = -2; dx <= 2; ++dx) sum += copy[static_cast<std::size_t>((y + dy) * 400 + x + dx)];
+        *s.image.GetImagePtr(x, y) = static_cast<unsigned char>(sum / 25);
+      }
+  }
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&s.image, text, sizeof text);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "BLURRED CLOCK");
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_52);
 }
 
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {

@@ -14,48 +14,113 @@ using namespace lumarix::mxc;
 
 namespace {
 
-// Gradient across the segment, positive and negative parts, on a BW8 view.
-void EdgeContrast(YROIBW8& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+// A BW8 image read through one base pointer and its row pitch.
+struct View {
+  const unsigned char* base;
+  std::ptrdiff_t pitch;
+  int w, h;
+  explicit View(YROIBW8& img)
+      : base(img.GetImagePtr(0, 0)),
+        pitch(img.GetHeight() > 1 ? img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0) : 0),
+        w(img.GetWidth()),
+        h(img.GetHeight()) {}
+};
+
+// Gradient across the segment, positive and negative parts.
+void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
   pos = neg = 0;
-  const int w = img.GetWidth(), h = img.GetHeight();
+  const int w = img.w, h = img.h;
   if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
   const int dx = x2 - x1, dy = y2 - y1;
   if (dx == 0 && dy == 0) return;
-  const int adx = std::abs(dx), ady = std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-  const int major = std::max(adx, ady);
-  int err = major / 2, x = x1, y = y1;
-  const std::ptrdiff_t pitch = img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0);
+  const int adx = std::abs(dx), ady = std::abs(dy);
+  const std::ptrdiff_t pitch = img.pitch;
+  // Bresenham: one step along the major axis, a minor step when the error
+  // runs out.
+  const bool xMajor = adx >= ady;
+  const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
+  const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
+  const unsigned char* c = img.base + y1 * pitch + x1;
+  int err = major / 2;
   long p = 0, n = 0;
   for (int i = 0; i <= major; ++i) {
-    const unsigned char* c = img.GetImagePtr(x, y);
     const int gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
     const long v = static_cast<long>(dy) * gx - static_cast<long>(dx) * gy;
     if (v > 0) p += v;
     else n -= v;
-    if (adx >= ady) {
-      x += sx;
-      err -= ady;
-      if (err < 0) y += sy, err += adx;
-    } else {
-      y += sy;
-      err -= adx;
-      if (err < 0) x += sx, err += ady;
-    }
+    c += stepMajor;
+    err -= minor;
+    if (err < 0) c += stepMinor, err += major;
   }
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
   neg = static_cast<float>(n) / len;
 }
 
-float QuadScore(YROIBW8& img, const std::int32_t* x, const std::int32_t* y) {
-  float sp = 0, sn = 0;
-  for (int i = 0; i < 4; ++i) {
-    float p, n;
-    EdgeContrast(img, x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], p, n);
-    sp += p;
-    sn += n;
+// The four sides' contrasts, kept so that moving one corner re-measures
+// only its two sides.
+struct Sides {
+  float p[4], n[4];
+  void Measure(const View& img, const std::int32_t* x, const std::int32_t* y, int side) {
+    const int e = (side + 1) % 4;
+    EdgeContrast(img, x[side], y[side], x[e], y[e], p[side], n[side]);
   }
-  return std::max(sp, sn);
+  float Score() const {
+    float sp = 0, sn = 0;
+    for (int i = 0; i < 4; ++i) sp += p[i], sn += n[i];
+    return std::max(sp, sn);
+  }
+};
+
+float QuadScore(const View& img, const std::int32_t* x, const std::int32_t* y) {
+  Sides s;
+  for (int i = 0; i < 4; ++i) s.Measure(img, x, y, i);
+  return s.Score();
+}
+
+// Module-centre points M0..M3 of the quadrilateral Q0..Q3 with A modules
+// along Q0->Q1 and B along Q0->Q3: each corner pulled half a module in
+// along both of its sides.
+void ModuleCentres(const YMatrixCodeCandidate& q, int A, int B, std::int64_t (*M)[2]) {
+  const std::int64_t own = static_cast<std::int64_t>(2 * A - 1) * (2 * B - 1), d = 4LL * A * B;
+  for (int i = 0; i < 4; ++i) {
+    const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
+    // Corners 0 and 2 reach their Q0->Q1 neighbour through n1, corners 1
+    // and 3 through n3; the weight of a neighbour is the module count of
+    // the other direction.
+    const std::int64_t w1 = i % 2 == 0 ? 2 * B - 1 : 2 * A - 1, w3 = i % 2 == 0 ? 2 * A - 1 : 2 * B - 1;
+    M[i][0] = (q.x[i] * own + q.x[n1] * w1 + q.x[n3] * w3 + q.x[n2]) / d;
+    M[i][1] = (q.y[i] * own + q.y[n1] * w1 + q.y[n3] * w3 + q.y[n2]) / d;
+  }
+}
+
+// Sums of the border samples, per side, of even and odd positions.
+struct BorderSums {
+  double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
+};
+
+// Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
+// M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
+void SampleBorder(YImage<unsigned char>& level, const std::int64_t (*M)[2], int A, int B, int k, BorderSums& out) {
+  const int lw = level.GetWidth(), lh = level.GetHeight();
+  const int order[5] = {0, 3, 2, 1, 0};
+  for (int side = 0; side < 4; ++side) {
+    const int n = side % 2 == 0 ? B - 1 : A - 1;
+    const std::int64_t* s0 = M[order[side]];
+    const std::int64_t* s1 = M[order[side + 1]];
+    double se = 0, so = 0, qe = 0, qo = 0;
+    for (int u = 0; u < n; ++u) {
+      int x = static_cast<int>((((n - u) * s0[0] + u * s1[0]) / n) >> k);
+      int y = static_cast<int>((((n - u) * s0[1] + u * s1[1]) / n) >> k);
+      x = std::clamp(x, 1, std::max(1, lw - 2));
+      y = std::clamp(y, 1, std::max(1, lh - 2));
+      const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
+      if (u % 2 == 0) se += v, qe += v * v;
+      else so += v, qo += v * v;
+    }
+    out.sumE[side] = se, out.sumO[side] = so, out.sqE[side] = qe, out.sqO[side] = qo;
+  }
 }
 
 }  // namespace
@@ -66,20 +131,28 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_n32EdgeViewHeight = edges != nullptr ? edges->GetHeight() : 0;
   if (edges == nullptr || m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32) return 0;
   YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
+  const View view(*edges);
   float best = 0;
-  if (range <= 0) return QuadScore(*edges, q.x, q.y);
+  if (range <= 0) return QuadScore(view, q.x, q.y);
+  Sides sides;
+  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
   for (;;) {
     const float start = best;
     for (int k = 0; k < 8; ++k) {
-      std::int32_t& v = k % 2 == 0 ? q.x[k / 2] : q.y[k / 2];
+      const int corner = k / 2, before = (corner + 3) % 4;
+      std::int32_t& v = k % 2 == 0 ? q.x[corner] : q.y[corner];
       const std::int32_t origin = v;
       std::int32_t chosen = origin;
       for (std::int32_t t = origin - range; t <= origin + range; ++t) {
         v = t;
-        const float s = QuadScore(*edges, q.x, q.y);
+        sides.Measure(view, q.x, q.y, before);
+        sides.Measure(view, q.x, q.y, corner);
+        const float s = sides.Score();
         if (s > best) best = s, chosen = t;
       }
       v = chosen;
+      sides.Measure(view, q.x, q.y, before);
+      sides.Measure(view, q.x, q.y, corner);
     }
     if (!(best > start)) return best;
   }
@@ -110,46 +183,35 @@ void YMatrixCode::AutoFind() {
   for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
     const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;
     // A size whose modules would measure under 3 pixels is skipped; the
-    // smaller sizes of the next family are still tried.
-    if (static_cast<float>(3 * (W + H)) > P) continue;
+    // smaller sizes of the next family are still tried. The fitted edges
+    // run up to a pixel inside the symbol's outline, so a symbol of exactly
+    // 3 pixels per module measures a little less: half a pixel per module
+    // of slack keeps it.
+    if (2.5f * static_cast<float>(W + H) > P) continue;
     int k = 0;
     while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
     YImage<unsigned char>& level = m_Pyramid[k];
-    const int lw = level.GetWidth(), lh = level.GetHeight();
-    // Module-centre points pulled in from the corners.
-    std::int64_t M[4][2];
-    const std::int64_t a = (2 * W - 1) * (2 * H - 1), b = 2 * H - 1, c = 2 * W - 1, d = 4 * W * H;
-    for (int i = 0; i < 4; ++i) {
-      const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
-      // Q0's neighbours along its rows (Q1) and columns (Q3).
-      M[i][0] = (q.x[i] * a + q.x[n1] * b + q.x[n3] * c + q.x[n2]) / d;
-      M[i][1] = (q.y[i] * a + q.y[n1] * b + q.y[n3] * c + q.y[n2]) / d;
-    }
-    double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
-    const int order[5] = {0, 3, 2, 1, 0};
-    for (int side = 0; side < 4; ++side) {
-      const int n = side % 2 == 0 ? W - 1 : H - 1;
-      const std::int64_t* s0 = M[order[side]];
-      const std::int64_t* s1 = M[order[side + 1]];
-      for (int u = 0; u < n; ++u) {
-        int x = static_cast<int>((((n - u) * s0[0] + u * s1[0]) / n) >> k);
-        int y = static_cast<int>((((n - u) * s0[1] + u * s1[1]) / n) >> k);
-        x = std::clamp(x, 1, std::max(1, lw - 2));
-        y = std::clamp(y, 1, std::max(1, lh - 2));
-        const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
-        (u % 2 == 0 ? sumE : sumO)[side] += v;
-        (u % 2 == 0 ? sqE : sqO)[side] += v * v;
-      }
+    // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
+    // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
+    // once for each; a square only once.
+    BorderSums sums[2];
+    const int geometries = W == H ? 1 : 2;
+    for (int g = 0; g < geometries; ++g) {
+      std::int64_t M[4][2];
+      const int A = g == 0 ? W : H, B = g == 0 ? H : W;
+      ModuleCentres(q, A, B, M);
+      SampleBorder(level, M, A, B, k, sums[g]);
     }
     const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
-    double U = 0, V = 0;
-    for (int s = 0; s < 4; ++s) U += sumE[s] + sumO[s], V += sqE[s] + sqO[s];
-    const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
     const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
-    if (sigma <= 0 || tau <= 0) continue;
     for (int o = 0; o < 4; ++o) {
+      const BorderSums& b = sums[geometries == 1 ? 0 : o % 2];
+      double U = 0, V = 0;
+      for (int s = 0; s < 4; ++s) U += b.sumE[s] + b.sumO[s], V += b.sqE[s] + b.sqO[s];
+      const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
+      if (sigma <= 0 || tau <= 0) continue;
       const int s1 = (o + 1) % 4;
-      const double lightSum = sumO[o] + (W % 2 == 0 ? sumE[s1] : sumO[s1]);
+      const double lightSum = b.sumO[o] + (W % 2 == 0 ? b.sumE[s1] : b.sumO[s1]);
       const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
       if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
         best = -corr;
@@ -177,29 +239,25 @@ void YMatrixCode::AutoFind() {
   m_eOrientation = static_cast<MXC_SYMBOL_ORIENTATION>(bestO);
   SetSymbolSize(static_cast<MXC_SYMBOL_SIZE>(bestSize));
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
-  float M[4][2];
-  {
-    const std::int64_t a = (2 * W - 1) * (2 * H - 1), b = 2 * H - 1, c = 2 * W - 1, d = 4 * W * H;
-    for (int i = 0; i < 4; ++i) {
-      const int n1 = (i + 1) % 4, n3 = (i + 3) % 4, n2 = (i + 2) % 4;
-      M[i][0] = static_cast<float>((q.x[i] * a + q.x[n1] * b + q.x[n3] * c + q.x[n2]) / d);
-      M[i][1] = static_cast<float>((q.y[i] * a + q.y[n1] * b + q.y[n3] * c + q.y[n2]) / d);
-    }
-  }
+  // Rows along Q0->Q1 (even orientations) or Q0->Q3 (odd ones).
+  const bool rowsAlong03 = bestO % 2 == 1 && W != H;
+  std::int64_t M[4][2];
+  ModuleCentres(q, rowsAlong03 ? H : W, rowsAlong03 ? W : H, M);
   static const int table[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
   for (int i = 0; i < 4; ++i) {
-    m_Corners[i].x = M[table[bestO][i]][0];
-    m_Corners[i].y = M[table[bestO][i]][1];
+    m_Corners[i].x = static_cast<float>(M[table[bestO][i]][0]);
+    m_Corners[i].y = static_cast<float>(M[table[bestO][i]][1]);
   }
   m_un32NumCorners = 4;
+  // The pitch along the rows is the side the rows run along over W.
   const float s01 = std::hypot(static_cast<float>(q.x[1] - q.x[0]), static_cast<float>(q.y[1] - q.y[0]));
   const float s12 = std::hypot(static_cast<float>(q.x[2] - q.x[1]), static_cast<float>(q.y[2] - q.y[1]));
   if (bestO % 2 == 1) {
-    m_f32CellPitchX = s01 / static_cast<float>(W);
-    m_f32CellPitchY = s12 / static_cast<float>(H);
-  } else {
     m_f32CellPitchX = s12 / static_cast<float>(W);
     m_f32CellPitchY = s01 / static_cast<float>(H);
+  } else {
+    m_f32CellPitchX = s01 / static_cast<float>(W);
+    m_f32CellPitchY = s12 / static_cast<float>(H);
   }
   m_un32LocationThreshold = m_un32ReadingThreshold = static_cast<unsigned>(std::max(0.0f, (light + dark) / 2));
   if (W % 2 == 0) m_eEccFamily = MXC_ECC_200;

@@ -85,33 +85,4 @@ Transform MakeTransform(float cx, float cy, float theta, float s, float pX, floa
   return t;
 }
 
-void BoxMean(YROIBW8& src, YImage<unsigned char>& dst, int hx, int hy) {
-  const int w = src.GetWidth(), h = src.GetHeight();
-  dst.SetSize(w, h);
-  std::vector<std::uint32_t> cols(static_cast<std::size_t>(w));
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(w + 2 * hx));
-  const std::uint32_t area = static_cast<std::uint32_t>((2 * hx + 1) * (2 * hy + 1));
-  auto rowPtr = [&](int y) { return src.GetImagePtr(0, std::clamp(y, 0, h - 1)); };
-  for (int x = 0; x < w; ++x) {
-    std::uint32_t s = 0;
-    for (int y = -hy; y <= hy; ++y) s += rowPtr(y)[x];
-    cols[static_cast<std::size_t>(x)] = s;
-  }
-  for (int y = 0; y < h; ++y) {
-    for (int x = -hx; x < w + hx; ++x) line[static_cast<std::size_t>(x + hx)] = cols[static_cast<std::size_t>(std::clamp(x, 0, w - 1))];
-    std::uint32_t s = 0;
-    for (int x = 0; x < 2 * hx + 1; ++x) s += line[static_cast<std::size_t>(x)];
-    unsigned char* out = dst.GetImagePtr(0, y);
-    for (int x = 0; x < w; ++x) {
-      out[x] = static_cast<unsigned char>((s + area / 2) / area);
-      s += line[static_cast<std::size_t>(x + 2 * hx + 1 < w + 2 * hx ? x + 2 * hx + 1 : w + 2 * hx - 1)] - line[static_cast<std::size_t>(x)];
-    }
-    if (y + 1 < h) {
-      const unsigned char* add = rowPtr(y + 1 + hy);
-      const unsigned char* sub = rowPtr(y - hy);
-      for (int x = 0; x < w; ++x) cols[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(add[x]) - sub[x];
-    }
-  }
-}
-
 }  // namespace lumarix::mxc

@@ -25,7 +25,4 @@ struct Transform {
 Transform& LastTransform();
 Transform MakeTransform(float cx, float cy, float theta, float s, float pX, float pY, int w, int h, int k);
 
-// Box mean of (2hx + 1) x (2hy + 1) with replicated borders.
-void BoxMean(YROIBW8& src, YImage<unsigned char>& dst, int hx, int hy);
-
 }  // namespace lumarix::mxc

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ImgFilter.h"
 #include "YMatrixCode.h"
 #include "location/Finder.h"
 #include "model/Model.h"
@@ -133,8 +134,11 @@ void YMatrixCode::FineLocation() {
   }
   const int hx = static_cast<int>(std::floor(m_f32CellFilling * 0.5f * (pX - 1) + 0.5f));
   const int hy = static_cast<int>(std::floor(m_f32CellFilling * 0.5f * (pY - 1) + 0.5f));
-  BoxMean(m_SearchRoi, m_FilteredImage, hx < 0 ? 0 : hx, hy < 0 ? 0 : hy);
+  m_FilteredImage.SetSize(m_SearchRoi.GetWidth(), m_SearchRoi.GetHeight());
+  ImgConvolUniform(&m_SearchRoi, &m_FilteredImage, static_cast<unsigned>(std::max(hx, 0)),
+                   static_cast<unsigned>(std::max(hy, 0)));
   m_SearchRoi.Detach();
+  if (YFailure()) return;
   const float cx = static_cast<float>(x0) + winW / 2 - static_cast<float>(orgX);
   const float cy = static_cast<float>(y0) + winH / 2 - static_cast<float>(orgY);
   const int a = static_cast<int>(m_un32MarginWidth);

@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ImgLookup.h"
 #include "ImgStatistics.h"
 #include "ImgThreshold.h"
 #include "YObject.h"
 #include "YUnits.h"
-#include "filters/Filters.h"
+#include "ImgFilter.h"
+#include "ImgGeometry.h"
+#include "ImgMorphology.h"
 #include "location/Finder.h"
 #include "location/Quads.h"
 #include "model/Model.h"
@@ -86,9 +89,11 @@ struct MatrixCodeReading {
       return;
     }
     YImage<unsigned char> shrunk(sw, sh);
-    Shrink(m.m_MappedImage, shrunk);
-    if (m.m_n32ImproveConnexity != 0) MorphGradientDisk(shrunk, m.m_WorkImage, 2);
-    else MorphGradientBox(shrunk, m.m_WorkImage, 1, 1);
+    if (ImgShrink(&m.m_MappedImage, &shrunk) != 0) return;
+    m.m_WorkImage.SetSize(sw, sh);
+    if (m.m_n32ImproveConnexity != 0) ImgMorphoGradientDisk(&shrunk, &m.m_WorkImage, 2);
+    else ImgMorphoGradientBox(&shrunk, &m.m_WorkImage, 1, 1);
+    if (YFailure()) return;
     switch (m.m_eLocationThresholdMode) {
       case MXC_ABSOLUTE: coded.SetThreshold(LogOf(m.m_un32LocationThreshold)); break;
       case MXC_MIN_RESIDUE: coded.SetThreshold(static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD)); break;
@@ -156,17 +161,17 @@ struct MatrixCodeReading {
     YCodedImage& coded = *m.m_pCodedImage;
     const bool meanThreshold = m.m_n32EdgeOperator < 0;
     switch (m.m_n32EdgeOperator) {
-      case 0: case 1: Sobel(I, m.m_WorkImage); break;
-      case 2: MorphGradientDisk(I, m.m_WorkImage, 2); break;
-      case 3: MorphGradientBox(I, m.m_WorkImage, 1, 1); break;
+      case 0: case 1: ImgConvolSobel(&I, &m.m_WorkImage); break;
+      case 2: ImgMorphoGradientDisk(&I, &m.m_WorkImage, 2); break;
+      case 3: ImgMorphoGradientBox(&I, &m.m_WorkImage, 1, 1); break;
       default:
         if (meanThreshold) {
-          BoxMean(I, m.m_WorkImage, -m.m_n32EdgeOperator, -m.m_n32EdgeOperator);
+          ImgConvolUniform(&I, &m.m_WorkImage, static_cast<unsigned>(-m.m_n32EdgeOperator));
           coded.SetThresholdImage(&m.m_WorkImage);
           coded.SetWhiteClass(1);
           coded.SetBlackClass(2);
         } else {
-          Sobel(I, m.m_WorkImage);
+          ImgConvolSobel(&I, &m.m_WorkImage);
         }
         break;
     }
@@ -266,37 +271,54 @@ struct MatrixCodeReading {
     }
   }
 
-  // Pearson correlation of the outermost modules and the quiet ring around
-  // them, sampled at their centres between the corners on the full-size
-  // level, with the finder pattern (dark positive).
-  static float BorderScore(YMatrixCode& m, const float (*c)[2]) {
-    YImage<unsigned char>& img = m.m_Pyramid[0];
-    const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
-    const int w = img.GetWidth(), h = img.GetHeight();
-    double S = 0, Q = 0, D = 0, N = 0, Nd = 0;
+  // A module centre of the outermost modules or the quiet ring around them
+  // as bilinear weights of the four corners, and whether the finder
+  // pattern has ink there.
+  struct RingPoint {
+    float w[4];
+    bool dark;
+  };
+
+  static std::vector<RingPoint> Ring(int W, int H) {
+    std::vector<RingPoint> ring;
+    ring.reserve(static_cast<std::size_t>(4 * (W + H) + 8));
     const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
     for (int i = -1; i <= H; ++i) {
       for (int j = -1; j <= W; ++j) {
-        const bool ring = i == -1 || j == -1 || i == H || j == W;
+        const bool outer = i == -1 || j == -1 || i == H || j == W;
         const bool edge = i == 0 || j == 0 || i == H - 1 || j == W - 1;
-        if (!ring && !edge) {
+        if (!outer && !edge) {
           j = W - 2;
           continue;
         }
-        int dark = 0;
-        if (!ring) dark = (j == 0 || i == H - 1) ? 1 : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
+        bool dark = false;
+        if (!outer) dark = (j == 0 || i == H - 1) ? true : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
         const float a = static_cast<float>(j) / dw, b = static_cast<float>(i) / dh;
-        const float x = (1 - b) * ((1 - a) * c[0][0] + a * c[1][0]) + b * ((1 - a) * c[3][0] + a * c[2][0]);
-        const float y = (1 - b) * ((1 - a) * c[0][1] + a * c[1][1]) + b * ((1 - a) * c[3][1] + a * c[2][1]);
-        const int xi = std::clamp(static_cast<int>(x), 0, w - 1), yi = std::clamp(static_cast<int>(y), 0, h - 1);
-        const double v = *img.GetImagePtr(xi, yi);
-        S += v, Q += v * v, N += 1;
-        if (dark) D += v, Nd += 1;
+        ring.push_back({{(1 - b) * (1 - a), (1 - b) * a, b * a, b * (1 - a)}, dark});
       }
     }
-    const double spread = N * Q - S * S, model = N * Nd - Nd * Nd;
+    return ring;
+  }
+
+  // Pearson correlation of the ring points, sampled between the corners on
+  // the full-size level, with the finder pattern (dark positive).
+  static float BorderScore(YMatrixCode& m, const std::vector<RingPoint>& ring, const float (*c)[2]) {
+    YImage<unsigned char>& img = m.m_Pyramid[0];
+    const int w = img.GetWidth(), h = img.GetHeight();
+    const unsigned char* base = img.GetImagePtr(0, 0);
+    const std::ptrdiff_t pitch = h > 1 ? img.GetImagePtr(0, 1) - base : 0;
+    std::int64_t S = 0, Q = 0, D = 0, N = 0, Nd = 0;
+    for (const RingPoint& r : ring) {
+      const float x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
+      const float y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
+      const int xi = std::clamp(static_cast<int>(x), 0, w - 1), yi = std::clamp(static_cast<int>(y), 0, h - 1);
+      const int v = base[yi * pitch + xi];
+      S += v, Q += v * v, N += 1;
+      if (r.dark) D += v, Nd += 1;
+    }
+    const double spread = static_cast<double>(N * Q - S * S), model = static_cast<double>(N * Nd - Nd * Nd);
     if (spread <= 0 || model <= 0) return 0;
-    const float corr = static_cast<float>((N * D - S * Nd) / std::sqrt(spread * model));
+    const float corr = static_cast<float>((static_cast<double>(N * D - S * Nd)) / std::sqrt(spread * model));
     return m.m_eContrast == MXC_BLACK_ON_WHITE ? -corr : corr;
   }
 
@@ -306,7 +328,9 @@ struct MatrixCodeReading {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    float best = BorderScore(m, c);
+    const std::vector<RingPoint> ring =
+        Ring(static_cast<int>(m.m_un32SymbolWidth), static_cast<int>(m.m_un32SymbolHeight));
+    float best = BorderScore(m, ring, c);
     const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
@@ -316,7 +340,7 @@ struct MatrixCodeReading {
           const float origin = v;
           for (float d : {-step, step}) {
             v = origin + d;
-            const float s = BorderScore(m, c);
+            const float s = BorderScore(m, ring, c);
             if (s > best) {
               best = s;
               moved = true;
@@ -350,20 +374,24 @@ struct MatrixCodeReading {
     YOk();
     m.AutoFind();
     if (YFailure()) return false;
-    RefineCorners(m);
-    for (int flipped = 0; flipped < 2; ++flipped) {
-      if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
-      if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
-      YOk();
-      m.AutoDigitize(flipped);
-      if (YFailure()) continue;
-      YOk();
-      m.DecodeSymbol(text, size);
-      if (YSuccess()) {
-        m.m_eFlipping = flipped ? MXC_FLIPPED : MXC_NOT_FLIPPED;
-        return true;
+    // The corners as found first; refined on the full-size level when they
+    // do not read.
+    for (int refined = 0; refined < 2; ++refined) {
+      if (refined == 1) RefineCorners(m);
+      for (int flipped = 0; flipped < 2; ++flipped) {
+        if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
+        if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
+        YOk();
+        m.AutoDigitize(flipped);
+        if (YFailure()) continue;
+        YOk();
+        m.DecodeSymbol(text, size);
+        if (YSuccess()) {
+          m.m_eFlipping = flipped ? MXC_FLIPPED : MXC_NOT_FLIPPED;
+          return true;
+        }
+        Empty(text, size);
       }
-      Empty(text, size);
     }
     return false;
   }
@@ -390,7 +418,8 @@ struct MatrixCodeReading {
     if (YFailure()) return;
     m.m_un32PyramidLevels = 1;
     for (int k = 1; k < 6 && levels[k - 1].GetWidth() >= 2 && levels[k - 1].GetHeight() >= 2; ++k) {
-      Halve(levels[k - 1], levels[k]);
+      ImgHalve(&levels[k - 1], &levels[k], 1);
+      if (YFailure()) return;
       m.m_un32PyramidLevels = static_cast<unsigned>(k + 1);
     }
     m.m_un32NumCandidates = 0;
@@ -409,8 +438,8 @@ struct MatrixCodeReading {
         if (YFailure()) return;
       }
       if (m.m_un32Smoothing == 3) {
-        YImage<unsigned char> smooth;
-        BoxMean(I, smooth, 1, 1);
+        YImage<unsigned char> smooth(I.GetWidth(), I.GetHeight());
+        ImgConvolUniform(&I, &smooth, 1);
         for (int y = 0; y < I.GetHeight(); ++y)
           std::memcpy(I.GetImagePtr(0, y), smooth.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
       }
@@ -437,13 +466,30 @@ struct MatrixCodeReading {
       YMatrixCodeCandidate& q = m.m_Candidates[c];
       const YMatrixCodeCandidate before = q;
       const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-      if (rx * rx + ry * ry <= 4) continue;
-      for (int i = 0; i < 4 && !read; ++i) {
-        q = before;
-        const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
-        q.x[i] = q.x[a] + q.x[d] - q.x[b];
-        q.y[i] = q.y[a] + q.y[d] - q.y[b];
-        read = TryCandidate(m, givenSize, givenContrast, text, size);
+      if (rx * rx + ry * ry > 4) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+          q.x[i] = q.x[a] + q.x[d] - q.x[b];
+          q.y[i] = q.y[a] + q.y[d] - q.y[b];
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
+      }
+      // The clock tracks alternate, so their outer edges are weak and the
+      // fit may stop a module inside both of them: push the two sides
+      // meeting at each corner out by a share of the opposite sides, from
+      // about one module of a large symbol to one of a small one.
+      for (const int share : {64, 32, 16, 8}) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int next = (i + 1) % 4, prev = (i + 3) % 4;
+          const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
+          const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
+          q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
+          q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
+          q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
       }
       if (!read) q = before;
     }
