@@ -1,0 +1,332 @@
+// Channel parameters, grab values and the acquisition state machine.
+#include <cstring>
+
+#include "ServerRig.h"
+#include "channel/Channel.h"
+
+using namespace pcserver_test;
+
+namespace {
+
+class PcServerChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(rig.manager.IoctlOpen(0), 0);
+    ch = static_cast<std::uint32_t>(rig.CreateChannel(0));
+    ASSERT_LT(ch, 120u);
+  }
+  std::uint32_t AddToCluster(std::uint32_t n) {
+    std::uint32_t first = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto s = static_cast<std::uint32_t>(rig.AddSurface(0));
+      if (i == 0) first = s;
+      EXPECT_EQ(rig.Run(0, 14, {ch, s}), 0);
+    }
+    return first;
+  }
+  void Set(std::uint32_t id, std::int32_t v) { ASSERT_EQ(rig.SetInt(0, ch, id, v), 0) << id; }
+  std::uint32_t State() { return rig.ChannelOf(ch)->State(); }
+  std::vector<std::uint32_t> LastGrab() { return rig.device.PostedGrabs(0).back(); }
+
+  Rig rig;
+  std::uint32_t ch = 0;
+};
+
+TEST_F(PcServerChannel, PictureControlsBecomeGrabValues) {
+  struct Case {
+    std::uint32_t id;
+    std::int32_t value;
+    std::uint16_t Channel::Video::*field;
+    std::uint16_t expect;
+  };
+  const Case cases[] = {
+      {kParamVideoGain, 65536, &Channel::Video::contrast, 216},
+      {kParamVideoUGain, 65536, &Channel::Video::uSat, 254},
+      {kParamVideoVGain, 65536, &Channel::Video::vSat, 180},
+      {kParamVideoGain, 155038, &Channel::Video::contrast, 511},
+      {kParamVideoOffset, -32768, &Channel::Video::brightness, 128},
+      {kParamVideoOffset, 32505, &Channel::Video::brightness, 127},
+      {kParamVideoOffset, 0, &Channel::Video::brightness, 0},
+      {kParamVideoHue, 0x5A0000, &Channel::Video::hue, 0},
+      {kParamVideoHue, 1, &Channel::Video::hue, 127},
+      {kParamVideoHue, 0, &Channel::Video::hue, 0},
+      {kParamVideoHue, -5852364, &Channel::Video::hue, 127},
+  };
+  for (const auto& c : cases) {
+    Set(c.id, c.value);
+    EXPECT_EQ(rig.ChannelOf(ch)->VideoValues().*c.field, c.expect) << c.id << " = " << c.value;
+  }
+  // Out of range: refused, nothing changes.
+  EXPECT_EQ(rig.SetInt(0, ch, kParamVideoGain, 155039), -5);
+  EXPECT_EQ(rig.SetInt(0, ch, 9999, 1), -5);
+  EXPECT_EQ(rig.Run(0, 11, {ch, kParamVideoGain, 7, 0}), -1);  // unknown value type
+  std::int32_t v = 0;
+  ASSERT_EQ(rig.GetInt(0, ch, kParamVideoHue, &v), 0);
+  EXPECT_EQ(v, -5852364);
+  EXPECT_EQ(rig.GetInt(0, ch, 9999, &v), -1);
+}
+
+TEST_F(PcServerChannel, GrabCommandCarriesTheChannelsValues) {
+  AddToCluster(1);
+  Set(kParamVideoGain, 65536);
+  Set(kParamInitGrabDelay, 7);
+  Set(kParamRepeatGrabDelay, 9);
+  Set(kParamRepeatGrabCount, 0);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 1 && State() == kIdle; }));
+  const auto g = LastGrab();
+  EXPECT_EQ(g[0], 1u);
+  EXPECT_EQ(g[2], 2u);   // board type
+  EXPECT_EQ(g[3], ch);
+  EXPECT_EQ(g[4], 0u);   // position
+  EXPECT_EQ(g[5], 7u);   // first grab: initial delay
+  EXPECT_EQ(g[17], 216u);
+  EXPECT_EQ(g[14], 254u);
+  EXPECT_EQ(g[15], 180u);
+  EXPECT_EQ(g[29], 1u);
+  EXPECT_EQ(g[38], 0u);  // no output program
+}
+
+TEST_F(PcServerChannel, ChannelStateReadsAndRefusesASecondActivation) {
+  std::int32_t v = -1;
+  ASSERT_EQ(rig.GetInt(0, ch, kParamChannelState, &v), 0);
+  EXPECT_EQ(v, 0);
+  Set(kParamInitPause, 100000);  // never expires in this test
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.GetInt(0, ch, kParamChannelState, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(rig.SetInt(0, ch, kParamChannelState, 1), -2);
+  EXPECT_EQ(rig.SetInt(0, ch, kParamChannelState, 2), -1);
+  Set(kParamChannelState, 0);
+  ASSERT_EQ(rig.GetInt(0, ch, kParamChannelState, &v), 0);
+  EXPECT_EQ(v, 0);
+}
+
+TEST_F(PcServerChannel, ZeroPeriodGivesCountPlusOneBackToBackGrabs) {
+  const int done = rig.Event(0, 2, 64);
+  AddToCluster(2);
+  for (std::int32_t n : {0, 3}) {
+    const std::size_t before = rig.Grabs();
+    Set(kParamRepeatPause, 0);
+    Set(kParamRepeatGrabCount, n);
+    Set(kParamChannelState, 1);
+    ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+    ASSERT_TRUE(WaitFor([&] { return State() == kIdle && rig.Grabs() >= before + static_cast<std::size_t>(n) + 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(rig.Grabs() - before, static_cast<std::size_t>(n) + 1) << "count " << n;
+    const auto grabs = rig.device.PostedGrabs(0);
+    EXPECT_EQ(grabs[before][5], 0u);  // first grab: initial delay (0)
+    ASSERT_EQ(rig.Run(0, 0, {0}), 0);
+  }
+  (void)done;
+}
+
+TEST_F(PcServerChannel, CountOneWithAPeriodGrabsTwice) {
+  AddToCluster(2);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatPause, 40);
+  Set(kParamRepeatGrabCount, 1);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 2 && State() == kIdle; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rig.Grabs(), 2u);
+  EXPECT_EQ(rig.ChannelOf(ch)->RemainingCount(), 0);
+}
+
+TEST_F(PcServerChannel, StopPolicyMakesTheChannelIdleOnAFullCluster) {
+  AddToCluster(1);
+  Set(kParamTriggerMask, 4);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatPause, 30);
+  Set(kParamRepeatGrabCount, -1);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  // The first grab fills the only surface; nobody takes it (delivery is
+  // off), so the next expiry finds no surface and stops the channel.
+  ASSERT_TRUE(WaitFor([&] { return State() == kIdle; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rig.Grabs(), 1u);
+  EXPECT_FALSE(rig.manager.SetAt(0)->Pauses().Active(ch));
+}
+
+TEST_F(PcServerChannel, OverwritePolicyGrabsIntoTheOldestFilledSurface) {
+  AddToCluster(2);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatPause, 60);
+  Set(kParamRepeatGrabCount, 3);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 4 && State() == kIdle; }));
+  const auto grabs = rig.device.PostedGrabs(0);
+  const std::vector<std::uint32_t> positions{grabs[0][4], grabs[1][4], grabs[2][4], grabs[3][4]};
+  EXPECT_EQ(positions, (std::vector<std::uint32_t>{0, 1, 0, 1}));
+}
+
+TEST_F(PcServerChannel, ReplayPolicyGrabsWhenTheClientReleasesASurface) {
+  const int delivered = rig.Event(0, 3, 8);
+  const int filled = rig.Event(0, 2, 8);
+  const std::uint32_t slot = AddToCluster(1);
+  ASSERT_EQ(rig.Run(0, 4, {3, 1}), 0);  // deliver filled surfaces on signal 3
+  Set(kParamTriggerMask, 1);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatPause, 40);
+  Set(kParamRepeatGrabCount, 1);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  std::vector<std::uint32_t> d{3};
+  ASSERT_TRUE(WaitFor([&] {
+    d = {3};
+    return rig.Run(0, 2, d) == 0;
+  }));
+  EXPECT_EQ(d[2], slot);
+  // The second expiry finds the surface still with the client: saved.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(rig.Grabs(), 1u);
+  ASSERT_EQ(rig.Run(0, 3, {3}), 0);
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 2 && State() == kIdle; }));
+  // The replayed grab carries the saved expiry code (a later, last one).
+  ASSERT_TRUE(WaitFor([&] { return rig.manager.SetAt(0)->Queue(2).Count() == 2; }));
+  d = {2};
+  ASSERT_EQ(rig.Run(0, 2, d), 0);
+  EXPECT_EQ(d[4], 0x01u);  // first grab's flags
+  ASSERT_EQ(rig.Run(0, 3, {2}), 0);
+  d = {2};
+  ASSERT_EQ(rig.Run(0, 2, d), 0);
+  EXPECT_EQ(d[4], 0x12u);  // the saved last-expiry code
+  (void)delivered;
+  (void)filled;
+}
+
+TEST_F(PcServerChannel, FilledSurfacesAreDeliveredNewestFirstAndReleasedOnCompletion) {
+  rig.Event(0, 3, 8);
+  AddToCluster(3);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatPause, 60);
+  Set(kParamRepeatGrabCount, 2);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  ASSERT_TRUE(WaitFor([&] { return State() == kIdle && rig.Grabs() == 3; }));
+  AppSet* set = rig.manager.SetAt(0);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(set->Lock());
+    return set->SurfaceAt(2)->state == 3;
+  }));
+  // Delivery was off: switching it on delivers at the next completion.
+  ASSERT_EQ(rig.Run(0, 4, {3, 1}), 0);
+  {
+    std::lock_guard lock(set->Lock());
+    set->DeliverSurfaces();
+  }
+  std::vector<std::uint32_t> d{3};
+  ASSERT_EQ(rig.Run(0, 2, d), 0);
+  EXPECT_EQ(d[2], 2u);  // highest sequence first
+  EXPECT_EQ(d[5], 2u);
+  ASSERT_EQ(rig.Run(0, 3, {3}), 0);
+  {
+    std::lock_guard lock(set->Lock());
+    EXPECT_EQ(set->SurfaceAt(2)->state, 0u);
+  }
+  d = {3};
+  ASSERT_EQ(rig.Run(0, 2, d), 0);
+  EXPECT_EQ(d[2], 1u);
+}
+
+TEST_F(PcServerChannel, FailedPostReportsAnErrorAndKeepsWaiting) {
+  rig.Event(0, 5, 8);
+  AddToCluster(1);
+  rig.device.FailRequest(kReqPostCommand, true);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatPause, 0);
+  Set(kParamRepeatGrabCount, 0);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  std::vector<std::uint32_t> d;
+  ASSERT_TRUE(WaitFor([&] {
+    d = {5};
+    return rig.Run(0, 2, d) == 0;
+  }));
+  EXPECT_EQ(d[0], 5u);
+  EXPECT_EQ(d[6], 1u);
+  EXPECT_EQ(State(), kWaitTrigger);
+  AppSet* set = rig.manager.SetAt(0);
+  std::lock_guard lock(set->Lock());
+  EXPECT_EQ(set->SurfaceAt(0)->state, 0u);
+}
+
+TEST_F(PcServerChannel, ExternalTriggerGrabsOnArmedLinesOnly) {
+  AddToCluster(2);
+  rig.device.Hold(true);
+  Set(kParamTriggerMode, 1);
+  Set(kParamInitTrigger, 2);
+  ASSERT_EQ(rig.Run(0, 11, {ch, kParamDigitalIoConfig, 5}), -5);  // an empty text is refused
+  std::vector<std::uint32_t> text(1030, 0);
+  text[0] = ch, text[1] = kParamDigitalIoConfig, text[2] = 5;
+  std::memcpy(reinterpret_cast<char*>(text.data()) + 20, "TXXXXXXXXXXXX", 13);
+  ASSERT_EQ(rig.Run(0, 11, text), 0);
+  EXPECT_EQ(rig.ChannelOf(ch)->TriggerMasks()[1], 1u);  // position 0 armed on condition 2
+  Set(kParamRepeatGrabCount, -1);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  const std::uint32_t miss[5] = {1, 0, 0, 0, 0};
+  rig.device.RaiseSystemTrigger(0, miss);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(rig.Grabs(), 0u);
+  const std::uint32_t hit[5] = {0, 1, 0, 0, 0};
+  rig.device.RaiseSystemTrigger(0, hit);
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 1; }));
+  EXPECT_EQ(State(), kWaitAck);
+  // A trigger while the grab waits for its acknowledge is ignored.
+  rig.device.RaiseSystemTrigger(0, hit);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(rig.Grabs(), 1u);
+  ASSERT_TRUE(rig.device.Step(0));
+  ASSERT_TRUE(WaitFor([&] { return State() == kWaitTrigger; }));
+  // Deleting the channel releases its trigger line on the board.
+  ASSERT_EQ(rig.Run(0, 13, {ch}), 0);
+  EXPECT_EQ(rig.device.TriggerArm(0)[5 + 1], 1u);
+}
+
+TEST_F(PcServerChannel, DigitalIoTextsAndInputs) {
+  // P, eleven 0s and a 1: a pulse on position 0 and levels elsewhere.
+  std::vector<std::uint32_t> text(1030, 0);
+  text[0] = ch, text[1] = kParamDigitalIoControl, text[2] = 5;
+  std::memcpy(reinterpret_cast<char*>(text.data()) + 20, "P000000000001\n1XXXXXXXXXXXX", 27);
+  ASSERT_EQ(rig.Run(0, 11, text), 0);
+  EXPECT_EQ(rig.ChannelOf(ch)->OutputProgramLength(), 2u);
+  rig.device.SetInputLines(0, (1u << 19) | (1u << 1));
+  std::int32_t v = 0;
+  ASSERT_EQ(rig.GetInt(0, ch, kParamDigitalIoStatus, &v), 0);
+  EXPECT_EQ(v, (1 << 12) | (1 << 1));
+  std::vector<std::uint32_t> d{ch, kParamDigitalIoStatus, 4};
+  ASSERT_EQ(rig.Run(0, 10, d), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(d.data()) + 20, 13), "0100000000001");
+  rig.device.FailRequest(kReqChannelCommand, true);
+  d = {ch, kParamDigitalIoStatus, 4};
+  EXPECT_EQ(rig.Run(0, 10, d), -7);
+}
+
+TEST_F(PcServerChannel, VideoErrorAbortsTheChannelAndRaisesSignalFive) {
+  rig.Event(0, 5, 8);
+  AddToCluster(1);
+  rig.device.Hold(true);
+  Set(kParamInitPause, 1);
+  Set(kParamRepeatGrabCount, -1);
+  Set(kParamRepeatPause, 1000);
+  Set(kParamChannelState, 1);
+  ASSERT_EQ(rig.Run(0, 0, {1}), 0);
+  ASSERT_TRUE(WaitFor([&] { return State() == kWaitAck; }));
+  const std::uint32_t args[5] = {ch, 0, 0x40, 0, 0};
+  rig.device.RaiseRecord(0, kRecVideoError, args);
+  ASSERT_TRUE(WaitFor([&] { return State() == kIdle && rig.device.Flushes(0) > 0; }));
+  std::vector<std::uint32_t> d;
+  ASSERT_TRUE(WaitFor([&] {
+    d = {5};
+    return rig.Run(0, 2, d) == 0;
+  }));
+  EXPECT_EQ(d[1], ch);
+  EXPECT_EQ(d[4] & 0x40u, 0x40u);
+}
+
+}  // namespace
