@@ -675,6 +675,11 @@ PCS_OBSERVE(Channel::Video, VideoValues, video_)
 PCS_OBSERVE(std::uint32_t, OutputProgramLength, outputLength_)
 #undef PCS_OBSERVE
 
+Board* Channel::BoardOf() {
+  std::lock_guard lock(lock_);
+  return board_;
+}
+
 std::int32_t Channel::ClusterSlot(std::uint32_t position) {
   std::lock_guard lock(lock_);
   return position < kMaxSurfaces ? cluster_[position] : -1;

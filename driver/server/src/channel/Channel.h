@@ -36,7 +36,7 @@ class Channel {
 
   std::uint32_t Index() const { return index_; }
   AppSet* Set() const { return set_; }
-  Board* BoardOf() const { return board_; }
+  Board* BoardOf();
 
   // Parameter commands; values in and out as the command block carries them.
   std::int32_t GetInt(std::uint32_t id, std::int32_t* value);

@@ -91,7 +91,7 @@ struct ConnectionServer::Unit : ClientLink {
   bool ShareSurface(std::uint32_t surface, int fd, std::uint32_t size) override {
     const std::uint32_t words[3] = {wire::kSurface, surface, size};
     std::lock_guard lock(sendLock);
-    return wire::Send(sock, words, 3, &fd, 1);
+    return wire::Send(sock, words, 3, &fd, 1, false);
   }
 
   void Run() {
@@ -273,7 +273,7 @@ void ConnectionServer::Accept() {
   }
   if (!ok || manager_->IoctlOpen(slot) != 0) {
     const std::uint32_t refusal[8] = {wire::kHello, 0xFFFFFFFFu};
-    wire::Send(fd, refusal, 8, nullptr, 0);
+    wire::Send(fd, refusal, 8, nullptr, 0, false);
     return;
   }
   // The client gets a read-only view of the table.
@@ -294,7 +294,7 @@ void ConnectionServer::Accept() {
     units_[slot] = std::move(unit);
   }
   u->thread = std::thread([u] { u->Run(); });
-  const bool sent = tableRo >= 0 && wire::Send(fd, hello, 8, fds, 4);
+  const bool sent = tableRo >= 0 && wire::Send(fd, hello, 8, fds, 4, false);
   if (tableRo >= 0) close(tableRo);
   if (!sent) Reap(slot);
 }
@@ -326,15 +326,14 @@ bool ConnectionServer::Message(std::uint32_t slot) {
     if (!ok && fd >= 0) close(fd);
     const std::uint32_t reply[3] = {wire::kEvent, w[1], ok ? 1u : 0u};
     std::lock_guard lock(u->sendLock);
-    wire::Send(u->sock, reply, 3, nullptr, 0);
-    return true;
+    return wire::Send(u->sock, reply, 3, nullptr, 0, false);
   }
   if (fd >= 0) close(fd);
   if (w[0] == wire::kBye) {
     const std::uint32_t reply[1] = {wire::kBye};
     {
       std::lock_guard lock(u->sendLock);
-      wire::Send(u->sock, reply, 1, nullptr, 0);
+      wire::Send(u->sock, reply, 1, nullptr, 0, false);
     }
     return false;
   }

@@ -7,7 +7,7 @@
 
 namespace lumarix::pcserver::wire {
 
-bool Send(int sock, const std::uint32_t* words, std::size_t count, const int* fds, std::size_t nfds) {
+bool Send(int sock, const std::uint32_t* words, std::size_t count, const int* fds, std::size_t nfds, bool wait) {
   iovec iov{const_cast<std::uint32_t*>(words), count * 4};
   msghdr msg{};
   msg.msg_iov = &iov;
@@ -22,7 +22,7 @@ bool Send(int sock, const std::uint32_t* words, std::size_t count, const int* fd
     c->cmsg_len = CMSG_LEN(sizeof(int) * nfds);
     std::memcpy(CMSG_DATA(c), fds, sizeof(int) * nfds);
   }
-  return sendmsg(sock, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(count * 4);
+  return sendmsg(sock, &msg, MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT)) == static_cast<ssize_t>(count * 4);
 }
 
 long Receive(int sock, std::uint32_t* words, std::size_t count, int* fds, std::size_t* nfds) {

@@ -70,12 +70,13 @@ int main(int argc, char** argv) {
   if (mode == "churn") {
     std::mt19937 rng(argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1u);
     if (!Setup(c, &channel)) return 6;
-    std::uint32_t set[4] = {channel, 153, 1, 2};  // repeat pause 2 ms
-    c.Command(11, set, 276, 0);
-    std::uint32_t count[4] = {channel, 157, 1, static_cast<std::uint32_t>(-1)};
-    c.Command(11, count, 276, 0);
-    std::uint32_t state[4] = {channel, 163, 1, 1};
-    c.Command(11, state, 276, 0);
+    auto setInt = [&](std::uint32_t id, std::int32_t value) {
+      std::uint32_t d[69] = {channel, id, 1, static_cast<std::uint32_t>(value)};
+      c.Command(11, d, 276, 0);
+    };
+    setInt(153, 2);   // repeat pause 2 ms
+    setInt(157, -1);  // endless
+    setInt(163, 1);   // active
     std::uint32_t start[1] = {1};
     c.Command(0, start, 4, 0);
     usleep(1000 * (rng() % 50));
