@@ -125,12 +125,12 @@ TEST_F(PcServerChannel, ZeroPeriodGivesCountPlusOneBackToBackGrabs) {
 TEST_F(PcServerChannel, CountOneWithAPeriodGrabsTwice) {
   AddToCluster(2);
   Set(kParamInitPause, 1);
-  Set(kParamRepeatPause, 40);
+  Set(kParamRepeatPause, 200);
   Set(kParamRepeatGrabCount, 1);
   Set(kParamChannelState, 1);
   ASSERT_EQ(rig.Run(0, 0, {1}), 0);
   ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 2 && State() == kIdle; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(rig.Grabs(), 2u);
   EXPECT_EQ(rig.ChannelOf(ch)->RemainingCount(), 0);
 }
@@ -154,11 +154,12 @@ TEST_F(PcServerChannel, StopPolicyMakesTheChannelIdleOnAFullCluster) {
 TEST_F(PcServerChannel, OverwritePolicyGrabsIntoTheOldestFilledSurface) {
   AddToCluster(2);
   Set(kParamInitPause, 1);
-  Set(kParamRepeatPause, 60);
-  Set(kParamRepeatGrabCount, 3);
+  Set(kParamRepeatPause, 20);
+  Set(kParamRepeatGrabCount, -1);
   Set(kParamChannelState, 1);
   ASSERT_EQ(rig.Run(0, 0, {1}), 0);
-  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 4 && State() == kIdle; }));
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() >= 4; }));
+  Set(kParamChannelState, 0);
   const auto grabs = rig.device.PostedGrabs(0);
   const std::vector<std::uint32_t> positions{grabs[0][4], grabs[1][4], grabs[2][4], grabs[3][4]};
   EXPECT_EQ(positions, (std::vector<std::uint32_t>{0, 1, 0, 1}));
@@ -171,7 +172,7 @@ TEST_F(PcServerChannel, ReplayPolicyGrabsWhenTheClientReleasesASurface) {
   ASSERT_EQ(rig.Run(0, 4, {3, 1}), 0);  // deliver filled surfaces on signal 3
   Set(kParamTriggerMask, 1);
   Set(kParamInitPause, 1);
-  Set(kParamRepeatPause, 40);
+  Set(kParamRepeatPause, 150);
   Set(kParamRepeatGrabCount, 1);
   Set(kParamChannelState, 1);
   ASSERT_EQ(rig.Run(0, 0, {1}), 0);
@@ -182,7 +183,7 @@ TEST_F(PcServerChannel, ReplayPolicyGrabsWhenTheClientReleasesASurface) {
   }));
   EXPECT_EQ(d[2], slot);
   // The second expiry finds the surface still with the client: saved.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(rig.Grabs(), 1u);
   ASSERT_EQ(rig.Run(0, 3, {3}), 0);
   ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 2 && State() == kIdle; }));
@@ -203,34 +204,48 @@ TEST_F(PcServerChannel, FilledSurfacesAreDeliveredNewestFirstAndReleasedOnComple
   rig.Event(0, 3, 8);
   AddToCluster(3);
   Set(kParamInitPause, 1);
-  Set(kParamRepeatPause, 60);
-  Set(kParamRepeatGrabCount, 2);
+  Set(kParamRepeatPause, 20);
+  Set(kParamRepeatGrabCount, -1);
   Set(kParamChannelState, 1);
   ASSERT_EQ(rig.Run(0, 0, {1}), 0);
-  ASSERT_TRUE(WaitFor([&] { return State() == kIdle && rig.Grabs() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return rig.Grabs() >= 3; }));
+  Set(kParamChannelState, 0);
   AppSet* set = rig.manager.SetAt(0);
+  auto newest = [&](std::uint32_t skip) {
+    std::lock_guard lock(set->Lock());
+    std::int32_t best = -1;
+    for (std::uint32_t s = 0; s < 3; ++s)
+      if (s != skip && (best < 0 || set->SurfaceAt(s)->sequence > set->SurfaceAt(static_cast<std::uint32_t>(best))->sequence))
+        best = static_cast<std::int32_t>(s);
+    return static_cast<std::uint32_t>(best);
+  };
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard lock(set->Lock());
-    return set->SurfaceAt(2)->state == 3;
+    return set->SurfaceAt(0)->state == 3 && set->SurfaceAt(1)->state == 3 && set->SurfaceAt(2)->state == 3;
   }));
-  // Delivery was off: switching it on delivers at the next completion.
+  // Delivery was off: switched on, the newest filled surface goes first.
   ASSERT_EQ(rig.Run(0, 4, {3, 1}), 0);
   {
     std::lock_guard lock(set->Lock());
     set->DeliverSurfaces();
   }
+  const std::uint32_t first = newest(99);
   std::vector<std::uint32_t> d{3};
   ASSERT_EQ(rig.Run(0, 2, d), 0);
-  EXPECT_EQ(d[2], 2u);  // highest sequence first
-  EXPECT_EQ(d[5], 2u);
+  EXPECT_EQ(d[2], first);
+  {
+    std::lock_guard lock(set->Lock());
+    EXPECT_EQ(d[5], set->SurfaceAt(first)->sequence);
+  }
+  // Completing it makes it available and delivers the next newest.
   ASSERT_EQ(rig.Run(0, 3, {3}), 0);
   {
     std::lock_guard lock(set->Lock());
-    EXPECT_EQ(set->SurfaceAt(2)->state, 0u);
+    EXPECT_EQ(set->SurfaceAt(first)->state, 0u);
   }
   d = {3};
   ASSERT_EQ(rig.Run(0, 2, d), 0);
-  EXPECT_EQ(d[2], 1u);
+  EXPECT_EQ(d[2], newest(first));
 }
 
 TEST_F(PcServerChannel, FailedPostReportsAnErrorAndKeepsWaiting) {

@@ -184,11 +184,11 @@ bool PauseTable::Active(std::uint32_t index) {
 void PauseTable::TimerDue(std::uint32_t word) {
   const std::uint32_t entry = word & 0xFF;
   if (entry >= kEntries) return;
-  {
-    std::lock_guard lock(dueM_);
-    fired_[entry] = word >> 8;
-    anyFired_ = true;
-  }
+  // Notified under the lock: once the table's destructor has taken it, no
+  // report is still touching the table.
+  std::lock_guard lock(dueM_);
+  fired_[entry] = word >> 8;
+  anyFired_ = true;
   dueCv_.notify_all();
 }
 
