@@ -90,6 +90,10 @@ function(lumarix_tests lib)
     add_executable(${exe} ${t} ${support})
     target_include_directories(${exe} PRIVATE ${T_DIR}/tests ${T_DIR}/src)
     target_link_libraries(${exe} PRIVATE ${lib} ${T_LIBS} lumarix_testsupport GTest::gtest GTest::gtest_main)
+    if(LUMARIX_TEST_CXX_FLAGS)
+      separate_arguments(test_flags UNIX_COMMAND "${LUMARIX_TEST_CXX_FLAGS}")
+      target_compile_options(${exe} PRIVATE ${test_flags})
+    endif()
     # Fixture files are found from here, whatever path the compiler was given.
     target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
