@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Sys.h"
+#include "process/ServerThread.h"
 #include "protocol/Wire.h"
 
 namespace lumarix::pcserver {
@@ -53,7 +54,7 @@ std::string ServerSocketPath() {
 }
 
 // One connected client: its socket, command block, events and command thread.
-struct ConnectionServer::Unit : ClientLink {
+struct ConnectionServer::Unit : ClientLink, ServerThread {
   std::uint32_t slot = 0;
   Manager* manager = nullptr;
   int sock = -1;
@@ -61,21 +62,18 @@ struct ConnectionServer::Unit : ClientLink {
   std::uint8_t* block = nullptr;
   int cmdFd = -1;
   int ackFd = -1;
-  int stopFd = -1;
   pid_t pid = 0;
-  std::thread thread;
   std::mutex eventLock;
   std::map<std::uint32_t, int> events;
   std::mutex sendLock;
 
   ~Unit() override {
-    if (thread.joinable()) {
-      Signal(stopFd);
-      thread.join();
+    // Commands never block for long: wait for the thread whatever the time-out.
+    while (Stop(true) == 0 && Alive()) {
     }
     for (auto& [h, fd] : events) close(fd);
     if (block) munmap(block, kCommandBlockBytes);
-    for (int fd : {sock, blockFd, cmdFd, ackFd, stopFd})
+    for (int fd : {sock, blockFd, cmdFd, ackFd})
       if (fd >= 0) close(fd);
   }
 
@@ -94,15 +92,16 @@ struct ConnectionServer::Unit : ClientLink {
     return wire::Send(sock, words, 3, &fd, 1, false);
   }
 
-  void Run() {
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {cmdFd, POLLIN, 0}};
+  std::int32_t Run() override {
+    Started();
+    pollfd fds[2] = {{StopDescriptor(), POLLIN, 0}, {cmdFd, POLLIN, 0}};
     std::uint8_t local[kCommandBlockBytes];
     for (;;) {
       std::int32_t result;
       if (poll(fds, 2, -1) < 0) {
         result = -3;
       } else if (fds[0].revents) {
-        return;
+        return 0;
       } else {
         Drain(cmdFd);
         // The block is shared with the client: work on a private copy, so
@@ -260,11 +259,10 @@ void ConnectionServer::Accept() {
     unit->blockFd = MemoryFile("lumarix-command", kCommandBlockBytes);
     unit->cmdFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     unit->ackFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    unit->stopFd = eventfd(0, EFD_CLOEXEC);
     void* b = unit->blockFd >= 0 ? mmap(nullptr, kCommandBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
                                         unit->blockFd, 0)
                                  : MAP_FAILED;
-    ok = b != MAP_FAILED && unit->cmdFd >= 0 && unit->ackFd >= 0 && unit->stopFd >= 0;
+    ok = b != MAP_FAILED && unit->cmdFd >= 0 && unit->ackFd >= 0;
     if (b != MAP_FAILED) {
       unit->block = static_cast<std::uint8_t*>(b);
       std::memset(unit->block, 0, kCommandBlockBytes);
@@ -293,8 +291,7 @@ void ConnectionServer::Accept() {
     WriteEntry(5, slot, tag | 4);
     units_[slot] = std::move(unit);
   }
-  u->thread = std::thread([u] { u->Run(); });
-  const bool sent = tableRo >= 0 && wire::Send(fd, hello, 8, fds, 4, false);
+  const bool sent = u->Start(true) == 1 && tableRo >= 0 && wire::Send(fd, hello, 8, fds, 4, false);
   if (tableRo >= 0) close(tableRo);
   if (!sent) Reap(slot);
 }
@@ -349,9 +346,7 @@ void ConnectionServer::Reap(std::uint32_t slot) {
   if (!u) return;
   // The unit stays listed until its commands have stopped and its set,
   // channels and buffers are gone.
-  if (u->thread.joinable()) {
-    Signal(u->stopFd);
-    u->thread.join();
+  while (u->Stop(true) == 0 && u->Alive()) {
   }
   manager_->IoctlClose(slot);
   std::unique_ptr<Unit> unit;
