@@ -101,7 +101,7 @@ struct Rig {
     EXPECT_EQ(Run(slot, 1, {handle, signal, capacity, mode}), 0);
     return fd;
   }
-  std::size_t Grabs(std::uint32_t board = 0) { return device.PostedGrabs(board).size(); }
+  std::size_t Grabs(std::uint32_t board = 0) { return device.PostedCount(board); }
   std::shared_ptr<Channel> ChannelOf(std::uint32_t index) { return manager.ChannelAt(index); }
 
   VirtualDevice device;

@@ -17,7 +17,8 @@ struct VirtualDevice::Board {
   int fd = -1;
   std::deque<std::vector<std::uint32_t>> records;  // {kind, a1..a5}
   std::deque<std::vector<std::uint32_t>> held;
-  std::vector<std::vector<std::uint32_t>> posted;
+  std::deque<std::vector<std::uint32_t>> posted;
+  std::size_t postedCount = 0;
   std::uint32_t nextCommand = 1;
   std::uint32_t time = 0;
   std::uint32_t inputs = 0;
@@ -111,6 +112,8 @@ bool VirtualDevice::Request(std::uint32_t code, const std::uint32_t* in, std::ui
       if (!out) return false;
       std::vector<std::uint32_t> grab(in + 1, in + 1 + kGrabWords);
       b->posted.push_back(grab);
+      if (b->posted.size() > kGrabHistory) b->posted.pop_front();
+      ++b->postedCount;
       out[0] = b->nextCommand++;
       if (held_) b->held.push_back(grab); else Complete(*b, grab);
       return true;
@@ -219,7 +222,9 @@ PCS_GETTER(std::uint32_t, I2cWrites, b->i2cWrites)
 PCS_GETTER(std::uint32_t, RegisterAccesses, b->regAccess)
 PCS_GETTER(std::uint32_t, ExternalMux, b->mux)
 PCS_GETTER(std::vector<std::uint32_t>, TriggerArm, b->triggerMasks)
-PCS_GETTER(std::vector<std::vector<std::uint32_t>>, PostedGrabs, b->posted)
+PCS_GETTER(std::vector<std::vector<std::uint32_t>>, PostedGrabs,
+           (std::vector<std::vector<std::uint32_t>>(b->posted.begin(), b->posted.end())))
+PCS_GETTER(std::size_t, PostedCount, b->postedCount)
 PCS_GETTER(std::size_t, Resets, b->resets)
 PCS_GETTER(std::size_t, Flushes, b->flushes)
 #undef PCS_GETTER

@@ -51,7 +51,11 @@ class VirtualDevice {
   std::uint32_t RegisterAccesses(std::uint32_t board);
   std::uint32_t ExternalMux(std::uint32_t board);
   std::vector<std::uint32_t> TriggerArm(std::uint32_t board);  // 5 arm then 5 disarm masks last sent
-  std::vector<std::vector<std::uint32_t>> PostedGrabs(std::uint32_t board);  // every grab posted, in order
+  // The most recent grabs posted (at most kGrabHistory), in order, and how
+  // many were posted in all.
+  static constexpr std::size_t kGrabHistory = 1024;
+  std::vector<std::vector<std::uint32_t>> PostedGrabs(std::uint32_t board);
+  std::size_t PostedCount(std::uint32_t board);
   std::size_t LiveDmaBuffers();
   std::size_t Resets(std::uint32_t board);
   std::size_t Flushes(std::uint32_t board);
