@@ -1,4 +1,5 @@
-// Pyramid halving, map warps and ring unrolling against OpenCV.
+// Pyramid halving, map warps, ring unrolling and the colour forms of the
+// 3x3 smoothing filters against OpenCV.
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -72,5 +73,21 @@ int main(int argc, char** argv) {
         cv::warpPolar(S, Polar, cv::Size(900, 2048), cv::Point2f(1024, 1024), 900, cv::INTER_NEAREST | cv::WARP_POLAR_LINEAR);
       })
       .NotComparable("peer transposed and with radii 0..900");
+
+  // 3x3 smoothing of a colour image, one component plane at a time, against
+  // the peer's interleaved three-channel filters (edge repeated). Ours
+  // truncate: the mean is (sum * 14) >> 7, the binomial sum >> 4.
+  YImageC24 colour(4096, 4096), smooth(4096, 4096);
+  bench::FillNoise(colour, 3);
+  cv::Mat C = bench::Wrap(colour), Blur, Gauss;
+  suite.Row("C24 3x3 uniform by planes (ImgConvolLowpass1)", bench::Size("C24", colour))
+      .Ours([&] { ImgConvolLowpass1(&colour, &smooth); })
+      .Peer("cv::blur 3x3 REPLICATE", [&] { cv::blur(C, Blur, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE); })
+      .Within(5, smooth, Blur);
+  suite.Row("C24 3x3 binomial by planes (ImgConvolLowpass3)", bench::Size("C24", colour))
+      .Ours([&] { ImgConvolLowpass3(&colour, &smooth); })
+      .Peer("cv::GaussianBlur 3x3 REPLICATE",
+            [&] { cv::GaussianBlur(C, Gauss, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE); })
+      .Within(1, smooth, Gauss);
   return suite.Run();
 }

@@ -14,7 +14,7 @@
 namespace {
 
 YShape* Receiver(std::uint8_t pick) {
-  switch (pick % 12) {
+  switch (pick % 15) {
     case 0: return new YPointShape;
     case 1: return new YLineShape;
     case 2: return new YCircleShape;
@@ -26,7 +26,10 @@ YShape* Receiver(std::uint8_t pick) {
     case 8: return new YLineMeasure;
     case 9: return new YCircleMeasure;
     case 10: return new YRectangleMeasure;
-    default: return new YWedgeMeasure;
+    case 11: return new YWedgeMeasure;
+    case 12: return new YBGABall;
+    case 13: return new YBGAArray;
+    default: return new YBGAComponent;
   }
 }
 

@@ -84,6 +84,31 @@ int main(int argc, char** argv) {
   wg.Set(YWedge(YPoint(12, 12), 16, -6, 0, 1));
   wg.SetSamplingStep(1);
   Seed(dir, "wedge_gauge", 11, wg, 1);
+  // Ball-grid-array shapes: a ball, and a component holding a staggered
+  // array and a plain one.
+  YBGABall ball(1, 2, 0.75f);
+  ball.SetDiagnostic(BGA_PITCH_DIAGNOSTIC, 1);
+  Seed(dir, "bga_ball", 12, ball, 1);
+  auto* comp = new YBGAComponent(0, 0, 12, 12, 0);
+  comp->YShape::SetIndexed(2u);
+  for (unsigned k = 0; k < 2; ++k) {
+    auto* a = new YBGAArray;
+    a->SetAllocated(1, 0);
+    a->AttachIndexed(comp, k);
+    a->Set(YPoint(k * 2.0f, 0), 4, 2, 0);
+    a->SetIndexed(3, 2);
+    a->SetAutoArrange(1, 0);
+    a->SetStaggered(k == 0);
+    for (unsigned i = 0; i < 6; ++i) {
+      if (k == 0 && (i / 2 + i % 2) % 2) continue;
+      auto* b = new YBGABall(0, 0, 0.75f);
+      b->SetAllocated(1, 0);
+      b->AttachIndexed(a, i);
+    }
+    if (k == 1) Seed(dir, "bga_array", 13, *a, 1);
+  }
+  Seed(dir, "bga_component", 14, *comp, 1);
+  delete comp;
   delete root;
   return 0;
 }

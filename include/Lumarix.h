@@ -6,6 +6,7 @@
 #include "YImage.h"
 #include "YObject.h"
 #include "YShape.h"
+#include "YBGA.h"
 #include "YFind.h"
 #include "YMatch.h"
 #include "YMeasure.h"

@@ -23,6 +23,8 @@ int main() {
   std::printf("%d objects, the first of %d pixels\n", blobs.GetNumObjects(), area);
   if (area != 12) return 1;
   YPointShape point;  // shapes
+  YBGA package;       // ball-grid-array inspection
+  if (package.GetNumComponents() != 1) return 1;
   YMatch matcher;     // pattern matching
   matcher.SetMaxPositions(1);
   YMeasure probe;  // measurement

@@ -286,3 +286,52 @@ TEST(FinderLearn, RepeatableAndDontCareExcludes) {
   for (unsigned i = 0; i < L0.FeaturePoints.GetNumElements(); ++i)
     EXPECT_LT(L0.RefX + L0.FeaturePoints.GetDataPtr()[i].X, 32);
 }
+
+TEST(FinderLearn, AutomaticSelectionsThinToTheBudget) {
+  // Magnitude 10 everywhere but 200 at 50 isolated pixels (rows 1, 5, 9, 13
+  // and 17, every fourth column from 1) and along all of row 22. Isolated
+  // pixels are maxima both ways; the row only across it.
+  YImageBW8 region(40, 26);
+  YImageBW32 grad(40, 26);
+  for (int y = 0; y < 26; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool strong = (y < 20 && x % 4 == 1 && y % 4 == 1) || y == 22;
+      auto* g = reinterpret_cast<std::int16_t*>(grad.GetImagePtr(x, y));
+      g[0] = 0;
+      g[1] = static_cast<std::int16_t>(strong ? 200 : 10);
+    }
+  struct Probe {
+    unsigned index;
+    int x, y;
+  };
+  struct Case {
+    FND_FEATURE_SELECTION selection;
+    int budget;
+    unsigned count;
+    std::vector<Probe> probes;
+  } cases[] = {
+      // 90 strong pixels, every third kept.
+      {FND_FEATURES_AUTO, 30, 30, {{0, 1, 1}, {16, 33, 17}, {29, 37, 22}}},
+      // The row is no maximum along it: 50 points, the first 30 kept.
+      {FND_FEATURES_AUTO_MAXIMA, 30, 30, {{0, 1, 1}, {29, 37, 9}}},
+      // 90 maxima along one axis, every second kept.
+      {FND_FEATURES_AUTO_XY_MAXIMA, 45, 45, {{0, 1, 1}, {44, 38, 22}}},
+      // Under the budget everything stays.
+      {FND_FEATURES_AUTO_XY_MAXIMA, 100, 90, {{0, 1, 1}, {89, 39, 22}}},
+  };
+  for (const auto& c : cases) {
+    YFindLevel L;
+    L.FeatureBudget = c.budget;
+    L.BuildFeaturePoints(&region, &grad, nullptr, c.selection, 0, 0);
+    // The threshold comes from the magnitude histogram and splits its two modes.
+    EXPECT_GE(L.Threshold, 10) << c.selection;
+    EXPECT_LT(L.Threshold, 200) << c.selection;
+    ASSERT_EQ(L.FeaturePoints.GetNumElements(), c.count) << c.selection << " budget " << c.budget;
+    for (const Probe& probe : c.probes) {
+      const YFeaturePoint& p = L.FeaturePoints[probe.index];
+      EXPECT_EQ(p.X, probe.x) << c.selection << " point " << probe.index;
+      EXPECT_EQ(p.Y, probe.y) << c.selection << " point " << probe.index;
+      EXPECT_EQ(p.GY, 200);
+    }
+  }
+}

@@ -14,6 +14,7 @@
 #include "YROI.h"
 
 // Failures: 1400 (no pixel memory), 1411 (a e - b d = 0), 1007 (selector).
+// The colour forms run the grey form plane by plane (see ImgColorPlanes.h).
 void ImgLinearTransform(YROIBW8* src, float a, float b, float c, float d, float e, float f, YROIBW8* dst,
                         int InterpolationBits);
 void ImgLinearTransform(YROIC24* src, float a, float b, float c, float d, float e, float f, YROIC24* dst,

@@ -30,3 +30,4 @@
 #include "ImgLocalFilters.h"
 #include "YPyramid.h"
 #include "ImgWarp.h"
+#include "ImgColorPlanes.h"

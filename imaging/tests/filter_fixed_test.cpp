@@ -163,7 +163,7 @@ TEST_P(FixedFilters, OverlappingWindowsActAsSeparateImages) {
     SCOPED_TRACE(f.name);
     testimg::ExpectOverlapActsAsDistinct(30, 20, 7, 2, 1, 5, 3, 21, 14, f.op);
   }
-  testimg::ExpectOverlapActsAsDistinct(30, 20, 7, 2, 1, 5, 3, 21, 14, ImgConvolRoberts);
+  testimg::ExpectOverlapActsAsDistinct(30, 20, 7, 2, 1, 5, 3, 21, 14, static_cast<void (*)(YROIBW8*, YROIBW8*)>(ImgConvolRoberts));
 }
 
 LUMARIX_INSTANTIATE_SIMD_LEVELS(FixedFilters);

@@ -1,11 +1,14 @@
-// Character verification library: the golden-template checker, which
-// registers samples by two reference patterns and learns per-pixel limits.
+// Character verification library: the verifier (texts of characters learnt
+// from a template and checked in samples) and the golden-template checker,
+// which registers samples by two reference patterns and learns per-pixel
+// limits.
 #pragma once
 
 #include <cstdint>
 
 #include "Orva.h"
 #include "YImage.h"
+#include "YOCVVerifier.h"
 #include "YMatch.h"
 
 enum OCV_LEARNING_MODES : std::int32_t {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ImgVectors.h"
+#include "YPlotVectors.h"
 #include "YShape.h"
 
 enum MSR_TRANSITION_TYPE : std::int32_t {
@@ -23,6 +24,13 @@ enum MSR_TRANSITION_CHOICE : std::int32_t {
   MSR_LARGEST_AREA = 3,
   MSR_CLOSEST = 4,
   MSR_ALL = 5,
+};
+
+// What a point gauge's Plot draws (bits).
+enum MSR_PLOT_ITEMS : std::uint32_t {
+  MSR_PLOT_DERIVATIVE = 0x1,
+  MSR_PLOT_THRESHOLDS = 0x2,
+  MSR_PLOT_TRANSITIONS = 0x4,
 };
 
 // What an edge transition is, and the profile, transitions and choice of
@@ -66,6 +74,8 @@ class YTransition {
   const std::vector<std::int32_t>& GetProfile() const { return m_Profile; }
   const std::vector<std::int32_t>& GetDerivative() const { return m_Derivative; }
   unsigned GetGain() const { return m_un32Gain; }
+  // Axes of the last drawing of the derivative (the point gauge's Plot).
+  YPlot& GetDerivativePlot() { return m_DerivativePlot; }
 
   void Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y1);
   void SampleProfile(YROI<unsigned char>* roi);
@@ -92,6 +102,7 @@ class YTransition {
   unsigned m_un32MinAmplitude = 10;
   unsigned m_un32MinArea = 0;
   unsigned m_un32Chosen = 0xFFFFFFFFu;
+  YPlot m_DerivativePlot;
 };
 
 // Transitions along one segment centred on the gauge.
@@ -116,6 +127,12 @@ class YPointMeasure : public YPointShape {
   YPoint GetMeasuredPoint(unsigned i = 0xFFFFFFFFu);
   unsigned GetNumMeasuredPoints() const { return m_Transition.GetNumMeasuredPoints(); }
   int GetValid() const { return m_Transition.GetValid(); }
+  // The last derivative as a graph in the rectangle (width, height, orgX,
+  // orgY), with the detection levels and the transitions found.
+  void Plot(HDC hdc, MSR_PLOT_ITEMS items, float width, float height, float orgX, float orgY);
+  // The 36 x 12 pictogram of the transition type, 16 pixels beside the
+  // middle of the display segment (x0, y0)-(x1, y1), pointing along it.
+  void DrawTypeGlyph(HDC hdc, int x0, int y0, int x1, int y1);
 
  protected:
   YTransition m_Transition{0.1f, 0};
@@ -243,6 +260,9 @@ class YRectangleMeasure : public YRectangleShape {
   unsigned SideSamples(int side) const;
   // The sample segment i of `side` (n samples) in the mother's coordinates.
   void SampleSegment(int side, unsigned i, unsigned n, YPoint& org, YPoint& end) const;
+  // The middle of `side` and its tolerance along its sampling direction.
+  YPoint MidEdge(int side) const;
+  YPoint ToleranceVector(int side) const;
   unsigned m_un32Active = 15;
   float m_f32Step = 0.1f;
   unsigned m_un32Valid = 0;
@@ -268,6 +288,8 @@ class YWedgeMeasure : public YWedgeShape {
   YWedgeMeasure(const YWedgeMeasure& other);
   INS_SHAPE_TYPES GetType() override { return INS_WEDGE_MEASURE; }
   void Process(YROI<unsigned char>* roi, int recursive) override;
+  void HitTest(int recursive) override;
+  void Drag(int x, int y) override;
   void Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) override;
   YShape* New() override;
   void Serialize(void* file, int save, unsigned version, int daughters) override;
@@ -294,6 +316,11 @@ class YWedgeMeasure : public YWedgeShape {
  protected:
   unsigned EdgeSamples(int edge) const;
   void SampleSegment(int edge, unsigned i, unsigned n, YPoint& org, YPoint& end) const;
+  // The tolerance of `edge` along its sampling direction (outside to
+  // inside) where it meets the radius at `angle` (arcs; sides ignore it).
+  YPoint ToleranceVector(int edge, float angle) const;
+  // Where the tolerance handles of `edge` sit (plus and minus its vector).
+  YPoint HandleBase(int edge) const;
   unsigned m_un32Active = 15;
   float m_f32Step = 0.1f;
   unsigned m_un32Valid = 0;

@@ -103,6 +103,9 @@ class YShape {
   // non-zero, read otherwise. `version` is handed on to nested bodies;
   // `daughters` non-zero includes the subtree.
   virtual void Serialize(void* file, int save, unsigned version, int daughters);
+  // The scratch object Load first reads a file into: an object of this
+  // class. New() unless a class's New makes an object of another class.
+  virtual YShape* NewForLoad() { return New(); }
 
   // Tree.
   YShape* GetMother() const { return m_pMother; }
@@ -568,3 +571,4 @@ YWorldShape& YOrvaWorld();
 YWorldShape* YOrvaWorldIfAlive();
 #define OrvaWorld (YOrvaWorld())
 #include "YGauge.h"
+#include "YBGAShape.h"

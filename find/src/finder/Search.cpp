@@ -7,6 +7,7 @@
 
 #include "YError.h"
 #include "YFind.h"
+#include "finder/Peak.h"
 
 namespace {
 

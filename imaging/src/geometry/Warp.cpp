@@ -108,26 +108,10 @@ void ImgLinearTransform(YROIBW8* src, float a, float b, float c, float d, float 
   LinearTransform(src, a, b, c, d, e, f, dst, InterpolationBits, "ImgLinearTransform");
 }
 
-void ImgLinearTransform(YROIC24* src, float a, float b, float c, float d, float e, float f, YROIC24* dst,
-                        int InterpolationBits) {
-  core::OpFrame op("ImgLinearTransform (C24)");
-  LinearTransform(src, a, b, c, d, e, f, dst, InterpolationBits, "ImgLinearTransform");
-  op.Passed();
-}
-
 short ImgScaleRotate(YROIBW8* src, float SrcPivotX, float SrcPivotY, float DstPivotX, float DstPivotY, float scaleX,
                      float scaleY, float Rotation, YROIBW8* dst, int InterpolationBits) {
   return ScaleRotate(src, SrcPivotX, SrcPivotY, DstPivotX, DstPivotY, scaleX, scaleY, Rotation, dst,
                      InterpolationBits, "ImgScaleRotate", "ImgLinearTransform");
-}
-
-short ImgScaleRotate(YROIC24* src, float SrcPivotX, float SrcPivotY, float DstPivotX, float DstPivotY, float scaleX,
-                     float scaleY, float Rotation, YROIC24* dst, int InterpolationBits) {
-  core::OpFrame op("ImgScaleRotate (C24)");
-  ScaleRotate(src, SrcPivotX, SrcPivotY, DstPivotX, DstPivotY, scaleX, scaleY, Rotation, dst, InterpolationBits,
-              "ImgScaleRotate", "ImgLinearTransform");
-  op.Passed();
-  return YShortCode(YGetError());
 }
 
 void ImgRegister(YROIBW8* src, YROIBW8* dst, float srcX0, float srcY0, float dstX0, float dstY0,

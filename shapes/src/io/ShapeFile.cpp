@@ -50,6 +50,9 @@ YShape* MakeShape(std::uint32_t type) {
     case INS_CIRCLE_MEASURE: s = new (std::nothrow) YCircleMeasure; break;
     case INS_RECTANGLE_MEASURE: s = new (std::nothrow) YRectangleMeasure; break;
     case INS_WEDGE_MEASURE: s = new (std::nothrow) YWedgeMeasure; break;
+    case INS_BGA_BALL: s = new (std::nothrow) YBGABall(0, 0, 1, 1, 0); break;
+    case INS_BGA_ARRAY: s = new (std::nothrow) YBGAArray; break;
+    case INS_BGA_COMPONENT: s = new (std::nothrow) YBGAComponent; break;
     default:
       YSetError(32767);
       return nullptr;
@@ -229,7 +232,7 @@ void YShape::Load(const char* path, int daughters) {
   const unsigned version = bytes[3];
 
   // First into a scratch copy: a file that fails anywhere leaves no trace.
-  YShape* scratch = New();
+  YShape* scratch = NewForLoad();
   if (!scratch) {
     op.Fail(1303);
     return;

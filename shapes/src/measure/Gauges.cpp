@@ -1,9 +1,11 @@
 // The point, line and circle gauges: sample segments placed in the shape
 // tree, detections in sensor pixels, and line and circle fits.
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 #include "YGauge.h"
+#include "measure/GaugeDrawing.h"
 #include "measure/GaugeSampling.h"
 #include "YUnits.h"
 #include "io/Body.h"
@@ -26,38 +28,6 @@ std::vector<YSampledPoint>& CircleSamples() {
 void SensorEnds(YShape* frame, const YLine& seg, int& x0, int& y0, int& x1, int& y1) {
   const YPoint a = frame->LocalToSensor(seg.GetOrg()), b = frame->LocalToSensor(seg.GetEnd());
   x0 = Floor(a.x), y0 = Floor(a.y), x1 = Floor(b.x), y1 = Floor(b.y);
-}
-
-int DisplayX(float x) { return DisplayFloor((double{x} + YShape::GetPanX() + 0.5) * YShape::GetZoomX()); }
-int DisplayY(float y) { return DisplayFloor((double{y} + YShape::GetPanY() + 0.5) * YShape::GetZoomY()); }
-
-void CrossAt(HDC hdc, int x, int y) {
-  MoveToEx(hdc, x - 4, y, nullptr);
-  LineTo(hdc, x + 5, y);
-  MoveToEx(hdc, x, y - 4, nullptr);
-  LineTo(hdc, x, y + 5);
-}
-
-// A sampled segment as drawn: a line, or the outline of its band.
-void DrawSegment(HDC hdc, const YTransition& t, int x0, int y0, int x1, int y1) {
-  if (t.GetHVConstraint()) YTransition::ConstrainHV(x0, y0, x1, y1);
-  const int dx0 = DisplayX(static_cast<float>(x0)), dy0 = DisplayY(static_cast<float>(y0));
-  const int dx1 = DisplayX(static_cast<float>(x1)), dy1 = DisplayY(static_cast<float>(y1));
-  if (t.GetThickness() <= 1) {
-    MoveToEx(hdc, dx0, dy0, nullptr);
-    LineTo(hdc, dx1, dy1);
-    return;
-  }
-  const int half = static_cast<int>(t.GetThickness() / 2);
-  if (std::llabs(static_cast<long long>(dx1) - dx0) < std::llabs(static_cast<long long>(dy1) - dy0)) {
-    const int a = static_cast<int>(-YShape::GetZoomX() * half), b = static_cast<int>(YShape::GetZoomX() * half);
-    MoveToEx(hdc, dx0 + a, dy0, nullptr);
-    LineTo(hdc, dx1 + a, dy1), LineTo(hdc, dx1 + b, dy1), LineTo(hdc, dx0 + b, dy0), LineTo(hdc, dx0 + a, dy0);
-  } else {
-    const int a = static_cast<int>(-YShape::GetZoomY() * half), b = static_cast<int>(YShape::GetZoomY() * half);
-    MoveToEx(hdc, dx0, dy0 + a, nullptr);
-    LineTo(hdc, dx1, dy1 + a), LineTo(hdc, dx1, dy1 + b), LineTo(hdc, dx0, dy0 + b), LineTo(hdc, dx0, dy0 + a);
-  }
 }
 
 // The conversions between a gauge's mother coordinates and sensor pixels
@@ -226,6 +196,7 @@ void YPointMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
     if (m_Transition.GetHVConstraint()) YTransition::ConstrainHV(x0, y0, x1, y1);
     const int a = DisplayX(static_cast<float>(x0)), b = DisplayY(static_cast<float>(y0));
     const int c = DisplayX(static_cast<float>(x1)), d = DisplayY(static_cast<float>(y1));
+    DrawTypeGlyph(hdc, a, b, c, d);
     if (GetDragable()) {
       HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
       Ellipse(hdc, a - 4, b - 4, a + 4, b + 4);
@@ -250,6 +221,88 @@ void YPointMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
     }
   }
   YShape::Draw(hdc, mode, recursive);
+}
+
+void YPointMeasure::DrawTypeGlyph(HDC hdc, int x0, int y0, int x1, int y1) {
+  const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+  const double L = std::sqrt(dx * dx + dy * dy);
+  // A segment of one display pixel has no direction to draw the glyph along.
+  if (!(L > 0)) return;
+  const double ux = dx / L, uy = dy / L;
+  const double cx = (static_cast<long long>(x0) + x1) / 2, cy = (static_cast<long long>(y0) + y1) / 2;
+  auto at = [&](int gx, int gy) {
+    const double x = cx + gx * ux + (gy - 16) * -uy, y = cy + gx * uy + (gy - 16) * ux;
+    return POINT{static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))};
+  };
+  const POINT P0 = at(-18, 6), P1 = at(-6, 6), P2 = at(0, 6), P3 = at(6, 6), P4 = at(18, 6), P5 = at(-18, 0);
+  const POINT P6 = at(0, 0), P7 = at(18, 0), P8 = at(-18, -6), P9 = at(-6, -6), P10 = at(0, -6);
+  const POINT P11 = at(6, -6), P12 = at(18, -6), P13 = at(6, 0);
+  auto polygon = [&](std::initializer_list<POINT> pts) { Polygon(hdc, pts.begin(), static_cast<int>(pts.size())); };
+  HGDIOBJ entry = SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  polygon({P0, P4, P12, P8});
+  SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+  switch (m_Transition.GetTransitionType()) {
+    case MSR_DARK_TO_LIGHT: polygon({P0, P2, P10, P8}); break;
+    case MSR_LIGHT_TO_DARK: polygon({P2, P4, P12, P10}); break;
+    case MSR_ANY_EDGE:
+      polygon({P0, P2, P6, P5});
+      polygon({P6, P7, P12, P10});
+      break;
+    case MSR_DARK_RUN:
+      polygon({P0, P1, P9, P8});
+      polygon({P3, P4, P12, P11});
+      break;
+    case MSR_LIGHT_RUN: polygon({P1, P3, P11, P9}); break;
+    default: break;
+  }
+  SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  polygon({P0, P4, P12, P8});
+  SelectObject(hdc, entry);
+  polygon({P13, at(-6, 6), at(-6, -6)});
+}
+
+void YPointMeasure::Plot(HDC hdc, MSR_PLOT_ITEMS items, float width, float height, float orgX, float orgY) {
+  YTransition& t = m_Transition;
+  YPlot& plot = t.GetDerivativePlot();
+  const std::vector<std::int32_t>& d = t.GetDerivative();
+  const unsigned n = static_cast<unsigned>(d.size());
+  if (items & MSR_PLOT_DERIVATIVE) {
+    YBW32Vector v(0, 0);  // signed values
+    v.SetNumElements(n);
+    if (v.GetNumElements() != n) return;  // no room for the copy (1303 is set)
+    for (unsigned i = 0; i < n; ++i) v.GetDataPtr()[i] = static_cast<unsigned>(d[i]);
+    v.Draw(hdc, width, height, orgX, orgY);
+    plot = v.plot;
+  }
+  const MSR_TRANSITION_TYPE type = t.GetTransitionType();
+  if ((items & MSR_PLOT_THRESHOLDS) && type >= MSR_DARK_TO_LIGHT && type <= MSR_ANY_EDGE) {
+    const int xa = plot.XView(0), xb = plot.XView(n > 0 ? n - 1 : 0);
+    auto level = [&](double v) {
+      const int y = plot.YView(v);
+      MoveToEx(hdc, xa, y, nullptr);
+      LineTo(hdc, xb, y);
+    };
+    const double gain = t.GetGain(), T = t.GetThreshold() * gain;
+    const double U = (static_cast<double>(t.GetThreshold()) + t.GetMinAmplitude()) * gain;
+    const int count = t.GetMinAmplitude() != 0 ? 2 : 1;
+    for (int k = 0; k < count; ++k) {
+      const double v = k == 0 ? T : U;
+      if (type != MSR_LIGHT_TO_DARK) level(v);
+      if (type != MSR_DARK_TO_LIGHT) level(-v);
+    }
+  }
+  if (items & MSR_PLOT_TRANSITIONS) {
+    auto mark = [&](const YPeak& p) {
+      const int x = plot.XView(p.Center);
+      MoveToEx(hdc, x, plot.Y0, nullptr);
+      LineTo(hdc, x, plot.Y1);
+    };
+    if (t.GetTransitionChoice() == MSR_ALL) {
+      for (unsigned i = 0; i < t.GetNumMeasuredPoints(); ++i) mark(t.GetMeasuredPeak(i));
+    } else if (t.GetValid()) {
+      mark(t.GetMeasuredPeak());
+    }
+  }
 }
 
 void YPointMeasure::Serialize(void* file, int save, unsigned version, int daughters) {
@@ -399,7 +452,7 @@ void YLineMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
       for (const YPoint& h : {m_Line.GetCenter() + v, m_Line.GetCenter() - v}) {
         int hx, hy;
         frame->LocalToDisplay(h, hx, hy);
-        Ellipse(hdc, hx - 4, hy - 4, hx + 4, hy + 4);
+        HandleCircleAt(hdc, hx, hy);
       }
     }
   } else if (mode == INS_DRAW_MEASURED) {
@@ -581,16 +634,50 @@ void YCircleMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
   ValidateWorld();
   YShape* frame = Frame();
   if (mode == INS_DRAW_NOMINAL) {
-    const float tol = GetTolerance();
+    const float tol = GetTolerance(), t0 = m_Circle.GetRadians();
+    const bool full = m_Circle.GetFull() != 0;
+    auto dir = [](float a) { return YPoint(std::cos(a), std::sin(a)); };
+    // The ring's ends on an arc: the nominal origin and the end handle,
+    // each moved out (+) and in (-) by the tolerance along its radius.
+    const YPoint O = m_Circle.GetOrg(), Eh = GetEndHandle();
+    const YPoint vo = dir(t0) * tol, ve = dir(t0 + m_f32EndAngle) * tol;
+    auto line = [&](YPoint a, YPoint b) {
+      int xa, ya, xb, yb;
+      frame->LocalToDisplay(a, xa, ya);
+      frame->LocalToDisplay(b, xb, yb);
+      MoveToEx(hdc, xa, ya, nullptr);
+      LineTo(hdc, xb, yb);
+    };
+    if (!full) line(O + vo, O - vo), line(Eh + ve, Eh - ve);
+    // Arcs run the way the circle shape draws its own arc, so each ring
+    // edge covers the same span as the nominal arc.
+    YWorldShape* world = GetWorldShape();
+    const int positive = world ? static_cast<int>(world->YWorld::GetPositive()) : 1;
     HGDIOBJ old = SelectObject(hdc, GetStockObject(NULL_BRUSH));
     for (float sgn : {1.0f, -1.0f}) {
       YCircle ring = m_Circle;
       ring.SetRadius(m_Circle.GetRadius() + sgn * tol);
       int x0, y0, x1, y1;
       frame->LocalToDisplay(ring, x0, y0, x1, y1);
-      Ellipse(hdc, x0, y0, x1 + 1, y1 + 1);
+      if (full) {
+        Ellipse(hdc, x0, y0, x1 + 1, y1 + 1);
+        continue;
+      }
+      int ox, oy, ex, ey;
+      frame->LocalToDisplay(O + vo * sgn, ox, oy);
+      frame->LocalToDisplay(Eh + ve * sgn, ex, ey);
+      if (m_Circle.GetDirect() != positive) Arc(hdc, x0, y0, x1 + 1, y1 + 1, ox, oy, ex, ey);
+      else Arc(hdc, x0, y0, x1 + 1, y1 + 1, ex, ey, ox, oy);
     }
     SelectObject(hdc, old);
+    if (GetDragable()) {
+      const YPoint vm = dir(t0 + m_f32MidAngle) * tol, M = GetMidHandle();
+      for (const YPoint& h : {M + vm, M - vm}) {
+        int hx, hy;
+        frame->LocalToDisplay(h, hx, hy);
+        HandleCircleAt(hdc, hx, hy);
+      }
+    }
     YCircleShape::Draw(hdc, mode, 0);
   } else if (mode == INS_DRAW_MEASURED) {
     int x0, y0, x1, y1;

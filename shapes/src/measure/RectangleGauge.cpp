@@ -4,6 +4,7 @@
 #include <new>
 
 #include "YGauge.h"
+#include "measure/GaugeDrawing.h"
 #include "measure/GaugeSampling.h"
 #include "YUnits.h"
 #include "core/Frame.h"
@@ -163,19 +164,27 @@ void YRectangleMeasure::Process(YROI<unsigned char>* roi, int recursive) {
   YShape::Process(roi, recursive);
 }
 
+YPoint YRectangleMeasure::MidEdge(int side) const {
+  YPoint m[4];
+  m_Rectangle.GetMidEdges(m[0], m[1], m[2], m[3]);  // mid-edges 1, 2, 3, 4
+  const YPoint mid[4] = {m[0], m[2], m[1], m[3]};   // sides x, y, X, Y
+  return mid[side & 3];
+}
+
+YPoint YRectangleMeasure::ToleranceVector(int side) const {
+  const float ang = m_Rectangle.GetRadians() + kTurn[side & 3];
+  return YPoint(std::cos(ang), std::sin(ang)) * m_Transition[side & 3].GetTolerance();
+}
+
 void YRectangleMeasure::HitTest(int recursive) {
   if (FilteredIn() && GetDragable()) {
     ValidateWorld();
-    YPoint m[4];
-    m_Rectangle.GetMidEdges(m[0], m[1], m[2], m[3]);  // mid-edges 1, 2, 3, 4
-    const YPoint mid[4] = {m[0], m[2], m[1], m[3]};   // sides x, y, X, Y
     for (int side = 0; side < 4; ++side) {
-      const float ang = m_Rectangle.GetRadians() + kTurn[side];
-      const YPoint v = YPoint(std::cos(ang), std::sin(ang)) * m_Transition[side].GetTolerance();
+      const YPoint v = ToleranceVector(side);
       int x, y;
-      Frame()->LocalToDisplay(mid[side] + v, x, y);
+      Frame()->LocalToDisplay(MidEdge(side) + v, x, y);
       if (TestHandle(x, y, static_cast<INS_HANDLES>(18 + 2 * side))) return;
-      Frame()->LocalToDisplay(mid[side] - v, x, y);
+      Frame()->LocalToDisplay(MidEdge(side) - v, x, y);
       if (TestHandle(x, y, static_cast<INS_HANDLES>(19 + 2 * side))) return;
     }
   }
@@ -218,9 +227,37 @@ void YRectangleMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
     }
   };
   if (mode == INS_DRAW_NOMINAL) {
+    // The tolerance band: each side moved out (-) and in (+) by its own
+    // tolerance along its sampling direction.
+    YPoint t[4];
+    for (int side = 0; side < 4; ++side) t[side] = ToleranceVector(side);
+    YPoint k1, k2, k3, k4;
+    m_Rectangle.GetCorners(k1, k2, k3, k4);
+    for (float sgn : {-1.0f, 1.0f}) {
+      const YPoint band[4] = {k1 + (t[0] + t[1]) * sgn, k2 + (t[2] + t[1]) * sgn, k4 + (t[2] + t[3]) * sgn,
+                              k3 + (t[0] + t[3]) * sgn};
+      OutlineThrough(hdc, frame, band, 4);
+    }
     YRectangleShape::Draw(hdc, mode, 0);
+    if (GetDragable())
+      for (int side = 0; side < 4; ++side)
+        for (float sgn : {1.0f, -1.0f}) {
+          int x, y;
+          frame->LocalToDisplay(MidEdge(side) + t[side] * sgn, x, y);
+          HandleCircleAt(hdc, x, y);
+        }
   } else if (mode == INS_DRAW_MEASURED) {
     outline(m_Measured);
+  } else if (mode == INS_DRAW_SAMPLED_TOLERANCES) {
+    for (int side = 0; side < 4; ++side) {
+      const unsigned n = SideSamples(side);
+      for (unsigned i = 0; i < n; ++i) {
+        YPoint org, end;
+        SampleSegment(side, i, n, org, end);
+        const YPoint a = frame->LocalToSensor(org), b = frame->LocalToSensor(end);
+        DrawSegment(hdc, m_Transition[side], Floor(a.x), Floor(a.y), Floor(b.x), Floor(b.y));
+      }
+    }
   } else if (mode == INS_DRAW_SAMPLED_POINTS) {
     for (const YSampledPoint& p : RectangleSamples()) {
       if (!p.valid) continue;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "YGauge.h"
+#include "measure/GaugeDrawing.h"
 #include "measure/GaugeSampling.h"
 #include "YUnits.h"
 #include "core/Frame.h"
@@ -126,18 +127,115 @@ void YWedgeMeasure::Process(YROI<unsigned char>* roi, int recursive) {
   YShape::Process(roi, recursive);
 }
 
+YPoint YWedgeMeasure::ToleranceVector(int edge, float angle) const {
+  const float t0 = m_Wedge.GetRadians(), A = m_Wedge.GetRadAmplitude();
+  const float side = A >= 0 ? 1.0f : -1.0f;
+  YPoint d;
+  switch (edge & 3) {
+    case 0: d = Dir(t0 + side * kHalfPi); break;       // origin side
+    case 1: d = Dir(angle) * -1.0f; break;             // outer arc, towards the centre
+    case 2: d = Dir(t0 + A - side * kHalfPi); break;   // end side
+    default: d = Dir(angle); break;                    // inner arc, away from the centre
+  }
+  return d * m_Transition[edge & 3].GetTolerance();
+}
+
+YPoint YWedgeMeasure::HandleBase(int edge) const {
+  YPoint midOrg, midEnd, innerApex, outerApex;
+  m_Wedge.GetMidEdges(midOrg, midEnd, innerApex, outerApex);
+  const YPoint base[4] = {midOrg, outerApex, midEnd, innerApex};  // edges a, r, A, R
+  return base[edge & 3];
+}
+
+void YWedgeMeasure::HitTest(int recursive) {
+  if (FilteredIn() && GetDragable()) {
+    ValidateWorld();
+    const float apex = m_Wedge.GetRadians() + m_Wedge.GetRadAmplitude() / 2;
+    for (int edge = 0; edge < 4; ++edge) {
+      const YPoint v = ToleranceVector(edge, apex), b = HandleBase(edge);
+      int x, y;
+      Frame()->LocalToDisplay(b + v, x, y);
+      if (TestHandle(x, y, static_cast<INS_HANDLES>(18 + 2 * edge))) return;
+      Frame()->LocalToDisplay(b - v, x, y);
+      if (TestHandle(x, y, static_cast<INS_HANDLES>(19 + 2 * edge))) return;
+    }
+  }
+  YWedgeShape::HitTest(recursive);
+}
+
+void YWedgeMeasure::Drag(int x, int y) {
+  if (!GetDragable()) return;
+  const int h = m_eHitHandle;
+  if (h < 18 || h > 25) {
+    YWedgeShape::Drag(x, y);
+    return;
+  }
+  const int edge = (h - 18) / 2;
+  const YPoint P = CursorInMother(x, y), C = m_Wedge.GetCenter();
+  YPoint innerOrg, innerEnd, outerOrg, outerEnd;
+  m_Wedge.GetCorners(innerOrg, innerEnd, outerOrg, outerEnd);
+  float tol;
+  switch (edge) {
+    case 0: tol = P.Distance(YLine(innerOrg, outerOrg), 0); break;
+    case 1: tol = std::fabs(P.Distance(C) - m_Wedge.GetOuterRadius()); break;
+    case 2: tol = P.Distance(YLine(innerEnd, outerEnd), 0); break;
+    default: tol = std::fabs(P.Distance(C) - m_Wedge.GetInnerRadius()); break;
+  }
+  m_Transition[edge].SetTolerance(tol, 0);
+  if (m_un32Active & kBit[edge])
+    for (int o = 0; o < 4; ++o)
+      if (o != edge && (m_un32Active & kBit[o])) m_Transition[o].SetTolerance(tol, 0);
+}
+
 void YWedgeMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
   if (!GetVisible()) return;
+  ValidateWorld();
+  YShape* frame = Frame();
   if (mode == INS_DRAW_NOMINAL) {
+    // The tolerance band: every edge moved out (-) and in (+) by its own
+    // tolerance along its sampling direction, through the four corners.
+    const float t0 = m_Wedge.GetRadians(), t1 = t0 + m_Wedge.GetRadAmplitude();
+    YPoint innerOrg, innerEnd, outerOrg, outerEnd;
+    m_Wedge.GetCorners(innerOrg, innerEnd, outerOrg, outerEnd);
+    const YPoint ta = ToleranceVector(0, t0), tA = ToleranceVector(2, t1);
+    for (float sgn : {-1.0f, 1.0f}) {
+      const YPoint band[4] = {innerOrg + (ta + ToleranceVector(3, t0)) * sgn,
+                              innerEnd + (tA + ToleranceVector(3, t1)) * sgn,
+                              outerEnd + (tA + ToleranceVector(1, t1)) * sgn,
+                              outerOrg + (ta + ToleranceVector(1, t0)) * sgn};
+      OutlineThrough(hdc, frame, band, 4);
+    }
     YWedgeShape::Draw(hdc, mode, 0);
+    if (GetDragable()) {
+      const float apex = t0 + m_Wedge.GetRadAmplitude() / 2;
+      for (int edge = 0; edge < 4; ++edge)
+        for (float sgn : {1.0f, -1.0f}) {
+          int x, y;
+          frame->LocalToDisplay(HandleBase(edge) + ToleranceVector(edge, apex) * sgn, x, y);
+          HandleCircleAt(hdc, x, y);
+        }
+    }
+  } else if (mode == INS_DRAW_MEASURED) {
+    YPoint innerOrg, innerEnd, outerOrg, outerEnd;
+    m_Measured.GetCorners(innerOrg, innerEnd, outerOrg, outerEnd);
+    const YPoint quad[4] = {innerOrg, innerEnd, outerEnd, outerOrg};
+    OutlineThrough(hdc, frame, quad, 4);
+  } else if (mode == INS_DRAW_SAMPLED_TOLERANCES) {
+    for (int edge = 0; edge < 4; ++edge) {
+      const unsigned n = EdgeSamples(edge);
+      for (unsigned i = 0; i < n; ++i) {
+        YPoint org, end;
+        SampleSegment(edge, i, n, org, end);
+        const YPoint a = frame->LocalToSensor(org), b = frame->LocalToSensor(end);
+        DrawSegment(hdc, m_Transition[edge], Floor(a.x), Floor(a.y), Floor(b.x), Floor(b.y));
+      }
+    }
   } else if (mode == INS_DRAW_SAMPLED_POINTS) {
-    ValidateWorld();
     for (const YSampledPoint& p : WedgeSamples()) {
       if (!p.valid) continue;
       int x, y;
-      Frame()->LocalToDisplay(p.point, x, y);
-      MoveToEx(hdc, x - 4, y, nullptr), LineTo(hdc, x + 5, y);
-      MoveToEx(hdc, x, y - 4, nullptr), LineTo(hdc, x, y + 5);
+      frame->LocalToDisplay(p.point, x, y);
+      CrossAt(hdc, x, y);
     }
   }
   YShape::Draw(hdc, mode, recursive);

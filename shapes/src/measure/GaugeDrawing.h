@@ -1,0 +1,60 @@
+// What the gauges share when they draw: sensor pixels to display, crosses
+// at measured points, sample segments as lines or bands, handle circles.
+#pragma once
+#include <cstdlib>
+
+#include "YGauge.h"
+#include "tree/ShapeState.h"
+
+namespace lumarix::shapes {
+
+inline int DisplayX(float x) { return DisplayFloor((double{x} + YShape::GetPanX() + 0.5) * YShape::GetZoomX()); }
+inline int DisplayY(float y) { return DisplayFloor((double{y} + YShape::GetPanY() + 0.5) * YShape::GetZoomY()); }
+
+// A cross whose strokes cover the 9 pixels from -4 to +4 around (x, y).
+inline void CrossAt(HDC hdc, int x, int y) {
+  MoveToEx(hdc, x - 4, y, nullptr);
+  LineTo(hdc, x + 5, y);
+  MoveToEx(hdc, x, y - 4, nullptr);
+  LineTo(hdc, x, y + 5);
+}
+
+// A handle circle of radius 4 around a display point.
+inline void HandleCircleAt(HDC hdc, int x, int y) { Ellipse(hdc, x - 4, y - 4, x + 4, y + 4); }
+
+// A sampled segment between integer sensor points, as drawn: snapped to
+// the nearest axis under the HV constraint, then a line for thickness 1, or
+// the outline of the band the profile averages over.
+inline void DrawSegment(HDC hdc, const YTransition& t, int x0, int y0, int x1, int y1) {
+  if (t.GetHVConstraint()) YTransition::ConstrainHV(x0, y0, x1, y1);
+  const int dx0 = DisplayX(static_cast<float>(x0)), dy0 = DisplayY(static_cast<float>(y0));
+  const int dx1 = DisplayX(static_cast<float>(x1)), dy1 = DisplayY(static_cast<float>(y1));
+  if (t.GetThickness() <= 1) {
+    MoveToEx(hdc, dx0, dy0, nullptr);
+    LineTo(hdc, dx1, dy1);
+    return;
+  }
+  const int half = static_cast<int>(t.GetThickness() / 2);
+  if (std::llabs(static_cast<long long>(dx1) - dx0) < std::llabs(static_cast<long long>(dy1) - dy0)) {
+    const int a = static_cast<int>(-YShape::GetZoomX() * half), b = static_cast<int>(YShape::GetZoomX() * half);
+    MoveToEx(hdc, dx0 + a, dy0, nullptr);
+    LineTo(hdc, dx1 + a, dy1), LineTo(hdc, dx1 + b, dy1), LineTo(hdc, dx0 + b, dy0), LineTo(hdc, dx0 + a, dy0);
+  } else {
+    const int a = static_cast<int>(-YShape::GetZoomY() * half), b = static_cast<int>(YShape::GetZoomY() * half);
+    MoveToEx(hdc, dx0, dy0 + a, nullptr);
+    LineTo(hdc, dx1, dy1 + a), LineTo(hdc, dx1, dy1 + b), LineTo(hdc, dx0, dy0 + b), LineTo(hdc, dx0, dy0 + a);
+  }
+}
+
+// The closed polygon through points of `frame`'s coordinates, in the
+// current pen (MoveTo and LineTo, no fill).
+inline void OutlineThrough(HDC hdc, YShape* frame, const YPoint* p, int n) {
+  for (int k = 0; k <= n; ++k) {
+    int x, y;
+    frame->LocalToDisplay(p[k % n], x, y);
+    if (k == 0) MoveToEx(hdc, x, y, nullptr);
+    else LineTo(hdc, x, y);
+  }
+}
+
+}  // namespace lumarix::shapes
