@@ -1,7 +1,10 @@
 // Acquisition driver latencies: a device control's round trip through the
-// interface library and a signal record's way to its call-back, against an
-// eventfd ping-pong between two threads (the floor any cross-thread wake-up
-// pays). Prints median and 99th percentile of each, and ours/peer ratios.
+// interface library (completed at once, and completed later on a device
+// thread), and a signal record's way from the device to its call-back.
+// The peer is not OpenCV here but the floor any cross-thread wake-up pays:
+// an eventfd ping-pong between two threads (round trip), and one eventfd
+// write waking a blocked thread (one way). Each row's verdict gives the
+// median and 99th percentile of single calls of both sides.
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -9,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -17,92 +19,85 @@
 #include "Polycap32.h"
 #include "SimPolycap.h"
 #include "Sys.h"
+#include "bench_common.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kSamples = 20000;
 
-struct Stats {
-  double median, p99;
+// A thread blocked on an eventfd: answers each wake-up on a second eventfd
+// (round trip) or by counting it (one way).
+class Echo {
+ public:
+  explicit Echo(bool answer) : answer_(answer), ping_(eventfd(0, 0)), pong_(eventfd(0, 0)) {
+    thread_ = std::thread([this] {
+      std::uint64_t v;
+      while (read(ping_, &v, sizeof v) == sizeof v && !stop_.load()) {
+        if (answer_)
+          (void)!write(pong_, &v, sizeof v);
+        else
+          seen_.fetch_add(1, std::memory_order_release);
+      }
+    });
+  }
+  ~Echo() {
+    stop_ = true;
+    std::uint64_t one = 1;
+    (void)!write(ping_, &one, sizeof one);
+    thread_.join();
+    close(ping_);
+    close(pong_);
+  }
+  void RoundTrip() {
+    std::uint64_t v = 1;
+    (void)!write(ping_, &v, sizeof v);
+    (void)!read(pong_, &v, sizeof v);
+  }
+  void OneWay() {
+    const std::uint64_t before = seen_.load(std::memory_order_acquire);
+    std::uint64_t v = 1;
+    (void)!write(ping_, &v, sizeof v);
+    while (seen_.load(std::memory_order_acquire) == before) {
+    }
+  }
+
+ private:
+  const bool answer_;
+  const int ping_, pong_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> seen_{0};
+  std::thread thread_;
 };
 
-Stats Summarise(std::vector<double>& ns) {
+// Median and 99th percentile of single calls, in nanoseconds.
+std::string Latency(const std::function<void()>& fn) {
+  constexpr int kSamples = 5000;
+  std::vector<double> ns(kSamples);
+  for (double& d : ns) {
+    const auto t0 = Clock::now();
+    fn();
+    d = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  }
   std::sort(ns.begin(), ns.end());
-  return {ns[ns.size() / 2], ns[ns.size() * 99 / 100]};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "median %.0f ns, p99 %.0f ns", ns[kSamples / 2], ns[kSamples * 99 / 100]);
+  return buf;
 }
 
-// One thread writes, the other reads and answers; half the round trip.
-Stats EventfdPingPong(bool halfTrip) {
-  const int ping = eventfd(0, 0), pong = eventfd(0, 0);
-  std::thread echo([&] {
-    std::uint64_t v;
-    for (int i = 0; i < kSamples; ++i) {
-      (void)!read(ping, &v, sizeof v);
-      (void)!write(pong, &v, sizeof v);
-    }
-  });
-  std::vector<double> ns;
-  ns.reserve(kSamples);
-  for (int i = 0; i < kSamples; ++i) {
-    std::uint64_t v = 1;
-    const auto t0 = Clock::now();
-    (void)!write(ping, &v, sizeof v);
-    (void)!read(pong, &v, sizeof v);
-    const double d = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    ns.push_back(halfTrip ? d / 2 : d);
-  }
-  echo.join();
-  close(ping);
-  close(pong);
-  return Summarise(ns);
+bench::Verdict Latencies(const std::function<void()>& ours, const std::function<void()>& peer) {
+  return {bench::Verdict::Kind::kNotComparable,
+          "timing only; single calls: ours " + Latency(ours) + "; peer " + Latency(peer)};
 }
 
-Stats ControlRoundTrip() {
-  std::vector<double> ns;
-  ns.reserve(kSamples);
-  for (int i = 0; i < kSamples; ++i) {
-    std::int32_t v = 0;
-    const auto t0 = Clock::now();
-    PolycapSystemGetBoardParam(0, 79, &v);
-    ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-  }
-  return Summarise(ns);
-}
-
-std::atomic<std::int64_t> g_delivered{0};
-void OnRecord(void*, const PolycapSignalInfo*) {
-  g_delivered.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
-}
-
-Stats EventToCallback(lumarix::sim::SimPolycap& device, std::int32_t surface) {
-  const std::uint32_t app = device.LastApp();
-  std::vector<double> ns;
-  ns.reserve(kSamples);
-  for (int i = 0; i < kSamples; ++i) {
-    g_delivered = 0;
-    const auto t0 = Clock::now();
-    device.Raise(app, 3, 1, static_cast<std::uint32_t>(surface) & 0xFFFF);
-    std::int64_t at;
-    while ((at = g_delivered.load(std::memory_order_acquire)) == 0) {
-    }
-    ns.push_back(static_cast<double>(at - t0.time_since_epoch().count()));
-    while (device.Completed(app, 3) < static_cast<std::size_t>(i + 1)) std::this_thread::yield();
-  }
-  return Summarise(ns);
-}
-
-void Print(const char* op, Stats ours, const char* peer, Stats p) {
-  std::printf("%-34s %10.0f %10.0f | %-26s %10.0f %10.0f | %6.2f %6.2f\n", op, ours.median, ours.p99, peer, p.median,
-              p.p99, ours.median / p.median, ours.p99 / p.p99);
-}
+std::atomic<std::uint64_t> g_delivered{0};
+void OnRecord(void*, const PolycapSignalInfo*) { g_delivered.fetch_add(1, std::memory_order_release); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bench::Suite suite(argc, argv);
   auto device = std::make_shared<lumarix::sim::SimPolycap>();
-  lumarix::sim::SimBoard b;
-  device->AddBoard(b);
+  device->AddBoard(lumarix::sim::SimBoard{});
   lumarix::sim::InstallPolycap(device);
   if (PolycapSystemInitialize() != 0) {
     std::fprintf(stderr, "the driver did not initialise\n");
@@ -112,14 +107,42 @@ int main() {
   const std::int32_t surface = PolycapSurfaceCreate(&s);
   lumarix::polycap::g_manager.load()->AddChannel(1);
   PolycapSignalRegister(3, OnRecord, nullptr);
+  const std::uint32_t app = device->LastApp();
 
-  std::printf("%-34s %10s %10s | %-26s %10s %10s | %6s %6s\n", "row (ns)", "median", "p99", "peer", "median", "p99",
-              "ratio", "p99 r.");
-  const Stats pingRound = EventfdPingPong(false);
-  Print("DeviceIoControl round trip", ControlRoundTrip(), "eventfd ping-pong (round)", pingRound);
-  const Stats pingHalf = EventfdPingPong(true);
-  Print("event -> call-back", EventToCallback(*device, surface), "eventfd ping-pong (half)", pingHalf);
+  Echo pingPong(true), wake(false);
+  auto control = [] {
+    std::int32_t v = 0;
+    PolycapSystemGetBoardParam(0, 79, &v);
+  };
+  auto pendingControl = [&] {
+    device->CompleteLater(true);
+    control();
+    device->CompleteLater(false);
+  };
+  auto record = [&] {
+    const std::uint64_t before = g_delivered.load(std::memory_order_acquire);
+    device->Raise(app, 3, 1, static_cast<std::uint32_t>(surface) & 0xFFFF);
+    while (g_delivered.load(std::memory_order_acquire) == before) {
+    }
+  };
+  auto roundTrip = [&] { pingPong.RoundTrip(); };
+  auto oneWay = [&] { wake.OneWay(); };
+
+  suite.Row("DeviceIoControl", "board param, at once")
+      .Ours(control)
+      .Peer("eventfd ping-pong, 2 threads", roundTrip)
+      .Check([&] { return Latencies(control, roundTrip); });
+  suite.Row("DeviceIoControl", "board param, pending")
+      .Ours(pendingControl)
+      .Peer("eventfd ping-pong, 2 threads", roundTrip)
+      .Check([&] { return Latencies(pendingControl, roundTrip); });
+  suite.Row("event -> call-back", "signal 3 record")
+      .Ours(record)
+      .Peer("eventfd wake-up, one way", oneWay)
+      .Check([&] { return Latencies(record, oneWay); });
+  const int rc = suite.Run();
+
   PolycapSystemTerminate();
   lumarix::sim::InstallPolycap(nullptr);
-  return 0;
+  return rc;
 }

@@ -68,16 +68,18 @@ set(LUMARIX_SIMD_FLAGS_SSE2 -msse2)
 set(LUMARIX_SIMD_FLAGS_SSSE3 -mssse3)
 set(LUMARIX_SIMD_FLAGS_AVX2 -mavx2)
 
-# lumarix_tests(<library> [DIR <folder>] [LIBS <more targets>...])
+# lumarix_tests(<library> [DIR <folder>] [LIBS <more targets>...] [LABELS <labels>...])
 #   One GoogleTest executable per <folder>/tests/*_test.cpp (default: the
 #   current folder), so a broken test file never stops the others from
 #   building. Tests see the library's private headers and the shared test
-#   support.
+#   support. LABELS go on every test of these executables; executables
+#   labelled "tsan" also join the target tsan_tests, which the
+#   ThreadSanitizer stage builds and runs (ctest -L tsan).
 function(lumarix_tests lib)
   if(NOT LUMARIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR" "LIBS;LABELS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -96,7 +98,13 @@ function(lumarix_tests lib)
     endif()
     # Fixture files are found from here, whatever path the compiler was given.
     target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "LUMARIX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    set(props ENVIRONMENT "LUMARIX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    if(T_LABELS)
+      list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    if("tsan" IN_LIST T_LABELS)
+      set_property(GLOBAL APPEND PROPERTY LUMARIX_TSAN_TESTS ${exe})
+    endif()
   endforeach()
 endfunction()

@@ -1,38 +1,19 @@
 // BGA model file fuzz target: the bytes are loaded as a model file into a
 // model that already holds an array. A model that loads is drawn with its
 // labels, edited, inspected over a small image and saved again.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "ScratchFile.h"
 #include "Gdi.h"
 #include "YBGA.h"
 #include "YBaseImage.h"
 
-namespace {
-
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/lumarix_fuzz_bga_" + std::to_string(::getpid()) + ".bga";
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   YSetTraceMode(Y_TRACE_SILENT);
-  const std::string& path = ScratchPath();
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  static const std::string path = lumarix_fuzz::ScratchPath("bga", ".bga");
+  if (!lumarix_fuzz::WriteScratch(path, data, size)) return 0;
   YBGA m;
   m.AddArray(4, 4, 3, 3, 0, 0, 0);
   YOk();

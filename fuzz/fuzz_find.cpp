@@ -1,37 +1,18 @@
 // Finder file fuzz target: the bytes are loaded as a finder model file into
 // a finder that already holds a model, and as both record-vector files.
 // A model that loads is saved again and searched over a small image.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "ScratchFile.h"
 #include "YError.h"
 #include "YFind.h"
 
-namespace {
-
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/lumarix_fuzz_find_" + std::to_string(::getpid()) + ".fnd";
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   YSetTraceMode(Y_TRACE_SILENT);
-  const std::string& path = ScratchPath();
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
+  static const std::string path = lumarix_fuzz::ScratchPath("find", ".fnd");
+  if (!lumarix_fuzz::WriteScratch(path, data, size)) return 0;
   YImageBW8 image(40, 40);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x)

@@ -14,3 +14,4 @@
 #include "YOCV.h"
 #include "YOCR.h"
 #include "YMatrixCode.h"
+#include "YAcquisition.h"

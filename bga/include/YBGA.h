@@ -201,7 +201,6 @@ class YBGA : public YRectangleShape {
  private:
   YBGAComponent* Component0();
   YBGAArray* Array0(const char* trace);
-  bool SingleComponent(const char* trace);
   void ApplyBallNominal();
   void Toggle(YBGAArray* a, unsigned col, unsigned row);
   void FillArray(YBGAArray* a, unsigned cols, unsigned rows, int staggered);

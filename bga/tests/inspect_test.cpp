@@ -353,4 +353,77 @@ TEST_F(Inspection, RegionsOfOneImage) {
   EXPECT_EQ(b.model.GetCandidates().GetNumElements(), b.model.GetNumBalls());
 }
 
+TEST_F(Inspection, BallsOnOneLineKeepTheCoarsePlacement) {
+  // Found balls on one line fix no affine placement: the fit reports 1050,
+  // the coarse placement stands and offsets and pitches are not graded.
+  Bench b(240, 120, 20);
+  b.model.SetBallDiameter(0.5f);
+  b.model.AddArray(8, 1, 5, 1, 0, 0, 0);
+  b.Ground();
+  const YPoint T(0.5f, 0.25f);
+  for (const YPoint& p : b.Place(T, 0)) b.Disc(p, 0.5f);
+  b.Finish();
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(YGetError(), 1050);
+  EXPECT_EQ(b.model.GetNumBallsFound(), 5u);
+  EXPECT_EQ(b.model.GetDiagnostics(), 0u);
+  EXPECT_NEAR(b.model.GetRectangle().x, T.x, 0.02);
+  EXPECT_NEAR(b.model.GetRectangle().y, T.y, 0.02);
+  EXPECT_NEAR(b.model.GetAverageDiameter(), 0.5, 0.02);
+}
+
+TEST_F(Inspection, CandidatesOutsideTheComponentGridAreGradedAndMatchingGoesOn) {
+  // Two components 6 units apart (nominal after a save and load), and two
+  // ball-like blobs 12 units left and right of the centre: outside the
+  // component grid. They come between the two rows of balls in blob order.
+  Bench b(440, 160, 15);
+  b.model.SetBallDiameter(0.6f);
+  b.model.AddArray(2, 2, 2, 2, 0, 0, 0);
+  b.model.SetNumComponents(2, 1);
+  b.model.SetComponentPitches(6, 0);
+  b.model.ArrangeDaughters();
+  testsupport::TempFile file(".bga");
+  b.model.Save(file.path.c_str(), 1);
+  b.model.Load(file.path.c_str(), 1);
+  b.Ground();
+  for (const YPoint& p : b.Place(YPoint(0, 0), 0)) b.Disc(p, 0.6f);
+  for (float x : {-12.0f, 12.0f}) b.Disc(b.world.WorldToSensor(YPoint(x, 0)), 0.6f);
+  b.Finish();
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(b.model.GetNumBallsFound(), 8u);
+  EXPECT_EQ(b.model.GetNumExtraBalls(), 2u);
+  EXPECT_EQ(b.model.GetNumClutter(), 0u);
+  EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_EXTRA_DIAGNOSTIC});
+}
+
+TEST_F(Inspection, StaggeredArraysGradeTheDiagonalPitch) {
+  // A staggered 5 x 5 array of pitch 1: neighbours are diagonal, sqrt(2) apart.
+  Bench b(200, 200, 20);
+  b.model.SetBallDiameter(0.5f);
+  b.model.AddArray(4, 4, 5, 5, 0, 0, 1);
+  b.model.SetBallOffsetTolerance(FLOAT32_UNDEFINED, 0);
+  b.Ground();
+  std::vector<YPoint> centres = b.Place(YPoint(0, 0), 0);
+  ASSERT_EQ(centres.size(), 13u);
+  b.Finish();
+  YImageBW8 clean(200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) *clean.GetImagePtr(x, y) = *b.img.GetImagePtr(x, y);
+  for (const YPoint& p : centres) testsupport::PaintDisc(clean, p.x, p.y, 5, 200);
+  b.model.Inspect(&clean, nullptr);
+  ExpectAllPassed(b.model);
+  YBGABall* centre = b.model.GetBall(2, 2);
+  ASSERT_NE(centre, nullptr);
+  EXPECT_NEAR(centre->GetMeasuredPitchX(), 1, 0.02);
+  EXPECT_NEAR(centre->GetMeasuredPitchY(), 1, 0.02);
+  EXPECT_NEAR(b.model.GetAveragePitch(), 1, 0.02);
+  // The centre ball drawn 0.45 units right: its nearest diagonal
+  // neighbours are 1.14 away instead of 1.41, beyond the tolerance of 0.21.
+  centres[6] = centres[6] + YPoint(0.45f * b.s, 0);
+  for (const YPoint& p : centres) testsupport::PaintDisc(b.img, p.x, p.y, 5, 200);
+  b.model.Inspect(&b.img, nullptr);
+  EXPECT_EQ(centre->GetDiagnostics(), unsigned{BGA_PITCH_DIAGNOSTIC});
+  EXPECT_EQ(b.model.GetBall(0, 0)->GetPassed(), 1);
+}
+
 }  // namespace

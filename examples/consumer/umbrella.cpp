@@ -30,5 +30,7 @@ int main() {
   YMeasure probe;  // measurement
   probe.SetPointPositionX(4), probe.SetPointPositionY(2), probe.SetPointHVTolerance(3);
   if (MsrFindPointAlongLine(&image, &probe) != 0) return 1;
+  OPCImageBW8 grabbed;  // acquisition (no source assigned)
+  if (grabbed.GetNumImages() != 3) return 1;
   return YFailure() ? 1 : 0;
 }

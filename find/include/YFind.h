@@ -212,7 +212,7 @@ class YFind : public YPointShape {
   void SetCenter(float x, float y);
 
   // Model file: the point shape's signature and the type word, then the body.
-  virtual void Serialize(void* file, int saving, unsigned version, int flags);
+  void Serialize(void* file, int saving, unsigned version, int flags) override;
   void Save(const char* path, int withDaughters = 0);
   void Load(const char* path, int withDaughters = 0);
 

@@ -31,3 +31,4 @@
 #include "YPyramid.h"
 #include "ImgWarp.h"
 #include "ImgColorPlanes.h"
+#include "ImgVectorOps.h"

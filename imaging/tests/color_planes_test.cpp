@@ -11,6 +11,7 @@
 
 #include "CheckOrder.h"
 #include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 
@@ -227,6 +228,48 @@ TEST(ColourPlanes, EachComponentIsTheGreyResultOnThatComponent) {
         for (int x = 0; x < kW; ++x) ASSERT_EQ(inPlace.GetPixel(x, y), dst.roi.GetPixel(x, y)) << x << "," << y;
     }
   }
+}
+
+TEST(ColourPlanes, TallImagesGiveTheWholePlaneResult) {
+  // Taller than the strips the 3x3 forms work in: rows next to a strip's
+  // edge see their real neighbours, in place too.
+  using Grey = void (*)(YROIBW8*, YROIBW8*);
+  using Colour = void (*)(YROIC24*, YROIC24*);
+  struct Case {
+    const char* name;
+    Colour colour;
+    Grey grey;
+  } cases[] = {
+      {"Sobel", ImgConvolSobel, ImgConvolSobel},
+      {"Highpass2", ImgConvolHighpass2, ImgConvolHighpass2},
+      {"Lowpass3", ImgConvolLowpass3, ImgConvolLowpass3},
+      {"Gradient", ImgConvolGradient, ImgConvolGradient},
+      {"LaplacianY", ImgConvolLaplacianY, ImgConvolLaplacianY},
+  };
+  constexpr int w = 13, h = 150;
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      YImageC24 src(w, h), dst(w, h), inPlace(w, h);
+      FillNoise(src, 21);
+      Fill(inPlace, [&](int x, int y) { return src.GetPixel(x, y); });
+      dst.SetColorSystem(Y_COLOR_SYSTEM_YIQ);
+      c.colour(&src, &dst);
+      ASSERT_EQ(YGetError(), 0);
+      EXPECT_EQ(dst.GetColorSystem(), Y_COLOR_SYSTEM_YIQ);
+      c.colour(&inPlace, kColourSelf);
+      ASSERT_EQ(YGetError(), 0);
+      for (unsigned k = 0; k < 3; ++k) {
+        YImageBW8 plane, got, gotInPlace;
+        Plane(src, k, plane);
+        c.grey(&plane, kGreySelf);
+        Plane(dst, k, got);
+        Plane(inPlace, k, gotInPlace);
+        EXPECT_EQ(testsupport::Pixels(got), testsupport::Pixels(plane)) << "component " << k;
+        EXPECT_EQ(testsupport::Pixels(gotInPlace), testsupport::Pixels(plane)) << "component " << k;
+      }
+    }
+  });
 }
 
 TEST(ColourPlanes, DestinationChecksWriteNothing) {

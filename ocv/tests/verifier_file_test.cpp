@@ -96,6 +96,8 @@ TEST(VerifierFile, HeadersAreCheckedInOrder) {
   YOCV m;
   m.Load("/nonexistent/dir/model.ocv");
   EXPECT_EQ(YGetError(), 1102);
+  m.Save("/nonexistent/dir/model.ocv");
+  EXPECT_EQ(YGetError(), 1102);
 }
 
 TEST(VerifierFile, OlderVersionsAreCompleted) {

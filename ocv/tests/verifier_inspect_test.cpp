@@ -3,6 +3,7 @@
 // to a new one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -314,6 +315,41 @@ TEST(VerifierInspect, LearningAndInspectionNeedTheirInputs) {
   m.Inspect(&img, 128);
   EXPECT_EQ(YGetError(), 0);
   EXPECT_EQ(m.GetDiagnostics(), 0u);
+}
+
+TEST(VerifierInspect, AccurateTextScoresSumTheCharactersWhenNotReduced) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  YImageBW8 sample;
+  ASSERT_TRUE(RenderAt(sample, 2, 1));
+  m.ocv.SetReduceLocationScore(0);
+  m.ocv.Inspect(&sample, 127);
+  const YOCVText& t = m.ocv.m_Texts[0];
+  float sum = 0, largest = 0;
+  for (unsigned c = 0; c < t.m_Chars.GetNumElements(); ++c) {
+    sum += t.m_Chars[c].m_f32SampleLocationScore;
+    largest = std::max(largest, t.m_Chars[c].m_f32SampleLocationScore);
+  }
+  EXPECT_FLOAT_EQ(t.m_f32SampleLocationScore, sum);
+  EXPECT_GT(t.m_f32SampleLocationScore, largest);
+  // Without the location indicator the located text score stays.
+  m.ocv.SetUsedQualityIndicators(OCV_QUALITY_AREA);
+  m.ocv.Inspect(&sample, 127);
+  EXPECT_NE(t.m_f32SampleLocationScore, sum);
+}
+
+TEST(VerifierInspect, LearningOnlyUnselectedTextsMovesNothingElse) {
+  Learnt m;
+  ASSERT_TRUE(m.ok);
+  YOCVText& t = m.ocv.m_Texts[0];
+  const float moved = t.m_f32TemplateCenterX + 1;
+  t.m_f32TemplateCenterX = moved;
+  t.m_bSelected = 1;
+  m.ocv.Learn(&m.tmpl, Y_SELECTED_FALSE, Y_SELECTED_ANY);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(t.m_f32TemplateCenterX, moved) << "not chosen: keeps its centre";
+  EXPECT_GT(t.m_f32TemplateLocationScore, 0.0f) << "still rated";
+  EXPECT_EQ(t.m_un32ShiftXStride, 1u) << "and given default tolerances";
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ TEST(VerifierSearch, NoPositionOrNoPointsGivesTheStart) {
   m.BestShapeTranslation(img, x, y, score, 1, 1);
   EXPECT_EQ(score, 0u);
   EXPECT_EQ(x, 0);
+  // Bounds at the int limits (a box from a damaged file): no position, and
+  // the start is saturated.
+  SetShape(img, {{0, 0}}, {}, -2147483647 - 1, 2147483647, 0, 0);
+  m.BestShapeTranslation(img, x, y, score, 1, 1);
+  EXPECT_EQ(score, 0u);
+  EXPECT_EQ(x, 2147483647);
 }
 
 TEST(VerifierSearch, TiesKeepTheFirstInScanOrder) {

@@ -204,4 +204,19 @@ TEST(VerifierTemplate, SampleSelectionUsesTheLocatedBoxes) {
   EXPECT_EQ(t.m_Chars[0].m_bSelected, 0) << "the character lies 2 pixels further right";
 }
 
+TEST(VerifierTemplate, ObjectsAreDrawnByTheirBlobContainer) {
+  Scene s(kABC);
+  HDC dc = lumarix::platform::CreateRasterDC(4, 4);
+  lumarix::platform::SetRecording(dc, true);
+  s.ocv.m_Objects[1].m_bSelected = 0;
+  s.ocv.DrawTemplateObjects(dc, Y_SELECTED_TRUE);
+  const auto ours = lumarix::platform::RecordedCalls(dc);
+  lumarix::platform::ClearRecordedCalls(dc);
+  s.coded.DrawObject(dc, s.Object(0));
+  s.coded.DrawObject(dc, s.Object(2));
+  EXPECT_EQ(ours, lumarix::platform::RecordedCalls(dc));
+  EXPECT_FALSE(ours.empty());
+  DeleteDC(dc);
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 #include "YROI.h"
 #include "YVectorTemplate.h"
 
-class YListItem;
+struct YListItem;
 
 enum INS_CALIBRATION_MODES : std::uint32_t {
   INS_RAW = 0x1,

@@ -45,12 +45,6 @@ YShape* YBGA::NewForLoad() { return new (std::nothrow) YBGA; }
 
 YBGAComponent* YBGA::Component0() { return Daughter<YBGAComponent>(this, 0); }
 
-bool YBGA::SingleComponent(const char* trace) {
-  if (GetNumDaughters() <= 1) return true;
-  Fail(13003, trace);
-  return false;
-}
-
 YBGAArray* YBGA::Array0(const char* trace) {
   YBGAComponent* c = Component0();
   YBGAArray* a = c && m_un32CurrentArray < c->GetMaxIndex() ? Daughter<YBGAArray>(c, m_un32CurrentArray) : nullptr;

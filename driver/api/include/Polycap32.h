@@ -81,4 +81,20 @@ std::int32_t PolycapSystemResetWatchdogTimer(std::int32_t board);
 std::int32_t PolycapSystemPutChar(std::int32_t board, std::int32_t character);
 std::int32_t PolycapSystemGetChar(std::int32_t board, std::uint8_t* character);
 
+// Channels. A designator names the board: "#n" (position in the board
+// table), "%n" (location number), "&name" (board name, any letter case) or
+// "@MODEL_n" (model token and board number).
+std::int32_t PolycapChannelCreate(const char* name, const char* designator, std::int32_t source);
+std::int32_t PolycapChannelDelete(std::uint32_t channel);
+std::int32_t PolycapChannelNonBlockingDelete(std::uint32_t channel);
+std::int32_t PolycapChannelAddSurface(std::uint32_t channel, std::uint32_t surface);
+std::int32_t PolycapChannelSetParameterInt(std::uint32_t channel, std::int32_t id, std::int32_t value);
+std::int32_t PolycapChannelSetParameterFloat(std::uint32_t channel, std::int32_t id, float value);
+std::int32_t PolycapChannelSetParameterString(std::uint32_t channel, std::int32_t id, const char* text);
+std::int32_t PolycapChannelGetParameterInt(std::uint32_t channel, std::int32_t id, std::int32_t* value);
+std::int32_t PolycapChannelGetParameterFloat(std::uint32_t channel, std::int32_t id, float* value);
+// Writes at most `size` characters and no terminating zero.
+std::int32_t PolycapChannelGetParameterString(std::uint32_t channel, std::int32_t id, char* buffer,
+                                              std::int32_t size);
+
 }  // extern "C"

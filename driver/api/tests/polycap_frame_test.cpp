@@ -275,3 +275,57 @@ TEST_F(PolycapTest, BoardParametersRoutedAsTheBoardExpects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board side behind the parameters: the watchdog, the I/O module lines
+// and the identity EEPROM that a new name rewrites.
+TEST_F(PolycapTest, BoardSideOfTheParameters) {
+  std::uint64_t now = 1000;
+  lumarix::sys::SetTickSource([&now] { return now; });
+  ASSERT_EQ(PolycapSystemInitialize(), 0);
+  std::int32_t v = -1;
+  // Watchdog: short period, then an output configured for it shows expiry.
+  ASSERT_EQ(PolycapSystemSetBoardParam(0, 79, 4), 0);
+  ASSERT_EQ(PolycapSystemGetBoardParam(0, 79, &v), 0);
+  EXPECT_EQ(v, 4);
+  ASSERT_EQ(PolycapSystemSetBoardParam(0, 512 + 21, 2), 0);
+  now += 150;
+  ASSERT_EQ(PolycapSystemResetWatchdogTimer(0), 0);
+  now += 150;
+  ASSERT_EQ(PolycapSystemGetBoardParam(0, 1536 + 21, &v), 0);
+  EXPECT_EQ(v, 0);  // restarted 150 ms ago
+  now += 50;
+  ASSERT_EQ(PolycapSystemGetBoardParam(0, 1536 + 21, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(PolycapSystemSetBoardParam(0, 79, 3), -8);  // the board refuses the value
+  // Output yO2_0 (line 22) toggled: the board sees 5 at id 1558.
+  device->ClearLog();
+  ASSERT_EQ(PolycapSystemSetBoardParam(0, 1558, 5), 0);
+  const auto set = device->LogOf(PolycapCode(0x819));
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(Word(set[0].in, 8), 1558u);
+  EXPECT_EQ(Word(set[0].in, 12), 5u);
+  ASSERT_EQ(PolycapSystemGetBoardParam(0, 1558, &v), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(PolycapSystemSetBoardParam(0, 1558, 2), -8);
+  device->Board(0).io.SetInput(25, true);
+  ASSERT_EQ(PolycapSystemGetBoardParam(0, 1280 + 25, &v), 0);
+  EXPECT_EQ(v, 3);  // went high
+  ASSERT_EQ(PolycapSystemGetBoardParam(0, 1792 + 4, &v), 0);
+  EXPECT_EQ(v, 1);
+
+  // The identity EEPROM: written from the board's number and name, then
+  // rewritten by a new name with a matching check word.
+  const auto& rom = device->Board(0).registers.Eeprom();
+  EXPECT_TRUE(lumarix::sim::EepromCheckMatches(rom.data()));
+  EXPECT_EQ(Word(std::vector<std::uint8_t>(rom.begin(), rom.begin() + 168), 16), 11u);
+  ASSERT_EQ(PolycapSystemSetBoardName(0, "Cell 4"), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rom.data() + 20)), "Cell 4");
+  EXPECT_TRUE(lumarix::sim::EepromCheckMatches(rom.data()));
+  EXPECT_EQ(Word(std::vector<std::uint8_t>(rom.begin(), rom.begin() + 168), 16), 11u);
+  PolycapSystemTerminate();
+  lumarix::sys::SetTickSource(nullptr);
+}
+
+}  // namespace

@@ -27,6 +27,8 @@ class PolycapService : public ::testing::Test {
   }
   void TearDown() override {
     PolycapSystemTerminate();
+    sys::UnregisterDevice("Polycap");
+    sys::UnregisterService("POLYCAP");
     settings::SetStoreFiles("", "");
     fs::remove_all(dir);
   }
@@ -45,6 +47,31 @@ TEST_F(PolycapService, DeviceStartedThroughTheServiceTable) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(info[0], 2);
   EXPECT_EQ(PolycapSystemTerminate(), 0);
+  // A stopped service is started again by the next initialisation.
+  std::uint32_t state = 0;
+  ASSERT_TRUE(sys::QueryServiceStatus("POLYCAP", &state));
+  EXPECT_EQ(state, sys::SERVICE_RUNNING);
+  ASSERT_TRUE(sys::StopService("POLYCAP"));
+  EXPECT_FALSE(sys::StopService("POLYCAP"));
+  EXPECT_EQ(sys::GetLastError(), sys::ERROR_SERVICE_NOT_ACTIVE);
+  ASSERT_TRUE(sys::QueryServiceStatus("POLYCAP", &state));
+  EXPECT_EQ(state, sys::SERVICE_STOPPED);
+  EXPECT_EQ(sys::CreateFileA("\\\\.\\Polycap"), sys::kNullHandle);  // the device went with it
+  ASSERT_EQ(PolycapSystemInitialize(), 0);
+  ASSERT_TRUE(sys::QueryServiceStatus("POLYCAP", &state));
+  EXPECT_EQ(state, sys::SERVICE_RUNNING);
+  EXPECT_EQ(PolycapSystemTerminate(), 0);
+}
+
+TEST_F(PolycapService, StatusOfConfiguredAndUnknownServices) {
+  std::uint32_t state = 0;
+  EXPECT_FALSE(sys::QueryServiceStatus("POLYCAP", &state));
+  EXPECT_EQ(sys::GetLastError(), sys::ERROR_SERVICE_DOES_NOT_EXIST);
+  ASSERT_TRUE(settings::SetValue(settings::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\POLYCAP",
+                                 "ImagePath", settings::Value::Sz(SIM_MODULE)));
+  ASSERT_TRUE(sys::QueryServiceStatus("POLYCAP", &state));
+  EXPECT_EQ(state, sys::SERVICE_STOPPED);
+  EXPECT_FALSE(sys::StopService("POLYCAP"));
 }
 
 TEST_F(PolycapService, DecoratedExportNamesResolve) {

@@ -186,3 +186,68 @@ TEST_F(PolycapSignals, FailedFetchEndsOnlyThatSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every control completes later on a device thread: the transport waits for
+// each one, reads its reply only then, and never lets two controls of the
+// process (application threads and signal threads alike) be in progress at
+// once.
+TEST_F(PolycapSignals, PendingControlsCompleteOneAtATime) {
+  device->CompleteLater(true, 200);  // long enough for a second control to overlap
+  std::int32_t board[2 * 69] = {};
+  std::int32_t count = 0;
+  ASSERT_EQ(PolycapSystemGetBoardInfo(board, 2, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(board[1], 11);
+  EXPECT_EQ(board[69 + 1], 12);
+  PolycapSurfaceInfo s{24, 1, 0, 4096, 64, 0};
+  const std::int32_t second = PolycapSurfaceCreate(&s);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(second, surface);  // the number came from the completed reply
+  ASSERT_EQ(PolycapSystemSetBoardParam(0, 0x201, 55), 0);
+
+  Seen seen;
+  ASSERT_EQ(PolycapSignalRegister(3, Record, &seen), 0);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        std::int32_t v = 0;
+        if (PolycapSystemGetBoardParam(0, 0x201, &v) != 0 || v != 55) ++wrong;
+        const PolycapSignalInfo trig{3, 0x4A4D0004u, static_cast<std::uint32_t>(second), 0, 0,
+                                     static_cast<std::uint32_t>(t * 100 + i), 0};
+        if (PolycapSignalTrigger(&trig) != 0) ++wrong;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  ASSERT_TRUE(WaitFor([&] { return device->Completed(app, 3) == 40; }));
+  EXPECT_EQ(seen.calls.load(), 40);
+  EXPECT_EQ(device->MostControlsAtOnce(), 1);
+  EXPECT_EQ(PolycapSurfaceDelete(static_cast<std::uint32_t>(second)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Unloading the library ends the signal threads before the handle closes,
+// so none is left running in unmapped code; the manager stays and a later
+// terminate still works.
+TEST_F(PolycapSignals, UnloadEndsTheSignalThreadsAndClosesTheDevice) {
+  Seen seen;
+  ASSERT_EQ(PolycapSignalRegister(3, Record, &seen), 0);
+  lumarix::polycap::ProcessDetach();
+  ASSERT_TRUE(device->Raise(app, 3, 4, surface & 0xFFFF));
+  lumarix::sys::Sleep(20);
+  EXPECT_EQ(seen.calls.load(), 0);
+  EXPECT_EQ(device->PendingRecords(app, 3), 1u);
+  const lumarix::sys::HANDLE again = lumarix::sys::CreateFileA("\\\\.\\Polycap");  // no longer held open
+  EXPECT_NE(again, lumarix::sys::kNullHandle);
+  lumarix::sys::CloseHandle(again);
+  EXPECT_EQ(PolycapSystemTerminate(), 0);
+}
+
+}  // namespace

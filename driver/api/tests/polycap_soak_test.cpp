@@ -40,10 +40,17 @@ TEST_F(PolycapTest, SoakControlsWhileSignalsDeliver) {
   std::atomic<bool> stop{false};
   std::vector<std::uint32_t> sent(10, 0);
   std::vector<std::thread> threads;
+  const std::uint32_t app = device->LastApp();
   for (int t = 0; t < 10; ++t)
     threads.emplace_back([&, t] {
       std::uint32_t seq = 0;
       while (!stop.load()) {
+        // At most 64 records of a signal wait for delivery, so the run ends
+        // when its time is up instead of draining a backlog.
+        if (seq - device->Completed(app, static_cast<std::uint32_t>(t)) >= 64) {
+          std::this_thread::yield();
+          continue;
+        }
         std::int32_t v = 0;
         PolycapSystemGetBoardParam(0, 79, &v);
         const PolycapSignalInfo info{t, 0x4A4D0001u, static_cast<std::uint32_t>(surface), 0, 0, ++seq, 0};
@@ -55,7 +62,6 @@ TEST_F(PolycapTest, SoakControlsWhileSignalsDeliver) {
   stop = true;
   for (auto& th : threads) th.join();
 
-  const std::uint32_t app = device->LastApp();
   for (std::uint32_t i = 0; i < 10; ++i) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (device->Completed(app, i) < sent[i] && std::chrono::steady_clock::now() < deadline)

@@ -19,8 +19,9 @@ YROIBW8* const kInPlace = nullptr;
 
 using GreyFilter = void (*)(YROIBW8*, YROIBW8*);
 
+// The fixed 3x3, cross and three-pixel filters reach one pixel around.
 void InPlace(YROIC24* src, YROIC24* dst, GreyFilter grey, const char* trace) {
-  OnePlane(src, dst, trace, [&](YROIBW8* plane) { grey(plane, kInPlace); });
+  OnePlaneByStrips(src, dst, trace, [&](YROIBW8* plane) { grey(plane, kInPlace); });
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void ImgConvolKernel(YROIC24* SrcImage, YROIC24* DstImage, YKernel* Kernel) {
 
 void ImgConvolHighpass1(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolHighpass1, "ImgConvolHighpass1 (C24)"); }
 void ImgConvolHighpass2(YROIC24* s, YROIC24* d) {
-  OnePlane(
+  OnePlaneByStrips(
       s, d, "ImgConvolHighpass2 (C24)", [](YROIBW8* plane) { ImgConvolHighpass2(plane, kInPlace); }, true);
 }
 void ImgConvolLowpass1(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolLowpass1, "ImgConvolLowpass1 (C24)"); }

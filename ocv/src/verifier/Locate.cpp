@@ -172,7 +172,7 @@ void YOCV::BestCharsTranslation(YOCVText& t) {
     sh = std::min<std::int64_t>(sh, t.m_LocationImage.GetHeight() - sy);
     const float fx = static_cast<float>(textX + sx) - X0 + Frac(X0 + cx);
     const float fy = static_cast<float>(textY + sy) - Y0 + Frac(Y0 + cy);
-    int x = -m_n32ShapeXMin, y = -m_n32ShapeYMin;
+    int x = Saturate<int>(-std::int64_t{m_n32ShapeXMin}), y = Saturate<int>(-std::int64_t{m_n32ShapeYMin});
     unsigned score = 0;
     if (sw > 0 && sh > 0) {
       YROIBW8 search(&t.m_LocationImage, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),

@@ -171,8 +171,8 @@ void YOCV::BestShapeTranslation(YROI<unsigned char>& roi, int& x, int& y, unsign
   stepY = std::max(1u, stepY);
   const int xMin = m_n32ShapeXMin, xMax = m_n32ShapeXMax, yMin = m_n32ShapeYMin, yMax = m_n32ShapeYMax;
   score = 0;
-  x = -xMin;
-  y = -yMin;
+  x = lumarix::core::Saturate<int>(-std::int64_t{xMin});
+  y = lumarix::core::Saturate<int>(-std::int64_t{yMin});
   const int W = roi.GetWidth(), H = roi.GetHeight();
   const unsigned char* origin = roi.GetImagePtr(0, 0);
   if (!origin) return;

@@ -3,6 +3,7 @@
 // Every control is logged with its exact input bytes; any control can be
 // made to fail.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -11,6 +12,8 @@
 #include <set>
 #include <vector>
 
+#include "SimBoardModel.h"
+#include "SimChannels.h"
 #include "Sys.h"
 
 namespace lumarix::sim {
@@ -29,7 +32,13 @@ struct SimBoard {
   std::int32_t sysinfo[5] = {-1, -1, 0, 0, -1};  // offsets 172, 176, 180, 184, 188
   std::deque<std::uint8_t> serialIn;
   std::vector<std::uint8_t> serialOut;
-  std::map<std::uint32_t, std::int32_t> params;
+  std::map<std::uint32_t, std::int32_t> params;  // the last value written to each id
+  // The board side: registers with the identity EEPROM (written from the
+  // number and name when the board is added, unless already written), the
+  // watchdog (id 79) and the I/O module lines (ids 256-1796).
+  BoardRegisters registers;
+  Watchdog watchdog;
+  IoModules io;
 };
 
 class SimPolycap : public sys::Device {
@@ -40,6 +49,16 @@ class SimPolycap : public sys::Device {
   };
   bool Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                std::uint32_t* returned) override;
+  bool CompletesLater(std::uint32_t code) override;
+
+  // Overlapped controls complete later on the device's thread, each after
+  // `delayUs` more. The largest number of controls in progress at once
+  // (from their issue to their completion) is kept.
+  void CompleteLater(bool later, std::uint32_t delayUs = 0) {
+    delayUs_ = delayUs;
+    completeLater_ = later;
+  }
+  int MostControlsAtOnce() const { return mostAtOnce_.load(); }
 
   // Test controls.
   void AddBoard(const SimBoard& b);
@@ -58,8 +77,11 @@ class SimPolycap : public sys::Device {
   std::size_t PendingRecords(std::uint32_t app, std::uint32_t signal);
   std::size_t Completed(std::uint32_t app, std::uint32_t signal);
   bool SurfaceRegistered(std::int32_t n);
+  // The channels: clusters, register sets, programs and the camera.
+  SimChannels& Channels() { return *channels_; }
 
  private:
+  friend class SimChannels;
   struct Record {
     std::uint32_t w[8];
   };
@@ -77,9 +99,16 @@ class SimPolycap : public sys::Device {
   bool Handle(std::uint32_t code, const std::uint32_t* in, std::uint32_t inSize, std::uint32_t* out,
               std::uint32_t outSize);
   void Notify(AppSet& a, std::uint32_t signal);
+  void Enter();
 
+  std::atomic<bool> completeLater_{false};
+  std::atomic<std::uint32_t> delayUs_{0};
+  std::atomic<int> atOnce_{0}, mostAtOnce_{0};
   std::mutex m_;
-  std::vector<Logged> log_;
+  // The latest controls; the oldest go first once kLogLimit are held, so a
+  // long run keeps a bounded log.
+  static constexpr std::size_t kLogLimit = 1u << 16;
+  std::deque<Logged> log_;
   std::set<std::uint32_t> fail_;
   std::map<std::uint32_t, int> failAfter_;
   std::map<std::uint32_t, AppSet> apps_;
@@ -90,10 +119,12 @@ class SimPolycap : public sys::Device {
   std::int32_t forcedSurface_ = -1;
   std::vector<SimBoard> boards_;
   std::uint32_t sequence_ = 0;
+  std::shared_ptr<SimChannels> channels_ = std::make_shared<SimChannels>(*this);
 };
 
 // Registers the service "POLYCAP", whose start registers the device
-// "Polycap" served by `device`; removes both with a null device.
+// "Polycap" served by `device` and whose stop removes it; removes both
+// with a null device.
 void InstallPolycap(std::shared_ptr<SimPolycap> device);
 
 }  // namespace lumarix::sim
@@ -106,3 +137,4 @@ std::shared_ptr<SimPolycap> DefaultPolycap();
 
 // The service entry the service table calls after loading this library.
 extern "C" int LumarixServiceStart(const char* name);
+extern "C" void LumarixServiceStop(const char* name);

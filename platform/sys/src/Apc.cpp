@@ -21,8 +21,10 @@ struct ApcQueue {
   std::deque<std::function<void()>> calls;
   int fd;
 };
-std::mutex g_apcLock;
-std::map<std::uint32_t, std::shared_ptr<ApcQueue>> g_apcs;
+// Threads end (and drop their queues) while the process exits: these live
+// for the whole process and are never destroyed.
+std::mutex& g_apcLock = *new std::mutex;
+std::map<std::uint32_t, std::shared_ptr<ApcQueue>>& g_apcs = *new std::map<std::uint32_t, std::shared_ptr<ApcQueue>>;
 
 std::shared_ptr<ApcQueue> ApcOf(std::uint32_t id) {
   std::lock_guard lock(g_apcLock);

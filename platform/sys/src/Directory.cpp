@@ -206,6 +206,7 @@ bool PublishObject(const std::string& ns, const std::string& name, HANDLE object
   if (it == g_namespaces.end()) return false;
   const int dup = fcntl(f.fd, F_DUPFD_CLOEXEC, 0);
   if (dup < 0) return false;
+  f.Share();  // openers in other processes set and reset it too
   std::lock_guard lock2(it->second->m);
   auto& slot = it->second->objects[name];
   if (slot.fd >= 0 && slot.kind) close(slot.fd);

@@ -1,17 +1,25 @@
 // Handle table, events, waits, mutexes and threads.
 #include "Sys.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,17 +101,39 @@ FdObject::~FdObject() {
   if (fd >= 0) close(fd);
 }
 void FdObject::Signal() {
-  std::uint64_t one = 1;
-  (void)!write(fd, &one, sizeof one);
+  signals.fetch_add(1, std::memory_order_release);
+  std::lock_guard lock(state_);
+  std::uint64_t v = 1;
+  if (shared_) {
+    // A boolean state: setting a set event leaves one release pending.
+    (void)!read(fd, &v, sizeof v);
+    v = 1;
+  } else if (set_) {
+    return;
+  }
+  (void)!write(fd, &v, sizeof v);
+  set_ = true;
 }
 void FdObject::Drain() {
+  std::lock_guard lock(state_);
+  if (!shared_ && !set_) return;
   std::uint64_t v;
   (void)!read(fd, &v, sizeof v);
+  set_ = false;
 }
 bool FdObject::TryTake() {
+  (void)signals.load(std::memory_order_acquire);
   if (manual) return true;
+  std::lock_guard lock(state_);
+  if (!shared_ && !set_) return false;
   std::uint64_t v;
-  return read(fd, &v, sizeof v) == sizeof v;
+  if (read(fd, &v, sizeof v) != sizeof v) return false;
+  set_ = false;
+  return true;
+}
+void FdObject::Share() {
+  std::lock_guard lock(state_);
+  shared_ = true;
 }
 
 }  // namespace detail
@@ -119,28 +149,64 @@ struct EventObject : detail::FdObject {
 
 struct MutexObject : detail::Object {
   MutexObject() : Object(Kind::Mutex) {}
+  ~MutexObject() override {
+    if (lockFd >= 0) close(lockFd);
+  }
   std::mutex m;
   std::condition_variable cv;
   std::uint32_t owner = 0;
   std::uint32_t count = 0;
+  // Named mutexes: a lock file shared with other processes, locked while
+  // a thread of this process owns the mutex.
+  int lockFd = -1;
 };
 
 struct ThreadObject : detail::FdObject {
   ThreadObject() : FdObject(Kind::Thread) { manual = true; }
   std::atomic<std::uint32_t> exitCode{0xFFFFFFFFu};
+  std::mutex m;
+  pid_t tid = 0;  // while running
+  int priority = THREAD_PRIORITY_NORMAL;
 };
+
+// Priorities as nice values of the thread. Raising one needs a privilege
+// the process rarely has: Linux then refuses and the setting stays a hint.
+void ApplyPriority(pid_t tid, int priority) {
+  const int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : priority >= THREAD_PRIORITY_TIME_CRITICAL ? -19 : -5 * priority;
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+}
+
+std::mutex g_namedLock;
+std::map<std::string, std::weak_ptr<MutexObject>> g_named;
+
+// Takes the lock file within `ms`; other processes hold it as long as they like.
+bool LockFile(int fd, std::uint32_t ms) {
+  if (ms == INFINITE) {
+    while (flock(fd, LOCK_EX) != 0)
+      if (errno != EINTR) return false;
+    return true;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (int pause = 1;; pause = std::min(pause * 2, 8)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+}
 
 std::atomic<std::uint32_t> g_nextThreadId{1};
 thread_local std::uint32_t t_threadId = 0;
 
 std::shared_ptr<detail::FdObject> FdOf(HANDLE h) {
   auto o = Lookup(h);
-  if (!o || (o->kind != Kind::Event && o->kind != Kind::Thread)) return nullptr;
+  if (!o || (o->kind != Kind::Event && o->kind != Kind::Thread && o->kind != Kind::Process)) return nullptr;
   return std::static_pointer_cast<detail::FdObject>(o);
 }
 
 std::uint32_t WaitMutex(MutexObject& m, std::uint32_t ms) {
   const std::uint32_t self = GetCurrentThreadId();
+  const auto start = std::chrono::steady_clock::now();
   std::unique_lock lock(m.m);
   auto free = [&] { return m.count == 0 || m.owner == self; };
   if (ms == INFINITE) {
@@ -149,8 +215,22 @@ std::uint32_t WaitMutex(MutexObject& m, std::uint32_t ms) {
     return WAIT_TIMEOUT;
   }
   m.owner = self;
-  ++m.count;
-  return WAIT_OBJECT_0;
+  if (++m.count > 1 || m.lockFd < 0) return WAIT_OBJECT_0;
+  // First ownership of a named mutex: the other processes' turn too. The
+  // threads of this process wait on the count meanwhile.
+  lock.unlock();
+  std::uint32_t left = INFINITE;
+  if (ms != INFINITE) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    left = spent.count() >= ms ? 0 : ms - static_cast<std::uint32_t>(spent.count());
+  }
+  if (LockFile(m.lockFd, left)) return WAIT_OBJECT_0;
+  lock.lock();
+  m.count = 0;
+  m.owner = 0;
+  lock.unlock();
+  m.cv.notify_all();
+  return WAIT_TIMEOUT;
 }
 
 }  // namespace
@@ -161,18 +241,20 @@ std::uint32_t WaitFds(std::uint32_t count, const HANDLE* handles, int extraFd, s
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<FdObject>> objs;
-  std::vector<pollfd> fds;
+  // On the stack: the signal threads wait once per record.
+  std::array<std::shared_ptr<FdObject>, kMaxWaitObjects> objs;
+  std::array<pollfd, kMaxWaitObjects + 1> fds;
+  std::size_t n = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     auto o = FdOf(handles[i]);
     if (!o) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    fds.push_back({o->fd, POLLIN, 0});
-    objs.push_back(std::move(o));
+    fds[n++] = {o->fd, POLLIN, 0};
+    objs[i] = std::move(o);
   }
-  if (extraFd >= 0) fds.push_back({extraFd, POLLIN, 0});
+  if (extraFd >= 0) fds[n++] = {extraFd, POLLIN, 0};
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
   for (;;) {
@@ -181,7 +263,7 @@ std::uint32_t WaitFds(std::uint32_t count, const HANDLE* handles, int extraFd, s
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       timeout = left > 0 ? static_cast<int>(left) : 0;
     }
-    const int r = poll(fds.data(), fds.size(), timeout);
+    const int r = poll(fds.data(), n, timeout);
     if (r < 0) {
       if (errno == EINTR) continue;
       SetLastError(ERROR_GEN_FAILURE);
@@ -219,11 +301,7 @@ bool SetEvent(HANDLE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  auto& e = static_cast<detail::FdObject&>(*o);
-  // A boolean state: setting a set event leaves one release pending.
-  std::uint64_t v;
-  if (read(e.fd, &v, sizeof v) != sizeof v) v = 0;
-  e.Signal();
+  static_cast<detail::FdObject&>(*o).Signal();
   return true;
 }
 
@@ -256,6 +334,52 @@ HANDLE CreateMutex(bool initialOwner) {
   return detail::Insert(m);
 }
 
+HANDLE CreateMutex(bool initialOwner, const std::string& name) {
+  if (name.empty()) return CreateMutex(initialOwner);
+  std::shared_ptr<MutexObject> m;
+  {
+    std::lock_guard lock(g_namedLock);
+    m = g_named[name].lock();
+    if (m) {
+      const HANDLE h = detail::Insert(m);
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return h;
+    }
+    const std::string dir = RuntimeDirectory();
+    if (dir.empty()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return kNullHandle;
+    }
+    // Any name is safe as a file name once every byte outside [A-Za-z0-9_-]
+    // is written as two hex digits.
+    std::string file = dir + "/mutex.";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned char c : name) {
+      if (std::isalnum(c) || c == '_' || c == '-') {
+        file += static_cast<char>(c);
+      } else {
+        file += '%';
+        file += kHex[c >> 4];
+        file += kHex[c & 15];
+      }
+    }
+    m = std::make_shared<MutexObject>();
+    m->lockFd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m->lockFd < 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return kNullHandle;
+    }
+    g_named[name] = m;
+  }
+  const HANDLE h = detail::Insert(m);
+  if (h != kNullHandle && initialOwner && WaitMutex(*m, INFINITE) != WAIT_OBJECT_0) {
+    detail::Remove(h);
+    return kNullHandle;
+  }
+  SetLastError(0);
+  return h;
+}
+
 bool ReleaseMutex(HANDLE h) {
   auto o = Lookup(h);
   if (!o || o->kind != Kind::Mutex) {
@@ -269,7 +393,10 @@ bool ReleaseMutex(HANDLE h) {
       SetLastError(ERROR_NOT_OWNER);
       return false;
     }
-    if (--m.count == 0) m.owner = 0;
+    if (--m.count == 0) {
+      m.owner = 0;
+      if (m.lockFd >= 0) flock(m.lockFd, LOCK_UN);
+    }
   }
   m.cv.notify_all();
   return true;
@@ -289,7 +416,16 @@ HANDLE CreateThread(ThreadProc proc, std::uint32_t* threadId) {
   try {
     std::thread([t, id, proc = std::move(proc)] {
       t_threadId = id;
+      {
+        std::lock_guard lock(t->m);
+        t->tid = static_cast<pid_t>(syscall(SYS_gettid));
+        if (t->priority != THREAD_PRIORITY_NORMAL) ApplyPriority(t->tid, t->priority);
+      }
       const std::uint32_t code = proc();
+      {
+        std::lock_guard lock(t->m);
+        t->tid = 0;
+      }
       detail::ReleaseThreadQueue();
       detail::ReleaseThreadApcs();
       t->exitCode.store(code);
@@ -311,6 +447,32 @@ bool GetExitCodeThread(HANDLE h, std::uint32_t* code) {
   }
   *code = static_cast<ThreadObject&>(*o).exitCode.load();
   return true;
+}
+
+bool SetThreadPriority(HANDLE h, int priority) {
+  auto o = Lookup(h);
+  const bool known = priority == THREAD_PRIORITY_IDLE || priority == THREAD_PRIORITY_TIME_CRITICAL ||
+                     (priority >= THREAD_PRIORITY_LOWEST && priority <= THREAD_PRIORITY_HIGHEST);
+  if (!o || o->kind != Kind::Thread || !known) {
+    SetLastError(o && o->kind == Kind::Thread ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return false;
+  }
+  auto& t = static_cast<ThreadObject&>(*o);
+  std::lock_guard lock(t.m);
+  t.priority = priority;
+  if (t.tid) ApplyPriority(t.tid, priority);
+  return true;
+}
+
+int GetThreadPriority(HANDLE h) {
+  auto o = Lookup(h);
+  if (!o || o->kind != Kind::Thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  auto& t = static_cast<ThreadObject&>(*o);
+  std::lock_guard lock(t.m);
+  return t.priority;
 }
 
 void Sleep(std::uint32_t ms) {

@@ -1,132 +1,23 @@
-// Message queues, tick count, time-out settings, the service table and
-// device I/O controls.
+// Tick count, time-out settings, the service table and device I/O
+// controls.
 #include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Settings.h"
 #include "Sys.h"
 #include "objects/Internal.h"
 
 namespace lumarix::sys {
-
-namespace {
-
-struct Timer {
-  std::uint32_t elapse;
-  std::uint32_t due;  // tick count
-};
-
-struct Queue {
-  Queue() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-  ~Queue() {
-    if (fd >= 0) close(fd);
-  }
-  std::mutex m;
-  std::deque<Msg> msgs;
-  std::map<std::uintptr_t, Timer> timers;  // only the owning thread touches these
-  int fd;
-};
-
-// Milliseconds until the next timer is due (0: one is due); -1 without timers.
-std::int64_t NextTimer(const Queue& q, std::uint32_t now) {
-  std::int64_t best = -1;
-  for (const auto& [id, t] : q.timers) {
-    const auto left = static_cast<std::int32_t>(t.due - now);  // wraps with the tick count
-    const std::int64_t ms = left > 0 ? left : 0;
-    if (best < 0 || ms < best) best = ms;
-  }
-  return best;
-}
-
-std::mutex g_queuesLock;
-std::map<std::uint32_t, std::shared_ptr<Queue>> g_queues;
-
-std::shared_ptr<Queue> QueueOf(std::uint32_t id, bool create) {
-  std::lock_guard lock(g_queuesLock);
-  auto it = g_queues.find(id);
-  if (it != g_queues.end()) return it->second;
-  if (!create) return nullptr;
-  auto q = std::make_shared<Queue>();
-  g_queues[id] = q;
-  return q;
-}
-
-}  // namespace
-
-void detail::ReleaseThreadQueue() {
-  std::lock_guard lock(g_queuesLock);
-  g_queues.erase(GetCurrentThreadId());
-}
-
-bool PostThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-  // A queue exists once its thread has looked at it; posting creates it, as
-  // the thread may not have reached its loop yet.
-  auto q = QueueOf(threadId, true);
-  std::lock_guard lock(q->m);
-  q->msgs.push_back({message, wParam, lParam});
-  std::uint64_t one = 1;
-  (void)!write(q->fd, &one, sizeof one);
-  return true;
-}
-
-bool PeekMessage(Msg* msg, bool remove) {
-  auto q = QueueOf(GetCurrentThreadId(), true);
-  std::lock_guard lock(q->m);
-  if (q->msgs.empty()) {
-    const std::uint32_t now = GetTickCount();
-    for (auto& [id, t] : q->timers) {
-      if (static_cast<std::int32_t>(t.due - now) > 0) continue;
-      if (msg) *msg = {WM_TIMER, id, 0};
-      if (remove) t.due = now + t.elapse;
-      return true;
-    }
-    return false;
-  }
-  if (msg) *msg = q->msgs.front();
-  if (remove) {
-    q->msgs.pop_front();
-    if (q->msgs.empty()) {
-      std::uint64_t v;
-      (void)!read(q->fd, &v, sizeof v);
-    }
-  }
-  return true;
-}
-
-std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const HANDLE* handles, std::uint32_t ms) {
-  auto q = QueueOf(GetCurrentThreadId(), true);
-  std::int64_t next;
-  {
-    std::lock_guard lock(q->m);
-    next = NextTimer(*q, GetTickCount());
-  }
-  if (next == 0) return WAIT_OBJECT_0 + count;
-  if (next < 0 || (ms != INFINITE && static_cast<std::int64_t>(ms) <= next))
-    return detail::WaitFds(count, handles, q->fd, ms);
-  const std::uint32_t r = detail::WaitFds(count, handles, q->fd, static_cast<std::uint32_t>(next));
-  return r == WAIT_TIMEOUT ? WAIT_OBJECT_0 + count : r;
-}
-
-bool SetTimer(std::uintptr_t id, std::uint32_t elapseMs) {
-  auto q = QueueOf(GetCurrentThreadId(), true);
-  std::lock_guard lock(q->m);
-  q->timers[id] = {elapseMs, GetTickCount() + elapseMs};
-  return true;
-}
-
-bool KillTimer(std::uintptr_t id) {
-  auto q = QueueOf(GetCurrentThreadId(), true);
-  std::lock_guard lock(q->m);
-  return q->timers.erase(id) != 0;
-}
 
 namespace {
 std::mutex g_tickLock;
@@ -145,6 +36,26 @@ std::uint32_t GetTickCount() {
 void SetTickSource(std::function<std::uint64_t()> source) {
   std::lock_guard lock(g_tickLock);
   g_tickSource = std::move(source);
+}
+
+namespace {
+std::mutex g_beepLock;
+std::function<void(std::uint32_t, std::uint32_t)> g_beep;
+}  // namespace
+
+bool Beep(std::uint32_t frequency, std::uint32_t durationMs) {
+  std::function<void(std::uint32_t, std::uint32_t)> hook;
+  {
+    std::lock_guard lock(g_beepLock);
+    hook = g_beep;
+  }
+  if (hook) hook(frequency, durationMs);
+  return true;
+}
+
+void SetBeepHook(std::function<void(std::uint32_t, std::uint32_t)> hook) {
+  std::lock_guard lock(g_beepLock);
+  g_beep = std::move(hook);
 }
 
 namespace {
@@ -180,6 +91,7 @@ void ClearTimeoutSettings() {
 namespace {
 struct Service {
   std::function<bool()> start;
+  std::function<void()> stop;
   bool running = false;
 };
 std::mutex g_servicesLock;
@@ -192,6 +104,52 @@ struct DeviceEntry {
 std::mutex g_devicesLock;
 std::map<std::string, DeviceEntry> g_devices;
 
+// The thread of an open device that completes its pending controls, one
+// at a time in the order they were issued. Closing the device completes
+// those still queued first.
+class Completer {
+ public:
+  ~Completer() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
+  }
+  // Throws when no thread can be started.
+  void Queue(std::function<void()> job) {
+    std::lock_guard lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    jobs_.push_back(std::move(job));
+    cv_.notify_one();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 struct FileObject : detail::Object {
   FileObject() : Object(detail::Kind::File) {}
   ~FileObject() override {
@@ -201,12 +159,13 @@ struct FileObject : detail::Object {
   }
   std::string name;
   std::shared_ptr<Device> device;
+  Completer completer;  // last member: its thread ends before the rest goes
 };
 }  // namespace
 
-bool RegisterService(const std::string& name, std::function<bool()> start) {
+bool RegisterService(const std::string& name, std::function<bool()> start, std::function<void()> stop) {
   std::lock_guard lock(g_servicesLock);
-  g_services[name] = Service{std::move(start), false};
+  g_services[name] = Service{std::move(start), std::move(stop), false};
   return true;
 }
 
@@ -247,8 +206,12 @@ bool StartService(const std::string& name) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;
     }
+    using Exit = void (*)(const char*);
+    std::function<void()> stop;
+    if (auto exit = reinterpret_cast<Exit>(dlsym(module, "LumarixServiceStop"))) stop = [exit, name] { exit(name.c_str()); };
     std::lock_guard lock(g_servicesLock);
-    g_services[name] = Service{nullptr, true};
+    // Started from its module from now on: a stop and a new start reuse it.
+    g_services[name] = Service{[entry, name] { return entry(name.c_str()) != 0; }, std::move(stop), true};
     return true;
   }
   const bool ok = start && start();
@@ -256,6 +219,41 @@ bool StartService(const std::string& name) {
   auto it = g_services.find(name);
   if (ok && it != g_services.end()) it->second.running = true;
   return ok;
+}
+
+bool QueryServiceStatus(const std::string& name, std::uint32_t* state) {
+  bool known = false, running = false;
+  {
+    std::lock_guard lock(g_servicesLock);
+    auto it = g_services.find(name);
+    if (it != g_services.end()) known = true, running = it->second.running;
+  }
+  if (!known)
+    known = settings::QueryValue(settings::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\" + name,
+                                 "ImagePath")
+                .has_value();
+  if (!known) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return false;
+  }
+  if (state) *state = running ? SERVICE_RUNNING : SERVICE_STOPPED;
+  return true;
+}
+
+bool StopService(const std::string& name) {
+  std::function<void()> stop;
+  {
+    std::lock_guard lock(g_servicesLock);
+    auto it = g_services.find(name);
+    if (it == g_services.end() || !it->second.running) {
+      SetLastError(it == g_services.end() ? ERROR_SERVICE_DOES_NOT_EXIST : ERROR_SERVICE_NOT_ACTIVE);
+      return false;
+    }
+    it->second.running = false;
+    stop = it->second.stop;
+  }
+  if (stop) stop();
+  return true;
 }
 
 bool RegisterDevice(const std::string& name, std::shared_ptr<Device> device) {
@@ -303,13 +301,39 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  auto& f = static_cast<FileObject&>(*o);
+  auto& file = static_cast<FileObject&>(*o);
+  std::shared_ptr<Device> dev = file.device;
+  if (overlapped && dev->CompletesLater(code)) {
+    if (overlapped->hEvent) ResetEvent(overlapped->hEvent);
+    overlapped->bytes = 0;
+    overlapped->status.store(ERROR_IO_PENDING);
+    try {
+      file.completer.Queue([dev, code, in, inSize, out, outSize, overlapped] {
+        std::uint32_t n = 0;
+        const bool ok = dev->Control(code, in, inSize, out, outSize, &n);
+        const HANDLE event = overlapped->hEvent;
+        overlapped->bytes = n;
+        // The release store publishes the output bytes and the count; the
+        // event follows, so a waiter woken by it finds the call complete.
+        overlapped->status.store(ok ? 0 : ERROR_GEN_FAILURE, std::memory_order_release);
+        if (event) SetEvent(event);
+      });
+    } catch (...) {
+      overlapped->status.store(ERROR_GEN_FAILURE);
+      if (overlapped->hEvent) SetEvent(overlapped->hEvent);
+      SetLastError(ERROR_GEN_FAILURE);
+      return false;
+    }
+    if (returned) *returned = 0;
+    SetLastError(ERROR_IO_PENDING);
+    return false;
+  }
   std::uint32_t n = 0;
-  const bool ok = f.device->Control(code, in, inSize, out, outSize, &n);
+  const bool ok = dev->Control(code, in, inSize, out, outSize, &n);
   if (returned) *returned = n;
   if (overlapped) {
-    overlapped->status = ok ? 0 : ERROR_GEN_FAILURE;
     overlapped->bytes = n;
+    overlapped->status.store(ok ? 0 : ERROR_GEN_FAILURE);
     if (overlapped->hEvent) SetEvent(overlapped->hEvent);
   }
   if (!ok) SetLastError(ERROR_GEN_FAILURE);
@@ -318,9 +342,21 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
 
 bool GetOverlappedResult(HANDLE device, Overlapped* overlapped, std::uint32_t* bytes, bool wait) {
   if (!overlapped) return false;
-  if (wait && overlapped->hEvent) WaitForSingleObject(overlapped->hEvent, INFINITE);
+  std::uint32_t status = overlapped->status.load(std::memory_order_acquire);
+  while (status == ERROR_IO_PENDING) {
+    if (!wait) {
+      SetLastError(ERROR_IO_INCOMPLETE);
+      return false;
+    }
+    if (overlapped->hEvent)
+      WaitForSingleObject(overlapped->hEvent, INFINITE);
+    else
+      Sleep(1);
+    status = overlapped->status.load(std::memory_order_acquire);
+  }
   if (bytes) *bytes = overlapped->bytes;
-  return overlapped->status == 0;
+  if (status != 0) SetLastError(status);
+  return status == 0;
 }
 
 }  // namespace lumarix::sys

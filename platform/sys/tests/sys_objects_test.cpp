@@ -150,6 +150,12 @@ TEST(SysSettings, TickSourceWrapsAndTimeoutsAreSettings) {
   EXPECT_EQ(GetTickCount(), 4u);
   SetTickSource(nullptr);
   EXPECT_EQ(TimeoutSetting("SysTestWait", 1000), 1000u);
+  std::vector<std::uint32_t> beeps;
+  EXPECT_TRUE(Beep(440, 10));  // no hook: nothing happens
+  SetBeepHook([&](std::uint32_t f, std::uint32_t ms) { beeps.insert(beeps.end(), {f, ms}); });
+  EXPECT_TRUE(Beep(1250, 75));
+  SetBeepHook(nullptr);
+  EXPECT_EQ(beeps, (std::vector<std::uint32_t>{1250, 75}));
   SetTimeoutSetting("SysTestWait", 3);
   EXPECT_EQ(TimeoutSetting("SysTestWait", 1000), 3u);
   ClearTimeoutSettings();
@@ -194,6 +200,52 @@ TEST(SysDevices, ServiceStartsDeviceOpenedExclusively) {
   CloseHandle(ov.hEvent);
   UnregisterDevice("SysTestDev");
   UnregisterService("SYSTESTSVC");
+}
+
+// Completes every control on its own thread once the test lets it go.
+struct LaterDevice : Device {
+  bool Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
+               std::uint32_t* returned) override {
+    while (!go.load()) std::this_thread::yield();
+    if (code == 1) return false;
+    std::memcpy(out, in, std::min(inSize, outSize));
+    *returned = std::min(inSize, outSize);
+    return true;
+  }
+  bool CompletesLater(std::uint32_t) override { return true; }
+  std::atomic<bool> go{false};
+};
+
+TEST(SysDevices, OverlappedControlPendsUntilTheDeviceCompletes) {
+  auto dev = std::make_shared<LaterDevice>();
+  ASSERT_TRUE(RegisterDevice("SysTestLater", dev));
+  const HANDLE d = CreateFileA("\\\\.\\SysTestLater");
+  ASSERT_NE(d, kNullHandle);
+  Overlapped ov;
+  ov.hEvent = CreateEvent(true, true);  // created set, as the driver's is: the call must reset it
+  const char in[4] = {9, 8, 7, 6};
+  char out[4] = {};
+  std::uint32_t n = 77;
+  EXPECT_FALSE(DeviceIoControl(d, 5, in, 4, out, 4, &n, &ov));
+  EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+  EXPECT_EQ(WaitForSingleObject(ov.hEvent, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(GetOverlappedResult(d, &ov, &n, false));
+  EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
+  dev->go = true;
+  ASSERT_EQ(WaitForSingleObject(ov.hEvent, 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetOverlappedResult(d, &ov, &n, false));
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(std::memcmp(out, in, 4), 0);
+  // A control that fails later fails its result.
+  EXPECT_FALSE(DeviceIoControl(d, 1, in, 4, out, 4, &n, &ov));
+  EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+  EXPECT_FALSE(GetOverlappedResult(d, &ov, &n, true));
+  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  // Without an overlapped block the call completes before it returns.
+  EXPECT_TRUE(DeviceIoControl(d, 5, in, 4, out, 4, &n, nullptr));
+  CloseHandle(ov.hEvent);
+  CloseHandle(d);
+  UnregisterDevice("SysTestLater");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "YGauge.h"
+#include "core/Numeric.h"
 #include "tree/ShapeState.h"
 
 namespace lumarix::shapes {
@@ -34,15 +35,17 @@ inline void DrawSegment(HDC hdc, const YTransition& t, int x0, int y0, int x1, i
     LineTo(hdc, dx1, dy1);
     return;
   }
-  const int half = static_cast<int>(t.GetThickness() / 2);
+  // A band of any thickness (files hold any) at any zoom: corners saturate.
+  const double half = static_cast<double>(t.GetThickness() / 2);
+  auto at = [](int v, double offset) { return core::TruncToInt(v + offset); };
   if (std::llabs(static_cast<long long>(dx1) - dx0) < std::llabs(static_cast<long long>(dy1) - dy0)) {
-    const int a = static_cast<int>(-YShape::GetZoomX() * half), b = static_cast<int>(YShape::GetZoomX() * half);
-    MoveToEx(hdc, dx0 + a, dy0, nullptr);
-    LineTo(hdc, dx1 + a, dy1), LineTo(hdc, dx1 + b, dy1), LineTo(hdc, dx0 + b, dy0), LineTo(hdc, dx0 + a, dy0);
+    const double a = -YShape::GetZoomX() * half, b = YShape::GetZoomX() * half;
+    MoveToEx(hdc, at(dx0, a), dy0, nullptr);
+    LineTo(hdc, at(dx1, a), dy1), LineTo(hdc, at(dx1, b), dy1), LineTo(hdc, at(dx0, b), dy0), LineTo(hdc, at(dx0, a), dy0);
   } else {
-    const int a = static_cast<int>(-YShape::GetZoomY() * half), b = static_cast<int>(YShape::GetZoomY() * half);
-    MoveToEx(hdc, dx0, dy0 + a, nullptr);
-    LineTo(hdc, dx1, dy1 + a), LineTo(hdc, dx1, dy1 + b), LineTo(hdc, dx0, dy0 + b), LineTo(hdc, dx0, dy0 + a);
+    const double a = -YShape::GetZoomY() * half, b = YShape::GetZoomY() * half;
+    MoveToEx(hdc, dx0, at(dy0, a), nullptr);
+    LineTo(hdc, dx1, at(dy1, a)), LineTo(hdc, dx1, at(dy1, b)), LineTo(hdc, dx0, at(dy0, b)), LineTo(hdc, dx0, at(dy0, a));
   }
 }
 

@@ -40,6 +40,7 @@ bool EventHandler::Initialize() {
     platform::ShowMessage("FATAL ERROR", "Polycap32.dll: cannot create thread(2)", kFatalStyle);
     return false;
   }
+  if (!sys::SetThreadPriority(thread_, sys::THREAD_PRIORITY_ABOVE_NORMAL)) return false;
   return sys::WaitForSingleObject(started_, sys::TimeoutSetting(kSettingThreadStart, 5000)) == sys::WAIT_OBJECT_0;
 }
 
@@ -55,6 +56,8 @@ void EventHandler::Stop() {
   sys::CloseHandle(thread_);
   thread_ = sys::kNullHandle;
 }
+
+bool EventHandler::OnOwnThread() const { return thread_ && sys::GetCurrentThreadId() == threadId_; }
 
 std::int32_t EventHandler::Register(PolycapSignalCallback callback, void* context) {
   // Waits for a call-back in progress; from inside the call-back (same

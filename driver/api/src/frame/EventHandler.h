@@ -22,6 +22,8 @@ class EventHandler : public std::enable_shared_from_this<EventHandler> {
   std::int32_t Register(PolycapSignalCallback callback, void* context);
   std::int32_t Wait();
   std::int32_t CurrentChannel() const { return current_.load(); }
+  // True on the handler's own thread (inside one of its call-backs).
+  bool OnOwnThread() const;
 
  private:
   std::uint32_t Run();

@@ -13,7 +13,8 @@ namespace {
 // Starts the service when it is not running (failures are silent: the
 // device open decides), opens the device and builds the manager.
 std::unique_ptr<Manager> Connect() {
-  if (!sys::ServiceRunning("POLYCAP")) sys::StartService("POLYCAP");
+  std::uint32_t state = 0;
+  if (!sys::QueryServiceStatus("POLYCAP", &state) || state == sys::SERVICE_STOPPED) sys::StartService("POLYCAP");
   const sys::HANDLE device = sys::CreateFileA("\\\\.\\Polycap");
   if (device == sys::kNullHandle) return nullptr;
   g_device = device;
@@ -31,7 +32,19 @@ void CloseDevice() {
   g_device = sys::kNullHandle;
 }
 
+// Runs when the library is unloaded or the process ends.
+__attribute__((destructor)) void Detach() { ProcessDetach(); }
+// Untagged numbers for the manager: a value without its tag becomes -4,
+// which every channel operation refuses as a number out of range.
+std::uint32_t ChannelNumber(std::uint32_t handle) { return static_cast<std::uint32_t>(Untag(handle, kChannelTag)); }
+std::uint32_t SurfaceNumber(std::uint32_t handle) { return static_cast<std::uint32_t>(Untag(handle, kSurfaceTag)); }
+
 }  // namespace
+
+void lumarix::polycap::ProcessDetach() {
+  if (Manager* m = g_manager.load()) m->StopSignalThreads();
+  CloseDevice();
+}
 
 extern "C" {
 
@@ -159,6 +172,59 @@ std::int32_t PolycapSystemGetChar(std::int32_t board, std::uint8_t* character) {
   const std::int32_t r = PolycapSystemGetBoardParam(board, SK_BOARD_PARAM_SerialChar, &v);
   if (r == 0) *character = static_cast<std::uint8_t>(v & 0xFF);
   return r;
+}
+
+std::int32_t PolycapChannelCreate(const char* name, const char* designator, std::int32_t source) {
+  Manager* m = g_manager.load();
+  if (!m) return SK_ERROR_DEVICE_NOT_FOUND;
+  const std::int32_t n = m->ChannelCreate(name, designator, static_cast<std::uint32_t>(source));
+  return n < 0 ? n : static_cast<std::int32_t>(kChannelTag | static_cast<std::uint32_t>(n));
+}
+
+std::int32_t PolycapChannelDelete(std::uint32_t channel) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelDelete(ChannelNumber(channel), true) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelNonBlockingDelete(std::uint32_t channel) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelDelete(ChannelNumber(channel), false) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelAddSurface(std::uint32_t channel, std::uint32_t surface) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelAddSurface(ChannelNumber(channel), SurfaceNumber(surface)) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelSetParameterInt(std::uint32_t channel, std::int32_t id, std::int32_t value) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelSetParameterInt(ChannelNumber(channel), id, value) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelSetParameterFloat(std::uint32_t channel, std::int32_t id, float value) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelSetParameterFloat(ChannelNumber(channel), id, value) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelSetParameterString(std::uint32_t channel, std::int32_t id, const char* text) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelSetParameterString(ChannelNumber(channel), id, text) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelGetParameterInt(std::uint32_t channel, std::int32_t id, std::int32_t* value) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelGetParameterInt(ChannelNumber(channel), id, value) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelGetParameterFloat(std::uint32_t channel, std::int32_t id, float* value) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelGetParameterFloat(ChannelNumber(channel), id, value) : SK_ERROR_DEVICE_NOT_FOUND;
+}
+
+std::int32_t PolycapChannelGetParameterString(std::uint32_t channel, std::int32_t id, char* buffer,
+                                              std::int32_t size) {
+  Manager* m = g_manager.load();
+  return m ? m->ChannelGetParameterString(ChannelNumber(channel), id, buffer, size) : SK_ERROR_DEVICE_NOT_FOUND;
 }
 
 }  // extern "C"

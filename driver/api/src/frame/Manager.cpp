@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "channel/Channel.h"
 #include "frame/EventHandler.h"
 
 namespace lumarix::polycap {
@@ -64,6 +65,11 @@ bool Manager::Initialize() {
     handlers_[s] = std::move(h);
   }
   return true;
+}
+
+void Manager::StopSignalThreads() {
+  for (auto& h : handlers_)
+    if (h) h->Stop();
 }
 
 bool Manager::Terminate() {
@@ -147,17 +153,19 @@ bool Manager::SurfaceExists(std::uint32_t number) {
   return surfaces_.count(number) != 0;
 }
 
-void Manager::AddChannel(std::uint32_t number) {
-  std::lock_guard lock(tablesLock_);
-  channels_.insert(number);
-}
-void Manager::RemoveChannel(std::uint32_t number) {
-  std::lock_guard lock(tablesLock_);
-  channels_.erase(number);
-}
 bool Manager::ChannelExists(std::uint32_t number) {
   std::lock_guard lock(tablesLock_);
   return channels_.count(number) != 0;
+}
+void Manager::AddChannel(std::uint32_t number) {
+  auto c = std::make_shared<Channel>(*this, number, 2);
+  std::lock_guard lock(tablesLock_);
+  channels_[number] = std::move(c);
+}
+std::shared_ptr<Channel> Manager::FindChannel(std::uint32_t number) {
+  std::lock_guard lock(tablesLock_);
+  auto it = channels_.find(number);
+  return it == channels_.end() ? nullptr : it->second;
 }
 
 // ---- signals ----

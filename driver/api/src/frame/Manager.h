@@ -32,8 +32,10 @@ constexpr char kSettingSignalWait[] = "PolycapSignalWait";          // 1000
 constexpr char kSettingHandlerLock[] = "PolycapHandlerLock";        // 15000
 constexpr char kSettingThreadStart[] = "PolycapThreadStart";        // 5000
 constexpr char kSettingThreadStop[] = "PolycapThreadStop";          // 5000
+constexpr char kSettingCreateLock[] = "PolycapCreateLock";          // 15000
 
 class EventHandler;
+class Channel;
 
 class Manager {
  public:
@@ -48,6 +50,8 @@ class Manager {
 
   bool Initialize();
   bool Terminate();
+  // Ends the signal threads (their handlers stay); no device control.
+  void StopSignalThreads();
 
   std::int32_t SurfaceCreate(PolycapSurfaceInfo* info);
   std::int32_t SurfaceDelete(std::uint32_t number);
@@ -67,10 +71,22 @@ class Manager {
   std::int32_t SetBoardParam(std::int32_t board, std::int32_t id, std::int32_t value);
 
   // The channel table, read by the event threads under its lock. Channel
-  // creation adds the number the device chose; deletion removes it.
-  void AddChannel(std::uint32_t number);
-  void RemoveChannel(std::uint32_t number);
+  // objects are shared: a lookup keeps its object alive after a delete.
   bool ChannelExists(std::uint32_t number);
+  // Puts a channel object under a number without asking the device (tests
+  // of the event threads).
+  void AddChannel(std::uint32_t number);
+  std::shared_ptr<Channel> FindChannel(std::uint32_t number);
+
+  std::int32_t ChannelCreate(const char* name, const char* designator, std::uint32_t source);
+  std::int32_t ChannelDelete(std::uint32_t number, bool wait);
+  std::int32_t ChannelAddSurface(std::uint32_t number, std::uint32_t surface);
+  std::int32_t ChannelSetParameterInt(std::uint32_t number, std::int32_t id, std::int32_t value);
+  std::int32_t ChannelSetParameterFloat(std::uint32_t number, std::int32_t id, float value);
+  std::int32_t ChannelSetParameterString(std::uint32_t number, std::int32_t id, const char* text);
+  std::int32_t ChannelGetParameterInt(std::uint32_t number, std::int32_t id, std::int32_t* value);
+  std::int32_t ChannelGetParameterFloat(std::uint32_t number, std::int32_t id, float* value);
+  std::int32_t ChannelGetParameterString(std::uint32_t number, std::int32_t id, char* buffer, std::int32_t size);
 
   bool valid() const { return event_ != sys::kNullHandle; }
 
@@ -81,13 +97,18 @@ class Manager {
   };
   std::mutex tablesLock_;
   std::map<std::uint32_t, SurfaceRecord> surfaces_;
-  std::set<std::uint32_t> channels_;
+  std::map<std::uint32_t, std::shared_ptr<Channel>> channels_;
   std::recursive_mutex ioLock_;
   sys::Overlapped overlapped_;
   sys::HANDLE event_ = sys::kNullHandle;
   sys::HANDLE createMutex_ = sys::kNullHandle;
   std::array<std::shared_ptr<EventHandler>, 10> handlers_;
 };
+
+// What unloading the library does: the device handle is closed, and the
+// signal threads of a manager still alive are ended first, so that no
+// thread runs in an unloaded library. The manager itself stays.
+void ProcessDetach();
 
 // Process-wide state.
 extern std::atomic<Manager*> g_manager;

@@ -2,7 +2,9 @@
 #include "SimPolycap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace lumarix::sim {
 
@@ -46,10 +48,33 @@ int SysInfoSlot(std::uint32_t sub, bool* write) {
 }
 }  // namespace
 
+void SimPolycap::Enter() {
+  const int atOnce = ++atOnce_;
+  for (int most = mostAtOnce_.load(); atOnce > most && !mostAtOnce_.compare_exchange_weak(most, atOnce);) {
+  }
+}
+
+bool SimPolycap::CompletesLater(std::uint32_t) {
+  if (!completeLater_.load()) return false;
+  Enter();
+  return true;
+}
+
 bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
                          std::uint32_t outSize, std::uint32_t* returned) {
+  // Counts the controls in progress before the device's own lock, so that
+  // callers that do not serialise their controls show up. One that
+  // completes later was counted when it was issued.
+  if (!completeLater_.load()) Enter();
+  struct Leave {
+    std::atomic<int>& n;
+    ~Leave() { --n; }
+  } leave{atOnce_};
+  if (const std::uint32_t us = delayUs_.load(); us && completeLater_.load())
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
   std::lock_guard lock(m_);
   const auto* bytes = static_cast<const std::uint8_t*>(in);
+  if (log_.size() >= kLogLimit) log_.pop_front();
   log_.push_back({code, std::vector<std::uint8_t>(bytes, bytes + (in ? inSize : 0))});
   if (returned) *returned = 0;
   if (fail_.count(code)) return false;
@@ -162,16 +187,22 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       while (a->channels.count(n)) ++n;
       if (n >= 120) return false;
       a->channels.insert(n);
+      channels_->Created(in[0], n, in[1], in[2]);
       out[3] = 0;
       out[4] = n;
       return true;
     }
     case kChannelDelete: {
       AppSet* a = app();
-      return a && a->channels.erase(in[1]) != 0;
+      // Deleting a channel the set does not hold is accepted.
+      if (!a) return false;
+      if (a->channels.erase(in[1])) channels_->Deleted(in[0], in[1]);
+      return true;
     }
     case kAcquisition:
-      return app() != nullptr;
+      if (!app()) return false;
+      channels_->Acquisition(in[0], in[1] != 0);
+      return true;
     case kMaskSignal: {
       AppSet* a = app();
       if (!a || in[1] >= 10) return false;
@@ -183,7 +214,14 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       if (!app() || in[1] >= boards_.size()) return false;
       SimBoard& b = boards_[in[1]];
       if (in[2] == 1) {
+        // The board keeps its name in its EEPROM too, rewritten with a new
+        // check word; serial number and reserved blocks stay.
         std::memcpy(b.name, in + 4, 16);
+        auto& rom = b.registers.Eeprom();
+        std::uint32_t serial;
+        std::memcpy(&serial, rom.data() + 16, 4);
+        const auto img = EepromImage(serial, b.name, rom.data() + 4, rom.data() + 100);
+        std::copy(img.begin(), img.end(), rom.begin());
         return true;
       }
       bool write = false;
@@ -198,10 +236,14 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
     case kSetBoardParam: {
       if (!app() || in[1] >= boards_.size()) return false;
       SimBoard& b = boards_[in[1]];
-      if (in[2] == 122)
-        b.serialOut.push_back(static_cast<std::uint8_t>(in[3]));
-      else
-        b.params[in[2]] = static_cast<std::int32_t>(in[3]);
+      const auto id = static_cast<std::int32_t>(in[2]), value = static_cast<std::int32_t>(in[3]);
+      if (id == 122) {
+        b.serialOut.push_back(static_cast<std::uint8_t>(value));
+        return true;
+      }
+      if (id == 79 && !b.watchdog.Write(value)) return false;
+      if (IoModules::Covers(id) && !b.io.Set(id, value)) return false;
+      b.params[in[2]] = value;
       return true;
     }
     case kGetBoardParam: {
@@ -214,6 +256,12 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
           out[3] = b.serialIn.front();
           b.serialIn.pop_front();
         }
+      } else if (in[2] == 79) {
+        out[3] = static_cast<std::uint32_t>(b.watchdog.Mode());
+      } else if (IoModules::Covers(static_cast<std::int32_t>(in[2]))) {
+        std::int32_t v = 0;
+        if (!b.io.Get(static_cast<std::int32_t>(in[2]), &v, b.watchdog)) return false;
+        out[3] = static_cast<std::uint32_t>(v);
       } else {
         auto it = b.params.find(in[2]);
         out[3] = it == b.params.end() ? 0u : static_cast<std::uint32_t>(it->second);
@@ -221,8 +269,7 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       return true;
     }
     default:
-      // The channel controls are accepted as sent.
-      return app() != nullptr;
+      return app() != nullptr && channels_->Handle(code, in, out);
   }
 }
 
@@ -233,6 +280,11 @@ void SimPolycap::Notify(AppSet& a, std::uint32_t signal) {
 void SimPolycap::AddBoard(const SimBoard& b) {
   std::lock_guard lock(m_);
   boards_.push_back(b);
+  auto& rom = boards_.back().registers.Eeprom();
+  if (std::all_of(rom.begin(), rom.begin() + kEepromImageSize, [](std::uint8_t v) { return v == 0xFF; })) {
+    const auto img = EepromImage(b.number, b.name);
+    std::copy(img.begin(), img.end(), rom.begin());
+  }
 }
 SimBoard& SimPolycap::Board(std::size_t i) {
   std::lock_guard lock(m_);
@@ -251,7 +303,7 @@ void SimPolycap::FailAfter(std::uint32_t code, int okCount) {
 }
 std::vector<SimPolycap::Logged> SimPolycap::Log() {
   std::lock_guard lock(m_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 std::vector<SimPolycap::Logged> SimPolycap::LogOf(std::uint32_t code) {
   std::lock_guard lock(m_);
@@ -304,7 +356,9 @@ void InstallPolycap(std::shared_ptr<SimPolycap> device) {
     return;
   }
   sys::UnregisterDevice("Polycap");
-  sys::RegisterService("POLYCAP", [device] { return sys::RegisterDevice("Polycap", device); });
+  sys::RegisterService(
+      "POLYCAP", [device] { return sys::RegisterDevice("Polycap", device); },
+      [] { sys::UnregisterDevice("Polycap"); });
 }
 
 }  // namespace lumarix::sim
@@ -327,4 +381,8 @@ std::shared_ptr<SimPolycap> DefaultPolycap() {
 extern "C" int LumarixServiceStart(const char* name) {
   if (!name || std::strcmp(name, "POLYCAP") != 0) return 0;
   return lumarix::sys::RegisterDevice("Polycap", lumarix::sim::DefaultPolycap()) ? 1 : 0;
+}
+
+extern "C" void LumarixServiceStop(const char* name) {
+  if (name && std::strcmp(name, "POLYCAP") == 0) lumarix::sys::UnregisterDevice("Polycap");
 }
