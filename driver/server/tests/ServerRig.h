@@ -80,8 +80,11 @@ struct Rig {
     std::vector<std::uint32_t> d{board, source};
     return Run(slot, 12, d) == 0 ? static_cast<std::int32_t>(d[3]) : -1;
   }
-  std::int32_t AddSurface(std::uint32_t slot, std::uint32_t size = 4096) {
-    std::vector<std::uint32_t> d{1, 0, size, 64};
+  // By default a surface that holds a channel's default image (one field
+  // of 288 lines of 768 bytes), so its DMA program can be built.
+  static constexpr std::uint32_t kPitch = 768, kFrameBytes = kPitch * 288;
+  std::int32_t AddSurface(std::uint32_t slot, std::uint32_t size = kFrameBytes, std::uint32_t pitch = kPitch) {
+    std::vector<std::uint32_t> d{1, 0, size, pitch};
     return Run(slot, 8, d) == 0 ? static_cast<std::int32_t>(d[4]) : -1;
   }
   std::int32_t SetInt(std::uint32_t slot, std::uint32_t channel, std::uint32_t id, std::int32_t v) {

@@ -355,6 +355,10 @@ bool Board::DeleteCommonBuffer(std::uint32_t virt) {
   return Vxd(kReqFreeDma, in, nullptr);
 }
 
+bool Board::WriteCommonBuffer(std::uint32_t virt, std::uint32_t offset, const void* data, std::uint32_t bytes) {
+  return device_->WriteDma(virt, offset, data, bytes);
+}
+
 bool Board::RunBoardCommand(BoardCommand& cmd) {
   bool ok = true;
   if (cmd.flags & 0x08) {

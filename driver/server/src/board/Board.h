@@ -100,6 +100,7 @@ class Board {
   // Returns the virtual token (0 on failure) and the physical address.
   std::uint32_t CreateCommonBuffer(std::uint32_t size, std::uint32_t* physical);
   bool DeleteCommonBuffer(std::uint32_t virt);
+  bool WriteCommonBuffer(std::uint32_t virt, std::uint32_t offset, const void* data, std::uint32_t bytes);
   bool RunBoardCommand(BoardCommand& cmd);
 
   std::recursive_mutex& Lock() { return lock_; }

@@ -1,6 +1,9 @@
 #include "channel/Channel.h"
 
 #include <cstring>
+#include <string>
+
+#include "Bt848RiscBuilder.h"
 
 namespace lumarix::pcserver {
 
@@ -16,18 +19,17 @@ struct Encoded {
   std::uint32_t oeReset = 0;
 };
 
-// Encodes an I/O text (64 lines of 32 characters, 13 positions used).
-Encoded Encode(const char* text, bool config) {
+// Encodes one of the parameter object's I/O texts (64 lines, 13 positions used).
+Encoded Encode(const polycap::CQuentaParamide& params, std::int32_t id, bool config) {
   Encoded out;
   std::uint32_t e = 0;
   for (std::uint32_t k = 0; k < 64 && e < 64; ++k) {
-    const char* line = text + 32 * k;
     bool pulse = false;
     auto& cur = out.entries[e];
     for (std::uint32_t i = 0; i < 13; ++i) {
       const std::uint32_t b = 1u << kIoBits[i];
       cur[0] |= b;
-      const char c = line[i];
+      const char c = params.IoChar(id, static_cast<int>(k), static_cast<int>(i));
       const bool room = e + 1 < 64;
       if (c == '0') {
         cur[2] |= b;
@@ -56,6 +58,15 @@ Encoded Encode(const char* text, bool config) {
   }
   return out;
 }
+
+template <typename T>
+T Take(T& flag) {
+  const T v = flag;
+  flag = T{};
+  return v;
+}
+
+std::int32_t Id(std::uint32_t id) { return static_cast<std::int32_t>(id); }
 
 std::uint16_t ColourCode(std::int32_t f) {
   switch (f) {
@@ -95,7 +106,7 @@ bool Channel::Init(Board* board, std::uint32_t source) {
   }
   source_ = static_cast<std::int32_t>(source);
   sourceLocked_ = true;
-  params_ = MakeChannelParameters(boardType_);
+  params_ = std::make_unique<polycap::CQuentaParamide>(polycap::CQuentaParamide::Variant::Server, boardType_);
   return params_ != nullptr;
 }
 
@@ -130,7 +141,7 @@ void Channel::Shutdown() {
 std::int32_t Channel::GetInt(std::uint32_t id, std::int32_t* value) {
   std::lock_guard lock(lock_);
   switch (id) {
-    case kParamDigitalIoStatus: {
+    case polycap::SK_PARAM_DigitalIoStatus: {
       BoardCommand cmd;
       cmd.flags = 0x08;
       if (!board_ || !SendBoardCommand(cmd)) return kParamFailed;
@@ -140,50 +151,52 @@ std::int32_t Channel::GetInt(std::uint32_t id, std::int32_t* value) {
       *value = v;
       return kParamOk;
     }
-    case kParamChannelState: *value = state_ != kIdle ? 1 : 0; return kParamOk;
-    case kParamChannelSurfaceCount: *value = static_cast<std::int32_t>(clusterCount_); return kParamOk;
-    case kParamChannelTimeCode: *value = static_cast<std::int32_t>(frameCounter_); return kParamOk;
-    default: return params_ && params_->GetInt(id, value) ? kParamOk : kParamMalformed;
+    case polycap::SK_PARAM_ChannelState: *value = state_ != kIdle ? 1 : 0; return kParamOk;
+    case polycap::SK_PARAM_ChannelSurfaceCount: *value = static_cast<std::int32_t>(clusterCount_); return kParamOk;
+    case polycap::SK_PARAM_ChannelTimeCode: *value = static_cast<std::int32_t>(frameCounter_); return kParamOk;
+    default: return params_ && params_->GetPyrameter(Id(id), value) ? kParamOk : kParamMalformed;
   }
 }
 
 std::int32_t Channel::GetFloat(std::uint32_t id, float* value) {
   std::lock_guard lock(lock_);
-  return params_ && params_->GetFloat(id, value) ? kParamOk : kParamMalformed;
+  return params_ && params_->GetPyrameterFloat(Id(id), value) ? kParamOk : kParamMalformed;
 }
 
 std::int32_t Channel::GetString(std::uint32_t id, char out[256]) {
   std::lock_guard lock(lock_);
-  if (id == kParamDigitalIoStatus) {
+  if (id == polycap::SK_PARAM_DigitalIoStatus) {
     BoardCommand cmd;
     cmd.flags = 0x08;
     if (!board_ || !SendBoardCommand(cmd)) return kParamInputsFailed;
     for (std::uint32_t i = 0; i < 13; ++i) out[i] = (cmd.lines >> kIoBits[i] & 1u) ? '1' : '0';
     return kParamOk;
   }
-  return params_ && params_->GetString(id, out, 256) ? kParamOk : kParamMalformed;
+  return params_ && params_->GetPyrameterString(Id(id), out, 256) ? kParamOk : kParamMalformed;
 }
 
 std::int32_t Channel::SetInt(std::uint32_t id, std::int32_t value) {
-  if (id == kParamChannelState) {
+  if (id == polycap::SK_PARAM_ChannelState) {
     if (value == 1) return SetActive() ? kParamOk : kParamFailed;
     if (value == 0) return SetIdle(), kParamOk;
     return kParamMalformed;
   }
   std::lock_guard lock(lock_);
-  if (!params_ || !params_->SetInt(id, value)) return kParamRefused;
+  if (!params_ || !params_->SetPyrameter(Id(id), value)) return kParamRefused;
   return Apply() ? kParamOk : kParamFailed;
 }
 
 std::int32_t Channel::SetFloat(std::uint32_t id, float value) {
   std::lock_guard lock(lock_);
-  if (!params_ || !params_->SetFloat(id, value)) return kParamRefused;
+  if (!params_ || !params_->SetPyrameterFloat(Id(id), value)) return kParamRefused;
   return Apply() ? kParamOk : kParamFailed;
 }
 
 std::int32_t Channel::SetString(std::uint32_t id, const char* text, std::uint32_t size) {
   std::lock_guard lock(lock_);
-  if (!params_ || !params_->SetString(id, text, size)) return kParamRefused;
+  // The command block's text need not be terminated within its size.
+  const std::string terminated(text, ::strnlen(text, size));
+  if (!params_ || !params_->SetPyrameterString(Id(id), terminated.c_str())) return kParamRefused;
   return Apply() ? kParamOk : kParamFailed;
 }
 
@@ -198,13 +211,12 @@ bool Channel::ApplyGrabberCommand(std::uint32_t mask) {
   cmd.flags = mask & 7u;
   std::int32_t v = 0;
   if (mask & 4u) {
-    const char* line = params_->IoText(kParamDigitalIoConfig);
-    params_->GetInt(kParamInitTrigger, &v);
+    params_->GetPyrameter(polycap::SK_PARAM_InitTrigger, &v);
     const auto d = static_cast<std::uint32_t>(v);
     const std::uint32_t f = triggerCondition_;
     for (std::uint32_t i = 0; i < 13; ++i) {
       const std::uint32_t b = 1u << kIoBits[i];
-      const char s = triggerChars_[i], n = line[i];
+      const char s = triggerChars_[i], n = params_->IoChar(polycap::SK_PARAM_DigitalIoConfig, 0, static_cast<int>(i));
       const bool arm = (s == 'T' && n == 'T' && d != f) || (s == 'X' && n == 'T');
       const bool disarm = (s == 'T' && n == 'T' && d != f) || (s == 'T' && n == 'X');
       if (arm && d >= 1 && d <= 5) cmd.arm[d - 1] |= b;
@@ -214,11 +226,11 @@ bool Channel::ApplyGrabberCommand(std::uint32_t mask) {
     triggerCondition_ = d;
   }
   if (mask & 1u) {
-    params_->GetInt(kParamExternalMux, &v);
+    params_->GetPyrameter(polycap::SK_PARAM_ExternalMux, &v);
     cmd.value = static_cast<std::uint32_t>(v);
   }
   if (mask & 2u) {
-    const Encoded e = Encode(params_->IoText(kParamDigitalIoConfig), true);
+    const Encoded e = Encode(*params_, polycap::SK_PARAM_DigitalIoConfig, true);
     cmd.length = e.length;
     cmd.oeSet = e.oeSet;
     cmd.oeReset = e.oeReset;
@@ -230,56 +242,57 @@ bool Channel::ApplyGrabberCommand(std::uint32_t mask) {
 bool Channel::Apply() {
   auto p = [&](std::uint32_t id) {
     std::int32_t v = 0;
-    params_->GetInt(id, &v);
+    params_->GetPyrameter(Id(id), &v);
     return static_cast<std::int64_t>(v);
   };
-  if (const std::uint32_t mask = params_->TakeGrabberMask() & 7u; mask && board_)
+  polycap::CQuentaParamide::Flags& flags = params_->flags;
+  if (const std::uint32_t mask = Take(flags.grabber) & 7u; mask && board_)
     if (!ApplyGrabberCommand(mask)) return false;
-  if (const std::uint32_t online = params_->TakeOnlineMask()) {
+  if (const std::uint32_t online = Take(flags.online)) {
     Video& v = video_;
-    const std::int64_t off = p(kParamVideoOffset);
+    const std::int64_t off = p(polycap::SK_PARAM_VideoOffset);
     v.brightness = static_cast<std::uint16_t>(off >= 0 && off <= 32505 ? off * 127 / 32505
                                                                        : (off * 127 + 0x3F8000) / 0x8000 + 128);
     // Gains scale to nearest, so the unit gain 65536 gives the chip's
     // nominal values (contrast 216, U 254, V 180).
-    v.uSat = static_cast<std::uint16_t>((p(kParamVideoUGain) * 511 + 131845 / 2) / 131845);
-    v.vSat = static_cast<std::uint16_t>((p(kParamVideoVGain) * 511 + 186050 / 2) / 186050);
-    v.contrast = static_cast<std::uint16_t>((p(kParamVideoGain) * 511 + 155038 / 2) / 155038);
-    const std::int64_t hue = p(kParamVideoHue);
+    v.uSat = static_cast<std::uint16_t>((p(polycap::SK_PARAM_VideoUGain) * 511 + 131845 / 2) / 131845);
+    v.vSat = static_cast<std::uint16_t>((p(polycap::SK_PARAM_VideoVGain) * 511 + 186050 / 2) / 186050);
+    v.contrast = static_cast<std::uint16_t>((p(polycap::SK_PARAM_VideoGain) * 511 + 155038 / 2) / 155038);
+    const std::int64_t hue = p(polycap::SK_PARAM_VideoHue);
     v.hue = static_cast<std::uint16_t>(hue > 0 && hue <= 0x5A0000 ? (0x5A0000 - hue) * 127 / 5852364
                                                                   : hue * -127 / 5852364);
-    const std::int64_t yc = p(kParamVerticalYComb);
+    const std::int64_t yc = p(polycap::SK_PARAM_VerticalYComb);
     v.yCombFlag = yc >= 0 && yc <= 3 ? 1 : 0;
     v.yCombTaps = static_cast<std::uint16_t>(yc >= 0 && yc <= 3 ? yc : (yc >= 5 && yc <= 7 ? yc - 4 : 0));
-    v.cComb = p(kParamVerticalCComb) == 0;
-    v.colorTrap = p(kParamColorTrap) == 0;
-    const std::int64_t filter = p(kParamVideoFilter);
+    v.cComb = p(polycap::SK_PARAM_VerticalCComb) == 0;
+    v.colorTrap = p(polycap::SK_PARAM_ColorTrap) == 0;
+    const std::int64_t filter = p(polycap::SK_PARAM_VideoFilter);
     v.lumaOff = filter >= 4 && filter <= 8 ? 0 : 1;
     v.hFilter = filter >= 6 && filter <= 8 ? 1 : 0;
     v.hFilterSel = static_cast<std::uint16_t>(v.hFilter ? filter - 5 : 0);
-    v.cagc = p(kParamCAGC) != 0;
-    v.ckill = p(kParamCKILL) != 0;
-    const std::int64_t coring = p(kParamCoring);
+    v.cagc = p(polycap::SK_PARAM_CAGC) != 0;
+    v.ckill = p(polycap::SK_PARAM_CKILL) != 0;
+    const std::int64_t coring = p(polycap::SK_PARAM_Coring);
     v.coring = static_cast<std::uint16_t>(coring >= 1 && coring <= 3 ? coring : 0);
-    v.gamma = p(kParamGamma) == 0;
-    v.fullRange = p(kParamAcqMinVal) == 0 && p(kParamAcqMaxVal) == 255;
+    v.gamma = p(polycap::SK_PARAM_Gamma) == 0;
+    v.fullRange = p(polycap::SK_PARAM_AcqMinVal) == 0 && p(polycap::SK_PARAM_AcqMaxVal) == 255;
     if (online & 2u) {
-      const Encoded e = Encode(params_->IoText(kParamDigitalIoControl), false);
+      const Encoded e = Encode(*params_, polycap::SK_PARAM_DigitalIoControl, false);
       outputLength_ = e.length;
       std::memcpy(output_, e.entries, sizeof output_);
     }
   }
-  if (params_->TakeOffline()) {
-    standard_ = static_cast<std::uint32_t>(p(kParamStandard));
-    colorCode_ = ColourCode(static_cast<std::int32_t>(p(kParamAcqColFmt)));
+  if (Take(flags.offline)) {
+    standard_ = static_cast<std::uint32_t>(p(polycap::SK_PARAM_Standard));
+    colorCode_ = ColourCode(static_cast<std::int32_t>(p(polycap::SK_PARAM_AcqColFmt)));
     const std::int64_t scaleY = p(62) ? p(62) : 0x10000, scaleX = p(59) ? p(59) : 0x10000;
     std::int64_t h = p(63);
-    if (p(kParamFieldMode) == 1 && p(14) == 0) h *= 2;
+    if (p(polycap::SK_PARAM_FieldMode) == 1 && p(14) == 0) h *= 2;
     vDelay_ = static_cast<std::uint16_t>(p(7) + ((p(64) * scaleY) >> 16));
     vActive_ = static_cast<std::uint16_t>((scaleY * h) >> 16);
     vScale_ = static_cast<std::uint16_t>((512 - (scaleY >> 7)) & 0x1FFF);
     hDelay_ = static_cast<std::uint16_t>(p(61) + p(4) * 65536 / scaleX);
-    hActive_ = static_cast<std::uint16_t>(p(kParamImageSizeX));
+    hActive_ = static_cast<std::uint16_t>(p(polycap::SK_PARAM_ImageSizeX));
     const auto c = static_cast<std::uint32_t>(p(2) ? p(2) : 0x10000), d = static_cast<std::uint32_t>(scaleX);
     const auto hic = static_cast<std::int32_t>(c) >> 16, hid = static_cast<std::int32_t>(d) >> 16;
     const std::uint32_t loc = c & 0xFFFF, lod = d & 0xFFFF;
@@ -288,7 +301,7 @@ bool Channel::Apply() {
                              ((loc * lod) >> 20);
     hScale_ = static_cast<std::uint16_t>(hs);
   }
-  if (params_->TakeChannelOffline()) {
+  if (Take(flags.channelOffline)) {
     for (std::uint32_t i = 0; i < 12; ++i) timing_[i] = static_cast<std::int32_t>(p(149 + i));
     initPause_ = timing_[0];
     repeatPause_ = timing_[4];
@@ -296,7 +309,7 @@ bool Channel::Apply() {
     triggerMode_ = static_cast<std::uint32_t>(timing_[9]);
     policy_ = static_cast<std::uint32_t>(timing_[10]);
   }
-  if (params_->TakeProgram())
+  if (Take(flags.program))
     for (std::uint32_t pos = 0; pos < kMaxSurfaces; ++pos)
       if (cluster_[pos] >= 0 && !CreateProgram(pos)) return false;
   return true;
@@ -311,15 +324,30 @@ std::int32_t Channel::PositionOf(std::uint32_t slot) {
 }
 
 bool Channel::CreateProgram(std::uint32_t position) {
-  // The DMA program of a position lives in its buffer: the first field's
-  // program at its start, the second field's in its second half.
+  // Both field programs go into the position's buffer, the rest of which
+  // is zero.
   Position& pos = positions_[position];
-  if (!pos.virt) return false;
-  std::int32_t fieldMode = 0;
-  params_->GetInt(kParamFieldMode, &fieldMode);
-  pos.program1 = pos.physical;
-  pos.program2 = pos.physical + kDmaBufferBytes / 2;
-  pos.fieldMode = static_cast<std::uint32_t>(fieldMode);
+  if (!pos.virt || pos.pages.empty() || cluster_[position] < 0) return false;
+  const auto param = [&](std::int32_t id) { return static_cast<std::uint32_t>(params_->Value(id)); };
+  std::vector<std::uint32_t> program(kDmaBufferBytes / 4, 0);
+  polycap::CBt848RiscBuilder b(polycap::CBt848RiscBuilder::Variant::Server);
+  b.fieldMode = param(polycap::SK_PARAM_FieldMode);
+  b.width = param(polycap::SK_PARAM_ImageSizeX);
+  b.pitch = pos.pitch;
+  b.firstFieldLines = param(polycap::SK_PARAM_FirstFieldLines);
+  b.secondFieldLines = param(polycap::SK_PARAM_SecondFieldLines);
+  b.flip = param(polycap::SK_PARAM_ImageFlipY);
+  b.colorFormat = param(polycap::SK_PARAM_AcqColFmt);
+  b.pages = pos.pages.data();
+  // The builder takes the index of the last entry, not the entry count.
+  b.lastPage = static_cast<std::uint32_t>(pos.pages.size() - 1);
+  b.program = program.data();
+  b.capacity = static_cast<std::uint32_t>(program.size());
+  if (!b.BuildNewProgram()) return false;
+  if (!board_->WriteCommonBuffer(pos.virt, 0, program.data(), kDmaBufferBytes)) return false;
+  pos.program1 = pos.physical + 4 * b.firstFieldStart;
+  pos.program2 = pos.physical + 4 * b.secondFieldStart;
+  pos.fieldMode = b.fieldMode;
   return true;
 }
 
@@ -343,7 +371,9 @@ bool Channel::ClusterRegisterSurface(std::uint32_t slot) {
   if (free < 0) return false;
   if (clusterType_ != 0 && clusterType_ != s->type) return false;
   Position& pos = positions_[free];
-  pos.pageCount = s->pageCount;
+  pos.pitch = s->pitch;
+  for (std::uint32_t i = 0; i < s->pageCount && i < s->pages.size(); ++i)
+    pos.pages.push_back({s->pages[i].physical, s->pages[i].length});
   pos.virt = board_->CreateCommonBuffer(kDmaBufferBytes, &pos.physical);
   if (!pos.virt) {
     pos = Position{};
@@ -674,6 +704,13 @@ PCS_OBSERVE(Masks, TriggerMasks, triggerMasks_)
 PCS_OBSERVE(Channel::Video, VideoValues, video_)
 PCS_OBSERVE(std::uint32_t, OutputProgramLength, outputLength_)
 #undef PCS_OBSERVE
+
+Channel::Program Channel::ProgramOf(std::uint32_t position) {
+  std::lock_guard lock(lock_);
+  if (position >= kMaxSurfaces) return {};
+  const Position& p = positions_[position];
+  return {p.virt, p.program1, p.program2, p.fieldMode};
+}
 
 Board* Channel::BoardOf() {
   std::lock_guard lock(lock_);

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include "Bt848RiscBuilder.h"
+#include "QuentaParamide.h"
 
 #include "appset/AppSet.h"
 #include "board/Board.h"
-#include "channel/Parameters.h"
 
 namespace lumarix::pcserver {
 
@@ -79,6 +82,12 @@ class Channel {
     std::uint16_t hFilterSel, coring;
   };
   Video VideoValues();
+  // The DMA buffer of a cluster position (its virtual token, 0 when empty)
+  // and the physical addresses of its two field programs.
+  struct Program {
+    std::uint32_t buffer, first, second, fieldMode;
+  };
+  Program ProgramOf(std::uint32_t position);
   // The output program sent with every grab: length word + entries.
   std::uint32_t OutputProgramLength();
 
@@ -102,19 +111,20 @@ class Channel {
   std::uint32_t boardType_ = 0;
   bool sourceLocked_ = false;
   std::int32_t source_ = -1;
-  std::unique_ptr<ChannelParameters> params_;
+  std::unique_ptr<polycap::CQuentaParamide> params_;
   bool alive_ = true;
 
   // Cluster.
   std::uint32_t clusterType_ = 0;
   std::array<std::int32_t, kMaxSurfaces> cluster_;
   struct Position {
+    std::vector<polycap::PageEntry> pages;
     std::uint32_t virt = 0;
     std::uint32_t physical = 0;
     std::uint32_t program1 = 0;
     std::uint32_t program2 = 0;
     std::uint32_t fieldMode = 0;
-    std::uint32_t pageCount = 0;
+    std::uint32_t pitch = 0;
   };
   std::array<Position, kMaxSurfaces> positions_{};
   std::uint32_t clusterCount_ = 0;

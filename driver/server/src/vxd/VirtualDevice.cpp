@@ -244,4 +244,24 @@ std::size_t VirtualDevice::LiveDmaBuffers() {
   return dma_.size();
 }
 
+bool VirtualDevice::WriteDma(std::uint32_t token, std::uint32_t offset, const void* data, std::uint32_t bytes) {
+  std::lock_guard lock(m_);
+  auto it = dma_.find(token);
+  if (it == dma_.end() || offset > it->second.size() || bytes > it->second.size() - offset) return false;
+  std::memcpy(it->second.data() + offset, data, bytes);
+  return true;
+}
+
+std::vector<std::uint32_t> VirtualDevice::ReadDmaWords(std::uint32_t token, std::uint32_t offset,
+                                                       std::uint32_t words) {
+  std::lock_guard lock(m_);
+  std::vector<std::uint32_t> out;
+  auto it = dma_.find(token);
+  const std::uint64_t bytes = std::uint64_t{words} * 4;
+  if (it == dma_.end() || offset > it->second.size() || bytes > it->second.size() - offset) return out;
+  out.resize(words);
+  std::memcpy(out.data(), it->second.data() + offset, bytes);
+  return out;
+}
+
 }  // namespace lumarix::pcserver

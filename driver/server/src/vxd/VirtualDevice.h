@@ -57,6 +57,10 @@ class VirtualDevice {
   std::vector<std::vector<std::uint32_t>> PostedGrabs(std::uint32_t board);
   std::size_t PostedCount(std::uint32_t board);
   std::size_t LiveDmaBuffers();
+  // Copies into / out of a common buffer (what the board's DMA engine would
+  // read); false when the range lies outside the buffer.
+  bool WriteDma(std::uint32_t token, std::uint32_t offset, const void* data, std::uint32_t bytes);
+  std::vector<std::uint32_t> ReadDmaWords(std::uint32_t token, std::uint32_t offset, std::uint32_t words);
   std::size_t Resets(std::uint32_t board);
   std::size_t Flushes(std::uint32_t board);
   std::uint32_t BoardCount() const { return static_cast<std::uint32_t>(boards_.size()); }

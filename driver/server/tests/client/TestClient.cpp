@@ -42,8 +42,10 @@ bool Setup(ServerClient& c, std::uint32_t* channel) {
   *channel = d[3];
   std::uint32_t slot = 0;
   void* mem = nullptr;
-  if (c.RegisterSurface(4096, 64, &slot, &mem) != 0) return false;
-  std::memset(mem, 0x5A, 4096);
+  // Room for the channel's default image: 288 lines of 768 bytes.
+  constexpr std::uint32_t kPitch = 768, kBytes = kPitch * 288;
+  if (c.RegisterSurface(kBytes, kPitch, &slot, &mem) != 0) return false;
+  std::memset(mem, 0x5A, kBytes);
   std::uint32_t add[2] = {*channel, slot};
   return c.Command(14, add, 8, 0) == 0;
 }
