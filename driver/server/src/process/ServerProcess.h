@@ -1,0 +1,31 @@
+// The server process: start, serve until the last client has gone or a
+// close request arrives, tear down.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumarix::pcserver {
+
+// Exit codes of the process.
+enum ExitCode : int {
+  kExitNormal = 0,
+  kExitSignals = -1,        // the close requests could not be routed
+  kExitCloseChannel = -2,   // nor received
+  kExitConnections = -3,    // the connection server did not start
+  kExitCloseEvent = -4,
+  kExitConnectionAlloc = -5,
+  kExitManagerAlloc = -6,
+  kExitAlreadyRunning = -7, // another server serves this socket
+  kExitServerMutex = -9,
+};
+
+// Board types of the simulated device: LUMARIX_PCSERVER_BOARDS, a comma
+// list ("2", "1,4"; empty or "none": no board). One type-2 board by default.
+std::vector<std::uint32_t> ConfiguredBoards();
+
+// Runs the server; returns its exit code. SIGTERM, SIGINT and SIGHUP are
+// the close requests.
+int RunServer(const std::string& socketPath);
+
+}  // namespace lumarix::pcserver
