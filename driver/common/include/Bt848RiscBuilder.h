@@ -51,4 +51,20 @@ class CBt848RiscBuilder {
   Variant variant_;
 };
 
+// The capture chip's colour-format register value for a channel's colour
+// format (the two nibbles select the even and odd field formats).
+inline std::uint16_t ColorFormatRegisterCode(std::int32_t format) {
+  switch (format) {
+    case 0: return 0x66;
+    case 1: return 0x00;
+    case 2: return 0x11;
+    case 3: return 0x22;
+    case 4: return 0x33;
+    case 5: return 0x44;
+    case 7: case 9: case 12: return 0x88;
+    case 8: case 10: case 11: return 0x99;
+    default: return 0x55;
+  }
+}
+
 }  // namespace lumarix::polycap

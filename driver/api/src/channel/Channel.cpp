@@ -16,20 +16,6 @@ void Put16(std::uint8_t* rec, std::size_t offset, std::uint16_t v) { std::memcpy
 std::int32_t Hi(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) >> 16); }
 std::uint32_t Lo(std::int32_t v) { return static_cast<std::uint32_t>(v) & 0xFFFFu; }
 
-std::uint32_t ColorRegisterCode(std::int32_t format) {
-  switch (format) {
-    case 0: return 0x66;
-    case 1: return 0x00;
-    case 2: return 0x11;
-    case 3: return 0x22;
-    case 4: return 0x33;
-    case 5: return 0x44;
-    case 7: case 9: case 12: return 0x88;
-    case 8: case 10: case 11: return 0x99;
-    default: return 0x55;
-  }
-}
-
 void PutSequence(std::uint8_t* rec, std::size_t offset, const IoSequence& s) {
   for (int e = 0; e < kIoLines; ++e) {
     const IoSequenceEntry& en = s.entries[e];
@@ -98,7 +84,7 @@ void BuildOfflineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32
   rec[0] = app;
   rec[1] = channel;
   rec[2] = static_cast<std::uint32_t>(p.Value(SK_PARAM_Standard));
-  rec[3] = ColorRegisterCode(p.Value(SK_PARAM_AcqColFmt));
+  rec[3] = ColorFormatRegisterCode(p.Value(SK_PARAM_AcqColFmt));
   rec[4] = static_cast<std::uint32_t>(p.Value(SK_PARAM_QntTmgOffsetY) +
                                       ((std::int64_t{p.Value(SK_PARAM_ImageOffsetY)} * scaleY) >> 16));
   rec[5] = static_cast<std::uint32_t>((scaleY * h) >> 16);

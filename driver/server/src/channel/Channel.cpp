@@ -68,21 +68,6 @@ T Take(T& flag) {
 
 std::int32_t Id(std::uint32_t id) { return static_cast<std::int32_t>(id); }
 
-std::uint16_t ColourCode(std::int32_t f) {
-  switch (f) {
-    case 0: return 0x66;
-    case 1: return 0x00;
-    case 2: return 0x11;
-    case 3: return 0x22;
-    case 4: return 0x33;
-    case 5: return 0x44;
-    case 6: return 0x55;
-    case 7: case 9: case 12: return 0x88;
-    case 8: case 10: case 11: return 0x99;
-    default: return 0x55;
-  }
-}
-
 }  // namespace
 
 Channel::Channel(std::uint32_t index, AppSet* set) : index_(index), set_(set) {
@@ -284,7 +269,7 @@ bool Channel::Apply() {
   }
   if (Take(flags.offline)) {
     standard_ = static_cast<std::uint32_t>(p(polycap::SK_PARAM_Standard));
-    colorCode_ = ColourCode(static_cast<std::int32_t>(p(polycap::SK_PARAM_AcqColFmt)));
+    colorCode_ = polycap::ColorFormatRegisterCode(static_cast<std::int32_t>(p(polycap::SK_PARAM_AcqColFmt)));
     const std::int64_t scaleY = p(62) ? p(62) : 0x10000, scaleX = p(59) ? p(59) : 0x10000;
     std::int64_t h = p(63);
     if (p(polycap::SK_PARAM_FieldMode) == 1 && p(14) == 0) h *= 2;
