@@ -1,4 +1,4 @@
-// Inspection of rendered packages: anti-aliased discs on a textured ground,
+// Packages checked in rendered images: anti-aliased discs on a textured ground,
 // placed through the model's own frame at a known shift and rotation.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 constexpr float U = FLOAT32_UNDEFINED;
 
-struct Inspection : ::testing::Test {
+struct PackageCheck : ::testing::Test {
   void SetUp() override {
     YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
     YShape::ResetClassState();
@@ -80,7 +80,7 @@ void ExpectAllPassed(YBGA& m) {
   EXPECT_EQ(m.GetNumBallsFound(), m.GetNumBalls());
 }
 
-TEST_F(Inspection, ShiftedAndTurnedPackageIsPlacedAndPasses) {
+TEST_F(PackageCheck, ShiftedAndTurnedPackageIsPlacedAndPasses) {
   Bench b(256, 256, 20);
   b.model.SetBallDiameter(0.6f);
   b.model.AddArray(5, 5, 6, 6, 0, 0, 0);
@@ -114,7 +114,7 @@ TEST_F(Inspection, ShiftedAndTurnedPackageIsPlacedAndPasses) {
   EXPECT_LT(b.model.GetDeviationDiameter(), 0.02f);
 }
 
-TEST_F(Inspection, BallsFarFromTheirPlaceFailTheirChecks) {
+TEST_F(PackageCheck, BallsFarFromTheirPlaceFailTheirChecks) {
   Bench b(256, 256, 20);
   b.model.SetBallDiameter(0.6f);
   b.model.AddArray(5, 5, 5, 5, 0, 0, 0);  // pitch 1.25
@@ -144,7 +144,7 @@ TEST_F(Inspection, BallsFarFromTheirPlaceFailTheirChecks) {
   EXPECT_NEAR(b.model.GetMaximumDiameter(), 0.8, 0.03);  // statistics still kept
 }
 
-TEST_F(Inspection, SecondBlobOnATakenBallIsExtraOrClutterByTheTolerances) {
+TEST_F(PackageCheck, SecondBlobOnATakenBallIsExtraOrClutterByTheTolerances) {
   struct Case {
     float diameterTolerance;
     unsigned extra, clutter;
@@ -180,7 +180,7 @@ TEST_F(Inspection, SecondBlobOnATakenBallIsExtraOrClutterByTheTolerances) {
   }
 }
 
-TEST_F(Inspection, BallsWiderThanTheDefaultFieldAreMeasured) {
+TEST_F(PackageCheck, BallsWiderThanTheDefaultFieldAreMeasured) {
   for (float outer : {2.0f, 1.5f}) {
     SCOPED_TRACE(outer);
     Bench b(320, 320, 30);  // balls of 30 pixels
@@ -196,7 +196,7 @@ TEST_F(Inspection, BallsWiderThanTheDefaultFieldAreMeasured) {
   }
 }
 
-TEST_F(Inspection, AutomaticWorldCalibration) {
+TEST_F(PackageCheck, AutomaticWorldCalibration) {
   Bench b(240, 240, 20);
   b.model.SetBallDiameter(0.5f);
   b.model.AddArray(4, 4, 5, 5, 0, 0, 0);
@@ -217,7 +217,7 @@ TEST_F(Inspection, AutomaticWorldCalibration) {
   EXPECT_EQ(b.model.GetAutoCalibrateWorld(), 0);
   EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_CLUTTER_DIAGNOSTIC | BGA_MISSING_DIAGNOSTIC});
   EXPECT_NEAR(b.world.GetScale(), 20, 0.2);
-  // Calibrated, the package inspects cleanly.
+  // Calibrated, the package passes every check.
   b.model.Inspect(&b.img, nullptr);
   ExpectAllPassed(b.model);
 
@@ -231,7 +231,7 @@ TEST_F(Inspection, AutomaticWorldCalibration) {
   EXPECT_FLOAT_EQ(b.world.WorldToSensor(YPoint(1, 0)).x, 119.5f + 18);
 }
 
-TEST_F(Inspection, BatchStatisticsAndBallsCalibration) {
+TEST_F(PackageCheck, BatchStatisticsAndBallsCalibration) {
   Bench b(200, 200, 20);
   b.model.SetBallDiameter(0.6f);
   b.model.AddArray(3, 3, 3, 3, 0, 0, 0);
@@ -283,7 +283,7 @@ TEST_F(Inspection, BatchStatisticsAndBallsCalibration) {
   EXPECT_FLOAT_EQ(b.model.GetBall(1, 1)->GetDiameterCorrection(), 1.0f);
 }
 
-TEST_F(Inspection, MissingBallGateAndComponentSummaries) {
+TEST_F(PackageCheck, MissingBallGateAndComponentSummaries) {
   // Three components 6 units apart; saving and loading makes the arranged
   // centres nominal. Only the middle package is in the image (so the blobs'
   // mean is the model's), its four balls of diameters 0.70 to 0.76.
@@ -329,7 +329,7 @@ TEST_F(Inspection, MissingBallGateAndComponentSummaries) {
   EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_MISSING_DIAGNOSTIC | BGA_DIAMETER_DIAGNOSTIC});
 }
 
-TEST_F(Inspection, RegionsOfOneImage) {
+TEST_F(PackageCheck, RegionsOfOneImage) {
   Bench b(300, 260, 20);
   b.model.SetBallDiameter(0.5f);
   b.model.AddArray(6, 4, 4, 3, 0, 0, 0);
@@ -353,7 +353,7 @@ TEST_F(Inspection, RegionsOfOneImage) {
   EXPECT_EQ(b.model.GetCandidates().GetNumElements(), b.model.GetNumBalls());
 }
 
-TEST_F(Inspection, BallsOnOneLineKeepTheCoarsePlacement) {
+TEST_F(PackageCheck, BallsOnOneLineKeepTheCoarsePlacement) {
   // Found balls on one line fix no affine placement: the fit reports 1050,
   // the coarse placement stands and offsets and pitches are not graded.
   Bench b(240, 120, 20);
@@ -372,7 +372,7 @@ TEST_F(Inspection, BallsOnOneLineKeepTheCoarsePlacement) {
   EXPECT_NEAR(b.model.GetAverageDiameter(), 0.5, 0.02);
 }
 
-TEST_F(Inspection, CandidatesOutsideTheComponentGridAreGradedAndMatchingGoesOn) {
+TEST_F(PackageCheck, CandidatesOutsideTheComponentGridAreGradedAndMatchingGoesOn) {
   // Two components 6 units apart (nominal after a save and load), and two
   // ball-like blobs 12 units left and right of the centre: outside the
   // component grid. They come between the two rows of balls in blob order.
@@ -396,7 +396,7 @@ TEST_F(Inspection, CandidatesOutsideTheComponentGridAreGradedAndMatchingGoesOn) 
   EXPECT_EQ(b.model.GetDiagnostics(), unsigned{BGA_EXTRA_DIAGNOSTIC});
 }
 
-TEST_F(Inspection, StaggeredArraysGradeTheDiagonalPitch) {
+TEST_F(PackageCheck, StaggeredArraysGradeTheDiagonalPitch) {
   // A staggered 5 x 5 array of pitch 1: neighbours are diagonal, sqrt(2) apart.
   Bench b(200, 200, 20);
   b.model.SetBallDiameter(0.5f);

@@ -1,4 +1,4 @@
-// End to end: a text rendered with a real font is learnt, then inspected in
+// End to end: a text rendered with a real font is learnt, then verified in
 // moved, damaged and faded samples; the template file carries a learnt model
 // to a new one.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ Learnt& Model() {
   return model;
 }
 
-TEST(VerifierInspect, LearnsEveryCharacterOfTheText) {
+TEST(VerifierEndToEnd, LearnsEveryCharacterOfTheText) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok) << "fonts-dejavu-core and FreeType are needed";
   ASSERT_EQ(m.ocv.GetNumTexts(), 1u);
@@ -62,7 +62,7 @@ TEST(VerifierInspect, LearnsEveryCharacterOfTheText) {
   EXPECT_EQ(m.ocv.GetStatisticsCount(), 0u);
 }
 
-TEST(VerifierInspect, FindsTheTextMovedAndPassesIt) {
+TEST(VerifierEndToEnd, FindsTheTextMovedAndPassesIt) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok);
   YImageBW8 sample;
@@ -81,7 +81,7 @@ TEST(VerifierInspect, FindsTheTextMovedAndPassesIt) {
   }
 }
 
-TEST(VerifierInspect, HalfAnErasedCharacterIsReportedForItAndItsText) {
+TEST(VerifierEndToEnd, HalfAnErasedCharacterIsReportedForItAndItsText) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok);
   YImageBW8 sample;
@@ -104,7 +104,7 @@ TEST(VerifierInspect, HalfAnErasedCharacterIsReportedForItAndItsText) {
   EXPECT_NE(m.ocv.GetDiagnostics(), 0u);
 }
 
-TEST(VerifierInspect, CompressedContrastSetsTheContrastBit) {
+TEST(VerifierEndToEnd, CompressedContrastSetsTheContrastBit) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok);
   YImageBW8 sample;
@@ -119,7 +119,7 @@ TEST(VerifierInspect, CompressedContrastSetsTheContrastBit) {
   EXPECT_LT(m.ocv.GetSampleContrast(), m.ocv.GetTemplateContrast() - m.ocv.GetContrastTolerance());
 }
 
-TEST(VerifierInspect, AWindowOutsideTheSampleFindsNothingAndReadsNothingOutside) {
+TEST(VerifierEndToEnd, AWindowOutsideTheSampleFindsNothingAndReadsNothingOutside) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok);
   YImageBW8 small(40, 30);
@@ -130,7 +130,7 @@ TEST(VerifierInspect, AWindowOutsideTheSampleFindsNothingAndReadsNothingOutside)
   EXPECT_NE(m.ocv.m_Texts[0].m_un32Diagnostics & OCV_DIAGNOSTIC_TEXT_NOT_FOUND, 0u);
 }
 
-TEST(VerifierInspect, SavedModelLoadsIntoANewModelAndInspectsTheSame) {
+TEST(VerifierEndToEnd, SavedModelLoadsIntoANewModelAndVerifiesTheSame) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok);
   testsupport::TempFile file(".ocv");
@@ -171,7 +171,7 @@ TEST(VerifierInspect, SavedModelLoadsIntoANewModelAndInspectsTheSame) {
   }
 }
 
-TEST(VerifierInspect, StatisticsOfGoodSamplesGiveRanges) {
+TEST(VerifierEndToEnd, StatisticsOfGoodSamplesGiveRanges) {
   Learnt& m = Model();
   ASSERT_TRUE(m.ok);
   m.ocv.ClearStatistics();
@@ -200,7 +200,7 @@ TEST(VerifierInspect, StatisticsOfGoodSamplesGiveRanges) {
   m.ocv.ClearStatistics();
 }
 
-TEST(VerifierInspect, DefaultTolerancesFollowTheQualityIndicators) {
+TEST(VerifierEndToEnd, DefaultTolerancesFollowTheQualityIndicators) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   m.ocv.SetUsedQualityIndicators(OCV_QUALITY_LOCATION);
@@ -222,7 +222,7 @@ TEST(VerifierInspect, DefaultTolerancesFollowTheQualityIndicators) {
   EXPECT_EQ(m.ocv.GetDiagnostics() & ~0x3u, 0u);
 }
 
-TEST(VerifierInspect, QualityRangesFromTwoEqualSamples) {
+TEST(VerifierEndToEnd, QualityRangesFromTwoEqualSamples) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   YImageBW8 sample;
@@ -244,7 +244,7 @@ TEST(VerifierInspect, QualityRangesFromTwoEqualSamples) {
   EXPECT_EQ(t.m_Chars[0].m_f32ShiftXTolerance, 0.0f);
 }
 
-TEST(VerifierInspect, ShiftTolerancesOpenToTheFreeRoom) {
+TEST(VerifierEndToEnd, ShiftTolerancesOpenToTheFreeRoom) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   const YOCVText& t = m.ocv.m_Texts[0];
@@ -257,7 +257,7 @@ TEST(VerifierInspect, ShiftTolerancesOpenToTheFreeRoom) {
   EXPECT_EQ(t.m_f32ShiftYTolerance, 0.0f);
 }
 
-TEST(VerifierInspect, AWindowWhollyOutsideTheSampleIsReported) {
+TEST(VerifierEndToEnd, AWindowWhollyOutsideTheSampleIsReported) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   m.ocv.m_Texts[0].m_f32ShiftXBias = 5000;
@@ -268,7 +268,7 @@ TEST(VerifierInspect, AWindowWhollyOutsideTheSampleIsReported) {
   EXPECT_NE(m.ocv.m_Texts[0].m_un32Diagnostics & OCV_DIAGNOSTIC_TEXT_NOT_FOUND, 0u);
 }
 
-TEST(VerifierInspect, RatingAgainAfterNewTolerancesNeedsNoSample) {
+TEST(VerifierEndToEnd, RatingAgainAfterNewTolerancesNeedsNoSample) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   YImageBW8 sample;
@@ -295,7 +295,7 @@ TEST(VerifierInspect, RatingAgainAfterNewTolerancesNeedsNoSample) {
   EXPECT_EQ(m.ocv.GetDiagnostics(), 0u);
 }
 
-TEST(VerifierInspect, LearningAndInspectionNeedTheirInputs) {
+TEST(VerifierEndToEnd, LearningAndVerifyingNeedTheirInputs) {
   YOCV m;
   YImageBW8 img(20, 20);
   m.Learn(&img);
@@ -308,7 +308,7 @@ TEST(VerifierInspect, LearningAndInspectionNeedTheirInputs) {
   m.SetTemplateImage(&img);
   m.Learn(&img);
   EXPECT_EQ(YGetError(), 3017);
-  // A learnt model without texts inspects to nothing.
+  // A learnt model without texts verifies nothing.
   coded.SetThresholdMode(OBJ_SINGLE_THRESHOLD);
   m.Learn(&img);
   EXPECT_EQ(YGetError(), 0);
@@ -317,7 +317,7 @@ TEST(VerifierInspect, LearningAndInspectionNeedTheirInputs) {
   EXPECT_EQ(m.GetDiagnostics(), 0u);
 }
 
-TEST(VerifierInspect, AccurateTextScoresSumTheCharactersWhenNotReduced) {
+TEST(VerifierEndToEnd, AccurateTextScoresSumTheCharactersWhenNotReduced) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   YImageBW8 sample;
@@ -338,7 +338,7 @@ TEST(VerifierInspect, AccurateTextScoresSumTheCharactersWhenNotReduced) {
   EXPECT_NE(t.m_f32SampleLocationScore, sum);
 }
 
-TEST(VerifierInspect, LearningOnlyUnselectedTextsMovesNothingElse) {
+TEST(VerifierEndToEnd, LearningOnlyUnselectedTextsMovesNothingElse) {
   Learnt m;
   ASSERT_TRUE(m.ok);
   YOCVText& t = m.ocv.m_Texts[0];

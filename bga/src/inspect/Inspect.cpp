@@ -1,4 +1,4 @@
-// Inspection: BeginInspect resets the results, InspectImage measures the
+// Checking a package: BeginInspect resets the results, InspectImage measures the
 // plausible blobs of an image as ball candidates, EndInspect matches them
 // with the balls, places the model on them, grades every ball and carries
 // out a requested automatic calibration.

@@ -1,4 +1,4 @@
-// Results of an inspection: counts, package summaries over the components'
+// Results of a package check: counts, package summaries over the components'
 // statistics, and the balls' batch statistics.
 #include <cmath>
 

@@ -1,4 +1,4 @@
-// Inspection: every text located in the sample, the sample contrast, the
+// Verifying a sample: every text located in it, the sample contrast, the
 // characters placed, texts and characters rated and the diagnostics set.
 #include <algorithm>
 #include <cmath>
