@@ -2,6 +2,7 @@
 // at measured points, sample segments as lines or bands, handle circles.
 #pragma once
 #include <cstdlib>
+#include <vector>
 
 #include "YGauge.h"
 #include "core/Numeric.h"
@@ -18,6 +19,16 @@ inline void CrossAt(HDC hdc, int x, int y) {
   LineTo(hdc, x + 5, y);
   MoveToEx(hdc, x, y - 4, nullptr);
   LineTo(hdc, x, y + 5);
+}
+
+// A cross at every valid sample (points of `frame`'s coordinates).
+inline void CrossesAtSamples(HDC hdc, YShape* frame, const std::vector<YSampledPoint>& samples) {
+  for (const YSampledPoint& p : samples) {
+    if (!p.valid) continue;
+    int x, y;
+    frame->LocalToDisplay(p.point, x, y);
+    CrossAt(hdc, x, y);
+  }
 }
 
 // A handle circle of radius 4 around a display point.

@@ -30,4 +30,23 @@ inline bool DetectSample(YROI<unsigned char>* roi, YShape* frame, YTransition& t
   return true;
 }
 
+// Samples the four edges of a rectangle or wedge gauge in turn into
+// `samples` (edge 0 first): `count(edge)` probes along each edge, probe i
+// from `segment(edge, i, n, org, end)`, detected with that edge's
+// transition. Returns how many were found.
+template <class Count, class Segment>
+unsigned DetectFourEdges(YROI<unsigned char>* roi, YShape* frame, YTransition* transitions,
+                         std::vector<YSampledPoint>& samples, Count count, Segment segment) {
+  unsigned valid = 0, k = 0;
+  for (int edge = 0; edge < 4; ++edge) {
+    const unsigned n = count(edge);
+    for (unsigned i = 0; i < n; ++i, ++k) {
+      YPoint org, end;
+      segment(edge, i, n, org, end);
+      if (DetectSample(roi, frame, transitions[edge], org, end, samples[k])) ++valid;
+    }
+  }
+  return valid;
+}
+
 }  // namespace lumarix::shapes

@@ -469,12 +469,7 @@ void YLineMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
       DrawSegment(hdc, m_Transition, x0, y0, x1, y1);
     }
   } else if (mode == INS_DRAW_SAMPLED_POINTS) {
-    for (const YSampledPoint& p : LineSamples()) {
-      if (!p.valid) continue;
-      int x, y;
-      frame->LocalToDisplay(p.point, x, y);
-      CrossAt(hdc, x, y);
-    }
+    CrossesAtSamples(hdc, frame, LineSamples());
   }
   YShape::Draw(hdc, mode, recursive);
 }
@@ -694,12 +689,7 @@ void YCircleMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
       DrawSegment(hdc, m_Transition, x0, y0, x1, y1);
     }
   } else if (mode == INS_DRAW_SAMPLED_POINTS) {
-    for (const YSampledPoint& p : CircleSamples()) {
-      if (!p.valid) continue;
-      int x, y;
-      frame->LocalToDisplay(p.point, x, y);
-      CrossAt(hdc, x, y);
-    }
+    CrossesAtSamples(hdc, frame, CircleSamples());
   }
   YShape::Draw(hdc, mode, recursive);
 }

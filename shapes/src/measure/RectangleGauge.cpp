@@ -87,18 +87,9 @@ void YRectangleMeasure::Measure(YROI<unsigned char>* roi) {
   ValidateWorld();
   std::vector<YSampledPoint>& samples = RectangleSamples();
   samples.assign(GetNumSamples(), YSampledPoint{});
-  m_un32Valid = 0;
-  YShape* frame = Frame();
-  unsigned k = 0;
-  for (int side = 0; side < 4; ++side) {
-    const unsigned n = SideSamples(side);
-    YTransition& tr = m_Transition[side];
-    for (unsigned i = 0; i < n; ++i, ++k) {
-      YPoint org, end;
-      SampleSegment(side, i, n, org, end);
-      if (DetectSample(roi, frame, tr, org, end, samples[k])) ++m_un32Valid;
-    }
-  }
+  m_un32Valid = DetectFourEdges(
+      roi, Frame(), m_Transition, samples, [this](int e) { return SideSamples(e); },
+      [this](int e, unsigned i, unsigned n, YPoint& org, YPoint& end) { SampleSegment(e, i, n, org, end); });
   FitRectangle();
 }
 
@@ -259,13 +250,7 @@ void YRectangleMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
       }
     }
   } else if (mode == INS_DRAW_SAMPLED_POINTS) {
-    for (const YSampledPoint& p : RectangleSamples()) {
-      if (!p.valid) continue;
-      int x, y;
-      frame->LocalToDisplay(p.point, x, y);
-      MoveToEx(hdc, x - 4, y, nullptr), LineTo(hdc, x + 5, y);
-      MoveToEx(hdc, x, y - 4, nullptr), LineTo(hdc, x, y + 5);
-    }
+    CrossesAtSamples(hdc, frame, RectangleSamples());
   }
   YShape::Draw(hdc, mode, recursive);
 }

@@ -107,18 +107,9 @@ void YWedgeMeasure::Measure(YROI<unsigned char>* roi) {
   ValidateWorld();
   std::vector<YSampledPoint>& samples = WedgeSamples();
   samples.assign(GetNumSamples(), YSampledPoint{});
-  m_un32Valid = 0;
-  YShape* frame = Frame();
-  unsigned k = 0;
-  for (int edge = 0; edge < 4; ++edge) {
-    const unsigned n = EdgeSamples(edge);
-    YTransition& tr = m_Transition[edge];
-    for (unsigned i = 0; i < n; ++i, ++k) {
-      YPoint org, end;
-      SampleSegment(edge, i, n, org, end);
-      if (DetectSample(roi, frame, tr, org, end, samples[k])) ++m_un32Valid;
-    }
-  }
+  m_un32Valid = DetectFourEdges(
+      roi, Frame(), m_Transition, samples, [this](int e) { return EdgeSamples(e); },
+      [this](int e, unsigned i, unsigned n, YPoint& org, YPoint& end) { SampleSegment(e, i, n, org, end); });
   FitWedge();
 }
 
@@ -231,12 +222,7 @@ void YWedgeMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
       }
     }
   } else if (mode == INS_DRAW_SAMPLED_POINTS) {
-    for (const YSampledPoint& p : WedgeSamples()) {
-      if (!p.valid) continue;
-      int x, y;
-      frame->LocalToDisplay(p.point, x, y);
-      CrossAt(hdc, x, y);
-    }
+    CrossesAtSamples(hdc, frame, WedgeSamples());
   }
   YShape::Draw(hdc, mode, recursive);
 }
