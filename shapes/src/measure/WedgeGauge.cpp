@@ -26,8 +26,6 @@ std::vector<YSampledPoint>& WedgeSamples() {
 // Edge bits in the order a, r, A, R.
 constexpr unsigned kBit[4] = {MSR_EDGE_a, MSR_EDGE_r, MSR_EDGE_A, MSR_EDGE_R};
 
-YPoint Dir(float a) { return YPoint(std::cos(a), std::sin(a)); }
-
 }  // namespace
 
 YWedgeMeasure::YWedgeMeasure() : YWedgeShape(0, 0, 1, 0, 0, 1) {}

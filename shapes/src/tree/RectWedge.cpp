@@ -26,27 +26,6 @@ LabelFormat& WedgeFormat() {
 
 namespace {
 
-unsigned Signature(unsigned char code) {
-  const YObjectFileHeader h = YObjectFileHeader::Make(code, 1);
-  return YGetU32(h.bytes);
-}
-
-YPoint Dir(float a) { return YPoint(std::cos(a), std::sin(a)); }
-
-float WrapOnce(float a) {
-  if (a < 0) return a + kTwoPi;
-  if (a > kTwoPi) return a - kTwoPi;
-  return a;
-}
-
-void SetFormatOf(LabelFormat& f, const char* format, int values, const char* trace) {
-  if (!format) return;
-  if (!f.Set(format, values)) {
-    YSetError(1011);
-    YTraceError(trace);
-  }
-}
-
 // A daughter's frame at c: its own angle and scale when it may turn or
 // resize, else those that cancel the mother's.
 void Place(YShape* d, YPoint c, float angleUnits, float scale) {

@@ -1,5 +1,8 @@
 // Class-wide state of the shape classes shared between their sources.
 #pragma once
+#include <cmath>
+
+#include "YShape.h"
 #include "tree/Label.h"
 
 namespace lumarix::shapes {
@@ -18,5 +21,19 @@ int DisplayFloor(double v);
 inline constexpr float kPi = 3.1415927f;
 inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kHalfPi = 1.5707964f;
+
+// The unit vector at angle a (radians).
+inline YPoint Dir(float a) { return YPoint(std::cos(a), std::sin(a)); }
+// a wrapped once into [0, 2 pi].
+inline float WrapOnce(float a) {
+  if (a < 0) return a + kTwoPi;
+  if (a > kTwoPi) return a - kTwoPi;
+  return a;
+}
+// The file signature of a shape class's type code (version 1 header).
+unsigned Signature(unsigned char code);
+// Sets a class-wide label format; a format that does not take `values`
+// values gives 1011, traced with `trace`. A null format changes nothing.
+void SetFormatOf(LabelFormat& f, const char* format, int values, const char* trace);
 
 }  // namespace lumarix::shapes

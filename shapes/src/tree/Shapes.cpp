@@ -31,22 +31,9 @@ void ResetLabelFormats() {
   RectangleFormat().Reset(), WedgeFormat().Reset();
 }
 
-}  // namespace lumarix::shapes
-
-namespace {
-
 unsigned Signature(unsigned char code) {
   const YObjectFileHeader h = YObjectFileHeader::Make(code, 1);
   return YGetU32(h.bytes);
-}
-
-YPoint Dir(float a) { return YPoint(std::cos(a), std::sin(a)); }
-
-// Wrapped once into [0, 2 pi].
-float WrapOnce(float a) {
-  if (a < 0) return a + kTwoPi;
-  if (a > kTwoPi) return a - kTwoPi;
-  return a;
 }
 
 void SetFormatOf(LabelFormat& f, const char* format, int values, const char* trace) {
@@ -56,6 +43,10 @@ void SetFormatOf(LabelFormat& f, const char* format, int values, const char* tra
     YTraceError(trace);
   }
 }
+
+}  // namespace lumarix::shapes
+
+namespace {
 
 void Cross(HDC hdc, int x, int y, int before, int after) {
   MoveToEx(hdc, x - before, y, nullptr);
