@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   std::string dumpDir, path;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::printf("usage: lmxvb [--dump-images <dir>] <script.bas>\n");
+      return 0;
+    }
     if (a == "--dump-images" && i + 1 < argc) {
       dumpDir = argv[++i];
     } else if (!a.empty() && a[0] == '-') {

@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
   bool unregister = false;
   const char* module = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::printf("usage: lmx-regsvr [-u] <module.so>\n");
+      return 0;
+    }
     if (std::strcmp(argv[i], "-u") == 0) unregister = true;
     else module = argv[i];
   }

@@ -259,7 +259,7 @@ AviFrameDecoder* AviStreamGetFrameOpen(AviStream* stream, const BitmapInfoHeader
   std::uint32_t entries = 0;
   if (fields) entries = 3;
   else if (bits <= 8) entries = bih.biClrUsed == 0 || bih.biClrUsed > (1u << bits) ? (1u << bits) : bih.biClrUsed;
-  else entries = std::min<std::uint32_t>(bih.biClrUsed, 256);
+  else entries = bih.biClrUsed < 256 ? bih.biClrUsed : 256;  // by value: the header is packed
   const bool extra = h.info.fccHandler == kFourccDib && entries <= 256;
   auto* d = new AviFrameDecoder;
   d->stream = stream;

@@ -517,7 +517,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, void* 
   const std::int64_t band = std::min<std::int64_t>(lines, outHeight - first);  // scans the buffer holds
   const std::int64_t last = std::min<std::int64_t>(first + band, r.height) - 1;
   if (band <= 0 || last < first) return 0;
-  const int n = std::min<int>(h.biWidth, r.width);
+  // Packed fields are read by value: the header may sit at any address.
+  const int width = h.biWidth;
+  const int n = std::min(width, r.width);
   auto* out = static_cast<std::uint8_t*>(bits);
   // 8-bit output carries a colour table: the bitmap's own for an 8-bit
   // bitmap (indices copied), otherwise a grey ramp with each pixel's

@@ -493,6 +493,33 @@ TEST(GdiDib, GetDIBitsConvertsBetweenGreyAndColour) {
   DeleteObject(g);
 }
 
+TEST(GdiDib, HeaderAtAnOddAddress) {
+  // A packed header is legal at any address; reading and describing a
+  // bitmap through one must not touch its fields as aligned integers.
+  constexpr int w = 5, h = 3;
+  Info grey = GreyInfo(w, -h, 8);
+  void* bits = nullptr;
+  HBITMAP g = CreateDIBSection(nullptr, grey.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(g, nullptr);
+  for (int i = 0; i < 8 * h; ++i) static_cast<std::uint8_t*>(bits)[i] = static_cast<std::uint8_t>(i);
+  for (int bpp : {8, 24}) {
+    std::vector<std::uint8_t> storage(1 + sizeof(Info));
+    Info wanted = GreyInfo(w, -h, bpp);
+    std::memcpy(storage.data() + 1, &wanted, sizeof wanted);
+    auto* odd = reinterpret_cast<BITMAPINFO*>(storage.data() + 1);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(16 * h), 0);
+    EXPECT_EQ(GetDIBits(nullptr, g, 0, h, out.data(), odd, DIB_RGB_COLORS), h) << bpp;
+    const int stride = bpp == 8 ? 8 : 16;
+    EXPECT_EQ(out[static_cast<std::size_t>(stride + (bpp / 8) * 2)], 10) << bpp;  // row 1, column 2
+    std::memset(storage.data() + 1 + 4, 0, sizeof(BITMAPINFOHEADER) - 4);
+    EXPECT_EQ(GetDIBits(nullptr, g, 0, h, nullptr, odd, DIB_RGB_COLORS), h) << bpp;
+    std::int32_t width = 0;
+    std::memcpy(&width, storage.data() + 1 + 4, sizeof width);
+    EXPECT_EQ(width, w) << bpp;
+  }
+  DeleteObject(g);
+}
+
 TEST(GdiDib, DibSectionRefusesUnsupportedRequests) {
   Info info = GreyInfo(4, 4, 16);
   void* bits = reinterpret_cast<void*>(1);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "PolycapIds.h"  // channel parameter ids and signal numbers
+
 extern "C" {
 
 enum {

@@ -9,72 +9,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "PolycapIds.h"
+
 namespace lumarix::polycap {
 
-enum : std::int32_t {
-  SK_PARAM_QntTmgScaleX = 2,
-  SK_PARAM_QntTmgSizeX = 3,
-  SK_PARAM_QntTmgOffsetX = 4,
-  SK_PARAM_QntTmgScaleY = 5,
-  SK_PARAM_QntTmgSizeY = 6,
-  SK_PARAM_QntTmgOffsetY = 7,
-  SK_PARAM_Standard = 13,
-  SK_PARAM_Reserved14 = 14,
-  SK_PARAM_Sampling = 15,
-  SK_PARAM_FieldMode = 18,
-  SK_PARAM_FirstFieldLines = 32,
-  SK_PARAM_SecondFieldLines = 34,
-  SK_PARAM_LinePeriod = 36,
-  SK_PARAM_PixelClock = 37,
-  SK_PARAM_PixelPeriod = 40,
-  SK_PARAM_LinesPerFrame = 43,
-  SK_PARAM_LinePixels = 44,
-  SK_PARAM_ImageScaleX = 59,
-  SK_PARAM_ImageSizeX = 60,
-  SK_PARAM_ImageOffsetX = 61,
-  SK_PARAM_ImageScaleY = 62,
-  SK_PARAM_ImageSizeY = 63,
-  SK_PARAM_ImageOffsetY = 64,
-  SK_PARAM_ImageFlipY = 66,
-  SK_PARAM_ExternalMux = 75,
-  SK_PARAM_DigitalIoControl = 76,
-  SK_PARAM_DigitalIoConfig = 77,
-  SK_PARAM_DigitalIoStatus = 78,
-  SK_PARAM_HueRegister = 119,
-  SK_PARAM_Reserved120 = 120,
-  SK_PARAM_ColorTrap = 138,
-  SK_PARAM_VideoFilter = 139,
-  SK_PARAM_Coring = 140,
-  SK_PARAM_VideoGain = 141,
-  SK_PARAM_VideoOffset = 142,
-  SK_PARAM_VideoUGain = 143,
-  SK_PARAM_VideoVGain = 144,
-  SK_PARAM_VideoHue = 145,
-  SK_PARAM_AcqColFmt = 146,
-  SK_PARAM_AcqMinVal = 147,
-  SK_PARAM_AcqMaxVal = 148,
-  SK_PARAM_InitPause = 149,
-  SK_PARAM_InitTrigger = 150,
-  SK_PARAM_InitGrabSync = 151,
-  SK_PARAM_InitGrabDelay = 152,
-  SK_PARAM_RepeatPause = 153,
-  SK_PARAM_RepeatTrigger = 154,
-  SK_PARAM_RepeatGrabSync = 155,
-  SK_PARAM_RepeatGrabDelay = 156,
-  SK_PARAM_RepeatGrabCount = 157,
-  SK_PARAM_TriggerMode = 158,
-  SK_PARAM_TriggerMask = 159,
-  SK_PARAM_AssemblerMask = 160,
-  SK_PARAM_Reserved161 = 161,
-  SK_PARAM_ChannelState = 163,
-  SK_PARAM_ChannelSurfaceCount = 164,
-  SK_PARAM_ChannelTimeCode = 165,
-  SK_PARAM_VerticalYComb = 166,
-  SK_PARAM_VerticalCComb = 167,
-  SK_PARAM_CAGC = 168,
-  SK_PARAM_CKILL = 169,
-  SK_PARAM_Gamma = 170,
-};
+// The channel parameter ids are the interface library's (PolycapIds.h).
+using enum PolycapParam;
 
 constexpr int kParamIds = 171;
 constexpr int kIoLines = 64;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "PolycapServerProtocol.h"  // command numbers and data layouts
+
 namespace lumarix::pcserver {
 
 // The command block shared with the server: command number (the marker

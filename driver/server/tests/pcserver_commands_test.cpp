@@ -222,4 +222,46 @@ TEST(PcServerCommands, NoDeviceMeansNoBoards) {
   EXPECT_EQ(more.manager.BoardCount(), 16u);  // the boards from index 16 up are ignored
 }
 
+// A client written against the installed protocol header alone: its data
+// layouts and names drive the server's commands.
+TEST(PcServerCommands, ProtocolHeaderLayoutsDriveTheCommands) {
+  Rig rig({2});
+  ASSERT_EQ(rig.manager.IoctlOpen(0), 0);
+  std::vector<std::uint8_t> area(kDataBytes, 0);
+  auto run = [&](Command c, const auto& in, auto* out) {
+    std::memcpy(area.data(), &in, sizeof in);
+    const auto len = kCommandLengths[c];
+    const std::int32_t r = rig.manager.Execute(0, c, len.in, len.out, area.data(), &rig.link);
+    std::memcpy(out, area.data(), sizeof *out);
+    return r;
+  };
+  ChannelCreateData create{0, 1, 99, 99};
+  ASSERT_EQ(run(kCmdChannelCreate, create, &create), 0);
+  EXPECT_EQ(create.zero, 0u);
+  EXPECT_EQ(create.channel, 0u);
+  ParameterData p{};
+  p = {create.channel, SK_PARAM_ImageSizeX, kParamSetInt, 320, 0, {}};
+  EXPECT_EQ(run(kCmdParameterSet, p, &p), 0);
+  p = {create.channel, SK_PARAM_ImageSizeX, kParamGetInt, 0, 0, {}};
+  EXPECT_EQ(run(kCmdParameterGet, p, &p), 0);
+  EXPECT_EQ(p.intValue, 320);
+  p = {create.channel, SK_PARAM_ImageSizeX, 9, 0, 0, {}};
+  EXPECT_EQ(run(kCmdParameterGet, p, &p), -1);  // no such type
+  SystemInfoData info{0, kInfoFormatWord, 0, {}, {}};
+  EXPECT_EQ(run(kCmdSystemInfo, info, &info), 0);
+  EXPECT_EQ(static_cast<std::int32_t>(info.value), rig.manager.BoardAt(0)->FormatWord());
+  info.request = kInfoSetSerial;
+  EXPECT_EQ(run(kCmdSystemInfo, info, &info), -2);  // refused to clients
+  SignalMaskData mask{SK_SIGNAL_ASM_ERROR, 1};
+  EXPECT_EQ(run(kCmdSignalMask, mask, &mask), -1);  // only surface delivery can be switched
+  mask.signal = SK_SIGNAL_SURFACE_AVAILABLE;
+  EXPECT_EQ(run(kCmdSignalMask, mask, &mask), 0);
+  BoardList boards{};
+  EXPECT_EQ(run(kCmdGetSystemBoard, AcquisitionData{0}, &boards), 0);
+  EXPECT_EQ(boards.count, 1u);
+  ChannelData gone{create.channel};
+  EXPECT_EQ(run(kCmdChannelDelete, gone, &gone), 0);
+  EXPECT_EQ(rig.manager.ChannelCount(), 0u);
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ EventHandler::~EventHandler() {
 }
 
 bool EventHandler::Initialize() {
-  if (signal_ >= 10 || !notify_) return false;
+  if (signal_ >= SK_SIGNAL_COUNT || !notify_) return false;
   const std::uint32_t reg[3] = {g_app.load(), notify_, signal_};
   if (!manager_.IoControl(kRegisterEvent, reg, sizeof reg, nullptr, 0)) return false;
   if (!stop_ || thread_) {

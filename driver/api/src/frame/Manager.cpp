@@ -55,7 +55,7 @@ bool Manager::Initialize() {
   std::uint32_t app = 0xFFFFFFFFu;
   if (!IoControl(kCreateAppSet, nullptr, 0, &app, sizeof app)) return false;
   g_app = app;
-  for (std::uint32_t s = 0; s < 10; ++s) {
+  for (std::uint32_t s = 0; s < SK_SIGNAL_COUNT; ++s) {
     auto h = std::make_shared<EventHandler>(*this, s);
     if (!h->Initialize()) {
       h->Stop();
@@ -171,19 +171,19 @@ std::shared_ptr<Channel> Manager::FindChannel(std::uint32_t number) {
 // ---- signals ----
 
 std::int32_t Manager::SignalWait(std::uint32_t signal) {
-  if (signal >= 10) return SK_ERROR_INVALID_PARAMETER;
+  if (signal >= SK_SIGNAL_COUNT) return SK_ERROR_INVALID_PARAMETER;
   if (!handlers_[signal]) return SK_ERROR_CHANNEL;
   return handlers_[signal]->Wait();
 }
 
 std::int32_t Manager::SignalMask(std::uint32_t signal, std::int32_t mask) {
-  if (signal >= 10) return SK_ERROR_INVALID_PARAMETER;
+  if (signal >= SK_SIGNAL_COUNT) return SK_ERROR_INVALID_PARAMETER;
   const std::uint32_t rec[3] = {g_app.load(), signal, static_cast<std::uint32_t>(mask)};
   return IoControl(kMaskSignal, rec, sizeof rec, nullptr, 0) ? 0 : SK_ERROR_SYSTEM;
 }
 
 std::int32_t Manager::SignalRegister(std::uint32_t signal, PolycapSignalCallback callback, void* context) {
-  if (signal >= 10) return SK_ERROR_INVALID_PARAMETER;
+  if (signal >= SK_SIGNAL_COUNT) return SK_ERROR_INVALID_PARAMETER;
   if (!handlers_[signal]) return SK_ERROR_CHANNEL;
   return handlers_[signal]->Register(callback, context);
 }

@@ -102,7 +102,7 @@ class Manager {
   sys::Overlapped overlapped_;
   sys::HANDLE event_ = sys::kNullHandle;
   sys::HANDLE createMutex_ = sys::kNullHandle;
-  std::array<std::shared_ptr<EventHandler>, 10> handlers_;
+  std::array<std::shared_ptr<EventHandler>, SK_SIGNAL_COUNT> handlers_;
 };
 
 // What unloading the library does: the device handle is closed, and the

@@ -170,7 +170,7 @@ bool AppSet::EventComplete(std::uint32_t signal) {
   EventRecord r{};
   if (!q.Signalled() || !q.Pop(&r)) return false;
   q.ResetEvent();
-  if (signal == 3) {
+  if (signal == SK_SIGNAL_SURFACE_AVAILABLE) {
     const std::uint32_t slot = r.w[2];
     {
       std::lock_guard lock(lock_);
@@ -205,7 +205,7 @@ bool AppSet::DeliverSurface(std::uint32_t channel) {
   if (best < 0) return false;
   Surface& f = *surfaces_[best];
   f.state = 4;
-  EventTrigger(3, EventRecord{{3, channel, static_cast<std::uint32_t>(best), 0, f.flags, f.sequence, f.time}});
+  EventTrigger(SK_SIGNAL_SURFACE_AVAILABLE, EventRecord{{SK_SIGNAL_SURFACE_AVAILABLE, channel, static_cast<std::uint32_t>(best), 0, f.flags, f.sequence, f.time}});
   return true;
 }
 

@@ -545,7 +545,7 @@ void Channel::Grab(std::uint32_t code, std::uint32_t position, bool external) {
     s->state = 0;
     s->owner = -1;
     backToBack_ = false;
-    set_->EventTrigger(5, EventRecord{{5, index_, slot, 0, s->flags, s->sequence, 1}});
+    set_->EventTrigger(SK_SIGNAL_ASM_ERROR, EventRecord{{SK_SIGNAL_ASM_ERROR, index_, slot, 0, s->flags, s->sequence, 1}});
     state_ = kWaitTrigger;
     return;
   }
@@ -639,7 +639,7 @@ void Channel::GrabDone(std::uint32_t position, std::uint32_t flags, std::uint32_
   s->state = 3;
   s->flags |= flags;
   s->time = time;
-  set_->EventTrigger(2, EventRecord{{2, index_, slot, 3, s->flags, s->sequence, s->time}});
+  set_->EventTrigger(SK_SIGNAL_SURFACE_STATE, EventRecord{{SK_SIGNAL_SURFACE_STATE, index_, slot, 3, s->flags, s->sequence, s->time}});
   set_->DeliverSurfaces();
 }
 
@@ -651,7 +651,7 @@ void Channel::ErrorSignal(std::uint32_t position, std::uint32_t value) {
   Surface* s = set_->SurfaceAt(slot);
   if (!s) return;
   s->flags |= value;
-  set_->EventTrigger(5, EventRecord{{5, index_, slot, 0, s->flags, s->sequence, 1}});
+  set_->EventTrigger(SK_SIGNAL_ASM_ERROR, EventRecord{{SK_SIGNAL_ASM_ERROR, index_, slot, 0, s->flags, s->sequence, 1}});
 }
 
 void Channel::ClusterGoesAvailable(std::uint32_t slot) {

@@ -8,11 +8,6 @@
 
 namespace lumarix::pcserver {
 
-const CommandLengths kCommandLengths[kCommandCount] = {
-    {4, 0}, {16, 0}, {28, 28}, {4, 0}, {8, 0}, {0, 1964}, {104, 104}, {24, 0},
-    {4120, 4120}, {12, 12}, {276, 276}, {276, 0}, {16, 16}, {16, 0}, {8, 0},
-};
-
 namespace {
 // Largest surface buffer a client may ask for.
 constexpr std::uint32_t kMaxSurfaceBytes = 64u << 20;
@@ -130,20 +125,20 @@ std::int32_t Manager::SystemInfo(std::uint32_t* d, std::uint8_t* data, bool trus
   Board* board = d[0] < kMaxBoards ? BoardAt(d[0]) : nullptr;
   if (!board) return -1;
   switch (d[1]) {
-    case 1:
+    case kInfoSetName:
       if (!trusted) return -2;
       board->SetName(reinterpret_cast<const char*>(data + 12));
       return board->WriteEeprom() ? 0 : -2;
-    case 6: d[2] = static_cast<std::uint32_t>(board->FormatWord()); return 0;
-    case 7:
+    case kInfoFormatWord: d[2] = static_cast<std::uint32_t>(board->FormatWord()); return 0;
+    case kInfoResetFormat:
       if (!trusted) return -2;
       board->SetFormatWord(0x10000);
       return board->WriteEeprom() ? 0 : -2;
-    case 8:
+    case kInfoSetSerial:
       if (!trusted) return -2;
       board->SetSerial(static_cast<std::int32_t>(d[2]));
       return board->WriteEeprom() ? 0 : -2;
-    case 10: return -2;  // the device handle never leaves the server
+    case kInfoDeviceHandle: return -2;  // the device handle never leaves the server
     default: return -1;
   }
 }
@@ -201,7 +196,7 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
   std::memcpy(d, data, kDataBytes);
   std::int32_t r = 0;
   switch (command) {
-    case 0:
+    case kCmdAcquisition:
       if (d[0] == 1) {
         set->ResetSurfaces();
         for (std::uint32_t c = 0; c < kMaxChannels; ++c)
@@ -215,7 +210,7 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
         r = -1;
       }
       break;
-    case 1: {
+    case kCmdEventRegister: {
       if (d[1] >= kSignals) { r = -1; break; }
       const int fd = link ? link->TakeEvent(d[0]) : -1;
       if (fd < 0) { r = -2; break; }
@@ -225,18 +220,18 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
       }
       break;
     }
-    case 2: {
+    case kCmdEventGetData: {
       EventRecord rec{};
       if (d[0] >= kSignals) r = -1;
       else if (!set->EventGetInfo(d[0], &rec)) r = -2;
       else std::memcpy(d, rec.w, sizeof rec.w);
       break;
     }
-    case 3: r = d[0] >= kSignals ? -1 : set->EventComplete(d[0]) ? 0 : -2; break;
-    case 4:
-      if (d[0] == 3) set->SetDeliverySwitch(d[1]); else r = -1;
+    case kCmdEventComplete: r = d[0] >= kSignals ? -1 : set->EventComplete(d[0]) ? 0 : -2; break;
+    case kCmdSignalMask:
+      if (d[0] == SK_SIGNAL_SURFACE_AVAILABLE) set->SetDeliverySwitch(d[1]); else r = -1;
       break;
-    case 5: {
+    case kCmdGetSystemBoard: {
       std::uint32_t n = 0;
       while (n < kMaxBoards && BoardAt(n)) ++n;
       // Every board record must fit in what the client provides.
@@ -246,47 +241,47 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
         BoardAt(b)->SystemGetBoardInfo(reinterpret_cast<std::uint8_t*>(d) + 4 + 196 * b);
       break;
     }
-    case 6: r = SystemInfo(d, reinterpret_cast<std::uint8_t*>(d), trusted); break;
-    case 7:
+    case kCmdSystemInfo: r = SystemInfo(d, reinterpret_cast<std::uint8_t*>(d), trusted); break;
+    case kCmdEventTrigger:
       if (d[0] >= kSignals) r = -1;
       else if (!set->EventTrigger(d[0], EventRecord{{d[0], d[1], d[2], d[3], d[4], d[5], kTriggerMarker}})) r = -2;
       break;
-    case 8: r = SurfaceRegister(set, d, link); break;
-    case 9: {
+    case kCmdSurfaceRegister: r = SurfaceRegister(set, d, link); break;
+    case kCmdSurfaceUnregister: {
       std::lock_guard lock(lock_);
       std::uint32_t address = 0, size = 0;
       if (!set->SurfaceUnregister(d[0], &address, &size)) r = -2;
       else d[1] = address, d[2] = size;
       break;
     }
-    case 10:
-    case 11: {
+    case kCmdParameterGet:
+    case kCmdParameterSet: {
       if (d[0] >= kMaxChannels) { r = -1; break; }
       auto ch = OwnedChannel(slot, d[0]);
       if (!ch) { r = -2; break; }
       char* text = reinterpret_cast<char*>(d) + 20;
-      if (command == 10) {
+      if (command == kCmdParameterGet) {
         std::int32_t iv = 0;
         float fv = 0;
         switch (d[2]) {
-          case 0: r = ch->GetInt(d[1], &iv); if (r == 0) d[3] = static_cast<std::uint32_t>(iv); break;
-          case 2: r = ch->GetFloat(d[1], &fv); if (r == 0) std::memcpy(&d[4], &fv, 4); break;
-          case 4: r = ch->GetString(d[1], text); break;
+          case kParamGetInt: r = ch->GetInt(d[1], &iv); if (r == 0) d[3] = static_cast<std::uint32_t>(iv); break;
+          case kParamGetFloat: r = ch->GetFloat(d[1], &fv); if (r == 0) std::memcpy(&d[4], &fv, 4); break;
+          case kParamGetString: r = ch->GetString(d[1], text); break;
           default: r = -1;
         }
       } else {
         float fv;
         std::memcpy(&fv, &d[4], 4);
         switch (d[2]) {
-          case 1: r = ch->SetInt(d[1], static_cast<std::int32_t>(d[3])); break;
-          case 3: r = ch->SetFloat(d[1], fv); break;
-          case 5: r = ch->SetString(d[1], text, 256); break;
+          case kParamSetInt: r = ch->SetInt(d[1], static_cast<std::int32_t>(d[3])); break;
+          case kParamSetFloat: r = ch->SetFloat(d[1], fv); break;
+          case kParamSetString: r = ch->SetString(d[1], text, 256); break;
           default: r = -1;
         }
       }
       break;
     }
-    case 12: {
+    case kCmdChannelCreate: {
       Board* board = d[0] < kMaxBoards ? BoardAt(d[0]) : nullptr;
       std::uint32_t index = kMaxChannels;
       std::shared_ptr<Channel> ch;
@@ -308,7 +303,7 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
       }
       break;
     }
-    case 13: {
+    case kCmdChannelDelete: {
       if (d[0] >= kMaxChannels) { r = -1; break; }
       std::lock_guard lock(lock_);
       auto ch = OwnedChannel(slot, d[0]);
@@ -317,7 +312,7 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
       channels_[d[0]].reset();
       break;
     }
-    case 14: {
+    case kCmdChannelAddSurface: {
       auto ch = d[0] < kMaxChannels ? OwnedChannel(slot, d[0]) : nullptr;
       if (!ch || d[1] >= kMaxSurfaces || !ch->ClusterRegisterSurface(d[1])) r = -2;
       break;

@@ -6,21 +6,13 @@
 #include <memory>
 #include <mutex>
 
+#include "PolycapServerProtocol.h"
 #include "appset/AppSet.h"
 #include "board/Board.h"
 #include "channel/Channel.h"
 #include "vxd/VirtualDevice.h"
 
 namespace lumarix::pcserver {
-
-constexpr std::uint32_t kCommandCount = 15;
-constexpr std::uint32_t kDataBytes = 4120;
-
-// Minimum input and output lengths of each command.
-struct CommandLengths {
-  std::uint32_t in, out;
-};
-extern const CommandLengths kCommandLengths[kCommandCount];
 
 // What a command needs from the connection of the client that sent it.
 class ClientLink {

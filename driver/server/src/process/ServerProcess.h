@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "PolycapServerProtocol.h"
+
 namespace lumarix::pcserver {
 
-// Exit codes of the process.
-enum ExitCode : int {
-  kExitNormal = 0,
-  kExitSignals = -1,        // the close requests could not be routed
-  kExitCloseChannel = -2,   // nor received
-  kExitConnections = -3,    // the connection server did not start
-  kExitCloseEvent = -4,
-  kExitConnectionAlloc = -5,
-  kExitManagerAlloc = -6,
-  kExitAlreadyRunning = -7, // another server serves this socket
-  kExitServerMutex = -9,
-};
+// Exit codes: ExitCode (PolycapServerProtocol.h).
 
 // Board types of the simulated device: LUMARIX_PCSERVER_BOARDS, a comma
 // list ("2", "1,4"; empty or "none": no board). One type-2 board by default.

@@ -91,7 +91,7 @@ std::int32_t ServerClient::Command(std::uint32_t number, void* data, std::uint32
   const std::uint32_t head[3] = {number, inLength, outLength};
   auto* block = const_cast<std::uint8_t*>(block_);
   std::memcpy(block, head, sizeof head);
-  if (data && inLength) std::memcpy(block + 16, data, inLength < 4120 ? inLength : 4120);
+  if (data && inLength) std::memcpy(block + 16, data, inLength < kDataBytes ? inLength : kDataBytes);
   std::uint64_t v;
   while (read(ack_, &v, sizeof v) > 0) {
   }
@@ -105,7 +105,7 @@ std::int32_t ServerClient::Command(std::uint32_t number, void* data, std::uint32
   }
   std::int32_t result;
   std::memcpy(&result, block + 12, 4);
-  if (data && outLength) std::memcpy(data, block + 16, outLength < 4120 ? outLength : 4120);
+  if (data && outLength) std::memcpy(data, block + 16, outLength < kDataBytes ? outLength : kDataBytes);
   return result;
 }
 
@@ -124,7 +124,7 @@ std::int32_t ServerClient::RegisterSurface(std::uint32_t size, std::uint32_t pit
   d[0] = 1;
   d[2] = size;
   d[3] = pitch;
-  const std::int32_t r = Command(8, d, 4120, 4120);
+  const std::int32_t r = Command(kCmdSurfaceRegister, d, kDataBytes, kDataBytes);
   if (r != 0) return r;
   std::lock_guard lock(m_);
   std::uint32_t w[wire::kMaxWords] = {};
@@ -145,7 +145,7 @@ std::int32_t ServerClient::RegisterSurface(std::uint32_t size, std::uint32_t pit
 
 std::int32_t ServerClient::UnregisterSurface(std::uint32_t slot) {
   std::uint32_t d[3] = {slot, 0, 0};
-  const std::int32_t r = Command(9, d, 12, 12);
+  const std::int32_t r = Command(kCmdSurfaceUnregister, d, 12, 12);
   std::lock_guard lock(m_);
   if (r == 0 && slot < 512 && surfaces_[slot].memory) {
     munmap(surfaces_[slot].memory, surfaces_[slot].size);

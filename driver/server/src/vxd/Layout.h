@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "PolycapServerProtocol.h"
+
 namespace lumarix::pcserver {
 
 // Every request to the board device carries 1184-byte word buffers.
@@ -14,7 +16,7 @@ constexpr std::uint32_t kMaxBoards = 16;
 constexpr std::uint32_t kMaxSets = 64;
 constexpr std::uint32_t kMaxChannels = 120;
 constexpr std::uint32_t kMaxSurfaces = 512;
-constexpr std::uint32_t kSignals = 10;
+constexpr std::uint32_t kSignals = SK_SIGNAL_COUNT;
 constexpr std::uint32_t kDmaBufferBytes = 0x8000;
 
 // Board device requests.
@@ -44,10 +46,5 @@ constexpr std::uint32_t kRegisterCount = 1024;
 // Event record kinds of request 28.
 enum RecordKind : std::uint32_t { kRecVideoError = 0, kRecDmaError = 1, kRecGrabDone = 2, kRecAcknowledge = 3 };
 
-// The seven words every signal queue holds.
-struct EventRecord {
-  std::uint32_t w[7];
-};
-constexpr std::uint32_t kTriggerMarker = 0x12344321u;
 
 }  // namespace lumarix::pcserver
