@@ -149,6 +149,28 @@ TEST_F(OpcImages, OpcGrabShowsTheFilledSurface) {
   EXPECT_EQ((*image[1]).GetImagePtr(0, 0), image.GetBuffer(1));
 }
 
+TEST_F(OpcImages, OpcGrabShowsTheSimulatedScene) {
+  // A scene given to the stand-in camera fills the grabbed frame; the
+  // reset brings back the ramp.
+  struct Scene {
+    int calls = 0;
+    static void Fill(void* context, std::uint8_t* base, std::int64_t size, std::int64_t pitch, std::uint32_t) {
+      auto* s = static_cast<Scene*>(context);
+      ++s->calls;
+      for (std::int64_t r = 0; r < size / pitch; ++r)
+        std::memset(base + r * pitch, static_cast<int>(r % 200), static_cast<std::size_t>(pitch));
+    }
+  } scene;
+  PcSimSetScene(&Scene::Fill, &scene);
+  OPCImageBW8 image;
+  image.AssignSourceByIndex("a.cam", "SyncEIA", 0);
+  image.Grab();
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_GE(scene.calls, 1);
+  EXPECT_EQ(image.GetPixel(0, 7), 7);
+  EXPECT_EQ(image.GetPixel(639, 431), 431 % 200);
+}
+
 TEST_F(OpcImages, OpcGrabWaitsWithATimeOut) {
   OPCImageBW8 image;
   image.AssignSourceByIndex("a.cam", "SyncEIA", 0);

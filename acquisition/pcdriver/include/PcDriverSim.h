@@ -25,6 +25,13 @@ void PcSimSetFramePeriod(std::int32_t microseconds);
 // The chooser's answer; `fail` > 0 makes the factory (1), the instance (2)
 // or the first method (3) fail.
 void PcSimSetChooser(std::int32_t board, const char* camFile, const char* model, std::int32_t fail);
+// The camera's picture: called on the frame thread, with the driver's lock
+// held, to fill each frame (rows of `pitch` bytes, `size` bytes in all; the
+// frame counter of the channel). Null (and the reset) restores the
+// synthetic ramp with the frame counter at both ends of every row.
+typedef void (*PcSimScene)(void* context, std::uint8_t* base, std::int64_t size, std::int64_t pitch,
+                           std::uint32_t frame);
+void PcSimSetScene(PcSimScene scene, void* context);
 // Frames written by every channel since the reset.
 std::uint32_t PcSimFrames();
 // Live objects (channels, surfaces, processors) and running frame threads.

@@ -77,6 +77,8 @@ struct Driver {
   std::string chooserCam, chooserModel;
   PcCallback configCallback = nullptr;
   void* configContext = nullptr;
+  PcSimScene scene = nullptr;  // the camera's picture (null: the ramp)
+  void* sceneContext = nullptr;
 };
 
 Driver& D() {
@@ -192,7 +194,10 @@ void FrameThread(std::shared_ptr<Object> ch) {
     const std::int64_t size = IntOf(s, 0x6c000), pitch = IntOf(s, 0x74000);
     auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(IntOf(s, 0x70000)));
     const std::uint32_t frame = static_cast<std::uint32_t>(IntOf(*ch, 0x100000)) + 1;
-    WriteFrame(base, size, pitch, frame);
+    if (d.scene && base && size > 0 && pitch > 0)
+      d.scene(d.sceneContext, base, size, pitch, frame);
+    else
+      WriteFrame(base, size, pitch, frame);
     ch->params[0x44000].i = index;
     ch->params[0x100000].i = frame;
     d.frames.fetch_add(1);
@@ -638,6 +643,14 @@ void PcSimReset() {
   d.chooserFail = 0;
   d.configCallback = nullptr;
   d.configContext = nullptr;
+  d.scene = nullptr;
+  d.sceneContext = nullptr;
+}
+
+void PcSimSetScene(PcSimScene scene, void* context) {
+  std::lock_guard lock(D().m);
+  D().scene = scene;
+  D().sceneContext = context;
 }
 
 void PcSimAddBoard(const PcSimBoard* b) {
