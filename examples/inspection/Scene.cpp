@@ -1,38 +1,36 @@
 #include "Scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "Gdi.h"
+
 namespace inspection {
 namespace {
 
-// A 5 x 7 dot font for the characters the scene prints.
-struct Glyph {
-  char c;
-  const char* rows[7];
-};
-constexpr Glyph kGlyphs[] = {
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
-    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
-    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
-    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-};
-
-const Glyph* GlyphOf(char c) {
-  for (const Glyph& g : kGlyphs)
-    if (g.c == c) return &g;
-  return nullptr;
+// The dots of each character of a text in the device context's own
+// bitmap font: 5 columns by 7 rows of a capital or a digit, as TextOut
+// draws them.
+std::vector<std::array<std::uint8_t, 35>> FontDots(const char* text) {
+  const int n = static_cast<int>(std::strlen(text)), cell = lumarix::platform::FontCharWidth();
+  std::vector<std::array<std::uint8_t, 35>> dots(static_cast<std::size_t>(n));
+  HDC dc = lumarix::platform::CreateRasterDC(cell * n, lumarix::platform::FontHeight());
+  if (!dc) return dots;
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 255));
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutA(dc, 0, 0, text, n);
+  const int top = lumarix::platform::FontAscent() - 7;  // the capitals' top row
+  for (int i = 0; i < n; ++i)
+    for (int r = 0; r < 7; ++r)
+      for (int c = 0; c < 5; ++c)
+        dots[static_cast<std::size_t>(i)][static_cast<std::size_t>(r * 5 + c)] =
+            GetPixel(dc, i * cell + c, top + r) == RGB(0, 0, 0);
+  DeleteDC(dc);
+  return dots;
 }
 
 // The Data Matrix symbol (ECC 200, 16 x 16) holding kCodeText, module by
@@ -92,12 +90,12 @@ struct Layer {
 Layer TextLayer(const char* text, double left, double top, double dx, double dy) {
   Layer l{kInk, {left + dx, top + dy, left + dx + std::strlen(text) * kTextAdvance, top + dy + kCharHeight}, {}, {},
           false};
-  for (int i = 0; text[i]; ++i) {
-    const Glyph* g = GlyphOf(text[i]);
-    if (!g) continue;
+  static const std::vector<std::array<std::uint8_t, 35>> lot = FontDots(kLotText), card = FontDots(kFontChars);
+  const auto& dots = std::strcmp(text, kLotText) == 0 ? lot : std::strcmp(text, kFontChars) == 0 ? card : FontDots(text);
+  for (std::size_t i = 0; i < dots.size(); ++i) {
     for (int r = 0; r < 7; ++r)
       for (int c = 0; c < 5; ++c)
-        if (g->rows[r][c] == '#') {
+        if (dots[i][static_cast<std::size_t>(r * 5 + c)]) {
           const double x = left + dx + i * kTextAdvance + c * kTextDot, y = top + dy + r * kTextDot;
           l.rects.push_back({x, y, x + kTextDot, y + kTextDot});
         }
