@@ -38,11 +38,16 @@ class ConnectionServer {
   std::uint32_t ClientCount();
   // The process id of a connected slot (as the socket reported it), or 0.
   std::uint32_t ProcessId(std::uint32_t slot);
+  // How many clients may be connected at once: at most 64, fewer when the
+  // descriptor limit cannot hold every client's descriptors at once.
+  std::uint32_t Capacity();
 
  private:
   struct Unit;
   void Body();
-  void Accept();
+  // False when accepting should pause (no descriptors or memory left).
+  bool Accept();
+  void Refuse(int fd);
   void Reap(std::uint32_t slot);
   bool Message(std::uint32_t slot);
   void WriteEntry(std::uint32_t array, std::uint32_t slot, std::uint32_t value);
@@ -54,6 +59,8 @@ class ConnectionServer {
   int listenFd_ = -1;
   int stopFd_ = -1;
   int tableFd_ = -1;
+  int spareFd_ = -1;  // given up to take a connection when none is left
+  std::uint32_t baseDescriptors_ = 0;
   std::uint8_t* table_ = nullptr;
   std::mutex m_;  // units and table
   std::array<std::unique_ptr<Unit>, kPrimarySlots> units_;
