@@ -17,6 +17,14 @@
 
 namespace lumarix::pcserver {
 
+// Events a client may pass before registering them: one per signal.
+constexpr std::uint32_t kMaxPendingEvents = kSignals;
+// The most descriptors the server holds for one client: its socket, the
+// command and acknowledge events, its thread's stop and wake events, the
+// pending and the registered events, and a surface buffer while it is
+// being handed over.
+constexpr std::uint32_t kClientDescriptors = 5 + 2 * kSignals + 1;
+
 class ConnectionServer {
  public:
   enum class StartResult { kStarted, kFailed, kAlreadyRunning };
