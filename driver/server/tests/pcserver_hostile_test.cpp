@@ -4,7 +4,6 @@
 // to the read-only table. After each probe the honest client still
 // receives frames, newcomers are served, and a close request still ends
 // the server with code 0.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -164,21 +163,6 @@ struct RawClient {
 };
 
 void MakeBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
-
-std::vector<std::string> DescriptorLinks(pid_t pid) {
-  std::vector<std::string> links;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      char target[256] = {};
-      if (readlink((dir + "/" + e->d_name).c_str(), target, sizeof target - 1) > 0)
-        links.push_back(dir + "/" + e->d_name + " " + target);
-    }
-    closedir(d);
-  }
-  return links;
-}
 
 // User plus system time of a process, in clock ticks.
 long CpuTicks(pid_t pid) {
