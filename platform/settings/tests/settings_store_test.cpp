@@ -149,12 +149,22 @@ TEST_F(SettingsStore, AWriteThatWouldOutgrowTheReadLimitIsRefusedAndTheFileKept)
   EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Kept", "a")->dword, 1u);
   {
     Batch batch;
-    EXPECT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b", big));  // checked when written
+    EXPECT_FALSE(SetValue(Hive::CurrentUser, "Software\\Big", "b", big));
+  }
+  EXPECT_TRUE(Batch::LastCloseSucceeded());
+  EXPECT_EQ(UserText(), before);
+  // In a batch, values that outgrow the file only together are refused
+  // when the batch is written.
+  const Value half = Value::Binary(std::vector<std::uint8_t>(3u << 20, 0xCD));
+  {
+    Batch batch;
+    EXPECT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b1", half));
+    EXPECT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b2", half));
   }
   EXPECT_FALSE(Batch::LastCloseSucceeded());
   EXPECT_EQ(UserText(), before);
   EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Kept", "a")->dword, 1u);
-  EXPECT_FALSE(QueryValue(Hive::CurrentUser, "Software\\Big", "b").has_value());
+  EXPECT_FALSE(QueryValue(Hive::CurrentUser, "Software\\Big", "b1").has_value());
   // Large values below the limit still go in.
   ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b", Value::Binary(std::vector<std::uint8_t>(1u << 20, 1))));
   SetStoreFiles("", "");

@@ -191,38 +191,45 @@ std::optional<Tree> Parse(const std::string& text) {
   return tree;
 }
 
+// One value's line.
+void WriteEntry(const std::string& name, const Value& v, Text& o) {
+  Quote(name, o);
+  o.Put('=');
+  switch (v.type) {
+    case Value::Type::Sz:
+      o.Put("sz:");
+      Quote(v.text, o);
+      break;
+    case Value::Type::Dword: {
+      char buf[9];
+      for (int k = 0; k < 8; ++k) buf[k] = kHexDigits[(v.dword >> (28 - 4 * k)) & 15];
+      o.Put("dword:");
+      o.Put(std::string_view(buf, 8));
+      break;
+    }
+    case Value::Type::Binary:
+      o.Put("hex:");
+      if (!o.out) {
+        o.size += v.binary.empty() ? 0 : 3 * v.binary.size() - 1;
+        break;
+      }
+      for (std::size_t k = 0; k < v.binary.size(); ++k) {
+        if (k) o.Put(',');
+        o.Put(kHexDigits[v.binary[k] >> 4]);
+        o.Put(kHexDigits[v.binary[k] & 15]);
+      }
+      break;
+  }
+  o.Put('\n');
+}
+
 void Write(const Tree& tree, Text& o) {
   o.Put("; Lumarix settings\n");
   for (const auto& [key, values] : tree) {
     o.Put('[');
     o.Put(key);
     o.Put("]\n");
-    for (const auto& [name, v] : values) {
-      Quote(name, o);
-      o.Put('=');
-      switch (v.type) {
-        case Value::Type::Sz:
-          o.Put("sz:");
-          Quote(v.text, o);
-          break;
-        case Value::Type::Dword: {
-          char buf[9];
-          for (int k = 0; k < 8; ++k) buf[k] = kHexDigits[(v.dword >> (28 - 4 * k)) & 15];
-          o.Put("dword:");
-          o.Put(std::string_view(buf, 8));
-          break;
-        }
-        case Value::Type::Binary:
-          o.Put("hex:");
-          for (std::size_t k = 0; k < v.binary.size(); ++k) {
-            if (k) o.Put(',');
-            o.Put(kHexDigits[v.binary[k] >> 4]);
-            o.Put(kHexDigits[v.binary[k] & 15]);
-          }
-          break;
-      }
-      o.Put('\n');
-    }
+    for (const auto& [name, v] : values) WriteEntry(name, v, o);
   }
 }
 
@@ -532,6 +539,11 @@ bool KeyExists(Hive hive, const std::string& path) {
 }
 
 bool SetValue(Hive hive, const std::string& path, const std::string& name, const Value& value) {
+  // A value whose line alone outgrows the file is refused at once, also
+  // inside a batch.
+  Text line;
+  WriteEntry(name, value, line);
+  if (line.size > kMaxFileBytes) return false;
   const Place p = WritePlace(hive, path);
   return Modify(p, [&](Tree& t) {
     t[p.path][name] = value;
