@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "MessageBox.h"
@@ -130,7 +131,11 @@ int RunServer(const std::string& socketPath) {
 
   // Teardown, from whatever point was reached.
   std::unique_ptr<TeardownGuard> guard;
-  if (server) guard = std::make_unique<TeardownGuard>(code);
+  try {
+    if (server) guard = std::make_unique<TeardownGuard>(code);
+  } catch (const std::system_error&) {
+    // No thread to spare: the teardown runs unguarded.
+  }
   if (server) server->Stop();
   server.reset();
   manager.reset();
