@@ -45,7 +45,9 @@ class ServerClient {
   volatile std::uint8_t* Block() { return block_; }
   const volatile std::uint8_t* PrimaryTable() const { return table_; }
 
-  // Passes an event to the server under a handle value for command 1.
+  // Passes an event to the server under a handle value for command 1. The
+  // server takes only an eventfd opened non-blocking and not as a
+  // semaphore, and at most ten not yet registered; false when refused.
   bool SendEvent(std::uint32_t handle, int eventFd);
   // Registers a surface (command 8); maps its buffer into this process.
   std::int32_t RegisterSurface(std::uint32_t size, std::uint32_t pitch, std::uint32_t* slot, void** memory);

@@ -1,5 +1,6 @@
 // Child processes for the protocol tests.
 #pragma once
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -65,6 +66,22 @@ inline std::string ReadLine(int fd) {
   char c;
   while (read(fd, &c, 1) == 1 && c != '\n') s += c;
   return s;
+}
+
+// The open descriptors of a process, each as "<path> <target>".
+inline std::vector<std::string> DescriptorLinks(pid_t pid) {
+  std::vector<std::string> links;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      char target[256] = {};
+      if (readlink((dir + "/" + e->d_name).c_str(), target, sizeof target - 1) > 0)
+        links.push_back(dir + "/" + e->d_name + " " + target);
+    }
+    closedir(d);
+  }
+  return links;
 }
 
 // A private directory for sockets (short enough for a socket path).

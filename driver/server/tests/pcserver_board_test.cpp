@@ -200,22 +200,34 @@ TEST_F(PcServerBoard, BoardCommandReportsAFailedRequest) {
 }
 
 TEST_F(PcServerBoard, BoardRecordListsItsSources) {
-  VirtualDevice device({1});
-  device.SetEeprom(0, Image(99, "B", true));
-  Board board(0, &device, &sink);
-  ASSERT_TRUE(board.Init());
-  std::uint8_t rec[196];
-  board.SystemGetBoardInfo(rec);
-  std::uint32_t w[49];
-  std::memcpy(w, rec, sizeof w);
-  EXPECT_EQ(w[0], 1u);
-  EXPECT_EQ(w[1], 99u);
-  EXPECT_EQ(w[2], 0x10000u);
-  EXPECT_EQ(w[8], 4u);  // a type-1 board lists four sources
-  for (std::uint32_t s = 0; s < 4; ++s) {
-    EXPECT_EQ(w[9 + 4 * s], 0u);                       // board index
-    EXPECT_EQ(w[9 + 4 * s + 1], 0xFFFFFFFFu);          // free
-    EXPECT_EQ(w[9 + 4 * s + 3], s);                    // source index
+  // Type 4 has four sources like type 1 but lists six entries: its last two
+  // are unavailable.
+  struct Case {
+    std::uint32_t type, count, listed;
+  };
+  for (const Case& c : {Case{1, 4, 4}, Case{2, 6, 6}, Case{4, 4, 6}}) {
+    VirtualDevice device({c.type});
+    device.SetEeprom(0, Image(99, "B", true));
+    Board board(0, &device, &sink);
+    ASSERT_TRUE(board.Init());
+    std::uint8_t rec[196];
+    board.SystemGetBoardInfo(rec);
+    std::uint32_t w[49];
+    std::memcpy(w, rec, sizeof w);
+    EXPECT_EQ(w[0], c.type);
+    EXPECT_EQ(w[1], 99u);
+    EXPECT_EQ(w[2], 0x10000u);
+    EXPECT_EQ(w[8], c.count) << c.type;
+    for (std::uint32_t s = 0; s < 10; ++s) {
+      const std::uint32_t* e = w + 9 + 4 * s;
+      if (s >= c.listed) {
+        EXPECT_EQ(e[0] | e[1] | e[3], 0u) << c.type << " " << s;
+        continue;
+      }
+      EXPECT_EQ(e[0], 0u);                                             // board index
+      EXPECT_EQ(e[1], s < c.count ? 0xFFFFFFFFu : 0xFFFFFFFEu) << s;   // free or unavailable
+      EXPECT_EQ(e[3], s);                                              // source index
+    }
   }
 }
 

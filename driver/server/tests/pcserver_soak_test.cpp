@@ -1,8 +1,6 @@
 // Clients that connect, grab and then leave or die at random, eight at a
 // time, for LUMARIX_SOAK_SECONDS (a second in the normal test run): every
 // slot, set, channel, buffer and descriptor comes back.
-#include <dirent.h>
-
 #include <atomic>
 #include <cstdlib>
 
@@ -14,15 +12,6 @@
 using namespace pcserver_test;
 
 namespace {
-
-std::size_t OpenDescriptors() {
-  std::size_t n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
 
 long ResidentKiB() {
   long pages = 0, resident = 0;
@@ -53,7 +42,7 @@ TEST(PcServerSoak, ClientsComingGrabbingAndDyingLeaveNothingBehind) {
     ASSERT_TRUE(WaitFor([&] { return server.ClientCount() == 0; }, 10000));
   };
   round(1000);
-  const std::size_t fds = OpenDescriptors();
+  const std::size_t fds = DescriptorLinks(getpid()).size();
   const long rss = ResidentKiB();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   unsigned seed = 1;
@@ -66,7 +55,7 @@ TEST(PcServerSoak, ClientsComingGrabbingAndDyingLeaveNothingBehind) {
   EXPECT_EQ(rig.manager.SetCount(), 0u);
   EXPECT_EQ(rig.manager.ChannelCount(), 0u);
   EXPECT_EQ(rig.device.LiveDmaBuffers(), 0u);
-  EXPECT_EQ(OpenDescriptors(), fds);
+  EXPECT_EQ(DescriptorLinks(getpid()).size(), fds);
   for (std::uint32_t s = 0; s < 6; ++s) EXPECT_EQ(rig.manager.BoardAt(0)->Source(s).state, -1) << s;
   std::printf("%d rounds of 8 clients; resident memory %ld KiB -> %ld KiB\n", rounds, rss, ResidentKiB());
   server.Stop();

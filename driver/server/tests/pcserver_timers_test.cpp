@@ -1,10 +1,16 @@
-// Pause tables, the timer thread and signal queues.
+// Pause tables, the timer thread, signal queues and client events.
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ServerRig.h"
 #include "appset/AppSet.h"
 #include "appset/Timers.h"
+#include "protocol/ClientEvent.h"
 
 using namespace pcserver_test;
 
@@ -144,6 +150,82 @@ TEST(PcServerAppSet, TriggerSignalsOnceAndCompleteRequiresTheEvent) {
   EXPECT_EQ(read(fd, &v, sizeof v), 8);  // signalled again for the remaining record
   ASSERT_TRUE(set.EventComplete(6));
   EXPECT_FALSE(set.EventComplete(6));
+  close(fd);
+}
+
+TEST(PcServerSignalQueue, ACapacityAskedBeyondTheBoundIsHeldToIt) {
+  SignalQueue q;
+  ASSERT_TRUE(q.Register(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC), 0xFFFFFFFFu, 0));
+  std::uint32_t accepted = 0;
+  for (std::uint32_t i = 0; i < kMaxQueueRecords + 10; ++i) accepted += q.Push(EventRecord{{0, i}});
+  EXPECT_EQ(accepted, kMaxQueueRecords);
+  EXPECT_EQ(q.Count(), kMaxQueueRecords);
+}
+
+TEST(PcServerClientEvent, OnlyNonBlockingCountingEventsAreTaken) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_NONBLOCK | O_CLOEXEC), 0);
+  int s[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, s), 0);
+  const int file = open("/dev/null", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  struct Case {
+    const char* what;
+    int fd;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"eventfd", eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC), true},
+      {"blocking eventfd", eventfd(0, EFD_CLOEXEC), false},
+      {"semaphore eventfd", eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC), false},
+      {"pipe read end", p[0], false},
+      {"pipe write end", p[1], false},
+      {"socket", s[0], false},
+      {"device file", file, false},
+      {"no descriptor", -1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(client_event::Acceptable(c.fd), c.taken) << c.what;
+  for (const Case& c : cases)
+    if (c.fd >= 0) close(c.fd);
+  close(s[1]);
+}
+
+TEST(PcServerClientEvent, RaiseAndLowerNeverWaitOnAnEventMadeBlocking) {
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_TRUE(client_event::Acceptable(fd));
+  fcntl(fd, F_SETFL, 0);  // the client's side of the same open file
+  client_event::Lower(fd);  // empty: a read would wait
+  const std::uint64_t full = 0xFFFFFFFFFFFFFFFEull;
+  ASSERT_EQ(write(fd, &full, sizeof full), 8);
+  EXPECT_FALSE(client_event::Raise(fd));  // full: a write would wait
+  client_event::Lower(fd);
+  EXPECT_TRUE(client_event::Raise(fd));
+  std::uint64_t v = 0;
+  ASSERT_EQ(read(fd, &v, sizeof v), 8);
+  EXPECT_EQ(v, 1u);
+  close(fd);
+}
+
+TEST(PcServerAppSet, WithANotifierEventsAreWrittenOnlyByTheDeliveringThread) {
+  AppSet set(0, nullptr);
+  std::atomic<int> notified{0};
+  set.SetEventNotifier([&] { ++notified; });
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_TRUE(set.EventRegister(6, dup(fd), 4, 0));
+  // Triggered from another thread (as a board call-back would): nothing
+  // is written until the client's own thread delivers.
+  std::thread([&] { EXPECT_TRUE(set.EventTrigger(6, EventRecord{{6, 1}})); }).join();
+  EXPECT_EQ(notified, 1);
+  std::uint64_t v = 0;
+  EXPECT_EQ(read(fd, &v, sizeof v), -1);
+  set.DeliverEvents();
+  ASSERT_EQ(read(fd, &v, sizeof v), 8);
+  EXPECT_EQ(v, 1u);
+  // Set again and completed before delivery: the event ends up reset.
+  ASSERT_TRUE(set.EventTrigger(6, EventRecord{{6, 2}}));
+  ASSERT_TRUE(set.EventComplete(6));
+  ASSERT_TRUE(set.EventComplete(6));
+  set.DeliverEvents();
+  EXPECT_EQ(read(fd, &v, sizeof v), -1);
   close(fd);
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,10 @@ class SettingsStore : public ::testing::Test {
   void TearDown() override {
     SetStoreFiles("", "");
     fs::remove_all(dir);
+  }
+  std::string UserText() {
+    std::ifstream in(user, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   fs::path dir;
   std::string user, machine;
@@ -102,6 +108,89 @@ TEST_F(SettingsStore, DamagedOrMissingFileReadsAsEmpty) {
   // Writing over a damaged file starts a clean one.
   ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\X", "a", Value::Dword(5)));
   EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\X", "a")->dword, 5u);
+}
+
+TEST_F(SettingsStore, AValueNeedsANamedKeyAndTheStoreOutlivesTheRefusal) {
+  ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Kept", "a", Value::Dword(1)));
+  const std::string before = UserText();
+  for (const char* path : {"", "\\", "//"}) {
+    EXPECT_FALSE(SetValue(Hive::CurrentUser, path, "n", Value::Dword(2))) << path;
+    EXPECT_FALSE(DeleteValue(Hive::CurrentUser, path, "n")) << path;
+  }
+  EXPECT_EQ(UserText(), before);
+  ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Kept", "b", Value::Dword(3)));
+  SetStoreFiles("", "");
+  SetStoreFiles(user, machine);  // read back from the file
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Kept", "a")->dword, 1u);
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Kept", "b")->dword, 3u);
+  // The class tree's root is a named key of the user's file.
+  EXPECT_TRUE(SetValue(Hive::ClassesRoot, "", "root", Value::Sz("r")));
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Classes", "root")->text, "r");
+}
+
+TEST_F(SettingsStore, AKeyWithoutANameDamagesTheFile) {
+  for (const char* text : {"[\\]\n\"a\"=dword:00000001\n", "[/]\n"}) {
+    {
+      std::ofstream out(user, std::ios::binary | std::ios::trunc);
+      out << text;
+    }
+    EXPECT_TRUE(EnumKeys(Hive::CurrentUser, "").empty()) << text;
+  }
+}
+
+TEST_F(SettingsStore, AWriteThatWouldOutgrowTheReadLimitIsRefusedAndTheFileKept) {
+  ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Kept", "a", Value::Dword(1)));
+  const std::string before = UserText();
+  // Three characters a byte: 6 MB of binary is over 16 MB of text.
+  const Value big = Value::Binary(std::vector<std::uint8_t>(6u << 20, 0xAB));
+  EXPECT_FALSE(SetValue(Hive::CurrentUser, "Software\\Big", "b", big));
+  EXPECT_EQ(UserText(), before);
+  EXPECT_FALSE(QueryValue(Hive::CurrentUser, "Software\\Big", "b").has_value());
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Kept", "a")->dword, 1u);
+  {
+    Batch batch;
+    EXPECT_FALSE(SetValue(Hive::CurrentUser, "Software\\Big", "b", big));
+  }
+  EXPECT_TRUE(Batch::LastCloseSucceeded());
+  EXPECT_EQ(UserText(), before);
+  // In a batch, values that outgrow the file only together are refused
+  // when the batch is written.
+  const Value half = Value::Binary(std::vector<std::uint8_t>(3u << 20, 0xCD));
+  {
+    Batch batch;
+    EXPECT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b1", half));
+    EXPECT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b2", half));
+  }
+  EXPECT_FALSE(Batch::LastCloseSucceeded());
+  EXPECT_EQ(UserText(), before);
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Kept", "a")->dword, 1u);
+  EXPECT_FALSE(QueryValue(Hive::CurrentUser, "Software\\Big", "b1").has_value());
+  // Large values below the limit still go in.
+  ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Big", "b", Value::Binary(std::vector<std::uint8_t>(1u << 20, 1))));
+  SetStoreFiles("", "");
+  SetStoreFiles(user, machine);
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Big", "b")->binary.size(), 1u << 20);
+}
+
+TEST_F(SettingsStore, ChangesByOtherWritersAreSeen) {
+  ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Shared", "v", Value::Dword(1)));
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Shared", "v")->dword, 1u);
+  // Another process through the store.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(SetValue(Hive::CurrentUser, "Software\\Shared", "v", Value::Dword(2)) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Shared", "v")->dword, 2u);
+  // An editor rewriting the file in place.
+  {
+    std::ofstream out(user, std::ios::binary | std::ios::trunc);
+    out << "[Software\\Shared]\n\"v\"=dword:00000003\n";
+  }
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Shared", "v")->dword, 3u);
+  ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Shared", "w", Value::Dword(4)));
+  EXPECT_EQ(QueryValue(Hive::CurrentUser, "Software\\Shared", "v")->dword, 3u);
 }
 
 }  // namespace

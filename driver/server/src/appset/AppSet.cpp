@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "channel/Channel.h"
+#include "protocol/ClientEvent.h"
 
 namespace lumarix::pcserver {
 
@@ -22,7 +23,7 @@ bool SignalQueue::Register(int eventFd, std::uint32_t capacity, std::uint32_t mo
   std::lock_guard lock(m_);
   if (event_ >= 0) return false;
   event_ = eventFd;
-  capacity_ = capacity;
+  capacity_ = capacity < kMaxQueueRecords ? capacity : kMaxQueueRecords;
   mode_ = mode;
   return true;
 }
@@ -73,21 +74,30 @@ bool SignalQueue::Signalled() {
 void SignalQueue::SetEvent() {
   std::lock_guard lock(m_);
   signalled_ = true;
-  if (event_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(event_, &one, sizeof one);
-  }
+  raise_ = true;
 }
 
 void SignalQueue::ResetEvent() {
   std::lock_guard lock(m_);
   signalled_ = false;
-  if (event_ >= 0) {
-    // The client's event is an eventfd opened non-blocking: drain it.
-    std::uint64_t v;
-    while (read(event_, &v, sizeof v) > 0) {
-    }
+  raise_ = false;
+  lower_ = true;
+}
+
+void SignalQueue::Deliver() {
+  std::lock_guard io(io_);
+  int fd;
+  bool lower, raise;
+  {
+    std::lock_guard lock(m_);
+    fd = event_;
+    lower = lower_;
+    raise = raise_;
+    lower_ = raise_ = false;
   }
+  if (fd < 0) return;
+  if (lower) client_event::Lower(fd);
+  if (raise) client_event::Raise(fd);
 }
 
 AppSet::AppSet(std::uint32_t client, ChannelDirectory* channels) : client_(client), channels_(channels) {}
@@ -154,7 +164,17 @@ bool AppSet::EventRegister(std::uint32_t signal, int eventFd, std::uint32_t capa
 bool AppSet::EventTrigger(std::uint32_t signal, const EventRecord& r) {
   if (signal >= kSignals || !queues_[signal].HasEvent() || !queues_[signal].Push(r)) return false;
   SignalEvent(signal);
+  EventsChanged();
   return true;
+}
+
+void AppSet::EventsChanged() {
+  if (notify_) notify_();
+  else DeliverEvents();
+}
+
+void AppSet::DeliverEvents() {
+  for (SignalQueue& q : queues_) q.Deliver();
 }
 
 void AppSet::SignalEvent(std::uint32_t signal) {
@@ -182,6 +202,7 @@ bool AppSet::EventComplete(std::uint32_t signal) {
         if (auto ch = channels_ ? channels_->ChannelAt(c) : nullptr) ch->ClusterGoesAvailable(slot);
   }
   SignalEvent(signal);
+  EventsChanged();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -39,16 +40,21 @@ struct Surface {
   std::uint32_t pitch = 0;
   std::vector<PageEntry> pages;  // capacity size / 4096 + 2
   std::uint32_t pageCount = 0;
-  // The buffer, shared with the client that registered it.
+  // The buffer, shared with the client that registered it (the descriptor
+  // only until it has been handed over).
   int fd = -1;
   void* memory = nullptr;
   ~Surface();
 };
 
+// The most records a signal queue holds, whatever capacity the client asks.
+constexpr std::uint32_t kMaxQueueRecords = 1024;
+
 class SignalQueue {
  public:
   ~SignalQueue();
-  // Takes the descriptor (an event the client waits on).
+  // Takes the descriptor (an event the client waits on). The capacity is
+  // held to kMaxQueueRecords.
   bool Register(int eventFd, std::uint32_t capacity, std::uint32_t mode);
   bool HasEvent();
   bool Push(const EventRecord& r);
@@ -56,16 +62,24 @@ class SignalQueue {
   bool Pop(EventRecord* r);
   std::size_t Count();
   bool Signalled();
+  // Set and reset change the event's state at once; the client's event
+  // follows at the next Deliver.
   void SetEvent();
   void ResetEvent();
+  // Carries the changes since the last call out on the client's event,
+  // with no lock held that anyone else waits for.
+  void Deliver();
 
  private:
+  std::mutex io_;  // keeps deliveries from two threads in order
   std::mutex m_;
   std::list<EventRecord> records_;
   std::uint32_t capacity_ = 1;
   std::uint32_t mode_ = 0;
   int event_ = -1;
   bool signalled_ = false;
+  bool raise_ = false;
+  bool lower_ = false;
 };
 
 class AppSet {
@@ -94,6 +108,12 @@ class AppSet {
   SignalQueue& Queue(std::uint32_t signal) { return queues_[signal]; }
   void DeliverSurfaces();  // caller holds Lock()
   void SetDeliverySwitch(std::uint32_t on);
+  // Client events are written only by the thread that serves the client:
+  // when a notifier is given (before the set is shared), a change of any
+  // signal's event calls it and that thread runs DeliverEvents; without
+  // one the changes are delivered at once, by whichever thread made them.
+  void SetEventNotifier(std::function<void()> notify) { notify_ = std::move(notify); }
+  void DeliverEvents();
 
   bool StartAcquisition();
   bool StopAcquisition();
@@ -106,6 +126,7 @@ class AppSet {
 
  private:
   bool DeliverSurface(std::uint32_t channel);
+  void EventsChanged();
 
   const std::uint32_t client_;
   ChannelDirectory* channels_;
@@ -117,6 +138,7 @@ class AppSet {
   std::uint32_t delivery_ = 0;
   std::uint32_t cursor_ = 0;
   bool started_ = false;
+  std::function<void()> notify_;
   PauseTable pauses_;
 };
 

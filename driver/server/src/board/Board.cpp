@@ -211,7 +211,10 @@ void Board::SystemGetBoardInfo(std::uint8_t out[196]) {
   std::uint32_t words[40] = {};
   std::uint32_t count = 0;
   GetSourceList(words, &count, 10);
-  PutWord(out + 32, count);
+  // The record gives the board's own source count; the list after it also
+  // names the two sources a four-source board of the later kind leaves
+  // unavailable.
+  PutWord(out + 32, sourceCount_);
   for (std::uint32_t i = 0; i < 40; ++i) PutWord(out + 36 + 4 * i, words[i]);
 }
 

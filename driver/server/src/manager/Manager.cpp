@@ -169,10 +169,14 @@ std::int32_t Manager::SurfaceRegister(AppSet* set, std::uint32_t* d, ClientLink*
       }
     }
   }
-  if (ok && link) {
+  {
+    // Once handed to the client the buffer lives on in the mappings: the
+    // server keeps no descriptor per surface.
     std::lock_guard setLock(set->Lock());
     Surface* s = set->SurfaceAt(slot);
-    ok = link->ShareSurface(slot, s->fd, size);
+    if (ok && link) ok = link->ShareSurface(slot, s->fd, size);
+    if (s->fd >= 0) close(s->fd);
+    s->fd = -1;
   }
   if (!ok) {
     set->SurfaceUnregister(slot);

@@ -3,15 +3,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "MessageBox.h"
+#include "Sys.h"
 #include "appset/Timers.h"
 #include "manager/Manager.h"
 #include "protocol/Server.h"
@@ -36,6 +42,47 @@ std::vector<std::uint32_t> ConfiguredBoards() {
   return types;
 }
 
+namespace {
+
+// Descriptors the server asks for: enough for every client slot at once.
+constexpr rlim_t kWantedDescriptors = 4096;
+
+void RaiseDescriptorLimit() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= kWantedDescriptors) return;
+  rl.rlim_cur = rl.rlim_max == RLIM_INFINITY || rl.rlim_max > kWantedDescriptors ? kWantedDescriptors : rl.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &rl);
+}
+
+// Ends the process when the teardown after a close request takes longer
+// than the limit: a close request always ends the server.
+class TeardownGuard {
+ public:
+  explicit TeardownGuard(int code) {
+    const auto limit = std::chrono::milliseconds(sys::TimeoutSetting("PcServerTeardown", 10000));
+    thread_ = std::thread([this, code, limit] {
+      std::unique_lock lock(m_);
+      if (!cv_.wait_for(lock, limit, [this] { return done_; })) _exit(code & 0xFF);
+    });
+  }
+  ~TeardownGuard() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
 int RunServer(const std::string& socketPath) {
   int code = kExitNormal;
   std::unique_ptr<VirtualDevice> device;
@@ -52,6 +99,9 @@ int RunServer(const std::string& socketPath) {
     // Close requests are read from a descriptor by the main loop; every
     // thread, started after this, inherits the blocked mask.
     if (pthread_sigmask(SIG_BLOCK, &mask, nullptr) != 0) { code = kExitSignals; break; }
+    // Writes to a client that has gone fail instead of ending the server.
+    signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
     TimerThread::Instance();
     signalFd = signalfd(-1, &mask, SFD_CLOEXEC);
     if (signalFd < 0) { code = kExitCloseChannel; break; }
@@ -80,10 +130,17 @@ int RunServer(const std::string& socketPath) {
   } while (false);
 
   // Teardown, from whatever point was reached.
+  std::unique_ptr<TeardownGuard> guard;
+  try {
+    if (server) guard = std::make_unique<TeardownGuard>(code);
+  } catch (const std::system_error&) {
+    // No thread to spare: the teardown runs unguarded.
+  }
   if (server) server->Stop();
   server.reset();
   manager.reset();
   device.reset();
+  guard.reset();
   if (closeFd >= 0) close(closeFd);
   if (signalFd >= 0) close(signalFd);
   return code;

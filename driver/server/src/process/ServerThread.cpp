@@ -1,5 +1,7 @@
 #include "process/ServerThread.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,6 +12,27 @@
 #include "Sys.h"
 
 namespace lumarix::pcserver {
+
+namespace {
+
+// Sent to a thread to break it out of a blocking call; its handler does
+// nothing and is installed without restart, so the call fails with EINTR.
+constexpr int kInterruptSignal = SIGURG;
+
+void Interrupted(int) {}
+
+void InstallInterrupt() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = Interrupted;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(kInterruptSignal, &sa, nullptr);
+  });
+}
+
+}  // namespace
 
 ServerThread::ServerThread() : stopFd_(eventfd(0, EFD_CLOEXEC)) {}
 
@@ -34,6 +57,7 @@ int ServerThread::Start(bool wait) {
     platform::ShowMessage("FATAL ERROR", "PolycapServer : Cannot create thread", platform::kMbTaskModal);
     return 0;
   }
+  InstallInterrupt();
   try {
     thread_ = std::thread([this] {
       const std::int32_t r = Run();
@@ -69,6 +93,21 @@ int ServerThread::Stop(bool wait) {
   lock.lock();
   exitCode_ = result_;
   return 1;
+}
+
+void ServerThread::Halt() {
+  std::unique_lock lock(m_);
+  if (!thread_.joinable()) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(stopFd_, &one, sizeof one);
+  // The body may be inside a call when the first signal comes, or just
+  // before one: keep interrupting until it has returned.
+  while (!cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return ended_; }))
+    pthread_kill(thread_.native_handle(), kInterruptSignal);
+  lock.unlock();
+  thread_.join();
+  lock.lock();
+  exitCode_ = result_;
 }
 
 std::int32_t ServerThread::ExitCode() {

@@ -22,12 +22,18 @@ class ServerThread {
   // 1 when never started; with wait, 0 when the body has not ended within
   // the stop time-out. A stopped object is not started again.
   int Stop(bool wait);
+  // Ends the thread whatever it is doing: asks it to stop, then interrupts
+  // any system call the body is waiting in (a client's descriptor that
+  // never becomes ready) until the body has returned, and joins it.
+  void Halt();
   std::int32_t ExitCode();
   // True while a thread exists that has not been joined.
   bool Alive();
 
  protected:
   // The body; it calls Started() first and ends when StopDescriptor() reads.
+  // A system call interrupted by Halt fails with EINTR: the body then looks
+  // at its stop descriptor before waiting again.
   virtual std::int32_t Run() = 0;
   void Started();
   int StopDescriptor() const { return stopFd_; }

@@ -1,28 +1,47 @@
 #include "protocol/Server.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "Sys.h"
 #include "process/ServerThread.h"
+#include "protocol/ClientEvent.h"
 #include "protocol/Wire.h"
 
 namespace lumarix::pcserver {
 
 namespace {
 
-constexpr std::uint32_t kMaxEventsPerClient = 64;
+// Descriptors kept free beyond those open at the start: messages being
+// received, the spare, the table handed to a newcomer.
+constexpr std::uint32_t kReserveDescriptors = 32;
+// How long the listening socket is left alone after accepting failed for
+// want of descriptors or memory.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+std::uint32_t OpenDescriptors() {
+  std::uint32_t n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
 
 int MemoryFile(const char* name, std::size_t size) {
   const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -53,27 +72,28 @@ std::string ServerSocketPath() {
   return dir.empty() ? std::string() : dir + "/PolycapServer.sock";
 }
 
-// One connected client: its socket, command block, events and command thread.
+// One connected client: its socket, command block, events and command
+// thread. Only this thread touches the client's events; everyone else
+// wakes it.
 struct ConnectionServer::Unit : ClientLink, ServerThread {
   std::uint32_t slot = 0;
   Manager* manager = nullptr;
   int sock = -1;
-  int blockFd = -1;
+  int blockFd = -1;  // until the client has it
   std::uint8_t* block = nullptr;
   int cmdFd = -1;
   int ackFd = -1;
+  int wakeFd = -1;  // the server's own: events of this client changed
   pid_t pid = 0;
   std::mutex eventLock;
   std::map<std::uint32_t, int> events;
   std::mutex sendLock;
 
   ~Unit() override {
-    // Commands never block for long: wait for the thread whatever the time-out.
-    while (Stop(true) == 0 && Alive()) {
-    }
+    Halt();
     for (auto& [h, fd] : events) close(fd);
     if (block) munmap(block, kCommandBlockBytes);
-    for (int fd : {sock, blockFd, cmdFd, ackFd})
+    for (int fd : {sock, blockFd, cmdFd, ackFd, wakeFd})
       if (fd >= 0) close(fd);
   }
 
@@ -92,28 +112,43 @@ struct ConnectionServer::Unit : ClientLink, ServerThread {
     return wire::Send(sock, words, 3, &fd, 1, false);
   }
 
+  void DeliverEvents() {
+    if (AppSet* set = manager->SetAt(slot)) set->DeliverEvents();
+  }
+
+  void Answer(std::int32_t result) {
+    std::memcpy(block + 12, &result, 4);
+    client_event::Raise(ackFd);
+  }
+
   std::int32_t Run() override {
     Started();
-    pollfd fds[2] = {{StopDescriptor(), POLLIN, 0}, {cmdFd, POLLIN, 0}};
+    pollfd fds[3] = {{StopDescriptor(), POLLIN, 0}, {cmdFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     std::uint8_t local[kCommandBlockBytes];
     for (;;) {
-      std::int32_t result;
-      if (poll(fds, 2, -1) < 0) {
-        result = -3;
-      } else if (fds[0].revents) {
-        return 0;
-      } else {
-        Drain(cmdFd);
-        // The block is shared with the client: work on a private copy, so
-        // what was checked is what runs.
-        std::memcpy(local, block, kCommandBlockBytes);
-        std::uint32_t head[3];
-        std::memcpy(head, local, sizeof head);
-        result = head[0] < kCommandCount ? manager->Execute(slot, head[0], head[1], head[2], local + 16, this) : -3;
-        std::memcpy(block + 16, local + 16, kCommandBlockBytes - 16);
+      if (poll(fds, 3, -1) < 0) {
+        if (errno != EINTR) Answer(-3);
+        continue;
       }
-      std::memcpy(block + 12, &result, 4);
-      Signal(ackFd);
+      if (fds[0].revents) return 0;
+      if (fds[2].revents) {
+        Drain(wakeFd);
+        DeliverEvents();
+      }
+      if (!(fds[1].revents & POLLIN)) continue;
+      client_event::Lower(cmdFd);
+      // The block is shared with the client: work on a private copy, so
+      // what was checked is what runs.
+      std::memcpy(local, block, kCommandBlockBytes);
+      std::uint32_t head[3];
+      std::memcpy(head, local, sizeof head);
+      const std::int32_t result =
+          head[0] < kCommandCount ? manager->Execute(slot, head[0], head[1], head[2], local + 16, this) : -3;
+      std::memcpy(block + 16, local + 16, kCommandBlockBytes - 16);
+      // What the command did to the client's events is visible when it
+      // sees the answer.
+      DeliverEvents();
+      Answer(result);
     }
   }
 };
@@ -139,15 +174,20 @@ ConnectionServer::StartResult ConnectionServer::Start(const std::string& socketP
   tableFd_ = MemoryFile("lumarix-primary", kPrimaryTableBytes);
   void* t = tableFd_ >= 0 ? mmap(nullptr, kPrimaryTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, tableFd_, 0)
                           : MAP_FAILED;
+  // Only the mapping made here can write the table: the seal refuses every
+  // later writable mapping and write, whoever reopens the file.
+  const bool sealed =
+      t != MAP_FAILED && fcntl(tableFd_, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) == 0;
   stopFd_ = eventfd(0, EFD_CLOEXEC);
-  listenFd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (t == MAP_FAILED || stopFd_ < 0 || listenFd_ < 0) {
-    if (t != MAP_FAILED) munmap(t, kPrimaryTableBytes);
+  listenFd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (t != MAP_FAILED) table_ = static_cast<std::uint8_t*>(t);
+  if (!sealed || stopFd_ < 0 || listenFd_ < 0) {
     Stop();
     return StartResult::kFailed;
   }
-  table_ = static_cast<std::uint8_t*>(t);
   std::memset(table_, 0, kPrimaryTableBytes);
+  baseDescriptors_ = OpenDescriptors();
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path_.c_str(), path_.size());
@@ -165,24 +205,29 @@ void ConnectionServer::Stop() {
     Signal(stopFd_);
     thread_.join();
   }
-  for (std::uint32_t s = 0; s < kPrimarySlots; ++s)
-    if (units_[s]) {
-      units_[s].reset();
-      if (manager_) manager_->IoctlClose(s);
-    }
+  for (std::uint32_t s = 0; s < kPrimarySlots; ++s) Reap(s);
   if (listenFd_ >= 0) {
     close(listenFd_);
     unlink(path_.c_str());
   }
   if (table_) munmap(table_, kPrimaryTableBytes);
-  for (int fd : {stopFd_, tableFd_, lockFd_})
+  for (int fd : {stopFd_, tableFd_, lockFd_, spareFd_})
     if (fd >= 0) close(fd);
   table_ = nullptr;
-  listenFd_ = stopFd_ = tableFd_ = lockFd_ = -1;
+  listenFd_ = stopFd_ = tableFd_ = lockFd_ = spareFd_ = -1;
 }
 
 void ConnectionServer::WriteEntry(std::uint32_t array, std::uint32_t slot, std::uint32_t value) {
-  std::memcpy(table_ + 256 * array + 4 * slot, &value, 4);
+  if (table_) std::memcpy(table_ + 256 * array + 4 * slot, &value, 4);
+}
+
+std::uint32_t ConnectionServer::Capacity() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return kPrimarySlots;
+  const rlim_t kept = rlim_t{baseDescriptors_} + kReserveDescriptors;
+  if (rl.rlim_cur <= kept) return 0;
+  const rlim_t n = (rl.rlim_cur - kept) / kClientDescriptors;
+  return n < kPrimarySlots ? static_cast<std::uint32_t>(n) : kPrimarySlots;
 }
 
 std::uint32_t ConnectionServer::TableEntry(std::uint32_t array, std::uint32_t slot) {
@@ -205,12 +250,21 @@ std::uint32_t ConnectionServer::ProcessId(std::uint32_t slot) {
 }
 
 void ConnectionServer::Body() {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point resume{};
   for (;;) {
     pollfd fds[2 + kPrimarySlots];
     std::uint32_t slots[kPrimarySlots];
     nfds_t n = 2;
     fds[0] = {stopFd_, POLLIN, 0};
     fds[1] = {listenFd_, POLLIN, 0};
+    int timeout = -1;
+    if (const auto now = Clock::now(); now < resume) {
+      // Accepting is paused: a refused connection that stays queued must
+      // not keep this loop spinning.
+      fds[1].fd = -1;
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(resume - now).count());
+    }
     {
       std::lock_guard lock(m_);
       for (std::uint32_t s = 0; s < kPrimarySlots; ++s)
@@ -219,7 +273,7 @@ void ConnectionServer::Body() {
           fds[n++] = {units_[s]->sock, POLLIN, 0};
         }
     }
-    if (poll(fds, n, -1) < 0) continue;
+    if (poll(fds, n, timeout) < 0) continue;
     if (fds[0].revents) return;
     // Leaving clients first, lowest slot first; then one new client.
     bool removed = false;
@@ -228,59 +282,84 @@ void ConnectionServer::Body() {
         Reap(slots[i - 2]);
         removed = true;
       }
-    if (fds[1].revents & POLLIN) Accept();
+    if ((fds[1].revents & POLLIN) && !Accept()) resume = Clock::now() + kAcceptPause;
     if (removed && ClientCount() == 0 && lastClientGone_) lastClientGone_();
   }
 }
 
-void ConnectionServer::Accept() {
+void ConnectionServer::Refuse(int fd) {
+  const std::uint32_t refusal[8] = {wire::kHello, 0xFFFFFFFFu};
+  wire::Send(fd, refusal, 8, nullptr, 0, false);
+  close(fd);
+}
+
+bool ConnectionServer::Accept() {
   const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return true;
+    if ((errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
+      // Out of descriptors: take the connection on the spare one and close
+      // it, so that it does not stay queued.
+      close(spareFd_);
+      const int taken = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (taken >= 0) close(taken);
+      spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    return false;
+  }
   // Who the client is comes from the socket, never from the client.
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
     close(fd);
-    return;
+    return true;
   }
-  auto unit = std::make_unique<Unit>();
-  unit->sock = fd;
-  unit->pid = cred.pid;
-  unit->manager = manager_;
   std::uint32_t slot = kPrimarySlots;
   {
     std::lock_guard lock(m_);
-    for (std::uint32_t s = 0; s < kPrimarySlots && slot == kPrimarySlots; ++s)
-      if (!units_[s]) slot = s;
+    std::uint32_t clients = 0;
+    for (auto& u : units_) clients += u != nullptr;
+    // Every client admitted can hold all its descriptors at once.
+    if (clients < Capacity())
+      for (std::uint32_t s = 0; s < kPrimarySlots && slot == kPrimarySlots; ++s)
+        if (!units_[s]) slot = s;
   }
+  if (slot == kPrimarySlots) {
+    Refuse(fd);
+    return true;
+  }
+  auto unit = std::make_unique<Unit>();
+  unit->pid = cred.pid;
+  unit->manager = manager_;
   unit->slot = slot;
-  bool ok = slot < kPrimarySlots;
-  if (ok) {
-    unit->blockFd = MemoryFile("lumarix-command", kCommandBlockBytes);
-    unit->cmdFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    unit->ackFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    void* b = unit->blockFd >= 0 ? mmap(nullptr, kCommandBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
-                                        unit->blockFd, 0)
-                                 : MAP_FAILED;
-    ok = b != MAP_FAILED && unit->cmdFd >= 0 && unit->ackFd >= 0;
-    if (b != MAP_FAILED) {
-      unit->block = static_cast<std::uint8_t*>(b);
-      std::memset(unit->block, 0, kCommandBlockBytes);
-      std::memcpy(unit->block, &kCommandBlockMarker, 4);
-    }
+  unit->blockFd = MemoryFile("lumarix-command", kCommandBlockBytes);
+  unit->cmdFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  unit->ackFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  unit->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  void* b = unit->blockFd >= 0 ? mmap(nullptr, kCommandBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                      unit->blockFd, 0)
+                               : MAP_FAILED;
+  if (b != MAP_FAILED) {
+    unit->block = static_cast<std::uint8_t*>(b);
+    std::memset(unit->block, 0, kCommandBlockBytes);
+    std::memcpy(unit->block, &kCommandBlockMarker, 4);
   }
-  if (!ok || manager_->IoctlOpen(slot) != 0) {
-    const std::uint32_t refusal[8] = {wire::kHello, 0xFFFFFFFFu};
-    wire::Send(fd, refusal, 8, nullptr, 0, false);
-    return;
+  const bool made = b != MAP_FAILED && unit->cmdFd >= 0 && unit->ackFd >= 0 && unit->wakeFd >= 0;
+  if (!made || manager_->IoctlOpen(slot) != 0) {
+    Refuse(fd);
+    return made;
   }
+  unit->sock = fd;
+  Unit* u = unit.get();
+  // The client's events are written by its own thread, which the set
+  // wakes when one of them changes.
+  manager_->SetAt(slot)->SetEventNotifier([u] { Signal(u->wakeFd); });
   // The client gets a read-only view of the table.
   const int tableRo = open(("/proc/self/fd/" + std::to_string(tableFd_)).c_str(), O_RDONLY | O_CLOEXEC);
   const std::uint32_t tag = 0x50430000u | slot << 4;
   const std::uint32_t hello[8] = {wire::kHello, 0, slot, static_cast<std::uint32_t>(cred.pid),
                                   tag | 1, tag | 2, tag | 3, tag | 4};
   const int fds[4] = {unit->blockFd, unit->cmdFd, unit->ackFd, tableRo};
-  Unit* u = unit.get();
   {
     std::lock_guard lock(m_);
     WriteEntry(0, slot, static_cast<std::uint32_t>(cred.pid));
@@ -293,7 +372,11 @@ void ConnectionServer::Accept() {
   }
   const bool sent = u->Start(true) == 1 && tableRo >= 0 && wire::Send(fd, hello, 8, fds, 4, false);
   if (tableRo >= 0) close(tableRo);
+  // The block stays mapped; the client has its own descriptor of it.
+  close(u->blockFd);
+  u->blockFd = -1;
   if (!sent) Reap(slot);
+  return true;
 }
 
 bool ConnectionServer::Message(std::uint32_t slot) {
@@ -313,9 +396,9 @@ bool ConnectionServer::Message(std::uint32_t slot) {
   }
   if (w[0] == wire::kEvent) {
     bool ok = false;
-    if (fd >= 0) {
+    if (client_event::Acceptable(fd)) {
       std::lock_guard lock(u->eventLock);
-      if (u->events.size() < kMaxEventsPerClient && !u->events.count(w[1])) {
+      if (u->events.size() < kMaxPendingEvents && !u->events.count(w[1])) {
         u->events[w[1]] = fd;
         ok = true;
       }
@@ -345,10 +428,9 @@ void ConnectionServer::Reap(std::uint32_t slot) {
   }
   if (!u) return;
   // The unit stays listed until its commands have stopped and its set,
-  // channels and buffers are gone.
-  while (u->Stop(true) == 0 && u->Alive()) {
-  }
-  manager_->IoctlClose(slot);
+  // channels and buffers are gone; its thread ends whatever it waits for.
+  u->Halt();
+  if (manager_) manager_->IoctlClose(slot);
   std::unique_ptr<Unit> unit;
   {
     std::lock_guard lock(m_);

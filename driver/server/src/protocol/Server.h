@@ -17,6 +17,14 @@
 
 namespace lumarix::pcserver {
 
+// Events a client may pass before registering them: one per signal.
+constexpr std::uint32_t kMaxPendingEvents = kSignals;
+// The most descriptors the server holds for one client: its socket, the
+// command and acknowledge events, its thread's stop and wake events, the
+// pending and the registered events, and a surface buffer while it is
+// being handed over.
+constexpr std::uint32_t kClientDescriptors = 5 + 2 * kSignals + 1;
+
 class ConnectionServer {
  public:
   enum class StartResult { kStarted, kFailed, kAlreadyRunning };
@@ -38,11 +46,16 @@ class ConnectionServer {
   std::uint32_t ClientCount();
   // The process id of a connected slot (as the socket reported it), or 0.
   std::uint32_t ProcessId(std::uint32_t slot);
+  // How many clients may be connected at once: at most 64, fewer when the
+  // descriptor limit cannot hold every client's descriptors at once.
+  std::uint32_t Capacity();
 
  private:
   struct Unit;
   void Body();
-  void Accept();
+  // False when accepting should pause (no descriptors or memory left).
+  bool Accept();
+  void Refuse(int fd);
   void Reap(std::uint32_t slot);
   bool Message(std::uint32_t slot);
   void WriteEntry(std::uint32_t array, std::uint32_t slot, std::uint32_t value);
@@ -54,6 +67,8 @@ class ConnectionServer {
   int listenFd_ = -1;
   int stopFd_ = -1;
   int tableFd_ = -1;
+  int spareFd_ = -1;  // given up to take a connection when none is left
+  std::uint32_t baseDescriptors_ = 0;
   std::uint8_t* table_ = nullptr;
   std::mutex m_;  // units and table
   std::array<std::unique_ptr<Unit>, kPrimarySlots> units_;

@@ -1,4 +1,5 @@
-// The store files: parsing, writing under a lock, atomic replacement.
+// The store files: parsing, writing under a lock, atomic replacement, and
+// the trees as last read, kept until their file changes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "Settings.h"
 
@@ -30,7 +33,14 @@ std::string Lower(std::string s) {
 }
 
 struct NoCase {
-  bool operator()(const std::string& a, const std::string& b) const { return Lower(a) < Lower(b); }
+  bool operator()(const std::string& a, const std::string& b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[i]));
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
 };
 
 using Values = std::map<std::string, Value, NoCase>;
@@ -52,21 +62,36 @@ std::string Normalise(const std::string& path) {
   return out;
 }
 
-std::string Quote(const std::string& s) {
-  std::string o = "\"";
+// Where the file's text goes: counted only, or also written.
+struct Text {
+  std::string* out = nullptr;
+  std::size_t size = 0;
+  void Put(char c) {
+    ++size;
+    if (out) *out += c;
+  }
+  void Put(std::string_view v) {
+    size += v.size();
+    if (out) out->append(v);
+  }
+};
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void Quote(const std::string& s, Text& o) {
+  o.Put('"');
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
-      o += '\\';
-      o += static_cast<char>(c);
+      o.Put('\\');
+      o.Put(static_cast<char>(c));
     } else if (c < 0x20 || c == 0x7F) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      o += buf;
+      const char esc[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 15]};
+      o.Put(std::string_view(esc, 4));
     } else {
-      o += static_cast<char>(c);
+      o.Put(static_cast<char>(c));
     }
   }
-  return o + "\"";
+  o.Put('"');
 }
 
 int Hex(char c) {
@@ -138,8 +163,8 @@ bool ParseValue(const std::string& line, std::size_t i, Value& v) {
   return false;
 }
 
-// A damaged file reads as empty: nothing half-read is ever used.
-Tree Parse(const std::string& text) {
+// Nothing for a damaged file: nothing half-read is ever used.
+std::optional<Tree> Parse(const std::string& text) {
   Tree tree;
   std::istringstream in(text);
   std::string line;
@@ -148,52 +173,78 @@ Tree Parse(const std::string& text) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      if (line.back() != ']' || line.size() < 3) return {};
-      current = &tree[Normalise(line.substr(1, line.size() - 2))];
+      if (line.back() != ']' || line.size() < 3) return std::nullopt;
+      // A key with no name ("[\\]") could never be written back.
+      const std::string key = Normalise(line.substr(1, line.size() - 2));
+      if (key.empty()) return std::nullopt;
+      current = &tree[key];
       continue;
     }
-    if (!current) return {};
+    if (!current) return std::nullopt;
     std::size_t i = 0;
     std::string name;
-    if (!Unquote(line, i, name) || i >= line.size() || line[i] != '=') return {};
+    if (!Unquote(line, i, name) || i >= line.size() || line[i] != '=') return std::nullopt;
     Value v;
-    if (!ParseValue(line, i + 1, v)) return {};
+    if (!ParseValue(line, i + 1, v)) return std::nullopt;
     (*current)[name] = v;
   }
   return tree;
 }
 
-std::string Format(const Tree& tree) {
-  std::ostringstream o;
-  o << "; Lumarix settings\n";
-  for (const auto& [key, values] : tree) {
-    o << '[' << key << "]\n";
-    for (const auto& [name, v] : values) {
-      o << Quote(name) << '=';
-      switch (v.type) {
-        case Value::Type::Sz:
-          o << "sz:" << Quote(v.text);
-          break;
-        case Value::Type::Dword: {
-          char buf[9];
-          std::snprintf(buf, sizeof buf, "%08x", v.dword);
-          o << "dword:" << buf;
-          break;
-        }
-        case Value::Type::Binary: {
-          o << "hex:";
-          for (std::size_t k = 0; k < v.binary.size(); ++k) {
-            char buf[3];
-            std::snprintf(buf, sizeof buf, "%02x", v.binary[k]);
-            o << (k ? "," : "") << buf;
-          }
-          break;
-        }
-      }
-      o << '\n';
+// One value's line.
+void WriteEntry(const std::string& name, const Value& v, Text& o) {
+  Quote(name, o);
+  o.Put('=');
+  switch (v.type) {
+    case Value::Type::Sz:
+      o.Put("sz:");
+      Quote(v.text, o);
+      break;
+    case Value::Type::Dword: {
+      char buf[9];
+      for (int k = 0; k < 8; ++k) buf[k] = kHexDigits[(v.dword >> (28 - 4 * k)) & 15];
+      o.Put("dword:");
+      o.Put(std::string_view(buf, 8));
+      break;
     }
+    case Value::Type::Binary:
+      o.Put("hex:");
+      if (!o.out) {
+        o.size += v.binary.empty() ? 0 : 3 * v.binary.size() - 1;
+        break;
+      }
+      for (std::size_t k = 0; k < v.binary.size(); ++k) {
+        if (k) o.Put(',');
+        o.Put(kHexDigits[v.binary[k] >> 4]);
+        o.Put(kHexDigits[v.binary[k] & 15]);
+      }
+      break;
   }
-  return o.str();
+  o.Put('\n');
+}
+
+void Write(const Tree& tree, Text& o) {
+  o.Put("; Lumarix settings\n");
+  for (const auto& [key, values] : tree) {
+    o.Put('[');
+    o.Put(key);
+    o.Put("]\n");
+    for (const auto& [name, v] : values) WriteEntry(name, v, o);
+  }
+}
+
+std::size_t FormattedSize(const Tree& tree) {
+  Text count;
+  Write(tree, count);
+  return count.size;
+}
+
+std::string Format(const Tree& tree) {
+  std::string text;
+  text.reserve(FormattedSize(tree));
+  Text o{&text};
+  Write(tree, o);
+  return text;
 }
 
 std::string DefaultUserFile() {
@@ -223,7 +274,9 @@ void MakeParents(const std::string& file) {
     mkdir(file.substr(0, p).c_str(), 0700);
 }
 
-// The file's lock: held for a whole read-modify-write.
+// The file's lock: held for a whole read-modify-write. The lock file also
+// counts the writes made under it, the first part of the file's change
+// stamp.
 class FileLock {
  public:
   explicit FileLock(const std::string& file, bool create) {
@@ -235,11 +288,55 @@ class FileLock {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
+  std::uint64_t Writes() const {
+    std::uint64_t n = 0;
+    if (fd_ < 0 || pread(fd_, &n, sizeof n, 0) != sizeof n) return 0;
+    return n;
+  }
+  // Called by the holder of the exclusive lock once the file is replaced.
+  void CountWrite() {
+    const std::uint64_t n = Writes() + 1;
+    if (fd_ >= 0 && pwrite(fd_, &n, sizeof n, 0) != sizeof n) {
+      // Unrecorded: the file's own identity still tells the versions apart.
+    }
+  }
 
  private:
   int fd_ = -1;
 };
 
+// What tells a file's versions apart: the writes counted by its lock, and
+// for changes made by other means its identity, size and times.
+struct Stamp {
+  std::uint64_t writes = 0;
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const Stamp& o) const {
+    return writes == o.writes && exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+Stamp StampOf(const std::string& file, const FileLock& lock) {
+  Stamp s;
+  s.writes = lock.Writes();
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0) {
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+  }
+  return s;
+}
+
+// A damaged or oversized file reads as empty.
 Tree Load(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
@@ -249,19 +346,60 @@ Tree Load(const std::string& file) {
     text.append(buf, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxFileBytes) return {};
   }
-  return Parse(text);
+  return Parse(text).value_or(Tree{});
 }
 
+// Never writes a file the reader would refuse (too large, or unreadable):
+// false, and the file stays as it was.
 bool Save(const std::string& file, const Tree& tree) {
+  if (FormattedSize(tree) > kMaxFileBytes) return false;
+  const std::string text = Format(tree);
+  if (!Parse(text)) return false;
   const std::string tmp = file + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << Format(tree);
+    out << text;
     out.flush();
-    if (!out) return false;
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
   }
   return std::rename(tmp.c_str(), file.c_str()) == 0;
+}
+
+// Each file's tree as last read or written, with the stamp it had then;
+// guarded by g_lock.
+struct Cached {
+  Stamp stamp;
+  std::shared_ptr<const Tree> tree;
+};
+std::map<std::string, Cached>& TheCache() {
+  static auto* cache = new std::map<std::string, Cached>;
+  return *cache;
+}
+
+// The file's tree, parsed again only when the file has changed. The
+// caller holds g_lock and the file's lock.
+std::shared_ptr<const Tree> Current(const std::string& file, const FileLock& lock) {
+  const Stamp stamp = StampOf(file, lock);
+  Cached& c = TheCache()[file];
+  if (!c.tree || !(c.stamp == stamp)) {
+    // Stamped before reading: a change in between only costs a re-read.
+    c.tree = std::make_shared<const Tree>(Load(file));
+    c.stamp = stamp;
+  }
+  return c.tree;
+}
+
+// Writes a tree under the exclusive lock and keeps it as the file's.
+bool Commit(const std::string& file, FileLock& lock, Tree tree) {
+  if (!Save(file, tree)) return false;
+  lock.CountWrite();
+  TheCache()[file] = Cached{StampOf(file, lock), std::make_shared<const Tree>(std::move(tree))};
+  return true;
 }
 
 // Where a hive's path lives: the file and the path inside it.
@@ -307,13 +445,15 @@ Tree& BatchTree(const std::string& file) {
   BatchState& b = TheBatch();
   auto it = b.trees.find(file);
   if (it != b.trees.end()) return it->second;
-  b.locks[file] = std::make_unique<FileLock>(file, true);
-  return b.trees[file] = Load(file);
+  auto& lock = b.locks[file] = std::make_unique<FileLock>(file, true);
+  return b.trees[file] = *Current(file, *lock);
 }
 
+// A value lives under a named key: the file has no line for a key without
+// a name.
 template <class F>
 bool Modify(const Place& place, F&& change) {
-  if (!WritablePath(place.path)) return false;
+  if (place.path.empty() || !WritablePath(place.path)) return false;
   std::lock_guard lock(g_lock);
   const std::string file = FileOf(place.user);
   if (TheBatch().depth > 0) {
@@ -324,17 +464,17 @@ bool Modify(const Place& place, F&& change) {
   }
   FileLock fl(file, true);
   if (!fl.ok()) return false;
-  Tree tree = Load(file);
+  Tree tree = *Current(file, fl);
   if (!change(tree)) return false;
-  return Save(file, tree);
+  return Commit(file, fl, std::move(tree));
 }
 
-Tree Read(bool user) {
+std::shared_ptr<const Tree> Read(bool user) {
   std::lock_guard lock(g_lock);
   const std::string file = FileOf(user);
-  if (TheBatch().depth > 0) return BatchTree(file);
+  if (TheBatch().depth > 0) return std::make_shared<const Tree>(BatchTree(file));
   FileLock fl(file, false);
-  return Load(file);
+  return Current(file, fl);
 }
 
 bool Below(const std::string& key, const std::string& path) {
@@ -354,8 +494,8 @@ Batch::~Batch() {
   BatchState& b = TheBatch();
   if (--b.depth > 0) return;
   bool ok = true;
-  for (const auto& [file, tree] : b.trees)
-    if (b.dirty[file]) ok = Save(file, tree) && ok;
+  for (auto& [file, tree] : b.trees)
+    if (b.dirty[file]) ok = Commit(file, *b.locks[file], std::move(tree)) && ok;
   b.trees.clear();
   b.locks.clear();
   b.dirty.clear();
@@ -371,6 +511,7 @@ void SetStoreFiles(const std::string& userFile, const std::string& machineFile) 
   std::lock_guard lock(g_lock);
   g_userFile = userFile;
   g_machineFile = machineFile;
+  TheCache().clear();
 }
 
 std::string StoreFile(Hive hive) {
@@ -389,7 +530,8 @@ bool CreateKey(Hive hive, const std::string& path) {
 
 bool KeyExists(Hive hive, const std::string& path) {
   for (const Place& p : ReadPlaces(hive, path)) {
-    const Tree t = Read(p.user);
+    const auto held = Read(p.user);
+    const Tree& t = *held;
     for (const auto& [key, values] : t)
       if (Below(key, p.path)) return true;
   }
@@ -397,6 +539,11 @@ bool KeyExists(Hive hive, const std::string& path) {
 }
 
 bool SetValue(Hive hive, const std::string& path, const std::string& name, const Value& value) {
+  // A value whose line alone outgrows the file is refused at once, also
+  // inside a batch.
+  Text line;
+  WriteEntry(name, value, line);
+  if (line.size > kMaxFileBytes) return false;
   const Place p = WritePlace(hive, path);
   return Modify(p, [&](Tree& t) {
     t[p.path][name] = value;
@@ -406,7 +553,8 @@ bool SetValue(Hive hive, const std::string& path, const std::string& name, const
 
 std::optional<Value> QueryValue(Hive hive, const std::string& path, const std::string& name) {
   for (const Place& p : ReadPlaces(hive, path)) {
-    const Tree t = Read(p.user);
+    const auto held = Read(p.user);
+    const Tree& t = *held;
     auto k = t.find(p.path);
     if (k == t.end()) continue;
     auto v = k->second.find(name);
@@ -443,7 +591,8 @@ bool DeleteTree(Hive hive, const std::string& path) {
 std::vector<std::string> EnumKeys(Hive hive, const std::string& path) {
   std::vector<std::string> out;
   for (const Place& p : ReadPlaces(hive, path)) {
-    const Tree t = Read(p.user);
+    const auto held = Read(p.user);
+    const Tree& t = *held;
     for (const auto& [key, values] : t) {
       if (!Below(key, p.path) || Lower(key) == Lower(p.path)) continue;
       const std::size_t start = p.path.empty() ? 0 : p.path.size() + 1;
@@ -458,7 +607,8 @@ std::vector<std::string> EnumKeys(Hive hive, const std::string& path) {
 std::vector<std::string> EnumValues(Hive hive, const std::string& path) {
   std::vector<std::string> out;
   for (const Place& p : ReadPlaces(hive, path)) {
-    const Tree t = Read(p.user);
+    const auto held = Read(p.user);
+    const Tree& t = *held;
     auto k = t.find(p.path);
     if (k == t.end()) continue;
     for (const auto& entry : k->second) {
