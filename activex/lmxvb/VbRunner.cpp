@@ -952,6 +952,10 @@ struct Runner::Impl {
       v = Find(s.name);
       const double i = Num(v->value);
       if (stepValue > 0 ? i > toValue : i < toValue) break;
+      if (s.body.empty()) {
+        line = s.line;
+        CheckTime();  // the statements of a body check the time
+      }
       Execute(s.body);
       v = Find(s.name);
       const Variant before = v->value;

@@ -296,6 +296,9 @@ TEST_F(Lmxvb, ATimeLimitStopsAnEndlessLoopAtItsLine) {
   EXPECT_EQ(error.line, 3);
   EXPECT_EQ(static_cast<std::uint32_t>(error.code), 0x800A0012u);
   EXPECT_EQ(error.message.rfind("Interrupted", 0), 0u) << error.message;
+  ASSERT_FALSE(Run("For j = 1 To 2147483646\nNext\n"));
+  EXPECT_EQ(error.line, 1);
+  EXPECT_EQ(static_cast<std::uint32_t>(error.code), 0x800A0012u);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
