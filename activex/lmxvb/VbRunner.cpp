@@ -44,7 +44,7 @@ const char* KnownStem(const std::string& s) {
 constexpr int kMaxNesting = 256;                    // parentheses, unary operators, arguments; blocks
 constexpr int kMaxTreeDepth = 1024;                 // an expression's tree (member chains included)
 constexpr std::size_t kMaxLineLength = 1u << 20;    // characters of one logical line
-constexpr std::size_t kMaxTextLength = 1u << 24;    // characters of one text value
+constexpr std::size_t kMaxTextLength = 1u << 22;    // characters of one text value
 constexpr std::size_t kMaxArrayElements = 1u << 22;  // elements of every array together
 
 constexpr HRESULT kErrInvalidCall = Hr(0x800A0005);
@@ -835,9 +835,9 @@ struct Runner::Impl {
   }
 
   // ---- statements
-  void Store(Var& v, const Variant& value, bool isSet, const std::string& name) {
+  void Store(Var& v, Variant value, bool isSet, const std::string& name) {
     if (v.constant) Fail("Assignment to constant not permitted: " + name, kErrInvalidCall);
-    Variant d = Deref(value);
+    Variant d = (value.vt & VT_BYREF) ? Deref(value) : std::move(value);
     if (d.vt == VT_DISPATCH && !isSet) {
       // A plain assignment of an object takes its default value; none here.
       Fail("Object variables need Set: " + name, Hr(0x800A005B));
@@ -846,13 +846,13 @@ struct Runner::Impl {
   }
 
   void Assign(const Stmt& s) {
-    const Variant value = Eval(*s.rhs);
+    Variant value = Eval(*s.rhs);
     const Expr& l = *s.lhs;
     if (l.kind == Expr::Name) {
       Var* v = Find(l.name);
       if (!v) v = &vars[Lower(l.name)];
       if (v->array) Fail("Type mismatch: assignment to array " + l.name, Hr(0x800A000D));
-      Store(*v, value, s.isSet, l.name);
+      Store(*v, std::move(value), s.isSet, l.name);
       return;
     }
     if (l.kind == Expr::Member) {

@@ -18,7 +18,7 @@
 // parser and evaluator nest at most 256 levels (parentheses, unary
 // operators, arguments: "Expression too complex"; blocks: "Out of stack
 // space"), an expression's tree at most 1024 levels, a logical line holds at
-// most 1 MiB, a text at most 16 Mi characters and all arrays together at
+// most 1 MiB, a text at most 4 Mi characters and all arrays together at
 // most 4 Mi elements ("Out of memory"); a failed allocation is "Out of
 // memory" too. A For whose Step does not move its counter is an "Invalid
 // procedure call". A loop that simply runs long is bounded by the host's

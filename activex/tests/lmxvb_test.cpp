@@ -240,6 +240,8 @@ struct Hostile {
   const char* message;  // the error's start
 };
 
+// Scripts that crashed or exhausted memory: run by the program itself
+// below. A null message: the script runs to its end.
 std::vector<Hostile> HostileScripts() {
   std::vector<Hostile> h;
   h.push_back({"10,000 nested parentheses", "x = " + Repeat("(", 10000) + "1" + Repeat(")", 10000) + "\n", 1,
@@ -247,17 +249,15 @@ std::vector<Hostile> HostileScripts() {
   h.push_back({"100,000 nested parentheses", "\nx = " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n", 2,
                "Expression too complex"});
   h.push_back({"100,000 unary minus", "x = " + Repeat("-", 100000) + "1\n", 1, "Expression too complex"});
-  h.push_back({"100,000 Not", "x = " + Repeat("Not ", 100000) + "1\n", 1, "Expression too complex"});
   h.push_back({"50,000-deep member chain", "x = OrvaMain1" + Repeat(".Obj", 50000) + "\n", 1,
                "Expression too complex"});
   h.push_back({"20,000 nested If", Repeat("If 1 = 1 Then\n", 20000) + "x = 1\n", 257, "Out of stack space"});
   h.push_back({"20,000 nested For", Repeat("For i = 1 To 2\n", 20000), 257, "Out of stack space"});
   h.push_back({"chained one-line Ifs", Repeat("If 1 Then ", 30000) + "x = 1\n", 1, "Out of stack space"});
+  h.push_back({"30,000-term flat sum", "x = 1" + Repeat(" + 1", 29999) + "\n", 0, nullptr});
   h.push_back({"unclosed If", "Dim x\nIf x = 0 Then\nx = 1\n", 3, "Syntax error: missing end if"});
   h.push_back({"unclosed For", "For i = 1 To 3\nx = i\n", 2, "Syntax error: missing next"});
   h.push_back({"unterminated string", "x = 1\ny = \"abc\n", 2, "Syntax error: unterminated string"});
-  h.push_back({"unclosed parenthesis", "x = (1 + (2\n", 1, "Syntax error: expected ')'"});
-  h.push_back({"continuation at the end", "x = 1 + _\n", 1, "Syntax error: expected an expression"});
   h.push_back({"10 MB line", "x = 1\nx = \"" + Repeat("a", 10u << 20) + "\"\n", 2, "Syntax error: a line longer"});
   h.push_back({"string doubling", "s = \"ab\"\nFor i = 1 To 40\n  s = s & s\nNext\n", 3, "Out of memory"});
   h.push_back({"Dim a(2000000000)", "Dim a(2000000000)\n", 1, "Out of memory"});
@@ -265,11 +265,27 @@ std::vector<Hostile> HostileScripts() {
   h.push_back({"Dim a(4294967295)", "\nDim a(4294967295)\n", 2, "Overflow"});
   h.push_back({"Dim a(1E300)", "Dim a(1E300) As Long\n", 1, "Overflow"});
   h.push_back({"Step 1E-300", "For i = 1 To 2 Step 1E-300\nx = i\nNext\n", 1, "Invalid procedure call"});
-  h.push_back({"Step that rounds away", "Dim i As Integer\nFor i = 1 To 5 Step 0.4\nNext\n", 2,
-               "Invalid procedure call"});
-  h.push_back({"Step of no number", "For i = 1 To 2 Step Sqr(-1)\nNext\n", 1, "Invalid procedure call"});
-  h.push_back({"hexadecimal of 20 digits", "x = &H00000000000000000001 + &H123456789\n", 1, "Overflow"});
   return h;
+}
+
+TEST_F(Lmxvb, MalformedScriptsAndBoundsNameTheirLine) {
+  const Hostile cases[] = {
+      {"100,000 Not", "x = " + Repeat("Not ", 100000) + "1\n", 1, "Expression too complex"},
+      {"unclosed parenthesis", "x = (1 + (2\n", 1, "Syntax error: expected ')'"},
+      {"continuation at the end", "x = 1 + _\n", 1, "Syntax error: expected an expression"},
+      {"Step that rounds away", "Dim i As Integer\nFor i = 1 To 5 Step 0.4\nNext\n", 2, "Invalid procedure call"},
+      {"Step of no number", "For i = 1 To 2 Step Sqr(-1)\nNext\n", 1, "Invalid procedure call"},
+      {"hexadecimal of 20 digits", "x = &H00000000000000000001 + &H123456789\n", 1, "Overflow"},
+      {"text past its bound", "s = \"a\"\nFor i = 1 To 22\n  s = s & s\nNext\ns = s & s & \"x\"\n", 5,
+       "Out of memory: a text longer than 4194304 characters"},
+  };
+  for (const auto& c : cases) {
+    Runner r;
+    RunError e;
+    EXPECT_FALSE(r.Run(c.script, &e)) << c.label;
+    EXPECT_EQ(e.line, c.line) << c.label;
+    EXPECT_EQ(e.message.rfind(c.message, 0), 0u) << c.label << ": " << e.message;
+  }
 }
 
 TEST_F(Lmxvb, LongFlatExpressionsAndArgumentListsStayFlat) {
@@ -326,13 +342,13 @@ constexpr bool kAsan = false;
 TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
   testsupport::TempFile script(".bas"), out(".out");
   std::vector<Hostile> cases = HostileScripts();
-  // Past 1 GiB without reaching a bound of the runner: texts of 16 Mi
+  // Past 1 GiB without reaching a bound of the runner: texts of 4 Mi
   // characters kept in an array. Only where the limit is an address-space
   // limit (the allocation that fails is "Out of memory").
   if (!kAsan)
-    cases.push_back({"a failed allocation", "Dim a(200)\ns = \"ab\"\nFor i = 1 To 23\ns = s & s\nNext\n"
-                                             "For i = 0 To 200\n  a(i) = s & i\nNext\n",
-                     8, "Out of memory"});
+    cases.push_back({"a failed allocation", "Dim a(200)\ns = \"ab\"\nFor i = 1 To 21\ns = s & s\nNext\n"
+                                             "For i = 0 To 200\n  a(i) = s\nNext\n",
+                     7, "Out of memory"});
   for (const auto& c : cases) {
     {
       std::ofstream f(script.path, std::ios::binary);
@@ -361,6 +377,10 @@ TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
     std::stringstream text;
     text << in.rdbuf();
     ASSERT_TRUE(WIFEXITED(status)) << c.label << ": signal " << WTERMSIG(status) << "\n" << text.str();
+    if (!c.message) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << c.label << "\n" << text.str();
+      continue;
+    }
     EXPECT_EQ(WEXITSTATUS(status), 1) << c.label << "\n" << text.str();
     const std::string where = script.path + ":" + std::to_string(c.line) + ": " + c.message;
     EXPECT_NE(text.str().find(where), std::string::npos) << c.label << "\n" << text.str();
