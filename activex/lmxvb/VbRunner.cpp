@@ -255,7 +255,12 @@ class Parser {
   bool IsWord(const char* w, std::size_t ahead = 0) const {
     return Peek(ahead).kind == Token::Ident && SameWord(Text(Peek(ahead)), w);
   }
-  bool IsOp(const char* op) const { return Peek().kind == Token::Op && Text(Peek()) == op; }
+  // Operators are one or two characters.
+  bool IsOp(const char* op) const {
+    const Token& t = Peek();
+    return t.kind == Token::Op && line_[t.at] == op[0] &&
+           (t.len == 1 ? op[1] == 0 : op[1] != 0 && line_[t.at + 1] == op[1] && op[2] == 0);
+  }
   bool Accept(const char* op) {
     if (!IsOp(op)) return false;
     ++p_;
@@ -506,6 +511,7 @@ struct Runner::Impl {
   };
   std::map<std::string, Var> vars;  // by lower-case name
   std::vector<std::pair<std::string, ComPtr<IDispatch>>> controls;
+  std::unordered_map<std::string, std::size_t> controlIndex;  // lower-case name -> controls
   std::map<std::string, std::string> declared;  // lower-case name -> stem
   Factory factory = [](const std::string& progId, IDispatch** out) { return CoCreateInstanceByProgID(progId, out); };
   std::string output;
@@ -525,8 +531,7 @@ struct Runner::Impl {
   // ---- objects
   IDispatch* Control(const std::string& name, bool byStem) {
     const std::string key = Lower(name);
-    for (auto& [n, d] : controls)
-      if (Lower(n) == key) return d.get();
+    if (auto it = controlIndex.find(key); it != controlIndex.end()) return controls[it->second].second.get();
     std::string stem;
     if (auto it = declared.find(key); it != declared.end()) {
       stem = it->second;
@@ -549,6 +554,7 @@ struct Runner::Impl {
       Fail("Cannot create " + name + " (" + progId + "): " + buf, hr);
     }
     controls.emplace_back(name, ComPtr<IDispatch>::Adopt(d));
+    controlIndex.emplace(key, controls.size() - 1);
     return d;
   }
 

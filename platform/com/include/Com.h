@@ -360,8 +360,7 @@ class DispatchMap {
   // first use after the map changes.
   mutable std::unordered_map<DISPID, std::size_t> byId_;
   mutable std::unordered_map<std::string, std::size_t> byName_;
-  mutable std::size_t indexed_ = 0;
-  mutable std::size_t aliases_ = 0;
+  mutable bool stale_ = true;  // members or aliases added since the last indexing
 };
 
 // An automation object whose members are a dispatch map.

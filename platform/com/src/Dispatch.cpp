@@ -82,6 +82,7 @@ DispatchMap& DispatchMap::Prop(std::string name, DISPID id, std::string type, Ge
   m.get = std::move(get);
   m.put = std::move(put);
   members_.push_back(std::move(m));
+  stale_ = true;
   return *this;
 }
 
@@ -101,19 +102,19 @@ DispatchMap& DispatchMap::Fn(std::string name, DISPID id, std::string result, st
   m.params = std::move(params);
   m.call = std::move(call);
   members_.push_back(std::move(m));
+  stale_ = true;
   return *this;
 }
 
 DispatchMap& DispatchMap::Alias(DISPID id, std::string name) {
   for (auto& m : members_)
-    if (m.dispid == id) m.aliases.push_back(std::move(name));
+    if (m.dispid == id) m.aliases.push_back(name);
+  stale_ = true;
   return *this;
 }
 
 void DispatchMap::Index() const {
-  std::size_t aliases = 0;
-  for (const auto& m : members_) aliases += m.aliases.size();
-  if (indexed_ == members_.size() && aliases_ == aliases) return;
+  if (!stale_) return;
   byId_.clear();
   byName_.clear();
   for (std::size_t i = 0; i < members_.size(); ++i) {
@@ -122,8 +123,7 @@ void DispatchMap::Index() const {
   }
   for (std::size_t i = 0; i < members_.size(); ++i)
     for (const auto& a : members_[i].aliases) byName_.emplace(Lower(a), i);
-  indexed_ = members_.size();
-  aliases_ = aliases;
+  stale_ = false;
 }
 
 const MemberDecl* DispatchMap::Find(DISPID id) const {
