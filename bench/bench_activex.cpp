@@ -1,13 +1,19 @@
 // The automation module: the cost of a call through the dispatch layer
 // (by identifier and by name) against a direct virtual call, an image
 // operation through dispatch against the direct call, and the image
-// control's zoomed paint against a nearest-neighbour resize plus a lookup.
+// control's zoomed paint against a nearest-neighbour resize plus a lookup,
+// and lmxvb running a 10,000-line recorded script against the calls it
+// makes, made directly through the dispatch layer.
 #include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <vector>
 
 #include "Com.h"
 #include "Gdi.h"
 #include "LumarixModule.h"
 #include "Orva.h"
+#include "VbRunner.h"
 #include "bench_common.h"
 
 using namespace lumarix::com;
@@ -27,6 +33,51 @@ ComPtr<IDispatch> Make(int classNo) {
   IDispatch* d = nullptr;
   if (f) f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&d));
   return ComPtr<IDispatch>::Adopt(d);
+}
+
+// A recorded script of `lines` lines (pixel writes, a property put with a
+// library name, a property read into a variable), and the same calls as a
+// host makes them through the dispatch layer.
+struct RecordedScript {
+  std::string text;
+  std::vector<std::function<void(IDispatch* image, IDispatch* main)>> calls;
+};
+
+RecordedScript MakeScript(int lines) {
+  RecordedScript r;
+  r.text = "' YBW8Image1 (YImageBW8) image\n' OrvaMain1 (OrvaMain) main control\nDim w As Long\n"
+           "YBW8Image1.SetSize 100, 100\n";
+  r.calls.push_back([](IDispatch* image, IDispatch*) {
+    InvokeByName(image, "SetSize", DISPATCH_METHOD, {Variant::I2(100), Variant::I2(100)});
+  });
+  for (int i = 4; i < lines; ++i) {
+    const int x = i % 100, y = (i / 100) % 100, v = (i * 7) % 256;
+    switch (i % 3) {
+      case 0:
+        r.text += "YBW8Image1.SetPixel " + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(v) +
+                  "\n";
+        r.calls.push_back([x, y, v](IDispatch* image, IDispatch*) {
+          InvokeByName(image, "SetPixel", DISPATCH_METHOD,
+                       {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(static_cast<std::int16_t>(y)),
+                        Variant::I2(static_cast<std::int16_t>(v))});
+        });
+        break;
+      case 1:
+        r.text += "OrvaMain1.AngleUnit = yDegrees\n";
+        r.calls.push_back([](IDispatch*, IDispatch* main) {
+          InvokeByName(main, "AngleUnit", DISPATCH_PROPERTYPUT, {Variant::I4(2)});
+        });
+        break;
+      default:
+        r.text += "w = YBW8Image1.ImageWidth\n";
+        r.calls.push_back([](IDispatch* image, IDispatch*) {
+          volatile std::int32_t w = InvokeByName(image, "ImageWidth", DISPATCH_PROPERTYGET, {}).value.lVal;
+          (void)w;
+        });
+        break;
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -120,6 +171,47 @@ int main(int argc, char** argv) {
               return bench::Verdict::Different("pixel " + std::to_string(x) + "," + std::to_string(y));
         return bench::Verdict::Identical();
       });
+
+  // lmxvb: a 10,000-line recorded script (parsing and interpretation
+  // included) against the same calls made by a host through the dispatch
+  // layer by name; the ratio is the interpreter's share per line.
+  constexpr int kLines = 10000;
+  const RecordedScript script = MakeScript(kLines);
+  auto scriptImage = Make(2), scriptMain = Make(43), hostImage = Make(2), hostMain = Make(43);
+  ITypeLib* lib = nullptr;
+  DllGetTypeLib(&lib);
+  const auto typeLib = ComPtr<ITypeLib>::Adopt(lib);
+  bool scriptOk = true;
+  suite.Row("lmxvb recorded script", std::to_string(kLines) + " lines")
+      .Ours([&] {
+        lumarix::vb::Runner runner;
+        runner.SetTypeLibrary(typeLib);
+        runner.SetFactory([&](const std::string& progId, IDispatch** out) {
+          IDispatch* d = progId == "ORVAX.OrvaMainCtrl.1" ? scriptMain.get() : scriptImage.get();
+          d->AddRef();
+          *out = d;
+          return S_OK;
+        });
+        lumarix::vb::RunError error;
+        scriptOk = runner.Run(script.text, &error) && scriptOk;
+      })
+      .Peer("the same calls through IDispatch by name", [&] {
+        for (const auto& call : script.calls) call(hostImage.get(), hostMain.get());
+      })
+      .Check([&] {
+        if (!scriptOk) return bench::Verdict::Different("the script failed");
+        for (int y = 0; y < 100; ++y)
+          for (int x = 0; x < 100; ++x) {
+            std::int16_t a = -1, b = -2;
+            InvokeByName(scriptImage.get(), "GetPixel", DISPATCH_METHOD,
+                         {Variant::I4(x), Variant::I4(y), Variant::RefTo(VT_I2, &a)});
+            InvokeByName(hostImage.get(), "GetPixel", DISPATCH_METHOD,
+                         {Variant::I4(x), Variant::I4(y), Variant::RefTo(VT_I2, &b)});
+            if (a != b) return bench::Verdict::Different("pixel " + std::to_string(x) + "," + std::to_string(y));
+          }
+        return bench::Verdict::Identical();
+      });
+
   const int rc = suite.Run();
   w->SetSite(nullptr);
   return rc;

@@ -9,6 +9,21 @@
 // expressions (& joins texts), Asc and a few conversion functions, and
 // comments. Sub/End Sub and Option lines are accepted and ignored.
 //
+// Names the script does not define (yDegrees, sngPALGamma) are the type
+// library's enumerators and module constants, read through type
+// information: the library registered for the module's classes, else that
+// of a control the script made.
+//
+// Hostile scripts end with an error and its line, never a crash: the
+// parser and evaluator nest at most 256 levels (parentheses, unary
+// operators, arguments: "Expression too complex"; blocks: "Out of stack
+// space"), an expression's tree at most 1024 levels, a logical line holds at
+// most 1 MiB, a text at most 4 Mi characters and all arrays together at
+// most 4 Mi elements ("Out of memory"); a failed allocation is "Out of
+// memory" too. A For whose Step does not move its counter is an "Invalid
+// procedure call". A loop that simply runs long is bounded by the host's
+// time limit (SetTimeLimit; lmxvb --timeout).
+//
 // Objects: a comment line "'<Name> (<Class>) ..." declares a form control
 // named <Name>; a name made of a class stem and a number (OrvaMain1,
 // YBW8Image2) is one too. Controls are created by ProgID
@@ -41,6 +56,13 @@ class Runner {
   // Parses and runs a whole script; false with the error on the first
   // failure (nothing after it runs).
   bool Run(const std::string& source, RunError* error);
+
+  // The library whose enumerators and constants the script may name; by
+  // default the registered library of the module's classes.
+  void SetTypeLibrary(com::ComPtr<com::ITypeLib> lib);
+  // Stops a run that lasts longer ("Interrupted", 0x800A0012, with the line
+  // it was running); 0, the default, sets no limit.
+  void SetTimeLimit(double seconds);
 
   // Creates form controls; by default through CoCreateInstanceByProgID.
   using Factory = std::function<com::HRESULT(const std::string& progId, com::IDispatch** out)>;

@@ -77,6 +77,10 @@ class Control : public com::DispatchObject, public IWindowlessControl {
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  // Working classes describe their dispatch interface from the registered
+  // type library; stubs have no description.
+  unsigned TypeInfoCount() const override;
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override;
   void SetModifiedFlag() { modified_ = true; }
   void Invalidate() {
     if (site_) site_->Invalidate();
@@ -117,6 +121,9 @@ constexpr int kScreenDpi = 96;
 // back with ReleaseImageControlDC.
 HDC GetImageControlDC(com::IDispatch* control);
 void ReleaseImageControlDC(com::IDispatch* control, HDC dc);
+
+// A new reference to the module's type library (what DllGetTypeLib gives).
+com::ComPtr<com::ITypeLib> ModuleTypeLib();
 
 // Creates a new control of class n, or null for classes this module cannot
 // make yet.

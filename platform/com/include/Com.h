@@ -3,7 +3,8 @@
 // maps declared in code, errors raised as exceptions and reported through
 // EXCEPINFO at the Invoke boundary, event sinks, class factories,
 // registration in the settings store, creation by class id or ProgID, and
-// typed 32-bit handles for every address a script may see.
+// typed 32-bit handles for every address a script may see, and type
+// information (type libraries and their descriptions) for hosts.
 //
 // This is not binary COM: the interfaces keep the operations, identifiers
 // and error codes a host relies on, not the Windows layout.
@@ -41,6 +42,7 @@ constexpr HRESULT DISP_E_TYPEMISMATCH = Hr(0x80020005);
 constexpr HRESULT DISP_E_UNKNOWNNAME = Hr(0x80020006);
 constexpr HRESULT DISP_E_EXCEPTION = Hr(0x80020009);
 constexpr HRESULT DISP_E_OVERFLOW = Hr(0x8002000A);
+constexpr HRESULT DISP_E_BADINDEX = Hr(0x8002000B);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = Hr(0x8002000E);
 constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = Hr(0x8002000F);
 constexpr HRESULT CLASS_E_NOAGGREGATION = Hr(0x80040110);
@@ -51,6 +53,9 @@ constexpr HRESULT CO_E_DLLNOTFOUND = Hr(0x800401F8);
 constexpr HRESULT SELFREG_E_TYPELIB = Hr(0x80040200);
 constexpr HRESULT SELFREG_E_CLASS = Hr(0x80040201);
 constexpr HRESULT CONNECT_E_NOCONNECTION = Hr(0x80040200);
+constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = Hr(0x8002802B);
+constexpr HRESULT TYPE_E_LIBNOTREGISTERED = Hr(0x8002801D);
+constexpr HRESULT TYPE_E_CANTLOADLIBRARY = Hr(0x80029C4A);
 // Control errors a Visual Basic host knows by number (0x800A0000 | n).
 constexpr HRESULT CTL_E_TYPEMISMATCH = Hr(0x800A0005);
 constexpr HRESULT CTL_E_SETNOTSUPPORTED = Hr(0x800A017F);   // 383
@@ -62,6 +67,7 @@ constexpr std::uint16_t DISPATCH_PROPERTYGET = 2;
 constexpr std::uint16_t DISPATCH_PROPERTYPUT = 4;
 constexpr std::uint16_t DISPATCH_PROPERTYPUTREF = 8;
 constexpr DISPID DISPID_UNKNOWN = -1;
+constexpr DISPID MEMBERID_NIL = -1;
 constexpr DISPID DISPID_PROPERTYPUT = -3;
 constexpr DISPID DISPID_ABOUTBOX = -552;
 constexpr DISPID DISPID_REFRESH = -550;
@@ -85,6 +91,8 @@ std::optional<GUID> GuidFromString(const std::string& text);
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
 extern const IID IID_IClassFactory;
+extern const IID IID_ITypeInfo;
+extern const IID IID_ITypeLib;
 
 // ---------------------------------------------------------------- strings
 // BSTR: 16-bit characters with their length. Narrow texts cross in CP1252.
@@ -323,6 +331,8 @@ struct MemberDecl {
 // Converts a declared type name to the variant type its values travel as;
 // enumerations travel as VT_I4, unknown names as VT_VARIANT.
 std::uint16_t VarTypeOfDecl(const std::string& type);
+// "T*" declares a by-reference parameter, except for the interface types.
+bool IsByRefDecl(const std::string& type);
 
 class DispatchMap {
  public:
@@ -350,8 +360,7 @@ class DispatchMap {
   // first use after the map changes.
   mutable std::unordered_map<DISPID, std::size_t> byId_;
   mutable std::unordered_map<std::string, std::size_t> byName_;
-  mutable std::size_t indexed_ = 0;
-  mutable std::size_t aliases_ = 0;
+  mutable bool stale_ = true;  // members or aliases added since the last indexing
 };
 
 // An automation object whose members are a dispatch map.
@@ -368,6 +377,15 @@ class DispatchObject : public ObjectBase {
   // own objects behind a dispatch pointer and refuses foreign ones.
   virtual const void* ModuleTag() const = 0;
   virtual const void* ClassTag() const = 0;
+
+ protected:
+  // Type information: how many descriptions the object reports (0 or 1) and
+  // the description of its dispatch interface.
+  virtual unsigned TypeInfoCount() const { return 0; }
+  virtual HRESULT LoadTypeInfo(ITypeInfo** out) {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
 };
 
 // The object behind `d` when it belongs to the module with `moduleTag`.
@@ -400,6 +418,127 @@ class EventSource {
   std::vector<std::pair<std::uint32_t, ComPtr<IDispatch>>> sinks_;
   std::uint32_t next_ = 1;
 };
+
+// ---------------------------------------------------------------- type information
+// A type library lists descriptions (enumerations, modules of constants,
+// dispatch interfaces, event interfaces, coclasses); each is reached as an
+// ITypeInfo. Properties of a dispatch interface are described as functions
+// of the kinds property-get and property-put (one description each), methods
+// as plain functions; enumerators and module constants as constants with
+// their values. Types are the library's names (see ParamDecl below).
+enum TypeKind : std::uint8_t { TKIND_ENUM = 0, TKIND_MODULE = 2, TKIND_DISPATCH = 4, TKIND_COCLASS = 5 };
+enum InvokeKind : std::uint8_t { INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4 };
+enum VarKind : std::uint8_t { VAR_CONST = 2 };
+constexpr int IMPLTYPEFLAG_FDEFAULT = 1;
+constexpr int IMPLTYPEFLAG_FSOURCE = 2;
+
+struct TLIBATTR {
+  GUID guid;
+  std::uint32_t lcid = 0;
+  std::uint16_t wMajorVerNum = 0, wMinorVerNum = 0;
+};
+
+struct TYPEATTR {
+  GUID guid;
+  std::uint32_t lcid = 0;
+  TypeKind typekind = TKIND_ENUM;
+  unsigned cFuncs = 0;      // function descriptions (GetFuncDesc)
+  unsigned cVars = 0;       // constants (GetVarDesc)
+  unsigned cImplTypes = 0;  // coclasses: their interfaces (GetImplTypeInfo)
+};
+
+struct ELEMDESC {
+  std::string type;         // as the library writes it ("short", "float*", "enumAngleUnits")
+  std::uint16_t vt = VT_EMPTY;  // the variant type values travel as (VT_BYREF added for "T*" parameters)
+};
+
+struct FUNCDESC {
+  DISPID memid = 0;
+  InvokeKind invkind = INVOKE_FUNC;
+  std::vector<ELEMDESC> params;  // property-put: the indices, then the value
+  ELEMDESC result;               // property-get: the property's type; method: its result
+};
+
+struct VARDESC {
+  DISPID memid = 0;
+  VarKind varkind = VAR_CONST;
+  ELEMDESC elemdesc;
+  Variant value;
+};
+
+class ITypeLib;
+
+class ITypeInfo : public IUnknown {
+ public:
+  virtual HRESULT GetTypeAttr(TYPEATTR* out) = 0;
+  virtual HRESULT GetFuncDesc(unsigned index, FUNCDESC* out) = 0;
+  virtual HRESULT GetVarDesc(unsigned index, VARDESC* out) = 0;
+  // The member's name, then its parameters' names; `count` receives how many.
+  virtual HRESULT GetNames(DISPID id, Bstr* names, unsigned maxNames, unsigned* count) = 0;
+  // Names compare without case; members, constants and enumerators.
+  virtual HRESULT GetIDsOfNames(const Bstr* names, unsigned count, DISPID* ids) = 0;
+  // MEMBERID_NIL describes the type itself. Any output may be null.
+  virtual HRESULT GetDocumentation(DISPID id, Bstr* name, Bstr* doc, std::uint32_t* helpContext, Bstr* helpFile) = 0;
+  // Coclasses: the interface at `index` and its flags (IMPLTYPEFLAG_*).
+  virtual HRESULT GetImplTypeFlags(unsigned index, int* flags) = 0;
+  virtual HRESULT GetImplTypeInfo(unsigned index, ITypeInfo** out) = 0;
+  virtual HRESULT GetContainingTypeLib(ITypeLib** lib, unsigned* index) = 0;
+};
+
+class ITypeLib : public IUnknown {
+ public:
+  virtual unsigned GetTypeInfoCount() = 0;
+  virtual HRESULT GetTypeInfo(unsigned index, ITypeInfo** out) = 0;
+  virtual HRESULT GetTypeInfoType(unsigned index, TypeKind* kind) = 0;
+  virtual HRESULT GetTypeInfoOfGuid(const GUID& guid, ITypeInfo** out) = 0;
+  virtual HRESULT GetLibAttr(TLIBATTR* out) = 0;
+  // index -1 describes the library itself.
+  virtual HRESULT GetDocumentation(int index, Bstr* name, Bstr* doc, std::uint32_t* helpContext, Bstr* helpFile) = 0;
+};
+
+// What a module's type library holds, from which CreateTypeLib builds the
+// library object. A module keeps one for the life of the process.
+struct TypeLibData {
+  struct Constant {
+    std::string name;
+    std::string type;
+    Variant value;
+    std::string help;
+  };
+  struct Member {
+    std::string name;
+    DISPID dispid = 0;
+    bool isProperty = false;
+    bool get = false, put = false;  // properties
+    std::string type;               // property value or method result
+    std::vector<ParamDecl> params;
+    std::string help;
+  };
+  struct Type {
+    TypeKind kind = TKIND_ENUM;
+    GUID guid;
+    std::string name;
+    std::string help;
+    std::vector<Constant> constants;  // enumerations and modules
+    std::vector<Member> members;      // dispatch interfaces (events too)
+    std::vector<std::pair<unsigned, int>> implTypes;  // coclasses: (type index, IMPLTYPEFLAG_*)
+  };
+  GUID libid;
+  std::uint32_t lcid = 0;
+  std::uint16_t major = 0, minor = 0;
+  std::string name, help, helpFile;
+  std::vector<Type> types;
+};
+ComPtr<ITypeLib> CreateTypeLib(std::shared_ptr<const TypeLibData> data);
+
+// Loads the library a module at `path` carries (its exported DllGetTypeLib).
+HRESULT LoadTypeLib(const std::string& path, ITypeLib** out);
+// Loads a registered library by identifier and version ("6.0"):
+// TYPE_E_LIBNOTREGISTERED when the store has no such registration.
+HRESULT LoadRegTypeLib(const GUID& libid, const std::string& version, ITypeLib** out);
+// The registered library of a class (its TypeLib and Version values).
+HRESULT LoadTypeLibOfClass(const CLSID& clsid, ITypeLib** out);
+using GetTypeLibFn = HRESULT (*)(ITypeLib**);
 
 // ---------------------------------------------------------------- handles
 // Script-visible addresses are 32-bit handles: tag (8 bits) | generation (8)

@@ -14,9 +14,7 @@ std::string Lower(const std::string& s) {
   return r;
 }
 
-bool IsByRef(const std::string& type) { return !type.empty() && type.back() == '*' && type != "IDispatch*" &&
-                                              type != "IFontDisp*" && type != "IUnknown*"; }
-std::string Base(const std::string& type) { return IsByRef(type) ? type.substr(0, type.size() - 1) : type; }
+std::string Base(const std::string& type) { return IsByRefDecl(type) ? type.substr(0, type.size() - 1) : type; }
 
 void Fill(EXCEPINFO* e, const ComError& err) {
   if (!e) return;
@@ -25,6 +23,10 @@ void Fill(EXCEPINFO* e, const ComError& err) {
   e->bstrDescription = FromNarrow(err.what());
 }
 }  // namespace
+
+bool IsByRefDecl(const std::string& type) {
+  return !type.empty() && type.back() == '*' && type != "IDispatch*" && type != "IFontDisp*" && type != "IUnknown*";
+}
 
 // ---------------------------------------------------------------- objects
 ObjectBase::ObjectBase() { ++g_live; }
@@ -80,6 +82,7 @@ DispatchMap& DispatchMap::Prop(std::string name, DISPID id, std::string type, Ge
   m.get = std::move(get);
   m.put = std::move(put);
   members_.push_back(std::move(m));
+  stale_ = true;
   return *this;
 }
 
@@ -99,19 +102,19 @@ DispatchMap& DispatchMap::Fn(std::string name, DISPID id, std::string result, st
   m.params = std::move(params);
   m.call = std::move(call);
   members_.push_back(std::move(m));
+  stale_ = true;
   return *this;
 }
 
 DispatchMap& DispatchMap::Alias(DISPID id, std::string name) {
   for (auto& m : members_)
-    if (m.dispid == id) m.aliases.push_back(std::move(name));
+    if (m.dispid == id) m.aliases.push_back(name);
+  stale_ = true;
   return *this;
 }
 
 void DispatchMap::Index() const {
-  std::size_t aliases = 0;
-  for (const auto& m : members_) aliases += m.aliases.size();
-  if (indexed_ == members_.size() && aliases_ == aliases) return;
+  if (!stale_) return;
   byId_.clear();
   byName_.clear();
   for (std::size_t i = 0; i < members_.size(); ++i) {
@@ -120,8 +123,7 @@ void DispatchMap::Index() const {
   }
   for (std::size_t i = 0; i < members_.size(); ++i)
     for (const auto& a : members_[i].aliases) byName_.emplace(Lower(a), i);
-  indexed_ = members_.size();
-  aliases_ = aliases;
+  stale_ = false;
 }
 
 const MemberDecl* DispatchMap::Find(DISPID id) const {
@@ -208,7 +210,7 @@ HRESULT DispatchMap::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params, 
     }
     // By-reference parameters go back to the caller.
     for (unsigned i = 0; i < n; ++i) {
-      if (!IsByRef(m->params[i].type)) continue;
+      if (!IsByRefDecl(m->params[i].type)) continue;
       const Variant& raw = params->rgvarg[params->cArgs - 1 - i];
       if (raw.vt & VT_BYREF) StoreByRef(raw, args.values_[i]);
     }
@@ -230,12 +232,14 @@ HRESULT DispatchMap::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params, 
 // ---------------------------------------------------------------- objects with maps
 HRESULT DispatchObject::GetTypeInfoCount(unsigned* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = TypeInfoCount();
   return S_OK;
 }
-HRESULT DispatchObject::GetTypeInfo(unsigned, std::uint32_t, ITypeInfo** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+HRESULT DispatchObject::GetTypeInfo(unsigned index, std::uint32_t, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (index >= TypeInfoCount()) return DISP_E_BADINDEX;
+  return LoadTypeInfo(out);
 }
 HRESULT DispatchObject::GetIDsOfNames(const IID&, const Bstr* names, unsigned count, std::uint32_t, DISPID* ids) {
   return Map().GetIDsOfNames(names, count, ids);

@@ -1,0 +1,1 @@
+Dim a(1E300) As Long
