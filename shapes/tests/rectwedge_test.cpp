@@ -652,4 +652,53 @@ TEST_F(ShapeFiles, WedgeMaskIsTheOuterDisc) {
   EXPECT_EQ(YGetError(), 1400);
 }
 
+// Under a tilted calibration, and below rotated and scaled frames, the
+// wedge mask is exactly the set of pixels whose point lies in the disc.
+TEST_F(ShapeFiles, WedgeMaskIsExactUnderTiltedCalibrations) {
+  YWorldShape world;
+  world.SetSensor(120, 100, 24, 0, 60, 50, 10, 25, -15, 0.02f, 0, 0, 60, 50, INS_SCALED | INS_SKEWED | INS_TILTED);
+  ASSERT_EQ(YGetError(), 0);
+  const struct {
+    const char* name;
+    float frameAngle, frameScale;
+    YPoint centre;
+    float diameter;
+  } cases[] = {
+      {"centred on the world origin", 0, 1, YPoint(0, 0), 10},
+      {"off the origin", 0, 1, YPoint(3, -2), 7},
+      {"below a turned and scaled frame", 30, 2, YPoint(1, 0.5f), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    YFrameShape frame(0.5f, -1, c.frameAngle, c.frameScale, 64, 64, 0);
+    frame.Attach(&world);
+    YWedgeShape w(c.centre, c.diameter, -1, 0, 90.0f);
+    w.Attach(&frame);
+    YImageBW8 img(120, 100);
+    w.SetupMask(&img);
+    ASSERT_EQ(YGetError(), 0);
+    std::vector<std::vector<bool>> in(100, std::vector<bool>(120, false));
+    unsigned count = 0;
+    for (unsigned i = 0; i < img.GetMaskRuns().GetNumElements(); ++i) {
+      const YRun& run = img.GetMaskRuns().GetDataPtr()[i];
+      for (int x = run.x; x < run.x + (run.end - run.start); ++x, ++count) in[run.y][x] = true;
+    }
+    unsigned extra = 0, missing = 0, inside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const YPoint p = frame.SensorToLocal(YPoint(static_cast<float>(x), static_cast<float>(y)));
+        const double d = std::hypot(double{p.x} - c.centre.x, double{p.y} - c.centre.y) - c.diameter / 2;
+        if (std::fabs(d) < 1e-3) continue;  // on the circle to within float rounding
+        inside += d < 0;
+        extra += in[y][x] && d > 0;
+        missing += !in[y][x] && d < 0;
+      }
+    EXPECT_GT(inside, 200u);
+    EXPECT_EQ(extra, 0u);
+    EXPECT_EQ(missing, 0u);
+    w.Detach();
+    frame.Detach();
+  }
+}
+
 }  // namespace
