@@ -11,19 +11,6 @@ using namespace lumarix::shapes;
 
 namespace {
 
-unsigned Signature(unsigned char code, unsigned char version) {
-  const YObjectFileHeader h = YObjectFileHeader::Make(code, version);
-  return YGetU32(h.bytes);
-}
-
-// The body's own version byte: 12010 when newer than `newest`. Returns the
-// version, 0 when the body ended.
-unsigned OwnVersion(void* file, int save, unsigned current, unsigned newest) {
-  YOk();
-  Body b(file, save);
-  const unsigned v = b.Version(current, newest);
-  return b.ok() ? v : 0;
-}
 
 }  // namespace
 
@@ -139,8 +126,8 @@ void YBGABall::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
 }
 
 void YBGABall::Serialize(void* file, int save, unsigned version, int daughters) {
-  const unsigned v = OwnVersion(file, save, 2, 2);
-  if (!v) return;
+  unsigned v = 0;
+  if (!OwnVersion(file, save, 2, 2, &v)) return;
   YCircleShape::Serialize(file, save, version, daughters);
   if (YGetError() >= 1000) return;
   Body b(file, save);

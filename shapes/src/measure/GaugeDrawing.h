@@ -15,12 +15,7 @@ inline int DisplayX(float x) { return DisplayFloor((double{x} + YShape::GetPanX(
 inline int DisplayY(float y) { return DisplayFloor((double{y} + YShape::GetPanY() + 0.5) * YShape::GetZoomY()); }
 
 // A cross whose strokes cover the 9 pixels from -4 to +4 around (x, y).
-inline void CrossAt(HDC hdc, int x, int y) {
-  MoveToEx(hdc, x - 4, y, nullptr);
-  LineTo(hdc, x + 5, y);
-  MoveToEx(hdc, x, y - 4, nullptr);
-  LineTo(hdc, x, y + 5);
-}
+inline void CrossAt(HDC hdc, int x, int y) { Cross(hdc, x, y, 4, 5); }
 
 // A cross at every valid sample (points of `frame`'s coordinates).
 inline void CrossesAtSamples(HDC hdc, YShape* frame, const std::vector<YSampledPoint>& samples) {

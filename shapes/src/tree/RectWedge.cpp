@@ -250,14 +250,7 @@ void YRectangleShape::ArrangeDaughters() {
 }
 
 void YRectangleShape::Serialize(void* file, int save, unsigned version, int daughters) {
-  YOk();
-  {
-    Body b(file, save);
-    std::uint8_t v = 1;
-    b.Byte(v);
-    if (!b.ok()) return;
-    if (!save && v > 1) return YSetError(kErrShapeVersion), void();
-  }
+  if (!OwnVersion(file, save, 1, 1)) return;
   YRectangle g = m_Rectangle;
   g.Serialize(file, save, version);
   if (YGetError() >= 1000) return;
@@ -577,14 +570,7 @@ void YWedgeShape::ArrangeDaughters() {
 }
 
 void YWedgeShape::Serialize(void* file, int save, unsigned version, int daughters) {
-  YOk();
-  {
-    Body b(file, save);
-    std::uint8_t v = 1;
-    b.Byte(v);
-    if (!b.ok()) return;
-    if (!save && v > 1) return YSetError(kErrShapeVersion), void();
-  }
+  if (!OwnVersion(file, save, 1, 1)) return;
   YWedge g = m_Wedge;
   g.Serialize(file, save, version);
   if (YGetError() >= 1000) return;
