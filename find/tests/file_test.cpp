@@ -40,6 +40,22 @@ struct Scene {
   }
 };
 
+// A learnt finder, the bytes of its model file, and a search made after
+// saving it (what a failed load must leave in place).
+struct SavedThenSearched {
+  Learnt l;
+  std::vector<unsigned char> bytes;
+  unsigned instances = 0;
+  SavedThenSearched() {
+    testsupport::TempFile good(".fnd");
+    l.f.Save(good.path.c_str());
+    bytes = testsupport::ReadAll(good.path);
+    Scene scene(80, 70);
+    l.f.Find(&scene.img);
+    instances = l.f.GetNumInstances();
+  }
+};
+
 void ExpectSameModel(YFind& a, YFind& b) {
   EXPECT_EQ(a.GetLevelCount(), b.GetLevelCount());
   EXPECT_EQ(a.GetMaxInstances(), b.GetMaxInstances());
@@ -101,14 +117,11 @@ TEST(FinderFile, UnlearntAndBadFiles) {
   EXPECT_EQ(YGetError(), 6000);
   EXPECT_EQ(testsupport::ReadAll(file.path).size(), 9u);  // signature, type and the version byte
 
-  Learnt l;
-  testsupport::TempFile good(".fnd");
-  l.f.Save(good.path.c_str());
-  const auto bytes = testsupport::ReadAll(good.path);
-  Scene scene(80, 70);
-  l.f.Find(&scene.img);
+  SavedThenSearched saved;
+  Learnt& l = saved.l;
+  const auto& bytes = saved.bytes;
   const float x = l.f.GetCenterX();
-  const unsigned n = l.f.GetNumInstances();
+  const unsigned n = saved.instances;
   for (std::size_t cut : {std::size_t{5}, std::size_t{9}, std::size_t{40}, std::size_t{100}, bytes.size() - 1}) {
     testsupport::TempFile t(".fnd");
     testsupport::WriteAll(t.path, std::vector<unsigned char>(bytes.begin(), bytes.begin() + cut));
@@ -206,13 +219,10 @@ TEST(FinderFile, BodyHoldsThePointShapeBody) {
 // A model setting that is not a finite number is refused at load (1105) and
 // the finder keeps its model and results.
 TEST(FinderFile, NonFiniteSettingsAreRefused) {
-  Learnt l;
-  testsupport::TempFile good(".fnd");
-  l.f.Save(good.path.c_str());
-  const auto bytes = testsupport::ReadAll(good.path);
-  Scene scene(80, 70);
-  l.f.Find(&scene.img);
-  const unsigned n = l.f.GetNumInstances();
+  SavedThenSearched saved;
+  Learnt& l = saved.l;
+  const auto& bytes = saved.bytes;
+  const unsigned n = saved.instances;
   ASSERT_GE(n, 1u);
   // The fields follow the pattern placement (27, 27, 46, 46).
   const std::vector<unsigned char> placement{27, 0, 0, 0, 27, 0, 0, 0, 46, 0, 0, 0, 46, 0, 0, 0};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "YFind.h"
+#include "core/Numeric.h"
 
 namespace {
 constexpr unsigned kMaxSamples = 1u << 20;
@@ -36,13 +37,7 @@ void YFindLevel::TransformFeaturePoints(float angle, float scale, int pixelSize,
   const double c = std::cos(static_cast<double>(angle)), s = std::sin(static_cast<double>(angle));
   // 16.16 fixed point, saturated (an angle or scale that is not a finite
   // number gives 0).
-  auto fx = [](double v) {
-    const double t = std::trunc(65536.0 * v);
-    if (!(t == t)) return std::int32_t{0};
-    if (t >= 2147483647.0) return std::int32_t{2147483647};
-    if (t <= -2147483648.0) return std::int32_t{-2147483647 - 1};
-    return static_cast<std::int32_t>(t);
-  };
+  auto fx = [](double v) { return std::int32_t{lumarix::core::TruncToInt(65536.0 * v)}; };
   const std::int32_t r00 = fx(c), r01 = fx(-s), r10 = fx(s), r11 = fx(c);
   const std::int32_t s00 = fx(c * scale), s01 = fx(-s * scale), s10 = fx(s * scale), s11 = fx(c * scale);
   ExtentMinX = ExtentMaxX = ExtentMinY = ExtentMaxY = 0;
