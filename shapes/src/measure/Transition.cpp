@@ -25,8 +25,11 @@ long long FloorDiv(__int128 a, __int128 b) {
 long long CeilDiv(__int128 a, __int128 b) { return -FloorDiv(-a, b); }
 using Wide = __int128;
 
-// Samples kept beyond either end of the part of a segment in the image.
-constexpr long long kMaxProfileMargin = 1 << 16;
+// Samples kept beyond either end of the part of a segment in the image. A
+// smoothing that reaches further (over 2048 samples wide) spreads the
+// image's ends further out than is kept: transitions that far outside the
+// image are not reported.
+constexpr long long kMaxProfileMargin = 1024;
 
 }  // namespace
 
