@@ -169,6 +169,10 @@ TEST_F(Gauges, LongSegmentsKeepOnlyTheSamplesInTheImage) {
   EXPECT_LE(t.GetProfile().size(), 64u + 4);
   ASSERT_EQ(t.GetNumMeasuredPoints(), 1u);
   EXPECT_NEAR(t.GetMeasuredPoint().x, 39.5, 0.5);
+  // A smoothing wider than the kept margin reaches no further out.
+  t.SetSmoothing(100001);
+  t.Detect(&img, -2000000000, 4, 2000000059, 4);
+  EXPECT_EQ(t.GetProfile().size(), 60u + 2 * (1024 + 2));
 }
 
 TEST_F(Gauges, ConstrainHV) {
