@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   YFind f;
   f.SetCoarseStage(1);
   f.Learn(&pattern);
-  f.Load(path.c_str());
+  // Odd sizes load the stored daughters too.
+  const int daughters = static_cast<int>(size & 1);
+  f.Load(path.c_str(), daughters);
   if (YGetError() == 0 && f.GetLearnt()) {
     // Keep the search small whatever the file asked for.
     f.SetAngleTolerance(0);
     f.SetScaleTolerance(0);
     f.SetMaxInstances(2);
     f.Find(&image);
-    f.Save((path + ".out").c_str());
+    f.Save((path + ".out").c_str(), daughters);
     std::remove((path + ".out").c_str());
   }
   YOk();

@@ -1,7 +1,8 @@
 // Calibration loaders: the world record, landmark vector files and the
 // geometry bodies. The first byte picks the loader, the rest is the file.
-// After a successful read the model converts a few points and unwarps a
-// small image, so whatever a file can set up is exercised too.
+// After a successful read the model converts a few points, unwarps a small
+// image and makes wedge and rectangle masks through it, so whatever a file
+// can set up is exercised too.
 #include <cstdint>
 #include <cstdio>
 
@@ -30,6 +31,26 @@ void Exercise(YWorld& w) {
   for (int interpolate : {0, 1}) w.Unwarp(&src, &dst, interpolate);
 }
 
+// Region masks of a wedge and a rectangle through the loaded calibration,
+// then the same after its mode word is set again (which runs Update).
+void Masks(const YWorld& loaded) {
+  YWorldShape world;
+  static_cast<YWorld&>(world) = loaded;
+  YWedgeShape wedge(YPoint(1, 2), 8, -2, 0, 0.25f);
+  YRectangleShape rect(0, 0, 6, 4, 0.1f);
+  wedge.Attach(&world);
+  rect.Attach(&world);
+  YImageBW8 img(24, 24);
+  for (int pass = 0; pass < 2; ++pass) {
+    wedge.SetupMask(&img);
+    rect.SetupMask(&img);
+    world.SetCalibrationModes(world.GetCalibrationModes());
+    world.InvalidateWorld();
+  }
+  wedge.Detach();
+  rect.Detach();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: {
       YWorld w;
       w.Serialize(f, 0, 1);
-      if (YGetError() == 0) Exercise(w);
+      if (YGetError() == 0) Exercise(w), Masks(w);
       break;
     }
     case 1: {

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the finder target: a saved model (with and
-// without a don't-care image), cuts of it, and both vector files.
+// without a don't-care image, named with daughters), cuts of it, one with a
+// NaN angle, and both vector files.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ int main(int argc, char** argv) {
   Write(dir + "/model_cut_header.fnd", model, 12);
   Write(dir + "/model_cut_fields.fnd", model, 60);
   Write(dir + "/model_cut_image.fnd", model, model.size() / 2);
+  // The finder's own fields start after the point shape's body (45 bytes
+  // for an unnamed finder without daughters); the angle bias is the
+  // seventh. A file once cast a NaN angle to an integer.
+  auto nan = model;
+  const unsigned char quietNaN[4] = {0x00, 0x00, 0xC0, 0x7F};
+  for (int i = 0; i < 4; ++i) nan[45 + 24 + i] = quietNaN[i];
+  Write(dir + "/model_nan_angle.fnd", nan, nan.size());
   YImageBW8 dc(32, 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) dc.SetPixel(static_cast<YBW8>(x < 20 ? 255 : 0), x, y);
@@ -50,6 +58,17 @@ int main(int argc, char** argv) {
   g.SetCoarseStage(1);
   g.Learn(&pattern, &dc);
   g.Save((dir + "/model_dontcare.fnd").c_str());
+  // A named finder with a point and a circle below it, saved with them.
+  g.SetName("part");
+  g.SetLabeled(1, 0);
+  auto* p = new YPointShape(3, 4);
+  p->SetName("tip");
+  p->Attach(&g);
+  p->SetAllocated(1, 0);
+  auto* c = new YCircleShape(5, 5, 4, 0, 1);
+  c->Attach(&g);
+  c->SetAllocated(1, 0);
+  g.Save((dir + "/model_named_daughters.fnd").c_str(), 1);
   f.Find(&image);
   f.GetPositions().Save((dir + "/positions.vec").c_str());
   f.GetLevel(0).FeaturePoints.Save((dir + "/points.vec").c_str());

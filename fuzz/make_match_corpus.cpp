@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
   g.LearnPattern(&grey);
   g.Save((dir + "/grey.mch").c_str());
 
+  // Fractional degree angles (once reloaded one float step off).
+  YMatch a;
+  a.SetMinAngle(-7.3f);
+  a.SetMaxAngle(33.333f);
+  a.Save((dir + "/fractional_angles.mch").c_str());
+
   YMatch d;
   d.SetDontCareThreshold(60);
   d.SetMinReducedArea(8);

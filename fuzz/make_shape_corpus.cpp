@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
   YPointMeasure pg(5, 5);
   pg.SetTolerance(4, 0.1f);
   Seed(dir, "point_gauge", 7, pg, 1);
+  // A point gauge whose segment reaches two billion pixels either side of
+  // the image (its profile was once sized to the whole segment).
+  YPointMeasure huge(12, 12);
+  huge.SetTolerance(2.0e9f, 0);
+  Seed(dir, "point_gauge_huge_segment", 7, huge, 1);
   YLineMeasure lg;
   lg.Set(YLine(YPoint(10, 10), 12, 0.1f));
   lg.SetSamplingStep(1);

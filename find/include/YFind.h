@@ -211,8 +211,11 @@ class YFind : public YPointShape {
   using YPointShape::SetCenter;
   void SetCenter(float x, float y);
 
-  // Model file: the point shape's signature and the type word, then the body.
+  // Model file: the point shape's signature and the type word, then the
+  // body: a version byte, the point shape's body, the settings and the
+  // image the model was learnt from. Loading learns the model again.
   void Serialize(void* file, int saving, unsigned version, int flags) override;
+  YShape* NewForLoad() override;
   void Save(const char* path, int withDaughters = 0);
   void Load(const char* path, int withDaughters = 0);
 

@@ -146,6 +146,61 @@ TEST_F(MatchFile, AnglesKeepTheirMeaningAcrossAngleUnits) {
   EXPECT_NEAR(back.GetMaxAngle(), 0.125f, 1e-6);
 }
 
+// The file keeps angles in degrees: a degree value is stored bit for bit
+// and reloads exactly; other units convert straight to and from degrees.
+TEST_F(MatchFile, DegreeAnglesReloadExactly) {
+  const struct {
+    Y_ANGLE_UNITS unit;
+    float angle, stored;  // in the unit, in the file
+  } cases[] = {
+      {Y_ANGLE_UNIT_DEGREES, 7.3f, 7.3f},        {Y_ANGLE_UNIT_DEGREES, -179.9f, -179.9f},
+      {Y_ANGLE_UNIT_DEGREES, 33.333f, 33.333f},  {Y_ANGLE_UNIT_DEGREES, 1e-7f, 1e-7f},
+      {Y_ANGLE_UNIT_REVOLUTIONS, 0.25f, 90.0f},  {Y_ANGLE_UNIT_GRADES, 100.0f, 90.0f},
+      {Y_ANGLE_UNIT_REVOLUTIONS, 0.1f, 36.0f},
+  };
+  for (const auto& c : cases) {
+    YSetAngleUnit(c.unit);
+    YMatch m;
+    m.SetMaxAngle(c.angle);
+    m.SetMinAngle(-c.angle);
+    m.Save(file.c_str());
+    const auto bytes = testsupport::ReadAll(file.path);
+    ASSERT_EQ(bytes.size(), 76u);
+    float stored;
+    std::memcpy(&stored, &bytes[28], 4);
+    EXPECT_EQ(stored, c.stored) << c.angle;
+    YMatch back;
+    back.Load(file.c_str());
+    ASSERT_EQ(YGetError(), 0);
+    EXPECT_EQ(back.GetMaxAngle(), c.angle) << c.unit;
+    EXPECT_EQ(back.GetMinAngle(), -c.angle) << c.unit;
+  }
+}
+
+// A load replaces the settings and the pattern, not the last search's
+// results; only the two position limits' setters discard them.
+TEST_F(MatchFile, LoadKeepsTheLastResults) {
+  YImageBW8 scene;
+  Texture(scene, 120, 90);
+  YImageBW8 pattern(30, 20);
+  testsupport::Fill(pattern, [&](int x, int y) { return scene.GetPixel(50 + x, 40 + y); });
+  YMatch m;
+  m.LearnPattern(&pattern);
+  m.Match(&scene);
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(m.GetNumPositions(), 1u);
+  const float x = m.GetPosition(0)->m_f32CenterX;
+  YMatch other;
+  Configure(other);
+  other.Save(file.c_str());
+  m.Load(file.c_str());
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(m.GetNumPositions(), 1u);
+  EXPECT_EQ(m.GetPosition(0)->m_f32CenterX, x);
+  m.SetMaxPositions(3);
+  EXPECT_EQ(m.GetNumPositions(), 0u);
+}
+
 TEST_F(MatchFile, HeaderChecksInOrder) {
   TraceCapture trace(Y_TRACE_SILENT);
   YMatch m;

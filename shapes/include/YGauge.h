@@ -71,7 +71,11 @@ class YTransition {
   // Sensor position of transition i (all ones: the chosen one).
   YPoint GetMeasuredPoint(unsigned i = 0xFFFFFFFFu);
   YPeak GetMeasuredPeak(unsigned i = 0xFFFFFFFFu);
+  // The profile holds the samples of the segment from GetProfileFirst() on:
+  // those in the image and a margin either side (all of them for a segment
+  // inside the image); peaks index it.
   const std::vector<std::int32_t>& GetProfile() const { return m_Profile; }
+  long long GetProfileFirst() const { return m_ProfileFirst; }
   const std::vector<std::int32_t>& GetDerivative() const { return m_Derivative; }
   unsigned GetGain() const { return m_un32Gain; }
   // Axes of the last drawing of the derivative (the point gauge's Plot).
@@ -91,6 +95,7 @@ class YTransition {
   unsigned m_un32Thickness = 1;
   unsigned m_un32Smoothing = 1;
   std::vector<std::int32_t> m_Profile, m_Derivative;
+  long long m_ProfileFirst = 0, m_ProfileSteps = 0;  // first kept sample; segment steps n
   std::vector<YPeak> m_Peaks;
   YLine m_Tolerance;
   int m_n32X0 = 0, m_n32Y0 = 0, m_n32X1 = 0, m_n32Y1 = 0;

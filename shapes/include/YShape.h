@@ -81,6 +81,8 @@ enum INS_SHAPE_BEHAVIOR : std::uint32_t {
 };
 
 class YWorldShape;
+class YRectangleShape;
+class YWedgeShape;
 
 class YShape {
  public:
@@ -117,6 +119,9 @@ class YShape {
   void Attach(YShape* mother);
   void Detach();
   void AttachIndexed(YShape* mother, unsigned i);
+  // Into cell (col, row) of a two-dimensionally indexed rectangle or wedge.
+  void AttachIndexed(YRectangleShape* mother, unsigned col, unsigned row);
+  void AttachIndexed(YWedgeShape* mother, unsigned col, unsigned row);
   void SetIndexed(unsigned slots);
   void DetachDaughters();
   void InvalidateWorld();
@@ -201,6 +206,10 @@ class YShape {
   // Copies: New() copies appended to (or filling the slots of) a mother.
   void Clone(YShape* mother);
   void Clone(YShape* mother, unsigned n);
+  // Makes the mother a cols x rows lattice and fills its cells with copies
+  // (with `alternate` non-zero only the cells where col + row is even).
+  void Clone(YRectangleShape* mother, unsigned cols, unsigned rows, int alternate);
+  void Clone(YWedgeShape* mother, unsigned cols, unsigned rows, int alternate);
 
   // Shape files: header, type word, then the body. Load reads into this
   // existing shape, which must be of the file's class; a file that fails
@@ -238,6 +247,11 @@ class YShape {
   // The shared part of every body; `slots` receives the slot count stored.
   void SerializeShared(void* file, int save, unsigned version, int daughters, unsigned* slots);
   void SetIndexedAs(unsigned slots, const char* trace);
+  // The lattice forms for either lattice mother (defined beside them).
+  template <class Lattice>
+  void AttachToCell(Lattice* mother, unsigned col, unsigned row, const char* trace);
+  template <class Lattice>
+  void CloneIntoCells(Lattice* mother, unsigned cols, unsigned rows, int alternate, const char* trace);
   // The cursor in the mother's local coordinates (a shape without a mother:
   // the sensor point divided by its own scale).
   YPoint CursorInMother(int x, int y);

@@ -97,7 +97,12 @@ class YWorld : public YFrame {
                  float angle, float tiltX, float tiltY, float perspectiveStrength, float distortion,
                  float distortion2, float opticalCenterX, float opticalCenterY, unsigned modes);
   void SetSensorSize(int width, int height) { m_n32SensorWidth = width, m_n32SensorHeight = height; }
-  void SetCalibrationModes(unsigned modes) { m_un32Modes = modes; }
+  // Like every setter but SetSensorSize, runs Update (which also replaces
+  // an installed user calibration by the model's routines).
+  void SetCalibrationModes(unsigned modes) {
+    m_un32Modes = modes;
+    Update();
+  }
   void SetOpticalCenter(float x, float y);
   void SetRatio(float ratio);
   void SetPerspective(float tiltX, float tiltY, float strength);

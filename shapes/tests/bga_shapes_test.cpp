@@ -281,6 +281,16 @@ TEST_F(BgaShapes, MeasuredDrawingFollowsTheDiagnostics) {
       if (c.rfind("SelectObject", 0) != 0) got.push_back(c);
     EXPECT_EQ(got, k.calls);
   }
+  // A circle over the whole display range (coordinates clamped to +-2^30):
+  // the pitch marks' mid points and ends are taken wide and saturated.
+  YBGABall huge(20, 20, 1e12f);
+  huge.SetDiagnostic(static_cast<BGA_DIAGNOSTICS>(BGA_PITCH_DIAGNOSTIC | BGA_OFFSET_DIAGNOSTIC), 1);
+  lumarix::platform::ClearRecordedCalls(dc);
+  huge.Draw(dc, INS_DRAW_MEASURED, 0);
+  const auto& far = lumarix::platform::RecordedCalls(dc);
+  EXPECT_NE(std::find(far.begin(), far.end(), "MoveToEx(0,-1073741824)"), far.end());
+  EXPECT_NE(std::find(far.begin(), far.end(), "LineTo(0,-2147483648)"), far.end());
+  EXPECT_NE(std::find(far.begin(), far.end(), "LineTo(2147483647,0)"), far.end());
   // Mode 2: the tolerance circles about the nominal centre; invisible: nothing.
   lumarix::platform::ClearRecordedCalls(dc);
   b.Draw(dc, static_cast<INS_DRAWING_MODES>(2), 0);

@@ -292,6 +292,35 @@ TEST_F(GaugeDrawing, SampledSegmentsOfRectangleAndWedge) {
   EXPECT_EQ(Record([&](HDC dc) { w.Draw(dc, INS_DRAW_SAMPLED_TOLERANCES, 0); }).size(), 2u * w.GetNumSamples());
 }
 
+// A band's corners are the segment's display ends shifted by the whole
+// display pixels of half the thickness, trunc(h x zoom), saturated.
+TEST_F(GaugeDrawing, SampledBandCornersShiftByWholeDisplayPixels) {
+  YRectangleMeasure r;
+  r.Set(YRectangle(YPoint(50, 40), 40, 20, 0));
+  r.SetTolerance(2, MSR_EDGE_x | MSR_EDGE_y | MSR_EDGE_X | MSR_EDGE_Y);
+  r.SetSamplingStep(20);  // side x: one horizontal segment (28, 40) to (32, 40)
+  const struct {
+    unsigned thickness;
+    float zoom;
+    std::vector<std::string> band;
+  } cases[] = {
+      {5, 1.0f, {"MoveToEx(28,38)", "LineTo(32,38)", "LineTo(32,42)", "LineTo(28,42)", "LineTo(28,38)"}},
+      {5, 1.25f, {"MoveToEx(35,48)", "LineTo(40,48)", "LineTo(40,52)", "LineTo(35,52)", "LineTo(35,48)"}},
+      {4, 1.5f, {"MoveToEx(42,57)", "LineTo(48,57)", "LineTo(48,63)", "LineTo(42,63)", "LineTo(42,57)"}},
+      {3, 0.75f, {"MoveToEx(21,30)", "LineTo(24,30)", "LineTo(24,30)", "LineTo(21,30)", "LineTo(21,30)"}},
+      {0xFFFFFFFFu, 1.0f,
+       {"MoveToEx(28,-2147483607)", "LineTo(32,-2147483607)", "LineTo(32,2147483647)", "LineTo(28,2147483647)",
+        "LineTo(28,-2147483607)"}},
+  };
+  for (const auto& c : cases) {
+    r.GetTransition(0).SetThickness(c.thickness);
+    YShape::SetZoom(c.zoom, c.zoom);
+    const auto calls = Record([&](HDC dc) { r.Draw(dc, INS_DRAW_SAMPLED_TOLERANCES, 0); });
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5), c.band) << c.thickness << " " << c.zoom;
+  }
+}
+
 TEST_F(GaugeDrawing, DegenerateGaugesDrawWithoutFailing) {
   // Never measured (empty derivative), unit-sized defaults: a full disc
   // wedge with inner radius 0, a 1 x 1 rectangle, a point gauge whose

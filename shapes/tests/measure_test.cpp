@@ -118,6 +118,63 @@ TEST_F(Gauges, ChoiceRules) {
   EXPECT_EQ(t.GetNumMeasuredPoints(), 2u);
 }
 
+// A segment reaching far beyond the image keeps only the samples in the
+// image and a small margin, and measures what the part in the image holds:
+// the same transitions, at the same sensor points, as a segment that ends
+// at the image's edges, whatever the choice rule and smoothing.
+TEST_F(Gauges, LongSegmentsKeepOnlyTheSamplesInTheImage) {
+  YImageBW8 img(60, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 60; ++x) *img.GetImagePtr(x, y) = x < 10 ? 10 : x < 25 ? 50 : x < 40 ? 130 : 210;
+  struct Segment {
+    int x0, y0, x1, y1;
+  };
+  const struct {
+    const char* name;
+    Segment inside, beyond;
+    bool sameMiddle;
+  } segments[] = {
+      {"horizontal", {0, 4, 59, 4}, {-300, 4, 359, 4}, true},
+      {"huge", {0, 4, 59, 4}, {-2000000000, 4, 2000000059, 4}, true},
+      {"extreme", {0, 4, 59, 4}, {-2147483647 - 1, 4, 2147483647, 4}, false},
+      {"diagonal", {0, 4, 59, 63}, {-1000000000, -999999996, 1000000059, 1000000063}, false},
+  };
+  const MSR_TRANSITION_CHOICE choices[] = {MSR_NTH_FROM_BEGIN, MSR_LARGEST_AMPLITUDE, MSR_CLOSEST};
+  for (const auto& seg : segments) {
+    for (unsigned smoothing : {1u, 5u}) {
+      for (MSR_TRANSITION_CHOICE choice : choices) {
+        if (choice == MSR_CLOSEST && !seg.sameMiddle) continue;
+        SCOPED_TRACE(std::string(seg.name) + " smoothing " + std::to_string(smoothing) + " choice " +
+                     std::to_string(choice));
+        YTransition a, b;
+        for (YTransition* t : {&a, &b}) t->SetSmoothing(smoothing), t->SetTransitionChoice(choice);
+        a.Detect(&img, seg.inside.x0, seg.inside.y0, seg.inside.x1, seg.inside.y1);
+        b.Detect(&img, seg.beyond.x0, seg.beyond.y0, seg.beyond.x1, seg.beyond.y1);
+        EXPECT_LE(b.GetProfile().size(), 64u + 2 * (smoothing / 2 + 2));
+        ASSERT_EQ(a.GetNumMeasuredPoints(), 3u);
+        ASSERT_EQ(b.GetNumMeasuredPoints(), a.GetNumMeasuredPoints());
+        EXPECT_EQ(b.GetChosenIndex(), a.GetChosenIndex());
+        for (unsigned i = 0; i < a.GetNumMeasuredPoints(); ++i) {
+          EXPECT_NEAR(b.GetMeasuredPoint(i).x, a.GetMeasuredPoint(i).x, 0.02) << i;
+          EXPECT_NEAR(b.GetMeasuredPoint(i).y, a.GetMeasuredPoint(i).y, 0.6) << i;
+          EXPECT_EQ(b.GetMeasuredPeak(i).Amplitude, a.GetMeasuredPeak(i).Amplitude) << i;
+        }
+      }
+    }
+  }
+  // The widest steep segment: 2^32 steps, of which the 64 rows are kept; it
+  // crosses x 29.5 to 58.8 and so the step at x 40 (between 39 and 40).
+  YTransition t;
+  t.Detect(&img, -1000000000, -2147483647 - 1, 1000000059, 2147483647);
+  EXPECT_LE(t.GetProfile().size(), 64u + 4);
+  ASSERT_EQ(t.GetNumMeasuredPoints(), 1u);
+  EXPECT_NEAR(t.GetMeasuredPoint().x, 39.5, 0.5);
+  // A smoothing wider than the kept margin reaches no further out.
+  t.SetSmoothing(100001);
+  t.Detect(&img, -2000000000, 4, 2000000059, 4);
+  EXPECT_EQ(t.GetProfile().size(), 60u + 2 * (1024 + 2));
+}
+
 TEST_F(Gauges, ConstrainHV) {
   int x0 = 0, y0 = 0, x1 = 10, y1 = 3;
   YTransition::ConstrainHV(x0, y0, x1, y1);

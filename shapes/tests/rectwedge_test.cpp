@@ -167,6 +167,73 @@ TEST_F(ShapeFiles, WedgeLattices) {
   }
 }
 
+// The (column, row) forms of AttachIndexed and Clone, for both lattice
+// mothers: cells at slot col x rows + row, alternate cells, refusals.
+template <class Lattice>
+void CheckLatticeForms(Lattice& mother, Lattice& plain) {
+  YPointShape model(1, 1);
+  model.Clone(&mother, 3, 2, 1);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_TRUE(mother.GetIndexed() && mother.Get2DArray());
+  ASSERT_EQ(mother.GetMaxIndex(), 6u);
+  EXPECT_EQ(mother.GetNumDaughters(), 3u);
+  const bool filled[6] = {true, false, false, true, true, false};  // (0,0), (1,1), (2,0)
+  for (unsigned i = 0; i < 6; ++i) {
+    YShape* d = mother.GetDaughter(i);
+    EXPECT_EQ(d != nullptr, filled[i]) << i;
+    if (d) {
+      EXPECT_TRUE(d->GetAllocated() && d->GetType() == INS_POINT_SHAPE && d->GetMother() == &mother);
+    }
+  }
+  EXPECT_EQ(mother.GetDaughter(1, 1), mother.GetDaughter(3u));
+
+  YPointShape p;
+  p.AttachIndexed(&mother, 1, 0);  // an empty cell: slot 2
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(mother.GetDaughter(2u), &p);
+  EXPECT_EQ(p.GetDaughterIndex(), 2u);
+  YPointShape q;
+  struct Refusal {
+    unsigned col, row;
+    int code;
+  } refusals[] = {{1, 0, 12002}, {0, 2, 1011}, {3, 0, 1012}};
+  for (const Refusal& r : refusals) {
+    q.AttachIndexed(&mother, r.col, r.row);
+    EXPECT_EQ(YGetError(), r.code) << r.col << "," << r.row;
+    EXPECT_EQ(q.GetMother(), &OrvaWorld);
+  }
+  q.AttachIndexed(&plain, 0, 0);  // not a lattice
+  EXPECT_EQ(YGetError(), 12009);
+  EXPECT_EQ(q.GetMother(), &OrvaWorld);
+
+  model.Clone(&mother, 2, 2, 0);  // the mother already has a table
+  EXPECT_EQ(YGetError(), 12005);
+  EXPECT_EQ(mother.GetNumDaughters(), 4u);
+  p.Detach();
+  model.Clone(&plain, 2, 2, 0);
+  EXPECT_EQ(plain.GetNumDaughters(), 4u);
+  EXPECT_EQ(YGetError(), 0);
+}
+
+TEST_F(ShapeFiles, LatticeAttachAndCloneByCell) {
+  {
+    YRectangleShape r(0, 0, 10, 4, 0), plain(0, 0, 10, 4, 0);
+    CheckLatticeForms(r, plain);
+  }
+  {
+    YWedgeShape w(0, 0, 20, -5, 0, 1), plain(0, 0, 20, -5, 0, 1);
+    CheckLatticeForms(w, plain);
+  }
+  {  // an AutoArrange mother arranges its copies
+    YRectangleShape r(0, 0, 10, 4, 0);
+    r.SetAutoArrange(1, 0);
+    YPointShape model(7, 7);
+    model.Clone(&r, 3, 2, 0);
+    EXPECT_FLOAT_EQ(Centre(r.GetDaughter(2, 1)).x, 5.0f);
+    EXPECT_FLOAT_EQ(Centre(r.GetDaughter(2, 1)).y, 2.0f);
+  }
+}
+
 TEST_F(ShapeFiles, WedgeHandleAnglesByForm) {
   YWedgeShape a(0, 0, 10, 0, 0, 1);
   EXPECT_FLOAT_EQ(a.GetMidHandleAngle(), 3.1415927f);
@@ -583,6 +650,55 @@ TEST_F(ShapeFiles, WedgeMaskIsTheOuterDisc) {
   YImageBW8 none;
   w.SetupMask(&none);
   EXPECT_EQ(YGetError(), 1400);
+}
+
+// Under a tilted calibration, and below rotated and scaled frames, the
+// wedge mask is exactly the set of pixels whose point lies in the disc.
+TEST_F(ShapeFiles, WedgeMaskIsExactUnderTiltedCalibrations) {
+  YWorldShape world;
+  world.SetSensor(120, 100, 24, 0, 60, 50, 10, 25, -15, 0.02f, 0, 0, 60, 50, INS_SCALED | INS_SKEWED | INS_TILTED);
+  ASSERT_EQ(YGetError(), 0);
+  const struct {
+    const char* name;
+    float frameAngle, frameScale;
+    YPoint centre;
+    float diameter;
+  } cases[] = {
+      {"centred on the world origin", 0, 1, YPoint(0, 0), 10},
+      {"off the origin", 0, 1, YPoint(3, -2), 7},
+      {"below a turned and scaled frame", 30, 2, YPoint(1, 0.5f), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    YFrameShape frame(0.5f, -1, c.frameAngle, c.frameScale, 64, 64, 0);
+    frame.Attach(&world);
+    YWedgeShape w(c.centre, c.diameter, -1, 0, 90.0f);
+    w.Attach(&frame);
+    YImageBW8 img(120, 100);
+    w.SetupMask(&img);
+    ASSERT_EQ(YGetError(), 0);
+    std::vector<std::vector<bool>> in(100, std::vector<bool>(120, false));
+    unsigned count = 0;
+    for (unsigned i = 0; i < img.GetMaskRuns().GetNumElements(); ++i) {
+      const YRun& run = img.GetMaskRuns().GetDataPtr()[i];
+      for (int x = run.x; x < run.x + (run.end - run.start); ++x, ++count) in[run.y][x] = true;
+    }
+    unsigned extra = 0, missing = 0, inside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const YPoint p = frame.SensorToLocal(YPoint(static_cast<float>(x), static_cast<float>(y)));
+        const double d = std::hypot(double{p.x} - c.centre.x, double{p.y} - c.centre.y) - c.diameter / 2;
+        if (std::fabs(d) < 1e-3) continue;  // on the circle to within float rounding
+        inside += d < 0;
+        extra += in[y][x] && d > 0;
+        missing += !in[y][x] && d < 0;
+      }
+    EXPECT_GT(inside, 200u);
+    EXPECT_EQ(extra, 0u);
+    EXPECT_EQ(missing, 0u);
+    w.Detach();
+    frame.Detach();
+  }
 }
 
 }  // namespace

@@ -151,6 +151,45 @@ TEST_F(ShapeWorld, UserCalibration) {
   EXPECT_EQ(trace.boxes.size(), 3u);
 }
 
+// A user calibration's plain routine serves the plain conversion, the
+// derivative routine only the form with derivatives.
+int g_plainCalls = 0, g_derivativeCalls = 0;
+void CountedW2S(float x, float y, float& X, float& Y) { ++g_plainCalls, X = x + 100, Y = y; }
+void CountedW2SD(float x, float y, float& X, float& Y, float& a, float& b, float& c, float& d) {
+  ++g_derivativeCalls, X = x + 200, Y = y, a = 1, b = 0, c = 0, d = 1;
+}
+
+TEST_F(ShapeWorld, UserCalibrationCallsThePlainRoutineForPlainConversions) {
+  YWorld w;
+  w.SetUserCalibration(CountedW2S, CountedW2SD, UserS2W);
+  g_plainCalls = g_derivativeCalls = 0;
+  EXPECT_EQ(w.WorldToSensor(YPoint(1, 2)).x, 101);
+  EXPECT_EQ(g_plainCalls, 1);
+  EXPECT_EQ(g_derivativeCalls, 0);
+  float d[4];
+  EXPECT_EQ(w.WorldToSensor(YPoint(1, 2), d[0], d[1], d[2], d[3]).x, 201);
+  EXPECT_EQ(g_plainCalls, 1);
+  EXPECT_EQ(g_derivativeCalls, 1);
+}
+
+// SetCalibrationModes runs Update: the new model serves at once, and an
+// installed user calibration gives way to it.
+TEST_F(ShapeWorld, SetCalibrationModesRunsUpdate) {
+  YWorld w;
+  w.SetSensor(640, 480, 64, 0, kDefault, kDefault, 0, 0, 0, 0, 0, 0, kDefault, kDefault, INS_INVERSE);
+  const YPoint scaled = w.WorldToSensor(YPoint(1, 1));
+  EXPECT_NE(scaled.x, 1);
+  w.SetCalibrationModes(INS_RAW);
+  EXPECT_EQ(w.WorldToSensor(YPoint(1, 1)).x, 1);
+  w.SetCalibrationModes(INS_SCALED | INS_INVERSE);
+  EXPECT_EQ(w.WorldToSensor(YPoint(1, 1)).x, scaled.x);
+  w.SetUserCalibration(UserW2S, UserW2SD, UserS2W);
+  EXPECT_EQ(w.WorldToSensor(YPoint(1, 1)).x, 3);
+  w.SetCalibrationModes(INS_RAW);
+  EXPECT_EQ(w.WorldToSensor(YPoint(1, 1)).x, 1);
+  EXPECT_EQ(w.SensorToWorld(YPoint(5, 5)).x, 5);
+}
+
 TEST_F(ShapeWorld, RecordRoundTripsAndVersionOneTakesTheFrameRatio) {
   testsupport::TempFile file;
   YWorld w;

@@ -1,6 +1,9 @@
 // The finder's model body inside a shape file, and the file itself.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "YError.h"
 #include "YFind.h"
@@ -35,16 +38,17 @@ void Each(F& f, Op op) {
 }  // namespace
 
 void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
-  (void)flags;
   auto* f = static_cast<std::FILE*>(file);
   if (saving) {
     const unsigned char v = 1;
-    if (std::fwrite(&v, 1, 1, f) != 1) return;
+    if (std::fwrite(&v, 1, 1, f) != 1) return YSetError(1104), void();
     if (m_State != 2) {
       YSetError(6000);
       return;
     }
-    m_Frame.Serialize(file, 1, version);
+    // The point shape's whole body: its geometry and the shared part (name,
+    // flags, dragging mode and, with `flags` non-zero, the daughters).
+    YPointShape::Serialize(file, 1, version, flags);
     if (YGetError() >= 1000) return;
     Fields d{m_CenterX, m_CenterY, m_PatternOrgX, m_PatternOrgY, m_PatternWidth, m_PatternHeight, m_AngleBias,
              m_AngleTolerance, m_ScaleBias, m_ScaleTolerance, m_Interpolate, m_ContrastMode,
@@ -55,14 +59,14 @@ void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
     unsigned char buf[88];
     unsigned char* at = buf;
     Each(d, [&](auto& x) { Put(at, x); });
-    if (std::fwrite(buf, 1, sizeof buf, f) != sizeof buf) return;
+    if (std::fwrite(buf, 1, sizeof buf, f) != sizeof buf) return YSetError(1104), void();
     m_SourceImage.Serialize(file, 1, 1);
     if (YGetError() >= 1000) return;
-    if (!YWriteI32(f, m_HasDontCare)) return;
+    if (!YWriteI32(f, m_HasDontCare)) return YSetError(1104), void();
     if (m_HasDontCare) m_SourceDontCare.Serialize(file, 1, 1);
     return;
   }
-  // Loading reads the whole body before anything of the finder changes.
+  // Loading reads the finder's own part whole before any of it changes.
   unsigned char v = 0;
   if (std::fread(&v, 1, 1, f) != 1) {
     YSetError(1103);
@@ -72,9 +76,31 @@ void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
     YSetError(12010);
     return;
   }
-  YFrame frame = m_Frame;
-  frame.Serialize(file, 0, version);
-  if (YGetError() >= 1000) return;
+  // The point shape's body takes effect as it is read; a load through the
+  // shape file reads into a scratch finder first, so a file that fails
+  // further on leaves the receiver as it was.
+  if (flags) {
+    YPointShape::Serialize(file, 0, version, 1);
+    if (YGetError() >= 1000) return;
+  } else {
+    // The stored daughters come before the finder's own part: they are read
+    // into a scratch shape and dropped with it.
+    YPointShape head(0, 0);
+    head.Serialize(file, 0, version, 1);
+    if (YGetError() >= 1000) return;
+    *CastToFrame() = *head.CastToFrame();
+    if (head.GetName()) {
+      SetName(head.GetName());
+      if (YGetError() >= 1000) return;
+    } else {
+      delete[] m_pszName;
+      m_pszName = nullptr;
+    }
+    SetDraggingMode(head.GetDraggingMode());
+    const std::uint32_t own = INS_ALLOCATED | INS_INDEXED | INS_2D_ARRAY;
+    m_un32Flags = (head.GetFlags() & ~own) | (m_un32Flags & own);
+    InvalidateWorld();
+  }
   unsigned char buf[88];
   if (std::fread(buf, 1, sizeof buf, f) != sizeof buf) {
     YSetError(1103);
@@ -96,15 +122,18 @@ void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
     dontCare.Serialize(file, 0, 1);
     if (YGetError() >= 1000) return;
   }
-  // A placement outside the stored image, or a don't-care image of another
-  // size, is no model.
+  // A placement outside the stored image, a don't-care image of another
+  // size, or a setting that is not a finite number, is no model.
   const int iw = image.GetWidth(), ih = image.GetHeight();
-  if (d.width < 1 || d.height < 1 || d.orgX < 0 || d.orgY < 0 || d.orgX > iw - d.width || d.orgY > ih - d.height ||
+  bool finite = true;
+  Each(d, [&](auto& x) {
+    if constexpr (std::is_same_v<std::remove_reference_t<decltype(x)>, float>) finite = finite && std::isfinite(x);
+  });
+  if (!finite || d.width < 1 || d.height < 1 || d.orgX < 0 || d.orgY < 0 || d.orgX > iw - d.width || d.orgY > ih - d.height ||
       (hasDontCare && (dontCare.GetWidth() != iw || dontCare.GetHeight() != ih))) {
     YSetError(1105);
     return;
   }
-  m_Frame = frame;
   m_AngleBias = d.angleBias;
   m_AngleTolerance = d.angleTolerance;
   m_ScaleBias = d.scaleBias;
@@ -132,36 +161,8 @@ void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
   if (code) YSetError(code);
 }
 
-void YFind::Save(const char* path, int withDaughters) {
-  YOk();
-  std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
-  if (!f) {
-    YSetError(1102);
-    YTraceError("YShape::Save");
-    return;
-  }
-  unsigned char head[8];
-  YPutU32(head, GetSignature());
-  YPutU32(head + 4, static_cast<std::uint32_t>(GetType()));
-  if (std::fwrite(head, 1, 8, f) == 8) Serialize(f, 1, 1, withDaughters);
-  else YSetError(1104);
-  if (std::fclose(f) != 0 && YGetError() == 0) YSetError(1106);
-  if (YGetError() != 0) YTraceError("YShape::Save");
-}
+YShape* YFind::NewForLoad() { return new (std::nothrow) YFind; }
 
-void YFind::Load(const char* path, int withDaughters) {
-  YOk();
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
-    YSetError(1102);
-    YTraceError("YShape::Load");
-    return;
-  }
-  unsigned char head[8];
-  if (std::fread(head, 1, 8, f) != 8) YSetError(1103);
-  else if (YGetU32(head) != GetSignature()) YSetError(1105);
-  else if (YGetU32(head + 4) != static_cast<std::uint32_t>(GetType())) YSetError(32767);
-  else Serialize(f, 0, 1, withDaughters);
-  if (std::fclose(f) != 0 && YGetError() == 0) YSetError(1106);
-  if (YGetError() != 0) YTraceError("YShape::Load");
-}
+void YFind::Save(const char* path, int withDaughters) { YShape::Save(path, withDaughters); }
+
+void YFind::Load(const char* path, int withDaughters) { YShape::Load(path, withDaughters); }

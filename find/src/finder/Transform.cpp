@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "YFind.h"
+#include "core/Numeric.h"
 
 namespace {
 constexpr unsigned kMaxSamples = 1u << 20;
+int Clamp16(std::int64_t v) { return static_cast<int>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 }  // namespace
 
 void ComputeSearchSteps(int width, int height, float angleRange, unsigned* angleCount, float* angleStep,
@@ -33,7 +35,9 @@ void ComputeSearchSteps(int width, int height, float angleRange, unsigned* angle
 void YFindLevel::TransformFeaturePoints(float angle, float scale, int pixelSize, int rowPitch) {
   ++TransformCount;
   const double c = std::cos(static_cast<double>(angle)), s = std::sin(static_cast<double>(angle));
-  auto fx = [](double v) { return static_cast<std::int32_t>(std::trunc(65536.0 * v)); };
+  // 16.16 fixed point, saturated (an angle or scale that is not a finite
+  // number gives 0).
+  auto fx = [](double v) { return std::int32_t{lumarix::core::TruncToInt(65536.0 * v)}; };
   const std::int32_t r00 = fx(c), r01 = fx(-s), r10 = fx(s), r11 = fx(c);
   const std::int32_t s00 = fx(c * scale), s01 = fx(-s * scale), s10 = fx(s * scale), s11 = fx(c * scale);
   ExtentMinX = ExtentMaxX = ExtentMinY = ExtentMaxY = 0;
@@ -43,8 +47,10 @@ void YFindLevel::TransformFeaturePoints(float angle, float scale, int pixelSize,
   for (unsigned i = 0; i < n; ++i) {
     YFeaturePoint& f = p[i];
     const std::int64_t x = f.X, y = f.Y, gx = f.GX, gy = f.GY;
-    const int tx = static_cast<int>((s00 * x + s01 * y + 32768) >> 16);
-    const int ty = static_cast<int>((s10 * x + s11 * y + 32768) >> 16);
+    // Kept within the 16-bit range of the stored point (a huge scale puts
+    // the point outside any image all the same).
+    const int tx = Clamp16((s00 * x + s01 * y + 32768) >> 16);
+    const int ty = Clamp16((s10 * x + s11 * y + 32768) >> 16);
     if (tx < ExtentMinX) ExtentMinX = tx;
     else if (tx > ExtentMaxX) ExtentMaxX = tx;
     if (ty < ExtentMinY) ExtentMinY = ty;

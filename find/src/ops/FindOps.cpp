@@ -1,6 +1,7 @@
 #include "ops/FindOps.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "YError.h"
 #include "core/Simd.h"
@@ -19,7 +20,7 @@ bool CheckSame(YGenericROI* src, YGenericROI* dst, const char* trace) {
     return false;
   }
   if (!dst || dst->GetWidth() != src->GetWidth() || dst->GetHeight() != src->GetHeight() || dst->Void()) {
-    YSetError(dst && !dst->Void() ? 1403 : (dst ? 1403 : 1400));
+    YSetError(dst ? 1403 : 1400);
     YTraceError(trace);
     return false;
   }
@@ -37,8 +38,8 @@ void Gradient(YROIBW8* src, YROIBW32* dst) {
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* p = src->GetImagePtr(0, y);
     // Rows above and below; one-sided at the borders, none for one row.
-    const std::uint8_t* up = h < 2 ? p : (y == 0 ? p : p - pitch);
-    const std::uint8_t* down = h < 2 ? p : (y == h - 1 ? p : p + pitch);
+    const std::uint8_t* up = y == 0 ? p : p - pitch;
+    const std::uint8_t* down = y == h - 1 ? p : p + pitch;
     std::int16_t* d = G(dst, 0, y);
     for (int x = 0; x < w; ++x) {
       int gx;
@@ -110,15 +111,18 @@ template <bool kBoth>
 void KeepMaximaOf(YROIBW8* src, YROIBW8* dst, const char* trace) {
   if (!CheckSame(src, dst, trace)) return;
   const int w = src->GetWidth(), h = src->GetHeight();
-  const int pitch = src->GetRowPitch();
   // In place is allowed: work from a copy of the three rows in use.
-  std::uint8_t* rows = new std::uint8_t[3 * static_cast<std::size_t>(w)];
+  std::uint8_t* rows = new (std::nothrow) std::uint8_t[3 * static_cast<std::size_t>(w)];
+  if (!rows) {
+    YSetError(1303);
+    YTraceError(trace);
+    return;
+  }
   std::uint8_t *prev = rows, *cur = rows + w, *next = rows + 2 * w;
   auto load = [&](std::uint8_t* to, int y) {
     const std::uint8_t* s = src->GetImagePtr(0, y);
     for (int x = 0; x < w; ++x) to[x] = s[x];
   };
-  (void)pitch;
   load(cur, 0);
   if (h > 1) load(next, 1);
   for (int y = 0; y < h; ++y) {

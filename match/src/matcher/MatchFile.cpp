@@ -18,9 +18,24 @@ namespace {
 constexpr unsigned char kNewestVersion = 2;
 
 // Angles are kept in degrees in the file, whatever the unit of the process
-// that wrote or reads it.
-float ToFileAngle(float angle) { return YToRadians(angle) * (180.0f / std::numbers::pi_v<float>); }
-float FromFileAngle(float degrees) { return YFromRadians(degrees * (std::numbers::pi_v<float> / 180.0f)); }
+// that wrote or reads it. Converted in double straight between the unit and
+// degrees, so that a degree value passes unchanged.
+double DegreesPerUnit() {
+  switch (YGetAngleUnit()) {
+    case Y_ANGLE_UNIT_REVOLUTIONS: return 360.0;
+    case Y_ANGLE_UNIT_RADIANS: return 180.0 / std::numbers::pi;
+    case Y_ANGLE_UNIT_GRADES: return 0.9;
+    default: return 1.0;
+  }
+}
+float ToFileAngle(float angle) {
+  if (YGetAngleUnit() == Y_ANGLE_UNIT_DEGREES) return angle;
+  return static_cast<float>(double{angle} * DegreesPerUnit());
+}
+float FromFileAngle(float degrees) {
+  if (YGetAngleUnit() == Y_ANGLE_UNIT_DEGREES) return degrees;
+  return static_cast<float>(double{degrees} / DegreesPerUnit());
+}
 
 struct Fields {
   std::uint32_t v[18];
@@ -165,8 +180,9 @@ void YMatch::Serialize(void* file, int save, unsigned version) {
   m_MaxScaleY = AsF32(x.v[kMaxScaleY]);
   m_MinScaleY = AsF32(x.v[kMinScaleY]);
   m_MaxInitialPositions = x.v[kMaxInitial];
+  // The last search's results stay (only the two position limits' setters
+  // discard them).
   m_MaxPositions = x.v[kMaxPositions];
-  m_Positions.Empty();
   m_CorrelationMode = static_cast<Y_CORRELATION_MODE>(x.v[kCorrelation]);
   // A threshold above 255 would make every pixel don't care: the largest
   // the setter accepts.

@@ -1,5 +1,7 @@
 // Ball, array and component shapes: construction, copies, statistics,
 // the ball's drawing and the three file bodies.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -11,19 +13,6 @@ using namespace lumarix::shapes;
 
 namespace {
 
-unsigned Signature(unsigned char code, unsigned char version) {
-  const YObjectFileHeader h = YObjectFileHeader::Make(code, version);
-  return YGetU32(h.bytes);
-}
-
-// The body's own version byte: 12010 when newer than `newest`. Returns the
-// version, 0 when the body ended.
-unsigned OwnVersion(void* file, int save, unsigned current, unsigned newest) {
-  YOk();
-  Body b(file, save);
-  const unsigned v = b.Version(current, newest);
-  return b.ok() ? v : 0;
-}
 
 }  // namespace
 
@@ -72,6 +61,17 @@ void YBGABall::Set(YPoint centre, float diameter, int direct, float angle) {
   m_MeasuredCircle = m_Circle;
 }
 
+namespace {
+
+// Display coordinates reach +-2^30: their sums are taken wide.
+int Mid(long long a, long long b) { return static_cast<int>((a + b) / 2); }
+// The point half the span beyond a, away from b (saturated).
+int HalfBeyond(long long a, long long b) {
+  return static_cast<int>(std::clamp<long long>((3 * a - b) / 2, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
 void YBGABall::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
   if (FilteredIn() && GetVisible()) {
     ValidateWorld();
@@ -112,14 +112,14 @@ void YBGABall::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
         }
         if (GetDiagnostic(BGA_PITCH_DIAGNOSTIC)) {
           ellipse(m0, m1, m2, m3);
-          const int mx = (m0 + m2) / 2, my = (m1 + m3) / 2;
-          line(mx, m1, mx, (3 * m1 - m3) / 2);
-          line(mx, m3, mx, (3 * m3 - m1) / 2);
-          line(m0, my, (3 * m0 - m2) / 2, my);
-          line(m2, my, (3 * m2 - m0) / 2, my);
+          const int mx = Mid(m0, m2), my = Mid(m1, m3);
+          line(mx, m1, mx, HalfBeyond(m1, m3));
+          line(mx, m3, mx, HalfBeyond(m3, m1));
+          line(m0, my, HalfBeyond(m0, m2), my);
+          line(m2, my, HalfBeyond(m2, m0), my);
         }
         if (GetDiagnostic(BGA_OFFSET_DIAGNOSTIC)) {
-          const int mx = (n0 + n2) / 2, my = (n1 + n3) / 2;
+          const int mx = Mid(n0, n2), my = Mid(n1, n3);
           line(mx, n1, mx, n3 + 1);
           line(n0, my, n2 + 1, my);
         }
@@ -139,8 +139,8 @@ void YBGABall::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
 }
 
 void YBGABall::Serialize(void* file, int save, unsigned version, int daughters) {
-  const unsigned v = OwnVersion(file, save, 2, 2);
-  if (!v) return;
+  unsigned v = 0;
+  if (!OwnVersion(file, save, 2, 2, &v)) return;
   YCircleShape::Serialize(file, save, version, daughters);
   if (YGetError() >= 1000) return;
   Body b(file, save);

@@ -70,4 +70,15 @@ class Body {
   bool ok_ = true;
 };
 
+// The version byte that opens a class's body, on its own: clears the error
+// code first. Returns false when the body ends there (a short transfer, or
+// 12010 for a version above `newest`); `version` receives the version.
+inline bool OwnVersion(void* file, int save, unsigned current, unsigned newest, unsigned* version = nullptr) {
+  YOk();
+  Body b(file, save);
+  const unsigned v = b.Version(current, newest);
+  if (version) *version = v;
+  return b.ok();
+}
+
 }  // namespace lumarix::shapes

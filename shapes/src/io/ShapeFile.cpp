@@ -270,17 +270,7 @@ namespace {
 // when the body ended (with or without an error code).
 template <class G>
 bool GeometryHead(G& geometry, void* file, int save, unsigned version) {
-  YOk();
-  {
-    Body b(file, save);
-    std::uint8_t v = 1;
-    b.Byte(v);
-    if (!b.ok()) return false;
-    if (!save && v > 1) {
-      YSetError(kErrShapeVersion);
-      return false;
-    }
-  }
+  if (!OwnVersion(file, save, 1, 1)) return false;
   geometry.Serialize(file, save, version);
   return YGetError() < 1000;
 }
@@ -332,17 +322,7 @@ void YFrameShape::Serialize(void* file, int save, unsigned version, int daughter
 }
 
 void YWorldShape::Serialize(void* file, int save, unsigned version, int daughters) {
-  YOk();
-  {
-    Body b(file, save);
-    std::uint8_t v = 1;
-    b.Byte(v);
-    if (!b.ok()) return;
-    if (!save && v > 1) {
-      YSetError(kErrShapeVersion);
-      return;
-    }
-  }
+  if (!OwnVersion(file, save, 1, 1)) return;
   YWorld::Serialize(file, save, version);
   if (YGetError() >= 1000) return;
   SerializeShared(file, save, version, daughters, nullptr);

@@ -1,6 +1,7 @@
 // What the gauges share when they draw: sensor pixels to display, crosses
 // at measured points, sample segments as lines or bands, handle circles.
 #pragma once
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -14,12 +15,7 @@ inline int DisplayX(float x) { return DisplayFloor((double{x} + YShape::GetPanX(
 inline int DisplayY(float y) { return DisplayFloor((double{y} + YShape::GetPanY() + 0.5) * YShape::GetZoomY()); }
 
 // A cross whose strokes cover the 9 pixels from -4 to +4 around (x, y).
-inline void CrossAt(HDC hdc, int x, int y) {
-  MoveToEx(hdc, x - 4, y, nullptr);
-  LineTo(hdc, x + 5, y);
-  MoveToEx(hdc, x, y - 4, nullptr);
-  LineTo(hdc, x, y + 5);
-}
+inline void CrossAt(HDC hdc, int x, int y) { Cross(hdc, x, y, 4, 5); }
 
 // A cross at every valid sample (points of `frame`'s coordinates).
 inline void CrossesAtSamples(HDC hdc, YShape* frame, const std::vector<YSampledPoint>& samples) {
@@ -46,15 +42,18 @@ inline void DrawSegment(HDC hdc, const YTransition& t, int x0, int y0, int x1, i
     LineTo(hdc, dx1, dy1);
     return;
   }
-  // A band of any thickness (files hold any) at any zoom: corners saturate.
+  // The corners are shifted by the whole display pixels of half the
+  // thickness, trunc(h x zoom). A band of any thickness (files hold any) at
+  // any zoom: shift and corners saturate.
   const double half = static_cast<double>(t.GetThickness() / 2);
   auto at = [](int v, double offset) { return core::TruncToInt(v + offset); };
+  auto shift = [half](float zoom) { return std::trunc(static_cast<double>(zoom) * half); };
   if (std::llabs(static_cast<long long>(dx1) - dx0) < std::llabs(static_cast<long long>(dy1) - dy0)) {
-    const double a = -YShape::GetZoomX() * half, b = YShape::GetZoomX() * half;
+    const double a = -shift(YShape::GetZoomX()), b = shift(YShape::GetZoomX());
     MoveToEx(hdc, at(dx0, a), dy0, nullptr);
     LineTo(hdc, at(dx1, a), dy1), LineTo(hdc, at(dx1, b), dy1), LineTo(hdc, at(dx0, b), dy0), LineTo(hdc, at(dx0, a), dy0);
   } else {
-    const double a = -YShape::GetZoomY() * half, b = YShape::GetZoomY() * half;
+    const double a = -shift(YShape::GetZoomY()), b = shift(YShape::GetZoomY());
     MoveToEx(hdc, dx0, at(dy0, a), nullptr);
     LineTo(hdc, dx1, at(dy1, a)), LineTo(hdc, dx1, at(dy1, b)), LineTo(hdc, dx0, at(dy0, b)), LineTo(hdc, dx0, at(dy0, a));
   }

@@ -14,12 +14,22 @@
 
 namespace {
 
-long long FloorDiv(long long a, long long b) {
-  long long q = a / b;
+// Integer floor and ceiling divisions of wide products (coordinates and
+// segment lengths of 32 bits each), saturated to +-2^62.
+long long FloorDiv(__int128 a, __int128 b) {
+  __int128 q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
+  const __int128 big = static_cast<__int128>(1) << 62;
+  return static_cast<long long>(q > big ? big : q < -big ? -big : q);
 }
-long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
+long long CeilDiv(__int128 a, __int128 b) { return -FloorDiv(-a, b); }
+using Wide = __int128;
+
+// Samples kept beyond either end of the part of a segment in the image. A
+// smoothing that reaches further (over 2048 samples wide) spreads the
+// image's ends further out than is kept: transitions that far outside the
+// image are not reported.
+constexpr long long kMaxProfileMargin = 1024;
 
 }  // namespace
 
@@ -58,6 +68,7 @@ void YTransition::ConstrainHV(int& x0, int& y0, int& x1, int& y1) {
 void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   m_un32Gain = m_un32Thickness;
   m_Profile.clear();
+  m_ProfileFirst = 0, m_ProfileSteps = 0;
   YGenericROI* top = roi ? roi->GetTopParent() : nullptr;
   if (!top || m_un32Thickness == 0) return;
   const unsigned char* base = static_cast<const unsigned char*>(top->GetImagePtr(0, 0));
@@ -75,29 +86,38 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   else m = std::max(m, a0 - A), l = std::min(l, a0);
   // The band must end at least a pixel before the last row or column.
   if (db > 0) {
-    m = std::max(m, CeilDiv(-b0 * n, db));
-    l = std::min(l, FloorDiv((B - b0 - t) * n, db));
+    m = std::max(m, CeilDiv(-Wide{b0} * n, db));
+    l = std::min(l, FloorDiv(Wide{B - b0 - t} * n, db));
   } else if (db < 0) {
-    m = std::max(m, CeilDiv(-(B - b0 - t) * n, -db));
-    l = std::min(l, FloorDiv(b0 * n, -db));
+    m = std::max(m, CeilDiv(-Wide{B - b0 - t} * n, -db));
+    l = std::min(l, FloorDiv(Wide{b0} * n, -db));
   } else if (b0 < 0 || b0 + t > B) {
     return;
   }
   // The minor coordinate follows the segment to the nearest pixel, so the
   // sampled pixels straddle the ideal segment instead of trailing it.
-  auto bandAt = [&](long long i) { return b0 + FloorDiv(2 * i * db + n, 2 * n); };
+  auto bandAt = [&](long long i) { return b0 + FloorDiv(2 * Wide{i} * db + n, 2 * Wide{n}); };
   auto inside = [&](long long i) { return bandAt(i) >= 0 && bandAt(i) + t <= B; };
   if (m < l && !inside(m)) ++m;
   if (m < l && !inside(l)) --l;
   if (m >= l || !inside(m) || !inside(l)) return;
-  m_Profile.resize(static_cast<std::size_t>(n + 1));
+  // Only the samples in the image (no more than its width or height) and a
+  // margin either side are kept: beyond them the segment's samples repeat
+  // the end values, and smoothing reads past the ends the same way. The
+  // margin covers the smoothing's reach and the derivative's step, so the
+  // kept samples are what the whole segment would give there.
+  const long long reach = m_un32Smoothing > 1 ? m_un32Smoothing / 2 : 0;
+  const long long margin = std::min(reach, kMaxProfileMargin) + 2;
+  const long long lo = std::max(0LL, m - margin), hi = std::min(n, l + margin);
+  m_Profile.resize(static_cast<std::size_t>(hi - lo + 1));
+  m_ProfileFirst = lo, m_ProfileSteps = n;
   const long long sa = da > 0 ? 1 : -1;
-  std::int32_t* out = m_Profile.data();
+  std::int32_t* out = m_Profile.data() + (m - lo);
   // bandAt(i) = b0 + floor((2 i db + n) / 2n), stepped: quotient q and
   // remainder r of num = 2 i db + n by 2n.
   const long long den = 2 * n, step = 2 * db;
-  const long long num0 = 2 * m * db + n;
-  long long q = FloorDiv(num0, den), r = num0 - q * den;
+  const Wide num0 = 2 * Wide{m} * db + n;
+  long long q = FloorDiv(num0, den), r = static_cast<long long>(num0 - Wide{q} * den);
   const long long bandStep = xMajor ? pitch : 1;
   const long long majorStep = xMajor ? sa : sa * pitch, minorStep = xMajor ? pitch : 1;
   const unsigned char* p = base + (xMajor ? (b0 + q) * pitch + (a0 + sa * m) : (a0 + sa * m) * pitch + (b0 + q));
@@ -110,14 +130,15 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
       const unsigned char* w = p;
       for (long long k = 0; k < t; ++k, w += bandStep) v += *w;
     }
-    out[i] = v;
+    out[i - m] = v;
     p += majorStep;
     r += step;
     while (r >= den) r -= den, p += minorStep;
     while (r < 0) r += den, p -= minorStep;
   }
-  for (long long i = 0; i < m; ++i) out[i] = out[m];
-  for (long long i = l + 1; i <= n; ++i) out[i] = out[l];
+  std::int32_t* kept = m_Profile.data();
+  for (long long i = lo; i < m; ++i) kept[i - lo] = out[0];
+  for (long long i = l + 1; i <= hi; ++i) kept[i - lo] = out[l - m];
 }
 
 void YTransition::Smooth() {
@@ -208,6 +229,7 @@ void YTransition::Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y
   if (m_un32Thickness == 0) {
     // Only a file can bring it: no band, no measurement.
     m_Profile.clear(), m_Derivative.clear(), m_Peaks.clear();
+    m_ProfileFirst = 0, m_ProfileSteps = 0;
     m_un32Chosen = 0xFFFFFFFFu;
     lumarix::core::Fail(1011, "YTransition::Detect");
     return;
@@ -249,7 +271,8 @@ void YTransition::Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y
       break;
     }
     case MSR_CLOSEST: {
-      const float mid = (static_cast<float>(m_Profile.size()) - 1) / 2;
+      // The middle of the whole segment, in the kept samples' indices.
+      const float mid = static_cast<float>(static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst));
       float best = std::numeric_limits<float>::max();
       for (unsigned i = 0; i < N; ++i) {
         const float d = std::fabs(m_Peaks[i].Center - mid);
@@ -274,8 +297,8 @@ YPoint YTransition::GetMeasuredPoint(unsigned i) {
     YSetError(1011);
     return m_Tolerance.GetCenter();
   }
-  const long long n = static_cast<long long>(m_Profile.size() - 1);
-  const double c = m_Peaks[i].Center;
+  const long long n = m_ProfileSteps;
+  const double c = m_Peaks[i].Center + static_cast<double>(m_ProfileFirst);
   const long long dx = static_cast<long long>(m_n32X1) - m_n32X0, dy = static_cast<long long>(m_n32Y1) - m_n32Y0;
   const bool xMajor = std::llabs(dx) >= std::llabs(dy);
   const long long db = xMajor ? dy : dx;
@@ -283,7 +306,7 @@ YPoint YTransition::GetMeasuredPoint(unsigned i) {
   // pixels the profile actually read.
   const long long k = static_cast<long long>(std::floor(c));
   const double f = c - k;
-  auto minorAt = [&](long long j) { return static_cast<double>(FloorDiv(2 * j * db + n, 2 * n)); };
+  auto minorAt = [&](long long j) { return static_cast<double>(FloorDiv(2 * Wide{j} * db + n, 2 * Wide{n})); };
   const double minor = (1 - f) * minorAt(k) + f * minorAt(k + 1);
   const double major = (xMajor ? dx : dy) * c / n;
   const double x = m_n32X0 + (xMajor ? major : minor), y = m_n32Y0 + (xMajor ? minor : major);

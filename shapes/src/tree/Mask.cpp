@@ -7,6 +7,7 @@
 
 #include "YShape.h"
 #include "core/Frame.h"
+#include "geometry/Solve.h"
 
 namespace {
 
@@ -106,6 +107,38 @@ bool Roots(double a, double b, double c, double& lo, double& hi) {
   return std::isfinite(lo) && std::isfinite(hi);
 }
 
+// The map from sensor pixels to the mother's coordinates about a centre c,
+// (A p + e) / (q.p + w0): the homography through the sensor images of four
+// points of the circle of radius rho about c. Exact for every calibration
+// without radial distortion (a projective map), whatever the frames; a
+// first-order stand-in under distortion. False when the points do not fix
+// one (a frame of scale 0, points not finite).
+struct Projective {
+  double a11, a12, a21, a22, e1, e2, q1, q2, w0;
+};
+
+bool SensorToDisc(YShape* frame, YPoint c, double rho, Projective& P) {
+  const YPoint s0 = frame->LocalToSensor(c);
+  double m[8 * 8] = {}, b[8];
+  for (int k = 0; k < 4; ++k) {
+    const double dx = k == 0 ? rho : k == 2 ? -rho : 0, dy = k == 1 ? rho : k == 3 ? -rho : 0;
+    const YPoint s = frame->LocalToSensor(YPoint(static_cast<float>(c.x + dx), static_cast<float>(c.y + dy)));
+    const double sx = double{s.x} - s0.x, sy = double{s.y} - s0.y;
+    double* rx = m + (2 * k) * 8;
+    double* ry = rx + 8;
+    rx[0] = sx, rx[1] = sy, rx[2] = 1, rx[6] = -sx * dx, rx[7] = -sy * dx;
+    ry[3] = sx, ry[4] = sy, ry[5] = 1, ry[6] = -sx * dy, ry[7] = -sy * dy;
+    b[2 * k] = dx, b[2 * k + 1] = dy;
+  }
+  if (!lumarix::shapes::SolveDense(m, b, 8)) return false;
+  // Back from pixels about s0 to pixels.
+  P.a11 = b[0], P.a12 = b[1], P.a21 = b[3], P.a22 = b[4], P.q1 = b[6], P.q2 = b[7];
+  P.e1 = b[2] - P.a11 * s0.x - P.a12 * s0.y;
+  P.e2 = b[5] - P.a21 * s0.x - P.a22 * s0.y;
+  P.w0 = 1 - P.q1 * s0.x - P.q2 * s0.y;
+  return std::isfinite(P.e1) && std::isfinite(P.e2) && std::isfinite(P.w0);
+}
+
 }  // namespace
 
 void YRectangleShape::SetupMask(YROI<unsigned char>* roi) {
@@ -124,18 +157,22 @@ void YWedgeShape::SetupMask(YROI<unsigned char>* roi) {
   lumarix::core::OpFrame op("YWedgeShape::SetupMask (BW8)");
   if (!op.NotVoid(roi)) return;
   const double W = roi->GetWidth(), H = roi->GetHeight();
-  YShape* frame = Frame();
   const YPoint c = m_Wedge.GetCenter();
-  const YPoint s0 = frame->LocalToSensor(c);
-  const YPoint p0 = frame->SensorToLocal(s0);
-  const YPoint px = frame->SensorToLocal(YPoint(s0.x + 1, s0.y));
-  const YPoint py = frame->SensorToLocal(YPoint(s0.x, s0.y + 1));
-  // local - c = M (s - s0) + (p0 - c)
-  const double a11 = px.x - p0.x, a12 = py.x - p0.x, a21 = px.y - p0.y, a22 = py.y - p0.y;
-  const double tx = p0.x - c.x - a11 * s0.x - a12 * s0.y, ty = p0.y - c.y - a21 * s0.x - a22 * s0.y;
   const double R = m_Wedge.GetOuterRadius();
-  const double L = a11 * a11 + a21 * a21, K = a11 * a12 + a21 * a22, J = a12 * a12 + a22 * a22;
-  const double I = a11 * tx + a21 * ty, F = a12 * tx + a22 * ty, C = tx * tx + ty * ty - R * R;
+  // Sensor pixel p lies in the disc when |A p + e| <= R |q.p + w0|, the
+  // mother's point about the centre being (A p + e) / (q.p + w0): a
+  // quadric L x^2 + 2 K x y + J y^2 + 2 I x + 2 F y + C <= 0.
+  double L = 0, K = 0, J = 0, I = 0, F = 0, C = 0;
+  Projective P;
+  if (SensorToDisc(Frame(), c, R > 0 ? R : 1, P)) {
+    const double R2 = R * R;
+    L = P.a11 * P.a11 + P.a21 * P.a21 - R2 * P.q1 * P.q1;
+    K = P.a11 * P.a12 + P.a21 * P.a22 - R2 * P.q1 * P.q2;
+    J = P.a12 * P.a12 + P.a22 * P.a22 - R2 * P.q2 * P.q2;
+    I = P.a11 * P.e1 + P.a21 * P.e2 - R2 * P.q1 * P.w0;
+    F = P.a12 * P.e1 + P.a22 * P.e2 - R2 * P.q2 * P.w0;
+    C = P.e1 * P.e1 + P.e2 * P.e2 - R2 * P.w0 * P.w0;
+  }
   std::vector<YRun> runs;
   double ylo, yhi;
   if (Roots(K * K - L * J, K * I - L * F, I * I - L * C, ylo, yhi)) {

@@ -250,14 +250,7 @@ void YRectangleShape::ArrangeDaughters() {
 }
 
 void YRectangleShape::Serialize(void* file, int save, unsigned version, int daughters) {
-  YOk();
-  {
-    Body b(file, save);
-    std::uint8_t v = 1;
-    b.Byte(v);
-    if (!b.ok()) return;
-    if (!save && v > 1) return YSetError(kErrShapeVersion), void();
-  }
+  if (!OwnVersion(file, save, 1, 1)) return;
   YRectangle g = m_Rectangle;
   g.Serialize(file, save, version);
   if (YGetError() >= 1000) return;
@@ -577,14 +570,7 @@ void YWedgeShape::ArrangeDaughters() {
 }
 
 void YWedgeShape::Serialize(void* file, int save, unsigned version, int daughters) {
-  YOk();
-  {
-    Body b(file, save);
-    std::uint8_t v = 1;
-    b.Byte(v);
-    if (!b.ok()) return;
-    if (!save && v > 1) return YSetError(kErrShapeVersion), void();
-  }
+  if (!OwnVersion(file, save, 1, 1)) return;
   YWedge g = m_Wedge;
   g.Serialize(file, save, version);
   if (YGetError() >= 1000) return;
@@ -599,4 +585,52 @@ void YWedgeShape::Serialize(void* file, int save, unsigned version, int daughter
   m_f32EndAngle = m_Wedge.GetFullCircle() ? a * 0.6666667f : a;
   m_f32MidAngle = m_f32EndAngle * 0.5f;
   InvalidateWorld();
+}
+
+// --- lattice attachments and copies ----------------------------------------------
+
+template <class Lattice>
+void YShape::AttachToCell(Lattice* mother, unsigned col, unsigned row, const char* trace) {
+  lumarix::core::OpFrame op(trace);
+  if (!op.Check(mother != nullptr, 1011) || !op.Check(!IsAncestorOrSelf(mother), 12004)) return;
+  // A failed lookup keeps its own code (12009, 1011 or 1012).
+  const unsigned i = mother->GetDaughterIndex(col, row);
+  if (!op.Passed() || !op.Check(mother->m_ppDaughter[i] == nullptr, 12002)) return;
+  if (m_pMother) Unlink();
+  Link(mother, i);
+  InvalidateWorld();
+}
+
+template <class Lattice>
+void YShape::CloneIntoCells(Lattice* mother, unsigned cols, unsigned rows, int alternate, const char* trace) {
+  lumarix::core::OpFrame op(trace);
+  if (!op.Check(mother != nullptr, 1011)) return;
+  mother->SetIndexed(cols, rows);
+  if (!op.Passed()) return;
+  for (unsigned c = 0; c < cols; ++c) {
+    for (unsigned r = 0; r < rows; ++r) {
+      if (alternate && (c + r) % 2 != 0) continue;
+      YShape* copy = New();
+      if (!op.Check(copy != nullptr, 1303)) return;
+      copy->Link(mother, c * rows + r);
+      if (!op.Passed()) {
+        delete copy;
+        return;
+      }
+    }
+  }
+  if (mother->GetAutoArrange()) mother->ArrangeDaughters();
+}
+
+void YShape::AttachIndexed(YRectangleShape* mother, unsigned col, unsigned row) {
+  AttachToCell(mother, col, row, "YShape::AttachIndexed (to YRectangleShape)");
+}
+void YShape::AttachIndexed(YWedgeShape* mother, unsigned col, unsigned row) {
+  AttachToCell(mother, col, row, "YShape::AttachIndexed (to YWedgeShape)");
+}
+void YShape::Clone(YRectangleShape* mother, unsigned cols, unsigned rows, int alternate) {
+  CloneIntoCells(mother, cols, rows, alternate, "YShape::Clone (indexed to YRectangleShape)");
+}
+void YShape::Clone(YWedgeShape* mother, unsigned cols, unsigned rows, int alternate) {
+  CloneIntoCells(mother, cols, rows, alternate, "YShape::Clone (indexed to YWedgeShape)");
 }

@@ -30,8 +30,14 @@ inline float WrapOnce(float a) {
   if (a > kTwoPi) return a - kTwoPi;
   return a;
 }
-// The file signature of a shape class's type code (version 1 header).
-unsigned Signature(unsigned char code);
+// The file signature of a shape class's type code (a header of `version`).
+unsigned Signature(unsigned char code, unsigned char version = 1);
+// A cross whose strokes run from `before` pixels before (x, y) to `after`
+// pixels beyond it (LineTo leaves out its end pixel).
+void Cross(HDC hdc, int x, int y, int before, int after);
+// Crosses at the (nx + 1) x (ny + 1) nodes of a grid over [x0, x1] x
+// [y0, y1] in the local coordinates of `s`.
+void CrossGrid(YShape* s, HDC hdc, float x0, float x1, float y0, float y1, unsigned nx, unsigned ny);
 // Sets a class-wide label format; a format that does not take `values`
 // values gives 1011, traced with `trace`. A null format changes nothing.
 void SetFormatOf(LabelFormat& f, const char* format, int values, const char* trace);

@@ -31,9 +31,27 @@ void ResetLabelFormats() {
   RectangleFormat().Reset(), WedgeFormat().Reset();
 }
 
-unsigned Signature(unsigned char code) {
-  const YObjectFileHeader h = YObjectFileHeader::Make(code, 1);
+unsigned Signature(unsigned char code, unsigned char version) {
+  const YObjectFileHeader h = YObjectFileHeader::Make(code, version);
   return YGetU32(h.bytes);
+}
+
+void Cross(HDC hdc, int x, int y, int before, int after) {
+  MoveToEx(hdc, x - before, y, nullptr);
+  LineTo(hdc, x + after, y);
+  MoveToEx(hdc, x, y - before, nullptr);
+  LineTo(hdc, x, y + after);
+}
+
+void CrossGrid(YShape* s, HDC hdc, float x0, float x1, float y0, float y1, unsigned nx, unsigned ny) {
+  if (nx == 0 || ny == 0) return;
+  const float dx = (x1 - x0) / nx, dy = (y1 - y0) / ny;
+  for (unsigned i = 0; i <= nx; ++i)
+    for (unsigned j = 0; j <= ny; ++j) {
+      int x, y;
+      s->LocalToDisplay(YPoint(x0 + i * dx, y0 + j * dy), x, y);
+      Cross(hdc, x, y, 4, 5);
+    }
 }
 
 void SetFormatOf(LabelFormat& f, const char* format, int values, const char* trace) {
@@ -47,13 +65,6 @@ void SetFormatOf(LabelFormat& f, const char* format, int values, const char* tra
 }  // namespace lumarix::shapes
 
 namespace {
-
-void Cross(HDC hdc, int x, int y, int before, int after) {
-  MoveToEx(hdc, x - before, y, nullptr);
-  LineTo(hdc, x + after, y);
-  MoveToEx(hdc, x, y - before, nullptr);
-  LineTo(hdc, x, y + after);
-}
 
 // Arranges daughter d at centre c in its mother's frame.
 void Place(YShape* d, YPoint c, float angleUnits, float scale) {
@@ -610,12 +621,5 @@ void YFrameShape::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
 }
 
 void YFrameShape::DrawCrossGrid(HDC hdc, float x0, float x1, float y0, float y1, unsigned nx, unsigned ny) {
-  if (nx == 0 || ny == 0) return;
-  const float dx = (x1 - x0) / nx, dy = (y1 - y0) / ny;
-  for (unsigned i = 0; i <= nx; ++i)
-    for (unsigned j = 0; j <= ny; ++j) {
-      int x, y;
-      LocalToDisplay(YPoint(x0 + i * dx, y0 + j * dy), x, y);
-      Cross(hdc, x, y, 4, 5);
-    }
+  CrossGrid(this, hdc, x0, x1, y0, y1, nx, ny);
 }

@@ -28,13 +28,6 @@ struct WorldHolder {
   }
 };
 
-void Cross(HDC hdc, int x, int y, int before, int after) {
-  MoveToEx(hdc, x - before, y, nullptr);
-  LineTo(hdc, x + after, y);
-  MoveToEx(hdc, x, y - before, nullptr);
-  LineTo(hdc, x, y + after);
-}
-
 }  // namespace
 
 YWorldShape* YOrvaWorldIfAlive() {
@@ -52,10 +45,7 @@ YWorldShape::~YWorldShape() = default;
 
 YShape* YWorldShape::New() { return Copy(new (std::nothrow) YWorldShape(*this), 1); }
 
-unsigned YWorldShape::GetSignature() {
-  const YObjectFileHeader h = YObjectFileHeader::Make(Y_OBJECT_WORLD_SHAPE, 1);
-  return YGetU32(h.bytes);
-}
+unsigned YWorldShape::GetSignature() { return Signature(Y_OBJECT_WORLD_SHAPE); }
 
 void YWorldShape::SetSize(float sx, float sy) { m_f32SizeX = sx, m_f32SizeY = sy != 0 ? sy : sx; }
 
@@ -158,14 +148,7 @@ void YWorldShape::DrawGrid(HDC hdc) {
 }
 
 void YWorldShape::DrawCrossGrid(HDC hdc, float x0, float x1, float y0, float y1, unsigned nx, unsigned ny) {
-  if (nx == 0 || ny == 0) return;
-  const float dx = (x1 - x0) / nx, dy = (y1 - y0) / ny;
-  for (unsigned i = 0; i <= nx; ++i)
-    for (unsigned j = 0; j <= ny; ++j) {
-      int x, y;
-      LocalToDisplay(YPoint(x0 + i * dx, y0 + j * dy), x, y);
-      Cross(hdc, x, y, 4, 5);
-    }
+  CrossGrid(this, hdc, x0, x1, y0, y1, nx, ny);
 }
 
 void YWorldShape::HitLandmark() {

@@ -250,6 +250,12 @@ void Linear(const YWorld::Model& M, int family, double x, double y, double& U, d
 }  // namespace
 
 YPoint YWorld::WorldToSensor(YPoint p) {
+  // A user calibration has a plain routine of its own.
+  if (m_n32Family == kUser) {
+    float ox = 0, oy = 0;
+    m_pUserWorldToSensor(p.x, p.y, ox, oy);
+    return YPoint(ox, oy);
+  }
   float d[4];
   return WorldToSensor(p, d[0], d[1], d[2], d[3]);
 }
