@@ -142,7 +142,7 @@ TEST_F(Sequence, FormatBlockAndFrameLayoutPerType) {
     int bits;
     std::uint32_t compression, clrUsed, blockBytes;
   } cases[] = {
-      {Y_IMAGE_BW1, 1, 0, 2, 52},   {Y_IMAGE_BW8, 8, 0, 256, 1068}, {Y_IMAGE_C15, 16, 0, 0, 44},
+      {Y_IMAGE_BW1, 1, 0, 2, 48},   {Y_IMAGE_BW8, 8, 0, 256, 1064}, {Y_IMAGE_C15, 16, 0, 0, 44},
       {Y_IMAGE_C16, 16, 3, 3, 56},  {Y_IMAGE_C24, 24, 0, 0, 44},    {Y_IMAGE_C24A, 32, 0, 0, 44},
   };
   for (const Case& c : cases) {
@@ -171,9 +171,16 @@ TEST_F(Sequence, FormatBlockAndFrameLayoutPerType) {
     EXPECT_EQ(Le32(b, h + 16), c.compression);
     EXPECT_EQ(Le32(b, h + 20), stride * 3);
     EXPECT_EQ(Le32(b, h + 32), c.clrUsed);
-    EXPECT_EQ(Le32(b, h + c.blockBytes - 4), 0u) << "the further entry";
+    // A palette ends the block (readers take it from the end); other blocks
+    // end with one further zero entry.
+    const bool palette = c.type == Y_IMAGE_BW1 || c.type == Y_IMAGE_BW8;
+    EXPECT_EQ(c.blockBytes, 40 + 4 * c.clrUsed + (palette ? 0 : 4));
+    if (!palette) {
+      EXPECT_EQ(Le32(b, h + c.blockBytes - 4), 0u) << "the further entry";
+    }
     if (c.type == Y_IMAGE_BW8) {
       EXPECT_EQ(Le32(b, h + 40 + 4 * 200), 0x00C8C8C8u);
+      EXPECT_EQ(Le32(b, h + c.blockBytes - 4), 0x00FFFFFFu) << "the last grey ends the block";
     }
     if (c.type == Y_IMAGE_C16) {
       EXPECT_EQ(Le32(b, h + 40), 0xF800u);
@@ -563,6 +570,30 @@ TEST_F(Sequence, LoadingFailuresLeaveTheSequenceClosed) {
     EXPECT_EQ(s.GetWidth(), 3);
     s.SetWidth(4);
     EXPECT_EQ(YGetError(), 0) << "closed";
+  }
+}
+
+// Grey files laid out with a further zero entry after the 256 greys (a
+// 1068-byte format block), with either handler, read back unchanged.
+TEST_F(Sequence, GreyFilesWithAFurtherPaletteEntryRead) {
+  for (std::uint32_t handler : {0u, lp::kFourccDib}) {
+    SCOPED_TRACE(handler);
+    avitest::Layout a;
+    a.handler = handler;
+    a.clrUsed = 256;
+    for (unsigned i = 0; i < 256; ++i) avitest::Put32(a.colours, i * 0x010101u);
+    avitest::Put32(a.colours, 0);
+    a.frames = {avitest::Bytes{10, 20, 30, 40, 50, 60, 70, 255}};
+    TempFile f(".avi");
+    WriteAll(f.path, avitest::Build(a));
+    YImageSequence r;
+    r.StartLoading(f.c_str());
+    ASSERT_EQ(YGetError(), 0);
+    EXPECT_EQ(r.GetImageType(), Y_IMAGE_BW8);
+    YImageBW8 back(4, 2);
+    r.GetImage(&back);
+    ASSERT_EQ(YGetError(), 0);
+    EXPECT_EQ(testsupport::Pixels(back), (std::vector<YBW8>{50, 60, 70, 255, 10, 20, 30, 40})) << "bottom-up rows";
   }
 }
 
