@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <random>
 #include <set>
@@ -393,4 +394,32 @@ TEST(Checker, AbsoluteDeviationLimits) {
   // More deviation samples keep state 7.
   c.Learn(OCV_LEARN_ABS_DEVIATION);
   EXPECT_EQ(c.GetLearningState(), 7u);
+}
+
+// A checker file whose first matcher asks for a vertical scale of 2^20 (a
+// pattern a million times taller than the source): registration finds
+// nothing at that scale, without resampling the pattern to that size.
+TEST_F(CheckerBatch, OutgrownMatcherScaleRegistersNothing) {
+  for (auto& f : files) c.AddPathName(f.path.c_str());
+  c.BatchLearn(OCV_LEARN_RMS_DEVIATION);
+  ASSERT_EQ(YGetError(), 0);
+  testsupport::TempFile file(".chk");
+  c.Save(file.path.c_str());
+  auto bytes = testsupport::ReadAll(file.path);
+  // Header (4), settings (16 fields), then the first matcher's fields: the
+  // minimum vertical scale is its thirteenth.
+  const std::size_t at = 4 + 16 * 4 + 12 * 4;
+  const float huge = 1048576.0f;
+  std::memcpy(bytes.data() + at, &huge, 4);
+  testsupport::WriteAll(file.path, bytes);
+  YImageBW8 other(200, 160);
+  Sample(other, 105);
+  YChecker d;
+  d.Attach(&other);
+  d.Load(file.path.c_str());
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(d.m_Matcher1.GetMinScaleY(), huge);
+  d.Register();
+  for (unsigned i = 0; i < d.m_Matcher1.GetNumPositions(); ++i)
+    EXPECT_EQ(d.m_Matcher1.GetPosition(i)->m_f32Score, -2.0f);
 }

@@ -146,7 +146,9 @@ struct YMatchSearch {
     m.SetTransform(hw, hh, hw, hh, angle, sx, sy, 1.0f, 1.0f);
     const Y_ERRORS before = YGetError();
     YOk();
-    m.SetupRuns(m.m_ImagePitch);
+    // A scale at which the pattern outgrows the image places it nowhere:
+    // its runs are not built.
+    m.SetupRuns(m.m_ImagePitch, m.m_ImageWidth, m.m_ImageHeight);
     runsValid = YGetError() == 0;
     YSetError(before);
   }
