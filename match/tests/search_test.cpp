@@ -112,6 +112,29 @@ TEST_F(Search, RotatedAndScaledCopyIsFound) {
   }
 }
 
+// An angle range wider than a whole turn (a damaged file's -1e30 to 1e30
+// degrees) is searched over one turn at the usual step, and finds the
+// rotated copy there.
+TEST_F(Search, AngleRangesBeyondATurnSearchOneTurn) {
+  SetUpScene(90, 70);
+  YImageBW8 img;
+  Background(img, 6);
+  PaintCopy(img, field, kW, kH, 90, 70, kPW, kPH, 120.0f, 100.0f, 15.0f, 1.0f, true);
+  YMatch m;
+  m.SetMinAngle(-1e30f);
+  m.SetMaxAngle(1e30f);
+  m.SetInterpolate(1);
+  m.LearnPattern(&pattern);
+  m.Match(&img);
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(m.GetNumPositions(), 1u);
+  const YMatchPosition& r = *m.GetPosition(0);
+  EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
+  EXPECT_NEAR(r.m_f32CenterY, 100.0f, 1.0f);
+  EXPECT_NEAR(std::remainder(r.m_f32Angle - 15.0f, 360.0f), 0.0f, 1.0f);
+  EXPECT_GT(r.m_f32Score, 0.8f);
+}
+
 TEST_F(Search, StepsOfAnEightByEightLevel) {
   // One level only: the steps stay those of the coarsest level.
   YImageBW8 p, img;

@@ -184,6 +184,14 @@ class CheckerBatch : public testing::Test {
       }
     return out;
   }
+  // Learns from every sample file and saves the checker into `file`.
+  void SaveLearnt(const testsupport::TempFile& file) {
+    for (auto& f : files) c.AddPathName(f.path.c_str());
+    c.BatchLearn(OCV_LEARN_RMS_DEVIATION);
+    ASSERT_EQ(YGetError(), 0);
+    c.Save(file.path.c_str());
+    ASSERT_EQ(YGetError(), 0);
+  }
 };
 
 TEST_F(CheckerBatch, DefectFallsOutsideTheLimits) {
@@ -217,12 +225,8 @@ TEST_F(CheckerBatch, DefectFallsOutsideTheLimits) {
 }
 
 TEST_F(CheckerBatch, SaveLoadRestoresTheChecker) {
-  for (auto& f : files) c.AddPathName(f.path.c_str());
-  c.BatchLearn(OCV_LEARN_RMS_DEVIATION);
-  ASSERT_EQ(YGetError(), 0);
   testsupport::TempFile file(".chk");
-  c.Save(file.path.c_str());
-  ASSERT_EQ(YGetError(), 0);
+  SaveLearnt(file);
   const auto bytes = testsupport::ReadAll(file.path);
   ASSERT_GE(bytes.size(), 68u);
   EXPECT_EQ((std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4)),
@@ -400,11 +404,8 @@ TEST(Checker, AbsoluteDeviationLimits) {
 // pattern a million times taller than the source): registration finds
 // nothing at that scale, without resampling the pattern to that size.
 TEST_F(CheckerBatch, OutgrownMatcherScaleRegistersNothing) {
-  for (auto& f : files) c.AddPathName(f.path.c_str());
-  c.BatchLearn(OCV_LEARN_RMS_DEVIATION);
-  ASSERT_EQ(YGetError(), 0);
   testsupport::TempFile file(".chk");
-  c.Save(file.path.c_str());
+  SaveLearnt(file);
   auto bytes = testsupport::ReadAll(file.path);
   // Header (4), settings (16 fields), then the first matcher's fields: the
   // minimum vertical scale is its thirteenth.

@@ -573,6 +573,22 @@ TEST_F(Sequence, LoadingFailuresLeaveTheSequenceClosed) {
   }
 }
 
+// The first frame of a hand-laid 4 x 2 grey file, and the type and height
+// it opens with.
+std::vector<YBW8> FirstGreyFrame(const avitest::Layout& a, Y_IMAGE_TYPES& type, int& height) {
+  TempFile f(".avi");
+  WriteAll(f.path, avitest::Build(a));
+  YImageSequence r;
+  r.StartLoading(f.c_str());
+  EXPECT_EQ(YGetError(), 0);
+  type = r.GetImageType();
+  height = r.GetHeight();
+  YImageBW8 back(4, 2);
+  r.GetImage(&back);
+  EXPECT_EQ(YGetError(), 0);
+  return testsupport::Pixels(back);
+}
+
 // Grey files laid out with a further zero entry after the 256 greys (a
 // 1068-byte format block), with either handler, read back unchanged.
 TEST_F(Sequence, GreyFilesWithAFurtherPaletteEntryRead) {
@@ -584,16 +600,11 @@ TEST_F(Sequence, GreyFilesWithAFurtherPaletteEntryRead) {
     for (unsigned i = 0; i < 256; ++i) avitest::Put32(a.colours, i * 0x010101u);
     avitest::Put32(a.colours, 0);
     a.frames = {avitest::Bytes{10, 20, 30, 40, 50, 60, 70, 255}};
-    TempFile f(".avi");
-    WriteAll(f.path, avitest::Build(a));
-    YImageSequence r;
-    r.StartLoading(f.c_str());
-    ASSERT_EQ(YGetError(), 0);
-    EXPECT_EQ(r.GetImageType(), Y_IMAGE_BW8);
-    YImageBW8 back(4, 2);
-    r.GetImage(&back);
-    ASSERT_EQ(YGetError(), 0);
-    EXPECT_EQ(testsupport::Pixels(back), (std::vector<YBW8>{50, 60, 70, 255, 10, 20, 30, 40})) << "bottom-up rows";
+    Y_IMAGE_TYPES type;
+    int height;
+    EXPECT_EQ(FirstGreyFrame(a, type, height), (std::vector<YBW8>{50, 60, 70, 255, 10, 20, 30, 40}))
+        << "bottom-up rows";
+    EXPECT_EQ(type, Y_IMAGE_BW8);
   }
 }
 
@@ -620,17 +631,11 @@ TEST_F(Sequence, ForeignLayouts) {
     td.handler = handler;
     td.height = -2;
     td.frames = {avitest::Bytes{1, 2, 3, 4, 5, 6, 7, 8}};
-    TempFile f(".avi");
-    WriteAll(f.path, avitest::Build(td));
-    YImageSequence r;
-    r.StartLoading(f.c_str());
-    ASSERT_EQ(YGetError(), 0);
-    EXPECT_EQ(r.GetHeight(), 2);
-    YImageBW8 back(4, 2);
-    r.GetImage(&back);
-    ASSERT_EQ(YGetError(), 0);
-    EXPECT_EQ(back.GetPixel(0, 0), 1) << "top row first in a top-down frame";
-    EXPECT_EQ(back.GetPixel(3, 1), 8);
+    Y_IMAGE_TYPES type;
+    int height;
+    EXPECT_EQ(FirstGreyFrame(td, type, height), (std::vector<YBW8>{1, 2, 3, 4, 5, 6, 7, 8}))
+        << "top row first in a top-down frame";
+    EXPECT_EQ(height, 2);
   }
 }
 

@@ -413,6 +413,10 @@ struct YMatchSearch {
       nX = nY = nS;
       m.m_ScaleXStep = m.m_ScaleYStep = m.m_ScaleStep;
     }
+    // Angles further apart than a whole turn are the same rotation: a wider
+    // range is searched over one turn about its middle, at the same step.
+    const float turn = YFromRadians(2.0f * std::numbers::pi_v<float>);
+    nA = std::min(nA, CeilCount(turn, std::fabs(m.m_AngleStep)) + 1);
     angles = GridValues(m.m_MinAngle, m.m_MaxAngle, nA, m.m_AngleStep);
     scales = GridValues(m.m_MinScaleX, m.m_MaxScaleX, nS, m.m_ScaleStep);
     scalesX = GridValues(m.m_MinScaleX, m.m_MaxScaleX, nX, m.m_ScaleXStep);
