@@ -278,6 +278,8 @@ TEST_F(CheckerBatch, BadFilesLeaveTheCheckerAsItWas) {
       {"version 2", {0x59, 0x21, 0x02, 0x59 ^ 0x21 ^ 0x02}, 11005},
       {"cut in the fields", std::vector<unsigned char>(good.begin(), good.begin() + 30), 1103},
       {"cut in the images", std::vector<unsigned char>(good.begin(), good.end() - 10), 1103},
+      // The first matcher's position count (its fifteenth field): 1 + 0x1000.
+      {"4097 positions", with(4 + 16 * 4 + 14 * 4 + 1, 0x10), 1105},
   };
   for (const Case& k : cases) {
     testsupport::WriteAll(file.path, k.bytes);
@@ -290,6 +292,16 @@ TEST_F(CheckerBatch, BadFilesLeaveTheCheckerAsItWas) {
     EXPECT_EQ(d.GetToleranceX(), 7u) << k.name;
     EXPECT_EQ(d.GetLearningState(), 0u) << k.name;
   }
+  // 4096 positions are still a checker's.
+  auto b = with(4 + 16 * 4 + 14 * 4 + 1, 0x10);
+  b[4 + 16 * 4 + 14 * 4] = 0;
+  testsupport::WriteAll(file.path, b);
+  YChecker d;
+  YImageBW8 other(200, 160);
+  d.Attach(&other);
+  d.Load(file.path.c_str());
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(d.m_Matcher1.GetMaxPositions(), 4096u);
 }
 
 namespace {
