@@ -287,11 +287,14 @@ TEST(Pattern, SearchOverScalesBeyondTheImage) {
     for (int x = 0; x < 12; ++x) pattern.SetPixel(scene.GetPixel(20 + x, 15 + y), x, y);
   YMatch m;
   m.LearnPattern(&pattern);
-  m.SetMinScaleY(1048576.0f);
-  m.SetMaxScaleY(1048576.0f);
-  m.Match(&scene);
-  EXPECT_EQ(YGetError(), 0);
-  for (unsigned i = 0; i < m.GetNumPositions(); ++i) EXPECT_EQ(m.GetPosition(i)->m_f32Score, -2.0f);
+  // One outgrown scale, and a range whose grid holds a million of them.
+  for (float top : {1048576.0f, 1e12f}) {
+    m.SetMinScaleY(1048576.0f);
+    m.SetMaxScaleY(top);
+    m.Match(&scene);
+    EXPECT_EQ(YGetError(), 0);
+    for (unsigned i = 0; i < m.GetNumPositions(); ++i) EXPECT_EQ(m.GetPosition(i)->m_f32Score, -2.0f);
+  }
   m.SetMinScaleY(1.0f);
   m.SetMaxScaleY(1.0f);
   m.Match(&scene);
