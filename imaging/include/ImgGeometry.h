@@ -57,3 +57,8 @@ short ImgShrink(YROIBW8* src, YROIBW8* dst);
 // an odd last column or row is kept as averages of pixel pairs; otherwise it
 // is dropped.
 void ImgHalve(YROIBW8* src, YROIBW8* dst, int k);
+// 2 x 2 averages into a destination of ((w + 1) / 2) x ((h + 1) / 2) for a
+// w x h source, an odd last column or row kept as averages of pixel pairs.
+// Both regions must hold pixels (1400), the destination must have that size
+// (1403); the destination is never resized.
+void ImgHalve(YROIBW8* src, YROIBW8* dst);

@@ -238,6 +238,31 @@ TEST(Halve, SizesAndOddEdges) {
   ExpectFailures(trace, {{"void", [&] { ImgHalve(&none, &dst, 0); }, 1400, "ImgHalve (BW8)"}}, false);
 }
 
+// The two-argument form: a destination of exactly ((w + 1) / 2) x
+// ((h + 1) / 2), never resized; the same values as the three-argument form
+// with the odd edges kept.
+TEST(Halve, TwoArgumentFormNeedsTheHalfSize) {
+  YImageBW8 src(5, 3), dst(3, 2), want;
+  FillNoise(src, 21);
+  ImgHalve(&src, &want, 0);
+  ImgHalve(&src, &dst);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(Pixels(dst), Pixels(want));
+  YImageBW8 one(1, 1), tiny(1, 1);
+  one.SetPixel(77, 0, 0);
+  ImgHalve(&one, &tiny);
+  EXPECT_EQ(tiny.GetPixel(0, 0), 77);
+  TraceCapture trace;
+  YImageBW8 square(2, 2), wide(3, 1), none;
+  Fill(square, [](int, int) { return 9; });
+  ExpectFailures(trace, {{"2 x 2 for 5 x 3", [&] { ImgHalve(&src, &square); }, 1403, "ImgHalve (BW8)"},
+                         {"3 x 1 for 5 x 3", [&] { ImgHalve(&src, &wide); }, 1403, "ImgHalve (BW8)"},
+                         {"void source", [&] { ImgHalve(&none, &dst); }, 1400, "ImgHalve (BW8)"},
+                         {"void destination", [&] { ImgHalve(&src, &none); }, 1400, "ImgHalve (BW8)"}});
+  EXPECT_EQ(square.GetWidth(), 2);
+  EXPECT_EQ(Pixels(square), std::vector<YBW8>(4, 9));
+}
+
 TEST(Halve, SimdEqualsPlainForEveryWidthAndMisalignment) {
   YImageBW8 img(120, 5);
   FillNoise(img, 12);

@@ -93,6 +93,11 @@ class YPattern {
   // row pitch. 1051 for a transform without inverse; reports through the
   // error code without clearing it.
   void SetupRuns(int pitch);
+  // The same for an image of fitWidth x fitHeight pixels: a resampled
+  // pattern with more rows, or more pixels, than that image has can be
+  // placed nowhere in it, and gets no runs and bounds that refuse every
+  // offset instead (no error), without its samples being built.
+  void SetupRuns(int pitch, int fitWidth, int fitHeight);
   // The score with the correlation origin at image pixel (x, y): -2.0 when
   // the runs leave the image, -1.0 when pattern or window has no variance
   // (modes 1 to 3), else the value of the correlation and contrast modes.

@@ -246,3 +246,58 @@ TEST(Pattern, LongRunsKeepExactSumsAtEveryLevel) {
 }
 
 }  // namespace
+
+// Runs built for an image of a given size: a resampled pattern with more
+// rows, or more pixels, than that image gets no runs and no offset, without
+// its samples being built; one that fits gets the runs of the plain form.
+TEST(Pattern, RunsForAnImageSizeSkipPatternsThatCannotFit) {
+  YImageBW8 pattern(8, 8), image(64, 48);
+  testsupport::FillNoise(pattern, 3);
+  testsupport::FillNoise(image, 4);
+  YMatch m;
+  m.SetPattern(&pattern);
+  m.SetImage(&image);
+  m.SetTransform(1, 0, 0, 0, 1, 0);
+  m.SetupRuns(image.GetRowPitch());
+  const unsigned plainRuns = m.GetNumRuns();
+  const float plainScore = m.Correlate(5, 7);
+  m.SetupRuns(image.GetRowPitch(), 64, 48);
+  EXPECT_EQ(m.GetNumRuns(), plainRuns);
+  EXPECT_EQ(m.Correlate(5, 7), plainScore);
+  const struct {
+    float sx, sy;
+  } outgrown[] = {{1.0f, 1048576.0f}, {1000.0f, 1.0f}, {7.0f, 7.0f}};
+  for (const auto& c : outgrown) {
+    SCOPED_TRACE(testing::Message() << c.sx << " x " << c.sy);
+    YOk();
+    m.SetTransform(4, 4, 4, 4, 0.0f, c.sx, c.sy, 1.0f, 1.0f);
+    m.SetupRuns(image.GetRowPitch(), 64, 48);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(m.GetNumRuns(), 0u);
+    for (auto [x, y] : {std::pair{0, 0}, {30, 20}, {-5, 3}}) EXPECT_EQ(m.Correlate(x, y), -2.0f);
+  }
+}
+
+// A scale range that makes the pattern outgrow the image finds nothing
+// there, and still finds the pattern at the scales that fit.
+TEST(Pattern, SearchOverScalesBeyondTheImage) {
+  YImageBW8 scene(64, 48), pattern(12, 10);
+  testsupport::FillNoise(scene, 9);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) pattern.SetPixel(scene.GetPixel(20 + x, 15 + y), x, y);
+  YMatch m;
+  m.LearnPattern(&pattern);
+  // One outgrown scale, and a range whose grid holds a million of them.
+  for (float top : {1048576.0f, 1e12f}) {
+    m.SetMinScaleY(1048576.0f);
+    m.SetMaxScaleY(top);
+    m.Match(&scene);
+    EXPECT_EQ(YGetError(), 0);
+    for (unsigned i = 0; i < m.GetNumPositions(); ++i) EXPECT_EQ(m.GetPosition(i)->m_f32Score, -2.0f);
+  }
+  m.SetMinScaleY(1.0f);
+  m.SetMaxScaleY(1.0f);
+  m.Match(&scene);
+  ASSERT_GE(m.GetNumPositions(), 1u);
+  EXPECT_NEAR(m.GetPosition(0)->m_f32Score, 1.0f, 1e-4f);
+}

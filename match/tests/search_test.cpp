@@ -39,6 +39,25 @@ class Search : public testing::Test {
   void Background(YImageBW8& img, unsigned seed) {
     ToImage(SmoothField(kW, kH, seed), kW, kH, img);
   }
+  // A copy of the pattern turned by `angle` and scaled by `scale`, centred
+  // at (120, 100) of another texture; learnt and searched for by `m`, which
+  // must find it once there with a good score.
+  YMatchPosition FindTurnedCopy(YMatch& m, float angle, float scale) {
+    SetUpScene(90, 70);
+    YImageBW8 img;
+    Background(img, 6);
+    PaintCopy(img, field, kW, kH, 90, 70, kPW, kPH, 120.0f, 100.0f, angle, scale, true);
+    m.SetInterpolate(1);
+    m.LearnPattern(&pattern);
+    m.Match(&img);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(m.GetNumPositions(), 1u);
+    const YMatchPosition r = m.GetNumPositions() > 0 ? *m.GetPosition(0) : YMatchPosition{};
+    EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
+    EXPECT_NEAR(r.m_f32CenterY, 100.0f, 1.0f);
+    EXPECT_GT(r.m_f32Score, 0.8f);
+    return r;
+  }
 };
 
 TEST_F(Search, CutPatchIsFoundAtItsOffset) {
@@ -85,10 +104,6 @@ TEST_F(Search, InterpolationFindsASubPixelShift) {
 }
 
 TEST_F(Search, RotatedAndScaledCopyIsFound) {
-  SetUpScene(90, 70);
-  YImageBW8 img;
-  Background(img, 6);
-  PaintCopy(img, field, kW, kH, 90, 70, kPW, kPH, 120.0f, 100.0f, 15.0f, 1.1f, true);
   for (int resample : {0, 1}) {
     SCOPED_TRACE(resample ? "direct" : "runs");
     YMatch m;
@@ -97,19 +112,22 @@ TEST_F(Search, RotatedAndScaledCopyIsFound) {
     m.SetMaxAngle(30.0f);
     m.SetMinScale(0.9f);
     m.SetMaxScale(1.2f);
-    m.SetInterpolate(1);
-    m.LearnPattern(&pattern);
-    m.Match(&img);
-    ASSERT_EQ(YGetError(), 0);
-    ASSERT_EQ(m.GetNumPositions(), 1u);
-    const YMatchPosition& r = *m.GetPosition(0);
-    EXPECT_NEAR(r.m_f32CenterX, 120.0f, 1.0f);
-    EXPECT_NEAR(r.m_f32CenterY, 100.0f, 1.0f);
+    const YMatchPosition r = FindTurnedCopy(m, 15.0f, 1.1f);
     EXPECT_NEAR(r.m_f32Angle, 15.0f, 1.0f);
     EXPECT_NEAR(r.m_f32ScaleX, 1.1f, 0.02f);
     EXPECT_NEAR(r.m_f32ScaleY, 1.1f, 0.02f);
-    EXPECT_GT(r.m_f32Score, 0.8f);
   }
+}
+
+// An angle range wider than a whole turn (a damaged file's -1e30 to 1e30
+// degrees) is searched over one turn at the usual step, and finds the
+// turned copy there.
+TEST_F(Search, AngleRangesBeyondATurnSearchOneTurn) {
+  YMatch m;
+  m.SetMinAngle(-1e30f);
+  m.SetMaxAngle(1e30f);
+  const YMatchPosition r = FindTurnedCopy(m, 15.0f, 1.0f);
+  EXPECT_NEAR(std::remainder(r.m_f32Angle - 15.0f, 360.0f), 0.0f, 1.0f);
 }
 
 TEST_F(Search, StepsOfAnEightByEightLevel) {

@@ -167,3 +167,39 @@ TEST(OcrFontFile, HostileFilesFailCleanly) {
   EXPECT_EQ(ocr.Load("/nonexistent/dir/font.ocr"), 1102);
   EXPECT_EQ(ocr.Save("/nonexistent/dir/font.ocr"), 1102);
 }
+
+// Shift tolerances are stored as signed values: one at or beyond 2^31 (a
+// damaged file) loads held at 2^31 - 1, and a read with it reports the
+// shifted box outside the image instead of negating the tolerance.
+TEST(OcrFontFile, ShiftTolerancesBeyondTheSignedRangeAreHeld) {
+  testsupport::TempFile file(".ocr");
+  YOCR good;
+  ASSERT_EQ(good.NewFont(4, 4), 0);
+  ASSERT_EQ(good.AddPattern(), 0);
+  ASSERT_EQ(good.Save(file.path.c_str()), 0);
+  Bytes b = testsupport::ReadAll(file.path);
+  for (std::uint32_t tol : {0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(tol);
+    for (std::size_t word : {18u, 19u})
+      for (int i = 0; i < 4; ++i) b[word * 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(tol >> (8 * i));
+    testsupport::WriteAll(file.path, b);
+    YOCR ocr;
+    ASSERT_EQ(ocr.Load(file.path.c_str()), 0);
+    EXPECT_EQ(ocr.GetShiftXTolerance(), 0x7FFFFFFFu);
+    EXPECT_EQ(ocr.GetShiftYTolerance(), 0x7FFFFFFFu);
+    YImageBW8 img(32, 24);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) *img.GetImagePtr(x, y) = static_cast<unsigned char>(x * 7 ^ y * 3);
+    ocr.AddChar(2, 2, 12, 12);
+    for (OCR_SHIFTING_MODES mode : {OCR_SHIFT_CHARS, OCR_SHIFT_TEXT}) {
+      ocr.SetShiftingMode(mode);
+      char text[4] = "xyz";
+      EXPECT_EQ(ocr.ReadText(&img, 3, OCR_ALL_CLASSES, text), 1007);
+      EXPECT_EQ(text[0], 0);
+    }
+    // Set through the interface, the same tolerances read the same way.
+    ocr.SetShiftXTolerance(0x80000000u);
+    char text[4] = "xyz";
+    EXPECT_EQ(ocr.ReadText(&img, 3, OCR_ALL_CLASSES, text), 1007);
+  }
+}

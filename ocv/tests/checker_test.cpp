@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <random>
 #include <set>
@@ -183,6 +184,14 @@ class CheckerBatch : public testing::Test {
       }
     return out;
   }
+  // Learns from every sample file and saves the checker into `file`.
+  void SaveLearnt(const testsupport::TempFile& file) {
+    for (auto& f : files) c.AddPathName(f.path.c_str());
+    c.BatchLearn(OCV_LEARN_RMS_DEVIATION);
+    ASSERT_EQ(YGetError(), 0);
+    c.Save(file.path.c_str());
+    ASSERT_EQ(YGetError(), 0);
+  }
 };
 
 TEST_F(CheckerBatch, DefectFallsOutsideTheLimits) {
@@ -216,12 +225,8 @@ TEST_F(CheckerBatch, DefectFallsOutsideTheLimits) {
 }
 
 TEST_F(CheckerBatch, SaveLoadRestoresTheChecker) {
-  for (auto& f : files) c.AddPathName(f.path.c_str());
-  c.BatchLearn(OCV_LEARN_RMS_DEVIATION);
-  ASSERT_EQ(YGetError(), 0);
   testsupport::TempFile file(".chk");
-  c.Save(file.path.c_str());
-  ASSERT_EQ(YGetError(), 0);
+  SaveLearnt(file);
   const auto bytes = testsupport::ReadAll(file.path);
   ASSERT_GE(bytes.size(), 68u);
   EXPECT_EQ((std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4)),
@@ -273,6 +278,8 @@ TEST_F(CheckerBatch, BadFilesLeaveTheCheckerAsItWas) {
       {"version 2", {0x59, 0x21, 0x02, 0x59 ^ 0x21 ^ 0x02}, 11005},
       {"cut in the fields", std::vector<unsigned char>(good.begin(), good.begin() + 30), 1103},
       {"cut in the images", std::vector<unsigned char>(good.begin(), good.end() - 10), 1103},
+      // The first matcher's position count (its fifteenth field): 1 + 0x1000.
+      {"4097 positions", with(4 + 16 * 4 + 14 * 4 + 1, 0x10), 1105},
   };
   for (const Case& k : cases) {
     testsupport::WriteAll(file.path, k.bytes);
@@ -285,6 +292,16 @@ TEST_F(CheckerBatch, BadFilesLeaveTheCheckerAsItWas) {
     EXPECT_EQ(d.GetToleranceX(), 7u) << k.name;
     EXPECT_EQ(d.GetLearningState(), 0u) << k.name;
   }
+  // 4096 positions are still a checker's.
+  auto b = with(4 + 16 * 4 + 14 * 4 + 1, 0x10);
+  b[4 + 16 * 4 + 14 * 4] = 0;
+  testsupport::WriteAll(file.path, b);
+  YChecker d;
+  YImageBW8 other(200, 160);
+  d.Attach(&other);
+  d.Load(file.path.c_str());
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(d.m_Matcher1.GetMaxPositions(), 4096u);
 }
 
 namespace {
@@ -393,4 +410,29 @@ TEST(Checker, AbsoluteDeviationLimits) {
   // More deviation samples keep state 7.
   c.Learn(OCV_LEARN_ABS_DEVIATION);
   EXPECT_EQ(c.GetLearningState(), 7u);
+}
+
+// A checker file whose first matcher asks for a vertical scale of 2^20 (a
+// pattern a million times taller than the source): registration finds
+// nothing at that scale, without resampling the pattern to that size.
+TEST_F(CheckerBatch, OutgrownMatcherScaleRegistersNothing) {
+  testsupport::TempFile file(".chk");
+  SaveLearnt(file);
+  auto bytes = testsupport::ReadAll(file.path);
+  // Header (4), settings (16 fields), then the first matcher's fields: the
+  // minimum vertical scale is its thirteenth.
+  const std::size_t at = 4 + 16 * 4 + 12 * 4;
+  const float huge = 1048576.0f;
+  std::memcpy(bytes.data() + at, &huge, 4);
+  testsupport::WriteAll(file.path, bytes);
+  YImageBW8 other(200, 160);
+  Sample(other, 105);
+  YChecker d;
+  d.Attach(&other);
+  d.Load(file.path.c_str());
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(d.m_Matcher1.GetMinScaleY(), huge);
+  d.Register();
+  for (unsigned i = 0; i < d.m_Matcher1.GetNumPositions(); ++i)
+    EXPECT_EQ(d.m_Matcher1.GetPosition(i)->m_f32Score, -2.0f);
 }

@@ -32,8 +32,10 @@ struct Writer {
   }
 };
 
-// One character record of the given version with a two-point contour.
-void Char(Writer& w, unsigned version, std::uint32_t fgArea, std::uint32_t bgArea) {
+// One character record of the given version with a two-point contour, its
+// box from (2, 3) to (right, bottom).
+void Char(Writer& w, unsigned version, std::uint32_t fgArea, std::uint32_t bgArea, std::uint32_t right = 12,
+          std::uint32_t bottom = 13) {
   w.U32(1).U32(0).F32(0).F32(0).U32(40);
   w.F32(0).F32(5).U32(1).F32(0).F32(5).U32(1);
   w.F32(200).F32(40).U32(fgArea);
@@ -42,21 +44,22 @@ void Char(Writer& w, unsigned version, std::uint32_t fgArea, std::uint32_t bgAre
   if (version >= 4) w.U32(bgArea + 1);
   w.U32(50);
   w.F32(10).F32(50).F32(20).F32(50).F32(0.5f);
-  w.U32(2).U32(3).U32(12).U32(13).F32(5).F32(5);
+  w.U32(2).U32(3).U32(right).U32(bottom).F32(5).F32(5);
   w.U32(2).U32(0x00030002).U32(0x00040003);
 }
 
-// A text box (2,3)-(22,13) holding one character.
-void Text(Writer& w, unsigned version) {
+// A text box (2,3)-(22,13) holding one character (box to charRight,
+// charBottom).
+void Text(Writer& w, unsigned version, std::uint32_t charRight = 12, std::uint32_t charBottom = 13) {
   w.U32(0).F32(-1).F32(2).U32(2).U32(100);
   for (int i = 0; i < 6; ++i) w.F32(0).F32(i < 2 ? 10.0f : 0.0f).U32(i < 2 ? 4 : 1);
   w.F32(300).F32(60).U32(30).U32(50).U32(40).U32(50).F32(1).F32(50).F32(2).F32(50).F32(0.5f);
   w.U32(2).U32(3).U32(22).U32(13).F32(10).F32(5);
   w.U32(1);
-  Char(w, version, 30, 40);
+  Char(w, version, 30, 40, charRight, charBottom);
 }
 
-Bytes ModelFile(unsigned version, bool withText = true) {
+Bytes ModelFile(unsigned version, bool withText = true, std::uint32_t charRight = 12, std::uint32_t charBottom = 13) {
   Writer w;
   w.Header(0x10, version);
   if (version == 7) w.F32(0.8f).F32(0.3f).U32(1).U32(24).U32(32).U32(1).U32(1);
@@ -65,7 +68,7 @@ Bytes ModelFile(unsigned version, bool withText = true) {
   if (version == 3 || version == 4) w.U32(1).U32(1);
   w.U32(7).U32(1).U32(OCV_LOCATION_RAW).F32(1).F32(1).U8(100).F32(10).F32(200);
   w.U32(withText ? 1 : 0);
-  if (withText) Text(w, version);
+  if (withText) Text(w, version, charRight, charBottom);
   w.U32(4).U32(2);  // learn image 4 x 2, rows padded to 4 bytes
   for (int i = 0; i < 8; ++i) w.U8(i * 30);
   return w.b;
@@ -199,6 +202,21 @@ TEST(VerifierFile, HugeCountsAreRefusedBeforeAnythingIsAllocated) {
   LoadBytes(m, b);
   EXPECT_EQ(YGetError(), 1103);
   EXPECT_EQ(m.GetNumTexts(), 0u);
+}
+
+// Every inspection rates each character's window (its box widened by its
+// margin) pixel by pixel: a file asking for more than 2^22 such pixels is
+// refused and leaves the model as it was.
+TEST(VerifierFile, CharacterWindowsBeyondTheRatingBudgetAreRefused) {
+  YOCV m;
+  LoadBytes(m, ModelFile(7, true, 2 + 2047, 3 + 2047));  // 2048 x 2048: the budget exactly
+  ASSERT_EQ(YGetError(), 0);
+  EXPECT_EQ(m.m_Texts[0].m_Chars[0].m_n32Right, 2049);
+  for (const Bytes& b : {ModelFile(7, true, 2 + 2048, 3 + 2047), ModelFile(5, true, 2 + 2047, 3 + 4095)}) {
+    LoadBytes(m, b);
+    EXPECT_EQ(YGetError(), 1105);
+    EXPECT_EQ(m.m_Texts[0].m_Chars[0].m_n32Right, 2049);
+  }
 }
 
 TEST(VerifierFile, SaveWritesWhatLoadReads) {

@@ -9,6 +9,7 @@
 #include "YOCV.h"
 #include "SimdLevels.h"
 #include "YUnits.h"
+#include "verifier/Shape.h"
 
 namespace {
 
@@ -270,3 +271,15 @@ TEST(VerifierRating, FlatWindowsHaveNoCorrelation) {
 }
 
 }  // namespace
+
+// The fraction of a position: in [0, 1) for any finite value, 0 for one
+// without a whole part (a damaged file's infinite or undefined centre).
+TEST(VerifierShape, FractionOfAnyValue) {
+  using lumarix::ocv::Frac;
+  EXPECT_FLOAT_EQ(Frac(2.25f), 0.25f);
+  EXPECT_FLOAT_EQ(Frac(-2.25f), 0.75f);
+  EXPECT_EQ(Frac(3e9f), 0.0f);
+  EXPECT_EQ(Frac(-3e9f), 0.0f);
+  EXPECT_EQ(Frac(INFINITY), 0.0f);
+  EXPECT_EQ(Frac(NAN), 0.0f);
+}

@@ -59,7 +59,8 @@ class Ffmpeg : public ::testing::Test {
   }
 };
 
-// Ours, decoded by ffmpeg to raw pixels: the same bytes in the same order.
+// Ours, decoded by ffmpeg to raw pixels: the same bytes in the same order
+// (grey levels as colours: ffmpeg's own grey conversion rounds).
 template <class T>
 void OursPlaysThere(const char* pixFmt, int w, int h) {
   TempFile f(".avi");
@@ -76,10 +77,19 @@ void OursPlaysThere(const char* pixFmt, int w, int h) {
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) reinterpret_cast<unsigned char*>(img.GetImagePtr(x, y))[3] = 0;
       }
+      if constexpr (std::is_same_v<T, YBW8>) {
+        img.SetPixel(255, 0, 0);  // both ends of the grey ramp
+        img.SetPixel(0, 1, 0);
+      }
       seq.AddImage(&img);
       ASSERT_EQ(YGetError(), 0);
       const auto p = Packed(img);
-      expected.insert(expected.end(), p.begin(), p.end());
+      if constexpr (std::is_same_v<T, YBW8>) {
+        // A grey level v shows as the colour (v, v, v).
+        for (unsigned char v : p) expected.insert(expected.end(), 3, v);
+      } else {
+        expected.insert(expected.end(), p.begin(), p.end());
+      }
     }
   }
   const std::string probe =
@@ -89,23 +99,14 @@ void OursPlaysThere(const char* pixFmt, int w, int h) {
   EXPECT_NE(probe.find("height=" + std::to_string(h)), std::string::npos) << probe;
   EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
   EXPECT_NE(probe.find("r_frame_rate=25/1"), std::string::npos) << probe;
-  std::string raw = Run("ffmpeg -v error -i " + f.path + " -f rawvideo -pix_fmt " + pixFmt + " -");
-  if (std::string(pixFmt) == "pal8") {
-    // The stored indices, each frame followed by a palette. (ffmpeg takes
-    // the palette from the end of the format block, so the further entry
-    // that every block of ours ends with shifts the greys it shows by one.)
-    const std::size_t frame = static_cast<std::size_t>(w * h);
-    ASSERT_EQ(raw.size(), 3 * (frame + 1024));
-    std::string indices;
-    for (int i = 0; i < 3; ++i) indices.append(raw, static_cast<std::size_t>(i) * (frame + 1024), frame);
-    raw = indices;
-  }
+  // Grey files decode (through their palette) to the grey levels stored.
+  const std::string raw = Run("ffmpeg -v error -i " + f.path + " -f rawvideo -pix_fmt " + pixFmt + " -");
   ASSERT_EQ(raw.size(), expected.size()) << pixFmt;
   EXPECT_EQ(std::memcmp(raw.data(), expected.data(), raw.size()), 0) << pixFmt;
 }
 
 TEST_F(Ffmpeg, OurFilesPlayWithTheSamePixels) {
-  OursPlaysThere<YBW8>("pal8", 10, 5);    // rows padded to 12 bytes in the file
+  OursPlaysThere<YBW8>("bgr24", 10, 5);   // rows padded to 12 bytes in the file
   OursPlaysThere<YC24>("bgr24", 7, 3);
   OursPlaysThere<YC24A>("bgr0", 5, 4);
   OursPlaysThere<YC15>("rgb555le", 6, 2);

@@ -142,7 +142,7 @@ TEST_F(Sequence, FormatBlockAndFrameLayoutPerType) {
     int bits;
     std::uint32_t compression, clrUsed, blockBytes;
   } cases[] = {
-      {Y_IMAGE_BW1, 1, 0, 2, 52},   {Y_IMAGE_BW8, 8, 0, 256, 1068}, {Y_IMAGE_C15, 16, 0, 0, 44},
+      {Y_IMAGE_BW1, 1, 0, 2, 48},   {Y_IMAGE_BW8, 8, 0, 256, 1064}, {Y_IMAGE_C15, 16, 0, 0, 44},
       {Y_IMAGE_C16, 16, 3, 3, 56},  {Y_IMAGE_C24, 24, 0, 0, 44},    {Y_IMAGE_C24A, 32, 0, 0, 44},
   };
   for (const Case& c : cases) {
@@ -171,9 +171,16 @@ TEST_F(Sequence, FormatBlockAndFrameLayoutPerType) {
     EXPECT_EQ(Le32(b, h + 16), c.compression);
     EXPECT_EQ(Le32(b, h + 20), stride * 3);
     EXPECT_EQ(Le32(b, h + 32), c.clrUsed);
-    EXPECT_EQ(Le32(b, h + c.blockBytes - 4), 0u) << "the further entry";
+    // A palette ends the block (readers take it from the end); other blocks
+    // end with one further zero entry.
+    const bool palette = c.type == Y_IMAGE_BW1 || c.type == Y_IMAGE_BW8;
+    EXPECT_EQ(c.blockBytes, 40 + 4 * c.clrUsed + (palette ? 0 : 4));
+    if (!palette) {
+      EXPECT_EQ(Le32(b, h + c.blockBytes - 4), 0u) << "the further entry";
+    }
     if (c.type == Y_IMAGE_BW8) {
       EXPECT_EQ(Le32(b, h + 40 + 4 * 200), 0x00C8C8C8u);
+      EXPECT_EQ(Le32(b, h + c.blockBytes - 4), 0x00FFFFFFu) << "the last grey ends the block";
     }
     if (c.type == Y_IMAGE_C16) {
       EXPECT_EQ(Le32(b, h + 40), 0xF800u);
@@ -566,6 +573,41 @@ TEST_F(Sequence, LoadingFailuresLeaveTheSequenceClosed) {
   }
 }
 
+// The first frame of a hand-laid 4 x 2 grey file, and the type and height
+// it opens with.
+std::vector<YBW8> FirstGreyFrame(const avitest::Layout& a, Y_IMAGE_TYPES& type, int& height) {
+  TempFile f(".avi");
+  WriteAll(f.path, avitest::Build(a));
+  YImageSequence r;
+  r.StartLoading(f.c_str());
+  EXPECT_EQ(YGetError(), 0);
+  type = r.GetImageType();
+  height = r.GetHeight();
+  YImageBW8 back(4, 2);
+  r.GetImage(&back);
+  EXPECT_EQ(YGetError(), 0);
+  return testsupport::Pixels(back);
+}
+
+// Grey files laid out with a further zero entry after the 256 greys (a
+// 1068-byte format block), with either handler, read back unchanged.
+TEST_F(Sequence, GreyFilesWithAFurtherPaletteEntryRead) {
+  for (std::uint32_t handler : {0u, lp::kFourccDib}) {
+    SCOPED_TRACE(handler);
+    avitest::Layout a;
+    a.handler = handler;
+    a.clrUsed = 256;
+    for (unsigned i = 0; i < 256; ++i) avitest::Put32(a.colours, i * 0x010101u);
+    avitest::Put32(a.colours, 0);
+    a.frames = {avitest::Bytes{10, 20, 30, 40, 50, 60, 70, 255}};
+    Y_IMAGE_TYPES type;
+    int height;
+    EXPECT_EQ(FirstGreyFrame(a, type, height), (std::vector<YBW8>{50, 60, 70, 255, 10, 20, 30, 40}))
+        << "bottom-up rows";
+    EXPECT_EQ(type, Y_IMAGE_BW8);
+  }
+}
+
 // Files of other writers: 4-bit frames open with no type; a top-down
 // frame reads the right way up; a "DIB " stream whose format has no further
 // entry still reads its pixels from the right place.
@@ -589,17 +631,11 @@ TEST_F(Sequence, ForeignLayouts) {
     td.handler = handler;
     td.height = -2;
     td.frames = {avitest::Bytes{1, 2, 3, 4, 5, 6, 7, 8}};
-    TempFile f(".avi");
-    WriteAll(f.path, avitest::Build(td));
-    YImageSequence r;
-    r.StartLoading(f.c_str());
-    ASSERT_EQ(YGetError(), 0);
-    EXPECT_EQ(r.GetHeight(), 2);
-    YImageBW8 back(4, 2);
-    r.GetImage(&back);
-    ASSERT_EQ(YGetError(), 0);
-    EXPECT_EQ(back.GetPixel(0, 0), 1) << "top row first in a top-down frame";
-    EXPECT_EQ(back.GetPixel(3, 1), 8);
+    Y_IMAGE_TYPES type;
+    int height;
+    EXPECT_EQ(FirstGreyFrame(td, type, height), (std::vector<YBW8>{1, 2, 3, 4, 5, 6, 7, 8}))
+        << "top row first in a top-down frame";
+    EXPECT_EQ(height, 2);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "ImgGeometry.h"
 #include "YError.h"
-#include "core/Simd.h"
 
 namespace lumarix::find {
 
@@ -65,45 +65,7 @@ void GradientMagnitude(YROIBW32* src, YROIBW8* dst) {
   }
 }
 
-void HalveRowPlain(const std::uint8_t* r0, const std::uint8_t* r1, std::uint8_t* d, int from, int n) {
-  for (int i = from; i < n; ++i) d[i] = static_cast<std::uint8_t>((r0[2 * i] + r0[2 * i + 1] + r1[2 * i] + r1[2 * i + 1]) >> 2);
-}
-
-void Halve(YROIBW8* src, YROIBW8* dst) {
-  const char* trace = "ImgHalve (BW8)";
-  if (!Holds(src) || !Holds(dst)) {
-    YSetError(1400);
-    YTraceError(trace);
-    return;
-  }
-  const int w = src->GetWidth(), h = src->GetHeight();
-  if (dst->GetWidth() != (w + 1) / 2 || dst->GetHeight() != (h + 1) / 2) {
-    YSetError(1403);
-    YTraceError(trace);
-    return;
-  }
-  const int hw = w / 2, hh = h / 2;
-  int (*body)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int) = nullptr;
-  switch (core::simd::Active()) {
-    case core::simd::Level::kAvx2: body = simd_avx2::HalveRow; break;
-    case core::simd::Level::kSse2: body = simd_sse2::HalveRow; break;
-    default: break;
-  }
-  for (int j = 0; j < hh; ++j) {
-    const std::uint8_t* r0 = src->GetImagePtr(0, 2 * j);
-    const std::uint8_t* r1 = src->GetImagePtr(0, 2 * j + 1);
-    std::uint8_t* d = dst->GetImagePtr(0, j);
-    const int done = body ? body(r0, r1, d, hw) : 0;
-    HalveRowPlain(r0, r1, d, done, hw);
-    if (w & 1) d[hw] = static_cast<std::uint8_t>((r0[w - 1] + r1[w - 1]) >> 1);
-  }
-  if (h & 1) {
-    const std::uint8_t* r = src->GetImagePtr(0, h - 1);
-    std::uint8_t* d = dst->GetImagePtr(0, hh);
-    for (int i = 0; i < hw; ++i) d[i] = static_cast<std::uint8_t>((r[2 * i] + r[2 * i + 1]) >> 1);
-    if (w & 1) d[hw] = r[w - 1];
-  }
-}
+void Halve(YROIBW8* src, YROIBW8* dst) { ImgHalve(src, dst); }
 
 namespace {
 

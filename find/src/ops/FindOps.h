@@ -15,14 +15,4 @@ void Halve(YROIBW8* src, YROIBW8* dst);
 void KeepXYMaxima(YROIBW8* src, YROIBW8* dst);
 void KeepMaxima(YROIBW8* src, YROIBW8* dst);
 
-// One row of 2 x 2 block means: d[i] = (r0[2i] + r0[2i+1] + r1[2i] + r1[2i+1]) >> 2
-// for i < n. The vector bodies return how many outputs they made.
-void HalveRowPlain(const std::uint8_t* r0, const std::uint8_t* r1, std::uint8_t* d, int from, int n);
-namespace simd_sse2 {
-int HalveRow(const std::uint8_t* r0, const std::uint8_t* r1, std::uint8_t* d, int n);
-}
-namespace simd_avx2 {
-int HalveRow(const std::uint8_t* r0, const std::uint8_t* r1, std::uint8_t* d, int n);
-}
-
 }  // namespace lumarix::find

@@ -13,10 +13,10 @@
 // cannot be had). Any failure is traced once under the operation's name and
 // leaves the destination as it was.
 //
-// Beyond the checks: a destination that is another window onto pixels the
-// source also covers gets its result from a private copy of the source, so it
-// equals the result into a separate image; an empty rectangle (no rows or no
-// columns) is left alone.
+// Beyond the checks: a separate destination that reaches any pixel of the
+// source (another window at the same place or elsewhere) gets its result
+// from a private copy of the source, so it equals the result into a separate
+// image; an empty rectangle (no rows or no columns) is left alone.
 #pragma once
 #include <memory>
 
@@ -42,7 +42,7 @@ bool RunFilterFrame(const char* trace, YROIBW8* src, YROIBW8* dst, ToDst&& toDst
   if (dst != nullptr && dst != src) {
     if (!op.NotVoid(dst) || !op.SameSize(dst, src)) return false;
     bool failed = false;
-    const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+    const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
     if (failed) return op.Passed();
     if (!EmptyRegion(src)) code = toDst(aside ? aside.get() : src, dst, level);
   } else if (!EmptyRegion(src)) {

@@ -76,12 +76,20 @@ void BoxWorker(const char* trace, bool dilate, YROIBW8* src, YROIBW8* dst, int h
   const Rows8 d = core::RowsOf(dst);
   int rows = hx > 0 ? hx : 0, cols = hy > 0 ? hy : 0;
   if (dst != src) {
-    // The first pass from the source; every other pass in place.
+    // The first pass from the source (from its copy when the destination
+    // reaches its pixels); every other pass in place.
+    bool failed = false;
+    const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
+    if (failed) {
+      op.Passed();
+      return;
+    }
+    const Rows8 s = core::RowsOf(aside ? aside.get() : src);
     if (rows > 0) {
-      FilterRows(rowOp, Level::kPlain, core::RowsOf(src), d);
+      FilterRows(rowOp, Level::kPlain, s, d);
       --rows;
     } else if (cols > 0) {
-      FilterRows(colOp, Level::kPlain, core::RowsOf(src), d);
+      FilterRows(colOp, Level::kPlain, s, d);
       --cols;
     } else {
       ImgOper(IMG_COPY, src, dst);
@@ -103,14 +111,14 @@ void LmxErodeBox(YROIBW8* s, YROIBW8* d, int hx, int hy) { BoxWorker("LmxErodeBo
 
 }  // namespace lumarix::imaging
 
-// Each output reads its own pixel and pixels to its right and below, all
-// before they are written, so the source may be the destination.
+// Each output reads its own pixel and pixels to its right and below; a
+// destination over any of the source's pixels works from a copy.
 void ImgConvolRoberts(YROIBW8* src, YROIBW8* dst) {
   core::OpFrame op("ImgConvolRoberts");
   if (dst == nullptr) dst = src;
   if (!op.NotVoid(src) || !op.NotVoid(dst) || !op.SameSize(dst, src)) return;
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
   if (failed) {
     op.Passed();
     return;

@@ -6,6 +6,7 @@
 
 #include "ImgGeometry.h"
 #include "YBaseImage.h"
+#include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 #include "core/Simd.h"
@@ -92,7 +93,10 @@ short ImgShrink(YROIBW8* src, YROIBW8* dst) {
   // Every block must hold at least one source pixel.
   if (!op.Check(dst->GetWidth() <= src->GetWidth() && dst->GetHeight() <= src->GetHeight(), 1405))
     return YShortCode(YGetError());
-  imaging::Shrink(core::RowsOf(src), core::RowsOf(dst));
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
+  if (failed) return YShortCode(op.Return(YGetError()));
+  imaging::Shrink(core::RowsOf(aside ? aside.get() : src), core::RowsOf(dst));
   return 0;
 }
 
@@ -106,14 +110,30 @@ void ImgHalve(YROIBW8* src, YROIBW8* dst, int k) {
   std::unique_ptr<YImageBW8> copy;
   YROIBW8* from = src;
   if (dst->GetTopParent() == src->GetTopParent()) {
-    copy = std::make_unique<YImageBW8>(w, h);
-    if (!op.Check(copy->GetImagePtr(0, 0) != nullptr, core::kErrNoAlloc)) return;
-    const core::RowView<YBW8> s = core::RowsOf(src), c = core::RowsOf(copy.get());
-    for (int y = 0; y < h; ++y) std::copy(s.Row(y), s.Row(y) + w, c.Row(y));
+    bool failed = false;
+    copy = core::CopyAside(src, &failed);
+    if (failed) {
+      op.Passed();
+      return;
+    }
     from = copy.get();
   }
   YOk();
   dst->SetSize(dw, dh);
   if (!op.Passed() || !op.Check(dw == 0 || dh == 0 || dst->GetImagePtr(0, 0) != nullptr, core::kErrNoMemory)) return;
   imaging::Halve(core::RowsOf(from), core::RowsOf(dst), k);
+}
+
+void ImgHalve(YROIBW8* src, YROIBW8* dst) {
+  core::OpFrame op("ImgHalve (BW8)");
+  if (!op.HasMemory(src) || !op.HasMemory(dst)) return;
+  const int w = src->GetWidth(), h = src->GetHeight();
+  if (!op.Check(dst->GetWidth() == (w + 1) / 2 && dst->GetHeight() == (h + 1) / 2, core::kErrSize)) return;
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
+  if (failed) {
+    op.Passed();
+    return;
+  }
+  imaging::Halve(core::RowsOf(aside ? aside.get() : src), core::RowsOf(dst), 0);
 }

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "ImgGeometry.h"
 #include "ImgLinearAlgebra.h"
 #include "YUnits.h"
+#include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 #include "geometry/WarpRows.h"
@@ -45,7 +47,13 @@ void LinearTransform(YROI<T>* src, float a, float b, float c, float d, float e, 
   const float det = a * e - b * d;
   if (!op.Check(det != 0.0f, kErrNullConstant) || !op.Check(bits == 0 || bits == 4 || bits == 8, kErrSelector))
     return;
-  WarpRows(core::RowsOf(src), core::RowsOf(dst), InverseMap(a, b, c, d, e, f, det), bits);
+  bool failed = false;
+  const std::unique_ptr<YImage<T>> aside = core::CopyIfSharing(src, dst, &failed);
+  if (failed) {
+    op.Passed();
+    return;
+  }
+  WarpRows(core::RowsOf(aside ? aside.get() : src), core::RowsOf(dst), InverseMap(a, b, c, d, e, f, det), bits);
 }
 
 template <class T>

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "ImgInterlace.h"
+#include "YBaseImage.h"
+#include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 
@@ -30,6 +33,20 @@ bool PairChecks(core::OpFrame& op, YGenericROI* src, YGenericROI* dst) {
   return op.NotVoid(src) && op.NotVoid(dst) && op.SameSize(dst, src);
 }
 
+// The rows to read: the source's own when the destination is the same
+// region (each row pass reads what it writes only after reading it) or
+// reaches none of its pixels, else a private copy's (`aside`). False after
+// a failed copy.
+template <class T>
+bool SourceRows(core::OpFrame& op, YROI<T>* src, YROI<T>* dst, std::unique_ptr<YImage<T>>& aside,
+                core::RowView<T>& rows) {
+  bool failed = false;
+  if (src != dst) aside = core::CopyIfSharing(src, dst, &failed);
+  if (failed) return op.Passed();
+  rows = core::RowsOf(aside ? aside.get() : src);
+  return true;
+}
+
 template <class T>
 void RealignRow(const T* s, T* d, int w, int offset) {
   if (offset < 0) {
@@ -48,8 +65,10 @@ void RealignRow(const T* s, T* d, int w, int offset) {
 template <class T>
 void Realign(YROI<T>* src, YROI<T>* dst, int offset, unsigned fixedRow, const char* trace) {
   core::OpFrame op(trace);
-  if (!PairChecks(op, src, dst)) return;
-  const core::RowView<T> s = core::RowsOf(src), d = core::RowsOf(dst);
+  std::unique_ptr<YImage<T>> aside;
+  core::RowView<T> s;
+  if (!PairChecks(op, src, dst) || !SourceRows(op, src, dst, aside, s)) return;
+  const core::RowView<T> d = core::RowsOf(dst);
   for (int y = 1 - static_cast<int>(fixedRow & 1); y < s.height; y += 2) RealignRow(s.Row(y), d.Row(y), s.width, offset);
 }
 
@@ -90,8 +109,10 @@ void Match(YROI<T>* src, int row, int minOffset, int maxOffset, int& best, const
 template <class T>
 void Rebuild(YROI<T>* src, YROI<T>* dst, unsigned fixedRow, const char* trace) {
   core::OpFrame op(trace);
-  if (!PairChecks(op, src, dst)) return;
-  const core::RowView<T> s = core::RowsOf(src), d = core::RowsOf(dst);
+  std::unique_ptr<YImage<T>> aside;
+  core::RowView<T> s;
+  if (!PairChecks(op, src, dst) || !SourceRows(op, src, dst, aside, s)) return;
+  const core::RowView<T> d = core::RowsOf(dst);
   const int h = s.height;
   const std::size_t bytes = s.RowBytes();
   for (int y = 1 - static_cast<int>(fixedRow & 1); y < h; y += 2) {
@@ -109,8 +130,10 @@ void Rebuild(YROI<T>* src, YROI<T>* dst, unsigned fixedRow, const char* trace) {
 template <class T>
 void Swap(YROI<T>* src, YROI<T>* dst, const char* trace) {
   core::OpFrame op(trace);
-  if (!PairChecks(op, src, dst)) return;
-  const core::RowView<T> s = core::RowsOf(src), d = core::RowsOf(dst);
+  std::unique_ptr<YImage<T>> aside;
+  core::RowView<T> s;
+  if (!PairChecks(op, src, dst) || !SourceRows(op, src, dst, aside, s)) return;
+  const core::RowView<T> d = core::RowsOf(dst);
   for (int k = 0; k < s.height - 1; k += 2) {
     const T *s0 = s.Row(k), *s1 = s.Row(k + 1);
     T *d0 = d.Row(k), *d1 = d.Row(k + 1);

@@ -104,7 +104,7 @@ void RunFloat(YROIBW8* src, YROIBW8* dst, int nw, int nh, float outside, int mod
 
 // The checks shared by both operations after which the images are known
 // good; `work` is the source or its private copy when the destination
-// overlaps it elsewhere.
+// reaches any of its pixels (in place included).
 struct Images {
   YROIBW8* work = nullptr;
   YROIBW8* dst = nullptr;
@@ -116,7 +116,7 @@ bool CheckImages(core::OpFrame& op, YROIBW8* src, YROIBW8* dst, Images& out) {
   if (!op.SameSize(src, dst)) return false;
   if (!op.HasMemory(src) || !op.HasMemory(dst)) return false;
   bool failed = false;
-  out.aside = core::CopyIfOverlapping(src, dst, &failed);
+  out.aside = core::CopyIfSharing(src, dst, &failed);
   if (failed) return op.Passed();
   out.work = out.aside ? out.aside.get() : src;
   out.dst = dst;

@@ -32,7 +32,7 @@ void Smooth(const Smoothing& k, YROIBW8* src, YROIBW8* dst) {
   core::OpFrame op(k.trace);
   if (!op.NotVoid(src) || !op.NotVoid(dst) || !op.SameSize(dst, src)) return;
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
   if (failed) {
     op.Passed();
     return;

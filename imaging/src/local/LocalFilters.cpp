@@ -43,7 +43,7 @@ void ImgLocalDeviation(YROIBW8* pSrc, YROIBW8* pDst, unsigned int un32HalfWidth,
   // The column sums read source rows after the destination row of the same
   // index is written: in place (or over shared pixels) works from a copy.
   std::unique_ptr<YImageBW8> aside;
-  if (pSrc == pDst || core::OverlapsElsewhere(pSrc, pDst)) {
+  if (core::SharePixels(pSrc, pDst)) {
     aside.reset(new (std::nothrow) YImageBW8());
     if (aside) aside->SetSize(pSrc->GetWidth(), pSrc->GetHeight());
     failed = !aside || aside->GetImagePtr(0, 0) == nullptr;
@@ -175,7 +175,9 @@ void ImgGradientScalar(YROIBW8* pSrc, YROIBW8* pDst, YROIBW8* pLut) {
   core::OpFrame op("ImgGradientScalar");
   if (!op.NotVoid(pSrc) || !op.NotVoid(pDst) || !op.SameSize(pDst, pSrc) || !TableOk(op, pLut)) return;
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(pSrc, pDst, &failed);
+  // In place the row above is kept aside below; a separate destination over
+  // the source's pixels works from a copy.
+  const std::unique_ptr<YImageBW8> aside = pSrc != pDst ? core::CopyIfSharing(pSrc, pDst, &failed) : nullptr;
   if (failed) {
     op.Passed();
     return;

@@ -2,12 +2,14 @@
 // a three-pixel column extreme, neighbours beyond the image taking the
 // caller's outside value.
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "ImgArith.h"
 #include "ImgMedian.h"
 #include "YBaseImage.h"
+#include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 
@@ -75,6 +77,13 @@ Y_ERRORS ErodeDilate(YROIBW8* src, YROIBW8* dst, int passes, int outside, bool d
     code = core::Fail(core::kErrNoMemory, "ImgErodeDilate");
     return code;
   }
+  // A separate destination over any of the source's pixels works from a
+  // copy of the source.
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside =
+      src != nullptr && src != dst ? core::CopyIfSharing(src, dst, &failed) : nullptr;
+  if (failed) return core::Fail(YGetError(), "ImgErodeDilate");
+  if (aside) src = aside.get();
   if (passes <= 0) return Copy(src, dst);
   code = dilate ? Pass<true>(src, dst, outside) : Pass<false>(src, dst, outside);
   for (int i = 1; i < passes && code == 0; ++i)

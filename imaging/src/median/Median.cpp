@@ -17,7 +17,7 @@ void ImgMedian(YROIBW8* SrcImage, YROIBW8* DstImage) {
   core::OpFrame op("ImgMedian");
   if (!op.NotVoid(SrcImage) || !op.NotVoid(DstImage) || !op.SameSize(DstImage, SrcImage)) return;
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(SrcImage, DstImage, &failed);
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(SrcImage, DstImage, &failed);
   if (failed) {
     op.Passed();
     return;
@@ -39,7 +39,7 @@ short ImgMedian(YROIBW8* SrcImage, YROIBW8* DstImage, int OutsideValue) {
   core::OpFrame op("ImgMedian");
   if (!op.SameSize(SrcImage, DstImage) || !op.HasMemory(SrcImage) || !op.HasMemory(DstImage)) return YGetError();
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(SrcImage, DstImage, &failed);
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(SrcImage, DstImage, &failed);
   if (failed) {
     op.Passed();
     return YGetError();

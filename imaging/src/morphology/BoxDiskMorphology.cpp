@@ -34,7 +34,9 @@ struct Shape {
 Y_ERRORS Extreme(bool max, const Shape& shape, YROIBW8* src, YROIBW8* dst) {
   if (src->GetWidth() <= 0 || src->GetHeight() <= 0) return 0;
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+  // The same region passed twice runs in place; a separate destination over
+  // any of the source's pixels works from a copy.
+  const std::unique_ptr<YImageBW8> aside = src != dst ? core::CopyIfSharing(src, dst, &failed) : nullptr;
   if (failed) return YGetError();
   const Level level = core::simd::Active();
   const Rows8 s = core::RowsOf(aside ? aside.get() : src), d = core::RowsOf(dst);
@@ -77,20 +79,6 @@ Y_ERRORS Extreme(bool max, const Shape& shape, YROIBW8* src, YROIBW8* dst) {
   return 0;
 }
 
-// Two regions over some of the same pixels (another window onto them, or
-// the same window as another object).
-bool SharesPixels(YROIBW8* a, YROIBW8* b) {
-  return core::RowsOf(a).base == core::RowsOf(b).base || core::OverlapsElsewhere(a, b);
-}
-std::unique_ptr<YImageBW8> PrivateCopy(YROIBW8* src) {
-  std::unique_ptr<YImageBW8> copy(new (std::nothrow) YImageBW8());
-  if (copy) copy->SetSize(src->GetWidth(), src->GetHeight());
-  if (!copy || copy->GetImagePtr(0, 0) == nullptr) return nullptr;
-  const Rows8 s = core::RowsOf(src), d = core::RowsOf(copy.get());
-  for (int y = 0; y < s.height; ++y) std::copy(s.Row(y), s.Row(y) + s.width, d.Row(y));
-  return copy;
-}
-
 // Checks of the dilations, erosions, openings and closings: the source
 // (1400), then a separate destination (1400, 1403). Returns the destination
 // to write (the source for none), or null after a failure.
@@ -128,9 +116,10 @@ void TopHat(const char* trace, bool white, const Shape& shape, YROIBW8* src, YRO
       !op.SameSize(dst, src))
     return;
   // A destination over pixels of the source works from a copy of it.
-  std::unique_ptr<YImageBW8> aside;
-  if (SharesPixels(src, dst) && !(aside = PrivateCopy(src))) {
-    op.Fail(1301);
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
+  if (failed) {
+    op.Passed();
     return;
   }
   YROIBW8* from = aside ? aside.get() : src;
@@ -166,7 +155,7 @@ void Gradient(const char* trace, const Shape& shape, YROIBW8* src, YROIBW8* dst)
   if (dst == nullptr) dst = src;
   if (dst != src && (!op.SameSize(dst, src) || !op.NotVoid(dst))) return;
   if (src->GetWidth() <= 0 || src->GetHeight() <= 0) return;
-  if (!shape.disk && !SharesPixels(src, dst)) {
+  if (!shape.disk && !core::SharePixels(src, dst)) {
     // A separate destination takes the dilation, then the erosion is
     // subtracted from it as it is made.
     if (Y_ERRORS code = Extreme(true, shape, src, dst); code != 0) {

@@ -75,7 +75,10 @@ void OnePlaneByStrips(YROIC24* src, YROIC24* dst, const char* trace, Grey&& grey
   if (!dst) dst = src;
   if (dst != src && !Run([&] { dst->SameSize(src); })) return Stop(trace);
   const int w = src->GetWidth(), h = src->GetHeight();
-  if (h <= kStrip || core::OverlapsElsewhere(src, dst)) return OnePlane(src, dst, trace, grey, sizingStops);
+  // Another region over the source's pixels takes the whole-plane form: its
+  // context rows may already hold results.
+  if (h <= kStrip || (dst != src && core::SharePixels(src, dst)))
+    return OnePlane(src, dst, trace, grey, sizingStops);
   const bool inPlace = dst == src;
   YImageBW8 planes[3], kept;
   Run([&] {

@@ -2,10 +2,12 @@
 #include "YPyramid.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "ImgArith.h"
 #include "YError.h"
+#include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 #include "geometry/HalveRows.h"
@@ -31,6 +33,21 @@ bool SizeDestination(core::OpFrame& op, YROI<T>* src, YROI<T>* dst, int truncate
   dst->SetSize(W, H);
   if (!op.Passed()) return false;
   return op.Check(dst->GetWidth() == W && dst->GetHeight() == H, kErrRegionSize);
+}
+
+// A destination on the source's own image could have the pixels still to be
+// read moved by its sizing or written before they are read: the source is
+// then read from a copy (`aside`, which `src` is pointed at). False (with
+// the step's trace raised) when the source is void or cannot be copied.
+template <class T>
+bool ReadableSource(core::OpFrame& op, YROI<T>*& src, YROI<T>* dst, std::unique_ptr<YImage<T>>& aside) {
+  if (!op.NotVoid(src)) return false;
+  if (dst == nullptr || dst->GetTopParent() != src->GetTopParent()) return true;
+  bool failed = false;
+  aside = core::CopyAside(src, &failed);
+  if (failed) return op.Passed();
+  src = aside.get();
+  return true;
 }
 
 // The two signed halves of a gradient word, summed half by half over the
@@ -147,6 +164,16 @@ void YPyramid::Build(YROIBW8* pSrc) {
   if (m_un32NumLevels == 0) return;
   auto* level0 = static_cast<YROIBW8*>(m_ppLevels[0]);
   if (pSrc != nullptr && pSrc->GetImagePtr(0, 0) != nullptr) {
+    // A source over the first level's own pixels would be freed by its
+    // sizing: it is read from a copy.
+    bool failed = false;
+    const std::unique_ptr<YImageBW8> aside =
+        pSrc->GetTopParent() == level0->GetTopParent() ? core::CopyAside(pSrc, &failed) : nullptr;
+    if (failed) {
+      YTraceError(kBuildTrace);
+      return;
+    }
+    if (aside) pSrc = aside.get();
     level0->SetSize(pSrc);
     if (YGetError() >= 1000) {
       YTraceError(kBuildTrace);
@@ -161,7 +188,8 @@ void YPyramid::Build(YROIBW8* pSrc) {
 
 void YPyramid::Halve(YROIBW8* pSrc, YROIBW8* pDst, int bTruncate) {
   core::OpFrame op("YBW8Pyramid::Halve (BW8)");
-  if (!SizeDestination(op, pSrc, pDst, bTruncate)) return;
+  std::unique_ptr<YImageBW8> aside;
+  if (!ReadableSource(op, pSrc, pDst, aside) || !SizeDestination(op, pSrc, pDst, bTruncate)) return;
   const core::RowView<YBW8> s = core::RowsOf(pSrc), d = core::RowsOf(pDst);
   const int hw = s.width >> 1, hh = s.height >> 1;
   const bool oddColumn = (s.width & 1) && !bTruncate, oddRow = (s.height & 1) && !bTruncate;
@@ -181,7 +209,8 @@ void YPyramid::Halve(YROIBW8* pSrc, YROIBW8* pDst, int bTruncate) {
 
 void YPyramid::Halve(YROIBW32* pSrc, YROIBW32* pDst, int bTruncate) {
   core::OpFrame op("YBW8Pyramid::Halve (GRADIENT32)");
-  if (!SizeDestination(op, pSrc, pDst, bTruncate)) return;
+  std::unique_ptr<YImageBW32> aside;
+  if (!ReadableSource(op, pSrc, pDst, aside) || !SizeDestination(op, pSrc, pDst, bTruncate)) return;
   const core::RowView<YBW32> s = core::RowsOf(pSrc), d = core::RowsOf(pDst);
   const int hw = s.width >> 1, hh = s.height >> 1;
   const bool oddColumn = (s.width & 1) && !bTruncate, oddRow = (s.height & 1) && !bTruncate;

@@ -54,8 +54,10 @@ void ImgConvolGaussian(YROIBW8* src, YROIBW8* dst, unsigned int nx, unsigned int
     op.Passed();
     return;
   }
+  // In place the sweeps keep the rows they need; a separate destination over
+  // the source's pixels works from a copy.
   bool failed = false;
-  const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+  const std::unique_ptr<YImageBW8> aside = dst != src ? core::CopyIfSharing(src, dst, &failed) : nullptr;
   if (failed) {
     op.Passed();
     return;
@@ -82,7 +84,7 @@ void ImgConvolUniform(YROIBW8* src, YROIBW8* dst, unsigned int hx, unsigned int 
   } else {
     if (!op.Check(separate, 1413)) return;
     bool failed = false;
-    const std::unique_ptr<YImageBW8> aside = core::CopyIfOverlapping(src, dst, &failed);
+    const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(src, dst, &failed);
     if (failed) {
       op.Passed();
       return;

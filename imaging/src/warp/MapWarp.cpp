@@ -9,6 +9,7 @@
 #include "ImgArith.h"
 #include "ImgWarp.h"
 #include "YUnits.h"
+#include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
 
@@ -54,7 +55,10 @@ short ImgWarp(YROIBW8* SrcImage, YROIBW8* DstImage, YImageBW16* XMap, YImageBW16
   // Shifts far beyond any coordinate are held where they still miss every pixel.
   const auto clampShift = [](int v) { return v > 1 << 20 ? 1 << 20 : (v < -(1 << 20) ? -(1 << 20) : v); };
   const int sx = clampShift(ShiftX), sy = clampShift(ShiftY);
-  const core::RowView<YBW8> s = core::RowsOf(SrcImage), d = core::RowsOf(DstImage);
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(SrcImage, DstImage, &failed);
+  if (failed) return static_cast<short>(op.Return(YGetError()));
+  const core::RowView<YBW8> s = core::RowsOf(aside ? aside.get() : SrcImage), d = core::RowsOf(DstImage);
   const core::RowView<YBW16> mx = core::RowsOf(static_cast<YROIBW16*>(XMap)),
                              my = core::RowsOf(static_cast<YROIBW16*>(YMap));
   for (int y = 0; y < d.height; ++y)
@@ -70,7 +74,10 @@ short ImgWarp(YROIBW8* SrcImage, YROIBW8* DstImage, YImageBW32* Map) {
                 kErrWarpTooSmall) ||
       !op.HasMemory(SrcImage) || !op.HasMemory(DstImage) || !op.HasMemory(Map))
     return static_cast<short>(YGetError());
-  const core::RowView<YBW8> s = core::RowsOf(SrcImage), d = core::RowsOf(DstImage);
+  bool failed = false;
+  const std::unique_ptr<YImageBW8> aside = core::CopyIfSharing(SrcImage, DstImage, &failed);
+  if (failed) return static_cast<short>(op.Return(YGetError()));
+  const core::RowView<YBW8> s = core::RowsOf(aside ? aside.get() : SrcImage), d = core::RowsOf(DstImage);
   const core::RowView<YBW32> m = core::RowsOf(static_cast<YROIBW32*>(Map));
   std::unique_ptr<std::ptrdiff_t[]> rows(new (std::nothrow) std::ptrdiff_t[static_cast<std::size_t>(s.height)]);
   if (!rows) return static_cast<short>(op.Return(core::kErrNoAlloc));

@@ -146,7 +146,9 @@ struct YMatchSearch {
     m.SetTransform(hw, hh, hw, hh, angle, sx, sy, 1.0f, 1.0f);
     const Y_ERRORS before = YGetError();
     YOk();
-    m.SetupRuns(m.m_ImagePitch);
+    // A scale at which the pattern outgrows the image places it nowhere:
+    // its runs are not built.
+    m.SetupRuns(m.m_ImagePitch, m.m_ImageWidth, m.m_ImageHeight);
     runsValid = YGetError() == 0;
     YSetError(before);
   }
@@ -411,6 +413,10 @@ struct YMatchSearch {
       nX = nY = nS;
       m.m_ScaleXStep = m.m_ScaleYStep = m.m_ScaleStep;
     }
+    // Angles further apart than a whole turn are the same rotation: a wider
+    // range is searched over one turn about its middle, at the same step.
+    const float turn = YFromRadians(2.0f * std::numbers::pi_v<float>);
+    nA = std::min(nA, CeilCount(turn, std::fabs(m.m_AngleStep)) + 1);
     angles = GridValues(m.m_MinAngle, m.m_MaxAngle, nA, m.m_AngleStep);
     scales = GridValues(m.m_MinScaleX, m.m_MaxScaleX, nS, m.m_ScaleStep);
     scalesX = GridValues(m.m_MinScaleX, m.m_MaxScaleX, nX, m.m_ScaleXStep);
@@ -467,6 +473,16 @@ struct YMatchSearch {
     }
   }
 
+  // A scale at which a side of the pattern is longer than the image's
+  // diagonal (with a margin for the pixels at its ends) places the pattern
+  // at no angle; the runs path skips it without building anything. (A
+  // grid over a huge scale range may hold a million such values.)
+  bool Outgrows(float scale, int side) const {
+    if (m.m_EffectiveResample || side < 2) return false;
+    const float w = static_cast<float>(m.m_ImageWidth), h = static_cast<float>(m.m_ImageHeight);
+    return std::fabs(scale) * static_cast<float>(side - 1) > std::sqrt(w * w + h * h) + 4.0f;
+  }
+
   void CoarseScan(YMatchPosition* table, unsigned size) {
     const Mode& md = kModes[mode];
     YMatchPosition work;
@@ -479,6 +495,7 @@ struct YMatchSearch {
     };
     if (mode == 2 || mode == 6) {
       for (unsigned si = 0; si < scales.size(); ++si) {
+        if (Outgrows(scales[si], std::max(m.m_PatternWidth, m.m_PatternHeight))) continue;
         for (unsigned ai = 0; ai < angles.size(); ++ai) {
           work.m_f32ScaleX = work.m_f32ScaleY = scales[si];
           work.m_f32Angle = angles[ai];
@@ -490,7 +507,9 @@ struct YMatchSearch {
       return;
     }
     for (unsigned yi = 0; yi < scalesY.size(); ++yi) {
+      if (Outgrows(scalesY[yi], m.m_PatternHeight)) continue;
       for (unsigned xi = 0; xi < scalesX.size(); ++xi) {
+        if (Outgrows(scalesX[xi], m.m_PatternWidth)) continue;
         for (unsigned ai = 0; ai < angles.size(); ++ai) {
           work.m_f32ScaleY = scalesY[yi];
           work.m_f32ScaleX = scalesX[xi];

@@ -104,6 +104,10 @@ void YPattern::SetTransform(float pivotU, float pivotV, float x, float y, float 
 }
 
 void YPattern::SetupRuns(int pitch) {
+  SetupRuns(pitch, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
+}
+
+void YPattern::SetupRuns(int pitch, int fitWidth, int fitHeight) {
   const char* trace = "YPattern::SetupRuns";
   const float d = m_M00 * m_M11 - m_M01 * m_M10;
   if (d == 0.0f || !std::isfinite(d)) {
@@ -139,6 +143,21 @@ void YPattern::SetupRuns(int pitch) {
   }
   m_MinY = static_cast<std::int32_t>(yMinF);
   m_MaxY = static_cast<std::int32_t>(yMaxF);
+  // Every pixel the pattern covers is a distinct offset that must land in
+  // the image: more rows or more pixels than the image has fit nowhere.
+  const std::uint64_t fitPixels = std::uint64_t(std::max(fitWidth, 0)) * std::uint64_t(std::max(fitHeight, 0));
+  const auto placedNowhere = [this] {
+    m_Runs.clear();
+    m_Samples.assign(match::kLead + match::kTrail, 0);
+    m_MinX = 0;
+    m_MaxX = std::numeric_limits<std::int32_t>::max() - 1;
+    m_N = 0;
+    m_SP = m_SPP = 0;
+  };
+  if (std::int64_t{m_MaxY} - m_MinY + 1 > fitHeight) {
+    placedNowhere();
+    return;
+  }
 
   const int planes = m_pPattern->GetPlanesPerPixel();
   const auto* patternBase = static_cast<const unsigned char*>(m_pPattern->GetGenericImagePtr(0, 0));
@@ -152,7 +171,9 @@ void YPattern::SetupRuns(int pitch) {
   std::vector<Run> runs;
   std::vector<unsigned char> samples(match::kLead, 0);
   runs.reserve(static_cast<std::size_t>(std::max(0, m_MaxY - m_MinY + 1)) * 2);
-  samples.reserve(static_cast<std::size_t>(std::fabs(d) * (w + 2.0f) * (h + 2.0f)) * planes + match::kLead + match::kTrail);
+  samples.reserve(static_cast<std::size_t>(std::min<double>(covered, static_cast<double>(fitPixels))) * planes +
+                  match::kLead + match::kTrail);
+  std::uint64_t footprint = 0;
   std::int64_t minX = std::numeric_limits<std::int32_t>::max(), maxX = std::numeric_limits<std::int32_t>::min();
   std::uint64_t sum = 0, squares = 0;
   const unsigned threshold = m_DontCareThreshold;
@@ -162,6 +183,10 @@ void YPattern::SetupRuns(int pitch) {
     if (!match::Interval(a00, cu, 0, uMax, uLo, uHi) || !match::Interval(a10, cv, 0, vMax, vLo, vHi)) continue;
     const std::int64_t xLo = std::max(uLo, vLo), xHi = std::min(uHi, vHi);
     if (xLo == std::numeric_limits<std::int32_t>::min() || xHi == std::numeric_limits<std::int32_t>::max()) continue;
+    if (xHi >= xLo && (footprint += static_cast<std::uint64_t>(xHi - xLo + 1)) > fitPixels) {
+      placedNowhere();
+      return;
+    }
     minX = std::min(minX, xLo);
     maxX = std::max(maxX, xHi);
     bool open = false;

@@ -155,8 +155,8 @@ short YOCR::Load(const char* path) {
   m_f32RelativeSpacing = spacing;
   m_MatchingMode = static_cast<OCR_MATCHING_MODES>(matching);
   m_eShiftingMode = static_cast<OCR_SHIFTING_MODES>(shifting);
-  m_un32ShiftXTolerance = tx;
-  m_un32ShiftYTolerance = ty;
+  m_un32ShiftXTolerance = lumarix::ocr::SaturatedShiftTolerance(tx);
+  m_un32ShiftYTolerance = lumarix::ocr::SaturatedShiftTolerance(ty);
   SetTextColor(static_cast<OCRColor>(color));
   std::swap(m_pPatterns, t.m_pPatterns);
   std::swap(m_n32NumPatterns, t.m_n32NumPatterns);

@@ -1,8 +1,10 @@
 // Matching characters against the font and reading texts.
 #include <cfloat>
+#include <cstdint>
 
 #include "YOCR.h"
 #include "core/Frame.h"
+#include "model/Limits.h"
 
 using lumarix::core::Fail;
 using lumarix::core::OpFrame;
@@ -54,7 +56,10 @@ short YOCR::MatchChar(YROI<unsigned char>* roi, unsigned int classMask, int& ind
   YOCRChar& c = m_pChars[index];
   YOCRPattern sample(m_un32PatternWidth, m_un32PatternHeight);
   if (!sample.GetBitmap()) return YShortCode(op.Return(1303));
-  if (short e = sample.Resample(roi, c.m_n32OrgX + shiftX, c.m_n32OrgY + shiftY, c.m_n32DstX - c.m_n32OrgX,
+  // A box shifted beyond the 32-bit range lies outside any region.
+  const std::int64_t x = std::int64_t{c.m_n32OrgX} + shiftX, y = std::int64_t{c.m_n32OrgY} + shiftY;
+  if (!op.Check(x >= 0 && x <= INT32_MAX && y >= 0 && y <= INT32_MAX, 1007)) return 1007;
+  if (short e = sample.Resample(roi, static_cast<int>(x), static_cast<int>(y), c.m_n32DstX - c.m_n32OrgX,
                                 c.m_n32DstY - c.m_n32OrgY, m_eTextColor, m_CodedImage.GetTrueThreshold()))
     return YShortCode(op.Return(e));
   int f, s;
@@ -99,7 +104,10 @@ Y_ERRORS YOCR::Read(YROI<unsigned char>* roi, int maxChars, Mask masks, Ch* text
   // No room for even the terminator: refused before anything is written.
   if (!op.Check(text != nullptr && maxChars >= 0, 1012)) return 1012;
   const int n = maxChars < m_n32NumChars ? maxChars : m_n32NumChars;
-  const int tx = static_cast<int>(m_un32ShiftXTolerance), ty = static_cast<int>(m_un32ShiftYTolerance);
+  // Shifts run from -t to +t; 64-bit counters so that the last step past +t
+  // cannot overflow.
+  const std::int64_t tx = lumarix::ocr::SaturatedShiftTolerance(m_un32ShiftXTolerance),
+                     ty = lumarix::ocr::SaturatedShiftTolerance(m_un32ShiftYTolerance);
   int written = 0;  // characters of text already holding a code
   auto fail = [&](Y_ERRORS e) {
     text[written] = 0;
@@ -109,10 +117,11 @@ Y_ERRORS YOCR::Read(YROI<unsigned char>* roi, int maxChars, Mask masks, Ch* text
   if (m_eShiftingMode == OCR_SHIFT_CHARS) {
     for (int c = 0; c < n; ++c) {
       float best = FLT_MAX;
-      for (int sy = -ty; sy <= ty; ++sy)
-        for (int sx = -tx; sx <= tx; ++sx) {
+      for (std::int64_t sy = -ty; sy <= ty; ++sy)
+        for (std::int64_t sx = -tx; sx <= tx; ++sx) {
           int index = c;
-          if (Y_ERRORS e = MatchChar(roi, masks.At(c, n), index, sx, sy)) return fail(e);
+          if (Y_ERRORS e = MatchChar(roi, masks.At(c, n), index, static_cast<int>(sx), static_cast<int>(sy)))
+            return fail(e);
           if (m_pChars[c].m_f32FirstDistance < best) {
             best = m_pChars[c].m_f32FirstDistance;
             text[c] = static_cast<Ch>(m_pChars[c].m_n32FirstCode);
@@ -123,11 +132,12 @@ Y_ERRORS YOCR::Read(YROI<unsigned char>* roi, int maxChars, Mask masks, Ch* text
     text[n] = 0;
   } else if (m_eShiftingMode == OCR_SHIFT_TEXT) {
     float best = FLT_MAX;
-    for (int sy = -ty; sy <= ty; ++sy)
-      for (int sx = -tx; sx <= tx; ++sx) {
+    for (std::int64_t sy = -ty; sy <= ty; ++sy)
+      for (std::int64_t sx = -tx; sx <= tx; ++sx) {
         for (int c = 0; c < m_n32NumChars; ++c) {
           int index = c;
-          if (Y_ERRORS e = MatchChar(roi, masks.At(c, n), index, sx, sy)) return fail(e);
+          if (Y_ERRORS e = MatchChar(roi, masks.At(c, n), index, static_cast<int>(sx), static_cast<int>(sy)))
+            return fail(e);
         }
         const float average = GetAverageFirstCharDistance();
         if (average < best) {

@@ -16,6 +16,10 @@ namespace {
 
 constexpr unsigned char kType = 0x21;
 constexpr unsigned char kVersion = 1;
+// Registration takes the best position of each matcher: a file may ask its
+// matchers for a few more, not for a table of millions searched and sorted
+// at every registration.
+constexpr unsigned kMaxMatcherPositions = 4096;
 
 bool Field(std::FILE* f, int save, std::uint32_t& v) {
   if (save) return YWriteI32(f, static_cast<std::int32_t>(v));
@@ -111,6 +115,9 @@ void YChecker::Load(const char* path) {
     YOk();
     scratch.Serialize(f, 0, h[2]);
     e = YGetError();
+    if (!e && (scratch.m_Matcher1.GetMaxPositions() > kMaxMatcherPositions ||
+               scratch.m_Matcher2.GetMaxPositions() > kMaxMatcherPositions))
+      e = 1105;
     if (!e && std::fseek(f, 4, SEEK_SET) != 0) e = 1103;
     if (!e) {
       YOk();

@@ -8,6 +8,7 @@
 
 #include "YOCV.h"
 #include "verifier/FieldIo.h"
+#include "verifier/Rating.h"
 
 using lumarix::ocv::FieldIo;
 
@@ -106,6 +107,9 @@ void YOCV::Load(const char* path) {
     YOk();
     scratch.Serialize(f, 0, version);
     e = YGetError();
+    // Every inspection rates the characters' windows pixel by pixel: a file
+    // may not ask for more of them than any real model holds.
+    if (!e && lumarix::ocv::RatedPixels(scratch.m_Texts) > lumarix::ocv::kMaxRatedPixels) e = 1105;
   }
   if (std::fclose(f) != 0 && !e) e = 1106;
   if (e) {

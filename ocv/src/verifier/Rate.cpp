@@ -6,6 +6,7 @@
 
 #include "YOCV.h"
 #include "core/Numeric.h"
+#include "verifier/Rating.h"
 #include "verifier/Shape.h"
 
 using namespace lumarix::ocv;
@@ -38,26 +39,6 @@ struct Clamped {
 
 using lumarix::core::TruncToInt;
 
-// The rating window of a character: its box widened by the margin. Boxes
-// too large to be a character's (from a damaged file) rate no pixels.
-bool Window(const YOCVChar& ch, int& x0, int& y0, int& w, int& h, int& m) {
-  m = static_cast<int>(std::min<std::uint32_t>(ch.m_un32MarginWidth, 1u << 14));
-  const std::int64_t ww = std::int64_t{ch.m_n32Right} - ch.m_n32Left + 2 * m + 1;
-  const std::int64_t hh = std::int64_t{ch.m_n32Bottom} - ch.m_n32Top + 2 * m + 1;
-  const std::int64_t xx = std::int64_t{ch.m_n32Left} - m, yy = std::int64_t{ch.m_n32Top} - m;
-  constexpr std::int64_t kLimit = 1 << 15;
-  if (ww <= 0 || hh <= 0 || ww > kLimit || hh > kLimit || xx < -kLimit * 65536 || yy < -kLimit * 65536 ||
-      xx > kLimit * 65536 || yy > kLimit * 65536) {
-    x0 = y0 = w = h = 0;
-    return false;
-  }
-  x0 = static_cast<int>(xx);
-  y0 = static_cast<int>(yy);
-  w = static_cast<int>(ww);
-  h = static_cast<int>(hh);
-  return true;
-}
-
 float SafeRatio(double num, double den) { return den == 0.0 ? 0.0f : static_cast<float>(num / den); }
 
 // Signed difference of two unsigned counts compared with a tolerance.
@@ -69,7 +50,7 @@ bool Exceeds(std::uint32_t reference, std::uint32_t measured, std::uint32_t tole
 
 void YOCV::RateTemplateTextChar(YOCVText& text, YOCVChar& ch) {
   int x0, y0, w, h, m;
-  Window(ch, x0, y0, w, h, m);
+  lumarix::ocv::RatingWindow(ch, x0, y0, w, h, m);
   const Clamped learn(m_LearnImage);
   std::uint64_t nf = 0, nb = 0, sf = 0, sb = 0;
   if (learn.valid()) {
@@ -104,7 +85,7 @@ void YOCV::RateTemplateTextChar(YOCVText& text, YOCVChar& ch) {
 
 void YOCV::RateSampleTextChar(YOCVText& text, YOCVChar& ch) {
   int tx0, ty0, w, h, m;
-  Window(ch, tx0, ty0, w, h, m);
+  lumarix::ocv::RatingWindow(ch, tx0, ty0, w, h, m);
   const float hw = ch.m_f32HalfWidth, hh = ch.m_f32HalfHeight;
   const std::uint32_t used = m_un32UsedQualityIndicators;
   const bool area = used & OCV_QUALITY_AREA, sum = used & OCV_QUALITY_SUM, corr = used & OCV_QUALITY_CORRELATION;
@@ -267,4 +248,35 @@ void YOCV::RateSampleText(YOCVText& t) {
     if (1.0f - t.m_f32CorrelationTolerance > t.m_f32Correlation) t.m_un32Diagnostics |= OCV_DIAGNOSTIC_TEXT_MISMATCH;
   }
   t.m_bSelected = t.m_un32Diagnostics == 0 ? 1 : 0;
+}
+
+bool lumarix::ocv::RatingWindow(const YOCVChar& ch, int& x0, int& y0, int& w, int& h, int& m) {
+  m = static_cast<int>(std::min<std::uint32_t>(ch.m_un32MarginWidth, 1u << 14));
+  const std::int64_t ww = std::int64_t{ch.m_n32Right} - ch.m_n32Left + 2 * m + 1;
+  const std::int64_t hh = std::int64_t{ch.m_n32Bottom} - ch.m_n32Top + 2 * m + 1;
+  const std::int64_t xx = std::int64_t{ch.m_n32Left} - m, yy = std::int64_t{ch.m_n32Top} - m;
+  constexpr std::int64_t kLimit = 1 << 15;
+  if (ww <= 0 || hh <= 0 || ww > kLimit || hh > kLimit || xx < -kLimit * 65536 || yy < -kLimit * 65536 ||
+      xx > kLimit * 65536 || yy > kLimit * 65536) {
+    x0 = y0 = w = h = 0;
+    return false;
+  }
+  x0 = static_cast<int>(xx);
+  y0 = static_cast<int>(yy);
+  w = static_cast<int>(ww);
+  h = static_cast<int>(hh);
+  return true;
+}
+
+std::uint64_t lumarix::ocv::RatedPixels(const YOCVTextVector& texts) {
+  std::uint64_t total = 0;
+  for (unsigned t = 0; t < texts.GetNumElements(); ++t) {
+    const YOCVText& text = texts.GetDataPtr()[t];
+    for (unsigned c = 0; c < text.m_Chars.GetNumElements(); ++c) {
+      int x0, y0, w, h, m;
+      if (RatingWindow(text.m_Chars.GetDataPtr()[c], x0, y0, w, h, m))
+        total += std::uint64_t(w) * std::uint64_t(h);
+    }
+  }
+  return total;
 }

@@ -2,6 +2,7 @@
 // shared shape vectors, the builders keep each point's (x, y) displacement,
 // so that a shape can also be scored where part of it leaves the image.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,11 @@ std::uint64_t ClippedShapeScore(YROIBW8& image, int x, int y);
 // transform).
 unsigned TextShapeSize(const YOCVText& text);
 
+// The part of v after its whole part, in [0, 1); 0 for a value without one
+// (infinite or not a number, as a damaged file may give).
 inline float Frac(float v) {
-  float f = v - static_cast<float>(static_cast<int>(v));
+  if (!std::isfinite(v)) return 0.0f;
+  float f = v - std::trunc(v);
   if (f < 0.0f) f += 1.0f;
   return f;
 }

@@ -102,7 +102,11 @@ void YAviWriter::SetFormat(int width, int height, Y_IMAGE_TYPES type) {
       break;
     default: break;
   }
-  entries.push_back(0);  // the further entry every block ends with
+  // Blocks without a palette end with one further zero entry. A palette is
+  // the block's last part, with nothing after it: readers that take the
+  // palette from the end of the block (as common decoders do) would
+  // otherwise see every entry shifted by one.
+  if (type != Y_IMAGE_BW1 && type != Y_IMAGE_BW8) entries.push_back(0);
   format_.assign(sizeof bih + 4 * entries.size(), 0);
   std::memcpy(format_.data(), &bih, sizeof bih);
   for (std::size_t i = 0; i < entries.size(); ++i) {
