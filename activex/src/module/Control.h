@@ -74,6 +74,9 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   com::Variant Self() { return com::Variant::Dispatch(this); }
   // `EmbeddedObject`: a 32-bit handle of the embedded object (never its address).
   com::Variant EmbeddedHandle(void* object);
+  // A reference that does not keep the control alive: it reads null once
+  // the control is gone.
+  std::shared_ptr<Control* const> Weak() const { return self_; }
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
@@ -87,6 +90,7 @@ class Control : public com::DispatchObject, public IWindowlessControl {
 
  private:
   int classNo_;
+  std::shared_ptr<Control*> self_;
   bool modified_ = false;
   std::uint32_t embeddedHandle_ = 0;
 };

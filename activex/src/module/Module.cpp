@@ -62,7 +62,7 @@ std::string ModulePath() {
 }
 
 // ---------------------------------------------------------------- control base
-Control::Control(int classNo) : classNo_(classNo) {
+Control::Control(int classNo) : classNo_(classNo), self_(std::make_shared<Control*>(this)) {
   map_.Fn("AboutBox", DISPID_ABOUTBOX, "void", {}, [this](Args&) {
     AboutBox();
     return Variant();
@@ -70,6 +70,7 @@ Control::Control(int classNo) : classNo_(classNo) {
 }
 
 Control::~Control() {
+  *self_ = nullptr;
   if (embeddedHandle_) ReleaseHandle(embeddedHandle_, HandleTag::Object);
 }
 
