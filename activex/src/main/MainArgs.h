@@ -61,8 +61,12 @@ inline YColorLookup* NeedLookup(com::Args& a, std::size_t i) {
 }
 
 // Gives the destination the source's size; called once every argument has
-// passed its check, so a refused call leaves the destination as it was.
-inline void SizeLike(YGenericROI* dst, YGenericROI* src) { dst->SetSize(src->GetWidth(), src->GetHeight()); }
+// passed its check, so a refused call leaves the destination as it was. A
+// source without pixels is the library's to refuse (1400): the destination
+// keeps its size then too.
+inline void SizeLike(YGenericROI* dst, YGenericROI* src) {
+  if (!src->Void()) dst->SetSize(src->GetWidth(), src->GetHeight());
+}
 
 inline std::uint8_t Byte(com::Args& a, std::size_t i) { return static_cast<std::uint8_t>(a.I2(i)); }
 inline YC24 Colour(com::Args& a, std::size_t i) { return YC24(Byte(a, i), Byte(a, i + 1), Byte(a, i + 2)); }
