@@ -46,6 +46,8 @@ Binder& Binder::Prop(const char* name, Getter get, Setter put) {
   else
     map_.Prop(m.mapName, m.dispid, m.type, std::move(get), std::move(put));
   AliasIfRenamed(map_, m);
+  // Recorded scripts pass controls by `.Object`.
+  if (std::strcmp(m.mapName, "Obj") == 0) map_.Alias(m.dispid, "Object");
   return *this;
 }
 
