@@ -99,6 +99,9 @@ TEST_F(ArgumentControls, ALargerElementCountIsZeroFilled) {
     Ok(Call(v.get(), "GetAt", {Variant::I4(i), Variant::Ref(&g)}));
     EXPECT_EQ(ToI2(g), 0) << i;
   }
+  // A negative count is refused, not taken as four billion elements.
+  EXPECT_EQ(Code(Put(v.get(), "NumElements", Variant::I4(-1))), 0x800A03F3u);
+  EXPECT_EQ(I(Ok(Get(v.get(), "NumElements"))), 8);
   Ok(Put(v.get(), "DrawWidth", Variant::I2(-5)));
   EXPECT_EQ(ToI2(Ok(Get(v.get(), "DrawWidth"))), 1);
 }

@@ -8,6 +8,7 @@
 
 #include "Orva.h"
 #include "module/Control.h"
+#include "module/DrawAttributes.h"
 #include "module/Font.h"
 
 namespace lumarix::activex {
@@ -148,15 +149,9 @@ class ImageControl : public ImageControlBase {
   bool textTransparent_ = false;
   std::int32_t textAlignV_ = 0, textAlignH_ = 0;
   com::ComPtr<FontObject> font_;
-  // Drawing settings (BW8, C24).
-  std::uint32_t drawColor_ = 0, fillColor_ = 0;
-  std::int32_t fillStyle_ = 1;
-  std::int16_t drawStyle_ = 0, drawMode_ = 13, drawWidth_ = 1;
-  HPEN pen_ = nullptr;
-  HBRUSH solidBrush_ = nullptr, hatchBrush_ = nullptr;
+  // Drawing settings (BW8, C24), with the pen and brushes made from them.
+  DrawAttributes draw_;
   HDC imageDc_ = nullptr;       // open while OverlayMode is 0
-  HDC windowDc_ = nullptr;      // the DC `hDC` handed out, kept until the next call
-  std::uint32_t windowDcHandle_ = 0;
   std::vector<std::uint32_t> pixelHandles_;
 };
 

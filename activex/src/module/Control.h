@@ -84,6 +84,9 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   void Invalidate() {
     if (site_) site_->Invalidate();
   }
+  // `hDC`: a handle of the window's context, which stays open (and the
+  // handle valid) until the next call or the control's end; 0 without one.
+  std::int32_t HandOutWindowDC();
   com::DispatchMap map_;
   IControlSite* site_ = nullptr;
   com::EventSource events_;
@@ -93,6 +96,8 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   std::shared_ptr<Control*> self_;
   bool modified_ = false;
   std::uint32_t embeddedHandle_ = 0;
+  HDC windowDc_ = nullptr;
+  std::uint32_t windowDcHandle_ = 0;
 };
 
 // The control of this module behind a dispatch pointer, when it is of the

@@ -131,8 +131,6 @@ template <class V>
 VectorControl<V>::~VectorControl() {
   for (HPEN p : rgbPens_)
     if (p) DeleteObject(p);
-  if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
-  if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
 }
 
 template <class V>
@@ -147,8 +145,14 @@ void VectorControl<V>::BindElements(Binder& b) {
       [this](Args&, const Variant& v) {
         // Elements a larger count exposes are zero, never what the storage
         // held before.
+        const std::int32_t count = ToI4(v);
+        if (count < 0) {
+          YSetError(1011);  // a negative count is out of range, not 4 billion elements
+          CheckLibraryError();
+          return;
+        }
         const unsigned old = vector_.GetNumElements();
-        const unsigned n = static_cast<unsigned>(ToI4(v));
+        const unsigned n = static_cast<unsigned>(count);
         vector_.SetNumElements(n);
         if (!YFailure() && vector_.GetNumElements() == n)
           for (unsigned i = old; i < n; ++i) vector_.GetDataPtr()[i] = {};
@@ -199,14 +203,7 @@ void VectorControl<V>::BindPlot(Binder& b) {
   const bool pan = Tr::kClass == 17 || Tr::kClass == 18;
   origin(pan ? "PanX" : "OriginX", &originX_);
   origin(pan ? "PanY" : "OriginY", &originY_);
-  b.Prop("hDC", [this](Args&) {
-    if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
-    if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
-    windowDcHandle_ = 0;
-    windowDc_ = site_ ? site_->GetDC() : nullptr;
-    if (windowDc_) windowDcHandle_ = RegisterHandle(HandleTag::DeviceContext, {windowDc_, 0, this});
-    return Variant::I4(static_cast<std::int32_t>(windowDcHandle_));
-  });
+  b.Prop("hDC", [this](Args&) { return Variant::I4(HandOutWindowDC()); });
   b.Fn("Refresh", [this](Args&) {
     if (site_) site_->UpdateNow();
     return Variant();

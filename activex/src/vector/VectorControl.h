@@ -36,8 +36,6 @@ class VectorControl : public Control {
   float originX_ = 0, originY_ = 0;
   HPEN rgbPens_[3] = {};
   com::ComPtr<FontObject> font_;
-  HDC windowDc_ = nullptr;  // the context `hDC` handed out, kept until the next call
-  std::uint32_t windowDcHandle_ = 0;
 };
 
 using BW8VectorControl = VectorControl<YBW8Vector>;
