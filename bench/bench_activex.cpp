@@ -14,6 +14,7 @@
 #include "LumarixModule.h"
 #include "Orva.h"
 #include "VbRunner.h"
+#include "bench_activex.h"
 #include "bench_common.h"
 
 using namespace lumarix::com;
@@ -25,15 +26,6 @@ struct Direct {
   virtual ~Direct() = default;
   virtual int Error() const { return YGetError(); }
 };
-
-ComPtr<IDispatch> Make(int classNo) {
-  IClassFactory* f = nullptr;
-  DllGetClassObject(lumarix::activex::ClassGuid(classNo, lumarix::activex::Id::Control), IID_IClassFactory,
-                    reinterpret_cast<void**>(&f));
-  IDispatch* d = nullptr;
-  if (f) f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&d));
-  return ComPtr<IDispatch>::Adopt(d);
-}
 
 // A recorded script of `lines` lines (pixel writes, a property put with a
 // library name, a property read into a variable), and the same calls as a
@@ -84,8 +76,8 @@ RecordedScript MakeScript(int lines) {
 
 int main(int argc, char** argv) {
   bench::Suite suite(argc, argv);
-  auto main = Make(43);
-  auto image = Make(2);
+  auto main = bench::MakeControl(43);
+  auto image = bench::MakeControl(2);
 
   // One property get through the dispatch layer.
   std::unique_ptr<Direct> direct(new Direct);
@@ -177,7 +169,7 @@ int main(int argc, char** argv) {
   // layer by name; the ratio is the interpreter's share per line.
   constexpr int kLines = 10000;
   const RecordedScript script = MakeScript(kLines);
-  auto scriptImage = Make(2), scriptMain = Make(43), hostImage = Make(2), hostMain = Make(43);
+  auto scriptImage = bench::MakeControl(2), scriptMain = bench::MakeControl(43), hostImage = bench::MakeControl(2), hostMain = bench::MakeControl(43);
   ITypeLib* lib = nullptr;
   DllGetTypeLib(&lib);
   const auto typeLib = ComPtr<ITypeLib>::Adopt(lib);

@@ -109,4 +109,21 @@ class IWindowlessControl {
 
 IWindowlessControl* WindowlessOf(com::IDispatch* control);
 
+// Host procedures the transform members call back. A host registers one and
+// passes the handle it gets (a long) where a member takes a Transformation;
+// the module never calls an address a script gives. A handle of another
+// kind, or one released, is refused with library error 1011.
+//   pixel: one grey value in, the new value in the low byte of the result;
+//   quantized colour: components 0, 1, 2 in, three bytes out;
+//   colour: components 0, 1, 2 in, three floats out.
+using PixelProcedure = std::function<std::int32_t(std::int32_t value)>;
+using QuantizedColorProcedure =
+    std::function<void(std::int16_t c0, std::int16_t c1, std::int16_t c2, std::uint8_t* r0, std::uint8_t* r1,
+                       std::uint8_t* r2)>;
+using ColorProcedure = std::function<void(float c0, float c1, float c2, float* r0, float* r1, float* r2)>;
+std::uint32_t RegisterHostProcedure(PixelProcedure procedure);
+std::uint32_t RegisterHostProcedure(QuantizedColorProcedure procedure);
+std::uint32_t RegisterHostProcedure(ColorProcedure procedure);
+bool ReleaseHostProcedure(std::uint32_t handle);
+
 }  // namespace lumarix::activex

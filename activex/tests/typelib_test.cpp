@@ -151,13 +151,13 @@ TEST(TypeLibrary, EveryClassOfTheModuleMatchesItsData) {
     CompareMap(*control.get(), *cc);
     ++compared;
   }
-  EXPECT_EQ(compared, 4);  // the three image controls and the main control
+  EXPECT_EQ(compared, 19);  // every working class but the tool controls still to come
 }
 
 TEST(TypeLibrary, FullyListedCoclassesHoldTheirMemberCounts) {
   for (const auto& c : tlb::kCoclasses) {
-    if (std::strcmp(c.stem, "YBW8Image") && std::strcmp(c.stem, "YBW16Image") && std::strcmp(c.stem, "YC24Image"))
-      continue;
+    ComPtr<Control> control(CreateControl(c.classNo));
+    if (!control) continue;  // listed once its class is built
     EXPECT_EQ(c.listed, c.memberCount) << c.stem;
   }
   // The library names YC24Image's identifiers 27 and 28 OriginX and OriginY.

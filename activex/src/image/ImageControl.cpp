@@ -173,6 +173,9 @@ void ImageControlBase::ReleaseSharing(bool fromLender) {
 // ---------------------------------------------------------------- construction
 template <class Tr>
 ImageControl<Tr>::ImageControl() : ImageControlBase(Tr::kClass), font_(new FontObject) {
+  draw_.drawColor = 0;
+  draw_.fillColor = 0;
+  draw_.fillStyle = 1;
   Born();
   font_->changed = [this] {
     Mod();
@@ -187,12 +190,7 @@ ImageControl<Tr>::~ImageControl() {
   if constexpr (Tr::kClass != 3) {
     if (imageDc_) YCloseImageDC(&image_, imageDc_);
   }
-  if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
-  if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
   for (auto h : pixelHandles_) ReleaseHandle(h, HandleTag::Buffer);
-  if (pen_) DeleteObject(pen_);
-  if (solidBrush_) DeleteObject(solidBrush_);
-  if (hatchBrush_) DeleteObject(hatchBrush_);
 }
 
 template <class Tr>
@@ -331,14 +329,14 @@ void ImageControl<Tr>::BuildMap() {
                Mod();
              });
     };
-    color("DrawColor", &drawColor_);
-    shortProp("DrawWidth", &drawWidth_, true);
-    shortProp("DrawStyle", &drawStyle_, false);
-    shortProp("DrawMode", &drawMode_, false);
-    color("FillColor", &fillColor_);
-    m.Prop("FillStyle", id("FillStyle"), "short", [this](Args&) { return Variant::I2(static_cast<std::int16_t>(fillStyle_)); },
+    color("DrawColor", &draw_.drawColor);
+    shortProp("DrawWidth", &draw_.drawWidth, true);
+    shortProp("DrawStyle", &draw_.drawStyle, false);
+    shortProp("DrawMode", &draw_.drawMode, false);
+    color("FillColor", &draw_.fillColor);
+    m.Prop("FillStyle", id("FillStyle"), "short", [this](Args&) { return Variant::I2(static_cast<std::int16_t>(draw_.fillStyle)); },
            [this](Args&, const Variant& v) {
-             fillStyle_ = ToI2(v);
+             draw_.fillStyle = ToI2(v);
              Mod();
            });
   }
@@ -369,12 +367,7 @@ void ImageControl<Tr>::BuildMap() {
     m.Prop("hDC", id("hDC"), "long",
            [this](Args&) {
              // The handle stays valid until the next request or the control goes.
-             if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
-             if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
-             windowDcHandle_ = 0;
-             windowDc_ = site_ ? site_->GetDC() : nullptr;
-             if (windowDc_) windowDcHandle_ = RegisterHandle(HandleTag::DeviceContext, {windowDc_, 0, this});
-             return Variant::I4(static_cast<std::int32_t>(windowDcHandle_));
+             return Variant::I4(HandOutWindowDC());
            },
            nullptr);
   }
@@ -637,6 +630,18 @@ void ImageControl<Tr>::BuildMap() {
 }
 
 // ---------------------------------------------------------------- buffers and handles
+template <class Tr>
+std::int32_t ImageControl<Tr>::LendPixels(void* p) {
+  auto* base = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(0, 0));
+  const std::size_t total = static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
+  auto* at = static_cast<std::uint8_t*>(p);
+  if (!base || at < base || at >= base + total) return 0;
+  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {at, total - static_cast<std::size_t>(at - base),
+                                                             static_cast<const void*>(static_cast<ImageControlBase*>(this))});
+  if (h) pixelHandles_.push_back(h);
+  return static_cast<std::int32_t>(h);
+}
+
 template <class Tr>
 std::int32_t ImageControl<Tr>::PixelHandle(int x, int y) {
   YOk();
@@ -1149,44 +1154,13 @@ int ImageControl<Tr>::Place(float v, bool horizontal) const {
 
 template <class Tr>
 HGDIOBJ ImageControl<Tr>::PreparePen(HDC dc) {
-  const COLORREF color = TranslateColor(drawColor_);
-  LOGPEN lp{};
-  if (pen_ && GetObjectA(pen_, sizeof lp, &lp) &&
-      (lp.lopnWidth.x != drawWidth_ || static_cast<int>(lp.lopnStyle) != drawStyle_ || lp.lopnColor != color)) {
-    DeleteObject(pen_);
-    pen_ = nullptr;
-  }
-  if (!pen_) pen_ = CreatePen(drawStyle_, drawWidth_, color);
-  SetROP2(dc, drawMode_);
-  return SelectObject(dc, pen_);
+  return draw_.SelectPen(dc);
 }
 
 template <class Tr>
 HGDIOBJ ImageControl<Tr>::PrepareBrush(HDC dc) {
-  if (fillStyle_ == 0) {
-    const COLORREF color = TranslateColor(fillColor_);
-    LOGBRUSH lb{};
-    if (solidBrush_ && GetObjectA(solidBrush_, sizeof lb, &lb) && lb.lbColor != color) {
-      DeleteObject(solidBrush_);
-      solidBrush_ = nullptr;
-    }
-    if (!solidBrush_) solidBrush_ = CreateSolidBrush(color);
-    return SelectObject(dc, solidBrush_);
-  }
-  if (fillStyle_ >= 2 && fillStyle_ <= 7) {
-    const COLORREF color = TranslateColor(drawColor_);
-    LOGBRUSH lb{};
-    if (hatchBrush_ && GetObjectA(hatchBrush_, sizeof lb, &lb) &&
-        (lb.lbColor != color || lb.lbHatch != static_cast<std::uintptr_t>(fillStyle_ - 2))) {
-      DeleteObject(hatchBrush_);
-      hatchBrush_ = nullptr;
-    }
-    if (!hatchBrush_) hatchBrush_ = CreateHatchBrush(fillStyle_ - 2, color);
-    SetBkColor(dc, TranslateColor(fillColor_));
-    return SelectObject(dc, hatchBrush_);
-  }
-  // 1 and anything outside 0..7: hollow.
-  return SelectObject(dc, GetStockObject(NULL_BRUSH));
+  // Image controls hatch in the drawing colour.
+  return draw_.SelectBrush(dc, draw_.drawColor);
 }
 
 template <class Tr>

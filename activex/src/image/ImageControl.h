@@ -8,6 +8,7 @@
 
 #include "Orva.h"
 #include "module/Control.h"
+#include "module/DrawAttributes.h"
 #include "module/Font.h"
 
 namespace lumarix::activex {
@@ -95,6 +96,10 @@ class ImageControl : public ImageControlBase {
   // The pixels this image borrowed are about to change or go: the image
   // becomes empty.
   void DropBorrowedBuffer() override;
+  // A buffer handle of `p`, a pixel of this image (a region's, for its ROI
+  // controls), valid to the buffer's end until the buffer changes; 0 when
+  // `p` is not in the buffer.
+  std::int32_t LendPixels(void* p);
 
  private:
   void BuildMap();
@@ -148,15 +153,9 @@ class ImageControl : public ImageControlBase {
   bool textTransparent_ = false;
   std::int32_t textAlignV_ = 0, textAlignH_ = 0;
   com::ComPtr<FontObject> font_;
-  // Drawing settings (BW8, C24).
-  std::uint32_t drawColor_ = 0, fillColor_ = 0;
-  std::int32_t fillStyle_ = 1;
-  std::int16_t drawStyle_ = 0, drawMode_ = 13, drawWidth_ = 1;
-  HPEN pen_ = nullptr;
-  HBRUSH solidBrush_ = nullptr, hatchBrush_ = nullptr;
+  // Drawing settings (BW8, C24), with the pen and brushes made from them.
+  DrawAttributes draw_;
   HDC imageDc_ = nullptr;       // open while OverlayMode is 0
-  HDC windowDc_ = nullptr;      // the DC `hDC` handed out, kept until the next call
-  std::uint32_t windowDcHandle_ = 0;
   std::vector<std::uint32_t> pixelHandles_;
 };
 

@@ -5,6 +5,7 @@
 #include "ImgArith.h"
 #include "YDraw.h"
 #include "image/ImageControl.h"
+#include "main/MainArgs.h"
 
 namespace lumarix::activex {
 
@@ -29,7 +30,14 @@ void CloseOpen() {
 
 std::uint32_t OpenImageDcHandle() { return g_open.handle; }
 
-OrvaMainControl::OrvaMainControl() : Control(43) { BuildMap(); }
+OrvaMainControl::OrvaMainControl() : Control(43) {
+  BuildMap();
+  mainops::MainBinder ops(*this);
+  mainops::BindImageOps(ops);
+  mainops::BindColourOps(ops);
+  mainops::BindFilterOps(ops);
+  mainops::BindStatisticsOps(ops);
+}
 OrvaMainControl::~OrvaMainControl() = default;
 
 void OrvaMainControl::Draw(HDC dc, const RECT& bounds) {

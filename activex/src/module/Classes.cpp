@@ -1,6 +1,9 @@
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
 #include "module/Control.h"
+#include "roi/RoiControl.h"
+#include "tools/ArgumentControls.h"
+#include "vector/VectorControl.h"
 
 namespace lumarix::activex {
 
@@ -11,7 +14,22 @@ Control* CreateControl(int classNo) {
     case 2: return new BW8ImageControl;
     case 3: return new BW16ImageControl;
     case 5: return new C24ImageControl;
+    case 9: return new BW8RoiControl;
+    case 10: return new BW16RoiControl;
+    case 12: return new C24RoiControl;
+    case 16: return new BW8VectorControl;
+    case 17: return new BW16VectorControl;
+    case 18: return new BW32VectorControl;
+    case 19: return new C24VectorControl;
+    case 23: return new PathVectorControl;
+    case 25: return new HistogramVectorControl;
+    case 26: return new BW8PathVectorControl;
+    case 27: return new C24PathVectorControl;
+    case 28: return new PeaksVectorControl;
+    case 30: return new KernelControl;
+    case 31: return new ColorLookupControl;
     case 43: return new OrvaMainControl;
+    case 47: return new MovingAverageControl;
     default: return nullptr;  // classes whose members this module does not hold yet
   }
 }

@@ -74,6 +74,9 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   com::Variant Self() { return com::Variant::Dispatch(this); }
   // `EmbeddedObject`: a 32-bit handle of the embedded object (never its address).
   com::Variant EmbeddedHandle(void* object);
+  // A reference that does not keep the control alive: it reads null once
+  // the control is gone.
+  std::shared_ptr<Control* const> Weak() const { return self_; }
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
@@ -85,14 +88,20 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   void Invalidate() {
     if (site_) site_->Invalidate();
   }
+  // `hDC`: a handle of the window's context, which stays open (and the
+  // handle valid) until the next call or the control's end; 0 without one.
+  std::int32_t HandOutWindowDC();
   com::DispatchMap map_;
   IControlSite* site_ = nullptr;
   com::EventSource events_;
 
  private:
   int classNo_;
+  std::shared_ptr<Control*> self_;
   bool modified_ = false;
   std::uint32_t embeddedHandle_ = 0;
+  HDC windowDc_ = nullptr;
+  std::uint32_t windowDcHandle_ = 0;
 };
 
 // The control of this module behind a dispatch pointer, when it is of the

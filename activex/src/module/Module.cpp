@@ -62,7 +62,7 @@ std::string ModulePath() {
 }
 
 // ---------------------------------------------------------------- control base
-Control::Control(int classNo) : classNo_(classNo) {
+Control::Control(int classNo) : classNo_(classNo), self_(std::make_shared<Control*>(this)) {
   map_.Fn("AboutBox", DISPID_ABOUTBOX, "void", {}, [this](Args&) {
     AboutBox();
     return Variant();
@@ -70,10 +70,22 @@ Control::Control(int classNo) : classNo_(classNo) {
 }
 
 Control::~Control() {
+  *self_ = nullptr;
+  if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
+  if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
   if (embeddedHandle_) ReleaseHandle(embeddedHandle_, HandleTag::Object);
 }
 
 void* Control::QueryExtra(const IID&) { return nullptr; }
+
+std::int32_t Control::HandOutWindowDC() {
+  if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
+  if (windowDc_ && site_) site_->ReleaseDC(windowDc_);
+  windowDcHandle_ = 0;
+  windowDc_ = site_ ? site_->GetDC() : nullptr;
+  if (windowDc_) windowDcHandle_ = RegisterHandle(HandleTag::DeviceContext, {windowDc_, 0, this});
+  return static_cast<std::int32_t>(windowDcHandle_);
+}
 
 void Control::AboutBox() {
   const std::string stem = Stem();

@@ -1,0 +1,105 @@
+// What the main control's operations share: resolving and checking their
+// object arguments with the texts hosts see, sizing destinations, and the
+// end of every call (library check, modified flag).
+#pragma once
+#include <string>
+
+#include "main/OrvaMainControl.h"
+#include "module/Bind.h"
+#include "roi/RoiControl.h"
+#include "tools/ArgumentControls.h"
+#include "vector/VectorControl.h"
+
+namespace lumarix::activex::mainops {
+
+template <class Tr>
+constexpr const char* Kinds() {
+  if constexpr (Tr::kBits == 8) return "YBW8Image.Object or YBW8ROI.Object";
+  if constexpr (Tr::kBits == 16) return "YBW16Image.Object or YBW16ROI.Object";
+  return "YC24Image.Object or YC24ROI.Object";
+}
+constexpr const char* kEitherKinds = "YC24/BW8Image.Object or YC24/BW8ROI.Object";
+
+[[noreturn]] inline void Mismatch(const std::string& kinds, const char* role) {
+  TypeMismatch("Type mismatch (" + kinds + " expected as " + role + ")");
+}
+
+// An image or region argument of one pixel type, or the type mismatch with
+// the argument's role ("SrcImage", "DstImage" ...).
+template <class Tr>
+YROI<typename Tr::Pixel>* Need(com::Args& a, std::size_t i, const char* role) {
+  auto* r = RegionOf<Tr>(a.Disp(i));
+  if (!r) Mismatch(Kinds<Tr>(), role);
+  return r;
+}
+template <class Tr>
+YROI<typename Tr::Pixel>* Try(com::Args& a, std::size_t i) {
+  return RegionOf<Tr>(a.Disp(i));
+}
+inline YROIBW8* SrcBW8(com::Args& a, std::size_t i) { return Need<BW8Traits>(a, i, "SrcImage"); }
+inline YROIBW8* DstBW8(com::Args& a, std::size_t i) { return Need<BW8Traits>(a, i, "DstImage"); }
+inline YROIC24* SrcC24(com::Args& a, std::size_t i) { return Need<C24Traits>(a, i, "SrcImage"); }
+inline YROIC24* DstC24(com::Args& a, std::size_t i) { return Need<C24Traits>(a, i, "DstImage"); }
+
+// A BW16 image control (regions refused).
+inline YImageBW16* ImageBW16(com::IDispatch* d) {
+  auto* c = ControlOf<BW16ImageControl>(d);
+  return c ? &c->Embedded() : nullptr;
+}
+
+// A vector, kernel or lookup argument, or the type mismatch with `text`.
+template <class V>
+V* NeedVector(com::Args& a, std::size_t i, const char* text) {
+  V* v = VectorOf<V>(a.Disp(i));
+  if (!v) TypeMismatch(text);
+  return v;
+}
+inline YColorLookup* NeedLookup(com::Args& a, std::size_t i) {
+  YColorLookup* l = LookupOf(a.Disp(i));
+  if (!l) TypeMismatch("Type mismatch (YColorLookup.Object expected as ColorLookup)");
+  return l;
+}
+
+// Gives the destination the source's size; called once every argument has
+// passed its check, so a refused call leaves the destination as it was. A
+// source without pixels is the library's to refuse (1400): the destination
+// keeps its size then too.
+inline void SizeLike(YGenericROI* dst, YGenericROI* src) {
+  if (!src->Void()) dst->SetSize(src->GetWidth(), src->GetHeight());
+}
+
+inline std::uint8_t Byte(com::Args& a, std::size_t i) { return static_cast<std::uint8_t>(a.I2(i)); }
+inline YC24 Colour(com::Args& a, std::size_t i) { return YC24(Byte(a, i), Byte(a, i + 1), Byte(a, i + 2)); }
+inline float F(com::Args& a, std::size_t i) { return a.R4(i); }
+inline std::int32_t L(com::Args& a, std::size_t i) { return a.I4(i); }
+inline unsigned U(com::Args& a, std::size_t i) { return static_cast<unsigned>(a.I4(i)); }
+
+// The binder of the main control's members with the end every operation
+// shares: `Op` runs the call, checks the library error and marks the
+// control modified; `Fn` leaves the end to the call.
+class MainBinder {
+ public:
+  explicit MainBinder(OrvaMainControl& c) : c_(c), b_(c.DispatchMapOf(), "OrvaMain") {}
+  template <class F>
+  void Op(const char* name, F call) {
+    b_.Fn(name, [c = &c_, call](com::Args& a) {
+      call(a);
+      CheckLibraryError();
+      c->MarkModified();
+      return com::Variant();
+    });
+  }
+  void Fn(const char* name, com::Method call) { b_.Fn(name, std::move(call)); }
+  OrvaMainControl& Control() { return c_; }
+
+ private:
+  OrvaMainControl& c_;
+  Binder b_;
+};
+
+void BindImageOps(MainBinder& b);
+void BindColourOps(MainBinder& b);
+void BindFilterOps(MainBinder& b);
+void BindStatisticsOps(MainBinder& b);
+
+}  // namespace lumarix::activex::mainops
