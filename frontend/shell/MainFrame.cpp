@@ -51,8 +51,8 @@ void CMainFrame::OnCreate(TimerStarter start, TimerKiller kill) {
   m_StartTimer = std::move(start);
   m_KillTimer = std::move(kill);
   if (m_StartTimer) {
-    m_StartTimer(kStatusTimer, kStatusPeriodMs, [this] { ++statusTicks; });
-    m_StartTimer(kStatusBarTimer, kStatusBarPeriodMs, [this] { ++statusTicks; });
+    m_StartTimer(kStatusTimer, kStatusPeriodMs, [this] { ++frameTicks; });
+    m_StartTimer(kStatusBarTimer, kStatusBarPeriodMs, [this] { ++statusBarTicks; });
   }
   m_ExecTime.SetTime("No Operation", 0);
   m_ColorBar.FillColorSystems();

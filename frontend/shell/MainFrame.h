@@ -121,9 +121,11 @@ class CMainFrame {
   // when the application may end.
   bool OnClose();
 
-  // Ticks counted per timer (the 750 ms and 5000 ms timers only wake the
-  // status bar's idle update; the 2000 ms one polls the grab link).
-  int statusTicks = 0;
+  // Ticks counted per timer (the 750 ms frame timer and the 5000 ms status
+  // bar timer only wake the status bar's update; the 2000 ms one polls the
+  // grab link).
+  int frameTicks = 0;
+  int statusBarTicks = 0;
   int grabPolls = 0;
 
  private:
