@@ -130,9 +130,9 @@ void CMainFrame::WriteScriptViewSettings() {
 bool CMainFrame::OnClose() {
   if (m_App.workspaceModified == 1) {
     const int answer = m_App.GetPrompts().Ask("Exiting OrvaAccess", "Do you want to save the changes you made ?",
-                                              kBoxYesNoCancel | kBoxIconQuestion);
-    if (answer != kAnswerYes && answer != kAnswerNo) return false;
-    if (answer == kAnswerNo) m_App.doNotSave = 1;
+                                              platform::kMbYesNoCancel | platform::kMbIconQuestion);
+    if (answer != platform::kIdYes && answer != platform::kIdNo) return false;
+    if (answer == platform::kIdNo) m_App.doNotSave = 1;
   }
   m_App.closing = 1;
   WriteScriptViewSettings();

@@ -5,17 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "MessageBox.h"
+
 namespace lumarix::frontend {
 
-enum : unsigned {
-  kBoxOk = 0x0,
-  kBoxYesNoCancel = 0x3,
-  kBoxIconError = 0x10,
-  kBoxIconQuestion = 0x20,
-  kBoxIconWarning = 0x30,
-  kBoxIconInformation = 0x40,
-};
-enum : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+// Message boxes take the flags and give the answers of MessageBox.h
+// (platform::kMbYesNoCancel | platform::kMbIconQuestion, platform::kIdYes, ...).
 
 struct SaveFileRequest {
   std::string defaultExtension;  // "cpp"
@@ -25,13 +20,13 @@ struct SaveFileRequest {
 };
 
 struct Prompts {
-  // Returns one of the answers above.
+  // Returns the button pressed (platform::kIdYes, ...).
   std::function<int(const std::string& caption, const std::string& text, unsigned style)> messageBox;
   // The chosen path, or nothing when cancelled.
   std::function<std::optional<std::string>(const SaveFileRequest&)> saveFile;
 
   int Ask(const std::string& caption, const std::string& text, unsigned style) const {
-    return messageBox ? messageBox(caption, text, style) : kAnswerCancel;
+    return messageBox ? messageBox(caption, text, style) : platform::kIdCancel;
   }
   std::optional<std::string> ChooseSave(const SaveFileRequest& request) const {
     return saveFile ? saveFile(request) : std::nullopt;

@@ -10,10 +10,17 @@
 
 namespace lumarix::frontend {
 
-std::optional<Split> FindDelimited(std::string_view text, std::string_view open, std::string_view close) {
+std::optional<Split> FindDelimited(std::string_view text, std::string_view open, std::string_view close,
+                                   bool escapes) {
   const std::size_t at = text.find(open);
   if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t end = text.find(close, at + open.size());
+  std::size_t end = text.find(close, at + open.size());
+  while (escapes && end != std::string_view::npos) {
+    std::size_t slashes = 0;
+    while (end - slashes > at + open.size() && text[end - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) break;
+    end = text.find(close, end + 1);
+  }
   const std::size_t stop = end == std::string_view::npos ? text.size() : end + close.size();
   return Split{text.substr(0, at), text.substr(at, stop - at), text.substr(stop)};
 }
@@ -34,12 +41,11 @@ void ScriptDocument::InsertAtCaret(Pane pane, std::string_view text, Colour colo
   m_Caret[i] += text.size();
 }
 
-void ScriptDocument::AppendColouredLine(std::string_view code, Pane pane, std::string_view comment,
-                                        bool blockComments, bool includePlacement) {
+void ScriptDocument::AppendColouredLine(std::string_view code, Pane pane, std::string_view comment, bool cpp) {
   MoveCaretToEnd(pane);
   std::string_view rest = code;
-  while (auto lit = FindDelimited(rest, "\"", "\"")) {
-    if (includePlacement && lit->before == "#include ") {
+  while (auto lit = FindDelimited(rest, "\"", "\"", cpp)) {
+    if (cpp && pane == Pane::Declarations && lit->before == "#include ") {
       // Includes go in as the second line of the declarations pane, just
       // under its header comment, whatever came before.
       SetCaret(pane, 52);
@@ -51,7 +57,7 @@ void ScriptDocument::AppendColouredLine(std::string_view code, Pane pane, std::s
     }
     rest = lit->after;
   }
-  if (blockComments) {
+  if (cpp) {
     while (auto block = FindDelimited(rest, "/*", "*/")) {
       InsertAtCaret(pane, block->before, kBlack);
       InsertAtCaret(pane, block->found, kTeal);
@@ -140,7 +146,7 @@ bool ScriptDocument::OnSaveDocument(const std::string& path) {
   }
   if (err != 0) {
     m_App.GetPrompts().Ask("Error", "The script could not be saved to " + path + ":\n" + std::strerror(err),
-                           kBoxOk | kBoxIconError);
+                           platform::kMbOk | platform::kMbIconError);
     return false;
   }
   m_Modified = false;
@@ -171,10 +177,10 @@ bool ScriptDocument::SaveModified() {
   std::string ask;
   if (m_App.GetSetting("AskForSaveScript", ask) && ask == "NO") return true;
   const int answer = m_App.GetPrompts().Ask("Leaving OrvaAccess !", m_Kind.question,
-                                           kBoxYesNoCancel | kBoxIconQuestion);
+                                           platform::kMbYesNoCancel | platform::kMbIconQuestion);
   // A Save As that was cancelled or failed counts as Cancel: the script
   // would otherwise be lost.
-  if (answer == kAnswerNo || (answer == kAnswerYes && SaveScriptAs() == 1)) return true;
+  if (answer == platform::kIdNo || (answer == platform::kIdYes && SaveScriptAs() == 1)) return true;
   m_App.closing = 0;
   m_App.doNotSave = 0;
   return false;

@@ -89,8 +89,9 @@ class ScriptDocument {
   // Adds the lines while the flag is clear, then sets it. True when added.
   bool Once(std::size_t flag, const std::function<void()>& add);
   // The text of one line, coloured: literals magenta, the comment part teal.
-  void AppendColouredLine(std::string_view code, Pane pane, std::string_view comment, bool blockComments,
-                          bool includePlacement);
+  // C++ (`cpp`): block comments are coloured, literals keep escaped quotes,
+  // and on the declarations pane an include line goes in under the header.
+  void AppendColouredLine(std::string_view code, Pane pane, std::string_view comment, bool cpp);
   void InsertAtCaret(Pane pane, std::string_view text, Colour colour);
   void MoveCaretToEnd(Pane pane);
   void SetCaret(Pane pane, std::size_t position);
@@ -115,10 +116,12 @@ class ScriptDocument {
 
 // The part of a recorded text that is a literal or a block comment: finds
 // `open` and the next `close` after it. When there is no `close`, the found
-// part runs to the end of the text, which is never lengthened.
+// part runs to the end of the text, which is never lengthened. With
+// `escapes`, a `close` after a backslash does not count (C literals).
 struct Split {
   std::string_view before, found, after;
 };
-std::optional<Split> FindDelimited(std::string_view text, std::string_view open, std::string_view close);
+std::optional<Split> FindDelimited(std::string_view text, std::string_view open, std::string_view close,
+                                   bool escapes = false);
 
 }  // namespace lumarix::frontend

@@ -89,7 +89,7 @@ YAccScriptDoc::YAccScriptDoc(YAccApp& app)
     : ScriptDocument(app, kCppKind, kIncludeFlag0 + static_cast<std::size_t>(CppInclude::Count)) {}
 
 void YAccScriptDoc::AppendLine(std::string_view code, Pane pane, std::string_view comment) {
-  AppendColouredLine(code, pane, comment, true, pane == Pane::Declarations);
+  AppendColouredLine(code, pane, comment, true);
 }
 
 void YAccScriptDoc::AddDeclaration(std::string_view text) {
@@ -116,7 +116,7 @@ void YAccScriptDoc::AddOperation(std::string_view statement) {
   } else {
     text = std::string(statement) + ";";
   }
-  AppendColouredLine(text, Pane::Operations, {}, true, false);
+  AppendColouredLine(text, Pane::Operations, {}, true);
 }
 
 void YAccScriptDoc::AddOperationComment(std::string_view text) { AppendLine(text, Pane::Operations, {}); }

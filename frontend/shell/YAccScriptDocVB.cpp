@@ -71,22 +71,22 @@ YAccScriptDocVB::YAccScriptDocVB(YAccApp& app) : ScriptDocument(app, kVbKind, Fl
 void YAccScriptDocVB::AddDeclaration(std::string_view text) {
   const std::size_t at = text.find('\'');
   if (at == std::string_view::npos) {
-    AppendColouredLine(text, Pane::Declarations, {}, false, false);
+    AppendColouredLine(text, Pane::Declarations, {}, false);
   } else {
-    AppendColouredLine(text.substr(0, at), Pane::Declarations, text.substr(at), false, false);
+    AppendColouredLine(text.substr(0, at), Pane::Declarations, text.substr(at), false);
   }
 }
 
 void YAccScriptDocVB::AddDeclarationComment(std::string_view text) {
-  AppendColouredLine({}, Pane::Declarations, "'" + std::string(text), false, false);
+  AppendColouredLine({}, Pane::Declarations, "'" + std::string(text), false);
 }
 
 void YAccScriptDocVB::AddOperation(std::string_view statement) {
-  AppendColouredLine(statement, Pane::Operations, {}, false, false);
+  AppendColouredLine(statement, Pane::Operations, {}, false);
 }
 
 void YAccScriptDocVB::AddComment(std::string_view text) {
-  AppendColouredLine({}, Pane::Operations, "' " + std::string(text), false, false);
+  AppendColouredLine({}, Pane::Operations, "' " + std::string(text), false);
 }
 
 void YAccScriptDocVB::Declare(VbDecl what) {

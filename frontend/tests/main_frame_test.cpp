@@ -82,18 +82,18 @@ TEST_F(MainFrameTest, CancelAtExitKeepsTheProgramOpen) {
   ASSERT_TRUE(app->InitInstance());
   app->CppScript().AddOperation("YOk()");
   app->SetWorkspaceModified(1);
-  answers = {kAnswerCancel};  // the exit dialog
+  answers = {platform::kIdCancel};  // the exit dialog
   EXPECT_FALSE(frame().OnClose());
   EXPECT_EQ(app->closing, 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Exiting OrvaAccess");
 
-  answers = {kAnswerYes, kAnswerCancel};  // saving, then Cancel in the script's question
+  answers = {platform::kIdYes, platform::kIdCancel};  // saving, then Cancel in the script's question
   EXPECT_FALSE(frame().OnClose());
   EXPECT_EQ(app->closing, 0);
   EXPECT_EQ(asked.back().text, "Save the Cpp Script File ?");
 
-  answers = {kAnswerNo};  // No in the exit dialog: the scripts do not ask
+  answers = {platform::kIdNo};  // No in the exit dialog: the scripts do not ask
   EXPECT_TRUE(frame().OnClose());
   EXPECT_EQ(app->doNotSave, 1);
   EXPECT_EQ(asked.size(), 4u);

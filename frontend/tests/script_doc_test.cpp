@@ -111,6 +111,17 @@ TEST_F(CppScriptTest, LiteralsAndBlockCommentsAreColoured) {
                 {"UINT8 un8MinPixVal;   ", kBlack}, {"// Minimum Pixel of image", kTeal}, {"\n", kBlack}}));
 }
 
+TEST_F(CppScriptTest, EscapedQuotesStayInsideTheLiteral) {
+  app->traceOption = 4;
+  doc().AddOperation("F(\"say \\\"hi\\\"\", \"a\\\\\")");
+  EXPECT_EQ(LineRuns(doc().Operations(), 1),
+            (std::vector<std::pair<std::string, Colour>>{{"F(", kBlack},
+                                                         {"\"say \\\"hi\\\"\"", kMagenta},
+                                                         {", ", kBlack},
+                                                         {"\"a\\\\\"", kMagenta},
+                                                         {");\n", kBlack}}));
+}
+
 TEST_F(CppScriptTest, UnclosedLiteralIsColouredToTheEndWithoutGainingText) {
   app->traceOption = 4;
   doc().AddOperation("X(\"a");
@@ -192,7 +203,7 @@ TEST_F(CppScriptTest, FailedWriteIsReportedAndKeepsModified) {
   const std::string path = TempPath("missing-folder/a.cpp");
   EXPECT_FALSE(doc().OnSaveDocument(path));
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].style, kBoxOk | kBoxIconError);
+  EXPECT_EQ(asked[0].style, platform::kMbOk | platform::kMbIconError);
   EXPECT_NE(asked[0].text.find(path), std::string::npos);
   EXPECT_TRUE(doc().IsModified());
   EXPECT_EQ(doc().Declarations().Text(), decl);
@@ -216,30 +227,30 @@ TEST_F(CppScriptTest, SaveModifiedAtExit) {
   app->closing = 1;
   app->workspaceModified = 1;
 
-  answers = {kAnswerCancel};
+  answers = {platform::kIdCancel};
   EXPECT_FALSE(doc().SaveModified());
   EXPECT_EQ(app->closing, 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Leaving OrvaAccess !");
   EXPECT_EQ(asked[0].text, "Save the Cpp Script File ?");
-  EXPECT_EQ(asked[0].style, kBoxYesNoCancel | kBoxIconQuestion);
+  EXPECT_EQ(asked[0].style, platform::kMbYesNoCancel | platform::kMbIconQuestion);
 
   app->closing = 1;
   app->doNotSave = 1;
-  answers = {kAnswerYes};
+  answers = {platform::kIdYes};
   EXPECT_TRUE(doc().SaveModified());  // the exit dialog's No keeps the prompts silent
   EXPECT_EQ(asked.size(), 1u);
 
   app->doNotSave = 0;
-  answers = {kAnswerYes};  // then the Save As is cancelled: nothing lost, still running
+  answers = {platform::kIdYes};  // then the Save As is cancelled: nothing lost, still running
   EXPECT_FALSE(doc().SaveModified());
   EXPECT_EQ(app->closing, 0);
 
   app->closing = 1;
-  answers = {kAnswerNo};
+  answers = {platform::kIdNo};
   EXPECT_TRUE(doc().SaveModified());
 
-  answers = {kAnswerYes};
+  answers = {platform::kIdYes};
   savePaths.push_back(TempPath("exit.cpp"));
   EXPECT_TRUE(doc().SaveModified());
   EXPECT_TRUE(std::filesystem::exists(TempPath("exit.cpp")));

@@ -39,7 +39,7 @@ Prompts ShellTest::MakePrompts() {
   Prompts p;
   p.messageBox = [this](const std::string& caption, const std::string& text, unsigned style) {
     asked.push_back({caption, text, style});
-    if (answers.empty()) return static_cast<int>(kAnswerOk);
+    if (answers.empty()) return static_cast<int>(platform::kIdOk);
     const int a = answers.front();
     answers.pop_front();
     return a;

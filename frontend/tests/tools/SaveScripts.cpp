@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   Prompts prompts;
   prompts.messageBox = [](const std::string& caption, const std::string& text, unsigned) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return kAnswerOk;
+    return lumarix::platform::kIdOk;
   };
   YAccApp app(prompts);
   if (argc > 3) app.SetSetting("AngleUnit", argv[3]);
@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
   app.traceOption = 3;
   app.CppScript().AddOperation("YSetTraceMode(Y_TRACE_SILENT)");
   app.traceOption = 4;
-  app.CppScript().AddOperation("YGetErrorText(\"unused\\\\path\") == nullptr ? YSetError(1) : YOk()");
+  // Literals with a backslash, quotes and a line break, escaped by the recorder.
+  app.RecordOperation("YTraceFullError(\"%s\", 1, \"%s\")", "OrvaMain1.Trace \"%s\", 1, \"%s\"",
+                      {Literal{"C:\\dir\\f.cpp"}, Literal{"say \"hi\"\n"}});
   // The program checks that the recorded start-up reached the library.
   app.CppScript().AddOperationComment("if (YGetAngleUnit() != " + std::to_string(YGetAngleUnit()) + ") return 3;");
   if (!app.CppScript().OnSaveDocument(out)) return 1;
