@@ -19,6 +19,7 @@ struct MenuItem {
   int id = 0;  // command id; 0 for a pop-up; a separator may carry an id
   std::string text;  // "&File" style; "\t" starts the shortcut text
   bool separator = false, checked = false, enabled = true, radio = false;
+  bool checkable = false;  // set once the item has been checked or unchecked: it shows a mark
   std::unique_ptr<Menu> popup;
 };
 

@@ -128,6 +128,8 @@ class FormObserver {
   virtual ~FormObserver() = default;
   virtual void ControlChanged(Form& form, CtrlId id, unsigned aspects) = 0;
   virtual void FormChanged(Form& form, unsigned aspects) = 0;
+  // The form is being destroyed: the observer must let go of it.
+  virtual void FormDestroyed(Form& form) { (void)form; }
 };
 
 struct Item {
@@ -265,6 +267,8 @@ class Control {
   // Key filter of an edit: typed characters go through it; false refuses
   // the character (and a beep sounds).
   void SetCharFilter(std::function<bool(Control&, char32_t)> filter);
+  // Whether the key filter lets the character through (true without one).
+  bool AcceptsChar(char32_t c) { return !filter_ || filter_(*this, c); }
 
   // What the user does. Each is refused (false, nothing happens) on a
   // disabled or hidden control. Focus moves to the control first.
@@ -289,6 +293,7 @@ class Control {
   bool UserOk() const;
   void Fire(Notice n, Origin o, int delta = 0, int row = -1, int col = -1, int key = 0);
   int RadioGroupFirst() const;
+  bool ActivatePage(int i, Origin o);
 
   Form* owner_;
   CtrlId id_;

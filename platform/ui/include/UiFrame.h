@@ -66,6 +66,8 @@ class ViewListener {
   virtual void ScrollChanged(int bar) { (void)bar; }
   virtual void CursorChanged(int id) { (void)id; }
   virtual void CaptureChanged(bool on) { (void)on; }
+  // The view is being destroyed: the listener must let go of it.
+  virtual void ViewDestroyed() {}
 };
 
 class View {
@@ -167,6 +169,10 @@ class ChildFrame {
   // Panes: a single view or a splitter of rows x cols views.
   void SetPanes(int rows, int cols, std::vector<View*> views);
   const std::vector<View*>& Panes() const { return panes_; }
+  // Or panes that are forms (a script pane: a form holding one rich text
+  // control; a form of size 0 x 0 lets its controls fill the pane).
+  void SetFormPanes(int rows, int cols, std::vector<Form*> forms);
+  const std::vector<Form*>& FormPanes() const { return formPanes_; }
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
   void SetRowHeight(int row, int height);
@@ -187,6 +193,7 @@ class ChildFrame {
   bool visible_ = true;
   int rows_ = 1, cols_ = 1;
   std::vector<View*> panes_;
+  std::vector<Form*> formPanes_;
   std::vector<int> rowHeights_;
   std::uint64_t version_ = 0;
 };
@@ -199,6 +206,8 @@ class FrameListener {
   virtual void ChildChanged(ChildFrame& c) = 0;  // title, visibility, panes
   virtual void ActiveChanged(ChildFrame* c) = 0;
   virtual void FrameChanged() = 0;  // title, geometry, bars
+  // The frame model is being destroyed: the listener must let go of it.
+  virtual void FrameDestroyed() {}
 };
 
 // The main (MDI) frame: menu bar, tool bars, dialog bars, status bar,

@@ -94,7 +94,7 @@ Menu* Menu::PopupByText(std::string_view text) {
 bool Menu::Check(int id, bool on) {
   MenuItem* item = Find(id);
   if (!item) return false;
-  if (item->checked != on) item->checked = on, Touch();
+  if (item->checked != on || !item->checkable) item->checked = on, item->checkable = true, Touch();
   return true;
 }
 

@@ -332,7 +332,9 @@ Form* Control::PageForm(int i) {
   return p.form.get();
 }
 
-bool Control::SetActivePage(int i) {
+bool Control::SetActivePage(int i) { return ActivatePage(i, Origin::Program); }
+
+bool Control::ActivatePage(int i, Origin o) {
   if (i < 0 || i >= PageCount()) return false;
   if (i == sel_) {
     PageForm(i);
@@ -346,7 +348,7 @@ bool Control::SetActivePage(int i) {
   page->ShowWindow(true);
   page->OnSetActive();
   Changed(kAspectSelection);
-  Fire(Notice::PageChanged, Origin::Program);
+  Fire(Notice::PageChanged, o);
   return true;
 }
 
@@ -496,7 +498,7 @@ bool Control::UserSelect(int index) {
   if (!UserOk()) return false;
   if (kind_ == Kind::Tab) {
     owner_->MoveFocusForUser(id_);
-    return SetActivePage(index);
+    return ActivatePage(index, Origin::User);
   }
   const int count = kind_ == Kind::Grid ? grid_.RowCount() : ItemCount();
   if (!(kind_ == Kind::Combo || kind_ == Kind::List || kind_ == Kind::Grid) || index < -1 || index >= count)

@@ -15,6 +15,7 @@ Form::Form(DialogTemplate t) : template_(std::move(t)), caption_(template_.capti
 
 Form::~Form() {
   if (created_) GetHost().Destroyed(*this);
+  if (observer_) observer_->FormDestroyed(*this);
 }
 
 Control& Form::Ctrl(CtrlId id) {

@@ -55,6 +55,7 @@ std::uint64_t CursorVersion() { return C().version; }
 // ---- views ----
 
 View::~View() {
+  if (listener_) listener_->ViewDestroyed();
   if (raster_) DeleteDC(raster_);
 }
 
@@ -206,6 +207,17 @@ void ChildFrame::SetPanes(int rows, int cols, std::vector<View*> views) {
   rows_ = std::max(rows, 1);
   cols_ = std::max(cols, 1);
   panes_ = std::move(views);
+  formPanes_.clear();
+  rowHeights_.assign(static_cast<std::size_t>(rows_), 0);
+  ++version_;
+  if (frame_->listener_) frame_->listener_->ChildChanged(*this);
+}
+
+void ChildFrame::SetFormPanes(int rows, int cols, std::vector<Form*> forms) {
+  rows_ = std::max(rows, 1);
+  cols_ = std::max(cols, 1);
+  formPanes_ = std::move(forms);
+  panes_.clear();
   rowHeights_.assign(static_cast<std::size_t>(rows_), 0);
   ++version_;
   if (frame_->listener_) frame_->listener_->ChildChanged(*this);
@@ -222,7 +234,9 @@ int ChildFrame::RowHeight(int row) const {
 }
 
 MainFrame::MainFrame() = default;
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+  if (listener_) listener_->FrameDestroyed();
+}
 
 void MainFrame::Touch() {
   ++version_;
