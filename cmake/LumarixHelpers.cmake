@@ -33,7 +33,6 @@ function(lumarix_library)
   target_link_libraries(${objs} PRIVATE ${L_DEPS} lumarix_core ${L_PRIVATE_DEPS})
   add_library(${L_NAME} SHARED $<TARGET_OBJECTS:${objs}>)
   add_library(Lumarix::${L_NAME} ALIAS ${L_NAME})
-  set_property(GLOBAL PROPERTY LUMARIX_LINK_DEPS_${L_NAME} ${L_DEPS} ${L_PRIVATE_DEPS})
   target_include_directories(${L_NAME}
     PUBLIC $<BUILD_INTERFACE:${dir}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumarix>
     PRIVATE ${dir}/src)
@@ -81,7 +80,8 @@ endfunction()
 #   shared libraries are made of), so the program carries one static copy of
 #   each and of its process-wide state, and needs none of the shared
 #   libraries at run time. Every library the given ones depend on must be
-#   listed too; other dependencies (JPEG, dl, ...) are linked as they are.
+#   listed too; their other dependencies (JPEG, dl, X11, ...) are linked as
+#   they are.
 function(lumarix_link_static target)
   get_property(all GLOBAL PROPERTY LUMARIX_LIBRARIES)
   set(external "")
@@ -89,9 +89,9 @@ function(lumarix_link_static target)
     get_target_property(parts ${lib} SOURCES)
     target_sources(${target} PRIVATE ${parts})
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
-    get_property(deps GLOBAL PROPERTY LUMARIX_LINK_DEPS_${lib})
+    get_target_property(deps ${lib} LINK_LIBRARIES)
     foreach(d ${deps})
-      if(NOT d IN_LIST all)
+      if(NOT d IN_LIST all AND NOT d STREQUAL "lumarix_core")
         list(APPEND external ${d})
       endif()
     endforeach()

@@ -80,13 +80,17 @@ std::string FormatNow(const char* format) {
   return std::string(buf, n);
 }
 
+// A status pane wide enough for `chars` characters of the desktop's font
+// (wider than the built-in one).
+int PaneWidth(std::size_t chars) { return static_cast<int>(chars) * 8 + 24; }
+
 // Binds a status pane to the local time in `format`, sized to its text.
 void BindTimePane(ui::MainFrame& frame, ui::CommandTable& table, int id, const char* format) {
   table.OnUpdate(id, [&frame, id, format](ui::CmdUI& cmd) {
     const std::string text = FormatNow(format);
     cmd.SetText(text);
     const int index = frame.Status().CommandToIndex(id);
-    if (index >= 0) frame.Status().SetPaneWidth(index, static_cast<int>(text.size()) * platform::FontCharWidth() + 8);
+    if (index >= 0) frame.Status().SetPaneWidth(index, PaneWidth(text.size()));
   });
 }
 
@@ -235,11 +239,11 @@ void ShellWindows::BuildDialogBars() {
 
 void ShellWindows::BuildStatusBar() {
   m_Frame.Status().SetPanes({{0, "Ready", -1},
-                             {0, "CAP", 30},
-                             {0, "NUM", 30},
-                             {0, "SCRL", 30},
-                             {kCmdDatePane, "Date", 150},
-                             {kCmdTimePane, "Time", 50}});
+                             {0, "CAP", PaneWidth(4)},
+                             {0, "NUM", PaneWidth(4)},
+                             {0, "SCRL", PaneWidth(4)},
+                             {kCmdDatePane, "Date", PaneWidth(28)},
+                             {kCmdTimePane, "Time", PaneWidth(5)}});
 }
 
 void ShellWindows::BuildScriptWindows() {
@@ -267,6 +271,7 @@ void ShellWindows::BuildScriptWindows() {
     BindScriptCommands(child, *w.doc);
     *w.window = &child;
   }
+  m_Frame.Activate(m_CppWindow);  // the C++ script comes first, as its template does
 }
 
 void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& doc) {

@@ -48,29 +48,39 @@ void YAccScriptView::UpdateScroll() {
   SetScrollInfo(ui::kSbVert, info);
 }
 
+std::size_t YAccScriptView::LastFirstLine() const {
+  const auto visible = static_cast<std::size_t>(VisibleLines());
+  return m_LineStarts.size() > visible ? m_LineStarts.size() - visible : 0;
+}
+
+void YAccScriptView::InvalidateRows(int top, int bottom) {
+  if (m_DirtyBottom > m_DirtyTop) {
+    m_DirtyTop = std::min(m_DirtyTop, top);
+    m_DirtyBottom = std::max(m_DirtyBottom, bottom);
+  } else {
+    m_DirtyTop = top;
+    m_DirtyBottom = bottom;
+  }
+  InvalidateRect(RECT{0, top, Width(), bottom});
+}
+
 void YAccScriptView::ScrollTo(std::size_t line) {
-  const std::size_t last = m_LineStarts.size() > static_cast<std::size_t>(VisibleLines())
-                               ? m_LineStarts.size() - static_cast<std::size_t>(VisibleLines())
-                               : 0;
-  line = std::min(line, last);
+  line = std::min(line, LastFirstLine());
   if (line == m_First) return;
   m_First = line;
   UpdateScroll();
-  Invalidate();
+  InvalidateRows(0, std::max(Height(), 1));
 }
 
 void YAccScriptView::Changed(const ScriptPane::Change& c) {
-  const bool followEnd = m_First + static_cast<std::size_t>(VisibleLines()) >= m_LineStarts.size();
+  const bool followEnd = m_First >= LastFirstLine();
   const std::size_t firstChanged = LineOf(std::min(c.position, m_Pane.Length()));
   RebuildLinesFrom(c.position);
-  if (followEnd && m_LineStarts.size() > static_cast<std::size_t>(VisibleLines())) {
-    const std::size_t first = m_LineStarts.size() - static_cast<std::size_t>(VisibleLines());
-    if (first != m_First) {
-      m_First = first;
-      UpdateScroll();
-      Invalidate();
-      return;
-    }
+  if (followEnd && LastFirstLine() != m_First) {
+    m_First = LastFirstLine();
+    UpdateScroll();
+    InvalidateRows(0, std::max(Height(), 1));
+    return;
   }
   UpdateScroll();
   // Only the rows from the first changed line down need painting; an
@@ -80,17 +90,21 @@ void YAccScriptView::Changed(const ScriptPane::Change& c) {
     const bool append = c.position + c.inserted >= m_Pane.Length() && c.removed == 0;
     const int bottom = append ? top + static_cast<int>(LineOf(m_Pane.Length()) - firstChanged + 1) * LineHeight()
                               : Height();
-    InvalidateRect(RECT{0, top, Width(), std::min(bottom, Height())});
+    InvalidateRows(top, std::min(bottom, Height()));
   }
 }
 
 void YAccScriptView::OnSize(int, int) {
+  // A view that showed the end keeps showing it at its new height.
+  m_First = std::min(m_First, LastFirstLine());
   UpdateScroll();
-  Invalidate();
+  InvalidateRows(0, std::max(Height(), 1));
 }
 
 void YAccScriptView::OnDraw(HDC dc) {
-  const RECT dirty = NeedsPaint() ? DirtyRect() : RECT{0, 0, Width(), Height()};
+  RECT dirty{0, 0, Width(), Height()};
+  if (m_DirtyBottom > m_DirtyTop) dirty = RECT{0, m_DirtyTop, Width(), m_DirtyBottom};
+  m_DirtyTop = m_DirtyBottom = 0;
   HBRUSH white = CreateSolidBrush(0xFFFFFF);
   HGDIOBJ oldBrush = SelectObject(dc, white);
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));

@@ -34,11 +34,16 @@ class YAccScriptView : public ui::View {
   void RebuildLinesFrom(std::size_t position);
   void UpdateScroll();
   std::size_t LineOf(std::size_t position) const;
+  std::size_t LastFirstLine() const;  // the first visible line when the end shows
+  void InvalidateRows(int top, int bottom);  // what this view itself knows needs painting
 
   ScriptPane& m_Pane;
   std::vector<std::size_t> m_LineStarts{0};
   std::size_t m_First = 0;
   std::size_t m_PaintedChars = 0;
+  // The rows a change of the text needs repainted (top, bottom in pixels);
+  // empty when only a full paint was asked for (exposure, resize, scroll).
+  int m_DirtyTop = 0, m_DirtyBottom = 0;
 };
 
 }  // namespace lumarix::frontend

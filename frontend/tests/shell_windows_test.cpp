@@ -96,6 +96,7 @@ TEST_F(ShellWindowsTest, WindowMenuListsNewestFirst) {
 }
 
 TEST_F(ShellWindowsTest, ClosingAScriptWindowHidesIt) {
+  EXPECT_EQ(windows->Frame().Active(), windows->CppWindow());
   EXPECT_FALSE(windows->Frame().CloseChild(windows->CppWindow()));
   EXPECT_FALSE(windows->CppWindow()->IsVisible());
   EXPECT_TRUE(app->MainFrame().cppScriptHidden);
@@ -122,8 +123,10 @@ TEST_F(ShellWindowsTest, ScriptCommandsRouteToTheActiveWindow) {
 
 TEST_F(ShellWindowsTest, ScriptPanesRefuseTypingAndRepaintOnlyNewRows) {
   YAccScriptView& ops = windows->View(false, true);
-  ops.Resize(400, 200);
+  ops.Resize(400, 200);  // made before it had a size: it shows its lines from the top
   ops.Render(true);
+  EXPECT_EQ(ops.FirstVisibleLine(), 0u);
+  EXPECT_GT(ops.LastPaintedChars(), 60u);
   ui::ResetBeepCount();
   EXPECT_TRUE(ops.OnKey({ui::KeyEvent::Char, 'a', 0}));
   EXPECT_EQ(ui::BeepCount(), 1);

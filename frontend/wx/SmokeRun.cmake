@@ -2,7 +2,7 @@
 # file (a screenshot, then close), exits 0 and prints no GTK criticals. The
 # screenshot is kept under the artifacts folder for a person to look at and
 # checked here: it loads, has the frame's size and is not one flat colour.
-# Arguments: -DPROGRAM= -DXVFB_RUN= -DWORK_DIR= -DARTIFACTS=
+# Arguments: -DPROGRAM= -DXVFB_RUN= -DWORK_DIR= -DARTIFACTS= -DLSAN_SUPP=
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR} ${ARTIFACTS})
 set(shot ${ARTIFACTS}/yaccess-main.png)
@@ -14,8 +14,10 @@ set(ENV{LUMARIX_SETTINGS_MACHINE} ${WORK_DIR}/machine.settings)
 set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
 set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
 # The toolkit's own allocations at exit are not this program's leaks.
-set(ENV{ASAN_OPTIONS} "detect_leaks=0:abort_on_error=1")
+set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPP}:print_suppressions=0")
 set(ENV{NO_AT_BRIDGE} 1)
+set(ENV{GSETTINGS_BACKEND} memory)
+set(ENV{GTK_A11Y} none)
 execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
 if(NOT rc EQUAL 0)
