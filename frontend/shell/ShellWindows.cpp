@@ -1,5 +1,6 @@
 #include "shell/ShellWindows.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "shell/MainFrame.h"
@@ -24,44 +25,86 @@ struct ToolEntry {
   int width;
   const char* prompt;
   bool check;
+  const char* label = "";   // the button's picture: up to two letters
+  COLORREF colour = 0;      // on this ground
 };
+constexpr COLORREF kFileInk = 0x8a4a1f, kViewInk = 0x2e7d32, kToolInk = 0x7b1fa2;
 constexpr ToolEntry kMainTools[] = {
-    {kCmdSaveImage, 0, "Save the active image", false},
+    {kCmdSaveImage, 0, "Save the active image", false, "Sv", kFileInk},
     {0, 12, nullptr, false},
-    {kCmdOpenImage, 0, "Open an Image", false},
-    {kCmdNewImage, 0, "Create a new Image", false},
-    {kCmdNewVector, 0, "Create a New Vector", false},
-    {kCmdNewKernel, 0, "Create a new Kernel", false},
+    {kCmdOpenImage, 0, "Open an Image", false, "Op", kFileInk},
+    {kCmdNewImage, 0, "Create a new Image", false, "Im", kFileInk},
+    {kCmdNewVector, 0, "Create a New Vector", false, "Ve", kFileInk},
+    {kCmdNewKernel, 0, "Create a new Kernel", false, "Kn", kFileInk},
     {0, 12, nullptr, false},
-    {kCmdZoom, 0, "Zoom in Image", true},
+    {kCmdZoom, 0, "Zoom in Image", true, "Zm", kViewInk},
     {0, 5, nullptr, false},
 };
 constexpr ToolEntry kMainToolsAfterZoom[] = {
     {0, 5, nullptr, false},
-    {kCmdGrid, 0, "Show a Grid", true},
+    {kCmdGrid, 0, "Show a Grid", true, "Gr", kViewInk},
     {0, 0, nullptr, false},
-    {kCmdImageInfo, 0, "Get Information about Current Image", false},
+    {kCmdImageInfo, 0, "Get Information about Current Image", false, "i", kViewInk},
     {0, 12, nullptr, false},
-    {32853, 0, "Create a new Blob tool", false},
-    {32887, 0, "Create a new Point measurement tool", false},
-    {32908, 0, "Create a new Line measurement tool", false},
-    {32941, 0, "Create a new Circle measurement tool", false},
-    {32903, 0, "Create a new OCR tool", false},
-    {32923, 0, "Create a new Match tool", false},
-    {33031, 0, "Create a new Find tool", false},
-    {32933, 0, "Create a new Color Lookup Table", false},
-    {32947, 0, "Create a new OCV tool", false},
-    {32967, 0, "Create a new Matrix Code tool", false},
-    {32994, 0, "Create a new BGA tool", false},
+    {32853, 0, "Create a new Blob tool", false, "Bl", kToolInk},
+    {32887, 0, "Create a new Point measurement tool", false, "Pt", kToolInk},
+    {32908, 0, "Create a new Line measurement tool", false, "Ln", kToolInk},
+    {32941, 0, "Create a new Circle measurement tool", false, "Ci", kToolInk},
+    {32903, 0, "Create a new OCR tool", false, "OR", kToolInk},
+    {32923, 0, "Create a new Match tool", false, "Ma", kToolInk},
+    {33031, 0, "Create a new Find tool", false, "Fi", kToolInk},
+    {32933, 0, "Create a new Color Lookup Table", false, "LU", kToolInk},
+    {32947, 0, "Create a new OCV tool", false, "OV", kToolInk},
+    {32967, 0, "Create a new Matrix Code tool", false, "MC", kToolInk},
+    {32994, 0, "Create a new BGA tool", false, "BG", kToolInk},
 };
+
+// A button's picture: its letters in white on a rounded ground, RGB top-down.
+std::vector<std::uint8_t> ToolImage(int size, const char* label, COLORREF ground) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * size * 3, 0xF0);
+  HDC dc = platform::CreateRasterDC(size, size, 24);
+  if (!dc) return rgb;
+  HBRUSH fill = CreateSolidBrush(0xF0F0F0);
+  HGDIOBJ oldBrush = SelectObject(dc, fill);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Rectangle(dc, 0, 0, size + 1, size + 1);
+  HBRUSH ink = CreateSolidBrush(ground);
+  SelectObject(dc, ink);
+  Rectangle(dc, 1, 1, size, size);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(fill);
+  DeleteObject(ink);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, 0xFFFFFF);
+  const int n = static_cast<int>(std::strlen(label));
+  TextOutA(dc, (size - n * platform::FontCharWidth()) / 2, (size - platform::FontHeight()) / 2, label, n);
+  int w = 0, h = 0, stride = 0, bpp = 0;
+  if (const unsigned char* bits = platform::RasterBits(dc, &w, &h, &stride, &bpp); bits && bpp == 24) {
+    for (int y = 0; y < size && y < h; ++y) {
+      for (int x = 0; x < size && x < w; ++x) {
+        const unsigned char* px = bits + static_cast<std::ptrdiff_t>(y) * stride + x * 3;
+        std::uint8_t* out = &rgb[(static_cast<std::size_t>(y) * size + x) * 3];
+        out[0] = px[2], out[1] = px[1], out[2] = px[0];
+      }
+    }
+  }
+  DeleteDC(dc);
+  return rgb;
+}
 
 void AddTools(ui::ToolBar& bar, const ToolEntry* first, const ToolEntry* last) {
   for (const ToolEntry* t = first; t != last; ++t) {
     if (t->command == 0) {
       bar.AddSeparator(t->width);
-    } else {
-      bar.AddButton(t->command, t->prompt, t->prompt, -1, t->check);
+      continue;
     }
+    int image = -1;
+    if (*t->label) {
+      bar.images.push_back(ToolImage(bar.imageSize, t->label, t->colour));
+      image = static_cast<int>(bar.images.size()) - 1;
+    }
+    bar.AddButton(t->command, t->prompt, t->prompt, image, t->check);
   }
 }
 
@@ -204,8 +247,9 @@ void ShellWindows::BuildToolBars() {
   grab.AddSeparator(12);
   grab.AddControl({kImageList, ui::Kind::Combo, "", {0, 0, 100, 70}, ui::kStyleDropDownList}, 160);
   grab.AddSeparator(12);
-  grab.AddButton(kCmdGrabTransfer, "Transfer the grabbed image", "Transfer");
-  grab.AddButton(kCmdGrab, "Grab an image", "Grab");
+  const ToolEntry grabTools[] = {{kCmdGrabTransfer, 0, "Transfer the grabbed image", false, "Tr", kViewInk},
+                                 {kCmdGrab, 0, "Grab an image", false, "Gb", kViewInk}};
+  AddTools(grab, std::begin(grabTools), std::end(grabTools));
   grab.Show(false);  // shown while the grab program answers
 }
 
