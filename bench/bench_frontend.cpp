@@ -7,12 +7,16 @@
 //     1 says the repaint does not depend on the pane's length.
 //   Start-up to first idle: YACCESS started under Xvfb until its command file
 //     (run once the frame is shown and the loop is idle) closes it.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "Settings.h"
 #include "bench_common.h"
@@ -76,16 +80,29 @@ int main(int argc, char** argv) {
       });
 
 #ifdef LUMARIX_YACCESS
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
+  // One X server of our own for every start; the time is the program's alone.
+  const int display = 70 + static_cast<int>(::getpid() % 50);
+  const std::string pidFile = dir + "/xvfb.pid";
+  const std::string startX = "command -v Xvfb >/dev/null 2>&1 && { Xvfb :" + std::to_string(display) +
+                             " -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " + pidFile + "; }";
+  if (std::system(startX.c_str()) == 0 && std::filesystem::exists(pidFile)) {
+    ::usleep(1500000);
     std::ofstream(dir + "/close.txt") << "close\n";
-    const std::string cmd = "LUMARIX_UI_COMMANDS=" + dir + "/close.txt LUMARIX_SETTINGS_USER=" + dir +
-                            "/yaccess.settings xvfb-run -a -s '-screen 0 1280x1024x24' " LUMARIX_YACCESS
+    const std::string cmd = "DISPLAY=:" + std::to_string(display) + " LUMARIX_UI_COMMANDS=" + dir +
+                            "/close.txt LUMARIX_SETTINGS_USER=" + dir + "/yaccess.settings " LUMARIX_YACCESS
                             " >/dev/null 2>&1";
+    int failures = 0;
     suite.Row("Start-up to first idle", "YACCESS under Xvfb")
-        .Ours([&] {
-          if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "YACCESS failed\n");
-        })
-        .NotComparable("no peer: the time includes starting Xvfb");
+        .Ours([&] { failures += std::system(cmd.c_str()) != 0; })
+        .Check([&] {
+          return failures == 0 ? bench::Verdict::NotComparable("no peer; every start ended with 0")
+                               : bench::Verdict::Different("a start failed");
+        });
+    const int rc = suite.Run();
+    std::ifstream in(pidFile);
+    long pid = 0;
+    if (in >> pid && pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    return rc;
   }
 #endif
   return suite.Run();
