@@ -270,9 +270,14 @@ void Control::SetRange(int lo, int hi) {
 void Control::SetPos(int pos) {
   pos_ = std::clamp(pos, std::min(lo_, hi_), std::max(lo_, hi_));
   Changed(kAspectPos);
+  WriteBuddy();
+  Fire(Notice::Changed, Origin::Program);
+}
+
+// A spin that sets its buddy writes its position there (the buddy's own notice follows).
+void Control::WriteBuddy() {
   if (kind_ == Kind::Spin && (style_ & kStyleSetBuddyInt) && buddy_ && owner_->Has(buddy_))
     owner_->Ctrl(buddy_).SetInt(pos_);
-  Fire(Notice::Changed, Origin::Program);
 }
 
 void Control::SetPage(int page) {
@@ -533,7 +538,7 @@ bool Control::UserSpin(int delta) {
     const int step = lo_ <= hi_ ? delta : -delta;
     pos_ = std::clamp(pos_ + step, std::min(lo_, hi_), std::max(lo_, hi_));
     Changed(kAspectPos);
-    if ((style_ & kStyleSetBuddyInt) && buddy_ && owner_->Has(buddy_)) owner_->Ctrl(buddy_).SetInt(pos_);
+    WriteBuddy();
   }
   return true;
 }
