@@ -182,7 +182,7 @@ class Control {
   void SetFloat(double v, int decimals);  // "%.*f"
   double GetFloat(bool* ok = nullptr) const;
   std::size_t LimitText() const { return limit_; }
-  void SetLimitText(std::size_t chars);  // 0: no limit
+  void SetLimitText(std::size_t chars);  // what the user may type or paste (0: no limit); SetText is not cut
   // Edit selection (character positions).
   void SetEditSel(long start, long end);
   void GetEditSel(long* start, long* end) const;

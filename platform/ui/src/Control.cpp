@@ -87,11 +87,7 @@ void Control::SetText(std::string_view text) {
     rich_->SetText(text);  // the rich listener reports it
     return;
   }
-  text_ = std::string(text);
-  if (limit_ && kind_ == Kind::Edit) {
-    std::u32string cps = Utf8ToCodePoints(text_);
-    if (cps.size() > limit_) text_ = CodePointsToUtf8(std::u32string_view(cps).substr(0, limit_));
-  }
+  text_ = std::string(text);  // the program's text is not cut to the typing limit
   editSelStart_ = editSelEnd_ = 0;
   Changed(kAspectText);
   if (IsValueText(kind_)) Fire(Notice::Changed, Origin::Program);
@@ -131,7 +127,10 @@ double Control::GetFloat(bool* ok) const {
   return good ? v : 0.0;
 }
 
-void Control::SetLimitText(std::size_t chars) { limit_ = chars; }
+void Control::SetLimitText(std::size_t chars) {
+  limit_ = chars;
+  Changed(kAspectText);
+}
 
 void Control::SetEditSel(long start, long end) {
   if (kind_ == Kind::RichText) {

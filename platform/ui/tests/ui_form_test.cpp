@@ -230,7 +230,11 @@ TEST(FormNumbers, IntAndFloatReadingsAreStrict) {
   EXPECT_DOUBLE_EQ(e.GetFloat(&ok), 2.3);
   e.SetLimitText(3);
   e.SetText("123456");
-  EXPECT_EQ(e.Text(), "123");
+  EXPECT_EQ(e.Text(), "123456") << "the limit is the user's";
+  e.UserSetText("abcdef");
+  EXPECT_EQ(e.Text(), "abc");
+  e.UserType("z");
+  EXPECT_EQ(e.Text(), "abc") << "full: the key is refused";
 }
 
 TEST(FormDialog, EnterClicksTheDefaultButtonAndEscapeCancels) {

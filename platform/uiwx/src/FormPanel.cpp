@@ -271,6 +271,7 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
       auto* t = static_cast<wxTextCtrl*>(w);
       if ((aspects & ui::kAspectText) && t->GetValue() != text) t->ChangeValue(text);
       if (aspects & ui::kAspectReadOnly) t->SetEditable(!c.IsReadOnly());
+      if ((aspects & ui::kAspectText) && !t->IsMultiLine()) t->SetMaxLength(static_cast<unsigned long>(c.LimitText()));
       if (aspects & ui::kAspectSelection) {
         long a = 0, b = 0;
         c.GetEditSel(&a, &b);
