@@ -182,7 +182,7 @@ class Control {
   void SetFloat(double v, int decimals);  // "%.*f"
   double GetFloat(bool* ok = nullptr) const;
   std::size_t LimitText() const { return limit_; }
-  void SetLimitText(std::size_t chars);  // 0: no limit
+  void SetLimitText(std::size_t chars);  // what the user may type or paste (0: no limit); SetText is not cut
   // Edit selection (character positions).
   void SetEditSel(long start, long end);
   void GetEditSel(long* start, long* end) const;
@@ -294,6 +294,7 @@ class Control {
   void Fire(Notice n, Origin o, int delta = 0, int row = -1, int col = -1, int key = 0);
   int RadioGroupFirst() const;
   bool ActivatePage(int i, Origin o);
+  void WriteBuddy();
 
   Form* owner_;
   CtrlId id_;
@@ -409,6 +410,7 @@ class Form {
   void ControlChanged(CtrlId id, unsigned aspects);
   void FormChanged(unsigned aspects);
   void MoveFocusForUser(CtrlId id);
+  void MoveFocus(CtrlId id, Origin o);
 
   DialogTemplate template_;
   std::vector<std::unique_ptr<Control>> controls_;

@@ -187,6 +187,7 @@ class ChildFrame {
 
  private:
   friend class MainFrame;
+  void SetGrid(int rows, int cols);
   MainFrame* frame_;
   int serial_;
   std::string title_;

@@ -87,11 +87,7 @@ void Control::SetText(std::string_view text) {
     rich_->SetText(text);  // the rich listener reports it
     return;
   }
-  text_ = std::string(text);
-  if (limit_ && kind_ == Kind::Edit) {
-    std::u32string cps = Utf8ToCodePoints(text_);
-    if (cps.size() > limit_) text_ = CodePointsToUtf8(std::u32string_view(cps).substr(0, limit_));
-  }
+  text_ = std::string(text);  // the program's text is not cut to the typing limit
   editSelStart_ = editSelEnd_ = 0;
   Changed(kAspectText);
   if (IsValueText(kind_)) Fire(Notice::Changed, Origin::Program);
@@ -131,7 +127,10 @@ double Control::GetFloat(bool* ok) const {
   return good ? v : 0.0;
 }
 
-void Control::SetLimitText(std::size_t chars) { limit_ = chars; }
+void Control::SetLimitText(std::size_t chars) {
+  limit_ = chars;
+  Changed(kAspectText);
+}
 
 void Control::SetEditSel(long start, long end) {
   if (kind_ == Kind::RichText) {
@@ -270,9 +269,14 @@ void Control::SetRange(int lo, int hi) {
 void Control::SetPos(int pos) {
   pos_ = std::clamp(pos, std::min(lo_, hi_), std::max(lo_, hi_));
   Changed(kAspectPos);
+  WriteBuddy();
+  Fire(Notice::Changed, Origin::Program);
+}
+
+// A spin that sets its buddy writes its position there (the buddy's own notice follows).
+void Control::WriteBuddy() {
   if (kind_ == Kind::Spin && (style_ & kStyleSetBuddyInt) && buddy_ && owner_->Has(buddy_))
     owner_->Ctrl(buddy_).SetInt(pos_);
-  Fire(Notice::Changed, Origin::Program);
 }
 
 void Control::SetPage(int page) {
@@ -533,7 +537,7 @@ bool Control::UserSpin(int delta) {
     const int step = lo_ <= hi_ ? delta : -delta;
     pos_ = std::clamp(pos_ + step, std::min(lo_, hi_), std::max(lo_, hi_));
     Changed(kAspectPos);
-    if ((style_ & kStyleSetBuddyInt) && buddy_ && owner_->Has(buddy_)) owner_->Ctrl(buddy_).SetInt(pos_);
+    WriteBuddy();
   }
   return true;
 }

@@ -89,27 +89,19 @@ void Form::SetWindowRect(const RECT& r) {
 }
 
 void Form::SetFocus(CtrlId id) {
-  if (id == focus_) return;
-  const CtrlId old = focus_;
-  focus_ = id;
-  FormChanged(kAspectFocus);
-  if (old) {
-    if (Control* c = Find(old)) c->Fire(Notice::KillFocus, Origin::Program);
-  }
-  if (id) {
-    if (Control* c = Find(id)) c->Fire(Notice::SetFocus, Origin::Program);
-  }
+  if (id != focus_) MoveFocus(id, Origin::Program);
 }
 
 void Form::MoveFocusForUser(CtrlId id) {
-  if (id == focus_) return;
+  if (id != focus_) MoveFocus(id, Origin::User);
+}
+
+void Form::MoveFocus(CtrlId id, Origin o) {
   const CtrlId old = focus_;
   focus_ = id;
   FormChanged(kAspectFocus);
-  if (old) {
-    if (Control* c = Find(old)) c->Fire(Notice::KillFocus, Origin::User);
-  }
-  if (Control* c = Find(id)) c->Fire(Notice::SetFocus, Origin::User);
+  if (Control* c = old ? Find(old) : nullptr) c->Fire(Notice::KillFocus, o);
+  if (Control* c = id ? Find(id) : nullptr) c->Fire(Notice::SetFocus, o);
 }
 
 void Form::SetDefaultId(CtrlId id) {

@@ -204,20 +204,20 @@ void ChildFrame::Show(bool on) {
 }
 
 void ChildFrame::SetPanes(int rows, int cols, std::vector<View*> views) {
-  rows_ = std::max(rows, 1);
-  cols_ = std::max(cols, 1);
   panes_ = std::move(views);
   formPanes_.clear();
-  rowHeights_.assign(static_cast<std::size_t>(rows_), 0);
-  ++version_;
-  if (frame_->listener_) frame_->listener_->ChildChanged(*this);
+  SetGrid(rows, cols);
 }
 
 void ChildFrame::SetFormPanes(int rows, int cols, std::vector<Form*> forms) {
-  rows_ = std::max(rows, 1);
-  cols_ = std::max(cols, 1);
   formPanes_ = std::move(forms);
   panes_.clear();
+  SetGrid(rows, cols);
+}
+
+void ChildFrame::SetGrid(int rows, int cols) {
+  rows_ = std::max(rows, 1);
+  cols_ = std::max(cols, 1);
   rowHeights_.assign(static_cast<std::size_t>(rows_), 0);
   ++version_;
   if (frame_->listener_) frame_->listener_->ChildChanged(*this);

@@ -95,43 +95,39 @@ bool ChooseFile(const FileRequest& request, FileAnswer* answer) {
   return a.ok;
 }
 
-bool ChooseFont(FontChoice* font) {
-  PromptState& s = P();
-  ChooserLogEntry entry;
-  entry.kind = ChooserLogEntry::Font;
+namespace {
+// The next queued answer (a nullopt one cancels), else the handler's, else cancelled.
+template <class T, class Ask>
+bool Answer(std::deque<std::optional<T>>& queue, T* value, ChooserLogEntry& entry, Ask ask) {
   bool ok = false;
-  if (!s.fonts.empty()) {
+  if (!queue.empty()) {
     entry.scripted = true;
-    if (s.fonts.front()) {
+    if (queue.front()) {
       ok = true;
-      if (font) *font = *s.fonts.front();
+      if (value) *value = *queue.front();
     }
-    s.fonts.pop_front();
-  } else if (s.handler && font) {
-    ok = s.handler->Font(font);
+    queue.pop_front();
+  } else if (P().handler && value) {
+    ok = ask(*P().handler);
   }
   entry.ok = ok;
+  return ok;
+}
+}  // namespace
+
+bool ChooseFont(FontChoice* font) {
+  ChooserLogEntry entry;
+  entry.kind = ChooserLogEntry::Font;
+  const bool ok = Answer(P().fonts, font, entry, [&](ChooserHandler& h) { return h.Font(font); });
   if (font) entry.font = *font;
   Log(std::move(entry));
   return ok;
 }
 
 bool ChooseColour(COLORREF* colour, bool fullOpen) {
-  PromptState& s = P();
   ChooserLogEntry entry;
   entry.kind = ChooserLogEntry::Colour;
-  bool ok = false;
-  if (!s.colours.empty()) {
-    entry.scripted = true;
-    if (s.colours.front()) {
-      ok = true;
-      if (colour) *colour = *s.colours.front();
-    }
-    s.colours.pop_front();
-  } else if (s.handler && colour) {
-    ok = s.handler->Colour(colour, fullOpen);
-  }
-  entry.ok = ok;
+  const bool ok = Answer(P().colours, colour, entry, [&](ChooserHandler& h) { return h.Colour(colour, fullOpen); });
   if (colour) entry.colour = *colour;
   Log(std::move(entry));
   return ok;

@@ -230,7 +230,11 @@ TEST(FormNumbers, IntAndFloatReadingsAreStrict) {
   EXPECT_DOUBLE_EQ(e.GetFloat(&ok), 2.3);
   e.SetLimitText(3);
   e.SetText("123456");
-  EXPECT_EQ(e.Text(), "123");
+  EXPECT_EQ(e.Text(), "123456") << "the limit is the user's";
+  e.UserSetText("abcdef");
+  EXPECT_EQ(e.Text(), "abc");
+  e.UserType("z");
+  EXPECT_EQ(e.Text(), "abc") << "full: the key is refused";
 }
 
 TEST(FormDialog, EnterClicksTheDefaultButtonAndEscapeCancels) {
@@ -322,6 +326,104 @@ TEST(FormPages, PagesAreMadeLazilyAndSetActivePageForcesIt) {
   ASSERT_NE(tab.PageForm(1), nullptr);
   EXPECT_EQ(made, 3);
   EXPECT_EQ(tab.ActivePage(), 0);
+}
+
+TEST(FormGrid, UserClicksOnRowsColumnsAndKeysGiveTheirNotices) {
+  ui::Form f(SampleTemplate());
+  ui::Control& g = f.Ctrl(22);
+  g.Grid().columns = {{"Name"}, {"Value", 60, true}};
+  g.Grid().cells = {{"a", "1"}, {"b", "2"}};
+  g.Grid().rowData = {11, 22};
+  g.GridChanged();
+  std::vector<std::string> seen;
+  f.OnAny([&](ui::Event& e) {
+    if (e.id == 22 && e.notice != ui::Notice::SetFocus)
+      seen.push_back(std::string(ui::NoticeName(e.notice)) + " " + std::to_string(e.row) + "," +
+                     std::to_string(e.col) + (e.key ? " key " + std::to_string(e.key) : ""));
+  });
+  EXPECT_TRUE(g.UserGridClick(1, 1, false));
+  EXPECT_TRUE(g.UserGridClick(0, 0, true));
+  EXPECT_TRUE(g.UserColumnClick(1));
+  EXPECT_TRUE(g.UserKey(ui::kVkDelete));
+  EXPECT_FALSE(g.UserGridClick(5, 0, false));
+  EXPECT_FALSE(g.UserColumnClick(2));
+  EXPECT_EQ(seen, (std::vector<std::string>{"SelChanged 1,1", "RightClick 0,0", "ColumnClick -1,1", "KeyDown 1,-1 key 46"}));
+  EXPECT_EQ(g.Sel(), 1) << "a right click does not select";
+  g.Grid().cells.pop_back();
+  g.GridChanged();
+  EXPECT_EQ(g.Sel(), -1) << "the selected row went";
+}
+
+TEST(FormObserver, TheBackEndHearsEveryChangeOnceWithItsAspect) {
+  struct Log : ui::FormObserver {
+    std::vector<std::pair<int, unsigned>> controls;
+    std::vector<unsigned> forms;
+    bool destroyed = false;
+    void ControlChanged(ui::Form&, ui::CtrlId id, unsigned a) override { controls.emplace_back(id, a); }
+    void FormChanged(ui::Form&, unsigned a) override { forms.push_back(a); }
+    void FormDestroyed(ui::Form&) override { destroyed = true; }
+  } log;
+  {
+    ui::Form f(SampleTemplate());
+    f.SetObserver(&log);
+    f.Ctrl(10).Enable(false);
+    f.Ctrl(17).AddItem("x");
+    f.Ctrl(12).SetCheck(1);
+    f.SetCaption("New caption");
+    ui::Control& added = f.Add({40, ui::Kind::Edit, "late", {1, 1, 10, 10}});
+    EXPECT_EQ(&f.Ctrl(40), &added);
+    f.Add({40, ui::Kind::Static, "replaced", {}});
+    EXPECT_EQ(f.Ctrl(40).GetKind(), ui::Kind::Static);
+    EXPECT_EQ(log.controls, (std::vector<std::pair<int, unsigned>>{{10, ui::kAspectEnabled},
+                                                                    {17, ui::kAspectItems},
+                                                                    {12, ui::kAspectCheck},
+                                                                    {40, ui::kAspectAdded},
+                                                                    {40, ui::kAspectAdded}}));
+    EXPECT_EQ(log.forms, (std::vector<unsigned>{ui::kAspectCaption}));
+    EXPECT_EQ(f.Caption(), "New caption");
+  }
+  EXPECT_TRUE(log.destroyed) << "a back-end lets go of a form that goes first";
+}
+
+TEST(FormCombo, EditableComboTextAndDropDownLists) {
+  ui::Form f(ui::DialogTemplate{1, "c", {}, {{5, ui::Kind::Combo, "", {}, ui::kStyleDropDown},
+                                              {6, ui::Kind::Combo, "", {}, ui::kStyleDropDownList}}});
+  f.Ctrl(5).AddItem("one");
+  f.Ctrl(5).UserSelect(0);
+  EXPECT_EQ(f.Ctrl(5).Text(), "one");
+  EXPECT_TRUE(f.Ctrl(5).UserSetText("typed"));
+  EXPECT_EQ(f.Ctrl(5).Sel(), -1) << "typing leaves no item selected";
+  EXPECT_FALSE(f.Ctrl(6).UserSetText("x")) << "a drop-down list takes no typing";
+  int drops = 0;
+  f.On(6, ui::Notice::DropDown, [&](ui::Event&) { ++drops; });
+  EXPECT_TRUE(f.Ctrl(6).UserDropDown());
+  EXPECT_EQ(drops, 1);
+}
+
+TEST(FormModeless, CreateShowAndDestroyReachTheHost) {
+  struct Recording : ui::Host {
+    std::vector<std::string> calls;
+    int RunModal(ui::Form& f) override { return f.EndDialog(7), 7; }
+    void Created(ui::Form&) override { calls.push_back("created"); }
+    void Destroyed(ui::Form&) override { calls.push_back("destroyed"); }
+    void Shown(ui::Form&, bool on) override { calls.push_back(on ? "shown" : "hidden"); }
+  } host;
+  ui::SetHost(&host);
+  {
+    ui::Form f(SampleTemplate());
+    int inits = 0;
+    f.OnInit([&](ui::Form&) { ++inits; });
+    EXPECT_TRUE(f.Create());
+    EXPECT_TRUE(f.Create()) << "a second create keeps the window";
+    f.ShowWindow(true);
+    f.EndDialog(ui::kIdOk);
+    EXPECT_FALSE(f.IsShown()) << "a modeless form hides when ended";
+    f.Destroy();
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(f.DoModal(), 7);
+  }
+  ui::SetHost(nullptr);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"created", "shown", "destroyed", "created", "destroyed"}));
 }
 
 }  // namespace

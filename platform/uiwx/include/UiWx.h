@@ -70,6 +70,7 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   void Push(Slot& s, unsigned aspects);
   void PushRich(Slot& s, const ui::RichChange& change);
   void BindNative(Slot& s);
+  void BindClick(wxWindow* w, const wxEventTypeTag<wxCommandEvent>& type, ui::CtrlId id);
   // Runs a user edit coming from the widget; writes the model's view back
   // only where it differs from what the widget shows.
   void FromNative(ui::CtrlId id, const std::function<void(ui::Control&)>& edit);
@@ -216,6 +217,7 @@ bool CheckScreenshot(const std::string& path, int width, int height, std::string
 // Lines (blank lines and "#" comments ignored):
 //   wait MS                          pumps the loop
 //   command ID                       routes a command through the main frame
+//   activate INDEX                   activates the main frame's child INDEX (creation order)
 //   text FORM ID TEXT                user types TEXT into control ID of the
 //                                    shown form with template id FORM
 //   click FORM ID                    user clicks a control

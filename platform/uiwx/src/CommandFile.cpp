@@ -54,6 +54,15 @@ int Step(Runner& r, const std::string& line) {
     r.frame->Refresh();
     return 0;
   }
+  if (verb == "activate") {
+    std::size_t index = 0;
+    in >> index;
+    if (!r.frame) return error("no main frame");
+    const auto children = r.frame->Model().Children();
+    if (index >= children.size()) return error("no such child");
+    r.frame->Model().Activate(children[index]);
+    return 0;
+  }
   if (verb == "close") {
     if (r.frame) r.frame->Close(false);
     return -1;

@@ -38,13 +38,15 @@ struct FormPanel::Slot {
 };
 
 FormPanel::FormPanel(wxWindow* parent, ui::Form& form, Layout layout, std::map<ui::CtrlId, int> widths)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize()), form_(form), layout_(layout), widths_(std::move(widths)) {
+    : wxPanel(parent, wxID_ANY), form_(form), layout_(layout), widths_(std::move(widths)) {
   if (layout_ == Layout::Auto)
     layout_ = form.Template().rect.cx == 0 && form.Template().rect.cy == 0 ? Layout::Fill : Layout::Template;
   previous_ = form_.Observer();
   form_.SetObserver(this);
   form_.hostData = this;
   Panels().push_back(this);
+  // Start at the parent's size (a size given at creation would also become the least size).
+  SetSize(parent->GetClientSize());
   Build();
 }
 
@@ -269,6 +271,7 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
       auto* t = static_cast<wxTextCtrl*>(w);
       if ((aspects & ui::kAspectText) && t->GetValue() != text) t->ChangeValue(text);
       if (aspects & ui::kAspectReadOnly) t->SetEditable(!c.IsReadOnly());
+      if ((aspects & ui::kAspectText) && !t->IsMultiLine()) t->SetMaxLength(static_cast<unsigned long>(c.LimitText()));
       if (aspects & ui::kAspectSelection) {
         long a = 0, b = 0;
         c.GetEditSel(&a, &b);
@@ -464,6 +467,12 @@ void FormPanel::FromNative(ui::CtrlId id, const std::function<void(ui::Control&)
   }
 }
 
+void FormPanel::BindClick(wxWindow* w, const wxEventTypeTag<wxCommandEvent>& type, ui::CtrlId id) {
+  w->Bind(type, [this, id](wxCommandEvent&) {
+    if (!muted_) FromNative(id, [](ui::Control& c) { c.UserClick(); });
+  });
+}
+
 void FormPanel::BindNative(Slot& s) {
   const ui::CtrlId id = s.c->Id();
   wxWindow* w = s.w;
@@ -507,19 +516,13 @@ void FormPanel::BindNative(Slot& s) {
         });
       break;
     case ui::Kind::Button:
-      w->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) {
-        if (!muted_) FromNative(id, [](ui::Control& c) { c.UserClick(); });
-      });
+      BindClick(w, wxEVT_BUTTON, id);
       break;
     case ui::Kind::Check:
-      w->Bind(wxEVT_CHECKBOX, [this, id](wxCommandEvent&) {
-        if (!muted_) FromNative(id, [](ui::Control& c) { c.UserClick(); });
-      });
+      BindClick(w, wxEVT_CHECKBOX, id);
       break;
     case ui::Kind::Radio:
-      w->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) {
-        if (!muted_) FromNative(id, [](ui::Control& c) { c.UserClick(); });
-      });
+      BindClick(w, wxEVT_RADIOBUTTON, id);
       break;
     case ui::Kind::Combo:
       w->Bind(wxEVT_CHOICE, [this, id, w](wxCommandEvent&) {

@@ -319,7 +319,8 @@ void MainFrameWindow::BuildChild(ui::ChildFrame& c, wxWindow* page) {
     // The splitter starts at the page's size, so no pane is ever given less than nothing.
     wxSize room = page->GetClientSize();
     room.IncTo(wxSize(200, 200));
-    auto* split = new wxSplitterWindow(page, wxID_ANY, wxDefaultPosition, room, wxSP_LIVE_UPDATE | wxSP_3D);
+    auto* split = new wxSplitterWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
+    split->SetSize(room);
     split->SetMinimumPaneSize(48);
     wxWindow* a = make(split, 0);
     wxWindow* b = make(split, 1);
@@ -342,7 +343,8 @@ void MainFrameWindow::BuildChild(ui::ChildFrame& c, wxWindow* page) {
 }
 
 void MainFrameWindow::ChildAdded(ui::ChildFrame& c) {
-  auto* page = new wxPanel(book_, wxID_ANY, wxDefaultPosition, book_->GetClientSize());
+  auto* page = new wxPanel(book_, wxID_ANY);
+  page->SetSize(book_->GetClientSize());  // not at creation: that would make it the least size
   pages_[&c] = page;
   c.hostData = page;
   BuildChild(c, page);

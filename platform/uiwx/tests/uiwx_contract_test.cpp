@@ -506,6 +506,9 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
                              "click 300 13\n"
                              "select 300 12 1\n"
                              "screenshot 300 uiwx_demo_options.png\n"
+                             "activate 1\n"
+                             "wait 200\n"
+                             "screenshot main uiwx_demo_script.png\n"
                              "command 57665\n";
   const char* display = std::getenv("DISPLAY");
   ASSERT_NE(display, nullptr);
@@ -519,6 +522,7 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
   std::string why;
   EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_main.png", 900, 640, &why)) << why;
   EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_options.png", 0, 0, &why)) << why;
+  EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_script.png", 900, 640, &why)) << why;
 }
 
 }  // namespace
