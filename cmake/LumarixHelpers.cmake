@@ -20,7 +20,18 @@ function(lumarix_library)
   list(FILTER simd_srcs_AVX2 INCLUDE REGEX "Avx2\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "(Sse2|Ssse3|Avx2)\\.cpp$")
 
-  add_library(${L_NAME} SHARED ${srcs})
+  # The sources are compiled once, as an object library: the shared library
+  # is made of these objects, and a program that links the libraries
+  # statically (lumarix_link_static) takes the same objects. Settings given
+  # to the shared library after this call reach the objects too.
+  set(objs ${L_NAME}_objects)
+  add_library(${objs} OBJECT ${srcs})
+  target_include_directories(${objs} PRIVATE ${dir}/include ${dir}/src
+                             $<TARGET_PROPERTY:${L_NAME},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${objs} PRIVATE $<TARGET_PROPERTY:${L_NAME},COMPILE_DEFINITIONS>)
+  target_compile_options(${objs} PRIVATE $<TARGET_PROPERTY:${L_NAME},COMPILE_OPTIONS>)
+  target_link_libraries(${objs} PRIVATE ${L_DEPS} lumarix_core ${L_PRIVATE_DEPS})
+  add_library(${L_NAME} SHARED $<TARGET_OBJECTS:${objs}>)
   add_library(Lumarix::${L_NAME} ALIAS ${L_NAME})
   target_include_directories(${L_NAME}
     PUBLIC $<BUILD_INTERFACE:${dir}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumarix>
@@ -62,6 +73,31 @@ function(lumarix_library)
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${hdrs} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumarix)
   set_property(GLOBAL APPEND PROPERTY LUMARIX_LIBRARIES ${L_NAME})
+endfunction()
+
+# lumarix_link_static(<target> <library>...)
+#   Links the given libraries into <target> as objects (the same objects their
+#   shared libraries are made of), so the program carries one static copy of
+#   each and of its process-wide state, and needs none of the shared
+#   libraries at run time. Every library the given ones depend on must be
+#   listed too; their other dependencies (JPEG, dl, X11, ...) are linked as
+#   they are.
+function(lumarix_link_static target)
+  get_property(all GLOBAL PROPERTY LUMARIX_LIBRARIES)
+  set(external "")
+  foreach(lib ${ARGN})
+    get_target_property(parts ${lib} SOURCES)
+    target_sources(${target} PRIVATE ${parts})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(d ${deps})
+      if(NOT d IN_LIST all AND NOT d STREQUAL "lumarix_core")
+        list(APPEND external ${d})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES external)
+  target_link_libraries(${target} PRIVATE ${external})
 endfunction()
 
 set(LUMARIX_SIMD_FLAGS_SSE2 -msse2)

@@ -1,0 +1,137 @@
+#include "shell/RecordedText.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+namespace lumarix::frontend {
+namespace {
+
+// C++ keywords and alternative tokens, then Visual Basic's reserved words, in
+// lower case; Visual Basic compares without case, so the check does too.
+constexpr std::array kKeywords = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+    "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+    "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+    "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+    "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
+    "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+    "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+    // Visual Basic
+    "addressof", "alias", "any", "as", "attribute", "boolean", "byref", "byte", "byval", "call", "close",
+    "const", "currency", "date", "debug", "declare", "defbool", "defbyte", "defcur", "defdate", "defdbl",
+    "defint", "deflng", "defobj", "defsng", "defstr", "defvar", "dim", "each", "elseif", "empty", "end",
+    "endif", "eqv", "erase", "error", "event", "exit", "function", "get", "global", "gosub", "imp",
+    "implements", "in", "input", "integer", "is", "let", "lib", "like", "line", "lock", "loop", "lset", "me",
+    "mod", "next", "nothing", "null", "object", "on", "open", "option", "optional", "paramarray", "preserve",
+    "print", "property", "put", "raiseevent", "redim", "rem", "resume", "rset", "seek", "select", "set",
+    "single", "step", "stop", "string", "sub", "then", "to", "type", "typeof", "unlock", "until", "variant",
+    "wend", "with", "withevents", "write", "xor",
+    // names the recorded scripts themselves define
+    "uint8", "int32", "uint32", "float32", "unichar", "main", "orvamain1"};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+}  // namespace
+
+bool IsScriptKeyword(std::string_view name) {
+  const std::string low = Lower(name);
+  return std::find(kKeywords.begin(), kKeywords.end(), low) != kKeywords.end();
+}
+
+NameCheck CheckVariableName(std::string_view name, const std::vector<std::string>& inUse) {
+  if (name.empty()) return NameCheck::Empty;
+  if (!IdentStart(name[0]) || !std::all_of(name.begin(), name.end(), IdentChar)) return NameCheck::NotIdentifier;
+  if (IsScriptKeyword(name)) return NameCheck::Keyword;
+  const std::string low = Lower(name);
+  for (const std::string& used : inUse) {
+    if (Lower(used) == low) return NameCheck::InUse;
+  }
+  return NameCheck::Ok;
+}
+
+std::string EscapeLiteral(std::string_view text, ScriptLanguage language) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (language == ScriptLanguage::VisualBasic) {
+      out += c;
+      if (c == '"') out += '"';
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (u < 0x20 || u == 0x7f) {
+          char oct[8];
+          std::snprintf(oct, sizeof oct, "\\%03o", u);
+          out += oct;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string FormatRecorded(std::string_view format, std::initializer_list<RecordArg> args, ScriptLanguage language) {
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    // A conversion: flags, width and precision, an optional 'l', the letter.
+    std::size_t j = i + 1;
+    while (j < format.size() && std::string_view("-+ #0123456789.").find(format[j]) != std::string_view::npos) ++j;
+    while (j < format.size() && format[j] == 'l') ++j;
+    if (j >= format.size()) {
+      out += format.substr(i);
+      break;
+    }
+    const char conv = format[j];
+    const std::string spec(format.substr(i, j - i + 1));
+    i = j;
+    if (conv == '%') {
+      out += '%';
+      continue;
+    }
+    if (next == args.end()) continue;
+    const RecordArg& arg = *next++;
+    char buf[64];
+    if ((conv == 'd' || conv == 'i' || conv == 'u') && std::holds_alternative<long long>(arg)) {
+      std::string s = spec.substr(0, spec.size() - 1);
+      s.erase(std::remove(s.begin(), s.end(), 'l'), s.end());
+      s += "ll";
+      s += conv;
+      std::snprintf(buf, sizeof buf, s.c_str(), std::get<long long>(arg));
+      out += buf;
+    } else if ((conv == 'f' || conv == 'g' || conv == 'e') && std::holds_alternative<double>(arg)) {
+      std::snprintf(buf, sizeof buf, spec.c_str(), std::get<double>(arg));
+      out += buf;
+    } else if (conv == 's') {
+      if (const auto* lit = std::get_if<Literal>(&arg)) out += EscapeLiteral(lit->text, language);
+      if (const auto* code = std::get_if<Code>(&arg)) out += code->text;
+      if (const auto* e = std::get_if<Enumerator>(&arg)) out += language == ScriptLanguage::Cpp ? e->cpp : e->vb;
+    }
+  }
+  return out;
+}
+
+}  // namespace lumarix::frontend

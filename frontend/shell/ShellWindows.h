@@ -1,0 +1,66 @@
+// The shell's windows in the user-interface model: the main frame with its
+// menu, tool bars, dialog bars and status bar, the two script windows (each
+// a declarations pane over an operations pane), their commands and the
+// frame's timers. The wx adapter shows this model; tests drive it headless.
+#pragma once
+#include <memory>
+
+#include "Ui.h"
+#include "shell/YAccScriptView.h"
+
+namespace lumarix::frontend {
+
+class YAccApp;
+class ScriptDocument;
+
+// Control ids of the two dialog bars.
+enum : int {
+  kExecTimeBarTemplate = 136, kExecName = 2223, kExecTime = 2224, kExecUnit = 2225,
+  kColorBarTemplate = 511, kColorX = 2189, kColorY = 2190, kColorValue = 2191, kColorLabel = 2192,
+  kColorSystem = 2193, kColorConverted = 2194,
+  kZoomEdit = 149, kZoomSpin = 150, kBoardList = 241, kImageList = 242,
+};
+
+class ShellWindows {
+ public:
+  explicit ShellWindows(YAccApp& app);
+  ~ShellWindows();
+  ShellWindows(const ShellWindows&) = delete;
+  ShellWindows& operator=(const ShellWindows&) = delete;
+
+  // The frame's creation: bars, menus, timers, the two script windows; then
+  // the application's start-up. False ends the program.
+  bool Start(const struct StartOptions& options);
+
+  ui::MainFrame& Frame() { return m_Frame; }
+  ui::Form& ExecTimeBar() { return *m_ExecBar; }
+  ui::Form& ColorBar() { return *m_ColorBar; }
+  ui::ChildFrame* CppWindow() { return m_CppWindow; }
+  ui::ChildFrame* VbWindow() { return m_VbWindow; }
+  YAccScriptView& View(bool vb, bool operations) { return *m_Views[(vb ? 2 : 0) + (operations ? 1 : 0)]; }
+
+  // Copies the models' state into the windows (bar texts, check marks, the
+  // Window menu's list, script window visibility); run after every command
+  // and on idle.
+  void Refresh();
+
+ private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildDialogBars();
+  void BuildStatusBar();
+  void BuildScriptWindows();
+  void BindCommands();
+  void BindScriptCommands(ui::ChildFrame& window, ScriptDocument& doc);
+  void RefreshWindowMenu();
+
+  YAccApp& m_App;
+  ui::MainFrame m_Frame;
+  std::unique_ptr<ui::Form> m_ExecBar, m_ColorBar;
+  std::unique_ptr<YAccScriptView> m_Views[4];
+  ui::ChildFrame* m_CppWindow = nullptr;
+  ui::ChildFrame* m_VbWindow = nullptr;
+  ui::CommandTable m_AppCommands;
+};
+
+}  // namespace lumarix::frontend

@@ -1,0 +1,62 @@
+#include "ShellFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Clock.h"
+#include "Orva.h"
+#include "Settings.h"
+
+namespace lumarix::frontend::testing {
+
+void ShellTest::SetUp() {
+  const char* tmp = std::getenv("LUMARIX_TEST_TMP");
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  m_Dir = std::string(tmp ? tmp : "/tmp") + "/shell-" + info->test_suite_name() + "-" + info->name();
+  for (char& c : m_Dir) {
+    if (c == '*') c = '_';
+  }
+  std::filesystem::remove_all(m_Dir);
+  std::filesystem::create_directories(m_Dir);
+  settings::SetStoreFiles(UserFile(), MachineFile());
+  platform::SetLocalTimeSource([] { return platform::LocalTime{2026, 3, 7, 9, 5, 0, 0}; });
+  YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);
+  YSetTraceMode(Y_TRACE_DISPLAY_MESSAGE);
+  app = std::make_unique<YAccApp>(MakePrompts());
+}
+
+void ShellTest::TearDown() {
+  app.reset();
+  settings::SetStoreFiles("", "");
+  platform::SetLocalTimeSource({});
+  YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);
+  YSetTraceMode(Y_TRACE_DISPLAY_MESSAGE);
+}
+
+void ShellTest::Restart() { app = std::make_unique<YAccApp>(MakePrompts()); }
+
+Prompts ShellTest::MakePrompts() {
+  Prompts p;
+  p.messageBox = [this](const std::string& caption, const std::string& text, unsigned style) {
+    asked.push_back({caption, text, style});
+    if (answers.empty()) return static_cast<int>(platform::kIdOk);
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  };
+  p.saveFile = [this](const SaveFileRequest&) -> std::optional<std::string> {
+    ++saveRequests;
+    if (savePaths.empty()) return std::nullopt;
+    auto path = savePaths.front();
+    savePaths.pop_front();
+    return path;
+  };
+  return p;
+}
+
+std::string ShellTest::Stored(const std::string& name) const {
+  auto v = settings::QueryValue(settings::Hive::CurrentUser, "Software\\Korvana\\OrvaAccess", name);
+  return v ? v->text : "<missing>";
+}
+
+}  // namespace lumarix::frontend::testing

@@ -1,0 +1,44 @@
+// A front-end core on a fresh settings store, with scripted answers to
+// every question and a log of the questions asked.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend::testing {
+
+struct Asked {
+  std::string caption, text;
+  unsigned style;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new application object over the same store (a second start).
+  void Restart();
+  std::string Stored(const std::string& name) const;  // "<missing>" when absent
+  std::string UserFile() const { return m_Dir + "/user.settings"; }
+  std::string MachineFile() const { return m_Dir + "/machine.settings"; }
+  std::string TempPath(const std::string& name) const { return m_Dir + "/" + name; }
+
+  std::unique_ptr<YAccApp> app;
+  std::vector<Asked> asked;
+  std::deque<int> answers;                         // message boxes; OK when empty
+  std::deque<std::optional<std::string>> savePaths;  // Save choosers; cancelled when empty
+  int saveRequests = 0;
+
+ private:
+  Prompts MakePrompts();
+  std::string m_Dir;
+};
+
+}  // namespace lumarix::frontend::testing

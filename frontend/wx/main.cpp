@@ -1,0 +1,76 @@
+// YACCESS: the interactive front-end. The shell's model (ShellWindows) is
+// shown through the wx back-end of the user-interface model.
+//
+//   YACCESS [IMAGE_FILE]
+//
+// A display is needed (or xvfb-run). For tests, $LUMARIX_UI_COMMANDS names a
+// command file that the program runs once its main frame is shown; the
+// program then ends with the file's result.
+#include <wx/wx.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "UiWx.h"
+#include "shell/ShellWindows.h"
+#include "shell/YAccApp.h"
+
+namespace {
+
+using lumarix::frontend::ShellWindows;
+using lumarix::frontend::StartOptions;
+using lumarix::frontend::YAccApp;
+
+class YAccessApp : public wxApp {
+ public:
+  bool OnInit() override {
+    StartOptions options;
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i].ToStdString();
+      if (arg == "-nosplash" || arg == "/nosplash") {
+        options.splash = false;
+      } else if (options.file.empty()) {
+        options.file = arg;
+      }
+    }
+    lumarix::uiwx::InstallHandlers();
+    m_App = std::make_unique<YAccApp>();
+    m_Windows = std::make_unique<ShellWindows>(*m_App);
+    if (!m_Windows->Start(options)) return false;
+    m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
+    SetTopWindow(m_Frame);
+    m_Frame->Show();
+    m_Frame->Maximize();
+    m_Frame->Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+      if (m_Windows) m_Windows->Refresh();
+      e.Skip();
+    });
+    lumarix::uiwx::RunCommandFileFromEnvironment(m_Frame, [this](bool ok) {
+      m_Result = ok ? 0 : 1;
+      if (ok && !m_Windows->Frame().IsClosed()) m_Frame->Close(true);
+      if (!ok) ExitMainLoop();
+    });
+    return true;
+  }
+
+  int OnExit() override {
+    m_Windows.reset();
+    m_App.reset();
+    return wxApp::OnExit();
+  }
+
+  int OnRun() override {
+    const int rc = wxApp::OnRun();
+    return m_Result != 0 ? m_Result : rc;
+  }
+
+ private:
+  std::unique_ptr<YAccApp> m_App;
+  std::unique_ptr<ShellWindows> m_Windows;
+  lumarix::uiwx::MainFrameWindow* m_Frame = nullptr;
+  int m_Result = 0;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(YAccessApp);
