@@ -37,6 +37,31 @@ int CommandOf(int wxId) {
   return it == FromWxId().end() ? wxId : it->second;
 }
 
+namespace {
+// The wx key code of a virtual-key code.
+int WxKeyOf(int vk) {
+  switch (vk) {
+    case ui::kVkBack: return WXK_BACK;
+    case ui::kVkTab: return WXK_TAB;
+    case ui::kVkReturn: return WXK_RETURN;
+    case ui::kVkEscape: return WXK_ESCAPE;
+    case ui::kVkPrior: return WXK_PAGEUP;
+    case ui::kVkNext: return WXK_PAGEDOWN;
+    case ui::kVkEnd: return WXK_END;
+    case ui::kVkHome: return WXK_HOME;
+    case ui::kVkLeft: return WXK_LEFT;
+    case ui::kVkUp: return WXK_UP;
+    case ui::kVkRight: return WXK_RIGHT;
+    case ui::kVkDown: return WXK_DOWN;
+    case ui::kVkInsert: return WXK_INSERT;
+    case ui::kVkDelete: return WXK_DELETE;
+    default: break;
+  }
+  if (vk >= ui::kVkF1 && vk < ui::kVkF1 + 24) return WXK_F1 + (vk - ui::kVkF1);
+  return vk;  // letters, digits, space
+}
+}  // namespace
+
 struct MainFrameWindow::Bars {
   struct Tool {
     ui::ToolBar* model;
@@ -50,6 +75,7 @@ struct MainFrameWindow::Bars {
   std::uint64_t menuVersion = ~0ull;
   std::uint64_t statusVersion = ~0ull;
   std::size_t dialogBarCount = 0;
+  std::size_t acceleratorCount = ~std::size_t{0};
 };
 
 namespace {
@@ -268,6 +294,20 @@ void MainFrameWindow::SyncBars() {
   }
   bars_->menuVersion = frame_.MenuBar().Version();
   RebuildToolBars();
+  // Accelerators (the table is set once it has entries, and again when their number changes).
+  const auto& keys = frame_.accelerators.entries;
+  if (keys.size() != bars_->acceleratorCount) {
+    std::vector<wxAcceleratorEntry> entries;
+    for (const ui::Accelerator& a : keys) {
+      int flags = wxACCEL_NORMAL;
+      if (a.mods & ui::kModShift) flags |= wxACCEL_SHIFT;
+      if (a.mods & ui::kModCtrl) flags |= wxACCEL_CTRL;
+      if (a.mods & ui::kModAlt) flags |= wxACCEL_ALT;
+      entries.emplace_back(flags, WxKeyOf(a.key), WxIdOf(a.cmd));
+    }
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+    bars_->acceleratorCount = keys.size();
+  }
   // Dialog bars.
   const auto& dbs = frame_.DialogBars();
   for (std::size_t i = bars_->dialogBarCount; i < dbs.size(); ++i) {

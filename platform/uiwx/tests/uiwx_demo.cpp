@@ -81,6 +81,7 @@ class DemoApp : public wxApp {
       options_.ShowWindow(true);
     });
     frame_.appCommands = &app_;
+    frame_.accelerators.entries = {{'O', ui::kModCtrl, 4001}, {ui::kVkF1, 0, 57650}};
     frame_.AddDialogBar(&timeBar_);
     timeBar_.Ctrl(2223).SetText("No Operation");
     timeBar_.Ctrl(2224).SetText("0");
