@@ -73,7 +73,11 @@ Control::~Control() {
   if (embeddedHandle_) ReleaseHandle(embeddedHandle_, HandleTag::Object);
 }
 
-void* Control::QueryExtra(const IID&) { return nullptr; }
+void* Control::QueryExtra(const IID& iid) {
+  if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag*>(this);
+  return nullptr;
+}
 
 void Control::AboutBox() {
   const std::string stem = Stem();
