@@ -38,6 +38,48 @@ TEST(MessageBox, HandlerSeesTheBoxAndChoosesTheResult) {
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
 }
 
+TEST(MessageBox, ScriptedAnswersComeFirstAndEveryBoxIsLogged) {
+  int handlerCalls = 0;
+  lp::SetMessageHandler([&](const char*, const char*, unsigned) { return ++handlerCalls, lp::kIdNo; });
+  lp::ClearMessageLog();
+  lp::QueueMessageAnswers({lp::kIdCancel, lp::kIdRetry});
+  EXPECT_EQ(lp::ShowMessage("Exit", "Save?", lp::kMbYesNoCancel | lp::kMbIconQuestion), lp::kIdCancel);
+  EXPECT_EQ(lp::ShowMessage("Info", "Done", lp::kMbOk | lp::kMbIconInformation), lp::kIdRetry);
+  EXPECT_EQ(lp::ShowMessage("Again", "Handler now", lp::kMbYesNo), lp::kIdNo);
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(lp::PendingMessageAnswers(), 0u);
+  const auto& log = lp::MessageLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].caption, "Exit");
+  EXPECT_EQ(log[0].text, "Save?");
+  EXPECT_EQ(log[0].icon(), static_cast<unsigned>(lp::kMbIconQuestion));
+  EXPECT_EQ(log[0].buttons(), static_cast<unsigned>(lp::kMbYesNoCancel));
+  EXPECT_TRUE(log[0].scripted);
+  EXPECT_TRUE(log[0].validAnswer);
+  EXPECT_FALSE(log[1].validAnswer) << "an OK box has no Retry button";
+  EXPECT_FALSE(log[2].scripted);
+  lp::SetMessageHandler({});
+  lp::ClearMessageLog();
+}
+
+TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
+  struct Case { unsigned flags; int answer; };
+  const Case cases[] = {{lp::kMbOk, lp::kIdOk},
+                        {lp::kMbYesNo, lp::kIdYes},
+                        {lp::kMbYesNoCancel | lp::kMbDefButton3, lp::kIdCancel},
+                        {lp::kMbYesNo | lp::kMbDefButton2, lp::kIdNo},
+                        {lp::kMbOkCancel | lp::kMbDefButton3, lp::kIdOk},
+                        {lp::kMbRetryCancel, lp::kIdRetry},
+                        {lp::kMbAbortRetryIgnore | lp::kMbDefButton2, lp::kIdRetry}};
+  lp::SetMessageHandler({});
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lp::ShowMessage("C", "T", c.flags), c.answer) << std::hex << c.flags;
+    testing::internal::GetCapturedStderr();
+  }
+  lp::ClearMessageLog();
+}
+
 TEST(Clock, CounterIsMonotonicWithAFrequencyThatFitsInt32) {
   const std::int64_t frequency = lp::PerformanceFrequency();
   EXPECT_GT(frequency, 0);

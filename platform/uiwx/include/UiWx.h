@@ -1,0 +1,235 @@
+// The wxWidgets 3.2 back-end of the user-interface model: the only code that
+// links wxWidgets. It builds real widgets from form templates, mirrors model
+// and widgets both ways (the model fires the notices; the widgets' own echoes
+// of programmatic writes are muted), shows views' rasters, shows the main
+// frame as a tabbed MDI frame, pumps the platform timers and message queue
+// from the wx loop, bridges the desktop clipboard and takes screenshots.
+#pragma once
+#include <wx/bookctrl.h>
+#include <wx/wx.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ui.h"
+
+class wxNotebook;
+
+namespace lumarix::uiwx {
+
+// ---- session ----
+
+// Starts wx without entering its main loop (tests and programs that drive
+// the loop themselves): false when there is no display. Installs the wx host
+// (modal forms as real dialogs), the message-box and chooser handlers, and
+// the loop pump (platform timers and messages every 10 ms).
+bool Start(int argc = 0, char** argv = nullptr);
+void Stop();
+bool Started();
+// Runs the wx loop for at least `ms` milliseconds, until nothing is pending.
+void Pump(int ms = 0);
+// Runs the wx loop until `done` is true or `timeoutMs` passed; false on time-out.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
+// The same handlers for a program that runs its own wxApp: call from OnInit.
+void InstallHandlers();
+// While set, message boxes and choosers show no real dialog (the scripted
+// queues or, failing those, the default answers are used): test programs.
+void SetPromptsHeadless(bool on);
+
+// ---- forms ----
+
+// A panel holding the widgets of a form, laid out from the template's
+// dialog units (a template of size 0 x 0 makes its controls fill the panel).
+class FormPanel : public wxPanel, public ui::FormObserver {
+ public:
+  // Template: the template's dialog-unit rectangles; Fill: the controls fill
+  // the panel one under the other; Row: side by side, each as wide as
+  // `widths` says (tool-bar strips). Auto: Fill for a template of size 0 x 0.
+  enum class Layout { Auto, Template, Fill, Row };
+  FormPanel(wxWindow* parent, ui::Form& form, Layout layout = Layout::Auto, std::map<ui::CtrlId, int> widths = {});
+  ~FormPanel() override;
+  ui::Form& Model() { return form_; }
+  // The widget of a control (null for an unknown id).
+  wxWindow* Widget(ui::CtrlId id) const;
+  // The panel of a made tab page (null while not made).
+  FormPanel* PagePanel(ui::CtrlId tab, int page) const;
+  // Brings every widget in line with the model.
+  void SyncAll();
+
+  void ControlChanged(ui::Form& form, ui::CtrlId id, unsigned aspects) override;
+  void FormChanged(ui::Form& form, unsigned aspects) override;
+  void FormDestroyed(ui::Form& form) override;
+
+ private:
+  struct Slot;
+  void Build();
+  wxWindow* Make(ui::Control& c, const wxRect& r);
+  void Push(Slot& s, unsigned aspects);
+  void PushRich(Slot& s, const ui::RichChange& change);
+  void BindNative(Slot& s);
+  // Runs a user edit coming from the widget; writes the model's view back
+  // only where it differs from what the widget shows.
+  void FromNative(ui::CtrlId id, const std::function<void(ui::Control&)>& edit);
+  void MakePagePanels(Slot& s);
+
+  ui::Form& form_;
+  Layout layout_;
+  std::map<ui::CtrlId, int> widths_;
+  std::map<ui::CtrlId, std::unique_ptr<Slot>> slots_;
+  ui::CtrlId nativeId_ = 0;  // the control whose widget event is being handled
+  int muted_ = 0;            // >0 while the adapter writes into widgets
+  bool gone_ = false;        // the form was destroyed before the panel
+  FormObserver* previous_ = nullptr;
+};
+
+// A top-level window for a form: modal (ShowModal through the host) or modeless.
+class FormDialog : public wxDialog {
+ public:
+  FormDialog(wxWindow* parent, ui::Form& form);
+  ~FormDialog() override;
+  FormPanel* Panel() { return panel_; }
+  ui::Form& Model() { return form_; }
+
+ private:
+  void OnCharHook(wxKeyEvent& e);
+  void OnClose(wxCloseEvent& e);
+  ui::Form& form_;
+  FormPanel* panel_;
+};
+// The dialog showing a form (modal or modeless), null when none.
+FormDialog* DialogOf(ui::Form& form);
+// The most recently shown modal form still running (null when none).
+ui::Form* RunningModal();
+
+// ---- views ----
+
+// A window that shows a view's raster unchanged and feeds it mouse and keys.
+class RasterPanel : public wxWindow, public ui::ViewListener {
+ public:
+  RasterPanel(wxWindow* parent, ui::View& view);
+  ~RasterPanel() override;
+  ui::View& Model() { return *view_; }
+  bool HasView() const { return view_ != nullptr; }
+  void Invalidated(const RECT& r) override;
+  void ScrollChanged(int bar) override;
+  void CursorChanged(int id) override;
+  void CaptureChanged(bool on) override;
+  void ViewDestroyed() override;
+
+ private:
+  void OnPaint(wxPaintEvent& e);
+  void OnSize(wxSizeEvent& e);
+  void OnMouse(wxMouseEvent& e);
+  void OnKey(wxKeyEvent& e);
+  ui::View* view_;
+};
+
+// 24-bit raster of a device context as a wx image (RGB).
+wxImage RasterToImage(HDC dc);
+wxCursor CursorFor(int id);
+
+// ---- main frame ----
+
+// The main frame: menu bar, tool bars, dialog bars, status bar, and the
+// children as notebook pages (tabbed MDI); each child shows its view panes
+// (one, or a splitter) or its form panes.
+class MainFrameWindow : public wxFrame, public ui::FrameListener {
+ public:
+  explicit MainFrameWindow(ui::MainFrame& frame);
+  ~MainFrameWindow() override;
+  ui::MainFrame& Model() { return frame_; }
+  // Brings menus, bars and status panes in line with the model (runs the
+  // update handlers first); called on idle and when a menu opens.
+  void Refresh();
+  wxWindow* ChildWindow(ui::ChildFrame* c) const;
+  wxNotebook* Notebook() const { return book_; }
+
+  void ChildAdded(ui::ChildFrame& c) override;
+  void ChildRemoved(ui::ChildFrame& c) override;
+  void ChildChanged(ui::ChildFrame& c) override;
+  void ActiveChanged(ui::ChildFrame* c) override;
+  void FrameChanged() override;
+  void FrameDestroyed() override;
+
+ private:
+  struct Bars;
+  void RebuildMenu();
+  void RebuildToolBars();
+  void SyncBars();
+  void BuildChild(ui::ChildFrame& c, wxWindow* page);
+  void OnMenu(wxCommandEvent& e);
+  void OnCloseWindow(wxCloseEvent& e);
+  void OnIdle(wxIdleEvent& e);
+  void OnPageChanged(wxBookCtrlEvent& e);
+
+  ui::MainFrame& frame_;
+  wxNotebook* book_ = nullptr;
+  wxBoxSizer* topBars_ = nullptr;
+  wxBoxSizer* bottomBars_ = nullptr;
+  std::unique_ptr<Bars> bars_;
+  std::map<ui::ChildFrame*, wxWindow*> pages_;
+  bool inSync_ = false;
+  bool gone_ = false;  // the frame model was destroyed first
+};
+
+// The wx id of a command id (ids in wx's own reserved range are moved).
+int WxIdOf(int command);
+int CommandOf(int wxId);
+
+// ---- what the user does, through the widgets ----
+// Each acts on the native widget and sends the event the toolkit sends for
+// a user's edit, so the edit reaches the model the way a person's does.
+// False when the control has no widget of a kind that takes the action.
+bool SimulateText(FormPanel& panel, ui::CtrlId id, const std::string& text);
+bool SimulateClick(FormPanel& panel, ui::CtrlId id);
+bool SimulateSelect(FormPanel& panel, ui::CtrlId id, int index);  // combo, list, grid row, tab page
+bool SimulateSpin(FormPanel& panel, ui::CtrlId id, int delta);    // +1 up, -1 down
+bool SimulatePos(FormPanel& panel, ui::CtrlId id, int pos);       // slider, scroll bar
+bool SimulateKey(wxWindow* window, int wxKeyCode);                // a key press (char hook, then char)
+// Every form panel alive, and the newest one showing a form of a template id.
+std::vector<FormPanel*> LivePanels();
+FormPanel* FindPanel(int templateId);
+
+// ---- clipboard ----
+
+// Our clipboard's device-independent bitmap onto the desktop clipboard.
+bool ClipboardToDesktop();
+// The desktop clipboard's bitmap into our clipboard as a 24-bit bottom-up DIB.
+bool ClipboardFromDesktop();
+// DIB (8- or 24-bit, uncompressed, either row order) <-> image.
+bool DibToImage(const std::vector<std::uint8_t>& dib, wxImage* image);
+std::vector<std::uint8_t> ImageToDib(const wxImage& image);
+
+// ---- screenshots ----
+
+// The window as shown on the screen, saved as PNG; false on failure.
+bool SaveScreenshot(wxWindow* window, const std::string& path);
+// Checks a PNG a person will look at: it loads, has the size given (0: any)
+// and is not one flat colour. The reason of a failure goes to *why.
+bool CheckScreenshot(const std::string& path, int width, int height, std::string* why = nullptr);
+
+// ---- test-only command files ----
+
+// Lines (blank lines and "#" comments ignored):
+//   wait MS                          pumps the loop
+//   command ID                       routes a command through the main frame
+//   text FORM ID TEXT                user types TEXT into control ID of the
+//                                    shown form with template id FORM
+//   click FORM ID                    user clicks a control
+//   select FORM ID INDEX             user selects an item or page
+//   enter FORM / escape FORM         the user presses Enter / Escape
+//   screenshot main|FORM PATH        saves a screenshot (relative paths
+//                                    go under $LUMARIX_ARTIFACTS or build-test/artifacts)
+//   close                            closes the main frame
+// Runs from the wx loop once the frame is shown; errors go to stderr and
+// make the run's result false. `done` gets the result.
+void RunCommandFile(const std::string& path, MainFrameWindow* frame, std::function<void(bool ok)> done);
+// The file named by $LUMARIX_UI_COMMANDS, if set; true when one was started.
+bool RunCommandFileFromEnvironment(MainFrameWindow* frame, std::function<void(bool ok)> done);
+// Where artefacts go.
+std::string ArtifactsDir();
+
+}  // namespace lumarix::uiwx

@@ -1,0 +1,132 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Convert.h"
+#include "UiWx.h"
+
+namespace lumarix::uiwx {
+
+namespace {
+struct Runner {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  MainFrameWindow* frame = nullptr;
+  std::function<void(bool)> done;
+  bool ok = true;
+  wxTimer timer;
+};
+
+std::string Resolve(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return ArtifactsDir() + "/" + path;
+}
+
+wxWindow* WindowOf(const std::string& which, MainFrameWindow* frame) {
+  if (which == "main") return frame;
+  FormPanel* p = FindPanel(std::atoi(which.c_str()));
+  if (!p) return nullptr;
+  wxWindow* top = wxGetTopLevelParent(p);
+  return top && top != frame ? top : p;
+}
+
+// Runs one line; the delay before the next, or -1 to stop.
+int Step(Runner& r, const std::string& line) {
+  std::istringstream in(line);
+  std::string verb;
+  in >> verb;
+  auto error = [&](const std::string& what) {
+    std::fprintf(stderr, "command file: %s: %s\n", what.c_str(), line.c_str());
+    r.ok = false;
+    return 0;
+  };
+  if (verb.empty() || verb[0] == '#') return 0;
+  if (verb == "wait") {
+    int ms = 0;
+    in >> ms;
+    return std::max(ms, 0);
+  }
+  if (verb == "command") {
+    int id = 0;
+    in >> id;
+    if (!r.frame) return error("no main frame");
+    r.frame->Model().Command(id);
+    r.frame->Refresh();
+    return 0;
+  }
+  if (verb == "close") {
+    if (r.frame) r.frame->Close(false);
+    return -1;
+  }
+  if (verb == "screenshot") {
+    std::string which, path;
+    in >> which >> path;
+    wxWindow* w = WindowOf(which, r.frame);
+    if (!w) return error("no window");
+    if (!SaveScreenshot(w, Resolve(path))) return error("screenshot failed");
+    return 0;
+  }
+  int form = 0, id = 0;
+  in >> form;
+  FormPanel* p = FindPanel(form);
+  if (!p) return error("no form");
+  if (verb == "enter" || verb == "escape") {
+    SimulateKey(p, verb == "enter" ? WXK_RETURN : WXK_ESCAPE);
+    return 0;
+  }
+  in >> id;
+  if (verb == "text") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    if (!SimulateText(*p, id, text)) return error("no text control");
+  } else if (verb == "click") {
+    if (!SimulateClick(*p, id)) return error("cannot click");
+  } else if (verb == "select") {
+    int index = 0;
+    in >> index;
+    if (!SimulateSelect(*p, id, index)) return error("cannot select");
+  } else {
+    return error("unknown command");
+  }
+  return 0;
+}
+
+void Continue(Runner* r) {
+  while (r->next < r->lines.size()) {
+    const int delay = Step(*r, r->lines[r->next++]);
+    if (delay < 0) break;
+    if (delay > 0) {
+      // A modal dialog may run its own loop meanwhile: the timer fires there too.
+      r->timer.Bind(wxEVT_TIMER, [r](wxTimerEvent&) { Continue(r); });
+      r->timer.StartOnce(delay);
+      return;
+    }
+  }
+  auto done = std::move(r->done);
+  const bool ok = r->ok;
+  delete r;
+  if (done) done(ok);
+}
+}  // namespace
+
+void RunCommandFile(const std::string& path, MainFrameWindow* frame, std::function<void(bool)> done) {
+  auto* r = new Runner;
+  r->frame = frame;
+  r->done = std::move(done);
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "command file: cannot read %s\n", path.c_str());
+    r->ok = false;
+  }
+  for (std::string line; std::getline(in, line);) r->lines.push_back(line);
+  wxTheApp->CallAfter([r] { Continue(r); });
+}
+
+bool RunCommandFileFromEnvironment(MainFrameWindow* frame, std::function<void(bool)> done) {
+  const char* path = std::getenv("LUMARIX_UI_COMMANDS");
+  if (!path || !*path) return false;
+  RunCommandFile(path, frame, std::move(done));
+  return true;
+}
+
+}  // namespace lumarix::uiwx

@@ -1,0 +1,542 @@
+// The adapter's contract, on real widgets under an Xvfb server of the
+// test's own: one model notice per programmatic write and per user edit for
+// each control kind, focus loss before the click, lazy pages, the default
+// button, item data, rich-text colours and positions, the clipboard, the
+// view raster on screen, the main frame, and a program run with a command
+// file that saves screenshots.
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dcscreen.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/spinbutt.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Clipboard.h"
+#include "UiWx.h"
+#include "XvfbRun.h"
+
+namespace ui = lumarix::ui;
+namespace uiwx = lumarix::uiwx;
+namespace cb = lumarix::clipboard;
+
+namespace {
+
+ui::DialogTemplate Everything() {
+  ui::DialogTemplate t;
+  t.id = 700;
+  t.caption = "Every kind";
+  t.rect = {0, 0, 260, 190};
+  t.controls = {
+      {24, ui::Kind::Group, "Group", {2, 2, 256, 186}},
+      {10, ui::Kind::Edit, "", {8, 10, 60, 12}},
+      {11, ui::Kind::Static, "Label", {72, 12, 40, 10}, ui::kStyleNotify},
+      {12, ui::Kind::Check, "Check", {8, 26, 60, 10}},
+      {13, ui::Kind::Radio, "A", {8, 40, 30, 10}, ui::kStyleGroup},
+      {14, ui::Kind::Radio, "B", {40, 40, 30, 10}},
+      {16, ui::Kind::Combo, "", {8, 54, 70, 60}, ui::kStyleDropDownList},
+      {26, ui::Kind::Combo, "", {82, 54, 70, 60}, ui::kStyleDropDown},
+      {17, ui::Kind::List, "", {156, 10, 60, 40}},
+      {18, ui::Kind::Spin, "", {68, 10, 10, 12}, ui::kStyleSetBuddyInt, 10},
+      {19, ui::Kind::Slider, "", {8, 72, 100, 14}},
+      {20, ui::Kind::Progress, "", {8, 90, 100, 8}},
+      {21, ui::Kind::RichText, "", {8, 102, 120, 50}},
+      {22, ui::Kind::Grid, "", {132, 102, 120, 50}},
+      {23, ui::Kind::ScrollBar, "", {220, 10, 10, 80}, ui::kStyleVertical},
+      {ui::kIdOk, ui::Kind::Button, "OK", {110, 170, 40, 14}, ui::kStyleDefault},
+      {ui::kIdCancel, ui::Kind::Button, "Cancel", {155, 170, 40, 14}},
+      {30, ui::Kind::Button, "Apply", {200, 170, 40, 14}},
+  };
+  return t;
+}
+
+// Value notices as "id:Notice:P|U" (focus notices kept apart).
+struct Recorder {
+  std::vector<std::string> seen, focus;
+  explicit Recorder(ui::Form& f) {
+    f.OnAny([this](ui::Event& e) {
+      const std::string s = std::to_string(e.id) + ":" + ui::NoticeName(e.notice) +
+                            (e.origin == ui::Origin::User ? ":U" : ":P");
+      (e.notice == ui::Notice::SetFocus || e.notice == ui::Notice::KillFocus ? focus : seen).push_back(s);
+    });
+  }
+  std::vector<std::string> Take() {
+    uiwx::Pump(0);  // any echo the toolkit sends arrives now
+    focus.clear();
+    return std::exchange(seen, {});
+  }
+};
+
+// A form shown in a frame of its own, as a modeless window.
+struct Shown {
+  ui::Form form;
+  wxFrame* top;
+  uiwx::FormPanel* panel;
+  explicit Shown(ui::DialogTemplate t) : form(std::move(t)) {
+    top = new wxFrame(nullptr, wxID_ANY, "contract");
+    panel = new uiwx::FormPanel(top, form);
+    top->SetClientSize(panel->GetBestSize());
+    top->Show();
+    uiwx::Pump(30);
+  }
+  ~Shown() {
+    top->Destroy();
+    uiwx::Pump(0);
+  }
+  template <class T>
+  T* W(ui::CtrlId id) {
+    return dynamic_cast<T*>(panel->Widget(id));
+  }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST(Contract, ProgrammaticWritesGiveOneNoticeAndReachTheWidgets) {
+  Shown s(Everything());
+  ui::Form& f = s.form;
+  f.Ctrl(17).AddItem("y");
+  f.Ctrl(16).AddItem("x");
+  f.Ctrl(22).Grid().columns = {{"Name", 60}, {"Value", 50, true}};
+  f.Ctrl(22).Grid().cells = {{"a", "1"}, {"b", "2"}};
+  f.Ctrl(22).GridChanged();
+  f.Ctrl(23).SetRange(0, 50);
+  f.Ctrl(19).SetRange(0, 100);
+  f.Ctrl(20).SetRange(0, 10);
+  f.Ctrl(18).SetRange(0, 20);
+  Recorder r(f);
+  f.Ctrl(10).SetText("12");
+  EXPECT_EQ(r.Take(), Strings{"10:Changed:P"});
+  EXPECT_EQ(s.W<wxTextCtrl>(10)->GetValue(), "12");
+  f.Ctrl(11).SetText("New");
+  EXPECT_EQ(r.Take(), Strings{"11:Changed:P"});
+  EXPECT_EQ(s.W<wxStaticText>(11)->GetLabel(), "New");
+  f.Ctrl(24).SetText("Frame");
+  EXPECT_EQ(r.Take(), Strings{"24:Changed:P"});
+  f.Ctrl(12).SetCheck(1);
+  EXPECT_EQ(r.Take(), Strings{"12:Clicked:P"});
+  EXPECT_TRUE(s.W<wxCheckBox>(12)->GetValue());
+  f.Ctrl(14).SetCheck(1);
+  EXPECT_EQ(r.Take(), Strings{"14:Clicked:P"});
+  EXPECT_TRUE(s.W<wxRadioButton>(14)->GetValue());
+  f.Ctrl(16).SetSel(0);
+  EXPECT_EQ(r.Take(), Strings{"16:SelChanged:P"});
+  EXPECT_EQ(s.W<wxChoice>(16)->GetSelection(), 0);
+  f.Ctrl(17).SetSel(0);
+  EXPECT_EQ(r.Take(), Strings{"17:SelChanged:P"});
+  EXPECT_EQ(s.W<wxListBox>(17)->GetSelection(), 0);
+  f.Ctrl(18).SetPos(7);
+  EXPECT_EQ(r.Take(), (Strings{"10:Changed:P", "18:Changed:P"}));
+  EXPECT_EQ(s.W<wxSpinButton>(18)->GetValue(), 7);
+  EXPECT_EQ(s.W<wxTextCtrl>(10)->GetValue(), "7");
+  f.Ctrl(19).SetPos(40);
+  EXPECT_EQ(r.Take(), Strings{"19:Changed:P"});
+  EXPECT_EQ(s.W<wxSlider>(19)->GetValue(), 40);
+  f.Ctrl(20).SetPos(3);
+  EXPECT_EQ(r.Take(), Strings{"20:Changed:P"});
+  EXPECT_EQ(s.W<wxGauge>(20)->GetValue(), 3);
+  f.Ctrl(23).SetPos(9);
+  EXPECT_EQ(r.Take(), Strings{"23:Changed:P"});
+  EXPECT_EQ(s.W<wxScrollBar>(23)->GetThumbPosition(), 9);
+  f.Ctrl(22).SetSel(1);
+  EXPECT_EQ(r.Take(), Strings{"22:SelChanged:P"});
+  EXPECT_EQ(s.W<wxListCtrl>(22)->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+  EXPECT_EQ(s.W<wxListCtrl>(22)->GetItemText(1, 1), "2");
+  f.Ctrl(21).Rich().SetText("text");
+  EXPECT_EQ(r.Take(), Strings{"21:Changed:P"});
+  f.Ctrl(26).SetText("typed");
+  EXPECT_EQ(r.Take(), Strings{"26:Changed:P"});
+  EXPECT_EQ(s.W<wxComboBox>(26)->GetValue(), "typed");
+  // State that is no value: no notice, but the widget follows.
+  f.Ctrl(10).Enable(false);
+  f.Ctrl(11).Show(false);
+  EXPECT_TRUE(r.Take().empty());
+  EXPECT_FALSE(s.W<wxTextCtrl>(10)->IsEnabled());
+  EXPECT_FALSE(s.W<wxStaticText>(11)->IsShown());
+}
+
+TEST(Contract, UserEditsThroughTheWidgetsGiveOneNoticeEach) {
+  Shown s(Everything());
+  ui::Form& f = s.form;
+  f.Ctrl(16).AddItem("x");
+  f.Ctrl(16).AddItem("z");
+  f.Ctrl(26).AddItem("first");
+  f.Ctrl(26).AddItem("second");
+  f.Ctrl(17).AddItem("y");
+  f.Ctrl(17).AddItem("w");
+  f.Ctrl(19).SetRange(0, 100);
+  f.Ctrl(23).SetRange(0, 50);
+  f.Ctrl(22).Grid().columns = {{"Name", 60}};
+  f.Ctrl(22).Grid().cells = {{"a"}, {"b"}};
+  f.Ctrl(22).GridChanged();
+  f.Ctrl(18).SetRange(0, 20);
+  f.On(18, ui::Notice::DeltaPos, [](ui::Event& e) { e.result = 1; });
+  Recorder r(f);
+  ASSERT_TRUE(uiwx::SimulateText(*s.panel, 10, "34"));
+  EXPECT_EQ(r.Take(), Strings{"10:Changed:U"});
+  EXPECT_EQ(f.Ctrl(10).Text(), "34");
+  ASSERT_TRUE(uiwx::SimulateClick(*s.panel, 12));
+  EXPECT_EQ(r.Take(), Strings{"12:Clicked:U"});
+  EXPECT_EQ(f.Ctrl(12).Check(), 1);
+  f.Ctrl(13).SetCheck(1);
+  r.Take();
+  ASSERT_TRUE(uiwx::SimulateClick(*s.panel, 14));
+  EXPECT_EQ(r.Take(), Strings{"14:Clicked:U"});
+  EXPECT_EQ(f.Ctrl(13).Check(), 0);
+  EXPECT_FALSE(s.W<wxRadioButton>(13)->GetValue());
+  ASSERT_TRUE(uiwx::SimulateSelect(*s.panel, 16, 1));
+  EXPECT_EQ(r.Take(), Strings{"16:SelChanged:U"});
+  EXPECT_EQ(f.Ctrl(16).Sel(), 1);
+  ASSERT_TRUE(uiwx::SimulateSelect(*s.panel, 26, 1));
+  EXPECT_EQ(r.Take(), Strings{"26:SelChanged:U"}) << "the combo's text follows without a notice of its own";
+  EXPECT_EQ(f.Ctrl(26).Text(), "second");
+  ASSERT_TRUE(uiwx::SimulateText(*s.panel, 26, "own"));
+  EXPECT_EQ(r.Take(), Strings{"26:Changed:U"});
+  ASSERT_TRUE(uiwx::SimulateSelect(*s.panel, 17, 1));
+  EXPECT_EQ(r.Take(), Strings{"17:SelChanged:U"});
+  ASSERT_TRUE(uiwx::SimulatePos(*s.panel, 19, 55));
+  EXPECT_EQ(r.Take(), Strings{"19:Changed:U"});
+  EXPECT_EQ(f.Ctrl(19).Pos(), 55);
+  ASSERT_TRUE(uiwx::SimulatePos(*s.panel, 23, 12));
+  EXPECT_EQ(r.Take(), Strings{"23:Changed:U"});
+  EXPECT_EQ(f.Ctrl(23).Pos(), 12);
+  ASSERT_TRUE(uiwx::SimulateSelect(*s.panel, 22, 1));
+  EXPECT_EQ(r.Take(), Strings{"22:SelChanged:U"});
+  EXPECT_EQ(f.Ctrl(22).Sel(), 1);
+  // The spin: its delta notice; the model's position (and the buddy) reach the widgets.
+  ASSERT_TRUE(uiwx::SimulateSpin(*s.panel, 18, +1));
+  EXPECT_EQ(r.Take(), (Strings{"18:DeltaPos:U", "10:Changed:P"}));
+  EXPECT_EQ(f.Ctrl(18).Pos(), 1);
+  EXPECT_EQ(s.W<wxSpinButton>(18)->GetValue(), 1);
+  EXPECT_EQ(s.W<wxTextCtrl>(10)->GetValue(), "1");
+  ASSERT_TRUE(uiwx::SimulateClick(*s.panel, 11));
+  EXPECT_EQ(r.Take(), Strings{"11:Clicked:U"}) << "a notifying static";
+}
+
+TEST(Contract, AHandlerThatCorrectsTheUsersTextIsShown) {
+  Shown s(Everything());
+  s.form.On(10, ui::Notice::Changed, [](ui::Event& e) {
+    ui::Control& c = e.form->Ctrl(10);
+    if (e.origin == ui::Origin::User && c.GetInt() > 255) c.SetText("255");
+  });
+  Recorder r(s.form);
+  uiwx::SimulateText(*s.panel, 10, "300");
+  Strings seen = r.Take();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Strings{"10:Changed:P", "10:Changed:U"})) << "the user's edit, then the handler's correction";
+  EXPECT_EQ(s.W<wxTextCtrl>(10)->GetValue(), "255");
+}
+
+TEST(Contract, FocusLossArrivesBeforeTheClick) {
+  Shown s(Everything());
+  std::vector<std::string> order;
+  s.form.OnAny([&](ui::Event& e) {
+    if (e.notice == ui::Notice::KillFocus || e.notice == ui::Notice::Clicked)
+      order.push_back(std::to_string(e.id) + ":" + ui::NoticeName(e.notice));
+  });
+  uiwx::SimulateText(*s.panel, 10, "5");
+  uiwx::SimulateClick(*s.panel, 30);
+  uiwx::Pump(20);
+  ASSERT_FALSE(order.empty());
+  const auto kill = std::find(order.begin(), order.end(), "10:KillFocus");
+  const auto click = std::find(order.begin(), order.end(), "30:Clicked");
+  ASSERT_NE(kill, order.end());
+  ASSERT_NE(click, order.end());
+  EXPECT_LT(kill - order.begin(), click - order.begin());
+  EXPECT_EQ(std::count(order.begin(), order.end(), "30:Clicked"), 1);
+}
+
+TEST(Contract, ListItemDataRoundTripsThroughTheWidget) {
+  Shown s(Everything());
+  int a = 0, b = 0;
+  s.form.Ctrl(16).AddItem("a", reinterpret_cast<std::uintptr_t>(&a));
+  s.form.Ctrl(16).AddItem("b", reinterpret_cast<std::uintptr_t>(&b));
+  s.form.Ctrl(17).AddItem("max", ~std::uintptr_t{0});
+  uiwx::SimulateSelect(*s.panel, 16, 1);
+  const int sel = s.form.Ctrl(16).Sel();
+  EXPECT_EQ(sel, 1);
+  EXPECT_EQ(reinterpret_cast<int*>(s.form.Ctrl(16).ItemData(sel)), &b);
+  EXPECT_EQ(s.W<wxChoice>(16)->GetClientData(1), static_cast<void*>(&b));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.W<wxListBox>(17)->GetClientData(0)), ~std::uintptr_t{0});
+}
+
+TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
+  ui::DialogTemplate t{710, "Sheet", {0, 0, 200, 120}, {{100, ui::Kind::Tab, "", {2, 2, 196, 116}}}};
+  Shown s(t);
+  int made = 0;
+  ui::Control& tab = s.form.Ctrl(100);
+  for (int i = 0; i < 3; ++i)
+    tab.AddPage("Page " + std::to_string(i), [&made, i]() -> std::unique_ptr<ui::Form> {
+      ++made;
+      return std::make_unique<ui::Form>(
+          ui::DialogTemplate{720 + i, "", {0, 0, 180, 90}, {{5, ui::Kind::Edit, "p" + std::to_string(i), {4, 4, 60, 12}}}, "Sans", 8, true});
+    });
+  uiwx::Pump(10);
+  auto* book = s.W<wxNotebook>(100);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->GetPageCount(), 3u);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(s.panel->PagePanel(100, 0), nullptr);
+  ASSERT_TRUE(tab.SetActivePage(2));
+  uiwx::Pump(10);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(book->GetSelection(), 2);
+  ASSERT_NE(s.panel->PagePanel(100, 2), nullptr);
+  EXPECT_EQ(dynamic_cast<wxTextCtrl*>(s.panel->PagePanel(100, 2)->Widget(5))->GetValue(), "p2");
+  // The user's tab click makes the page too.
+  Recorder r(s.form);
+  ASSERT_TRUE(uiwx::SimulateSelect(*s.panel, 100, 0));
+  EXPECT_EQ(r.Take(), Strings{"100:PageChanged:U"});
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(tab.ActivePage(), 0);
+  EXPECT_EQ(s.panel->PagePanel(100, 1), nullptr);
+}
+
+TEST(Contract, EnterPressesTheDefaultButtonOfAModalDialog) {
+  ui::Form f(Everything());
+  f.On(30, ui::Notice::Clicked, [](ui::Event& e) { e.form->EndDialog(30); });
+  auto press = [](int key) {
+    wxTheApp->CallAfter([key] {
+      uiwx::PumpUntil([] { return uiwx::RunningModal() != nullptr; }, 2000);
+      ui::Form* m = uiwx::RunningModal();
+      if (m) uiwx::SimulateKey(uiwx::DialogOf(*m), key);
+    });
+  };
+  press(WXK_RETURN);
+  EXPECT_EQ(f.DoModal(), ui::kIdOk);
+  f.OnInit([](ui::Form& form) { form.SetDefaultId(30); });
+  press(WXK_RETURN);
+  EXPECT_EQ(f.DoModal(), 30) << "the default moved to Apply";
+  press(WXK_ESCAPE);
+  EXPECT_EQ(f.DoModal(), ui::kIdCancel);
+}
+
+TEST(Contract, RichTextColoursAndPositionsMatchTheModel) {
+  ui::DialogTemplate t{730, "Rich", {0, 0, 200, 100}, {{21, ui::Kind::RichText, "", {2, 2, 196, 96}}}};
+  Shown s(t);
+  ui::RichText& m = s.form.Ctrl(21).Rich();
+  auto* w = s.W<wxTextCtrl>(21);
+  ASSERT_NE(w, nullptr);
+  ui::CharFormat blue, red;
+  blue.colour = RGB(0, 0, 255);
+  red.colour = RGB(255, 0, 0);
+  m.SetSelectionCharFormat(blue, ui::kCfmColour);
+  m.ReplaceSel("#include \"A.h\"\n");
+  ui::CharFormat black;
+  m.SetSelectionCharFormat(black, ui::kCfmColour);
+  m.ReplaceSel("x = f(1);\ny = 2;\n");
+  m.SetSel(21, 22);  // the "1"
+  m.SetSelectionCharFormat(red, ui::kCfmColour);
+  // An include goes in after the first line.
+  m.SetSel(15, 15);
+  m.SetSelectionCharFormat(blue, ui::kCfmColour);
+  m.ReplaceSel("#include \"B.h\"\n");
+  uiwx::Pump(10);
+  EXPECT_EQ(w->GetLastPosition(), m.Length());
+  EXPECT_EQ(std::string(w->GetValue().utf8_str()), m.Text());
+  for (long line = 0; line < m.LineCount(); ++line) EXPECT_EQ(w->XYToPosition(0, line), m.LineIndex(line)) << line;
+  for (long pos : {0L, 14L, 15L, 29L, 30L, 35L, 36L, 37L, m.Length() - 1}) {
+    wxTextAttr a;
+    ASSERT_TRUE(w->GetStyle(pos, a)) << pos;
+    const COLORREF want = m.FormatAt(pos).colour;
+    EXPECT_EQ(a.GetTextColour(), wxColour(GetRValue(want), GetGValue(want), GetBValue(want))) << "position " << pos;
+  }
+  EXPECT_EQ(std::string(w->GetRange(36, 37).utf8_str()), "1");
+  EXPECT_EQ(m.FormatAt(36).colour, RGB(255, 0, 0));
+  long a = 0, b = 0;
+  m.GetSel(&a, &b);
+  long wa = 0, wb = 0;
+  w->GetSelection(&wa, &wb);
+  EXPECT_EQ(wa, a);
+  EXPECT_EQ(wb, b);
+}
+
+TEST(Contract, ClipboardBitmapRoundTripsThroughTheDesktop) {
+  // 3 x 2, 24 bits, bottom-up: rows padded to 12 bytes.
+  std::vector<std::uint8_t> dib(40 + 2 * 12, 0);
+  dib[0] = 40, dib[4] = 3, dib[8] = 2, dib[12] = 1, dib[14] = 24, dib[20] = 24;
+  const std::uint8_t px[2][3][3] = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{10, 11, 12}, {13, 14, 15}, {200, 100, 50}}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int k = 0; k < 3; ++k) dib[40 + static_cast<std::size_t>(y) * 12 + static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(k)] = px[y][x][k];
+  ASSERT_TRUE(cb::OpenClipboard(&dib));
+  cb::EmptyClipboard();
+  cb::SetClipboardData(cb::CF_DIB, dib);
+  cb::CloseClipboard();
+  ASSERT_TRUE(uiwx::ClipboardToDesktop());
+  ASSERT_TRUE(cb::OpenClipboard(&dib));
+  cb::EmptyClipboard();
+  cb::CloseClipboard();
+  ASSERT_TRUE(uiwx::ClipboardFromDesktop());
+  ASSERT_TRUE(cb::OpenClipboard(&dib));
+  auto back = cb::GetClipboardData(cb::CF_DIB);
+  cb::CloseClipboard();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, dib);
+  // Damaged blocks give nothing.
+  wxImage img;
+  std::vector<std::uint8_t> shortDib(dib.begin(), dib.begin() + 50);
+  EXPECT_FALSE(uiwx::DibToImage(shortDib, &img));
+  std::vector<std::uint8_t> oneBit = dib;
+  oneBit[14] = 1;
+  EXPECT_FALSE(uiwx::DibToImage(oneBit, &img));
+}
+
+struct Card : ui::View {
+  void OnDraw(HDC dc) override {
+    for (int y = 0; y < Height(); ++y)
+      for (int x = 0; x < Width(); ++x)
+        SetPixel(dc, x, y, RGB(static_cast<unsigned>(x * 5) & 255, static_cast<unsigned>(y * 7) & 255, (x ^ y) & 255));
+  }
+};
+
+TEST(Contract, AViewShowsItsRasterUnchanged) {
+  Card card;
+  auto* top = new wxFrame(nullptr, wxID_ANY, "view");
+  auto* panel = new uiwx::RasterPanel(top, card);
+  top->SetClientSize(48, 32);
+  top->Show();
+  uiwx::Pump(50);
+  panel->Update();
+  uiwx::Pump(20);
+  ASSERT_EQ(card.Width(), 48);
+  HDC raster = card.Render();
+  ASSERT_NE(raster, nullptr);
+  const wxRect r = panel->GetScreenRect();
+  wxBitmap shot(r.width, r.height, 24);
+  {
+    wxMemoryDC mem(shot);
+    wxScreenDC screen;
+    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  const wxImage img = shot.ConvertToImage();
+  int wrong = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const COLORREF c = GetPixel(raster, x, y);
+      if (img.GetRed(x, y) != GetRValue(c) || img.GetGreen(x, y) != GetGValue(c) || img.GetBlue(x, y) != GetBValue(c)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  top->Destroy();
+  uiwx::Pump(0);
+}
+
+TEST(Contract, MainFrameShowsTheModelAndRoutesMenuCommands) {
+  ui::MainFrame frame;
+  frame.SetTitle("Frame");
+  frame.SetRect({0, 0, 640, 480});
+  ui::Menu& view = frame.MenuBar().AppendPopup("&View");
+  view.Append(130, "&Tool Bar");
+  ui::Menu& window = frame.MenuBar().AppendPopup("&Window");
+  window.Append(57650, "&Cascade");
+  ui::CommandTable app;
+  int ran = 0;
+  bool on = true;
+  app.On(130, [&] { ++ran, on = !on; });
+  app.OnUpdate(130, [&](ui::CmdUI& u) { u.SetCheck(on); });
+  app.On(57650, [] {});
+  app.OnRange(500000, 500019, [&](int) { ++ran; });
+  frame.appCommands = &app;
+  frame.Status().SetPanes({{0, "Ready"}, {0, "CAP", 40}});
+  Card a, b;
+  frame.AddChild("One").SetPanes(1, 1, {&a});
+  frame.AddChild("Two").SetPanes(1, 1, {&b});
+  auto* w = new uiwx::MainFrameWindow(frame);
+  w->Show();
+  uiwx::Pump(50);
+  ASSERT_NE(w->GetMenuBar(), nullptr);
+  EXPECT_EQ(w->GetMenuBar()->GetMenuCount(), 2u);
+  wxMenuItem* item = w->GetMenuBar()->FindItem(130);
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsChecked());
+  wxCommandEvent click(wxEVT_MENU, 130);
+  w->GetEventHandler()->ProcessEvent(click);
+  uiwx::Pump(20);
+  EXPECT_EQ(ran, 1);
+  item = w->GetMenuBar()->FindItem(130);
+  EXPECT_TRUE(item == nullptr || !item->IsChecked());
+  // Window-list entries inserted by the program appear in the menu.
+  window.Insert(2, 500000, "Histogram");
+  window.InsertSeparator(2, 499999);
+  w->Refresh();
+  ASSERT_NE(w->GetMenuBar()->FindItem(uiwx::WxIdOf(500000)), nullptr);
+  // Tabs: children in order, the active one selected, user's tab activates.
+  EXPECT_EQ(w->Notebook()->GetPageCount(), 2u);
+  EXPECT_EQ(w->Notebook()->GetSelection(), 1);
+  w->Notebook()->SetSelection(0);
+  uiwx::Pump(10);
+  EXPECT_EQ(frame.Active()->Title(), "One");
+  frame.Children()[0]->Show(false);
+  uiwx::Pump(10);
+  EXPECT_EQ(w->Notebook()->GetPageCount(), 1u);
+  frame.Status().SetText("Busy");
+  w->Refresh();
+  EXPECT_EQ(w->GetStatusBar()->GetStatusText(0), "Busy");
+  // The close box asks the model.
+  frame.onClose = [] { return false; };
+  w->Close(false);
+  uiwx::Pump(10);
+  EXPECT_TRUE(w->IsShown());
+  frame.onClose = {};
+  w->Close(false);
+  uiwx::Pump(10);
+  EXPECT_TRUE(frame.IsClosed());
+}
+
+TEST(Contract, TimersFireFromTheWxLoop) {
+  int fired = 0;
+  int owner = 0;
+  ui::SetTimer(&owner, 1, 20, [&](std::uintptr_t) { ++fired; });
+  EXPECT_TRUE(uiwx::PumpUntil([&] { return fired >= 2; }, 3000));
+  ui::KillTimers(&owner);
+}
+
+TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
+  const std::string dir = testsupport::ArtifactsFolder();
+  std::filesystem::create_directories(dir);
+  const std::string commands = dir + "/uiwx_demo.commands";
+  std::ofstream(commands) << "wait 300\n"
+                             "screenshot main uiwx_demo_main.png\n"
+                             "command 4001\n"
+                             "wait 300\n"
+                             "text 300 11 128\n"
+                             "click 300 13\n"
+                             "select 300 12 1\n"
+                             "screenshot 300 uiwx_demo_options.png\n"
+                             "command 57665\n";
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  const testsupport::ProgramRun run =
+      testsupport::RunOnDisplay({UIWX_DEMO}, display, {"LUMARIX_UI_COMMANDS=" + commands, "LUMARIX_ARTIFACTS=" + dir}, 60);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("Gtk-CRITICAL"), std::string::npos) << run.err;
+  const auto size = testsupport::PngSize(dir + "/uiwx_demo_main.png");
+  EXPECT_EQ(size.first, 900);
+  EXPECT_EQ(size.second, 640);
+  std::string why;
+  EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_main.png", 900, 640, &why)) << why;
+  EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_options.png", 0, 0, &why)) << why;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testsupport::XvfbServer xvfb(1280, 1024);
+  if (!xvfb.ok()) {
+    std::printf("Xvfb is not available: the adapter tests are skipped\n");
+    return 77;
+  }
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  if (!uiwx::Start(argc, argv)) {
+    std::fprintf(stderr, "wxWidgets did not start on %s\n", xvfb.display().c_str());
+    return 1;
+  }
+  uiwx::SetPromptsHeadless(true);
+  const int rc = RUN_ALL_TESTS();
+  uiwx::Stop();
+  return rc;
+}
