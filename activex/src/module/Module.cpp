@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TypeLibData.h"
 #include "module/Control.h"
+#include "module/PropPage.h"
 
 namespace lumarix::activex {
 
@@ -169,6 +170,7 @@ extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** 
   *out = nullptr;
   for (int n = 1; n <= 50; ++n)
     if (clsid == ClassGuid(n, Id::Control)) return FactoryOf(n)->QueryInterface(iid, out);
+  if (IClassFactory* pages = PageFactoryOf(clsid)) return pages->QueryInterface(iid, out);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
