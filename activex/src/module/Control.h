@@ -101,6 +101,10 @@ class Control : public com::DispatchObject,
   virtual void SaveProps(com::PropertySet&) {}
   virtual bool LoadProps(const com::PropertySet&) { return true; }
   virtual void ResetProps() {}
+  // The extent the container last gave (what "_ExtentX", "_ExtentY" keep).
+  std::pair<int, int> extent_{2646, 1323};  // 100 x 50 screen pixels in HIMETRIC
+  com::PropertySet SaveSet();
+  com::HRESULT LoadSet(const com::PropertySet& set);
   void Invalidate() {
     if (site_) site_->Invalidate();
   }
@@ -112,9 +116,6 @@ class Control : public com::DispatchObject,
   int classNo_;
   bool modified_ = false;
   std::uint32_t embeddedHandle_ = 0;
-  std::pair<int, int> extent_{2646, 1323};  // 100 x 50 screen pixels in HIMETRIC
-  com::PropertySet SaveSet();
-  com::HRESULT LoadSet(const com::PropertySet& set);
 };
 
 // The control of this module behind a dispatch pointer, when it is of the
