@@ -157,7 +157,6 @@ TEST_F(Refused, OtherMajorVersionsAndMalformedValues) {
   };
   Expect(set("_Version", Variant::I4(0x00070000)), "version 7.0");
   Expect(set("_Version", Variant::I4(0x00050002)), "version 5.2");
-  Expect([](PropertySet& s) { s.erase(s.begin()); }, "no version");
   Expect(set("_Version", Variant::Str("six")), "version as text");
   Expect(set("TextFont", Variant::I4(3)), "font as a number");
   Expect(set("TextFont", Variant()), "font empty");
@@ -165,12 +164,16 @@ TEST_F(Refused, OtherMajorVersionsAndMalformedValues) {
   Expect(set("_StockProps", Variant::Str("x")), "stock mask as text");
 }
 
-TEST_F(Persist, MinorVersionsAndMissingFontAreAccepted) {
+TEST_F(Persist, MinorVersionsAndMissingValuesAreAccepted) {
   auto a = Create("YC24Image");
   Dress(a.get());
   PropertyBag bag;
   bag.Write("_Version", Variant::I4(0x00060003));
   ASSERT_EQ(BagOf(a.get())->Load(&bag), S_OK);
+  EXPECT_EQ(FontText(a.get()), kInitial);
+  Dress(a.get());
+  PropertyBag empty;  // nothing saved: this version, the initial font
+  ASSERT_EQ(BagOf(a.get())->Load(&empty), S_OK);
   EXPECT_EQ(FontText(a.get()), kInitial);
   Dress(a.get());
   ASSERT_EQ(StreamOf(a.get())->InitNew(), S_OK);

@@ -38,8 +38,9 @@ PropertySet Control::SaveSet() {
 
 HRESULT Control::LoadSet(const PropertySet& set) {
   std::int32_t version = kVersion, cx = extent_.first, cy = extent_.second, stock = 0;
-  const Variant* v = FindProperty(set, "_Version");
-  if (!v || !IntOf(set, "_Version", &version) || (version >> 16) != 6) return E_FAIL;
+  // Absent, the version is this one (as every other absent value keeps its
+  // current one); another major version is refused.
+  if (!IntOf(set, "_Version", &version) || (version >> 16) != 6) return E_FAIL;
   if (!IntOf(set, "_ExtentX", &cx) || !IntOf(set, "_ExtentY", &cy) || !IntOf(set, "_StockProps", &stock))
     return E_FAIL;
   if (cx < 0 || cy < 0 || cx > kMaxExtent || cy > kMaxExtent) return E_FAIL;
