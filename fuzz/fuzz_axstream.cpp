@@ -9,19 +9,11 @@
 #include "LumarixModule.h"
 #include "Orva.h"
 #include "Persist.h"
+#include "fuzz_controls.h"
 
 using namespace lumarix;
 
 namespace {
-com::ComPtr<com::IDispatch> Make(int classNo) {
-  com::IClassFactory* f = nullptr;
-  DllGetClassObject(activex::ClassGuid(classNo, activex::Id::Control), com::IID_IClassFactory,
-                    reinterpret_cast<void**>(&f));
-  com::IDispatch* d = nullptr;
-  if (f) f->CreateInstance(nullptr, com::IID_IDispatch, reinterpret_cast<void**>(&d));
-  return com::ComPtr<com::IDispatch>::Adopt(d);
-}
-
 std::vector<std::uint8_t> Saved(com::IPersistStreamInit* p) {
   com::Stream s;
   if (p->Save(&s, false) != com::S_OK) std::abort();
@@ -31,7 +23,7 @@ std::vector<std::uint8_t> Saved(com::IPersistStreamInit* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (int classNo : {2, 1}) {
-    auto control = Make(classNo);
+    auto control = MakeControl(classNo);
     void* p = nullptr;
     if (!control || control->QueryInterface(com::IID_IPersistStreamInit, &p) != com::S_OK) std::abort();
     auto persist = com::ComPtr<com::IPersistStreamInit>::Adopt(static_cast<com::IPersistStreamInit*>(p));
@@ -42,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const auto after = Saved(persist.get());
-    auto again = Make(classNo);
+    auto again = MakeControl(classNo);
     again->QueryInterface(com::IID_IPersistStreamInit, &p);
     auto persist2 = com::ComPtr<com::IPersistStreamInit>::Adopt(static_cast<com::IPersistStreamInit*>(p));
     com::Stream back(after);
