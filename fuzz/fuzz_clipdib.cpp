@@ -5,21 +5,12 @@
 
 #include "Clipboard.h"
 #include "LumarixModule.h"
+#include "fuzz_controls.h"
 #include "MessageBox.h"
 #include "Orva.h"
 
 using namespace lumarix;
 
-namespace {
-com::ComPtr<com::IDispatch> Make(int classNo) {
-  com::IClassFactory* f = nullptr;
-  DllGetClassObject(activex::ClassGuid(classNo, activex::Id::Control), com::IID_IClassFactory,
-                    reinterpret_cast<void**>(&f));
-  com::IDispatch* d = nullptr;
-  if (f) f->CreateInstance(nullptr, com::IID_IDispatch, reinterpret_cast<void**>(&d));
-  return com::ComPtr<com::IDispatch>::Adopt(d);
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::SetMessageHandler([](const char*, const char*, unsigned) { return 1; });
@@ -28,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clipboard::SetClipboardData(clipboard::CF_DIB, std::vector<std::uint8_t>(data, data + size));
   clipboard::CloseClipboard();
   for (int classNo : {2, 5}) {
-    auto control = Make(classNo);
+    auto control = MakeControl(classNo);
     if (auto* w = activex::WindowlessOf(control.get())) {
       w->OnCommand(0x802D);  // Paste
       w->OnCommand(0x802C);  // Copy what was pasted

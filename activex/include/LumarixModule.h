@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,5 +126,53 @@ std::uint32_t RegisterHostProcedure(PixelProcedure procedure);
 std::uint32_t RegisterHostProcedure(QuantizedColorProcedure procedure);
 std::uint32_t RegisterHostProcedure(ColorProcedure procedure);
 bool ReleaseHostProcedure(std::uint32_t handle);
+
+}  // namespace lumarix::activex
+
+namespace lumarix::ui {
+class Form;
+}
+
+namespace lumarix::activex {
+
+// ---------------------------------------------------------------- verbs and property pages
+// The verbs a control offers its container (shown in its context menu):
+// every class has the standard Properties verb.
+constexpr int kVerbProperties = -7;
+struct VerbInfo {
+  int verb = 0;
+  std::string name;
+};
+std::vector<VerbInfo> ControlVerbs(com::IDispatch* control);
+// Runs a verb. Properties shows the control's property pages in a modal
+// frame (headless: the UI model's scripted run) and answers S_OK whatever
+// the user chose; E_NOTIMPL for a verb the control lacks, E_INVALIDARG for
+// an object of another module.
+com::HRESULT DoVerb(com::IDispatch* control, int verb);
+// The class ids of the control's property pages, in order: the class's own
+// page, then the standard font page for classes with a font property.
+std::vector<com::CLSID> PropertyPages(com::IDispatch* control);
+
+// The standard font page (created through this module's DllGetClassObject).
+extern const com::CLSID CLSID_StockFontPage;
+extern const com::IID IID_IPropertyPage;
+
+struct PageInfo {
+  std::string title;
+  int cx = 0, cy = 0;  // dialog units
+};
+
+// A property page object: it edits the objects it is given; its window is
+// a form of the UI model, made by CreateForm and owned by the caller (the
+// frame's tab), alive while the page applies.
+class IPropertyPage : public com::IUnknown {
+ public:
+  virtual com::HRESULT SetObjects(std::vector<com::IDispatch*> objects) = 0;
+  virtual PageInfo GetPageInfo() = 0;
+  virtual std::unique_ptr<ui::Form> CreateForm() = 0;
+  // The data exchange from the form into the objects.
+  virtual com::HRESULT Apply() = 0;
+  virtual bool IsPageDirty() = 0;
+};
 
 }  // namespace lumarix::activex

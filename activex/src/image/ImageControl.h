@@ -101,6 +101,12 @@ class ImageControl : public ImageControlBase {
   // `p` is not in the buffer.
   std::int32_t LendPixels(void* p);
 
+ protected:
+  // Only the text font is kept with the container.
+  void SaveProps(com::PropertySet& set) override { SaveFontProp(set, "TextFont", font_.get()); }
+  bool LoadProps(const com::PropertySet& set) override { return LoadFontProp(set, "TextFont", font_.get()); }
+  void ResetProps() override { font_->desc = FontDesc(); }
+
  private:
   void BuildMap();
   void Mod() { SetModifiedFlag(); }

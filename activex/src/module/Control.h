@@ -7,6 +7,7 @@
 
 #include "Com.h"
 #include "LumarixModule.h"
+#include "Persist.h"
 
 namespace lumarix::activex {
 
@@ -32,7 +33,10 @@ struct ClassRow {
 const ClassRow& ClassOf(int classNo);
 std::uint32_t MiscStatusOf(int classNo);  // 0x20191 visible, 0x20591 invisible
 
-class Control : public com::DispatchObject, public IWindowlessControl {
+class Control : public com::DispatchObject,
+                public IWindowlessControl,
+                public com::IPersistStreamInit,
+                public com::IPersistPropertyBag {
  public:
   explicit Control(int classNo);
   ~Control() override;
@@ -67,7 +71,16 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   void SetModified(bool modified) override { modified_ = modified; }
   std::uint32_t Advise(com::IDispatch* sink) override { return events_.Advise(sink); }
   com::HRESULT Unadvise(std::uint32_t cookie) override { return events_.Unadvise(cookie); }
-  void SetExtent(int* cx, int* cy) override {}
+  void SetExtent(int* cx, int* cy) override { extent_ = {*cx, *cy}; }
+
+  // Persistence with the container: the property-set version 6.0, the
+  // framework's stock properties (the extent) and what the class adds.
+  com::HRESULT InitNew() override;
+  com::HRESULT Load(com::Stream* stream) override;
+  com::HRESULT Save(com::Stream* stream, bool clearDirty) override;
+  com::HRESULT IsDirty() override { return modified_ ? com::S_OK : com::S_FALSE; }
+  com::HRESULT Load(com::IPropertyBag* bag) override;
+  com::HRESULT Save(com::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
 
   void AboutBox();
   // The value of `Obj`: this control's dispatch, referenced for the caller.
@@ -85,6 +98,16 @@ class Control : public com::DispatchObject, public IWindowlessControl {
   unsigned TypeInfoCount() const override;
   com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override;
   void SetModifiedFlag() { modified_ = true; }
+  // The class's own persistent properties: written after the stock ones;
+  // LoadProps checks every value before it changes anything (false: a
+  // malformed value); ResetProps gives them their initial values.
+  virtual void SaveProps(com::PropertySet&) {}
+  virtual bool LoadProps(const com::PropertySet&) { return true; }
+  virtual void ResetProps() {}
+  // The extent the container last gave (what "_ExtentX", "_ExtentY" keep).
+  std::pair<int, int> extent_{2646, 1323};  // 100 x 50 screen pixels in HIMETRIC
+  com::PropertySet SaveSet();
+  com::HRESULT LoadSet(const com::PropertySet& set);
   void Invalidate() {
     if (site_) site_->Invalidate();
   }

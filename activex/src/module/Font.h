@@ -1,38 +1,27 @@
-// The font holder of the image controls (TextFont): a small automation
-// object with the standard font properties, whose changes notify its owner.
+// The font holder of the image controls (TextFont): the standard font
+// object, tagged as one of this module's objects; its changes notify its
+// owner.
 #pragma once
-#include <functional>
-#include <string>
-
+#include "Persist.h"
 #include "module/Control.h"
 
 namespace lumarix::activex {
 
-struct FontDesc {
-  std::string name = "System";
-  std::int64_t size = 160000;  // points as currency (x 10000)
-  std::int16_t weight = 400;
-  std::int16_t charset = 0;
-  bool italic = false, underline = false, strikethrough = false;
-  bool Bold() const { return weight > 550; }
-  bool operator==(const FontDesc&) const = default;
-};
+using com::FontDesc;
+using com::ReadFont;
 
-class FontObject : public com::DispatchObject {
+class FontObject : public com::FontHolder {
  public:
-  FontObject();
-  const com::DispatchMap& Map() const override { return map_; }
   const void* ModuleTag() const override { return &kModuleTag; }
   const void* ClassTag() const override { return &kFontTag; }
-  FontDesc desc;
-  std::function<void()> changed;  // the owner's font-changed notice
   static const int kFontTag;
-
- private:
-  com::DispatchMap map_;
 };
 
-// Reads the standard properties of any font dispatch object (by name).
-bool ReadFont(com::IDispatch* font, FontDesc* out);
+// The font property with the container: saved as a font object under
+// `name`; loaded from a font (what it leaves out takes the initial font's
+// values), absent gives the initial font; false, with the font unchanged,
+// when the value is not a font.
+void SaveFontProp(com::PropertySet& set, const char* name, FontObject* font);
+bool LoadFontProp(const com::PropertySet& set, const char* name, FontObject* font);
 
 }  // namespace lumarix::activex

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TypeLibData.h"
 #include "module/Control.h"
+#include "module/PropPage.h"
 
 namespace lumarix::activex {
 
@@ -76,7 +77,11 @@ Control::~Control() {
   if (embeddedHandle_) ReleaseHandle(embeddedHandle_, HandleTag::Object);
 }
 
-void* Control::QueryExtra(const IID&) { return nullptr; }
+void* Control::QueryExtra(const IID& iid) {
+  if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag*>(this);
+  return nullptr;
+}
 
 std::int32_t Control::HandOutWindowDC() {
   if (windowDcHandle_) ReleaseHandle(windowDcHandle_, HandleTag::DeviceContext);
@@ -177,6 +182,7 @@ extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** 
   *out = nullptr;
   for (int n = 1; n <= 50; ++n)
     if (clsid == ClassGuid(n, Id::Control)) return FactoryOf(n)->QueryInterface(iid, out);
+  if (IClassFactory* pages = PageFactoryOf(clsid)) return pages->QueryInterface(iid, out);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
