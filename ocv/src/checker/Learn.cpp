@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "YOCV.h"
 #include "checker/LearnRows.h"
@@ -155,39 +156,38 @@ void LimitsPlain(const unsigned short* S, const unsigned int* Q, unsigned char* 
 
 namespace lumarix::ocv {
 
-using core::simd::Level;
+namespace {
+
+// How much of a row the active level's body does (none at the plain level).
+template <class... A>
+int VectorPrefix(int (*sse2)(A...), int (*avx2)(A...), std::type_identity_t<A>... args) {
+  switch (core::simd::Active()) {
+    case core::simd::Level::kAvx2: return avx2(args...);
+    case core::simd::Level::kSse2: return sse2(args...);
+    default: return 0;
+  }
+}
+
+}  // namespace
 
 void FirstSampleRow(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
-  const Level l = core::simd::Active();
-  const int x = l == Level::kAvx2   ? simd_avx2::FirstSample(p, S, Q, w, squares)
-                : l == Level::kSse2 ? simd_sse2::FirstSample(p, S, Q, w, squares)
-                                    : 0;
-  FirstSamplePlain(p, S, Q, x, w, squares);
+  FirstSamplePlain(p, S, Q, VectorPrefix(simd_sse2::FirstSample, simd_avx2::FirstSample, p, S, Q, w, squares), w,
+                   squares);
 }
 
 void AddSampleRow(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
-  const Level l = core::simd::Active();
-  const int x = l == Level::kAvx2   ? simd_avx2::AddSample(p, S, Q, w, squares)
-                : l == Level::kSse2 ? simd_sse2::AddSample(p, S, Q, w, squares)
-                                    : 0;
-  AddSamplePlain(p, S, Q, x, w, squares);
+  AddSamplePlain(p, S, Q, VectorPrefix(simd_sse2::AddSample, simd_avx2::AddSample, p, S, Q, w, squares), w, squares);
 }
 
 void AddDeviationRow(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {
-  const Level l = core::simd::Active();
-  const int x = l == Level::kAvx2   ? simd_avx2::AddDeviation(p, S, Q, w, N, first)
-                : l == Level::kSse2 ? simd_sse2::AddDeviation(p, S, Q, w, N, first)
-                                    : 0;
-  AddDeviationPlain(p, S, Q, x, w, N, first);
+  AddDeviationPlain(p, S, Q, VectorPrefix(simd_sse2::AddDeviation, simd_avx2::AddDeviation, p, S, Q, w, N, first), w,
+                    N, first);
 }
 
 void LimitsRow(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w,
                unsigned N, bool rms, float k) {
-  const Level l = core::simd::Active();
-  const int x = l == Level::kAvx2   ? simd_avx2::Limits(S, Q, lo, hi, w, N, rms, k)
-                : l == Level::kSse2 ? simd_sse2::Limits(S, Q, lo, hi, w, N, rms, k)
-                                    : 0;
-  LimitsPlain(S, Q, lo, hi, x, w, N, rms, k);
+  LimitsPlain(S, Q, lo, hi, VectorPrefix(simd_sse2::Limits, simd_avx2::Limits, S, Q, lo, hi, w, N, rms, k), w, N,
+              rms, k);
 }
 
 }  // namespace lumarix::ocv

@@ -25,28 +25,27 @@ __m256d ToDouble(__m128i v) {
   return _mm256_add_pd(_mm256_cvtepi32_pd(biased), _mm256_set1_pd(2147483648.0));
 }
 
-}  // namespace
-
-int FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+// S (+)= p and, with squares, Q (+)= p * p: assigned for the first sample.
+template <bool kFirst>
+int Sum(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
   int x = 0;
   for (; x + 16 <= w; x += 16) {
     const __m256i v = _mm256_cvtepu8_epi16(Load128(p + x));
-    Store(S + x, v);
-    if (squares) AddWide(Q + x, _mm256_mullo_epi16(v, v), true);
+    Store(S + x, kFirst ? v : _mm256_add_epi16(Load(S + x), v));
+    if (squares) AddWide(Q + x, _mm256_mullo_epi16(v, v), kFirst);
   }
   _mm256_zeroupper();
   return x;
 }
 
+}  // namespace
+
+int FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+  return Sum<true>(p, S, Q, w, squares);
+}
+
 int AddSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
-  int x = 0;
-  for (; x + 16 <= w; x += 16) {
-    const __m256i v = _mm256_cvtepu8_epi16(Load128(p + x));
-    Store(S + x, _mm256_add_epi16(Load(S + x), v));
-    if (squares) AddWide(Q + x, _mm256_mullo_epi16(v, v), false);
-  }
-  _mm256_zeroupper();
-  return x;
+  return Sum<false>(p, S, Q, w, squares);
 }
 
 int AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {

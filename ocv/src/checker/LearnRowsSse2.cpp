@@ -26,38 +26,32 @@ void ToDouble(__m128i v, __m128d& lo, __m128d& hi) {
   hi = _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(biased, 8)), half);
 }
 
-}  // namespace
-
-int FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+// S (+)= p and, with squares, Q (+)= p * p: assigned for the first sample.
+template <bool kFirst>
+int Sum(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
   for (; x + 16 <= w; x += 16) {
     const __m128i v = Load(p + x);
     const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-    Store(S + x, lo);
-    Store(S + x + 8, hi);
+    Store(S + x, kFirst ? lo : _mm_add_epi16(Load(S + x), lo));
+    Store(S + x + 8, kFirst ? hi : _mm_add_epi16(Load(S + x + 8), hi));
     if (squares) {
-      AddWide(Q + x, _mm_mullo_epi16(lo, lo), true);
-      AddWide(Q + x + 8, _mm_mullo_epi16(hi, hi), true);
+      AddWide(Q + x, _mm_mullo_epi16(lo, lo), kFirst);
+      AddWide(Q + x + 8, _mm_mullo_epi16(hi, hi), kFirst);
     }
   }
   return x;
 }
 
+}  // namespace
+
+int FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+  return Sum<true>(p, S, Q, w, squares);
+}
+
 int AddSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
-  const __m128i zero = _mm_setzero_si128();
-  int x = 0;
-  for (; x + 16 <= w; x += 16) {
-    const __m128i v = Load(p + x);
-    const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-    Store(S + x, _mm_add_epi16(Load(S + x), lo));
-    Store(S + x + 8, _mm_add_epi16(Load(S + x + 8), hi));
-    if (squares) {
-      AddWide(Q + x, _mm_mullo_epi16(lo, lo), false);
-      AddWide(Q + x + 8, _mm_mullo_epi16(hi, hi), false);
-    }
-  }
-  return x;
+  return Sum<false>(p, S, Q, w, squares);
 }
 
 int AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {
