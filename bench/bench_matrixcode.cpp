@@ -1,7 +1,8 @@
 // Matrix-code reading: our automatic reading against libdmtx (region search
 // and decoding) and zxing-cpp (Data Matrix only) over the generated corpus
 // (scripts/mxc_corpus): each reader's read rate (decoded text equal to the
-// truth) and median time per image. Flags as the other bench executables:
+// truth), median and 90th-percentile time per image, over the whole corpus
+// and per kind of image. Flags as the other bench executables:
 //   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -28,7 +30,7 @@
 namespace {
 
 struct Sample {
-  std::string name, truth;
+  std::string name, truth, kind = "plain";
   std::unique_ptr<YImage<unsigned char>> image = std::make_unique<YImage<unsigned char>>();
 };
 
@@ -50,27 +52,45 @@ bool LoadPgm(const std::string& path, YImage<unsigned char>& image) {
   return static_cast<bool>(in);
 }
 
+struct Tally {
+  int read = 0, total = 0;
+  std::vector<double> ms;
+  double Quantile(double q) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+  }
+};
+
 struct Outcome {
   std::string reader;
   int read = 0, total = 0;
   double medianMs = 0;
+  std::map<std::string, Tally> kinds;  // "all" and each kind
 };
 
 Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
             const std::function<std::string(YImage<unsigned char>&)>& decode) {
-  Outcome o{reader};
-  std::vector<double> ms;
+  Outcome o;
+  o.reader = reader;
   for (Sample& s : corpus) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::string text = decode(*s.image);
     const auto t1 = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    ++o.total;
-    o.read += text == s.truth;
-    if (text != s.truth && std::getenv("MXC_BENCH_MISSES")) std::fprintf(stderr, "%s missed %s\n", reader.c_str(), s.name.c_str());
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    for (const std::string& k : {std::string("all"), s.kind}) {
+      Tally& t = o.kinds[k];
+      ++t.total;
+      t.read += text == s.truth;
+      t.ms.push_back(ms);
+    }
+    if (text != s.truth && std::getenv("MXC_BENCH_MISSES"))
+      std::fprintf(stderr, "%s missed %s (%s)\n", reader.c_str(), s.name.c_str(), s.kind.c_str());
   }
-  std::sort(ms.begin(), ms.end());
-  o.medianMs = ms.empty() ? 0 : ms[ms.size() / 2];
+  Tally& all = o.kinds["all"];
+  o.total = all.total;
+  o.read = all.read;
+  o.medianMs = all.Quantile(0.5);
   return o;
 }
 
@@ -98,6 +118,9 @@ int main(int argc, char** argv) {
       s.name = f.stem().string();
       std::ifstream t(std::filesystem::path(f).replace_extension(".txt"), std::ios::binary);
       s.truth.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
+      std::ifstream k(std::filesystem::path(f).replace_extension(".kind"), std::ios::binary);
+      std::string kind((std::istreambuf_iterator<char>(k)), std::istreambuf_iterator<char>());
+      if (!kind.empty()) s.kind = kind;
       if (LoadPgm(f.string(), *s.image)) corpus.push_back(std::move(s));
     }
   }
@@ -123,7 +146,8 @@ int main(int argc, char** argv) {
   }));
 #else
   std::printf("(the automatic reading needs the blob library: peers only)\n");
-  rows.push_back(Outcome{"Lumarix AutoRead (elong 4.5)"});
+  rows.emplace_back();
+  rows.back().reader = "Lumarix AutoRead (elong 4.5)";
 #endif
 #if LUMARIX_HAVE_DMTX
   rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
@@ -159,9 +183,24 @@ int main(int argc, char** argv) {
     return std::string(bytes.begin(), bytes.end());
   }));
 #endif
-  std::printf("%-30s %10s %12s\n", "reader", "read rate", "median ms");
-  for (const Outcome& o : rows)
-    std::printf("%-30s %9.1f%% %12.3f\n", o.reader.c_str(), 100.0 * o.read / std::max(1, o.total), o.medianMs);
+  // One line per kind (the whole corpus first), one column group per reader.
+  std::vector<std::string> kinds{"all"};
+  for (const auto& [k, t] : rows.front().kinds)
+    if (k != "all") kinds.push_back(k);
+  std::printf("%-16s %5s", "kind", "of");
+  for (const Outcome& o : rows) std::printf(" | %-28.28s", o.reader.c_str());
+  std::printf("\n%-16s %5s", "", "");
+  for (std::size_t i = 0; i < rows.size(); ++i) std::printf(" | %6s %6s %6s %7s", "read", "rate", "median", "p90 ms");
+  std::printf("\n");
+  for (const std::string& k : kinds) {
+    std::printf("%-16s %5d", k.c_str(), rows.front().kinds[k].total);
+    for (Outcome& o : rows) {
+      Tally& t = o.kinds[k];
+      std::printf(" | %6d %5.1f%% %6.2f %7.2f", t.read, 100.0 * t.read / std::max(1, t.total), t.Quantile(0.5),
+                  t.Quantile(0.9));
+    }
+    std::printf("\n");
+  }
   if (!summary.empty()) {
     std::ofstream out(summary, std::ios::app);
     for (std::size_t i = 1; i < rows.size(); ++i) {

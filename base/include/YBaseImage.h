@@ -52,6 +52,11 @@ class YImage : public YROI<T> {
   void SetImagePtr(int width, int height, void* pixels, int bitsPerRow);
   void SetImagePtr(void* pixels, int bitsPerRow);
 
+  // Exchanges the pixel buffers of two images of one size that both own
+  // theirs (a loader decodes into a fresh image, then swaps the result in);
+  // answers false, with nothing changed, otherwise.
+  bool SwapPixels(YImage& other);
+
   void Save(const char* path, IMAGE_FILE_TYPES type);
   IMAGE_FILE_TYPES Load(const char* path);
   void Draw(HDC dc, YBW8Vector* lookup, float zoomX, float zoomY);

@@ -583,3 +583,38 @@ TEST(ImageFileHostile, UnrecognisedAndTinyFiles) {
 }
 
 }  // namespace
+
+// A grey whole image is decoded into a fresh image and swapped in: a cut
+// stream leaves the destination's size, pixels and buffer as they were; a
+// good one gives the decoded pixels, also into a caller's borrowed buffer.
+TEST(ImageFileHostile, GreyJpegSwapsInOnlyOnSuccess) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  YImageBW8 image(96, 40);
+  FillNoise(image, 5);
+  TempFile file(".jpg");
+  ASSERT_EQ(YSaveImage(&image, file.c_str(), 10), 0);
+  const auto whole = ReadAll(file.path);
+  const std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  YImageBW8 reference;
+  short ft;
+  ASSERT_EQ(LoadBytes(whole, reference, ft), 0);
+  ASSERT_EQ(reference.GetWidth(), 96);
+  for (const auto& [w, h] : {std::pair{96, 40}, std::pair{5, 3}}) {
+    YImageBW8 dst(w, h);
+    testsupport::Fill(dst, [](int x, int y) { return static_cast<YBW8>(x * 7 + y); });
+    const void* buffer = dst.GetImagePtr(0, 0);
+    EXPECT_EQ(LoadBytes(cut, dst, ft), 1103);
+    EXPECT_EQ(dst.GetWidth(), w);
+    EXPECT_EQ(dst.GetHeight(), h);
+    EXPECT_EQ(dst.GetImagePtr(0, 0), buffer);
+    EXPECT_EQ(dst.GetPixel(w - 1, h - 1), static_cast<YBW8>((w - 1) * 7 + h - 1));
+    ASSERT_EQ(LoadBytes(whole, dst, ft), 0);
+    EXPECT_EQ(Differences(dst, reference), 0) << w;
+  }
+  std::vector<YBW8> own(96 * 40, 1);
+  YImageBW8 borrowed;
+  borrowed.SetImagePtr(96, 40, own.data(), 96 * 8);
+  ASSERT_EQ(LoadBytes(whole, borrowed, ft), 0);
+  EXPECT_EQ(borrowed.GetImagePtr(0, 0), own.data());
+  EXPECT_EQ(own[95 + 39 * 96], reference.GetPixel(95, 39));
+}

@@ -2,6 +2,7 @@
 // caliper box and the contour measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -224,6 +225,32 @@ TEST(ConvexHull, WorkedCases) {
   EXPECT_EQ(Hull({{9, 4, 1, 1, 0, nullptr}, {2, 5, 4, 1, 0, nullptr}, {2, 6, 3, 1, 0, nullptr}}),
             (P{{2, 5}, {2, 6}, {4, 6}, {9, 4}}));
   EXPECT_EQ(Hull({{5, 5, 1, 1, 0, nullptr}}), (P{{5, 5}, {5, 5}}));
+}
+
+// Runs in row order take the one-pass chain over each row's ends; the same
+// runs out of order take the general sorting way. Both give the same hull
+// on random objects of every shape, flat ones included.
+TEST(ConvexHull, RowChainEqualsTheSortingWayOnRandomRuns) {
+  Quiet q;
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int rows = 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 3 : 40));
+    const int y0 = static_cast<int>(rng() % 50), shape = static_cast<int>(rng() % 4);
+    std::vector<YRunData> runs;
+    for (int r = 0; r < rows; ++r) {
+      const int perRow = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < perRow; ++k) {
+        int start = static_cast<int>(rng() % 60), length = 1 + static_cast<int>(rng() % 25);
+        if (shape == 0) start = 10, length = 1;                 // one column
+        if (shape == 1) start = 3 * r, length = 1 + (k > 0);     // a slanted line
+        runs.push_back({start, y0 + r, length, 1, 0, nullptr});
+      }
+    }
+    const auto inOrder = Hull(runs);
+    std::reverse(runs.begin(), runs.end());
+    const auto general = Hull(runs);
+    ASSERT_EQ(inOrder, general) << "trial " << trial;
+  }
 }
 
 TEST(ConvexHull, ContainsEveryPixelOfRandomBlobs) {

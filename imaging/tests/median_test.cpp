@@ -65,6 +65,22 @@ TEST(Median3x3, EqualsBruteForceAtEveryLevelAndInPlace) {
   }
 }
 
+// Rows longer than the vector bodies' stretch of sorted columns, with
+// every kind of short last stretch.
+TEST(Median3x3, LongRowsEqualBruteForceAtEveryLevel) {
+  for (const int w : {511, 512, 513, 514, 527, 545, 1040}) {
+    testsupport::Framed<YBW8> src(w, 4, 3, 1, static_cast<unsigned>(w));
+    const Grid want = BruteMedian(GridOf(src.roi), [](const Grid& s, int x, int y) { return s.Clamped(x, y); });
+    testsupport::ForEachSimdLevel([&](auto) {
+      SCOPED_TRACE(testing::Message() << w);
+      testsupport::Framed<YBW8> dst(w, 4, 0, 2, 9);
+      ImgMedian(&src.roi, &dst.roi);
+      ASSERT_EQ(YGetError(), 0);
+      ASSERT_EQ(GridOf(dst.roi).v, want.v);
+    });
+  }
+}
+
 TEST(Median3x3, SmallCasesAndFailures) {
   YImageBW8 one(1, 1), out(1, 1);
   one.SetPixel(77, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,86 @@ TEST(AutoReadSymbol, ManyCandidateBlobs) {
   r.AutoReadSymbol(&s.image, text, sizeof text);
   EXPECT_LE(r.GetNumCandidates(), 32u);
   EXPECT_EQ(std::string(text), "CROWD");
+}
+
+
+// Mirrored rectangles at turns that put their rows along either pair of
+// sides: read only when the mirror may be tried, which is then stored.
+TEST(AutoReadSymbol, MirroredRectangles) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const struct {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    double angle;
+  } cases[] = {{24, MXC_SIZE_8_18, 10}, {25, MXC_SIZE_8_32, 190}, {27, MXC_SIZE_12_36, 100}, {29, MXC_SIZE_16_48, -30}};
+  for (const auto& c : cases) {
+    const Placed s(mxtest::EncodeEcc200(c.sizeIndex, "MR1", 0), 5, c.angle, 360, 360, 180, 180, true);
+    YMatrixCode r;
+    r.SetMaxElongation(4.5f);
+    r.SetFlipping(MXC_FLIPPING_UNKNOWN);
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), "MR1") << c.sizeIndex;
+    EXPECT_EQ(r.GetSymbolSize(), c.size) << c.sizeIndex;
+    EXPECT_EQ(r.GetFlipping(), MXC_FLIPPED) << c.sizeIndex;
+  }
+  // The same symbol not mirrored still reads directly.
+  const Placed plain(mxtest::EncodeEcc200(24, "MR1", 0), 5, 8, 360, 360, 180, 180);
+  YMatrixCode r;
+  r.SetMaxElongation(4.5f);
+  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(plain.image), text, sizeof text);
+  EXPECT_EQ(std::string(text), "MR1");
+  EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
+}
+
+}  // namespace
+
+// The background correction on every level, before the smoothing: with a
+// strong light falloff across the image, both modes read, and the levels
+// they leave are corrected (two grey levels only for the comparison mode).
+struct MatrixCodeTestAccess {
+  static void SetBackgroundFilter(YMatrixCode& r, int v, unsigned smoothing) {
+    r.m_n32BackgroundFilter = v;
+    r.m_un32Smoothing = smoothing;
+  }
+  static YImage<unsigned char>& Level(YMatrixCode& r, int p) { return r.m_Pyramid[p]; }
+};
+
+namespace {
+
+TEST(AutoReadSymbol, BackgroundFilterModes) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  Placed s(mxtest::EncodeEcc200(3, "BACKGROUND", 0), 6, 15, 320, 320, 160, 160);
+  // Light falling from 255 to about 90 across the image; the symbol's ink
+  // scales with it.
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 320; ++x) {
+      unsigned char& p = *s.image.GetImagePtr(x, y);
+      p = static_cast<unsigned char>(p * (320 - x / 2) / 320 + (p ? 55 : 0));
+    }
+  for (const int v : {-12, 12}) {
+    for (const unsigned smoothing : {0u, 3u}) {
+      YMatrixCode r;
+      MatrixCodeTestAccess::SetBackgroundFilter(r, v, smoothing);
+      char text[64];
+      YOk();
+      r.AutoReadSymbol(&s.image, text, sizeof text);
+      EXPECT_EQ(YGetError(), 0) << v << " " << smoothing;
+      EXPECT_EQ(std::string(text), "BACKGROUND") << v << " " << smoothing;
+      if (v < 0 && smoothing == 0) {
+        YImage<unsigned char>& level = MatrixCodeTestAccess::Level(r, 0);
+        std::set<int> values;
+        for (int y = 0; y < level.GetHeight(); ++y)
+          for (int x = 0; x < level.GetWidth(); ++x) values.insert(*level.GetImagePtr(x, y));
+        EXPECT_LE(values.size(), 2u);
+      }
+    }
+  }
 }
 
 }  // namespace

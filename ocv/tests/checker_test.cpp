@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gdi.h"
+#include "SimdLevels.h"
 #include "TempFiles.h"
 #include "YOCV.h"
 
@@ -435,4 +436,65 @@ TEST_F(CheckerBatch, OutgrownMatcherScaleRegistersNothing) {
   d.Register();
   for (unsigned i = 0; i < d.m_Matcher1.GetNumPositions(); ++i)
     EXPECT_EQ(d.m_Matcher1.GetPosition(i)->m_f32Score, -2.0f);
+}
+
+// The sums, squares, deviations and limits are the same at every vector
+// level, over a width with a tail, at the 257-sample limit, with extreme
+// grey levels and with a negative tolerance (limits clamped both ways).
+TEST(Checker, LearningIsTheSameAtEveryVectorLevel) {
+  struct Case {
+    OCV_LEARNING_MODES mode;
+    unsigned samples;
+    float tolerance;
+  };
+  const Case cases[] = {{OCV_LEARN_RMS_DEVIATION, 257, 1.5f},
+                        {OCV_LEARN_ABS_DEVIATION, 257, 3.0f},
+                        {OCV_LEARN_RMS_DEVIATION, 3, -2.0f},
+                        {OCV_LEARN_ABS_DEVIATION, 5, 1e30f}};
+  constexpr int kW = 77, kH = 3;
+  for (const Case& k : cases) {
+    std::vector<std::vector<std::uint8_t>> results;
+    for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+      testsupport::SimdLevelScope scope(level);
+      YImageBW8 src;
+      Sample(src, 5);
+      YChecker c;
+      c.Attach(&src);
+      c.SetNormalize(OCV_NORMALIZE_NONE);
+      c.SetRelativeTolerance(k.tolerance);
+      c.Register();
+      ASSERT_EQ(YGetError(), 0);
+      c.m_SumImage.SetSize(kW, kH);
+      c.m_SquareSumImage.SetSize(kW, kH);
+      c.m_RegisteredImage.SetSize(kW, kH);
+      auto feed = [&](OCV_LEARNING_MODES step) {
+        std::mt19937 rng(11);
+        for (unsigned i = 0; i < k.samples; ++i) {
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+              const unsigned r = rng() % 1000;
+              *c.m_RegisteredImage.GetImagePtr(x, y) = static_cast<unsigned char>(r < 150 ? 255 : r < 300 ? 0 : r % 256);
+            }
+          c.Learn(step);
+          ASSERT_EQ(YGetError(), 0);
+        }
+      };
+      if (k.mode == OCV_LEARN_ABS_DEVIATION) feed(OCV_LEARN_AVERAGE);
+      feed(k.mode);
+      c.Learn(OCV_LEARN_READY);
+      ASSERT_EQ(YGetError(), 0);
+      std::vector<std::uint8_t> out;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const unsigned s = c.m_SumImage.GetPixel(x, y), q = c.m_SquareSumImage.GetPixel(x, y);
+          for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(q >> (8 * b)));
+          out.push_back(static_cast<std::uint8_t>(s));
+          out.push_back(static_cast<std::uint8_t>(s >> 8));
+          out.push_back(c.m_LowImage.GetPixel(x, y));
+          out.push_back(c.m_HighImage.GetPixel(x, y));
+        }
+      results.push_back(out);
+    }
+    for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i << " tolerance " << k.tolerance;
+  }
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "files/YImageFile_internal.h"
+#include "YBaseImage.h"
 #include "YUnits.h"
 
 namespace lumarix::files {
@@ -37,9 +38,30 @@ class RegionTarget final : public LoadTarget {
       case TextField::Author: r_->SetAuthor(text); break;
     }
   }
+  unsigned char* FreshImage(int width, int height, std::int64_t& pitch) override {
+    // Grey whole images only: the one kind whose decoded rows are its pixels.
+    auto* image = dynamic_cast<YImageBW8*>(r_);
+    if (!image || Kind() != PixelKind::BW8) return nullptr;
+    fresh_ = std::make_unique<YImageBW8>();
+    fresh_->SetSize(width, height);
+    unsigned char* origin = fresh_->GetImagePtr(0, 0);
+    if (!origin) {
+      // No memory for the fresh image: the caller decodes another way.
+      fresh_.reset();
+      YOk();
+      return nullptr;
+    }
+    pitch = fresh_->GetRowPitch();
+    return origin;
+  }
+  bool SwapInFresh() override {
+    auto* image = dynamic_cast<YImageBW8*>(r_);
+    return image && fresh_ && image->SwapPixels(*fresh_);
+  }
 
  private:
   YGenericROI* r_;
+  std::unique_ptr<YImageBW8> fresh_;
 };
 
 // A larger stdio buffer than the default (one disk block): rows of a few

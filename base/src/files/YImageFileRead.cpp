@@ -738,12 +738,24 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
   jpeg_start_decompress(&cinfo);
   // The whole frame is decoded aside first: a stream that ends before its
   // end-of-image marker is refused (1103) with the destination as it was,
-  // rather than handing over rows the decoder made up.
+  // rather than handing over rows the decoder made up. A grey whole image
+  // is decoded into a fresh image, swapped in on success; otherwise into
+  // the decoder's own rows, copied over.
   const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
   const JDIMENSION height = cinfo.output_height;
+  std::int64_t freshPitch = 0;
+  unsigned char* fresh =
+      grey && !t.IsRoi() ? t.FreshImage(static_cast<int>(cinfo.output_width), static_cast<int>(height), freshPitch)
+                         : nullptr;
   // (The permanent pool: finishing the decompression frees the image pool.)
-  JSAMPARRAY rows =
-      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, rowBytes, height);
+  JSAMPARRAY rows;
+  if (fresh) {
+    rows = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT,
+                                                             sizeof(JSAMPROW) * std::max<JDIMENSION>(height, 1)));
+    for (JDIMENSION y = 0; y < height; ++y) rows[y] = fresh + static_cast<std::int64_t>(y) * freshPitch;
+  } else {
+    rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, rowBytes, height);
+  }
   for (JDIMENSION y = 0; y < height;) {
     const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows + y, height - y);
     if (got == 0) {
@@ -766,7 +778,8 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
     return false;
   }
   const RowConvert convert = colour ? ColourConvert(Layout::BGR24, kind) : nullptr;
-  for (int y = 0; y < walk.height; ++y) {
+  const bool swapped = fresh && t.SwapInFresh();
+  for (int y = 0; y < walk.height && !swapped; ++y) {
     if (convert)
       convert(rows[y], walk.Row(y), walk.width);
     else

@@ -49,6 +49,13 @@ class LoadTarget {
   virtual void SetResolution(float x, float y, UnitId unit) = 0;
   virtual void SetText(TextField field, const char* text) = 0;  // null clears
 
+  // Decoding aside without a copy: a fresh image of the target's kind and
+  // the given size (its pixel (0, 0) and row pitch; null when the target
+  // cannot have one), then, once the target has been prepared at that size,
+  // the fresh pixels swapped in (false: the caller copies them instead).
+  virtual unsigned char* FreshImage(int /*width*/, int /*height*/, std::int64_t& /*pitch*/) { return nullptr; }
+  virtual bool SwapInFresh() { return false; }
+
  private:
   PixelKind kind_;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -53,6 +54,16 @@ void YImage<T>::FreeBlock() {
   std::free(bufferBlock);
   bufferBlock = nullptr;
   data = nullptr;
+}
+
+template <class T>
+bool YImage<T>::SwapPixels(YImage& other) {
+  if (this->width != other.width || this->height != other.height || bitsPerRow != other.bitsPerRow ||
+      !bufferBlock || !other.bufferBlock)
+    return false;
+  std::swap(bufferBlock, other.bufferBlock);
+  std::swap(data, other.data);
+  return true;
 }
 
 template <class T>

@@ -170,22 +170,29 @@ int EightPixelsAStep(const YC24* src, YC24* dst, int n, const Lanes& lanes) {
   return i;
 }
 
-// The lane forms of the plain YUV rows; the shifts are arithmetic, as there.
-struct RgbToYuvLanes {
-  const RgbToYuvCoefficients& k;
-  __m256i operator()(__m256i p) const {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(128);
-    const __m256i r = _mm256_srli_epi32(p, 16), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask),
-                  b = _mm256_and_si256(p, byteMask);
-    const __m256i luma =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, 19595), Mul(g, 38469)), Mul(b, 7471)), 16);
-    const __m256i u = _mm256_add_epi32(
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(b, k.uB), Mul(r, k.uR)), Mul(g, k.uG)), 16), half);
-    const __m256i v = _mm256_add_epi32(
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(Mul(r, k.vR), Mul(g, k.vG)), Mul(b, k.vB)), 16), half);
-    return Pack3(ClampV(luma, k.yLo, k.yHi), ClampV(u, k.cLo, k.cHi), ClampV(v, k.cLo, k.cHi));
+// Weighted sums of blue, red and green with 16-bit multiplies: a weight c
+// splits into its signed low half and the rest (c = low + 65536 * high),
+// and wb * b + wr * r + wg * g is the sum of both parts, the high one
+// shifted up, exactly as the plain 32-bit products (modulo 2^32, where
+// every sum here fits).
+struct PairWeights {
+  __m256i lowBR, lowG, highBR, highG;
+  bool high;
+  static int Low(int c) { return static_cast<short>(c & 0xFFFF); }
+  static int High(int c) { return (c - Low(c)) / 65536; }
+  static __m256i Pair(int a, int b) { return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(b) << 16) | (static_cast<unsigned>(a) & 0xFFFFu))); }
+  PairWeights(int wb, int wr, int wg)
+      : lowBR(Pair(Low(wb), Low(wr))), lowG(Pair(Low(wg), 0)), highBR(Pair(High(wb), High(wr))),
+        highG(Pair(High(wg), 0)), high(High(wb) != 0 || High(wr) != 0 || High(wg) != 0) {}
+  __m256i Sum(__m256i br, __m256i g) const {
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(br, lowBR), _mm256_madd_epi16(g, lowG));
+    if (!high) return low;
+    return _mm256_add_epi32(
+        low, _mm256_slli_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, highBR), _mm256_madd_epi16(g, highG)), 16));
   }
 };
+
+// The lane form of the plain YUV-to-RGB row; the shifts are arithmetic, as there.
 struct YuvToRgbLanes {
   const YuvToRgbCoefficients& k;
   __m256i operator()(__m256i p) const {
@@ -225,7 +232,29 @@ int NearestRow(const YBW8* c, const YBW8* o, int w, RowSites sites, YC24* out) {
 }
 
 int RgbToYuvRow(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n) {
-  return EightPixelsAStep(src, dst, n, RgbToYuvLanes{k});
+  const auto* in = reinterpret_cast<const unsigned char*>(src);
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  const PairWeights luma(7471, 19595, 38469), u(k.uB, k.uR, k.uG), v(k.vB, k.vR, k.vG);
+  // Blue and red of each pixel as the two 16-bit halves of its lane, green
+  // alone in the low half.
+  const __m256i blueRed = _mm256_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1, 0, -1, 2, -1, 3,
+                                           -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1);
+  const __m256i green = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1, -1,
+                                         4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+  const __m256i half = _mm256_set1_epi32(128);
+  int i = 0;
+  for (; i + kStep + kSlack <= n; i += kStep) {
+    const unsigned char* p = in + 3 * i;
+    const __m256i raw =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i br = _mm256_shuffle_epi8(raw, blueRed), g = _mm256_shuffle_epi8(raw, green);
+    const __m256i y = _mm256_srai_epi32(luma.Sum(br, g), 16);
+    const __m256i cu = _mm256_add_epi32(_mm256_srai_epi32(u.Sum(br, g), 16), half);
+    const __m256i cv = _mm256_add_epi32(_mm256_srai_epi32(v.Sum(br, g), 16), half);
+    StorePixels(out + 3 * i, Pack3(ClampV(y, k.yLo, k.yHi), ClampV(cu, k.cLo, k.cHi), ClampV(cv, k.cLo, k.cHi)));
+  }
+  return i;
 }
 int YuvToRgbRow(const YuvToRgbCoefficients& k, const YC24* src, YC24* dst, int n) {
   return EightPixelsAStep(src, dst, n, YuvToRgbLanes{k});

@@ -82,31 +82,50 @@ inline U Min(U a, U b) { return a < b ? a : b; }
 template <class U>
 inline U Max(U a, U b) { return a < b ? b : a; }
 
+// The 3x3 median in two steps over a stretch of the row: every column's
+// three values sorted once (lowest, middle, highest), then each pixel's
+// median from the sorted columns at x, x + 1 and x + 2: the median of the
+// highest lowest, the middle middle and the lowest highest.
 template <int L>
-inline void MedianBlock(const std::uint8_t* const* rows, std::uint8_t* out, int x) {
+inline void SortColumns(const std::uint8_t* const* rows, int x, std::uint8_t* lo, std::uint8_t* mid,
+                        std::uint8_t* hi, int j) {
   using V = Lanes<L>;
   using U = typename V::U8;
-  U lo[3], mid[3], hi[3];
-  for (int i = 0; i < 3; ++i) {
-    const U a = V::Load(rows[0] + x + i), b = V::Load(rows[1] + x + i), c = V::Load(rows[2] + x + i);
-    const U l1 = Min(a, b), h1 = Max(a, b);
-    lo[i] = Min(l1, c);
-    const U h2 = Max(l1, c);
-    mid[i] = Min(h1, h2);
-    hi[i] = Max(h1, h2);
-  }
-  const U a = Max(Max(lo[0], lo[1]), lo[2]);
-  const U c = Min(Min(hi[0], hi[1]), hi[2]);
-  const U b = Max(Min(mid[0], mid[1]), Min(Max(mid[0], mid[1]), mid[2]));
-  V::Store(out + x, Max(Min(a, b), Min(Max(a, b), c)));
+  const U a = V::Load(rows[0] + x + j), b = V::Load(rows[1] + x + j), c = V::Load(rows[2] + x + j);
+  const U l1 = Min(a, b), h1 = Max(a, b), h2 = Max(l1, c);
+  V::Store(lo + j, Min(l1, c));
+  V::Store(mid + j, Min(h1, h2));
+  V::Store(hi + j, Max(h1, h2));
+}
+
+template <int L>
+inline void MedianOfColumns(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi, std::uint8_t* out,
+                            int i) {
+  using V = Lanes<L>;
+  using U = typename V::U8;
+  const U m0 = V::Load(mid + i), m1 = V::Load(mid + i + 1), m2 = V::Load(mid + i + 2);
+  const U a = Max(Max(V::Load(lo + i), V::Load(lo + i + 1)), V::Load(lo + i + 2));
+  const U c = Min(Min(V::Load(hi + i), V::Load(hi + i + 1)), V::Load(hi + i + 2));
+  const U b = Max(Min(m0, m1), Min(Max(m0, m1), m2));
+  V::Store(out + i, Max(Min(a, b), Min(Max(a, b), c)));
 }
 
 template <int L>
 int MedianRowL(const std::uint8_t* const* rows, std::uint8_t* out, int n) {
   if (n < L) return 0;
-  int x = 0;
-  for (; x + L <= n; x += L) MedianBlock<L>(rows, out, x);
-  if (x < n) MedianBlock<L>(rows, out, n - L);
+  constexpr int kStretch = 512;
+  alignas(64) std::uint8_t lo[kStretch + 2], mid[kStretch + 2], hi[kStretch + 2];
+  for (int x = 0; x < n; x += kStretch) {
+    // A last stretch shorter than a vector step starts earlier instead.
+    const int from = n - x < L ? n - L : x;
+    const int m = n - from < kStretch ? n - from : kStretch;
+    int j = 0;
+    for (; j + L <= m + 2; j += L) SortColumns<L>(rows, from, lo, mid, hi, j);
+    if (j < m + 2) SortColumns<L>(rows, from, lo, mid, hi, m + 2 - L);
+    int i = 0;
+    for (; i + L <= m; i += L) MedianOfColumns<L>(lo, mid, hi, out + from, i);
+    if (i < m) MedianOfColumns<L>(lo, mid, hi, out + from, m - L);
+  }
   return n;
 }
 

@@ -164,10 +164,11 @@ void YMatrixCode::AutoFind() {
     YSetError(100020);
     return;
   }
-  YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
+  YMatrixCodeCandidate& cand = m_Candidates[m_un32CurrentCandidate];
   float P = 0;
   for (int i = 0; i < 4; ++i)
-    P += std::hypot(static_cast<float>(q.x[(i + 1) % 4] - q.x[i]), static_cast<float>(q.y[(i + 1) % 4] - q.y[i]));
+    P += std::hypot(static_cast<float>(cand.x[(i + 1) % 4] - cand.x[i]),
+                    static_cast<float>(cand.y[(i + 1) % 4] - cand.y[i]));
   P /= 2;
   float best = kSmallest;
   m_f32BestScore = best;
@@ -180,56 +181,71 @@ void YMatrixCode::AutoFind() {
   else if (m_eSymbolSize == MXC_SIZE_ECC200_UNKNOWN) first = MXC_SIZE_10, last = kNumSizes - 1;
   else if (m_eSymbolSize <= MXC_SIZE_ECC000_UNKNOWN && m_eSymbolSize >= MXC_SIZE_ECC140_UNKNOWN) first = 0, last = 20;
   m_eOrientation = MXC_ORIENTATION_UNKNOWN;
-  for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
-    const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;
-    // A size whose modules would measure under 3 pixels is skipped; the
-    // smaller sizes of the next family are still tried. The fitted edges
-    // run up to a pixel inside the symbol's outline, so a symbol of exactly
-    // 3 pixels per module measures a little less: half a pixel per module
-    // of slack keeps it.
-    if (2.5f * static_cast<float>(W + H) > P) continue;
-    int k = 0;
-    while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
-    YImage<unsigned char>& level = m_Pyramid[k];
-    // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
-    // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
-    // once for each; a square only once.
-    BorderSums sums[2];
-    const int geometries = W == H ? 1 : 2;
-    for (int g = 0; g < geometries; ++g) {
-      std::int64_t M[4][2];
-      const int A = g == 0 ? W : H, B = g == 0 ? H : W;
-      ModuleCentres(q, A, B, M);
-      SampleBorder(level, M, A, B, k, sums[g]);
-    }
-    const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
-    const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
-    for (int o = 0; o < 4; ++o) {
-      const BorderSums& b = sums[geometries == 1 ? 0 : o % 2];
-      double U = 0, V = 0;
-      for (int s = 0; s < 4; ++s) U += b.sumE[s] + b.sumO[s], V += b.sqE[s] + b.sqO[s];
-      const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
-      if (sigma <= 0 || tau <= 0) continue;
-      const int s1 = (o + 1) % 4;
-      const double lightSum = b.sumO[o] + (W % 2 == 0 ? b.sumE[s1] : b.sumO[s1]);
-      const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
-      if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
-        best = -corr;
-        bestSize = sz, bestO = o, bestContrast = 0;
-        q.findLevel = k;
-        light = static_cast<float>((Nd * sigma / tau + U) / N);
-        dark = light - static_cast<float>(sigma / tau);
+  // A mirrored rectangle shows its finder pattern in the other turning
+  // sense: unless the symbol is known not to be mirrored, rectangles are
+  // also tried on the quadrilateral traversed the other way round (corners
+  // 1 and 3 exchanged). Squares need no such pass: their mirror is their
+  // transpose, which the mirrored sampling reads.
+  YMatrixCodeCandidate mirrored = cand;
+  std::swap(mirrored.x[1], mirrored.x[3]);
+  std::swap(mirrored.y[1], mirrored.y[3]);
+  const int senses = m_eFlipping == MXC_NOT_FLIPPED ? 1 : 2;
+  int bestMirror = 0;
+  for (int mirror = 0; mirror < senses; ++mirror) {
+    const YMatrixCodeCandidate& q = mirror ? mirrored : cand;
+    for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
+      const int W = SizeOf(sz)->width, H = SizeOf(sz)->height;
+      if (mirror && W == H) continue;
+      // A size whose modules would measure under 3 pixels is skipped; the
+      // smaller sizes of the next family are still tried. The fitted edges
+      // run up to a pixel inside the symbol's outline, so a symbol of exactly
+      // 3 pixels per module measures a little less: half a pixel per module
+      // of slack keeps it.
+      if (2.5f * static_cast<float>(W + H) > P) continue;
+      int k = 0;
+      while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
+      YImage<unsigned char>& level = m_Pyramid[k];
+      // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
+      // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
+      // once for each; a square only once.
+      BorderSums sums[2];
+      const int geometries = W == H ? 1 : 2;
+      for (int g = 0; g < geometries; ++g) {
+        std::int64_t M[4][2];
+        const int A = g == 0 ? W : H, B = g == 0 ? H : W;
+        ModuleCentres(q, A, B, M);
+        SampleBorder(level, M, A, B, k, sums[g]);
       }
-      if (m_eContrast != MXC_BLACK_ON_WHITE && corr > best) {
-        best = corr;
-        bestSize = sz, bestO = o, bestContrast = 1;
-        q.findLevel = k;
-        dark = static_cast<float>((U - Nd * sigma / tau) / N);
-        light = dark + static_cast<float>(sigma / tau);
+      const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
+      const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
+      for (int o = 0; o < 4; ++o) {
+        const BorderSums& b = sums[geometries == 1 ? 0 : o % 2];
+        double U = 0, V = 0;
+        for (int s = 0; s < 4; ++s) U += b.sumE[s] + b.sumO[s], V += b.sqE[s] + b.sqO[s];
+        const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
+        if (sigma <= 0 || tau <= 0) continue;
+        const int s1 = (o + 1) % 4;
+        const double lightSum = b.sumO[o] + (W % 2 == 0 ? b.sumE[s1] : b.sumO[s1]);
+        const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
+        if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
+          best = -corr;
+          bestSize = sz, bestO = o, bestContrast = 0, bestMirror = mirror;
+          cand.findLevel = k;
+          light = static_cast<float>((Nd * sigma / tau + U) / N);
+          dark = light - static_cast<float>(sigma / tau);
+        }
+        if (m_eContrast != MXC_BLACK_ON_WHITE && corr > best) {
+          best = corr;
+          bestSize = sz, bestO = o, bestContrast = 1, bestMirror = mirror;
+          cand.findLevel = k;
+          dark = static_cast<float>((U - Nd * sigma / tau) / N);
+          light = dark + static_cast<float>(sigma / tau);
+        }
       }
     }
   }
   m_f32BestScore = best;
+  const YMatrixCodeCandidate& q = bestMirror ? mirrored : cand;
   if (bestSize < 0) {
     m_un32NumCorners = 0;
     YSetError(100020);
@@ -248,6 +264,9 @@ void YMatrixCode::AutoFind() {
     m_Corners[i].x = static_cast<float>(M[table[bestO][i]][0]);
     m_Corners[i].y = static_cast<float>(M[table[bestO][i]][1]);
   }
+  // Found mirrored: the corners are stored so that the mirrored sampling
+  // (corners 00 and 11 exchanged) runs along the symbol's own rows.
+  if (bestMirror) std::swap(m_Corners[0], m_Corners[2]);
   m_un32NumCorners = 4;
   // The pitch along the rows is the side the rows run along over W.
   const float s01 = std::hypot(static_cast<float>(q.x[1] - q.x[0]), static_cast<float>(q.y[1] - q.y[0]));

@@ -16,6 +16,7 @@
 #include "ImgThreshold.h"
 #include "YObject.h"
 #include "YUnits.h"
+#include "ImgArith.h"
 #include "ImgFilter.h"
 #include "ImgGeometry.h"
 #include "ImgMorphology.h"
@@ -435,6 +436,18 @@ struct MatrixCodeReading {
       if (p >= 2 && p <= 5) {
         YOk();
         Search(m, I, p);
+        if (YFailure()) return;
+      }
+      // Background correction: each pixel against the mean of its
+      // neighbourhood (half size |v|), kept as a two-level mask where it is
+      // at least the mean (v < 0) or as the scaled difference (v > 0).
+      if (m.m_n32BackgroundFilter != 0) {
+        const long long v = m.m_n32BackgroundFilter;
+        const unsigned half = static_cast<unsigned>(v < 0 ? -v : v);
+        YOk();
+        ImgConvolUniform(&I, &m.m_WorkImage, half, half);
+        if (YFailure()) return;
+        ImgOper(v < 0 ? IMG_GREATER_OR_EQUAL : IMG_SCALED_SUBTRACT, &I, &m.m_WorkImage, &I);
         if (YFailure()) return;
       }
       if (m.m_un32Smoothing == 3) {

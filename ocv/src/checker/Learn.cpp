@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "YOCV.h"
+#include "checker/LearnRows.h"
 #include "core/Frame.h"
+#include "core/Simd.h"
 
 using lumarix::core::OpFrame;
+using namespace lumarix::ocv;
 
 namespace {
 // The 16-bit sums hold this many samples of 255 without wrapping.
@@ -87,69 +91,108 @@ void YChecker::Register() {
 
 namespace {
 
-// Row workers: plain loops over raw rows, which the compiler vectorises.
-void FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
-  for (int x = 0; x < w; ++x) S[x] = p[x];
+// The plain row workers from pixel x on.
+void FirstSamplePlain(const unsigned char* p, unsigned short* S, unsigned int* Q, int x, int w, bool squares) {
+  for (int i = x; i < w; ++i) S[i] = p[i];
   if (squares)
-    for (int x = 0; x < w; ++x) Q[x] = static_cast<unsigned>(p[x]) * p[x];
+    for (int i = x; i < w; ++i) Q[i] = static_cast<unsigned>(p[i]) * p[i];
 }
 
-void AddSample(const unsigned char* __restrict p, unsigned short* __restrict S, unsigned int* __restrict Q, int w,
-               bool squares) {
+void AddSamplePlain(const unsigned char* __restrict p, unsigned short* __restrict S, unsigned int* __restrict Q, int x,
+                    int w, bool squares) {
   if (squares) {
-    for (int x = 0; x < w; ++x) {
+    for (int i = x; i < w; ++i) {
       // A square of a byte fits 16 bits: a 16-bit multiply, then widened.
-      const unsigned short v = p[x];
+      const unsigned short v = p[i];
       const unsigned short square = static_cast<unsigned short>(v * v);
-      S[x] = static_cast<unsigned short>(S[x] + v);
-      Q[x] += square;
+      S[i] = static_cast<unsigned short>(S[i] + v);
+      Q[i] += square;
     }
   } else {
-    for (int x = 0; x < w; ++x) S[x] = static_cast<unsigned short>(S[x] + p[x]);
+    for (int i = x; i < w; ++i) S[i] = static_cast<unsigned short>(S[i] + p[i]);
   }
 }
 
-void AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {
-  for (int x = 0; x < w; ++x) {
-    const int dev = static_cast<int>(p[x] * N) - static_cast<int>(S[x]);
+void AddDeviationPlain(const unsigned char* p, const unsigned short* S, unsigned int* Q, int x, int w, unsigned N,
+                       bool first) {
+  for (int i = x; i < w; ++i) {
+    const int dev = static_cast<int>(p[i] * N) - static_cast<int>(S[i]);
     const unsigned a = static_cast<unsigned>(dev < 0 ? -dev : dev);
-    Q[x] = first ? a : Q[x] + a;
+    Q[i] = first ? a : Q[i] + a;
   }
 }
+
+unsigned char GreyLevel(int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // mean = S / N exactly: S and N are exact in single precision and a
 // quotient below an integer k stays at least 1/N below it, far more than
-// the rounding of a quotient below 256.
-void Limits(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w, unsigned N,
-            bool rms, float k) {
+// the rounding of a quotient below 256. Both limits are clamped to grey
+// levels on both sides (a negative tolerance turns the band inside out).
+void LimitsPlain(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int x, int w,
+                 unsigned N, bool rms, float k) {
   // In the RMS model Q is at most 257 * 255^2, below 2^31: the signed
-  // conversion, which vectorises, is exact.
+  // conversion is exact.
   const float n = static_cast<float>(N);
   const double dn = N, dk = k;
-  if (rms) {
-    for (int x = 0; x < w; ++x) {
-      const int s = S[x];
-      const double q = static_cast<int>(Q[x]);
-      const int mean = static_cast<int>(static_cast<float>(s) / n);
-      double v = dn * q - static_cast<double>(s) * s;
+  for (int i = x; i < w; ++i) {
+    const int s = S[i];
+    const int mean = static_cast<int>(static_cast<float>(s) / n);
+    double v;
+    if (rms) {
+      const double q = static_cast<int>(Q[i]);
+      v = dn * q - static_cast<double>(s) * s;
       v = std::sqrt(v > 0.0 ? v : 0.0) * dk;
-      // Beyond 512 the band covers every grey level anyway.
-      const int d = static_cast<int>(v < 512.0 ? v : 512.0);
-      const int l = mean - d, h = mean + d;
-      lo[x] = static_cast<unsigned char>(l < 0 ? 0 : l);
-      hi[x] = static_cast<unsigned char>(h > 255 ? 255 : h);
+    } else {
+      v = static_cast<double>(Q[i]) * dk;
     }
-  } else {
-    for (int x = 0; x < w; ++x) {
-      const int mean = static_cast<int>(static_cast<float>(static_cast<int>(S[x])) / n);
-      const double v = static_cast<double>(Q[x]) * dk;
-      const int d = static_cast<int>(v < 512.0 ? v : 512.0);
-      const int l = mean - d, h = mean + d;
-      lo[x] = static_cast<unsigned char>(l < 0 ? 0 : l);
-      hi[x] = static_cast<unsigned char>(h > 255 ? 255 : h);
-    }
+    // Beyond 512 the band covers every grey level anyway.
+    const int d = static_cast<int>(v < 512.0 ? v : 512.0);
+    lo[i] = GreyLevel(mean - d);
+    hi[i] = GreyLevel(mean + d);
   }
 }
+
+}  // namespace
+
+namespace lumarix::ocv {
+
+namespace {
+
+// How much of a row the active level's body does (none at the plain level).
+template <class... A>
+int VectorPrefix(int (*sse2)(A...), int (*avx2)(A...), std::type_identity_t<A>... args) {
+  switch (core::simd::Active()) {
+    case core::simd::Level::kAvx2: return avx2(args...);
+    case core::simd::Level::kSse2: return sse2(args...);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void FirstSampleRow(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+  FirstSamplePlain(p, S, Q, VectorPrefix(simd_sse2::FirstSample, simd_avx2::FirstSample, p, S, Q, w, squares), w,
+                   squares);
+}
+
+void AddSampleRow(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares) {
+  AddSamplePlain(p, S, Q, VectorPrefix(simd_sse2::AddSample, simd_avx2::AddSample, p, S, Q, w, squares), w, squares);
+}
+
+void AddDeviationRow(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {
+  AddDeviationPlain(p, S, Q, VectorPrefix(simd_sse2::AddDeviation, simd_avx2::AddDeviation, p, S, Q, w, N, first), w,
+                    N, first);
+}
+
+void LimitsRow(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w,
+               unsigned N, bool rms, float k) {
+  LimitsPlain(S, Q, lo, hi, VectorPrefix(simd_sse2::Limits, simd_avx2::Limits, S, Q, lo, hi, w, N, rms, k), w, N,
+              rms, k);
+}
+
+}  // namespace lumarix::ocv
+
+namespace {
 
 template <class Row>
 void Rows(YImage<unsigned char>& p, YImage<unsigned short>& s, YImage<unsigned int>& q, Row row) {
@@ -183,7 +226,7 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
       if (!op.Check(state != 0, 11009) || !op.Check(state == 1 || state == 2, 11010) || !sized()) return;
       if (!op.Check(N < kMaxSamples, 1007)) return;
       Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
-        (state == 1 ? FirstSample : AddSample)(p, S, Q, w, false);
+        (state == 1 ? FirstSampleRow : AddSampleRow)(p, S, Q, w, false);
       });
       ++N;
       m_un32LearningState = 2;
@@ -193,7 +236,7 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
         return;
       if (!op.Check(N < kMaxSamples, 1007)) return;
       Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
-        (state == 1 ? FirstSample : AddSample)(p, S, Q, w, true);
+        (state == 1 ? FirstSampleRow : AddSampleRow)(p, S, Q, w, true);
       });
       ++N;
       ++M;
@@ -204,7 +247,7 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
         return;
       if (!op.Check(M < kMaxSamples, 1007)) return;
       Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state, N](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
-        AddDeviation(p, S, Q, w, N, state == 2);
+        AddDeviationRow(p, S, Q, w, N, state == 2);
       });
       ++M;
       if (state == 2) m_un32LearningState = 4;
@@ -217,7 +260,7 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
       const float k = rms ? m_f32RelativeTolerance / static_cast<float>(M)
                           : m_f32RelativeTolerance / static_cast<float>(N * M);
       for (int y = 0; y < m_SumImage.GetHeight(); ++y)
-        Limits(m_SumImage.GetImagePtr(0, y), m_SquareSumImage.GetImagePtr(0, y), m_LowImage.GetImagePtr(0, y),
+        LimitsRow(m_SumImage.GetImagePtr(0, y), m_SquareSumImage.GetImagePtr(0, y), m_LowImage.GetImagePtr(0, y),
                m_HighImage.GetImagePtr(0, y), m_SumImage.GetWidth(), N, rms, k);
       m_un32LearningState = rms ? 6 : 7;
       return;
