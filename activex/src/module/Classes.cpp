@@ -1,3 +1,4 @@
+#include "blobs/CodedImageControl.h"
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
 #include "module/Control.h"
@@ -28,6 +29,7 @@ Control* CreateControl(int classNo) {
     case 28: return new PeaksVectorControl;
     case 30: return new KernelControl;
     case 31: return new ColorLookupControl;
+    case 36: return new CodedImageControl;
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
     default: return nullptr;  // classes whose members this module does not hold yet
