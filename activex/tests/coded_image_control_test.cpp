@@ -3,22 +3,14 @@
 // argument checks and the drawing onto an image control.
 #include <gtest/gtest.h>
 
-#include "AxTestSupport.h"
+#include "ToolTestSupport.h"
 #include "YObject.h"
-#include "image/ImageControl.h"
 #include "vector/VectorControl.h"
 
 namespace {
 
 using namespace axtest;
 using namespace lumarix::activex;
-
-std::string Text(const CallResult& r) {
-  YOk();
-  return ToNarrow(r.excep.bstrDescription);
-}
-Variant D(const ComPtr<IDispatch>& d) { return Variant::Dispatch(d.get()); }
-std::int32_t I(const Variant& v) { return ToI4(v); }
 
 // Three blobs on black: a 4x3 box, an L of two runs and one pixel.
 const char* const kBlobs[] = {
@@ -30,11 +22,8 @@ class CodedImageCtl : public Registered {
   void SetUp() override {
     Registered::SetUp();
     coded = Create("YCodedImage");
-    image = Create("YBW8Image");
-    Ok(Call(image.get(), "SetSize", {Variant::I4(10), Variant::I4(7)}));
+    image = GreyImageOf(10, 7, [](int x, int y) { return kBlobs[y][x] == '#' ? 200 : 10; });
     auto& e = ControlOf<BW8ImageControl>(image.get())->Embedded();
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 10; ++x) *e.GetImagePtr(x, y) = kBlobs[y][x] == '#' ? 200 : 10;
     direct.SetThreshold(100);
     direct.BuildObjects(&e);
     Ok(Put(coded.get(), "Threshold", Variant::I2(100)));

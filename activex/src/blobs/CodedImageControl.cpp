@@ -1,5 +1,7 @@
 #include "blobs/CodedImageControl.h"
 
+#include "module/Forward.h"
+#include "module/ImageArgs.h"
 #include "roi/RoiControl.h"
 
 namespace lumarix::activex {
@@ -20,24 +22,6 @@ CodedImageControl::CodedImageControl() : Control(36) {
 }
 
 namespace {
-// A property forwarding to a getter and a setter of the coded image, with
-// the check after each and the modified flag after a set.
-template <class Get, class Set>
-void Forward(Binder& b, const char* name, Get get, Set set, std::function<void()> modified) {
-  b.Prop(
-      name,
-      [get](Args&) {
-        Variant v = get();
-        CheckLibraryError();
-        return v;
-      },
-      [set, modified](Args&, const Variant& v) {
-        set(v);
-        CheckLibraryError();
-        modified();
-      });
-}
-
 void SplitColour(const YC24& c, Args& a) {
   a.Out(0) = Variant::I2(c.C0());
   a.Out(1) = Variant::I2(c.C1());
@@ -98,21 +82,9 @@ void CodedImageControl::BindParameters(Binder& b) {
   image("LowImage", lowImage_, true);
   image("HighImage", highImage_, false);
 
-  b.Prop("NumberOfRuns", [this](Args&) {
-    const int n = coded_.GetNumRuns();
-    CheckLibraryError();
-    return Variant::I4(n);
-  });
-  b.Prop("NumberOfObjects", [this](Args&) {
-    const int n = coded_.GetNumObjects();
-    CheckLibraryError();
-    return Variant::I4(n);
-  });
-  b.Prop("NumberOfSelectedObjects", [this](Args&) {
-    const int n = coded_.GetNumSelectedObjects();
-    CheckLibraryError();
-    return Variant::I4(n);
-  });
+  ForwardGet(b, "NumberOfRuns", [this] { return Variant::I4(coded_.GetNumRuns()); });
+  ForwardGet(b, "NumberOfObjects", [this] { return Variant::I4(coded_.GetNumObjects()); });
+  ForwardGet(b, "NumberOfSelectedObjects", [this] { return Variant::I4(coded_.GetNumSelectedObjects()); });
 
   b.Fn("SetLowColorThreshold", [this](Args& a) {
     coded_.SetLowColorThreshold(PackColour(a));
@@ -154,24 +126,17 @@ void CodedImageControl::DropVanishedThresholdImages() {
 }
 
 void CodedImageControl::BindSegmentation(Binder& b) {
-  static const char* const kGreyOrColour =
-      "Type mismatch (YC24/BW8Image.Object or YC24/BW8ROI.Object expected as SrcImage)";
   static const char* const kLabels =
       "Type mismatch (YBW8/BW16Image.Object or YBW8/BW16ROI.Object expected as SrcImage)";
   // `objects`: build the objects too. Every build forgets the cursors (also
   // when it fails), then checks.
   auto build = [this](bool objects) {
     return [this, objects](Args& a) {
-      IDispatch* d = a.Disp(0);
-      auto* grey = RegionOf<BW8Traits>(d);
-      auto* colour = grey ? nullptr : RegionOf<C24Traits>(d);
-      if (!grey && !colour) TypeMismatch(kGreyOrColour);
-      DropVanishedThresholdImages();
-      if (objects)
-        grey ? coded_.BuildObjects(grey) : coded_.BuildObjects(colour);
-      else
-        grey ? coded_.BuildRuns(grey) : coded_.BuildRuns(colour);
-      ForgetCursors();
+      WithGreyOrColour(a.Disp(0), kGreyOrColourSource, [this, objects](auto* src) {
+        DropVanishedThresholdImages();
+        objects ? coded_.BuildObjects(src) : coded_.BuildRuns(src);
+        ForgetCursors();
+      });
       CheckLibraryError();
       SetModifiedFlag();
       return Variant();

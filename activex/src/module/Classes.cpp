@@ -1,6 +1,7 @@
 #include "blobs/CodedImageControl.h"
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
+#include "match/MatchControl.h"
 #include "module/Control.h"
 #include "roi/RoiControl.h"
 #include "tools/ArgumentControls.h"
@@ -30,6 +31,7 @@ Control* CreateControl(int classNo) {
     case 30: return new KernelControl;
     case 31: return new ColorLookupControl;
     case 36: return new CodedImageControl;
+    case 37: return new MatchControl;
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
     default: return nullptr;  // classes whose members this module does not hold yet

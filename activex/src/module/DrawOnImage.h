@@ -9,13 +9,16 @@
 namespace lumarix::activex {
 
 // Calls draw(dc, zoomX, zoomY, panX, panY) with the attributes' pen and
-// raster mode selected into the display's window context.
+// raster mode selected into the display's window context; without
+// `setMode` the context keeps its own raster mode.
 template <class Draw>
-void DrawOnImage(com::IDispatch* image, DrawAttributes& attrs, Draw draw) {
+void DrawOnImage(com::IDispatch* image, DrawAttributes& attrs, Draw draw, bool setMode = true) {
   auto on = [&](auto* view) {
     HDC dc = view->WindowDC();
     if (!dc) return;
+    const int mode = GetROP2(dc);
     HGDIOBJ oldPen = attrs.SelectPen(dc);
+    if (!setMode) SetROP2(dc, mode);
     draw(dc, view->ZoomX(), view->ZoomY(), view->PanX(), view->PanY());
     SelectObject(dc, oldPen);
     view->ReleaseWindowDC(dc);
