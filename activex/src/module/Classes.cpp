@@ -2,6 +2,7 @@
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
 #include "match/MatchControl.h"
+#include "ocr/OcrControl.h"
 #include "module/Control.h"
 #include "roi/RoiControl.h"
 #include "tools/ArgumentControls.h"
@@ -32,6 +33,7 @@ Control* CreateControl(int classNo) {
     case 31: return new ColorLookupControl;
     case 36: return new CodedImageControl;
     case 37: return new MatchControl;
+    case 42: return new OcrControl;
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
     default: return nullptr;  // classes whose members this module does not hold yet
