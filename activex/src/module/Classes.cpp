@@ -2,6 +2,7 @@
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
 #include "match/MatchControl.h"
+#include "matrixcode/MatrixCodeControl.h"
 #include "ocr/OcrControl.h"
 #include "module/Control.h"
 #include "roi/RoiControl.h"
@@ -36,6 +37,7 @@ Control* CreateControl(int classNo) {
     case 42: return new OcrControl;
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
+    case 48: return new MatrixCodeControl;
     default: return nullptr;  // classes whose members this module does not hold yet
   }
 }
