@@ -1,4 +1,5 @@
 #include "blobs/CodedImageControl.h"
+#include "find/FindControl.h"
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
 #include "match/MatchControl.h"
@@ -38,6 +39,7 @@ Control* CreateControl(int classNo) {
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
     case 48: return new MatrixCodeControl;
+    case 50: return new FindControl;
     default: return nullptr;  // classes whose members this module does not hold yet
   }
 }
