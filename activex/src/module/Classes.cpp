@@ -7,6 +7,7 @@
 #include "ocr/OcrControl.h"
 #include "module/Control.h"
 #include "roi/RoiControl.h"
+#include "sequence/SequenceControl.h"
 #include "tools/ArgumentControls.h"
 #include "vector/VectorControl.h"
 
@@ -39,6 +40,7 @@ Control* CreateControl(int classNo) {
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
     case 48: return new MatrixCodeControl;
+    case 49: return new SequenceControl;
     case 50: return new FindControl;
     default: return nullptr;  // classes whose members this module does not hold yet
   }
