@@ -8,6 +8,7 @@
 #include "Gdi.h"
 #include "LumarixModule.h"
 #include "Orva.h"
+#include "bench_activex.h"
 #include "bench_common.h"
 
 using namespace lumarix::com;
@@ -20,21 +21,12 @@ struct Direct {
   virtual int Error() const { return YGetError(); }
 };
 
-ComPtr<IDispatch> Make(int classNo) {
-  IClassFactory* f = nullptr;
-  DllGetClassObject(lumarix::activex::ClassGuid(classNo, lumarix::activex::Id::Control), IID_IClassFactory,
-                    reinterpret_cast<void**>(&f));
-  IDispatch* d = nullptr;
-  if (f) f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&d));
-  return ComPtr<IDispatch>::Adopt(d);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::Suite suite(argc, argv);
-  auto main = Make(43);
-  auto image = Make(2);
+  auto main = bench::MakeControl(43);
+  auto image = bench::MakeControl(2);
 
   // One property get through the dispatch layer.
   std::unique_ptr<Direct> direct(new Direct);

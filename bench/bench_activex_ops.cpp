@@ -7,20 +7,12 @@
 #include "Com.h"
 #include "LumarixModule.h"
 #include "YImage.h"
+#include "bench_activex.h"
 #include "bench_common.h"
 
 using namespace lumarix::com;
 
 namespace {
-
-ComPtr<IDispatch> Make(int classNo) {
-  IClassFactory* f = nullptr;
-  DllGetClassObject(lumarix::activex::ClassGuid(classNo, lumarix::activex::Id::Control), IID_IClassFactory,
-                    reinterpret_cast<void**>(&f));
-  IDispatch* d = nullptr;
-  if (f) f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&d));
-  return ComPtr<IDispatch>::Adopt(d);
-}
 
 // The pixels of an image control, reached through its pixel handle.
 std::uint8_t* Pixels(IDispatch* image) {
@@ -34,8 +26,8 @@ std::uint8_t* Pixels(IDispatch* image) {
 int main(int argc, char** argv) {
   bench::Suite suite(argc, argv);
   constexpr int kW = 640, kH = 480;
-  auto main = Make(43);
-  auto src = Make(2), dst = Make(2);
+  auto main = bench::MakeControl(43);
+  auto src = bench::MakeControl(2), dst = bench::MakeControl(2);
   for (auto* img : {src.get(), dst.get()})
     InvokeByName(img, "SetSize", DISPATCH_METHOD, {Variant::I4(kW), Variant::I4(kH)});
   YImageBW8 a(kW, kH), d(kW, kH);

@@ -171,6 +171,14 @@ TEST_F(ArgumentControls, ARoiOutlivesItsParentDetached) {
     EXPECT_EQ(ToI2(v), 9);
     EXPECT_EQ(Code(Call(roi.get(), "GetPixel", {Variant::I4(5), Variant::I4(0), Variant::Ref(&v)})), 0x800A03F3u);
     EXPECT_EQ(Code(Call(roi.get(), "GetPixel", {Variant::I4(0), Variant::I4(-1), Variant::Ref(&v)})), 0x800A03F4u);
+    // A pixel handle of the region is the image's: it goes stale with the
+    // image's buffer.
+    const std::int32_t h = I(Ok(Call(roi.get(), "GetImagePointer", {Variant::I4(1), Variant::I4(1)})));
+    const auto entry = ResolveHandle(static_cast<std::uint32_t>(h), HandleTag::Buffer);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->target, ControlOf<BW8ImageControl>(img.get())->Embedded().GetImagePtr(3, 3));
+    Ok(Call(img.get(), "SetSize", {Variant::I4(30), Variant::I4(30)}));
+    EXPECT_FALSE(ResolveHandle(static_cast<std::uint32_t>(h), HandleTag::Buffer));
   }  // the image control goes
   const Variant parent = Ok(Get(roi.get(), "ParentImage"));
   EXPECT_FALSE(parent.pdispVal);

@@ -631,6 +631,18 @@ void ImageControl<Tr>::BuildMap() {
 
 // ---------------------------------------------------------------- buffers and handles
 template <class Tr>
+std::int32_t ImageControl<Tr>::LendPixels(void* p) {
+  auto* base = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(0, 0));
+  const std::size_t total = static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
+  auto* at = static_cast<std::uint8_t*>(p);
+  if (!base || at < base || at >= base + total) return 0;
+  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {at, total - static_cast<std::size_t>(at - base),
+                                                             static_cast<const void*>(static_cast<ImageControlBase*>(this))});
+  if (h) pixelHandles_.push_back(h);
+  return static_cast<std::int32_t>(h);
+}
+
+template <class Tr>
 std::int32_t ImageControl<Tr>::PixelHandle(int x, int y) {
   YOk();
   if (image_.Void()) return 0;

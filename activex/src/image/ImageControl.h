@@ -96,6 +96,10 @@ class ImageControl : public ImageControlBase {
   // The pixels this image borrowed are about to change or go: the image
   // becomes empty.
   void DropBorrowedBuffer() override;
+  // A buffer handle of `p`, a pixel of this image (a region's, for its ROI
+  // controls), valid to the buffer's end until the buffer changes; 0 when
+  // `p` is not in the buffer.
+  std::int32_t LendPixels(void* p);
 
  private:
   void BuildMap();

@@ -42,9 +42,7 @@ RoiControl<Tr>::RoiControl() : Control(Tr::kClass + 7) {
 }
 
 template <class Tr>
-RoiControl<Tr>::~RoiControl() {
-  for (auto h : pixelHandles_) ReleaseHandle(h, HandleTag::Buffer);
-}
+RoiControl<Tr>::~RoiControl() = default;
 
 template <class Tr>
 Control* RoiControl<Tr>::Parent() const {
@@ -66,11 +64,7 @@ typename RoiControl<Tr>::ImageCtl* RoiControl<Tr>::TopImage() const {
 }
 
 template <class Tr>
-void RoiControl<Tr>::Forget() {
-  parent_.reset();
-  for (auto h : pixelHandles_) ReleaseHandle(h, HandleTag::Buffer);
-  pixelHandles_.clear();
-}
+void RoiControl<Tr>::Forget() { parent_.reset(); }
 
 template <class Tr>
 void RoiControl<Tr>::SetParent(IDispatch* d) {
@@ -225,6 +219,8 @@ void RoiControl<Tr>::BindPixels(Binder& b) {
     }
     return true;
   };
+  // The handle belongs to the image control at the top of the chain, so it
+  // goes stale with that image's buffer, never outlives it.
   b.Fn("GetImagePointer", [this, inside](Args& a) {
     if (!Attached()) return Variant::I4(0);
     CheckLibraryError();
@@ -234,11 +230,8 @@ void RoiControl<Tr>::BindPixels(Binder& b) {
     }
     void* p = roi_.GetGenericImagePtr(a.I4(0), a.I4(1));
     CheckLibraryError();
-    if (!p) return Variant::I4(0);
-    const std::size_t bytes = static_cast<std::size_t>(roi_.GetWidth() - a.I4(0)) * sizeof(Pixel);
-    const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {p, bytes, this});
-    pixelHandles_.push_back(h);
-    return Variant::I4(static_cast<std::int32_t>(h));
+    ImageCtl* top = TopImage();
+    return Variant::I4(p && top ? top->LendPixels(p) : 0);
   });
   b.Fn("GetPixel", [this, inside](Args& a) {
     Pixel p{};

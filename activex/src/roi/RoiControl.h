@@ -35,8 +35,7 @@ class RoiControl : public Control {
   bool Attached() const { return roi_.GetParent() != nullptr; }
 
   Roi roi_;
-  std::shared_ptr<Control* const> parent_;
-  std::vector<std::uint32_t> pixelHandles_;  // weak: never keeps the parent alive
+  std::shared_ptr<Control* const> parent_;  // weak: never keeps the parent alive
   DrawAttributes draw_;
 };
 
