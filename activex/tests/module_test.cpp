@@ -116,7 +116,7 @@ TEST_F(Module, ToolsDrawOnTheWindowOfABW8ImageControlOnly) {
 
 TEST_F(Module, ClassesNotBuiltYetAreNotAvailable) {
   IDispatch* d = nullptr;
-  EXPECT_EQ(CoCreateInstanceByProgID("ORVAX.YMatchCtrl.1", &d), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(CoCreateInstanceByProgID("ORVAX.YPointMeasureCtrl.1", &d), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(d, nullptr);
   void* f = nullptr;
   GUID unknown = ClassGuid(1, Id::Dispatch);

@@ -151,7 +151,7 @@ TEST(TypeLibrary, EveryClassOfTheModuleMatchesItsData) {
     CompareMap(*control.get(), *cc);
     ++compared;
   }
-  EXPECT_EQ(compared, 19);  // every working class but the tool controls still to come
+  EXPECT_EQ(compared, 25);  // every working class but the tool controls still to come
 }
 
 TEST(TypeLibrary, FullyListedCoclassesHoldTheirMemberCounts) {

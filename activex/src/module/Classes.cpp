@@ -1,7 +1,13 @@
+#include "blobs/CodedImageControl.h"
+#include "find/FindControl.h"
 #include "image/ImageControl.h"
 #include "main/OrvaMainControl.h"
+#include "match/MatchControl.h"
+#include "matrixcode/MatrixCodeControl.h"
+#include "ocr/OcrControl.h"
 #include "module/Control.h"
 #include "roi/RoiControl.h"
+#include "sequence/SequenceControl.h"
 #include "tools/ArgumentControls.h"
 #include "vector/VectorControl.h"
 
@@ -28,8 +34,14 @@ Control* CreateControl(int classNo) {
     case 28: return new PeaksVectorControl;
     case 30: return new KernelControl;
     case 31: return new ColorLookupControl;
+    case 36: return new CodedImageControl;
+    case 37: return new MatchControl;
+    case 42: return new OcrControl;
     case 43: return new OrvaMainControl;
     case 47: return new MovingAverageControl;
+    case 48: return new MatrixCodeControl;
+    case 49: return new SequenceControl;
+    case 50: return new FindControl;
     default: return nullptr;  // classes whose members this module does not hold yet
   }
 }
