@@ -136,9 +136,9 @@ class GrabberTest : public ::testing::Test {
     ::dlclose(h);
   }
 
-  // Pumps this thread's messages until `done` or about two seconds.
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Pumps this thread's messages until `done` or `ms` have passed.
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 2000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       lumarix::sys::Msg msg;

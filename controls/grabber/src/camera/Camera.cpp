@@ -363,6 +363,13 @@ std::uint32_t Camera::CreateLumarixSurface(IDispatch* image) {
   return surface;
 }
 
+std::vector<Camera::SurfaceEntry> Camera::Surfaces() const {
+  std::vector<SurfaceEntry> used;
+  for (const auto& e : surfaces_)
+    if (e.handle) used.push_back(e);
+  return used;
+}
+
 std::uint32_t Camera::SurfaceBufferHandle(std::uint32_t surface) const {
   for (const auto& e : surfaces_)
     if (e.handle && e.handle == surface) return e.bufferHandle;

@@ -57,15 +57,13 @@ class Camera : public com::DispatchObject {
   com::HRESULT Save(std::vector<std::uint8_t>& stream);
   com::HRESULT Load(const std::vector<std::uint8_t>& stream);
   bool Modified() const { return modified_; }
+  // The connection point of the camera's events.
+  com::EventSource& Events() { return events_; }
 
   [[noreturn]] static void FormatDriverError(std::int32_t code, int form, const std::string& name);
   [[noreturn]] static void RangeError(const std::string& name, std::int32_t low, std::int32_t high, bool asFloat);
 
- protected:
-  void* QueryExtra(const com::IID& iid) override;
-
- private:
-  struct SurfaceEntry {
+ struct SurfaceEntry {
     std::uint32_t handle = 0;
     std::shared_ptr<SurfaceMemory> memory;
     std::uint8_t* address = nullptr;
@@ -74,6 +72,13 @@ class Camera : public com::DispatchObject {
     com::ComPtr<com::IUnknown> image;
     std::uint32_t bufferHandle = 0;
   };
+  // The used entries of the surface table, in table order.
+  std::vector<SurfaceEntry> Surfaces() const;
+
+ protected:
+  void* QueryExtra(const com::IID& iid) override;
+
+ private:
   struct Settings {
     std::int32_t videoSource = 0, standard = 2, colorFormat = kRgb24, fieldMode = 2, grabSync = 0, colorTrap = 1,
                  coring = 0, gamma = 0, triggerMask = 1, triggerMode = 0, acquisitionPause = 0,
