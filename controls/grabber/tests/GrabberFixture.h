@@ -91,6 +91,7 @@ class GrabberTest : public ::testing::Test {
     lumarix::sim::SimBoard max;
     max.type = 16;
     max.number = 12;
+    max.sources = {{100, 0}};
     device->AddBoard(max);
     lumarix::sim::InstallPolycap(device);
     lumarix::grabber::SetDriverLibraryPath(LOGGING_DRIVER);
