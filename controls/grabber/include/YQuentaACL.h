@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Com.h"
 
@@ -33,6 +34,12 @@ std::string DriverLibraryPath();
 //   "QuentaWorkerStop"     how long stopping the worker waits (150000 ms)
 // Records dropped so far, over the process.
 std::uint32_t DroppedRecords();
+
+// The camera's persisted settings in their stream form: the version
+// (at most 0x300), then each saved property as a variant type and value
+// (BoardId as text, three booleans, longs). Reads `size` bytes into the 28
+// values in saved order; false for a damaged or newer stream.
+bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<com::Variant>* values);
 
 }  // namespace lumarix::grabber
 

@@ -355,23 +355,24 @@ void Put(std::vector<std::uint8_t>& s, T v) {
 
 class Reader {
  public:
-  explicit Reader(const std::vector<std::uint8_t>& s) : s_(s) {}
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   template <class T>
   bool Get(T* v) {
-    if (s_.size() - pos_ < sizeof(T)) return false;
-    std::memcpy(v, s_.data() + pos_, sizeof(T));
+    if (size_ - pos_ < sizeof(T)) return false;
+    std::memcpy(v, data_ + pos_, sizeof(T));
     pos_ += sizeof(T);
     return true;
   }
   bool Bytes(std::size_t n, const std::uint8_t** p) {
-    if (s_.size() - pos_ < n) return false;
-    *p = s_.data() + pos_;
+    if (size_ - pos_ < n) return false;
+    *p = data_ + pos_;
     pos_ += n;
     return true;
   }
 
  private:
-  const std::vector<std::uint8_t>& s_;
+  const std::uint8_t* data_;
+  std::size_t size_;
   std::size_t pos_ = 0;
 };
 }  // namespace
@@ -402,36 +403,43 @@ HRESULT Camera::Save(std::vector<std::uint8_t>& stream) {
   return S_OK;
 }
 
-HRESULT Camera::Load(const std::vector<std::uint8_t>& stream) {
-  // Every value is read and checked before any is put: a damaged stream
-  // changes nothing.
-  Reader in(stream);
+bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<Variant>* values) {
+  Reader in(data, size);
   std::uint32_t version = 0;
-  if (!in.Get(&version) || version > kStreamVersion) return E_FAIL;
-  std::vector<Variant> values;
+  if (!data || !in.Get(&version) || version > kStreamVersion) return false;
+  std::vector<Variant> out;
   for (const Persisted& p : kPersisted) {
     std::uint16_t vt = 0;
-    if (!in.Get(&vt)) return E_FAIL;
+    if (!in.Get(&vt)) return false;
     if (p.id == 16) {
       std::uint32_t bytes = 0;
       const std::uint8_t* text = nullptr;
       if (vt != VT_BSTR || !in.Get(&bytes) || bytes > kMaxTextBytes || bytes % 2 || !in.Bytes(bytes, &text))
-        return E_FAIL;
+        return false;
       Bstr s;
       for (std::uint32_t i = 0; i + 2 < bytes; i += 2) s.push_back(static_cast<char16_t>(text[i] | text[i + 1] << 8));
-      values.push_back(Variant::Str16(s));
+      out.push_back(Variant::Str16(s));
     } else if (vt == VT_BOOL) {
       std::int16_t b = 0;
-      if (!in.Get(&b)) return E_FAIL;
-      values.push_back(Variant::Bool(b != 0));
+      if (!in.Get(&b)) return false;
+      out.push_back(Variant::Bool(b != 0));
     } else if (vt == VT_I4) {
       std::int32_t v = 0;
-      if (!in.Get(&v)) return E_FAIL;
-      values.push_back(Variant::I4(v));
+      if (!in.Get(&v)) return false;
+      out.push_back(Variant::I4(v));
     } else {
-      return E_FAIL;
+      return false;
     }
   }
+  *values = std::move(out);
+  return true;
+}
+
+HRESULT Camera::Load(const std::vector<std::uint8_t>& stream) {
+  // Every value is read and checked before any is put: a damaged stream
+  // changes nothing.
+  std::vector<Variant> values;
+  if (!ParseCameraSettings(stream.data(), stream.size(), &values)) return E_FAIL;
   for (std::size_t i = 0; i < values.size(); ++i) {
     CallResult r = InvokeById(this, kPersisted[i].id, DISPATCH_PROPERTYPUT, {values[i]});
     if (Failed(r.hr)) return E_FAIL;
