@@ -310,3 +310,31 @@ TEST_F(Frames, NoVideoSignalGivesOneErrorEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Frames, LiveIntoTwoDisplaysLosesNoHandshake) {
+  auto second = Create("YDisplayACL.YDisplay.1");
+  ASSERT_EQ(Call(camera.get(), "AddDisplay", {Variant::Dispatch(second.get())}).hr, S_OK);
+  ASSERT_EQ(Call(camera.get(), "Live").hr, S_OK);
+  const std::uint32_t dropped = g::DroppedRecords();
+  for (std::size_t frame = 1; frame <= 20; ++frame) {
+    ASSERT_GE(device->Channels().AcquireFrame(device->LastApp(), object->Channel() & 0xFFFF, 3), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink->events.size() == frame; })) << frame;
+  }
+  EXPECT_EQ(g::DroppedRecords(), dropped);
+  ASSERT_EQ(Call(camera.get(), "RemoveDisplay", {Variant::Dispatch(second.get())}).hr, S_OK);
+  EXPECT_EQ(Text(Call(camera.get(), "RemoveDisplay", {Variant::Dispatch(second.get())})),
+            "Could not perform RemoveDisplay operation. Check if DisplayName was ever registered by a call to the "
+            "AddDisplay method.");
+}
+
+TEST_F(CameraTest, AFullChannelTableRefusesTheChannel) {
+  for (int i = 0; i < g::kChannelEntries; ++i) g::ChannelAt(i).channel = 0x10000u + static_cast<std::uint32_t>(i);
+  const CallResult r = Call(camera.get(), "Stop");
+  EXPECT_EQ(Text(r), "Operation failed. Could not create Polycap Channel because of insufficient resources.");
+  EXPECT_EQ(object->Channel(), 0u);
+  g::ClearChannelTable();
+}
+
+}  // namespace

@@ -450,6 +450,10 @@ struct TypeLibRegistration {
 bool RegisterTypeLib(const TypeLibRegistration& r);
 bool UnregisterTypeLib(const GUID& libid, const std::string& version);
 
+// The file of the loaded module that holds `address` (what a module's
+// registration writes as its InprocServer32), or `fallback`.
+std::string ModuleFileOf(const void* address, const std::string& fallback);
+
 // Class id of a ProgID from the store.
 std::optional<CLSID> CLSIDFromProgID(const std::string& progId);
 

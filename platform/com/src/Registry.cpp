@@ -111,6 +111,12 @@ bool UnregisterTypeLib(const GUID& libid, const std::string& version) {
   return true;
 }
 
+std::string ModuleFileOf(const void* address, const std::string& fallback) {
+  Dl_info info{};
+  if (::dladdr(address, &info) && info.dli_fname) return info.dli_fname;
+  return fallback;
+}
+
 std::optional<CLSID> CLSIDFromProgID(const std::string& progId) {
   auto v = settings::QueryValue(Hive::ClassesRoot, progId + "\\CLSID", "");
   if (!v || v->type != Value::Type::Sz) return std::nullopt;

@@ -1,6 +1,4 @@
 // The module's identifiers, class factory and self-registration.
-#include <dlfcn.h>
-
 #include "Settings.h"
 #include "display/Display.h"
 
@@ -19,11 +17,8 @@ namespace {
 constexpr const char* kProgId = "YDisplayACL.YDisplay.1";
 constexpr const char* kVersion = "1.0";
 
-std::string ModulePath() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname) return info.dli_fname;
-  return "libYDisplayACL.so";
-}
+const int kAnchor = 0;  // an address inside this module
+std::string ModulePath() { return ModuleFileOf(&kAnchor, "libYDisplayACL.so"); }
 
 FunctionFactory& Factory() {
   static FunctionFactory* f = new FunctionFactory([](const IID& iid, void** out) {

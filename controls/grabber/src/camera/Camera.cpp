@@ -86,12 +86,7 @@ HRESULT Camera::Construct() {
 Camera::~Camera() {
   if (DriverBound() && channel_) {
     Driver().ChannelSetParameterInt(channel_, 163, 0);
-    const int i = FindChannel(channel_);
-    if (i != kChannelEntries) {
-      ChannelAt(i).channel = 0;
-      ChannelAt(i).worker = 0;
-      ChannelAt(i).flags = 0;
-    }
+    ReleaseChannelEntry(channel_);
   }
   if (callBack_) {
     callBack_->Terminate();
@@ -239,12 +234,7 @@ void Camera::EnsureChannel() {
 void Camera::DeleteChannel() {
   if (!channel_) return;
   Driver().ChannelSetParameterInt(channel_, 163, 0);
-  const int i = FindChannel(channel_);
-  if (i != kChannelEntries) {
-    ChannelAt(i).channel = 0;
-    ChannelAt(i).worker = 0;
-    ChannelAt(i).flags = 0;
-  }
+  ReleaseChannelEntry(channel_);
   Driver().ChannelDelete(channel_);
   if (surfacesAdded_) SweepSurfaces();
   channel_ = 0;
@@ -417,15 +407,20 @@ void Camera::Stop() {
 }
 
 // ---------------------------------------------------------------- displays
-void Camera::AddDisplay(IDispatch* display) {
-  if (!display) ThrowError(E_POINTER, "");
+namespace {
+// The interface `iid` of `object`; a failed query is the call's result.
+ComPtr<IUnknown> Query(IUnknown* object, const IID& iid) {
+  if (!object) ThrowError(E_POINTER, "");
   void* q = nullptr;
-  HRESULT hr = display->QueryInterface(kDisplayId, &q);
+  const HRESULT hr = object->QueryInterface(iid, &q);
   if (Failed(hr)) ThrowError(hr, "");
-  auto iface = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(q));
-  hr = iface->QueryInterface(kDisplayCallBackId, &q);
-  if (Failed(hr)) ThrowError(hr, "");
-  auto* cb = static_cast<display::IYDisplayCallBack*>(q);
+  return ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(q));
+}
+}  // namespace
+
+void Camera::AddDisplay(IDispatch* display) {
+  auto iface = Query(display, kDisplayId);
+  auto* cb = static_cast<display::IYDisplayCallBack*>(Query(iface.get(), kDisplayCallBackId).detach());
   for (int i = 0; i < kDisplaySlots; ++i) {
     if (displays_[i]) continue;
     displays_[i] = ComPtr<IUnknown>::Adopt(cb);
@@ -437,20 +432,12 @@ void Camera::AddDisplay(IDispatch* display) {
 }
 
 void Camera::RemoveDisplay(IDispatch* display) {
-  if (!display) ThrowError(E_POINTER, "");
-  void* q = nullptr;
-  HRESULT hr = display->QueryInterface(kDisplayId, &q);
-  if (Failed(hr)) ThrowError(hr, "");
-  static_cast<IUnknown*>(q)->Release();
-  display->QueryInterface(IID_IUnknown, &q);
-  auto target = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(q));
+  Query(display, kDisplayId);
+  auto target = Query(display, IID_IUnknown);
   bool found = false;
   for (int i = 0; i < kDisplaySlots; ++i) {
     if (!displays_[i]) continue;
-    void* u = nullptr;
-    displays_[i]->QueryInterface(IID_IUnknown, &u);
-    auto slotUnknown = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(u));
-    if (slotUnknown.get() != target.get()) continue;
+    if (Query(displays_[i].get(), IID_IUnknown).get() != target.get()) continue;
     displays_[i] = nullptr;
     displayCallBacks_[i] = nullptr;
     found = true;

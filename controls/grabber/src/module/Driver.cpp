@@ -159,12 +159,21 @@ int FindChannel(std::uint32_t channel) {
   return kChannelEntries;
 }
 
+namespace {
+void Clear(ChannelEntry& e) {
+  e.channel = 0;  // first: a driver thread no longer matches it
+  e.worker = 0;
+  e.flags = 0;
+}
+}  // namespace
+
 void ClearChannelTable() {
-  for (auto& e : g_channels) {
-    e.channel = 0;
-    e.worker = 0;
-    e.flags = 0;
-  }
+  for (auto& e : g_channels) Clear(e);
+}
+
+void ReleaseChannelEntry(std::uint32_t channel) {
+  const int i = FindChannel(channel);
+  if (i != kChannelEntries) Clear(g_channels[i]);
 }
 
 }  // namespace lumarix::grabber

@@ -64,5 +64,8 @@ struct ChannelEntry {
 ChannelEntry& ChannelAt(int index);
 int FindChannel(std::uint32_t channel);  // kChannelEntries when absent
 void ClearChannelTable();
+// Clears the entry of a channel (before the channel is deleted, so that a
+// late driver call-back finds none).
+void ReleaseChannelEntry(std::uint32_t channel);
 
 }  // namespace lumarix::grabber

@@ -2,8 +2,6 @@
 // self-registration.
 #include "module/Module.h"
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdio>
 
@@ -43,11 +41,8 @@ std::string Format(const char* format, ...) {
 namespace {
 constexpr const char* kLibraryVersion = "3.4";
 
-std::string ModulePath() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname) return info.dli_fname;
-  return "libYQuentaACL.so";
-}
+const int kAnchor = 0;  // an address inside this module
+std::string ModulePath() { return ModuleFileOf(&kAnchor, "libYQuentaACL.so"); }
 
 // A control whose construction step fails is not created; its bind is
 // balanced by its destruction.
