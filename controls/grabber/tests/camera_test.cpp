@@ -117,6 +117,35 @@ TEST_F(CameraTest, ImageControlsGetTheSurfaceAsABufferHandle) {
   EXPECT_EQ(r.hr, S_OK) << Text(r);
 }
 
+TEST_F(CameraTest, AnImageKeepsItsPixelsWhenTheSurfaceAndTheCameraGo) {
+  ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(1)).hr, S_OK);
+  ComPtr<FakeImage> grey(new FakeImage(kBW8Image, 768, 576, 768));
+  Variant handle;
+  ASSERT_EQ(Call(camera.get(), "CreateLumarixSurface", {Variant::Dispatch(grey.get()), Variant::Ref(&handle)}).hr,
+            S_OK);
+  ASSERT_EQ(Call(camera.get(), "AddSurface", {handle}).hr, S_OK);
+  std::weak_ptr<g::SurfaceMemory> memory = object->SurfaceMemoryOf(static_cast<std::uint32_t>(handle.lVal));
+  // A creation-time setting deletes the channel and its surfaces.
+  ASSERT_EQ(Put(camera.get(), "ImageFlipY", Variant::Bool(true)).hr, S_OK);
+  EXPECT_TRUE(object->Surfaces().empty());
+  EXPECT_FALSE(memory.expired());
+  camera = nullptr;
+  object = nullptr;
+  ASSERT_FALSE(memory.expired());
+  EXPECT_EQ(static_cast<std::uint8_t*>(grey->pixels)[768 * 576 - 1], 0);  // still readable
+}
+
+TEST_F(CameraTest, ExpertParametersReachTheChannel) {
+  ASSERT_EQ(Call(camera.get(), "SetExpParameter", {Variant::I4(159), Variant::I4(2)}).hr, S_OK);
+  EXPECT_EQ(Logged().back(), (std::pair<std::int32_t, std::int32_t>{159, 2}));
+  Variant value;
+  ASSERT_EQ(Call(camera.get(), "GetExpParameter", {Variant::I4(159), Variant::Ref(&value)}).hr, S_OK);
+  EXPECT_EQ(value.lVal, 2);
+  const CallResult r = Call(camera.get(), "GetExpParameter", {Variant::I4(9999), Variant::Ref(&value)});
+  EXPECT_EQ(Text(r).rfind("Error (-", 0), 0u) << Text(r);
+  EXPECT_NE(Text(r).find("(GetExpParameter)."), std::string::npos) << Text(r);
+}
+
 TEST_F(CameraTest, SurfaceHandlesAndSizesAreChecked) {
   for (std::int32_t bad : {0, 12345}) {
     const CallResult r = Call(camera.get(), "AddSurface", {Variant::I4(bad)});

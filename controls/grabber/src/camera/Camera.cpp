@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "MessageBox.h"
 
@@ -35,6 +36,17 @@ std::int32_t PaddedPitch(std::int32_t width, std::int32_t bytesPerPixel) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(width) * bytesPerPixel + 3) & ~std::int64_t{3});
 }
 
+}  // namespace
+
+namespace {
+// Pixel memory of surfaces whose image controls outlived their camera: an
+// image keeps pointing at it, so it is never freed under one.
+void KeepForImage(std::shared_ptr<SurfaceMemory> memory) {
+  static std::mutex lock;
+  static auto* kept = new std::vector<std::shared_ptr<SurfaceMemory>>;
+  std::lock_guard g(lock);
+  kept->push_back(std::move(memory));
+}
 }  // namespace
 
 long LiveCameras() { return g_cameras.load(); }
@@ -103,6 +115,11 @@ Camera::~Camera() {
   }
   for (auto& d : displays_) d = nullptr;
   SweepSurfaces();
+  for (Retired& r : retired_) {
+    // Release() gives the references left: an image still alive keeps its pixels.
+    if (r.image.detach()->Release() > 0) KeepForImage(std::move(r.memory));
+  }
+  retired_.clear();
   sink_ = nullptr;
   callBackObject_ = nullptr;
   if (bound_) UnbindPolycapDriver();
@@ -278,9 +295,11 @@ void Camera::DeleteSurface(std::uint32_t handle) {
     if (!e.handle || e.handle != handle) continue;
     if (DriverBound()) Driver().SurfaceDelete(e.handle);
     if (e.bufferHandle) ReleaseHandle(e.bufferHandle, HandleTag::Buffer);
+    if (e.image && e.memory) retired_.push_back({std::move(e.image), std::move(e.memory)});
     e = SurfaceEntry{};
   }
 }
+
 
 void Camera::SweepSurfaces() {
   for (auto& e : surfaces_)

@@ -102,8 +102,16 @@ class Camera : public com::DispatchObject {
   void OnRecord(com::DISPID id, const com::Variant* args);  // args in natural order
   void FireEvent(com::DISPID id, std::vector<std::int32_t> values);
 
+  // Surfaces deleted while an image control showed them: the image and the
+  // memory it points at stay together until the camera goes.
+  struct Retired {
+    com::ComPtr<com::IUnknown> image;
+    std::shared_ptr<SurfaceMemory> memory;
+  };
+
   com::DispatchMap map_;
   com::EventSource events_;
+  std::vector<Retired> retired_;
   Settings s_;
   std::string boardId_ = "#0";
   std::array<com::ComPtr<com::IUnknown>, kDisplaySlots> displays_;
