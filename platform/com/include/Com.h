@@ -570,6 +570,11 @@ struct ClassRegistration {
   std::uint32_t miscStatus = 0;
   GUID typeLib;
   std::string version;          // "6.0"
+  // Registrar-script extras: the empty keys Programmable and Insertable,
+  // and the TypeLib key of a class that is not a control.
+  bool programmable = false;
+  bool insertable = false;
+  bool typeLibKey = false;
 };
 bool RegisterClass(const ClassRegistration& r);
 bool UnregisterClass(const CLSID& clsid, const std::string& progId);
@@ -584,6 +589,10 @@ struct TypeLibRegistration {
 bool RegisterTypeLib(const TypeLibRegistration& r);
 bool UnregisterTypeLib(const GUID& libid, const std::string& version);
 
+// The file of the loaded module that holds `address` (what a module's
+// registration writes as its InprocServer32), or `fallback`.
+std::string ModuleFileOf(const void* address, const std::string& fallback);
+
 // Class id of a ProgID from the store.
 std::optional<CLSID> CLSIDFromProgID(const std::string& progId);
 
@@ -594,5 +603,23 @@ using GetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
 void RegisterInProcessModule(const std::string& modulePath, GetClassObjectFn entry);
 HRESULT CoCreateInstance(const CLSID& clsid, const IID& iid, void** out);
 HRESULT CoCreateInstanceByProgID(const std::string& progId, IDispatch** out);
+
+// A class factory whose objects come from a creation function (which sets
+// *out and returns the creation's result). Factories live as long as the
+// module; LockServer counts the locks DllCanUnloadNow looks at.
+class FunctionFactory : public IClassFactory {
+ public:
+  using Create = std::function<HRESULT(const IID& iid, void** out)>;
+  explicit FunctionFactory(Create create) : create_(std::move(create)) {}
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  std::uint32_t AddRef() override { return 1; }
+  std::uint32_t Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override;
+  HRESULT LockServer(bool lock) override;
+  static long Locks();
+
+ private:
+  Create create_;
+};
 
 }  // namespace lumarix::com

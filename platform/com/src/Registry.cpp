@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "Com.h"
@@ -51,8 +52,39 @@ bool RegisterClass(const ClassRegistration& r) {
          Sz(key + "\\MiscStatus", "", "0") && Sz(key + "\\MiscStatus\\1", "", std::to_string(r.miscStatus)) &&
          Sz(key + "\\TypeLib", "", GuidToString(r.typeLib)) && Sz(key + "\\Version", "", r.version);
   }
+  if (r.programmable) ok = ok && settings::CreateKey(Hive::ClassesRoot, key + "\\Programmable");
+  if (r.insertable) ok = ok && settings::CreateKey(Hive::ClassesRoot, key + "\\Insertable");
+  if (r.typeLibKey && !r.control) ok = ok && Sz(key + "\\TypeLib", "", GuidToString(r.typeLib));
   return ok;
 }
+
+namespace {
+std::atomic<long> g_factoryLocks{0};
+}
+
+HRESULT FunctionFactory::QueryInterface(const IID& iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT FunctionFactory::CreateInstance(IUnknown* outer, const IID& iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return create_(iid, out);
+}
+
+HRESULT FunctionFactory::LockServer(bool lock) {
+  g_factoryLocks += lock ? 1 : -1;
+  return S_OK;
+}
+
+long FunctionFactory::Locks() { return g_factoryLocks.load(); }
 
 bool UnregisterClass(const CLSID& clsid, const std::string& progId) {
   const std::string key = "CLSID\\" + GuidToString(clsid);
@@ -77,6 +109,12 @@ bool UnregisterTypeLib(const GUID& libid, const std::string& version) {
   if (!settings::DeleteTree(Hive::ClassesRoot, lib + "\\" + version)) return false;
   if (settings::EnumKeys(Hive::ClassesRoot, lib).empty()) settings::DeleteTree(Hive::ClassesRoot, lib);
   return true;
+}
+
+std::string ModuleFileOf(const void* address, const std::string& fallback) {
+  Dl_info info{};
+  if (::dladdr(address, &info) && info.dli_fname) return info.dli_fname;
+  return fallback;
 }
 
 std::optional<CLSID> CLSIDFromProgID(const std::string& progId) {

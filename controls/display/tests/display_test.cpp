@@ -1,0 +1,194 @@
+// The display control: colour bars, frames at natural size with black
+// bands, stretched frames, caller palettes, unknown formats, persistence
+// and registration.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Settings.h"
+#include "TempFiles.h"
+#include "YDisplay.h"
+
+namespace {
+
+using namespace lumarix::com;
+using namespace lumarix::display;
+using lumarix::settings::Hive;
+
+class Site : public IDisplaySite {
+ public:
+  bool UserMode() override { return userMode; }
+  void Invalidate() override { ++invalidations; }
+  bool userMode = true;
+  int invalidations = 0;
+};
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lumarix::settings::SetStoreFiles(user_.path, machine_.path);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    IDispatch* d = nullptr;
+    ASSERT_EQ(CoCreateInstanceByProgID("YDisplayACL.YDisplay.1", &d), S_OK);
+    disp = ComPtr<IDispatch>::Adopt(d);
+    void* p = nullptr;
+    ASSERT_EQ(disp->QueryInterface(kDisplayCallBackId, &p), S_OK);
+    callBack = ComPtr<IYDisplayCallBack>::Adopt(static_cast<IYDisplayCallBack*>(p));
+    ASSERT_EQ(disp->QueryInterface(kDisplayViewId, &p), S_OK);
+    view = ComPtr<IDisplayView>::Adopt(static_cast<IDisplayView*>(p));
+    view->SetSite(&site);
+    dc = lumarix::platform::CreateRasterDC(800, 600);
+  }
+  void TearDown() override {
+    ::DeleteDC(dc);
+    view->SetSite(nullptr);
+    lumarix::settings::SetStoreFiles("", "");
+  }
+  void Paint(int cx = 800, int cy = 600) { view->Draw(dc, RECT{0, 0, cx, cy}); }
+  COLORREF At(int x, int y) { return ::GetPixel(dc, x, y); }
+
+  Site site;
+  ComPtr<IDispatch> disp;
+  ComPtr<IYDisplayCallBack> callBack;
+  ComPtr<IDisplayView> view;
+  HDC dc = nullptr;
+
+ private:
+  testsupport::TempFile user_{".user"}, machine_{".machine"};
+};
+
+// A Y8 frame whose pixel (x, y) is (x + 2y) & 255, rows padded to 4.
+std::vector<std::uint8_t> GreyFrame(int w, int h) {
+  const int pitch = (w + 3) & ~3;
+  std::vector<std::uint8_t> f(static_cast<std::size_t>(pitch) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f[static_cast<std::size_t>(y) * pitch + x] = static_cast<std::uint8_t>(x + 2 * y);
+  return f;
+}
+
+void ExpectBars(HDC dc, int width, int height) {
+  const COLORREF bars[8] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255), RGB(0, 255, 0),
+                            RGB(255, 0, 255),   RGB(255, 0, 0),   RGB(0, 0, 255),   RGB(0, 0, 0)};
+  for (int k = 0; k < 8; ++k) {
+    const int left = k * width / 8, right = k == 7 ? width : (k + 1) * width / 8;
+    for (int x : {left, right - 1})
+      for (int y : {0, height - 1}) EXPECT_EQ(::GetPixel(dc, x, y), bars[k]) << k << " " << x;
+  }
+}
+
+TEST_F(DisplayTest, ColourBarsWithoutAFrameAndAlwaysInDesignMode) {
+  Paint(797, 600);  // a width that does not divide by 8
+  ExpectBars(dc, 797, 600);
+  const auto frame = GreyFrame(64, 48);
+  site.userMode = false;
+  EXPECT_EQ(callBack->UpdateImage(0, frame.data(), kDisplayY8, 64, 48), S_OK);
+  Paint();
+  ExpectBars(dc, 800, 600);
+}
+
+TEST_F(DisplayTest, NaturalSizeFrameWithBlackBandsRightAndBelow) {
+  const auto frame = GreyFrame(640, 480);
+  const int before = site.invalidations;
+  EXPECT_EQ(callBack->UpdateImage(static_cast<std::int32_t>(frame.size()), frame.data(), kDisplayY8, 640, 480), S_OK);
+  EXPECT_EQ(site.invalidations, before + 1);
+  Paint();
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {639, 0}, {5, 7}, {639, 479}, {0, 479}}) {
+    const unsigned v = static_cast<std::uint8_t>(x + 2 * y);
+    EXPECT_EQ(At(x, y), RGB(v, v, v)) << x << "," << y;
+  }
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{640, 0}, {799, 479}, {0, 480}, {799, 599}, {639, 599}})
+    EXPECT_EQ(At(x, y), RGB(0, 0, 0)) << x << "," << y;
+}
+
+TEST_F(DisplayTest, AutoSizeStretchesToTheRectangle) {
+  // A 2 x 2 RGB24 frame (rows padded to 8 bytes) over the whole control.
+  const std::vector<std::uint8_t> frame = {0, 0, 255, 0, 255, 0, 0, 0,  // red, green
+                                           255, 0, 0, 255, 255, 255, 0, 0};  // blue, white
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
+  callBack->UpdateImage(0, frame.data(), kDisplayRgb24, 2, 2);
+  Paint();
+  EXPECT_EQ(At(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(At(799, 0), RGB(0, 255, 0));
+  EXPECT_EQ(At(0, 599), RGB(0, 0, 255));
+  EXPECT_EQ(At(799, 599), RGB(255, 255, 255));
+}
+
+TEST_F(DisplayTest, CallerPaletteThenGreyAgain) {
+  std::vector<std::uint8_t> frame(4, 255);
+  std::vector<std::int32_t> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = i * 0x010101;
+  palette[255] = 0x00FF0000;  // red in the colour-table order
+  callBack->UpdateImageEx(4, frame.data(), kDisplayY8, 4, 1, palette.data());
+  Paint();
+  EXPECT_EQ(At(0, 0), RGB(255, 0, 0));
+  callBack->UpdateImage(4, frame.data(), kDisplayY8, 4, 1);
+  Paint();
+  EXPECT_EQ(At(3, 0), RGB(255, 255, 255));
+}
+
+TEST_F(DisplayTest, UnknownFormatDrawsNothingAndANullBufferChangesNothing) {
+  Paint();  // bars
+  std::vector<std::uint8_t> frame(16, 0);
+  callBack->UpdateImage(16, frame.data(), 1, 4, 4);
+  Paint();
+  ExpectBars(dc, 800, 600);
+  callBack->UpdateImage(16, frame.data(), kDisplayY8, 4, 4);
+  const int before = site.invalidations;
+  EXPECT_EQ(callBack->UpdateImage(16, nullptr, kDisplayRgb24, 8, 8), S_OK);
+  EXPECT_EQ(site.invalidations, before);
+  Paint();
+  EXPECT_EQ(At(0, 0), RGB(0, 0, 0));  // the black frame is still on show
+  EXPECT_EQ(At(4, 0), RGB(0, 0, 0));  // with its band
+}
+
+TEST_F(DisplayTest, TheDisplayKeepsAProducersBufferUntilTheNextUpdate) {
+  auto buffer = std::make_shared<std::vector<std::uint8_t>>(16, 200);
+  std::weak_ptr<std::vector<std::uint8_t>> watch = buffer;
+  callBack->UpdateImageShared(buffer, 16, buffer->data(), kDisplayY8, 4, 4);
+  buffer.reset();
+  ASSERT_FALSE(watch.expired());
+  Paint();
+  EXPECT_EQ(At(0, 0), RGB(200, 200, 200));
+  std::vector<std::uint8_t> other(16, 0);
+  callBack->UpdateImage(16, other.data(), kDisplayY8, 4, 4);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(DisplayTest, StreamRoundTripAndRefusedStreams) {
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
+  EXPECT_TRUE(view->Modified());
+  std::vector<std::uint8_t> s;
+  ASSERT_EQ(view->Save(s), S_OK);
+  EXPECT_EQ(s, (std::vector<std::uint8_t>{0x00, 0x03, 0, 0, 11, 0, 0xFF, 0xFF}));
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(false)}).hr, S_OK);
+  ASSERT_EQ(view->Load(s), S_OK);
+  EXPECT_FALSE(view->Modified());
+  EXPECT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYGET, {}).value.boolVal, VARIANT_TRUE);
+  auto newer = s;
+  newer[0] = 0x01;  // 0x301
+  EXPECT_EQ(view->Load(newer), E_FAIL);
+  EXPECT_EQ(view->Load(std::vector<std::uint8_t>(s.begin(), s.begin() + 7)), E_FAIL);
+}
+
+TEST_F(DisplayTest, RegistrationKeys) {
+  auto sz = [](const std::string& k, const std::string& name = "") {
+    auto v = lumarix::settings::QueryValue(Hive::ClassesRoot, k, name);
+    return v ? v->text : std::string("<none>");
+  };
+  const std::string key = "CLSID\\{CA1DC8C0-767C-11D3-89F3-0050042A3D34}";
+  EXPECT_EQ(sz(key), "YDisplay Class");
+  EXPECT_EQ(sz(key + "\\ProgID"), "YDisplayACL.YDisplay.1");
+  EXPECT_EQ(sz(key + "\\VersionIndependentProgID"), "YDisplayACL.YDisplay");
+  EXPECT_EQ(sz("YDisplayACL.YDisplay\\CurVer"), "YDisplayACL.YDisplay.1");
+  EXPECT_EQ(sz(key + "\\MiscStatus\\1"), "131473");
+  EXPECT_EQ(sz(key + "\\Version"), "1.0");
+  EXPECT_EQ(sz(key + "\\TypeLib"), "{CA1DC8B0-767C-11D3-89F3-0050042A3D34}");
+  EXPECT_TRUE(lumarix::settings::KeyExists(Hive::ClassesRoot, key + "\\Programmable"));
+  EXPECT_TRUE(lumarix::settings::KeyExists(Hive::ClassesRoot, key + "\\Insertable"));
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_FALSE(lumarix::settings::KeyExists(Hive::ClassesRoot, key));
+  EXPECT_TRUE(lumarix::settings::KeyExists(Hive::ClassesRoot, "CLSID") ||
+              lumarix::settings::EnumKeys(Hive::ClassesRoot, "CLSID").empty());
+}
+
+}  // namespace

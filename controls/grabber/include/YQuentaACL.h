@@ -1,0 +1,51 @@
+// The grabber control module YQuentaACL (libYQuentaACL.so): the camera
+// control YCameraQuenta, the board configuration control YConfigQuenta and
+// the call-back object QuentaCallBack over the acquisition driver library,
+// which the module loads at run time.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Com.h"
+
+namespace lumarix::grabber {
+
+extern const com::GUID kGrabberLibraryId;    // {0A8ABF70-7A27-11D3-89F7-0050042A3D34}
+extern const com::CLSID kCameraClassId;      // {0A8ABF80-...}
+extern const com::IID kCameraInterfaceId;    // IYCameraQuenta {0A8ABF7F-...}
+extern const com::IID kCameraEventsId;       // _IYCameraQuentaEvents {0A8ABF81-...}
+extern const com::CLSID kConfigClassId;      // {0A8ABF83-...}
+extern const com::IID kConfigInterfaceId;    // IYConfigQuenta {0A8ABF82-...}
+extern const com::IID kConfigEventsId;       // _IYConfigQuentaEvents {0A8ABF84-...}
+extern const com::CLSID kCallBackClassId;    // {0A8ABF87-...}
+extern const com::IID kCallBackInterfaceId;  // IQuentaCallBack {0A8ABF86-...}
+extern const com::IID kCallBackEventsId;     // _IQuentaCallBackEvents {0A8ABF88-...}
+
+// The driver library the module loads: LUMARIX_POLYCAP_LIBRARY when set,
+// else "libpolycap32.so" from the library search path. A host (or a test)
+// may name another file before the first object is created.
+void SetDriverLibraryPath(const std::string& path);
+std::string DriverLibraryPath();
+
+// Time-out settings (sys::TimeoutSetting) of the module:
+//   "QuentaCallBackWait"   how long a driver thread waits for the client to
+//                          handle a record (5000 ms); then it is dropped
+//   "QuentaWorkerStop"     how long stopping the worker waits (150000 ms)
+// Records dropped so far, over the process.
+std::uint32_t DroppedRecords();
+
+// The camera's persisted settings in their stream form: the version
+// (at most 0x300), then each saved property as a variant type and value
+// (BoardId as text, three booleans, longs). Reads `size` bytes into the 28
+// values in saved order; false for a damaged or newer stream.
+bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<com::Variant>* values);
+
+}  // namespace lumarix::grabber
+
+extern "C" {
+lumarix::com::HRESULT DllRegisterServer();
+lumarix::com::HRESULT DllUnregisterServer();
+lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
+lumarix::com::HRESULT DllCanUnloadNow();
+}

@@ -1,0 +1,133 @@
+// YCameraQuenta: one acquisition channel on one board and source, the
+// surfaces it fills, the displays every frame is pushed to, and the
+// channel settings as properties.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "YDisplay.h"
+#include "callback/QuentaCallBack.h"
+#include "module/Driver.h"
+#include "module/Module.h"
+
+namespace lumarix::grabber {
+
+// The pixel memory of a surface. Displays and image controls that show it
+// hold a share, so deleting the surface never frees memory under them.
+struct SurfaceMemory {
+  explicit SurfaceMemory(std::size_t n) : bytes(n, 0) {}
+  std::vector<std::uint8_t> bytes;
+};
+
+class Camera : public com::DispatchObject {
+ public:
+  static constexpr int kDisplaySlots = 64;
+  static constexpr int kSurfaceEntries = 2048;
+  enum : std::int32_t { kY8 = 0, kRgb24 = 2 };
+
+  Camera();
+  ~Camera() override;
+  // The construction step: binds the driver and makes the call-back object.
+  com::HRESULT Construct();
+
+  const com::DispatchMap& Map() const override { return map_; }
+  const void* ModuleTag() const override { return &kGrabberModuleTag; }
+  const void* ClassTag() const override { return &kCameraClassId; }
+
+  // Operations (a failure raises the call's error).
+  void EnsureChannel();
+  void DeleteChannel();
+  std::uint32_t Channel() const { return channel_; }
+  void Grab(bool live);
+  void Stop();
+  void AddDisplay(com::IDispatch* display);
+  void RemoveDisplay(com::IDispatch* display);
+  std::uint32_t CreateNewSurface(std::uint32_t bufferHandle, std::int32_t width, std::int32_t height,
+                                 std::int32_t pitch);
+  std::uint32_t CreateLumarixSurface(com::IDispatch* image);
+  void AddSurface(std::uint32_t handle);
+  // The buffer handle of a surface's pixels (0 for none), as the image
+  // controls receive it.
+  std::uint32_t SurfaceBufferHandle(std::uint32_t surface) const;
+  std::shared_ptr<SurfaceMemory> SurfaceMemoryOf(std::uint32_t surface) const;
+
+  // Persistence (the stream form).
+  com::HRESULT Save(std::vector<std::uint8_t>& stream);
+  com::HRESULT Load(const std::vector<std::uint8_t>& stream);
+  bool Modified() const { return modified_; }
+  // The connection point of the camera's events.
+  com::EventSource& Events() { return events_; }
+
+  [[noreturn]] static void FormatDriverError(std::int32_t code, int form, const std::string& name);
+  [[noreturn]] static void RangeError(const std::string& name, std::int32_t low, std::int32_t high, bool asFloat);
+
+ struct SurfaceEntry {
+    std::uint32_t handle = 0;
+    std::shared_ptr<SurfaceMemory> memory;
+    std::uint8_t* address = nullptr;
+    std::uint32_t size = 0, pitch = 0;
+    std::int32_t width = 0, height = 0;
+    com::ComPtr<com::IUnknown> image;
+    std::uint32_t bufferHandle = 0;
+  };
+  // The used entries of the surface table, in table order.
+  std::vector<SurfaceEntry> Surfaces() const;
+
+ protected:
+  void* QueryExtra(const com::IID& iid) override;
+
+ private:
+  struct Settings {
+    std::int32_t videoSource = 0, standard = 2, colorFormat = kRgb24, fieldMode = 2, grabSync = 0, colorTrap = 1,
+                 coring = 0, gamma = 0, triggerMask = 1, triggerMode = 0, acquisitionPause = 0,
+                 acquisitionTrigger = 0, repeatGrabCount = -1, pixelGain = 65536, pixelOffset = 0,
+                 pixelUGain = 65536, pixelVGain = 65536, hue = 0, sizeX = 768, sizeY = 576, scaleX = 65536,
+                 scaleY = 65536, offsetX = 0, offsetY = 0, flipY = 0, enableSurfaceAvailable = 1,
+                 enableSurfaceState = 1;
+  };
+  class Sink;
+
+  void BuildMap();
+  void BuildProperties();
+  std::uint32_t CreateSurface(std::uint8_t* pointer, std::shared_ptr<SurfaceMemory> memory, std::int32_t width,
+                              std::int32_t height, std::int32_t pitch, com::ComPtr<com::IUnknown> image);
+  void DeleteSurface(std::uint32_t handle);
+  void SweepSurfaces();
+  void SetParam(std::int32_t id, std::int32_t value, int form, const std::string& name);
+  std::int32_t DriverRead(std::int32_t id, const std::string& name);
+  void LivePut(std::int32_t& field, std::int32_t value, std::vector<std::int32_t> ids, const std::string& name);
+  void RecreatePut(std::int32_t& field, std::int32_t value, bool restore, bool reportFailure);
+  void OnRecord(com::DISPID id, const com::Variant* args);  // args in natural order
+  void FireEvent(com::DISPID id, std::vector<std::int32_t> values);
+
+  // Surfaces deleted while an image control showed them: the image and the
+  // memory it points at stay together until the camera goes.
+  struct Retired {
+    com::ComPtr<com::IUnknown> image;
+    std::shared_ptr<SurfaceMemory> memory;
+  };
+
+  com::DispatchMap map_;
+  com::EventSource events_;
+  std::vector<Retired> retired_;
+  Settings s_;
+  std::string boardId_ = "#0";
+  std::array<com::ComPtr<com::IUnknown>, kDisplaySlots> displays_;
+  std::array<display::IYDisplayCallBack*, kDisplaySlots> displayCallBacks_{};
+  std::vector<SurfaceEntry> surfaces_;
+  com::ComPtr<com::IDispatch> callBackObject_;
+  QuentaCallBack* callBack_ = nullptr;
+  com::ComPtr<com::IDispatch> sink_;
+  std::uint32_t cookie_ = 0xFEFEFEFEu;
+  std::uint32_t channel_ = 0;
+  bool surfacesAdded_ = false;
+  bool bound_ = false;
+  bool modified_ = false;
+};
+
+// Cameras alive in the process (the first one clears the channel table).
+long LiveCameras();
+
+}  // namespace lumarix::grabber

@@ -1,0 +1,20 @@
+// What the classes of the module share: the module tag, error reports
+// with a class's text, and the creation of the call-back object.
+#pragma once
+#include <string>
+
+#include "Com.h"
+#include "YQuentaACL.h"
+
+namespace lumarix::grabber {
+
+extern const int kGrabberModuleTag;
+
+// Reports a failure of a member: the call returns DISP_E_EXCEPTION with the
+// text as its description.
+[[noreturn]] void ReportError(const std::string& text);
+
+// printf-style formatting into a string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace lumarix::grabber
