@@ -222,8 +222,11 @@ IClassFactory* PageFactoryOf(const CLSID& clsid) {
 std::vector<CLSID> PropertyPages(IDispatch* control) {
   auto* c = ControlOf<Control>(control);
   if (!c) return {};
-  std::vector<CLSID> pages{ClassGuid(c->ClassNo(), Id::Page)};
-  if (!FontProperties(control).empty()) pages.push_back(CLSID_StockFontPage);
+  // Only the three image controls list the standard font page beside their
+  // own; the vector controls' stock Font is not offered on a page.
+  const int n = c->ClassNo();
+  std::vector<CLSID> pages{ClassGuid(n, Id::Page)};
+  if (n == 2 || n == 3 || n == 5) pages.push_back(CLSID_StockFontPage);
   return pages;
 }
 
