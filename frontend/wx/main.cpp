@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "UiWx.h"
 #include "shell/ShellWindows.h"
@@ -73,4 +74,20 @@ class YAccessApp : public wxApp {
 
 }  // namespace
 
-wxIMPLEMENT_APP(YAccessApp);
+wxIMPLEMENT_APP_NO_MAIN(YAccessApp);
+
+int main(int argc, char** argv) {
+  // Answered before the toolkit starts, so it works without a display.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "usage: YACCESS [-nosplash] [IMAGE_FILE]\n"
+          "The interactive front-end: every executed library call is recorded as C++ and\n"
+          "Visual Basic. It needs a display (or xvfb-run). $LUMARIX_UI_COMMANDS may name a\n"
+          "command file that runs once the main frame is shown (for tests).\n");
+      return 0;
+    }
+  }
+  return wxEntry(argc, argv);
+}
