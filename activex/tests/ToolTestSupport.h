@@ -4,9 +4,24 @@
 #include <vector>
 
 #include "AxTestSupport.h"
+#include "YOCR.h"
 #include "image/ImageControl.h"
 
 namespace axtest {
+
+// A library reader set up as the OCR tests set up the control (threshold,
+// character sizes, noise, spacing, a 5x7 font), with the characters of the
+// source segmented.
+inline void SegmentAsTheTestsDo(YOCR& ocr, YROIBW8* src) {
+  ocr.SetThreshold(128);
+  ocr.SetMinCharWidth(2);
+  ocr.SetMinCharHeight(2);
+  ocr.SetNoiseArea(2);
+  ocr.SetCharSpacing(2);
+  ocr.NewFont(5, 7);
+  ocr.BuildObjects(src);
+  ocr.FindAllChars(src);
+}
 
 // The text of a failed call; the library keeps a raised failure for the
 // next checking member, so it is cleared here as a host would.

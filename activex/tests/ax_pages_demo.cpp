@@ -33,16 +33,7 @@ class PagesApp : public wxApp {
     app_.On(4101, [this] { window_->CallAfter([this] { ax::DoVerb(control_.get(), ax::kVerbProperties); }); });
     app_.On(57665, [this] { frame_.Close(); });
     window_ = new uiwx::MainFrameWindow(frame_);
-    window_->Show();
-    SetTopWindow(window_);
-    uiwx::RunCommandFileFromEnvironment(window_, [this](bool ok) {
-      ok_ = ok;
-      if (window_) window_->Close(true);
-    });
-    window_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-      e.Skip();
-      if (e.GetWindow() == window_) window_ = nullptr;
-    });
+    uiwx::ShowAndRunCommandFile(window_, ok_);
     return true;
   }
   int OnRun() override {

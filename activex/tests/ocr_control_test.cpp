@@ -67,14 +67,7 @@ TEST_F(OcrCtl, TextsCarryTheirTerminatorAndEqualTheLibrary) {
   // A reader of the library taught the same way.
   YROIBW8* src = RegionOf<BW8Traits>(image.get());
   YOCR direct;
-  direct.SetThreshold(128);
-  direct.SetMinCharWidth(2);
-  direct.SetMinCharHeight(2);
-  direct.SetNoiseArea(2);
-  direct.SetCharSpacing(2);
-  direct.NewFont(5, 7);
-  direct.BuildObjects(src);
-  direct.FindAllChars(src);
+  SegmentAsTheTestsDo(direct, src);
   for (int i = 0; i < 4; ++i) direct.LearnPattern(src, static_cast<unsigned>(i), kCodes[i], kClasses[i]);
   std::string buffer(11, ' ');
   direct.Recognize(src, 10, 0xFFFFFFFFu, buffer.data());

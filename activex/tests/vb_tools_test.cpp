@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "AxTestSupport.h"
+#include "ToolTestSupport.h"
 #include "VbRunner.h"
 #include "YMatch.h"
 #include "YOCR.h"
@@ -66,14 +67,7 @@ TEST_F(VbTools, OcrTextEqualsTheLibrarys) {
   IDispatch* image = byName.at("YBW8Image1");
   YROIBW8* src = &ControlOf<BW8ImageControl>(image)->Embedded();
   YOCR direct;
-  direct.SetThreshold(128);
-  direct.SetMinCharWidth(2);
-  direct.SetMinCharHeight(2);
-  direct.SetNoiseArea(2);
-  direct.SetCharSpacing(2);
-  direct.NewFont(5, 7);
-  direct.BuildObjects(src);
-  direct.FindAllChars(src);
+  SegmentAsTheTestsDo(direct, src);
   const int codes[] = {'A', 'B', '1', '2'};
   const unsigned classes[] = {2, 2, 1, 1};
   for (unsigned i = 0; i < 4; ++i) direct.LearnPattern(src, i, codes[i], classes[i]);

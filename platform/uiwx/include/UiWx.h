@@ -231,6 +231,11 @@ bool CheckScreenshot(const std::string& path, int width, int height, std::string
 void RunCommandFile(const std::string& path, MainFrameWindow* frame, std::function<void(bool ok)> done);
 // The file named by $LUMARIX_UI_COMMANDS, if set; true when one was started.
 bool RunCommandFileFromEnvironment(MainFrameWindow* frame, std::function<void(bool ok)> done);
+// Shows `window` as the application's top window and runs in it the file
+// named by $LUMARIX_UI_COMMANDS, closing the frame when the file ends; `ok`
+// receives the file's result. `window` is set to null when the frame is
+// destroyed, so both must outlive the frame (members of the application).
+void ShowAndRunCommandFile(MainFrameWindow*& window, bool& ok);
 // Where artefacts go.
 std::string ArtifactsDir();
 

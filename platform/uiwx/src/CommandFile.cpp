@@ -138,4 +138,17 @@ bool RunCommandFileFromEnvironment(MainFrameWindow* frame, std::function<void(bo
   return true;
 }
 
+void ShowAndRunCommandFile(MainFrameWindow*& window, bool& ok) {
+  window->Show();
+  wxTheApp->SetTopWindow(window);
+  RunCommandFileFromEnvironment(window, [&window, &ok](bool result) {
+    ok = result;
+    if (window) window->Close(true);
+  });
+  window->Bind(wxEVT_DESTROY, [&window](wxWindowDestroyEvent& e) {
+    e.Skip();
+    if (e.GetWindow() == window) window = nullptr;
+  });
+}
+
 }  // namespace lumarix::uiwx

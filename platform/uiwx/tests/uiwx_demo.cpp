@@ -103,16 +103,7 @@ class DemoApp : public wxApp {
     options_.Ctrl(12).SetSel(0);
 
     window_ = new uiwx::MainFrameWindow(frame_);
-    window_->Show();
-    SetTopWindow(window_);
-    uiwx::RunCommandFileFromEnvironment(window_, [this](bool ok) {
-      ok_ = ok;
-      if (window_) window_->Close(true);
-    });
-    window_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-      e.Skip();
-      if (e.GetWindow() == window_) window_ = nullptr;
-    });
+    uiwx::ShowAndRunCommandFile(window_, ok_);
     return true;
   }
   int OnRun() override {
