@@ -210,15 +210,11 @@ void BindGeometry(MainBinder& b) {
     ImgDistance(src, dst, L(a, 2));
   });
   b.Op("LocalAverage", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgLocalAverage(src, dst, U(a, 2), U(a, 3));
   });
   b.Op("LocalDeviation", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgLocalDeviation(src, dst, U(a, 2), U(a, 3));
   });
   b.Op("MatchFrames", [](Args& a) {
@@ -299,9 +295,7 @@ void BindCalibration(MainBinder& b) {
   b.Op("InvPerspectiveCalibration", point(&MsrInvPerspectiveCalibration));
   auto image = [](void (*fn)(YROIBW8*, YROIBW8*)) {
     return [fn](Args& a) {
-      YROIBW8* src = SrcBW8(a, 0);
-      YROIBW8* dst = DstBW8(a, 1);
-      SizeLike(dst, src);
+      auto [src, dst] = SizedBW8(a, 0, 1);
       fn(src, dst);
     };
   };
@@ -313,9 +307,7 @@ void BindCalibration(MainBinder& b) {
 
 void BindRenders(MainBinder& b) {
   b.Op("Render3DBW8", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     YRender3D(src, dst, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), L(a, 7));
   });
   b.Op("Render3DC24", [](Args& a) {
@@ -326,9 +318,7 @@ void BindRenders(MainBinder& b) {
     YRender3D(src, z, dst, F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), L(a, 8));
   });
   b.Op("RenderColorHistogram", [](Args& a) {
-    YROIC24* src = SrcC24(a, 0);
-    YROIC24* dst = DstC24(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedC24(a, 0, 1);
     YRenderColorHistogram(src, dst, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6));
   });
 }

@@ -25,28 +25,20 @@ void BindOperators(MainBinder& b) {
     ImgOper(Op(a), Byte(a, 1), dst);
   });
   b.Op("OpBW8Cst23", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 2);
-    YROIBW8* dst = DstBW8(a, 3);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 2, 3);
     ImgOper(Op(a), Byte(a, 1), src, dst);
   });
   b.Op("Op1BW8Cst3", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 1);
-    YROIBW8* dst = DstBW8(a, 3);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 1, 3);
     ImgOper(Op(a), src, Byte(a, 2), dst);
   });
   b.Op("OpC24Cst2", [](Args& a) { ImgOper(Op(a), Colour(a, 1), DstC24(a, 4)); });
   b.Op("OpC24Cst23", [](Args& a) {
-    YROIC24* src = SrcC24(a, 4);
-    YROIC24* dst = DstC24(a, 5);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedC24(a, 4, 5);
     ImgOper(Op(a), Colour(a, 1), src, dst);
   });
   b.Op("Op1C24Cst3", [](Args& a) {
-    YROIC24* src = SrcC24(a, 1);
-    YROIC24* dst = DstC24(a, 5);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedC24(a, 1, 5);
     ImgOper(Op(a), src, Colour(a, 2), dst);
   });
   b.Op("Op12", [](Args& a) {
@@ -123,15 +115,11 @@ void BindConversions(MainBinder& b) {
     ImgConvert(src, dst, U(a, 2));
   });
   b.Op("GainOffset", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgGainOffset(src, dst, F(a, 2), F(a, 3));
   });
   b.Op("GainOffsetC24", [](Args& a) {
-    YROIC24* src = SrcC24(a, 0);
-    YROIC24* dst = DstC24(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedC24(a, 0, 1);
     ImgGainOffset(src, dst, YColor(F(a, 2), F(a, 3), F(a, 4)), YColor(F(a, 5), F(a, 6), F(a, 7)));
   });
   b.Op("Transform", [](Args& a) {
@@ -151,9 +139,7 @@ void BindConversions(MainBinder& b) {
     ImgLut(src, dst, lut);
   });
   b.Op("Normalize", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgNormalize(src, dst, F(a, 2), F(a, 3));
   });
   b.Op("Uniformize1", [](Args& a) {
@@ -217,15 +203,11 @@ void BindNoise(MainBinder& b) {
 
 void BindThresholds(MainBinder& b) {
   b.Op("ThresholdBW8", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgThreshold(src, dst, U(a, 2), Byte(a, 3), Byte(a, 4), 0.5f);
   });
   b.Op("DoubleThreshold", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgDoubleThreshold(src, dst, U(a, 2), U(a, 3), Byte(a, 4), Byte(a, 5), Byte(a, 6));
   });
   b.Op("ThresholdC24Lookup", [](Args& a) {
@@ -254,9 +236,7 @@ void BindThresholds(MainBinder& b) {
     return Variant::I2(level);
   });
   b.Op("AutoThreshold", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgThreshold(src, dst, static_cast<unsigned>(a.I4(2)), 0, 255, F(a, 3));
   });
   b.Op("Histogram", [](Args& a) {
@@ -271,9 +251,7 @@ void BindThresholds(MainBinder& b) {
     return Variant::R4(v);
   });
   b.Op("Equalize", [](Args& a) {
-    YROIBW8* src = SrcBW8(a, 0);
-    YROIBW8* dst = DstBW8(a, 1);
-    SizeLike(dst, src);
+    auto [src, dst] = SizedBW8(a, 0, 1);
     ImgEqualize(src, dst);
   });
   b.Op("SetupEqualize", [](Args& a) {

@@ -2,6 +2,7 @@
 // object arguments with the texts hosts see, sizing destinations, and the
 // end of every call (library check, modified flag).
 #pragma once
+#include <utility>
 #include <string>
 
 #include "main/OrvaMainControl.h"
@@ -66,6 +67,21 @@ inline YColorLookup* NeedLookup(com::Args& a, std::size_t i) {
 // keeps its size then too.
 inline void SizeLike(YGenericROI* dst, YGenericROI* src) {
   if (!src->Void()) dst->SetSize(src->GetWidth(), src->GetHeight());
+}
+
+// A source and a destination of one pixel type, checked in that order, the
+// destination then sized like the source.
+inline std::pair<YROIBW8*, YROIBW8*> SizedBW8(com::Args& a, std::size_t src, std::size_t dst) {
+  YROIBW8* s = SrcBW8(a, src);
+  YROIBW8* d = DstBW8(a, dst);
+  SizeLike(d, s);
+  return {s, d};
+}
+inline std::pair<YROIC24*, YROIC24*> SizedC24(com::Args& a, std::size_t src, std::size_t dst) {
+  YROIC24* s = SrcC24(a, src);
+  YROIC24* d = DstC24(a, dst);
+  SizeLike(d, s);
+  return {s, d};
 }
 
 inline std::uint8_t Byte(com::Args& a, std::size_t i) { return static_cast<std::uint8_t>(a.I2(i)); }
