@@ -7,6 +7,7 @@
 #include "ImgArith.h"
 #include "Orva.h"
 #include "Settings.h"
+#include "shell/Document.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -74,7 +75,25 @@ YAccApp::YAccApp(Prompts prompts)
       m_Vb(std::make_unique<YAccScriptDocVB>(*this)),
       m_Frame(std::make_unique<CMainFrame>(*this)) {}
 
-YAccApp::~YAccApp() = default;
+YAccApp::~YAccApp() {
+  // Newest first, as windows close.
+  while (!m_Documents.empty()) m_Documents.pop_back();
+}
+
+YAccDocument& YAccApp::AdoptDocument(std::unique_ptr<YAccDocument> doc) {
+  m_Documents.push_back(std::move(doc));
+  return *m_Documents.back();
+}
+
+bool YAccApp::CloseDocument(YAccDocument& doc, bool ask) {
+  auto it = std::find_if(m_Documents.begin(), m_Documents.end(), [&](const auto& d) { return d.get() == &doc; });
+  if (it == m_Documents.end()) return false;
+  if (ask && !doc.SaveModified()) return false;
+  auto owned = std::move(*it);
+  m_Documents.erase(it);
+  owned.reset();
+  return true;
+}
 
 bool YAccApp::GetSetting(const std::string& name, std::string& value) const {
   auto stored = st::QueryValue(st::Hive::CurrentUser, kUserKey, name);

@@ -2,6 +2,7 @@
 // part of the shell reads, the two script documents and the main frame, and
 // the start-up sequence that ties them together.
 #pragma once
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,6 +18,54 @@ class CMainFrame;
 class ScriptDocument;
 class YAccScriptDoc;
 class YAccScriptDocVB;
+class YAccDocument;
+class YAccImgDoc;
+class YAccVectorDoc;
+class YAccKrnlDoc;
+class YAccCImgDoc;
+class YAccImgView;
+class YAccKrnlView;
+class YAccVectorView;
+class YAccCImgView;
+
+// What the next document created through a template is made from.
+struct PendingNewObject {
+  std::string name;
+  int width = 0, height = 0;
+  int imageType = 0;  // 1 BW8, 2 C24, 3 either
+  int vectorType = 0;
+  int kernelCode = 18;
+  int kernelWidth = 3, kernelHeight = 3;
+  int predefinedKernel = 0;
+  YAccKrnlDoc* copyFrom = nullptr;
+  int copiedWidth = 0, copiedHeight = 0;
+};
+
+// The per-kind counters behind default variable names ("YBW8Image" + n + 1).
+enum NameCounter : int {
+  kCountImages,
+  kCountVectors,
+  kCountKernels,
+  kCountCodedImages,
+  kCountMeasurements,
+  kCountOcrTools,
+  kCountMatchers,
+  kCountOcvTools,
+  kCountMatrixCodes,
+  kCountColorLookups,
+  kCountBgaTools,
+  kCountFinders,
+  kNameCounterCount
+};
+
+// Shared by the threshold picker, the grey threshold tool and the image view.
+struct ThresholdPreviewState {
+  int simplePreviewOn = 0;
+  int pickerPreviewOn = 0;
+  int previewThreshold = -1;
+  int grayDisplayOn = 0;
+  int reserved = 0;
+};
 
 // What the command line asked for.
 struct StartOptions {
@@ -79,6 +128,35 @@ class YAccApp {
   int showAssistant = 1;
   std::vector<std::string> namesInUse;
 
+  // Open documents. The application owns them; each kind's list holds the
+  // documents of that kind in creation order (a document adds itself when
+  // constructed and removes itself when destroyed).
+  YAccDocument& AdoptDocument(std::unique_ptr<YAccDocument> doc);
+  // Asks the document's save question unless `ask` is false; true when the
+  // document was closed and destroyed.
+  bool CloseDocument(YAccDocument& doc, bool ask = true);
+  const std::vector<std::unique_ptr<YAccDocument>>& Documents() const { return m_Documents; }
+  std::vector<YAccImgDoc*> imageDocs;
+  std::vector<YAccVectorDoc*> vectorDocs;
+  std::vector<YAccKrnlDoc*> kernelDocs;
+  std::vector<YAccCImgDoc*> codedImageDocs;
+  YAccImgDoc* currentImageDoc = nullptr;
+  // The views activated last, one per kind (a dialog finds the document a
+  // template just created through them).
+  YAccImgView* lastImageView = nullptr;
+  YAccKrnlView* lastKernelView = nullptr;
+  YAccVectorView* lastVectorView = nullptr;
+  YAccCImgView* lastCodedImageView = nullptr;
+
+  PendingNewObject pendingNew;
+  std::array<int, kNameCounterCount> nameCounters{};
+  int lastColorLookupSlot = -1;
+  float ocvQualityFactor = 3.3f;
+  float ocvPositionFactor = 1.2f;
+  ThresholdPreviewState thresholdPreview;
+  int colorThresholdDisplay = 0;
+  int grayThresholdDisplay = 0;
+
  private:
   void ReadScriptViewSettings();
   void ReadFontSettings();
@@ -90,6 +168,8 @@ class YAccApp {
   std::unique_ptr<YAccScriptDoc> m_Cpp;
   std::unique_ptr<YAccScriptDocVB> m_Vb;
   std::unique_ptr<CMainFrame> m_Frame;
+  // Last, so documents go before the scripts and the frame they write to.
+  std::vector<std::unique_ptr<YAccDocument>> m_Documents;
 };
 
 // The suite's images folder when no setting names one: the installation's
