@@ -209,6 +209,7 @@ void YAccRoiManagementDlg::RecordPlacementIfEdited(YGenericROI* object) {
 }
 
 void YAccRoiManagementDlg::OnSelect() {
+  if (m_Relabelling) return;
   RecordPlacementIfEdited(m_Current);
   m_CurrentItem = Ctrl(kTree).Sel();
   m_Current = reinterpret_cast<YGenericROI*>(Ctrl(kTree).ItemData(m_CurrentItem));
@@ -245,21 +246,27 @@ void YAccRoiManagementDlg::OnEdit(ui::CtrlId id) {
   }
   m_SpinGuard = false;
   m_Doc.RefreshViews();
-  if (m_CurrentItem > 0) {
-    ui::Control& tree = Ctrl(kTree);
-    const std::string old = tree.ItemText(m_CurrentItem);
-    const std::size_t indent = old.find_first_not_of(' ');
-    tree.DeleteItem(m_CurrentItem);
-    tree.InsertItem(m_CurrentItem, old.substr(0, indent == std::string::npos ? 0 : indent) + Label(m_Current),
-                    reinterpret_cast<std::uintptr_t>(m_Current));
-  }
+  RelabelCurrent();
   placementEdited = true;
   createdPending = false;
 }
 
+void YAccRoiManagementDlg::RelabelCurrent() {
+  if (m_CurrentItem <= 0 || !m_Current) return;
+  ui::Control& tree = Ctrl(kTree);
+  const std::string old = tree.ItemText(m_CurrentItem);
+  const std::size_t indent = std::min(old.find_first_not_of(' '), old.size());
+  // The same item again: no selection change to handle.
+  m_Relabelling = true;
+  tree.DeleteItem(m_CurrentItem);
+  tree.InsertItem(m_CurrentItem, old.substr(0, indent) + Label(m_Current), reinterpret_cast<std::uintptr_t>(m_Current));
+  if (tree.Sel() != m_CurrentItem) tree.SetSel(m_CurrentItem);
+  m_Relabelling = false;
+}
+
 void YAccRoiManagementDlg::OnRoiDragged() {
   if (!m_Current) return;
-  FillTree(m_Current);
+  RelabelCurrent();
   ShowPlacement(m_Current);
   placementEdited = true;
   createdPending = false;
@@ -408,17 +415,18 @@ int ClampedSize(ui::Control& edit) {
   if (c != v || edit.Text().size() > 6) edit.SetText(Printf("%lld", c));
   return static_cast<int>(c);
 }
-// Truncation toward zero, with a zero or non-finite ratio giving 0 instead
-// of a division fault.
+// The ratio is a 32-bit float; the quotient is taken in double precision
+// (320 / 1.3333334f is 239.99999..., 239 once truncated toward zero). A zero
+// or non-finite ratio gives 0 instead of a division fault.
 int Divide(int value, float ratio) {
   if (!(ratio > 0.0f || ratio < 0.0f)) return 0;
-  const float q = static_cast<float>(value) / ratio;
-  if (!(q < 2147483647.0f && q > -2147483647.0f)) return 0;
+  const double q = static_cast<double>(value) / static_cast<double>(ratio);
+  if (!(q < 2147483647.0 && q > -2147483647.0)) return 0;
   return static_cast<int>(q);
 }
 int Multiply(int value, float ratio) {
-  const float q = static_cast<float>(value) * ratio;
-  if (!(q < 2147483647.0f && q > -2147483647.0f)) return 0;
+  const double q = static_cast<double>(value) * static_cast<double>(ratio);
+  if (!(q < 2147483647.0 && q > -2147483647.0)) return 0;
   return static_cast<int>(q);
 }
 }  // namespace
@@ -455,6 +463,7 @@ void YAccImageResizeDlg::OnRatio() {
 }
 
 void YAccImageResizeDlg::OnKeepRatio() {
+  if (m_Guard) return;
   m_App.keepAspectRatio = m_App.keepAspectRatio ? 0 : 1;
   float r = 1.0f;
   if (!Ctrl(kRatio).Text().empty() && std::sscanf(Ctrl(kRatio).Text().c_str(), "%f", &r) != 1) r = m_Ratio;
