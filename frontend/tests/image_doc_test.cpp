@@ -184,6 +184,22 @@ TEST_F(ImageDocTest, SaveAsCompressedGreyRecordsPackedFormatAndNextSaveReusesIt)
   YImageBW8 back;
   EXPECT_EQ(back.Load(path.c_str()), Y_FILE_FORMAT_PACKED_GRAY_LEVEL_TIFF);
   EXPECT_EQ(back.GetWidth(), 16);
+  EXPECT_EQ(back.GetTitle(), nullptr);  // a new image has no title of its own
+  // A file's own title goes back into the file; the image is named in between.
+  const std::string titled = TempPath("titled.tif");
+  YImageBW8 t(4, 4);
+  t.SetTitle("From file");
+  t.Save(titled.c_str(), Y_FILE_FORMAT_GRAY_LEVEL_TIFF);
+  ASSERT_EQ(doc.LoadFile(titled), 0);
+  EXPECT_STREQ(doc.GetImage()->GetTitle(), "Img1");
+  ASSERT_TRUE(doc.OnSaveDocument(titled));
+  ASSERT_EQ(back.Load(titled.c_str()), Y_FILE_FORMAT_GRAY_LEVEL_TIFF);
+  EXPECT_STREQ(back.GetTitle(), "From file");
+  // Save on an image that names no file asks where to save it.
+  YAccImgDoc& fresh = New("Img3", 1, 4, 4);
+  const std::size_t choosers = ui::ChooserLog().size();
+  fresh.OnFileSave();
+  EXPECT_EQ(ui::ChooserLog().size(), choosers + 1);
   // A colour image loaded from a colour TIFF saves as colour TIFF.
   const std::string colour = TempPath("c.tif");
   YImageC24 c(4, 4);
@@ -322,6 +338,9 @@ TEST_F(ImageDocTest, ResizeDialogKeepsTheRatioAsAFloat) {
     EXPECT_EQ(f.Ctrl(D::kNewWidth).Text(), "640");
     f.Ctrl(D::kNewWidth).UserSetText("99999");
     EXPECT_EQ(f.Ctrl(D::kNewWidth).Text(), "32767");
+    // A zero ratio gives a zero height, not a division fault.
+    f.Ctrl(D::kRatio).UserSetText("0");
+    EXPECT_EQ(f.Ctrl(D::kNewHeight).Text(), "0");
     // Ratio emptied, box clicked: the ratio is 1 and the option is off.
     f.Ctrl(D::kNewWidth).UserSetText("300");
     f.Ctrl(D::kRatio).UserSetText("");
@@ -345,6 +364,14 @@ TEST_F(ImageDocTest, ResizeDialogKeepsTheRatioAsAFloat) {
 
 TEST_F(ImageDocTest, ResizeCommandScalesTheImageAndRecordsTheSize) {
   YAccImgDoc& doc = New("Img1", 1, 640, 480);
+  // A zero side is refused: the image keeps its size.
+  ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
+    f.Ctrl(YAccImageResizeDlg::kNewHeight).UserSetText("0");
+    f.Ctrl(ui::kIdOk).UserClick();
+  });
+  doc.OnResize();
+  EXPECT_EQ(doc.GetImageWidth(), 640);
+  EXPECT_FALSE(doc.IsModified());
   ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
     f.Ctrl(YAccImageResizeDlg::kNewWidth).UserSetText("320");
     f.Ctrl(ui::kIdOk).UserClick();
