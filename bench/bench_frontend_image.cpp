@@ -83,25 +83,31 @@ int main(int argc, char** argv) {
   cv::Mat lut(1, 256, CV_8UC1);
   for (int i = 0; i < 256; ++i) lut.at<unsigned char>(i) = static_cast<unsigned char>(i);
 
+  // Rows run after all are declared: each keeps its own outputs.
+  static cv::Mat zoomed[2], peer[2];
   for (int index : {1, 2}) {
     const int zoom = 1 << index;
     const cv::Rect part(0, 0, kClientW / zoom + 1, kClientH / zoom + 1);
-    cv::Mat zoomed, peer;
+    cv::Mat& z = zoomed[index - 1];
+    cv::Mat& p = peer[index - 1];
     suite.Row("Zoomed repaint " + std::to_string(zoom) + ":1", "BW8 2048x2048, 1024x768 client")
-        .Ours([&] {
+        .Ours([&view, index] {
           view.SetZoomIndex(index);
           view.Render(true);
         })
-        .Peer("cv::resize nearest + cv::LUT", [&] {
-          cv::resize(source(part), zoomed, cv::Size(), zoom, zoom, cv::INTER_NEAREST);
-          cv::LUT(zoomed, lut, peer);
+        .Peer("cv::resize nearest + cv::LUT", [&source, &lut, &z, &p, part, zoom] {
+          cv::resize(source(part), z, cv::Size(), zoom, zoom, cv::INTER_NEAREST);
+          cv::LUT(z, lut, p);
         })
-        .Check([&] { return CompareRaster(view.Raster(), peer); });
+        .Check([&view, &p, index] {
+          view.SetZoomIndex(index);
+          view.Render(true);
+          return CompareRaster(view.Raster(), p);
+        });
   }
 
-  // The paste: the document's view is kept small so the repaint after the
-  // paste costs nothing next to it.
-  view.Resize(1, 1);
+  // The paste: the document's view is made small (when its row runs) so the
+  // repaint after the paste costs nothing next to it.
   YImageBW8 picture(kSide, kSide);
   bench::FillNoise(picture, 11);
   const cv::Mat pictureRows = bench::Wrap(picture).clone();
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
   cv::Mat flipped;
   suite.Row("Paste with row flip", "BW8 2048x2048 DIB")
       .Ours([&] {
+        if (view.Width() != 1) view.Resize(1, 1);
         doc.OnPaste();
         app.CppScript().OnClear();
         app.VbScript().OnClear();

@@ -41,24 +41,24 @@ ui::DialogTemplate RoiTemplate() {
   using ui::Kind;
   using D = YAccRoiManagementDlg;
   const unsigned spin = ui::kStyleSetBuddyInt | ui::kStyleNoThousands;
-  return ui::DialogTemplate{202, "Roi Management", {0, 0, 300, 170}, {
-      {D::kTree, Kind::List, "", {8, 8, 284, 80}, ui::kStyleBorder},
-      {0, Kind::Static, "OrgX", {8, 96, 30, 10}},
-      {D::kOrgX, Kind::Edit, "", {40, 94, 40, 12}},
-      {D::kSpinOrgX, Kind::Spin, "", {80, 94, 10, 12}, spin, D::kOrgX},
-      {0, Kind::Static, "OrgY", {100, 96, 30, 10}},
-      {D::kOrgY, Kind::Edit, "", {132, 94, 40, 12}},
-      {D::kSpinOrgY, Kind::Spin, "", {172, 94, 10, 12}, spin, D::kOrgY},
-      {0, Kind::Static, "Width", {8, 114, 30, 10}},
-      {D::kWidth, Kind::Edit, "", {40, 112, 40, 12}},
-      {D::kSpinWidth, Kind::Spin, "", {80, 112, 10, 12}, spin, D::kWidth},
-      {0, Kind::Static, "Height", {100, 114, 30, 10}},
-      {D::kHeight, Kind::Edit, "", {132, 112, 40, 12}},
-      {D::kSpinHeight, Kind::Spin, "", {172, 112, 10, 12}, spin, D::kHeight},
-      {D::kNew, Kind::Button, "New", {200, 94, 44, 14}},
-      {D::kRemove, Kind::Button, "Remove", {248, 94, 44, 14}},
-      {D::kDrawRois, Kind::Check, "Draw Rois", {200, 114, 92, 12}},
-      {ui::kIdOk, Kind::Button, "Close", {125, 148, 50, 14}, ui::kStyleDefault}}};
+  return ui::DialogTemplate{202, "Roi Management", {0, 0, 348, 172}, {
+      {D::kTree, Kind::List, "", {8, 8, 332, 80}, ui::kStyleBorder},
+      {0, Kind::Static, "OrgX", {8, 96, 28, 10}},
+      {D::kOrgX, Kind::Edit, "", {38, 94, 40, 12}},
+      {D::kSpinOrgX, Kind::Spin, "", {80, 94, 58, 12}, spin, D::kOrgX},
+      {0, Kind::Static, "OrgY", {146, 96, 28, 10}},
+      {D::kOrgY, Kind::Edit, "", {176, 94, 40, 12}},
+      {D::kSpinOrgY, Kind::Spin, "", {218, 94, 58, 12}, spin, D::kOrgY},
+      {0, Kind::Static, "Width", {8, 116, 28, 10}},
+      {D::kWidth, Kind::Edit, "", {38, 114, 40, 12}},
+      {D::kSpinWidth, Kind::Spin, "", {80, 114, 58, 12}, spin, D::kWidth},
+      {0, Kind::Static, "Height", {146, 116, 28, 10}},
+      {D::kHeight, Kind::Edit, "", {176, 114, 40, 12}},
+      {D::kSpinHeight, Kind::Spin, "", {218, 114, 58, 12}, spin, D::kHeight},
+      {D::kNew, Kind::Button, "New", {284, 93, 56, 14}},
+      {D::kRemove, Kind::Button, "Remove", {284, 113, 56, 14}},
+      {D::kDrawRois, Kind::Check, "Draw Rois", {8, 134, 100, 12}},
+      {ui::kIdOk, Kind::Button, "Close", {149, 152, 50, 14}, ui::kStyleDefault}}};
 }
 
 ui::DialogTemplate NewRoiTemplate() {
@@ -74,25 +74,25 @@ ui::DialogTemplate ResizeTemplate() {
   using ui::Kind;
   using D = YAccImageResizeDlg;
   const unsigned spin = ui::kStyleSetBuddyInt | ui::kStyleNoThousands;
-  return ui::DialogTemplate{D::kTemplate, "Image Resizing", {0, 0, 230, 130}, {
-      {0, Kind::Group, "Current Size", {6, 4, 104, 50}},
+  return ui::DialogTemplate{D::kTemplate, "Image Resizing", {0, 0, 300, 124}, {
+      {0, Kind::Group, "Current Size", {6, 4, 96, 50}},
       {0, Kind::Static, "Width", {12, 18, 30, 10}},
-      {D::kCurWidth, Kind::Edit, "", {46, 16, 56, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Height", {12, 34, 30, 10}},
-      {D::kCurHeight, Kind::Edit, "", {46, 32, 56, 12}, ui::kStyleReadOnly},
-      {0, Kind::Group, "New Size", {118, 4, 106, 50}},
-      {0, Kind::Static, "Width", {124, 18, 30, 10}},
-      {D::kNewWidth, Kind::Edit, "", {158, 16, 50, 12}},
-      {D::kSpinWidth, Kind::Spin, "", {208, 16, 10, 12}, spin, D::kNewWidth},
-      {0, Kind::Static, "Height", {124, 34, 30, 10}},
-      {D::kNewHeight, Kind::Edit, "", {158, 32, 50, 12}},
-      {D::kSpinHeight, Kind::Spin, "", {208, 32, 10, 12}, spin, D::kNewHeight},
-      {D::kKeepRatio, Kind::Check, "Maintain Aspect Ratio", {6, 64, 110, 12}},
-      {0, Kind::Static, "of", {120, 66, 12, 10}},
-      {D::kRatio, Kind::Edit, "", {134, 64, 50, 12}},
-      {0, Kind::Static, "/ 1", {188, 66, 20, 10}},
-      {ui::kIdOk, Kind::Button, "OK", {56, 104, 50, 14}, ui::kStyleDefault},
-      {ui::kIdCancel, Kind::Button, "Cancel", {124, 104, 50, 14}}}};
+      {D::kCurWidth, Kind::Edit, "", {44, 16, 50, 12}, ui::kStyleReadOnly},
+      {0, Kind::Static, "Height", {12, 36, 30, 10}},
+      {D::kCurHeight, Kind::Edit, "", {44, 34, 50, 12}, ui::kStyleReadOnly},
+      {0, Kind::Group, "New Size", {108, 4, 186, 50}},
+      {0, Kind::Static, "Width", {114, 18, 30, 10}},
+      {D::kNewWidth, Kind::Edit, "", {146, 16, 50, 12}},
+      {D::kSpinWidth, Kind::Spin, "", {200, 16, 58, 12}, spin, D::kNewWidth},
+      {0, Kind::Static, "Height", {114, 36, 30, 10}},
+      {D::kNewHeight, Kind::Edit, "", {146, 34, 50, 12}},
+      {D::kSpinHeight, Kind::Spin, "", {200, 34, 58, 12}, spin, D::kNewHeight},
+      {D::kKeepRatio, Kind::Check, "Maintain Aspect Ratio", {6, 66, 110, 12}},
+      {0, Kind::Static, "of", {122, 68, 12, 10}},
+      {D::kRatio, Kind::Edit, "", {136, 66, 50, 12}},
+      {0, Kind::Static, "/ 1", {190, 68, 20, 10}},
+      {ui::kIdOk, Kind::Button, "OK", {86, 100, 50, 14}, ui::kStyleDefault},
+      {ui::kIdCancel, Kind::Button, "Cancel", {154, 100, 50, 14}}}};
 }
 
 bool DigitsOnly(ui::Control&, char32_t c) { return c >= '0' && c <= '9'; }

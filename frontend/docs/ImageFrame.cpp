@@ -8,6 +8,38 @@
 
 namespace lumarix::frontend {
 
+void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
+  auto view = [&doc]() -> YAccImgView* { return doc.FirstView(); };
+  t.On(kImgCmdImageInformation, [&doc] { doc.OnImageInformation(); });
+  t.On(kImgCmdNewRoi, [&doc] { doc.OnNewRoi(); });
+  t.On(kImgCmdResize, [&doc] { doc.OnResize(); });
+  t.On(kImgCmdCopy, [&doc] { doc.OnCopy(); });
+  t.On(kImgCmdPaste, [&doc] { doc.OnPaste(); });
+  t.On(kImgCmdPasteAsNewImage, [&doc] { doc.OnPasteAsNewImage(); });
+  for (int id : {kImgCmdPaste, kImgCmdPasteAsNewImage}) t.OnUpdate(id, [&doc](ui::CmdUI& u) { u.Enable(doc.CanPaste()); });
+  t.On(kImgCmdLoadNext, [&doc] { doc.LoadNextFile(); });
+  t.On(kImgCmdLoadPrevious, [&doc] { doc.LoadPreviousFile(); });
+  t.OnUpdate(kImgCmdLoadNext, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetNextFileName().empty()); });
+  t.OnUpdate(kImgCmdLoadPrevious, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetPreviousFileName().empty()); });
+  t.On(kImgCmdSave, [&doc] { doc.OnFileSave(); });
+  t.On(kImgCmdSaveAs, [&doc] { doc.OnFileSaveAs(); });
+  t.On(kImgCmdRoiManagement, [view] {
+    if (YAccImgView* v = view()) v->OnRoiManagement();
+  });
+  t.On(kImgCmdGrid, [view] {
+    if (YAccImgView* v = view()) v->SetGrid(v->GetGrid() ? 0 : 1);
+  });
+  t.On(kImgCmdZoomTool, [view] {
+    if (YAccImgView* v = view()) v->OnZoomTool();
+  });
+  t.On(kImgCmdShowFullPath, [view] {
+    if (YAccImgView* v = view()) v->OnToggleShowFullPath();
+  });
+  t.On(kImgCmdClearImage, [view] {
+    if (YAccImgView* v = view()) v->OnClearImage();
+  });
+}
+
 ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {
   YAccImgView* view = doc.FirstView();
   ui::ChildFrame& child = frame.AddChild(doc.Title(), &doc);
@@ -18,6 +50,7 @@ ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {
     const SIZE client = frame.ClientSize();
     child.SetRect(RECT{0, 0, std::min<int>(wanted.cx, client.cx), std::min<int>(wanted.cy, client.cy)});
   }
+  BindImageCommands(child.commands, doc);
   child.onActivate = [&doc](ui::ChildFrame& c, bool active) {
     if (YAccImgView* v = doc.FirstView()) v->OnActivate(active);
     c.SetTitle(doc.Title());
