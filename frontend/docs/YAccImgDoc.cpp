@@ -859,9 +859,7 @@ void YAccImgDoc::SetPreviewC24(int on, YImageC24* image) {
   Redraw();
 }
 
-void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
-  ClearDisplayModes(1, 1, 1, 1);
-  m_F.scaleRotate = on;
+void YAccImgDoc::SetPreviewOfType(int on, YGenericROI* image) {
   if (IsGrey()) {
     m_F.greyPreview = on;
     m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
@@ -869,19 +867,19 @@ void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
     m_F.colourPreview = on;
     m_PreviewC24 = dynamic_cast<YImageC24*>(image);
   }
+}
+
+void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
+  ClearDisplayModes(1, 1, 1, 1);
+  m_F.scaleRotate = on;
+  SetPreviewOfType(on, image);
   Redraw();
 }
 
 void YAccImgDoc::SetRegisterPreview(int on, YGenericROI* image) {
   ClearDisplayModes(1, 1, 1, 1);
   m_F.registerPreview = on;
-  if (IsGrey()) {
-    m_F.greyPreview = on;
-    m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
-  } else {
-    m_F.colourPreview = on;
-    m_PreviewC24 = dynamic_cast<YImageC24*>(image);
-  }
+  SetPreviewOfType(on, image);
   Redraw();
 }
 

@@ -279,6 +279,8 @@ class YAccImgDoc : public YAccDocument {
   // titled with the document's name.
   void TakeFileTitle();
   void TellPreviewEnded(bool grey);
+  // The preview flag and image of the document's own type.
+  void SetPreviewOfType(int on, YGenericROI* image);
   void Redraw() { RefreshViews(); }
 
   std::unique_ptr<YImageBW8> m_ImageBW8, m_WorkBW8;

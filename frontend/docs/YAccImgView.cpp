@@ -156,23 +156,22 @@ void YAccImgView::DrawGreyImage(YImageBW8* image, HDC dc, int mode, int value) {
     }
     lut.AddElement(c);
   }
-  if (!image || image->Void()) return;
-  const RECT part = VisiblePart(image->GetWidth(), image->GetHeight(), m_Scroll, m_Client, m_Zoom);
-  YROIBW8 roi(image, part.left, part.top, part.right - part.left, part.bottom - part.top);
-  m_PanX = -static_cast<float>(roi.GetOrgX());
-  m_PanY = -static_cast<float>(roi.GetOrgY());
-  SetViewportOrgEx(dc, 0, 0, nullptr);
-  YDrawImageInWindow(&roi, dc, &lut, m_Zoom, m_Zoom);
+  DrawVisiblePart(image, dc, [&](YROIBW8& roi) { YDrawImageInWindow(&roi, dc, &lut, m_Zoom, m_Zoom); });
 }
 
 void YAccImgView::DrawColourImage(YImageC24* image, HDC dc) {
+  DrawVisiblePart(image, dc, [&](YROIC24& roi) { YDrawImageInWindow(&roi, dc, m_Zoom, m_Zoom); });
+}
+
+template <class T, class Draw>
+void YAccImgView::DrawVisiblePart(YImage<T>* image, HDC dc, Draw draw) {
   if (!image || image->Void()) return;
   const RECT part = VisiblePart(image->GetWidth(), image->GetHeight(), m_Scroll, m_Client, m_Zoom);
-  YROIC24 roi(image, part.left, part.top, part.right - part.left, part.bottom - part.top);
+  YROI<T> roi(image, part.left, part.top, part.right - part.left, part.bottom - part.top);
   m_PanX = -static_cast<float>(roi.GetOrgX());
   m_PanY = -static_cast<float>(roi.GetOrgY());
   SetViewportOrgEx(dc, 0, 0, nullptr);
-  YDrawImageInWindow(&roi, dc, m_Zoom, m_Zoom);
+  draw(roi);
 }
 
 bool YAccImgView::PrintTo(HDC dc, int dotsPerInch) {

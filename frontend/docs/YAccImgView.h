@@ -112,6 +112,10 @@ class YAccImgView : public ui::View {
   std::unique_ptr<YAccRoiManagementDlg> m_RoiDlg;
 
   void StepZoom(int delta, const POINT* at);
+  // The region of the image the client area shows (scroll / zoom, client /
+  // zoom + 1, clipped), drawn by `draw` at the device origin; sets the pan.
+  template <class T, class Draw>
+  void DrawVisiblePart(YImage<T>* image, HDC dc, Draw draw);
 };
 
 }  // namespace lumarix::frontend
