@@ -8,6 +8,29 @@
 
 namespace lumarix::frontend {
 
+namespace {
+ImagePrintHandler& PrintHandler() {
+  static ImagePrintHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetImagePrintHandler(ImagePrintHandler handler) { PrintHandler() = std::move(handler); }
+
+HDC RenderPrintedPage(YAccImgView& view, int dotsPerInch) {
+  const YAccImgDoc& doc = view.GetDocument();
+  const double scale = static_cast<double>(dotsPerInch) * 0.01;
+  const int w = static_cast<int>(doc.GetImageWidth() * scale), h = static_cast<int>(doc.GetImageHeight() * scale);
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
+  HDC page = platform::CreateRasterDC(w, h);
+  if (!page) return nullptr;
+  if (!view.PrintTo(page, dotsPerInch)) {
+    DeleteDC(page);
+    return nullptr;
+  }
+  return page;
+}
+
 void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
   auto view = [&doc]() -> YAccImgView* { return doc.FirstView(); };
   t.On(kImgCmdImageInformation, [&doc] { doc.OnImageInformation(); });
@@ -34,6 +57,9 @@ void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
   });
   t.On(kImgCmdShowFullPath, [view] {
     if (YAccImgView* v = view()) v->OnToggleShowFullPath();
+  });
+  t.On(kImgCmdPrint, [view] {
+    if (YAccImgView* v = view(); v && PrintHandler()) PrintHandler()(*v);
   });
   t.On(kImgCmdClearImage, [view] {
     if (YAccImgView* v = view()) v->OnClearImage();

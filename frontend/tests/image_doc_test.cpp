@@ -12,6 +12,7 @@
 #include "Clipboard.h"
 #include "YUnits.h"
 #include "dialogs/ImageDialogs.h"
+#include "docs/ImageFrame.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccScriptDoc.h"
@@ -604,6 +605,24 @@ TEST_F(ImageViewTest, PrintoutDrawsTheImageAtOneHundredthOfAnInch) {
   EXPECT_EQ(GetPixel(page, 11, 11), RGB(200, 200, 200));
   EXPECT_EQ(GetPixel(page, 4, 8), RGB(190, 190, 190));
   DeleteDC(page);
+  // File > Print of the image window hands the view to the program's
+  // printout, which draws the page rendered for the printer's resolution.
+  ui::CommandTable commands;
+  BindImageCommands(commands, doc);
+  COLORREF printed = 0;
+  int pageWidth = 0;
+  SetImagePrintHandler([&](YAccImgView& v) {
+    HDC p = RenderPrintedPage(v, 200);
+    ASSERT_NE(p, nullptr);
+    int h = 0, stride = 0, bpp = 0;
+    platform::RasterBits(p, &pageWidth, &h, &stride, &bpp);
+    printed = GetPixel(p, 5, 1);
+    DeleteDC(p);
+  });
+  EXPECT_TRUE(commands.Execute(kImgCmdPrint));
+  SetImagePrintHandler({});
+  EXPECT_EQ(pageWidth, 6);
+  EXPECT_EQ(printed, RGB(40, 40, 40));
 }
 
 // ---------------------------------------------------------------- dialogs
