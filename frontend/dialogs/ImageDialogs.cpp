@@ -200,11 +200,7 @@ void YAccRoiManagementDlg::ShowPlacement(YGenericROI* object) {
 
 void YAccRoiManagementDlg::RecordPlacementIfEdited(YGenericROI* object) {
   if (!object || !object->IsAnROI() || !placementEdited) return;
-  m_Doc.App().RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
-                              {Code{object->GetTitle() ? object->GetTitle() : ""},
-                               static_cast<long long>(object->GetOrgX()), static_cast<long long>(object->GetOrgY()),
-                               static_cast<long long>(object->GetWidth()),
-                               static_cast<long long>(object->GetHeight())});
+  RecordPlacement(m_Doc.App(), *object);
   placementEdited = false;
 }
 

@@ -124,6 +124,13 @@ bool ReadClipboardDib(const void* owner, std::vector<std::uint8_t>& block, clipb
 
 const char* FileFormatName(int format) { return FormatOf(format).cpp; }
 
+void RecordPlacement(YAccApp& app, YGenericROI& roi) {
+  app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
+                      {Code{roi.GetTitle() ? roi.GetTitle() : ""}, static_cast<long long>(roi.GetOrgX()),
+                       static_cast<long long>(roi.GetOrgY()), static_cast<long long>(roi.GetWidth()),
+                       static_cast<long long>(roi.GetHeight())});
+}
+
 // ---------------------------------------------------------------- lifecycle
 YAccImgDoc::YAccImgDoc(YAccApp& app) : YAccDocument(app, Kind::Image) {
   const PendingNewObject& pending = app.pendingNew;
@@ -465,12 +472,7 @@ void YAccImgDoc::RefreshViews() {
     YAccRoiManagementDlg* dlg = v->GetRoiManagementDlg();
     if (dlg && dlg->createdPending) {
       YGenericROI* roi = dlg->CurrentObject();
-      if (roi && roi->IsAnROI()) {
-        app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
-                            {Code{roi->GetTitle() ? roi->GetTitle() : ""}, static_cast<long long>(roi->GetOrgX()),
-                             static_cast<long long>(roi->GetOrgY()), static_cast<long long>(roi->GetWidth()),
-                             static_cast<long long>(roi->GetHeight())});
-      }
+      if (roi && roi->IsAnROI()) RecordPlacement(app, *roi);
       dlg->createdPending = false;
       dlg->placementEdited = false;
     }

@@ -28,6 +28,9 @@ class YAccApp;
 class YAccImgView;
 class YAccImageInfoDlg;
 
+// Records a region's placement in both scripts ("R.SetPlacement(x, y, w, h)").
+void RecordPlacement(YAccApp& app, YGenericROI& roi);
+
 // The names recorded for each file format ("Y_FILE_FORMAT_GRAY_LEVEL_TIFF"
 // for any value without its own name).
 const char* FileFormatName(int format);

@@ -595,6 +595,35 @@ TEST_F(ImageViewTest, RegionFramesAndNamesAreDrawnInTheirCyclePens) {
   EXPECT_EQ(Pixel(dc, 30, 50), RGB(0, 0, 0));
 }
 
+TEST_F(ImageViewTest, RegionDraggedWithTheMouseIsRecordedOnceWhenTheEditingEnds) {
+  YAccImgDoc& doc = New("Img1", 1, 64, 64);
+  YAccImgView& view = *doc.FirstView();
+  view.Resize(64, 64);
+  ui::QueueModalScript(YAccRoiManagementDlg::kNewRoiTemplate, [](ui::Form& f) { f.Ctrl(ui::kIdOk).UserClick(); });
+  doc.OnNewRoi();
+  doc.RefreshViews();
+  view.Render(true);
+  YGenericROI* roi = view.GetRoiManagementDlg()->CurrentObject();
+  ASSERT_EQ(roi->GetOrgX(), 16);
+  const int before = Count(CppOps(), "SetPlacement");
+  using M = ui::MouseEvent;
+  view.OnMouse(M{M::Move, {30, 30}, 0, 0});
+  EXPECT_EQ(view.GetCursorMode(), 9);
+  view.OnMouse(M{M::LeftDown, {30, 30}, ui::kMkLButton, 0});
+  view.OnMouse(M{M::Move, {35, 33}, ui::kMkLButton, 0});
+  view.OnMouse(M{M::Move, {40, 36}, ui::kMkLButton, 0});
+  view.OnMouse(M{M::LeftUp, {40, 36}, 0, 0});
+  EXPECT_EQ(roi->GetOrgX(), 26);
+  EXPECT_EQ(roi->GetOrgY(), 22);
+  EXPECT_EQ(Count(CppOps(), "SetPlacement"), before);
+  view.OnMouse(M{M::LeftDown, {2, 2}, ui::kMkLButton, 0});
+  EXPECT_EQ(Count(CppOps(), "SetPlacement"), before + 1);
+  EXPECT_TRUE(Contains(CppOps(), "Img1Roi1.SetPlacement(26, 22, 32, 32);"));
+  EXPECT_EQ(doc.GetRoiEditMode(), 0);
+  view.OnMouse(M{M::LeftDown, {2, 2}, ui::kMkLButton, 0});
+  EXPECT_EQ(Count(CppOps(), "SetPlacement"), before + 1);
+}
+
 TEST_F(ImageViewTest, PrintoutDrawsTheImageAtOneHundredthOfAnInch) {
   YAccImgDoc& doc = Pattern();
   YAccImgView& view = *doc.FirstView();
