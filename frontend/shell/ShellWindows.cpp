@@ -338,6 +338,8 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
 }
 
 void ShellWindows::BindCommands() {
+  BindApplicationCommands(m_App, m_AppCommands);
+  m_Frame.appCommands = &m_AppCommands;
   CMainFrame& model = m_App.MainFrame();
   ui::CommandTable& t = m_Frame.commands;
   auto toggleBar = [this](int id) {

@@ -1,0 +1,403 @@
+// The application's own commands: new images, vectors and kernels, opening
+// and loading image files, the operation dialogs and tool windows, Options,
+// Assistant, help, support mail and About, and the creation operations the
+// dialogs call when they need a new object.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "Orva.h"
+#include "Settings.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccImgView.h"
+#include "shell/AppCommands.h"
+#include "shell/MainFrame.h"
+#include "shell/YAccApp.h"
+
+extern char** environ;
+
+namespace lumarix::frontend {
+namespace {
+
+constexpr const char* kImageFilter =
+    "Image Files (*.tif, *.bmp, *.jpg)|*.tif; *.bmp; *.jpg|TIFF Files (*.tif)|*.tif|BITMAP Files (*.bmp)|*.bmp|"
+    "JPEG Files (*.jpg)|*.jpg|All Files (*.*)|*.*";
+// Folder and names of a multiple selection; no fixed limit here.
+constexpr std::size_t kMaxChosenChars = std::size_t{1} << 20;
+
+// The folder of a path, with its final separator.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Runs the desktop's opener on one argument (never through a shell).
+int DesktopOpen(const std::string& target) {
+  const bool link = target.rfind("mailto:", 0) == 0;
+  std::error_code ec;
+  if (!link && !std::filesystem::exists(target, ec)) return 2;
+  std::string program = "xdg-open";
+  std::string argument = target;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return 0;
+  return 33;  // started; the opener runs on its own
+}
+
+void ResetKernelParameters(PendingNewObject& p) {
+  p.kernelCode = 18;
+  p.kernelWidth = 3;
+  p.kernelHeight = 3;
+  p.copiedWidth = 0;
+  p.copiedHeight = 0;
+  p.copyFrom = nullptr;
+}
+
+// Paste As New Image asks the new image's name with the New Image dialog.
+const bool kPastePromptInstalled = [] {
+  YAccImgDoc::PasteAsNewPrompt() = [](YAccApp& app) {
+    YAccNewImageDlg dlg(app);
+    if (dlg.DoModal() != ui::kIdOk) return false;
+    app.pendingNew.name = dlg.name;
+    ++app.nameCounters[kCountImages];
+    return true;
+  };
+  return true;
+}();
+
+}  // namespace
+
+int ImageTypeOfFile(const std::string& path) {
+  YImageC24 probe;
+  short format = 0;
+  YLoadImage(&probe, path.c_str(), format);
+  if (YGetError() == 0) return 2;
+  YOk();
+  return 1;
+}
+
+void StartTiming() { YStartTiming(); }
+int StopTiming() { return YStopTiming(1000000); }
+double ApplySign(int sign, double value) { return sign > 0 ? value : -value; }
+
+// ---- images -------------------------------------------------------------------
+
+YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
+  imageListChanged = 1;
+  lastNewCancelled = 0;
+  pendingNew.imageType = type;
+  pendingNew.name = name;
+  pendingNew.width = width;
+  pendingNew.height = height;
+  if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
+  ++nameCounters[kCountImages];
+  return &NewImageDocument(*this);
+}
+
+void YAccApp::NewImageWithDialog(int type, int width, int height) {
+  YAccNewYImageDlg dlg(*this);
+  dlg.type = type;
+  dlg.width = width;
+  dlg.height = height;
+  if (dlg.DoModal() == ui::kIdOk) {
+    NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
+  } else {
+    lastNewCancelled = 1;
+  }
+}
+
+bool YAccApp::SelectImageFile(std::string& path) {
+  imageListChanged = 1;
+  ui::FileRequest request;
+  request.title = "Open";
+  request.filter = kImageFilter;
+  request.defaultExt = "TIF";
+  request.mustExist = true;
+  if (firstOpen) {
+    request.filterIndex = 1;
+    firstOpen = 0;
+  }
+  std::string folder;
+  request.initialDir = GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
+  path = answer.paths.front();
+  SetLastOpenPath(FolderOf(path));
+  return true;
+}
+
+bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) {
+  imageListChanged = 1;
+  ui::FileRequest request;
+  request.title = "Open";
+  request.filter = kImageFilter;
+  request.defaultExt = "TIF";
+  request.mustExist = true;
+  request.multiSelect = true;
+  request.maxChars = kMaxChosenChars;
+  if (firstOpen) {
+    request.filterIndex = 1;
+    firstOpen = 0;
+  }
+  std::string folder;
+  request.initialDir = GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
+  paths = answer.paths;
+  SetLastOpenPath(FolderOf(paths.front()));
+  return true;
+}
+
+YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
+  const int type = ImageTypeOfFile(path);
+  pendingNew.imageType = type;
+  YAccNewImageDlg dlg(*this);
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  pendingNew.name = dlg.name;
+  pendingNew.width = 512;
+  pendingNew.height = 512;
+  pendingNew.imageType = type;
+  YAccImgDoc* doc = OpenImageDocument(*this, path);
+  if (doc) ++nameCounters[kCountImages];
+  return doc;
+}
+
+bool YAccApp::OpenImageFile() {
+  std::string path;
+  if (!SelectImageFile(path)) return false;
+  return OpenDocumentFile(path) != nullptr;
+}
+
+bool YAccApp::OpenImageFiles() {
+  std::vector<std::string> paths;
+  if (!SelectImageFiles(paths)) return false;
+  YAccImgDoc* doc = OpenDocumentFile(paths.front());
+  if (!doc) return false;
+  // Load Next and Load Previous walk the chosen files; the first is shown.
+  doc->SetFileList(paths);
+  return true;
+}
+
+void YAccApp::OnLoadImages() {
+  std::vector<std::string> paths;
+  if (!SelectImageFiles(paths)) return;
+  if (imageDocs.empty()) OnNewImage();
+  // The image document the user works in: the last activated image view's,
+  // else the current one; nothing when there is none (a cancelled New).
+  YAccImgDoc* doc = lastImageView ? &lastImageView->GetDocument() : currentImageDoc;
+  if (!doc || std::find(imageDocs.begin(), imageDocs.end(), doc) == imageDocs.end()) {
+    doc = imageDocs.empty() ? nullptr : imageDocs.back();
+  }
+  if (!doc) return;
+  doc->SetFileList(paths);
+  doc->LoadFile(paths.front());
+}
+
+// ---- vectors and kernels ------------------------------------------------------------
+
+void YAccApp::OnNewVector() {
+  YAccNewVectorDlg dlg(*this);
+  if (dlg.DoModal() == ui::kIdOk) {
+    pendingNew.name = dlg.name;
+    lastNewCancelled = 0;
+    pendingNew.vectorType = dlg.typeCode;
+    if (newVectorDocument) newVectorDocument(*this);
+  } else {
+    lastNewCancelled = 1;
+  }
+  // A preset asked for by a dialog holds for this command only.
+  pendingNew.vectorType = 0;
+}
+
+void YAccApp::OnNewKernel() {
+  YAccNewKernelDlg dlg(*this);
+  if (dlg.DoModal() == ui::kIdOk) {
+    pendingNew.name = dlg.name;
+    pendingNew.kernelWidth = static_cast<int>(dlg.width);
+    pendingNew.kernelHeight = static_cast<int>(dlg.height);
+    lastNewCancelled = 0;
+    if (newKernelDocument) newKernelDocument(*this);
+    ResetKernelParameters(pendingNew);
+  } else {
+    lastNewCancelled = 1;
+  }
+}
+
+YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
+  pendingNew.name = name;
+  pendingNew.predefinedKernel = 1;
+  pendingNew.kernelCode = kernelCode;
+  int side = 0;
+  if (kernelCode >= 1 && kernelCode <= 19) side = 3;
+  if (kernelCode == 20 || kernelCode == 21) side = 5;
+  if (kernelCode == 22 || kernelCode == 23) side = 7;
+  if (side) pendingNew.kernelWidth = pendingNew.kernelHeight = side;
+  YAccDocument* doc = newKernelDocument ? newKernelDocument(*this) : nullptr;
+  ResetKernelParameters(pendingNew);
+  pendingNew.predefinedKernel = 0;
+  return doc;
+}
+
+// ---- Options, Assistant, help, About --------------------------------------------------
+
+void YAccApp::OnOptions() {
+  if (!runOptionsDialog || !runOptionsDialog(*this)) return;
+  for (YAccImgDoc* doc : imageDocs) {
+    doc->SetShowFullPath(showImagePath);
+    doc->UpdateTitle();
+  }
+}
+
+void YAccApp::OnAssistant() {
+  YAccToolWindow* assistant = tools.Get(ToolSlot::Assistant);
+  if (!assistant) return;
+  if (assistant->IsVisible()) {
+    assistant->Hide();
+    SetSetting("ShowAssistant", "NO");
+  } else {
+    assistant->Show();
+    SetSetting("ShowAssistant", "YES");
+  }
+}
+
+std::string YAccApp::GetHelpFilePath() {
+  constexpr const char* kGuide = "Lumarix - User's Guide.hlp";
+  const std::string images = DefaultImagesFolder();
+  int major = 0, minor = 0;
+  std::sscanf(YGetVersion(), "%d.%d", &major, &minor);
+  char key[64];
+  std::snprintf(key, sizeof key, "SOFTWARE\\Korvana\\Lumarix\\%d.%d", major, minor);
+  namespace st = lumarix::settings;
+  if (auto root = st::QueryValue(st::Hive::LocalMachine, key, "InstallRoot");
+      root && root->type == st::Value::Type::Sz && !root->text.empty() && root->text.size() <= 256) {
+    std::string folder = root->text;
+    if (folder.back() == '/') folder.pop_back();
+    return folder + "/Help Files/" + kGuide;
+  }
+  // Beside the program's own folder (the current directory is left alone).
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto folder = ec ? std::filesystem::current_path(ec) : program.parent_path();
+  return (folder.parent_path() / "Help Files" / kGuide).lexically_normal().string();
+}
+
+void YAccApp::OnHelp() {
+  const std::string path = GetHelpFilePath();
+  const int result = shellOpen ? shellOpen(path) : DesktopOpen(path);
+  if (result == 2) GetPrompts().Ask("OrvaAccess", "Help File Not Found", platform::kMbOk);
+}
+
+void YAccApp::OnMailSupport() {
+  const std::string link = std::string("mailto:") + kSupportAddress;
+  if (shellOpen) {
+    shellOpen(link);
+  } else {
+    DesktopOpen(link);
+  }
+}
+
+void YAccApp::OnAppAbout() {
+  YAccAboutDlg about;
+  about.DoModal();
+}
+
+void YAccApp::ShowExecutionTime(std::string_view name, int microseconds) {
+  MainFrame().ShowExecutionTime(name, microseconds);
+}
+
+// ---- command routing ----------------------------------------------------------------
+
+bool YAccApp::OnCommand(int id) {
+  for (int i = 0; i < kToolSlotCount; ++i) {
+    const ToolSlotInfo& info = SlotInfo(static_cast<ToolSlot>(i));
+    if (info.command != id) continue;
+    switch (info.pattern) {
+      case ToolPattern::Dialog: ShowOperationDialog(info.slot); return true;
+      case ToolPattern::Frame:
+        if (info.slot == ToolSlot::GrayThreshold) {
+          OnGrayThreshold();
+        } else {
+          ShowToolFrame(info.slot);
+        }
+        return true;
+      case ToolPattern::NamedFrame: NewNamedTool(info.slot); return true;
+      case ToolPattern::Assistant: return false;
+    }
+  }
+  switch (id) {
+    case kCmdNewImage: OnNewImage(); return true;
+    case kCmdOpenImages: OnOpenImages(); return true;
+    case kCmdLoadImages: OnLoadImages(); return true;
+    case kCmdNewVector: OnNewVector(); return true;
+    case kCmdNewKernel: OnNewKernel(); return true;
+    case kCmdNewColorLookup: OnNewColorLookup(); return true;
+    case kCmdNewObjectTool: OnNewObjectTool(); return true;
+    case kCmdNewPointMeasure: OnNewPointMeasure(); return true;
+    case kCmdNewLineMeasure: OnNewLineMeasure(); return true;
+    case kCmdNewCircleMeasure: OnNewCircleMeasure(); return true;
+    case kCmdNewOcrTool: OnNewOcrTool(); return true;
+    case kCmdOptions: OnOptions(); return true;
+    case kCmdAssistant: OnAssistant(); return true;
+    case kCmdMailSupport: OnMailSupport(); return true;
+    case kCmdAppAbout: OnAppAbout(); return true;
+    case kCmdHelp: OnHelp(); return true;
+    default: return false;
+  }
+}
+
+void BindApplicationCommands(YAccApp& app, ui::CommandTable& table) {
+  for (int i = 0; i < kToolSlotCount; ++i) {
+    const int id = SlotInfo(static_cast<ToolSlot>(i)).command;
+    if (id) table.On(id, [&app, id] { app.OnCommand(id); });
+  }
+  for (int id : {kCmdNewImage, kCmdOpenImages, kCmdLoadImages, kCmdNewVector, kCmdNewKernel, kCmdNewColorLookup,
+                 kCmdNewObjectTool, kCmdNewPointMeasure, kCmdNewLineMeasure, kCmdNewCircleMeasure, kCmdNewOcrTool,
+                 kCmdOptions, kCmdAssistant, kCmdMailSupport, kCmdAppAbout, kCmdHelp}) {
+    table.On(id, [&app, id] { app.OnCommand(id); });
+  }
+}
+
+// ---- About ------------------------------------------------------------------------------
+
+YAccAboutDlg::YAccAboutDlg()
+    : ui::Form(ui::DialogTemplate{kAboutTemplate, "About OrvaAccess", {0, 0, 235, 150},
+                                  {
+                                      {kAboutIcon, ui::Kind::Static, "", {11, 17, 21, 20}, ui::kStyleIcon},
+                                      {kAboutTitle, ui::Kind::Edit, "", {40, 10, 150, 14}, ui::kStyleReadOnly},
+                                      {0, ui::Kind::Static, "Windows User Interface for Lumarix.", {40, 28, 180, 8}},
+                                      {kAboutNotice, ui::Kind::Edit, "", {11, 44, 213, 76},
+                                       ui::kStyleReadOnly | ui::kStyleMultiLine},
+                                      {ui::kIdOk, ui::Kind::Button, "OK", {178, 128, 50, 14}, ui::kStyleDefault},
+                                  }}) {}
+
+YAccAboutDlg::~YAccAboutDlg() { ui::KillTimers(this); }
+
+void YAccAboutDlg::OnInitDialog() {
+  Ctrl(kAboutTitle).SetText("OrvaAccess 6.0");
+  Ctrl(kAboutNotice).SetText(kLegalNotice);
+  Ctrl(kAboutIcon).SetIconId(kFirstAboutIcon);
+  m_Frame = 0;
+  ui::SetTimer(this, 1, 100, [this](std::uintptr_t) { Tick(); });
+}
+
+void YAccAboutDlg::Tick() {
+  Ctrl(kAboutIcon).SetIconId(kFirstAboutIcon + m_Frame);
+  if (++m_Frame == 18) m_Frame = 1;
+}
+
+void YAccAboutDlg::OnOK() {
+  ui::KillTimers(this);
+  EndDialog(ui::kIdOk);
+}
+
+void YAccAboutDlg::OnCancel() {
+  ui::KillTimers(this);
+  EndDialog(ui::kIdCancel);
+}
+
+}  // namespace lumarix::frontend
