@@ -594,11 +594,13 @@ void SetWindowTextFormat(ui::Control& window, const char* format, const std::str
 
 void ClampEditFloat(ui::Control& edit, float minimum, float maximum, int decimals) {
   float value = 0;
-  if (std::sscanf(edit.Text().c_str(), "%f", &value) != 1 || std::isnan(value)) value = 0;
+  // A text that is not a number is replaced as if it read 0.
+  const bool number = std::sscanf(edit.Text().c_str(), "%f", &value) == 1 && !std::isnan(value);
+  if (!number) value = 0;
   float clamped = value;
   if (clamped < minimum) clamped = minimum;
   if (clamped > maximum) clamped = maximum;
-  if (clamped == value && edit.Text().size() && std::sscanf(edit.Text().c_str(), "%f", &value) == 1) return;
+  if (number && clamped == value) return;  // left exactly as typed
   char format[16], text[64];
   std::snprintf(format, sizeof format, "%%.%df", std::clamp(decimals, 0, 20));
   std::snprintf(text, sizeof text, format, static_cast<double>(clamped));

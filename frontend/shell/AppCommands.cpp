@@ -163,7 +163,12 @@ YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
   pendingNew.height = 512;
   pendingNew.imageType = type;
   YAccImgDoc* doc = OpenImageDocument(*this, path);
-  if (doc) ++nameCounters[kCountImages];
+  if (doc) {
+    ++nameCounters[kCountImages];
+  } else {
+    // Nothing was declared under the name: it is free again.
+    namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
+  }
   return doc;
 }
 
