@@ -3,6 +3,7 @@
 // the start-up sequence that ties them together.
 #pragma once
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -156,6 +157,14 @@ class YAccApp {
   ThresholdPreviewState thresholdPreview;
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;
+
+  // Vector, kernel and coded-image documents: who hears that a list of
+  // documents changed (the dialogs that offer them as choices), and the size
+  // the next MDI child window asks for (0 x 0: the framework's default).
+  std::function<void()> onVectorListChanged;
+  std::function<void()> onKernelListChanged;
+  std::function<void()> onCodedImageListChanged;
+  int nextChildWidth = 0, nextChildHeight = 0;
 
  private:
   void ReadScriptViewSettings();
