@@ -98,8 +98,9 @@ YAccKrnlDoc::YAccKrnlDoc(YAccApp& app) : YAccDocument(app, Kind::Kernel) {
 }
 
 YAccKrnlDoc::~YAccKrnlDoc() {
-  m_View.reset();
   YAccApp& app = App();
+  if (m_View && app.lastKernelView == m_View.get()) app.lastKernelView = nullptr;
+  m_View.reset();
   std::erase(app.kernelDocs, this);
   if (app.pendingNew.copyFrom == this) app.pendingNew.copyFrom = nullptr;
   if (app.onKernelListChanged) app.onKernelListChanged();

@@ -8,6 +8,8 @@
 
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccKrnlView.h"
+#include "docs/YAccVectorDoc.h"
+#include "docs/YAccVectorView.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -233,6 +235,233 @@ TEST_F(DocumentsTest, ApplyRecordsOnlyWhatChanged) {
                               "K.Rectifier = RECTIFY_ABSOLUTE"}));
   EXPECT_EQ(f[kKrnlGain].Text(), "0.500");
   EXPECT_EQ(doc.Kernel().GetRectifier(), RECTIFY_ABSOLUTE);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Vector document and view ----
+namespace lumarix::frontend {
+namespace {
+
+class VectorTest : public DocumentsTest {
+ protected:
+  YAccVectorDoc& NewVector(const std::string& name, int type) {
+    app->pendingNew.name = name;
+    app->pendingNew.vectorType = type;
+    return NewVectorDocument(*app);
+  }
+  // A view whose list shows exactly `rows` whole rows.
+  static void SizeForRows(YAccVectorView& v, int rows) {
+    const int h = 10 + 2 + YAccVectorDataList::HeaderHeight() + rows * YAccVectorDataList::RowHeight() + 1;
+    v.Geometry().SetClientSize(v, 500, h);
+    ASSERT_EQ(v.List().CountPerPage(), rows);
+  }
+  static std::vector<std::string> Column(const YAccVectorDataList& l, std::size_t c) {
+    std::vector<std::string> out;
+    for (const auto& r : l.Rows()) out.push_back(r.at(c));
+    return out;
+  }
+  static COLORREF Pixel(HDC dc, int x, int y) { return GetPixel(dc, x, y); }
+};
+
+TEST_F(VectorTest, TitleAndDeclarations) {
+  int changed = 0;
+  app->onVectorListChanged = [&] { ++changed; };
+  YAccVectorDoc& doc = NewVector("Hist1", kVectorHistogram);
+  EXPECT_EQ(doc.Title(), "Hist1 (0 elements)");
+  EXPECT_EQ(app->vectorDocs, std::vector<YAccVectorDoc*>{&doc});
+  EXPECT_EQ(app->nameCounters[kCountVectors], 1);
+  EXPECT_EQ(app->lastVectorView, doc.View());
+  EXPECT_NE(app->CppScript().Declarations().Text().find(
+                "YBW8HistogramVector Hist1;  // YBW8HistogramVector class instance"),
+            std::string::npos);
+  EXPECT_NE(app->VbScript().Declarations().Text().find(
+                "'Hist1 (YBW8HistogramVector) YBW8HistogramVector object instance"),
+            std::string::npos);
+  doc.histogram.SetMaxElements(256);
+  doc.histogram.SetNumElements(256);
+  doc.UpdateTitle();
+  EXPECT_EQ(doc.Title(), "Hist1 (256 elements)");
+  YAccVectorDoc& p = NewVector("P", kVectorPath);
+  EXPECT_NE(app->VbScript().Declarations().Text().find("'P (YPathVector) YPathVector  instance"),
+            std::string::npos);
+  app->CloseDocument(doc, false);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(app->vectorDocs, std::vector<YAccVectorDoc*>{&p});
+  EXPECT_EQ(app->lastVectorView, p.View());
+  app->CloseDocument(p, false);
+  EXPECT_EQ(app->lastVectorView, nullptr);
+  app->onVectorListChanged = nullptr;
+}
+
+TEST_F(VectorTest, ScrollingStaysInsideTheVector) {
+  YAccVectorDoc& doc = NewVector("V", kVectorBW16);
+  YAccVectorView& v = *doc.View();
+  SizeForRows(v, 20);
+  for (unsigned i = 0; i < 1000; ++i) doc.bw16.AddElement(static_cast<unsigned short>(i * 3));
+  doc.UpdateTitle();
+  YAccVectorDataList& l = v.List();
+  EXPECT_EQ(l.Rows().size(), 22u);  // a page, the partly shown row and one more
+  v.OnKey({ui::KeyEvent::Down, kVkEnd});
+  EXPECT_EQ(l.FirstIndex(), 980u);
+  EXPECT_EQ(Column(l, 0).front(), "980");
+  EXPECT_EQ(Column(l, 0).back(), "999");
+  EXPECT_EQ(Column(l, 1).back(), "2997");
+  EXPECT_EQ(l.Scroll().max, 999);
+  EXPECT_EQ(l.Scroll().pos, 980);
+  const struct {
+    int start, code, pos;
+    unsigned first;
+  } cases[] = {
+      {975, kSbPageDown, 0, 980}, {980, kSbPageDown, 0, 980}, {980, kSbLineDown, 0, 980},
+      {15, kSbPageUp, 0, 0},      {25, kSbPageUp, 0, 5},      {0, kSbLineUp, 0, 0},
+      {0, kSbThumbTrack, 990, 980}, {0, kSbThumbPosition, 500, 500}, {10, 8 /* end scroll */, 0, 10},
+  };
+  for (const auto& c : cases) {
+    l.OnVScroll(kSbThumbPosition, c.start);
+    v.OnScroll(ui::kSbVert, c.code, c.pos);
+    EXPECT_EQ(l.FirstIndex(), c.first) << c.start << " " << c.code;
+  }
+  v.OnKey({ui::KeyEvent::Down, kVkHome});
+  EXPECT_EQ(l.FirstIndex(), 0u);
+  v.OnKey({ui::KeyEvent::Down, kVkDown});
+  v.OnKey({ui::KeyEvent::Down, kVkNext});
+  EXPECT_EQ(l.FirstIndex(), 21u);
+
+  // Fewer elements than a page: everything shows and nothing moves.
+  YAccVectorDoc& small = NewVector("S", kVectorBW8);
+  SizeForRows(*small.View(), 20);
+  for (int i = 0; i < 5; ++i) small.bw8.AddElement(static_cast<unsigned char>(i));
+  small.UpdateTitle();
+  for (int key : {kVkEnd, kVkNext, kVkDown, kVkPrior})
+    small.View()->OnKey({ui::KeyEvent::Down, key});
+  small.View()->OnScroll(ui::kSbVert, kSbThumbTrack, 4);
+  EXPECT_EQ(small.View()->List().FirstIndex(), 0u);
+  EXPECT_EQ(Column(small.View()->List(), 0), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+}
+
+TEST_F(VectorTest, ElementColumns) {
+  YAccVectorDoc& colour = NewVector("C", kVectorC24);
+  YC24 c;
+  c.b[0] = 10, c.b[1] = 20, c.b[2] = 30;
+  colour.c24.AddElement(c);
+  colour.UpdateTitle();
+  const YAccVectorDataList& cl = colour.View()->List();
+  EXPECT_EQ(cl.Rows().at(0), (std::vector<std::string>{"0", "30", "20", "10"}));
+  EXPECT_EQ(cl.TotalWidth(), 250 + kVScrollWidth);
+
+  YAccVectorDoc& peaks = NewVector("Pk", kVectorPeaks);
+  peaks.peaks.AddElement(YPeak{3, 7, 12.345f, -4, 20});
+  peaks.UpdateTitle();
+  EXPECT_EQ(peaks.View()->List().Rows().at(0), (std::vector<std::string>{"0", "3", "7", "-4", "20", "12.35"}));
+  EXPECT_EQ(peaks.View()->List().Columns().back().title, "Center");
+  EXPECT_EQ(peaks.View()->List().TotalWidth(), 390 + kVScrollWidth);
+
+  YAccVectorDoc& grey = NewVector("G", kVectorBW8Path);
+  grey.bw8Path.AddElement(YBW8Path{-2, 5, 200, 0});
+  grey.bw8Path.AddElement(YBW8Path{4, 1, 6, 0});
+  grey.UpdateTitle();
+  grey.SetFreemanCodes(1);
+  const YAccVectorDataList& gl = grey.View()->List();
+  EXPECT_EQ(gl.Columns().at(3).title, "Freeman");
+  EXPECT_EQ(gl.Rows().at(0), (std::vector<std::string>{"0", "-2", "5", "200"}));
+  EXPECT_EQ(gl.Rows().at(1), (std::vector<std::string>{"1", "4", "1", "6"}));
+  grey.SetFreemanCodes(0);
+  EXPECT_EQ(gl.Columns().at(3).title, "Gray Level");
+  EXPECT_EQ(gl.Columns().size(), 4u);
+}
+
+TEST_F(VectorTest, PanelsOfPathAndValueVectors) {
+  YAccVectorDoc& path = NewVector("P", kVectorPath);
+  YAccVectorView& pv = *path.View();
+  EXPECT_FALSE(pv.GraphShown());
+  EXPECT_TRUE(pv.DataShown());
+  const ui::CmdUI graph = ui::UpdateCommand({&pv.commands}, kCmdViewGraph);
+  EXPECT_FALSE(graph.enabled);
+  EXPECT_EQ(graph.checked, 0);
+  EXPECT_EQ(pv.Geometry().Frame().right - pv.Geometry().Frame().left, 180 + 2 * kVScrollWidth + 10);
+  EXPECT_EQ(pv.Geometry().Frame().bottom - pv.Geometry().Frame().top, 200);
+  ui::RouteCommand({&pv.commands}, kCmdViewData);  // the list cannot be hidden
+  EXPECT_TRUE(pv.DataShown());
+  ui::RouteCommand({&pv.commands}, kCmdViewGraph);
+  EXPECT_FALSE(pv.GraphShown());
+
+  YAccVectorDoc& values = NewVector("V", kVectorBW8);
+  YAccVectorView& v = *values.View();
+  v.Geometry().SetFrame(v, {40, 30, 540, 330});
+  ASSERT_TRUE(v.GraphShown());
+  EXPECT_EQ(ui::UpdateCommand({&v.commands}, kCmdViewGraph).checked, 1);
+  ui::RouteCommand({&v.commands}, kCmdViewGraph);
+  EXPECT_FALSE(v.GraphShown());
+  const RECT narrow = v.Geometry().Frame();
+  EXPECT_EQ(narrow.right, 540);
+  EXPECT_EQ(narrow.left, 540 - kVScrollWidth - v.List().TotalWidth() - 10);
+  v.Geometry().SetFrame(v, {100, 50, 100 + narrow.right - narrow.left, 50 + narrow.bottom - narrow.top});
+  ui::RouteCommand({&v.commands}, kCmdViewGraph);
+  const RECT back = v.Geometry().Frame();
+  EXPECT_EQ(back.right - back.left, 500);
+  EXPECT_EQ(back.bottom - back.top, 300);
+  EXPECT_EQ(back.top, 50);
+  // Graph only, then both again.
+  ui::RouteCommand({&v.commands}, kCmdViewData);
+  EXPECT_FALSE(v.DataShown());
+  EXPECT_EQ(v.Geometry().Frame().right - v.Geometry().Frame().left,
+            500 - kVScrollWidth - v.List().TotalWidth() - 10);
+  ui::RouteCommand({&v.commands}, kCmdViewGraph);  // never neither panel
+  EXPECT_TRUE(v.GraphShown());
+  ui::RouteCommand({&v.commands}, kCmdViewData);
+  EXPECT_TRUE(v.DataShown());
+  EXPECT_EQ(v.Geometry().Frame().right - v.Geometry().Frame().left, 500);
+
+  v.OnContextMenu({-1, -1});
+  EXPECT_EQ(v.ContextMenuAt()->x, 5);
+  v.OnMouse({ui::MouseEvent::RightUp, {30, 40}});
+  EXPECT_EQ(v.ContextMenuAt()->y, 40);
+  EXPECT_EQ(v.ContextMenu().At(0).popup->At(1).text, "View &Data");
+}
+
+TEST_F(VectorTest, DrawsGraphAndListAndPrintsTheSame) {
+  YAccVectorDoc& doc = NewVector("V", kVectorBW8);
+  YAccVectorView& v = *doc.View();
+  for (int i = 0; i < 100; ++i) doc.bw8.AddElement(static_cast<unsigned char>(i * 2));
+  doc.UpdateTitle();
+  HDC dc = v.Render(true);
+  ASSERT_NE(dc, nullptr);
+  const int w = v.Width(), h = v.Height(), lw = v.List().TotalWidth();
+  const int gw = w - lw - 10;
+  int red = 0, white = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < gw; ++x) {
+      const COLORREF c = Pixel(dc, x, y);
+      red += c == RGB(255, 0, 0);
+      white += c == RGB(255, 255, 255);
+    }
+  EXPECT_GT(red, 50);       // the curve
+  EXPECT_GT(white, gw * h / 2);  // the background
+  EXPECT_EQ(Pixel(dc, gw + 2, h / 2), kButtonFace);  // the data panel
+  EXPECT_EQ(Pixel(dc, w - 3, 2), kButtonFace);
+  const RECT lr = v.List().Rect();
+  EXPECT_EQ(Pixel(dc, lr.left + 3, lr.top + 2), kButtonFace);  // header
+  int dark = 0;
+  for (int y = lr.top + YAccVectorDataList::HeaderHeight() + 1; y < lr.bottom - 1; ++y)
+    for (int x = lr.left + 1; x < lr.right - 1; ++x) dark += Pixel(dc, x, y) == RGB(0, 0, 0);
+  EXPECT_GT(dark, 20);  // the values' text
+
+  HDC printer = platform::CreateRasterDC(w, h);
+  v.Print(printer, w, h);
+  int bw = 0, bh = 0, stride = 0, bpp = 0, pw = 0, ph = 0, ps = 0, pb = 0;
+  const unsigned char* screen = platform::RasterBits(dc, &bw, &bh, &stride, &bpp);
+  const unsigned char* paper = platform::RasterBits(printer, &pw, &ph, &ps, &pb);
+  ASSERT_EQ(bw, pw);
+  ASSERT_EQ(bh, ph);
+  EXPECT_EQ(std::vector<unsigned char>(screen, screen + stride * bh),
+            std::vector<unsigned char>(paper, paper + ps * ph));
+  DeleteDC(printer);
+  int printed = 0;
+  v.onPrint = [&](YAccVectorView&, int id) { printed = id; };
+  ui::RouteCommand({&v.commands}, kCmdFilePrintPreview);
+  EXPECT_EQ(printed, kCmdFilePrintPreview);
 }
 
 }  // namespace
