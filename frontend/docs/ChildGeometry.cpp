@@ -19,6 +19,8 @@ RECT FreeClientArea(SIZE mainClient, int barsHeight) {
   return {0, 0, mainClient.cx, std::max(0, static_cast<int>(mainClient.cy) - barsHeight)};
 }
 
+int TextWidth(const std::string& text) { return static_cast<int>(text.size()) * platform::FontCharWidth(); }
+
 RECT FitFrameInto(RECT frame, const RECT& free) {
   if (frame.right - frame.left > free.right - free.left) frame.left = free.left, frame.right = free.right;
   if (frame.bottom - frame.top > free.bottom - free.top) frame.top = free.top, frame.bottom = free.bottom;

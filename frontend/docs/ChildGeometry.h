@@ -2,6 +2,8 @@
 // rectangle in the main window's client coordinates, the client area inside
 // it, and the fit of a frame into the free part of the main window.
 #pragma once
+#include <string>
+
 #include "Ui.h"
 
 namespace lumarix::frontend {
@@ -19,6 +21,8 @@ class ChildGeometry {
   void SetFrame(ui::View& view, const RECT& frame);
   // Keeps the top-left corner; the client area becomes width x height.
   void SetClientSize(ui::View& view, int width, int height);
+  // Moves the frame of a view that is not a raster view (a form or a list).
+  void SetFrame(const RECT& frame) { m_Frame = frame; }
   const RECT& Frame() const { return m_Frame; }
 
  private:
@@ -27,6 +31,8 @@ class ChildGeometry {
 
 // The free area of the main window: its client area less the bars.
 RECT FreeClientArea(SIZE mainClient, int barsHeight);
+// Width in pixels of a text in the interface font.
+int TextWidth(const std::string& text);
 // A frame wider (taller) than the free area takes the area's left and right
 // (top and bottom) edges.
 RECT FitFrameInto(RECT frame, const RECT& free);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Gdi.h"
 #include "shell/Prompts.h"
 #include "shell/RecordedText.h"
 
@@ -28,6 +29,7 @@ class YAccImgView;
 class YAccKrnlView;
 class YAccVectorView;
 class YAccCImgView;
+class CodedImageLinks;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -163,8 +165,14 @@ class YAccApp {
   // the next MDI child window asks for (0 x 0: the framework's default).
   std::function<void()> onVectorListChanged;
   std::function<void()> onKernelListChanged;
-  std::function<void()> onCodedImageListChanged;
   int nextChildWidth = 0, nextChildHeight = 0;
+  // The main window's client area and the height of its bars (status bar,
+  // tool bars, Execution Time bar): child frames are fitted into the rest.
+  SIZE mainClientSize{1024, 668};
+  int mainBarsHeight = 0;
+  // The image documents and blob tools as the coded-image documents see
+  // them (null: no image document and no blob tool answers).
+  CodedImageLinks* codedImageLinks = nullptr;
 
  private:
   void ReadScriptViewSettings();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "docs/YAccCImgDoc.h"
+#include "docs/YAccCImgView.h"
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccKrnlView.h"
 #include "docs/YAccVectorDoc.h"
@@ -462,6 +464,214 @@ TEST_F(VectorTest, DrawsGraphAndListAndPrintsTheSame) {
   v.onPrint = [&](YAccVectorView&, int id) { printed = id; };
   ui::RouteCommand({&v.commands}, kCmdFilePrintPreview);
   EXPECT_EQ(printed, kCmdFilePrintPreview);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Coded-image document and view ----
+namespace lumarix::frontend {
+namespace {
+
+// The image documents and blob tools as a log of what was asked.
+class FakeLinks : public CodedImageLinks {
+ public:
+  YAccImgDoc* const doc = reinterpret_cast<YAccImgDoc*>(&m_Token);
+  const YGenericROI* openImage = nullptr;  // the image the document holds
+  BlobToolStatistics stats;
+  std::vector<std::string> log;
+
+  YAccImgDoc* FindImageDocOfImage(const YGenericROI* image) override {
+    return image && image == openImage ? doc : nullptr;
+  }
+  std::string FileName(YAccImgDoc&) override { return "parts.bmp"; }
+  std::string ImageName(YAccImgDoc&) override { return "Image1"; }
+  void AttachCodedImage(YAccImgDoc&, YCodedImage*, YAccCImgView*) override { log.push_back("attach"); }
+  void DetachCodedImage(YAccImgDoc&) override { log.push_back("detach"); }
+  void SetDrawObjects(YAccImgDoc&) override { log.push_back("draw objects"); }
+  void SetObjectsDisplay(YAccImgDoc&, int on) override { log.push_back("display " + std::to_string(on)); }
+  void RefreshViews(YAccImgDoc&) override { log.push_back("refresh"); }
+  BlobToolStatistics ToolStatistics(int) override { return stats; }
+  YAccImgDoc* ToolSourceDocument(int) override { return openImage ? doc : nullptr; }
+  bool HoldsImage(YAccImgDoc&, const YGenericROI* image) override { return image == openImage; }
+
+ private:
+  int m_Token = 0;
+};
+
+class CodedImageTest : public DocumentsTest {
+ protected:
+  void SetUp() override {
+    DocumentsTest::SetUp();
+    app->codedImageLinks = &links;
+    const char* rows[] = {"..........", ".##...#..#", ".##...#...", ".##.......", ".........."};
+    image.SetSize(10, 5);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 10; ++x) image.SetPixel(rows[y][x] == '#' ? 255 : 0, x, y);
+    links.openImage = &image;
+  }
+  void TearDown() override {
+    while (!app->codedImageDocs.empty()) app->CloseDocument(*app->codedImageDocs.back(), false);
+    DocumentsTest::TearDown();
+  }
+  // A document over the image's three objects (blobs of 6, 2 and 1 pixels)
+  // analysed for the given features.
+  YAccCImgDoc& Analysed(std::initializer_list<short> features) {
+    auto coded = std::make_unique<YCodedImage>();
+    coded->SetThreshold(100);
+    EXPECT_EQ(ObjBuildObjects(&image, coded.get()), 0);
+    short f[10] = {};
+    std::copy(features.begin(), features.end(), f);
+    EXPECT_EQ(ObjAnalyseObjects(coded.get(), f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]), 0);
+    app->pendingNew.name = "Blobs1";
+    YAccCImgDoc& doc = NewCodedImageDocument(*app);
+    doc.SetCodedImage(std::move(coded));
+    return doc;
+  }
+  static std::vector<std::string> Headers(YAccCImgView& v) {
+    std::vector<std::string> out;
+    for (const auto& c : v.List().Grid().columns) out.push_back(c.title);
+    return out;
+  }
+  static std::vector<std::string> ColumnOf(YAccCImgView& v, std::size_t c) {
+    std::vector<std::string> out;
+    for (const auto& r : v.List().Grid().cells) out.push_back(r.at(c));
+    return out;
+  }
+
+  FakeLinks links;
+  YImageBW8 image;
+};
+
+TEST_F(CodedImageTest, ColumnsRowsAndTitle) {
+  YAccCImgDoc& doc = Analysed({OBJ_AREA, OBJ_GRAVITY_CENTER_X});
+  YAccCImgView& v = *doc.View();
+  EXPECT_EQ(Headers(v), (std::vector<std::string>{"Num", "Class", "Nb Runs"}));
+  EXPECT_EQ(doc.Title(), "Blobs1");
+  EXPECT_EQ(app->lastCodedImageView, &v);
+  EXPECT_EQ(app->codedImageDocs, std::vector<YAccCImgDoc*>{&doc});
+  EXPECT_EQ(app->nameCounters[kCountCodedImages], 1);
+  // The smallest blob is not selected.
+  YCodedImage& c = *doc.CodedImage();
+  ASSERT_EQ(c.GetNumObjects(), 3);
+  int smallest = -1, area = 1 << 30;
+  for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it)) {
+    int a = 0;
+    c.GetObjectFeature(OBJ_AREA, it, a);
+    if (a < area) area = a, smallest = c.GetObjDataPtr(it)->m_n32ObjNum;
+  }
+  c.UnselectObject(smallest);
+  doc.SetObjectTool(4);
+  EXPECT_EQ(doc.ToolIndex(), 4);
+  EXPECT_EQ(Headers(v), (std::vector<std::string>{"Num", "Class", "Nb Runs", "  Area  ", "Gravity Center X"}));
+  EXPECT_EQ(v.ColumnMap(), (std::vector<int>{0, 0, 0, 3, 5}));
+  EXPECT_EQ(v.List().Grid().RowCount(), 2);
+  EXPECT_EQ(doc.Title(), "2/3 objects");
+  const std::vector<std::string> areas = ColumnOf(v, 3);
+  EXPECT_NE(std::find(areas.begin(), areas.end(), "6"), areas.end());
+  const std::vector<std::string> centres = ColumnOf(v, 4);
+  for (const std::string& g : centres) EXPECT_EQ(g.size(), 6u) << g;  // "%6.2f"
+  EXPECT_NE(std::find(centres.begin(), centres.end(), "  1.50"), centres.end());
+  // The source image's document draws the objects.
+  EXPECT_EQ(doc.SourceDocument(), links.doc);
+  EXPECT_EQ(links.log, std::vector<std::string>{"attach"});
+  // Clicks and keys in the list redraw the source image.
+  v.List().UserGridClick(0, 1, false);
+  v.List().UserKey(kVkDown);
+  EXPECT_EQ(std::count(links.log.begin(), links.log.end(), "refresh"), 2);
+  app->CloseDocument(doc);  // never asks to save
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(links.log.back(), "detach");
+  EXPECT_EQ(app->lastCodedImageView, nullptr);
+}
+
+TEST_F(CodedImageTest, FeaturesWithoutColumns) {
+  YAccCImgDoc& doc = Analysed({OBJ_RUNS_NUMBER, OBJ_AREA, OBJ_LIMIT_ANGLED_CENTER_X, OBJ_LIMIT_ANGLED_WIDTH});
+  doc.SetObjectTool(0);
+  EXPECT_EQ(Headers(*doc.View()), (std::vector<std::string>{"Num", "Class", "Nb Runs", "  Area  "}));
+}
+
+TEST_F(CodedImageTest, ColumnClicksToggleTheSort) {
+  YAccCImgDoc& doc = Analysed({OBJ_AREA});
+  doc.SetObjectTool(0);
+  YAccCImgView& v = *doc.View();
+  auto areas = [&] {
+    std::vector<int> out;
+    for (const std::string& s : ColumnOf(v, 3)) out.push_back(std::stoi(s));
+    return out;
+  };
+  v.List().UserColumnClick(3);
+  EXPECT_EQ(v.SortDescending(), 1);
+  std::vector<int> a = areas();
+  EXPECT_TRUE(std::is_sorted(a.rbegin(), a.rend()));
+  v.List().UserColumnClick(3);
+  EXPECT_EQ(v.SortDescending(), 0);
+  a = areas();
+  EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
+  v.List().UserColumnClick(0);
+  v.List().UserColumnClick(2);
+  EXPECT_EQ(v.SortDescending(), 0);
+  EXPECT_TRUE(asked.empty());
+  // Column 1 sorts by the class feature, which was not computed: the
+  // library's refusal is shown.
+  v.List().UserColumnClick(1);
+  EXPECT_EQ(v.SortDescending(), 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "Error while performing ObjSortObjectsUsingFeature operation !");
+  EXPECT_EQ(asked[0].style, platform::kMbOk | platform::kMbIconError);
+  EXPECT_FALSE(asked[0].text.empty());
+  EXPECT_EQ(v.List().Grid().RowCount(), 3);
+}
+
+TEST_F(CodedImageTest, StatisticsRows) {
+  links.stats.exist = true;
+  links.stats.average = links.stats.range = true;
+  links.stats.features[OBJ_AREA].averageValid = true;
+  links.stats.features[OBJ_AREA].average = 12345.678f;
+  links.stats.features[OBJ_AREA].minimumValid = true;
+  links.stats.features[OBJ_AREA].minimum = 2;
+  YAccCImgDoc& doc = Analysed({OBJ_AREA});
+  doc.SetObjectTool(0);
+  YAccCImgView& v = *doc.View();
+  const auto& g = v.List().Grid();
+  ASSERT_EQ(g.RowCount(), 3 + 3);
+  EXPECT_EQ(g.cells[0], (std::vector<std::string>{"Average", "", "", "12345.68"}));
+  EXPECT_EQ(g.cells[1], (std::vector<std::string>{"Min", "", "", "2.00"}));
+  EXPECT_EQ(g.cells[2], (std::vector<std::string>{"Max", "", "", ""}));
+  EXPECT_EQ(g.columns[0].width, TextWidth("RangeMin") + 15);
+  EXPECT_EQ(g.columns[3].width, TextWidth("12345.68") + 15);
+}
+
+TEST_F(CodedImageTest, ClosedSourceEmptiesTheList) {
+  YAccCImgDoc& doc = Analysed({OBJ_AREA});
+  doc.SetObjectTool(0);
+  YAccCImgView& v = *doc.View();
+  v.DropLostSource();  // still open: nothing happens
+  EXPECT_EQ(v.List().Grid().RowCount(), 3);
+  links.openImage = nullptr;  // its document was closed
+  v.DropLostSource();
+  EXPECT_EQ(Headers(v), (std::vector<std::string>{"Num", "Class", "Nb Runs"}));
+  EXPECT_EQ(v.List().Grid().RowCount(), 0);
+  EXPECT_EQ(doc.CodedImage()->GetNumObjects(), 0);
+  EXPECT_EQ(doc.CodedImage()->GetSourceImage(), nullptr);
+  EXPECT_EQ(doc.SourceDocument(), nullptr);
+  EXPECT_EQ(doc.Title(), "0/0 objects");
+  v.List().UserGridClick(0, 0, true);
+  EXPECT_EQ(std::count(links.log.begin(), links.log.end(), "refresh"), 0);
+}
+
+TEST_F(CodedImageTest, ActivationAttachesAndFitsTheFrame) {
+  app->mainClientSize = {300, 200};
+  app->mainBarsHeight = 40;
+  YAccCImgDoc& doc = Analysed({OBJ_AREA});
+  YAccCImgView& v = *doc.View();
+  EXPECT_EQ(v.Geometry().Frame().bottom - v.Geometry().Frame().top, 160);  // fitted into the free area
+  doc.SetObjectTool(0);
+  links.log.clear();
+  v.OnActivate();  // the rebuild flag was cleared by the rebuild: only set again
+  EXPECT_TRUE(links.log.empty());
+  v.OnActivate();
+  EXPECT_EQ(links.log, (std::vector<std::string>{"attach", "draw objects", "display 1"}));
 }
 
 }  // namespace
