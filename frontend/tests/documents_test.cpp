@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccCImgView.h"
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccImgRender3DView.h"
+#include "docs/YAccImgView.h"
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccKrnlView.h"
 #include "docs/YAccVectorDoc.h"
@@ -672,6 +676,143 @@ TEST_F(CodedImageTest, ActivationAttachesAndFitsTheFrame) {
   EXPECT_TRUE(links.log.empty());
   v.OnActivate();
   EXPECT_EQ(links.log, (std::vector<std::string>{"attach", "draw objects", "display 1"}));
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- 3D rendering view ----
+namespace lumarix::frontend {
+namespace {
+
+class Render3DTest : public DocumentsTest {
+ protected:
+  YAccImgDoc& NewImage(const std::string& name, int type, int w, int h) {
+    app->pendingNew.name = name;
+    app->pendingNew.imageType = type;
+    app->pendingNew.width = w;
+    app->pendingNew.height = h;
+    YAccImgDoc& doc = NewImageDocument(*app);
+    // A ramp with a bright square: a relief with some shape.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int v = (x + y) * 255 / (w + h) + ((x > w / 3 && x < w / 2 && y > h / 3 && y < h / 2) ? 100 : 0);
+        if (type == 1)
+          doc.GetImageBW8()->SetPixel(static_cast<unsigned char>(std::min(v, 255)), x, y);
+        else
+          doc.GetImageC24()->SetPixel(YC24(static_cast<unsigned char>(x), static_cast<unsigned char>(y),
+                                           static_cast<unsigned char>(v & 255)),
+                                      x, y);
+      }
+    return doc;
+  }
+  static std::vector<unsigned char> Pixels(ui::View& v) {
+    HDC dc = v.Render(true);
+    int w = 0, h = 0, stride = 0, bpp = 0;
+    const unsigned char* bits = platform::RasterBits(dc, &w, &h, &stride, &bpp);
+    return {bits, bits + stride * h};
+  }
+  static void Drag(YAccImgRender3DView& v, POINT from, POINT to) {
+    v.OnMouse({ui::MouseEvent::LeftDown, from, ui::kMkLButton});
+    v.OnMouse({ui::MouseEvent::Move, to, ui::kMkLButton});
+    v.OnMouse({ui::MouseEvent::LeftUp, to, 0});
+  }
+};
+
+TEST_F(Render3DTest, DraggingTurnsAndTilts) {
+  YAccImgDoc& doc = NewImage("Img", 1, 200, 200);
+  auto view = Open3DView(doc);
+  EXPECT_EQ(doc.Get3DViewOpen(), 1);
+  EXPECT_EQ(doc.GetWorkImageBW8()->GetWidth(), 200);
+  EXPECT_EQ(view->Width(), 205);  // the picture and 5 pixels
+  EXPECT_EQ(view->Height(), 205);
+  EXPECT_EQ(view->Renderings(), 1);
+  const std::vector<unsigned char> start = Pixels(*view);
+  EXPECT_EQ(view->Caption(), doc.Title() + " Render 3D");
+  EXPECT_EQ(view->ScrollSize().cx, 200);
+  // The canvas shows the relief: not one flat colour.
+  EXPECT_NE(std::count(start.begin(), start.end(), start[0]), static_cast<long>(start.size()));
+
+  Drag(*view, {20, 50}, {120, 50});
+  EXPECT_FLOAT_EQ(view->Turn(), 3.1415927f);
+  EXPECT_FLOAT_EQ(view->Tilt(), 0.0f);
+  Drag(*view, {20, 50}, {20, 150});
+  EXPECT_FLOAT_EQ(view->Tilt(), 3.1415927f / 2);
+  EXPECT_NE(Pixels(*view), start);
+  // The right button alone renders without turning; no button does nothing.
+  const int n = view->Renderings();
+  view->OnMouse({ui::MouseEvent::Move, {90, 90}, ui::kMkRButton});
+  view->OnMouse({ui::MouseEvent::Move, {10, 10}, 0});
+  EXPECT_EQ(view->Renderings(), n + 1);
+  EXPECT_FLOAT_EQ(view->Turn(), 3.1415927f);
+  // The library gets the angles in its current unit.
+  YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);
+  view->Render();
+  EXPECT_NEAR(view->LastTurnSent(), 0.5f, 1e-6);
+  YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
+  view->Render();
+  EXPECT_NEAR(view->LastTurnSent(), 180.0f, 1e-3);
+  EXPECT_NEAR(view->LastTiltSent(), 90.0f, 1e-3);
+  YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);
+  // Reset returns to the starting picture.
+  ui::RouteCommand({&view->commands}, kCmd3DReset);
+  EXPECT_EQ(view->Turn(), 0.0f);
+  EXPECT_EQ(Pixels(*view), start);
+  // A refresh of the document's views renders again.
+  const int before = view->Renderings();
+  doc.RefreshViews();
+  EXPECT_EQ(view->Renderings(), before + 1);
+  ASSERT_NE(doc.FirstView(), nullptr);
+  doc.FirstView()->Set3DHistogram(1);
+  view.reset();
+  EXPECT_EQ(doc.Get3DViewOpen(), 0);
+  EXPECT_EQ(doc.FirstView()->Get3DHistogram(), 0);
+}
+
+TEST_F(Render3DTest, SamplingMenuAndContextMenu) {
+  YAccImgDoc& doc = NewImage("Img", 1, 64, 48);
+  auto view = Open3DView(doc);
+  auto check = [&](int id) { return ui::UpdateCommand({&view->commands}, id).checked; };
+  EXPECT_EQ(check(kCmd3DSampling4), 1);
+  EXPECT_EQ(check(kCmd3DSampling9), 0);
+  EXPECT_EQ(view->Sampling(), 4);
+  const std::vector<unsigned char> four = Pixels(*view);
+  ui::RouteCommand({&view->commands}, kCmd3DSampling9);
+  EXPECT_EQ(check(kCmd3DSampling9), 1);
+  EXPECT_EQ(check(kCmd3DSampling4), 0);
+  EXPECT_EQ(view->Sampling(), 9);
+  EXPECT_EQ(view->SamplingChoice(), 4);
+  ui::RouteCommand({&view->commands}, kCmd3DSampling1);
+  EXPECT_EQ(view->Sampling(), 1);
+  EXPECT_EQ(view->ContextMenu().At(0).popup->At(4).separator, true);
+  view->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  EXPECT_EQ(view->ContextMenuAt()->x, 30);
+  EXPECT_TRUE(view->OnKey({ui::KeyEvent::Down, 0x79, ui::kModShift}));
+  EXPECT_EQ(view->ContextMenuAt()->x, 5);
+
+  // A one-pixel-wide image turns without dividing by zero.
+  YAccImgDoc& thin = NewImage("Thin", 1, 1, 1);
+  auto thinView = Open3DView(thin);
+  Drag(*thinView, {0, 0}, {3, 0});
+  EXPECT_TRUE(std::isfinite(thinView->Turn()));
+  EXPECT_FLOAT_EQ(thinView->Turn(), 3 * 3.1415927f);
+}
+
+TEST_F(Render3DTest, ColourHistogram) {
+  YAccImgDoc& doc = NewImage("Col", 2, 64, 64);
+  auto view = Open3DView(doc);
+  EXPECT_EQ(doc.GetWorkImageC24()->GetWidth(), 444);
+  EXPECT_EQ(doc.GetWorkImageC24()->GetHeight(), 444);
+  const std::vector<unsigned char> start = Pixels(*view);
+  EXPECT_EQ(view->Caption(), doc.Title() + " Color Histogram 3D");
+  EXPECT_NE(std::count(start.begin(), start.end(), start[0]), static_cast<long>(start.size()));
+  YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);
+  Drag(*view, {10, 10}, {42, 10});
+  EXPECT_FLOAT_EQ(view->Turn(), 3.1415927f);
+  EXPECT_NEAR(view->LastTurnSent(), 0.5f, 1e-6);  // in revolutions; the library gets it negated
+  EXPECT_NE(Pixels(*view), start);
+  view->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  EXPECT_FALSE(view->ContextMenuAt().has_value());  // no menu for colour
 }
 
 }  // namespace
