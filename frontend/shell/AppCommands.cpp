@@ -15,6 +15,8 @@
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
+#include "docs/YAccKrnlDoc.h"
+#include "docs/YAccVectorDoc.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
@@ -211,7 +213,11 @@ void YAccApp::OnNewVector() {
     pendingNew.name = dlg.name;
     lastNewCancelled = 0;
     pendingNew.vectorType = dlg.typeCode;
-    if (newVectorDocument) newVectorDocument(*this);
+    if (newVectorDocument) {
+      newVectorDocument(*this);
+    } else {
+      NewVectorDocument(*this);
+    }
   } else {
     lastNewCancelled = 1;
   }
@@ -226,7 +232,11 @@ void YAccApp::OnNewKernel() {
     pendingNew.kernelWidth = static_cast<int>(dlg.width);
     pendingNew.kernelHeight = static_cast<int>(dlg.height);
     lastNewCancelled = 0;
-    if (newKernelDocument) newKernelDocument(*this);
+    if (newKernelDocument) {
+      newKernelDocument(*this);
+    } else {
+      NewKernelDocument(*this);
+    }
     ResetKernelParameters(pendingNew);
   } else {
     lastNewCancelled = 1;
@@ -242,7 +252,7 @@ YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
   if (kernelCode == 20 || kernelCode == 21) side = 5;
   if (kernelCode == 22 || kernelCode == 23) side = 7;
   if (side) pendingNew.kernelWidth = pendingNew.kernelHeight = side;
-  YAccDocument* doc = newKernelDocument ? newKernelDocument(*this) : nullptr;
+  YAccDocument* doc = newKernelDocument ? newKernelDocument(*this) : &NewKernelDocument(*this);
   ResetKernelParameters(pendingNew);
   pendingNew.predefinedKernel = 0;
   return doc;

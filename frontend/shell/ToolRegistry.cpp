@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccCImgDoc.h"
+#include "docs/YAccCImgView.h"
 #include "shell/MainFrame.h"
 #include "shell/ToolWindows.h"
 #include "shell/YAccApp.h"
@@ -261,7 +263,7 @@ void YAccApp::OnNewObjectTool() {
   held->variableName = name;
   // The tool's coded image is shown in a document of its own.
   pendingNew.name = name;
-  if (newCodedImageDocument) held->codedImageDoc = newCodedImageDocument(*this);
+  held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this) : &NewCodedImageDocument(*this);
   held->CenterOverMain();
   held->Show();
   held->windowKey = MainFrame().AddToWindowListNumbered(name);
@@ -353,7 +355,9 @@ void YAccApp::ActivateToolWindow(std::intptr_t key) {
 // ---- notifications ----------------------------------------------------------
 
 void YAccApp::RefreshCodedImageViews() {
-  if (refreshCodedImageViews) refreshCodedImageViews(*this);
+  for (YAccCImgDoc* doc : std::vector<YAccCImgDoc*>(codedImageDocs)) {
+    if (YAccCImgView* view = doc->View()) view->DropLostSource();
+  }
 }
 
 void YAccApp::UpdateImageLists() {

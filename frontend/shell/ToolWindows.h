@@ -23,6 +23,8 @@ namespace lumarix::frontend {
 
 class YAccApp;
 class YAccDocument;
+class YAccImgDoc;
+struct BlobToolStatistics;
 
 class YAccToolWindow {
  public:
@@ -61,6 +63,10 @@ class YAccToolWindow {
   virtual void RecordDeclaration() {}
   // A colour-lookup tool's table (null for other windows).
   virtual YColorLookup* GetLookup() { return nullptr; }
+  // A blob tool: its statistics (false when it has none) and the image
+  // document it analyses, for its coded-image list.
+  virtual bool GetBlobStatistics(BlobToolStatistics& out) { return (void)out, false; }
+  virtual YAccImgDoc* BlobSourceDocument() { return nullptr; }
   // A blob tool's coded-image document (shown in its own child window,
   // which the user cannot close alone).
   YAccDocument* codedImageDoc = nullptr;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Gdi.h"
 #include "shell/Prompts.h"
 #include "shell/RecordedText.h"
 #include "shell/ToolWindows.h"
@@ -36,6 +37,7 @@ class YAccVectorView;
 class YAccCImgView;
 class YAccGetThresholdDlg;
 class YAccGetColorThresholdDlg;
+class CodedImageLinks;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -173,11 +175,11 @@ class YAccApp {
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
-  // Documents made elsewhere: each opens a new document of its kind from
-  // pendingNew and returns it (null when none was made).
+  // Replace the creation of a vector, kernel or coded-image document from
+  // pendingNew (unset: the documents' own templates); return the new one.
   std::function<YAccDocument*(YAccApp&)> newVectorDocument, newKernelDocument, newCodedImageDocument;
-  // Drops coded images whose source image closed (the coded-image views).
-  std::function<void(YAccApp&)> refreshCodedImageViews;
+  // What the shell installs for the documents (InstallDocumentLinks).
+  std::shared_ptr<CodedImageLinks> ownedLinks;
   // The Options dialog, modal; true on OK.
   std::function<bool(YAccApp&)> runOptionsDialog;
   // Opens a file or link with the desktop's handler; the shell's result
@@ -255,6 +257,20 @@ class YAccApp {
   // a command the application does not handle.
   bool OnCommand(int id);
 
+  // Vector, kernel and coded-image documents: who hears that a list of
+  // documents changed (the dialogs that offer them as choices), and the size
+  // the next MDI child window asks for (0 x 0: the framework's default).
+  std::function<void()> onVectorListChanged;
+  std::function<void()> onKernelListChanged;
+  int nextChildWidth = 0, nextChildHeight = 0;
+  // The main window's client area and the height of its bars (status bar,
+  // tool bars, Execution Time bar): child frames are fitted into the rest.
+  SIZE mainClientSize{1024, 668};
+  int mainBarsHeight = 0;
+  // The image documents and blob tools as the coded-image documents see
+  // them (null: no image document and no blob tool answers).
+  CodedImageLinks* codedImageLinks = nullptr;
+
  private:
   void ReadScriptViewSettings();
   void ReadFontSettings();
@@ -273,6 +289,10 @@ class YAccApp {
 // The suite's images folder when no setting names one: the installation's
 // (from the machine settings) or the one under the user's data directory.
 std::string DefaultImagesFolder();
+
+// Connects the documents' links and list notifications to the shell (run
+// once by the application's constructor).
+void InstallDocumentLinks(YAccApp& app);
 
 // Every command of the application (menus, tool bars, accelerators), routed
 // to YAccApp::OnCommand.
