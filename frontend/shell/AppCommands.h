@@ -3,6 +3,7 @@
 // operation dialog runs around its library call.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Ui.h"
 
@@ -18,6 +19,12 @@ enum : int {
   kCmdGrayThreshold = 32848, kCmdGetSetComponent = 32934, kCmdConvolution = 32847, kCmdOptions = 32964,
   kCmdAssistant = 32936, kCmdMailSupport = 32993, kCmdAppAbout = 57664, kCmdHelp = 32996,
 };
+
+// The menu bar: the main menu, or with `imageWindow` the menu shown while an
+// image window is active (its Images pop-up holds the document's commands).
+void BuildApplicationMenu(ui::Menu& bar, bool imageWindow);
+// The accelerator table.
+std::vector<ui::Accelerator> ApplicationAccelerators();
 
 inline constexpr const char* kSupportAddress = "support@lumarix.example";
 inline constexpr const char* kLegalNotice =

@@ -16,8 +16,11 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccKrnlDoc.h"
+#include "docs/YAccVectorDoc.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellWindows.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "support/ShellFixture.h"
@@ -260,6 +263,28 @@ TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   EXPECT_EQ(proposedH, "3");
   EXPECT_EQ(app->lastNewCancelled, 1);
   EXPECT_EQ(app->pendingNew.predefinedKernel, 0);
+}
+
+TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
+  ui::QueueModalScript(kNewKernelTemplate, [](ui::Form& f) {
+    f.Ctrl(kNewKernelWidth).UserSetText("5");
+    f.UserPressEnter();
+  });
+  app->OnCommand(kCmdNewKernel);
+  ASSERT_EQ(app->kernelDocs.size(), 1u);
+  EXPECT_EQ(app->kernelDocs[0]->Name(), "YKernel1");
+  EXPECT_EQ(app->kernelDocs[0]->Kernel().GetSizeX(), 5);
+  EXPECT_EQ(app->kernelDocs[0]->Kernel().GetSizeY(), 3);
+  auto* predefined = static_cast<YAccKrnlDoc*>(app->NewKernelDoc("Gauss5", 20));
+  ASSERT_NE(predefined, nullptr);
+  EXPECT_EQ(predefined->Kernel().GetSizeX(), 5);
+  EXPECT_EQ(predefined->Kernel().GetSizeY(), 5);
+  EXPECT_EQ(app->pendingNew.kernelWidth, 3);
+
+  ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEnter(); });
+  app->OnCommand(kCmdNewVector);
+  ASSERT_EQ(app->vectorDocs.size(), 1u);
+  EXPECT_EQ(app->vectorDocs[0]->Name(), "YBW8Vector1");
 }
 
 TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
@@ -614,6 +639,30 @@ TEST_F(CommandsTest, AssistantHelpAndAbout) {
   EXPECT_EQ(icons[18], 397);
   EXPECT_EQ(icons[19], 398);
   EXPECT_EQ(ui::TimerCount(), 0u);
+}
+
+TEST_F(CommandsTest, MenusRouteTheApplicationsCommands) {
+  app.reset();
+  Restart();
+  ShellWindows windows(*app);
+  ASSERT_TRUE(windows.Start({}));
+  ui::Menu& bar = windows.Frame().MenuBar();
+  ui::Menu* images = bar.PopupByText("Images");
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images->At(0).id, kCmdNewImage);
+  EXPECT_EQ(bar.Find(kCmdLoadImages), nullptr);  // only while an image window is active
+  ASSERT_NE(bar.Find(kCmdMailSupport), nullptr);
+  EXPECT_EQ(bar.Find(kCmdMailSupport)->text, std::string("Mail To (") + kSupportAddress + ")");
+  ui::Menu imageMenu;
+  BuildApplicationMenu(imageMenu, true);
+  EXPECT_NE(imageMenu.Find(kCmdLoadImages), nullptr);
+  EXPECT_NE(imageMenu.Find(57637), nullptr);
+
+  AnswerName(kNewYImageTemplate, kNewImageName);
+  EXPECT_TRUE(windows.Frame().Command(kCmdNewImage));
+  EXPECT_EQ(app->imageDocs.size(), 1u);
+  windows.Frame().UpdateMenus();
+  EXPECT_TRUE(bar.IsEnabled(kCmdNewOcrTool));
 }
 
 // ---------------------------------------------------------------- dialog helpers
