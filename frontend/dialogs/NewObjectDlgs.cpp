@@ -290,20 +290,20 @@ const YAccNewVectorDlg::VectorType YAccNewVectorDlg::kTypes[9] = {
 
 namespace {
 ui::DialogTemplate VectorTemplate() {
-  ui::DialogTemplate t{kNewVectorTemplate, "New Vector", {0, 0, 186, 150}, {}};
+  ui::DialogTemplate t{kNewVectorTemplate, "New Vector", {0, 0, 230, 150}, {}};
   t.fontFace = kFont;
-  t.controls.push_back({0, ui::Kind::Group, "Vector type", {7, 4, 172, 78}});
+  t.controls.push_back({0, ui::Kind::Group, "Vector type", {7, 4, 216, 78}});
   int i = 0;
   for (const auto& v : YAccNewVectorDlg::kTypes) {
     const int col = i % 3, row = i / 3;
-    t.controls.push_back({v.radio, ui::Kind::Radio, v.text, {14 + col * 56, 16 + row * 20, 54, 10},
+    t.controls.push_back({v.radio, ui::Kind::Radio, v.text, {14 + col * 70, 16 + row * 20, 68, 10},
                           i == 0 ? ui::kStyleGroup : 0u});
     ++i;
   }
   t.controls.push_back({0, ui::Kind::Static, "Variable name", {7, 95, 50, 8}});
-  t.controls.push_back({kNewVectorName, ui::Kind::Edit, "", {60, 93, 119, 12}});
-  t.controls.push_back({ui::kIdOk, ui::Kind::Button, "OK", {40, 128, 50, 14}, ui::kStyleDefault});
-  t.controls.push_back({ui::kIdCancel, ui::Kind::Button, "Cancel", {96, 128, 50, 14}});
+  t.controls.push_back({kNewVectorName, ui::Kind::Edit, "", {60, 93, 163, 12}});
+  t.controls.push_back({ui::kIdOk, ui::Kind::Button, "OK", {62, 128, 50, 14}, ui::kStyleDefault});
+  t.controls.push_back({ui::kIdCancel, ui::Kind::Button, "Cancel", {118, 128, 50, 14}});
   return t;
 }
 }  // namespace
