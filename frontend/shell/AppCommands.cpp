@@ -113,46 +113,42 @@ void YAccApp::NewImageWithDialog(int type, int width, int height) {
   }
 }
 
-bool YAccApp::SelectImageFile(std::string& path) {
-  imageListChanged = 1;
+namespace {
+// The Open chooser of image files, one file or several.
+bool ChooseImageFiles(YAccApp& app, bool several, std::vector<std::string>& paths) {
+  app.imageListChanged = 1;
   ui::FileRequest request;
   request.title = "Open";
   request.filter = kImageFilter;
   request.defaultExt = "TIF";
   request.mustExist = true;
-  if (firstOpen) {
+  request.multiSelect = several;
+  if (several) request.maxChars = kMaxChosenChars;
+  if (app.firstOpen) {
     request.filterIndex = 1;
-    firstOpen = 0;
+    app.firstOpen = 0;
   }
   std::string folder;
-  request.initialDir = GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
+  request.initialDir = app.GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
   ui::FileAnswer answer;
   if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
-  path = answer.paths.front();
-  SetLastOpenPath(FolderOf(path));
+  paths = answer.paths;
+  if (!several) paths.resize(1);
+  // The chosen files' folder, with its final separator.
+  app.SetLastOpenPath(FolderOf(paths.front()));
+  return true;
+}
+}  // namespace
+
+bool YAccApp::SelectImageFile(std::string& path) {
+  std::vector<std::string> paths;
+  if (!ChooseImageFiles(*this, false, paths)) return false;
+  path = paths.front();
   return true;
 }
 
 bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) {
-  imageListChanged = 1;
-  ui::FileRequest request;
-  request.title = "Open";
-  request.filter = kImageFilter;
-  request.defaultExt = "TIF";
-  request.mustExist = true;
-  request.multiSelect = true;
-  request.maxChars = kMaxChosenChars;
-  if (firstOpen) {
-    request.filterIndex = 1;
-    firstOpen = 0;
-  }
-  std::string folder;
-  request.initialDir = GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
-  ui::FileAnswer answer;
-  if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
-  paths = answer.paths;
-  SetLastOpenPath(FolderOf(paths.front()));
-  return true;
+  return ChooseImageFiles(*this, true, paths);
 }
 
 YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {

@@ -2,6 +2,7 @@
 // command, release by the tools' own close handlers, activation from the
 // window list, and the change notifications fanned out to every open one.
 #include <algorithm>
+#include <utility>
 
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccCImgDoc.h"
@@ -294,29 +295,27 @@ void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int 
 
 // ---- release ----------------------------------------------------------------
 
-void YAccApp::DestroyMeasureFrame(int kind, int index) {
-  if (kind < 0 || kind > 2 || index < 0 || index >= kMaxMeasureTools) return;
-  auto& held = tools.measure[static_cast<std::size_t>(kind)][static_cast<std::size_t>(index)];
-  if (!held) return;
+namespace {
+// Hides and deletes the window of an array slot; false when there was none.
+template <class Array>
+bool ReleaseSlot(Array& slots, int index) {
+  if (index < 0 || index >= static_cast<int>(slots.size())) return false;
+  auto& held = slots[static_cast<std::size_t>(index)];
+  if (!held) return false;
   held->Hide();
   held.reset();
+  return true;
+}
+}  // namespace
+
+void YAccApp::DestroyMeasureFrame(int kind, int index) {
+  if (kind >= 0 && kind <= 2) ReleaseSlot(tools.measure[static_cast<std::size_t>(kind)], index);
 }
 
-void YAccApp::DestroyOcrFrame(int index) {
-  if (index < 0 || index >= kMaxOcrTools) return;
-  auto& held = tools.ocr[static_cast<std::size_t>(index)];
-  if (!held) return;
-  held->Hide();
-  held.reset();
-}
+void YAccApp::DestroyOcrFrame(int index) { ReleaseSlot(tools.ocr, index); }
 
 void YAccApp::DestroyColorLookupFrame(int index) {
-  if (index < 0 || index >= kMaxColorLookups) return;
-  auto& held = tools.colorLookup[static_cast<std::size_t>(index)];
-  if (!held) return;
-  held->Hide();
-  held.reset();
-  UpdateColorLookupList();
+  if (ReleaseSlot(tools.colorLookup, index)) UpdateColorLookupList();
 }
 
 void YAccApp::DestroyObjectFrame(int index) {
@@ -324,13 +323,8 @@ void YAccApp::DestroyObjectFrame(int index) {
   auto& held = tools.blob[static_cast<std::size_t>(index)];
   if (!held) return;
   // The tool's coded-image window closes with it.
-  if (held->codedImageDoc) {
-    YAccDocument* doc = held->codedImageDoc;
-    held->codedImageDoc = nullptr;
-    CloseDocument(*doc, false);
-  }
-  held->Hide();
-  held.reset();
+  if (YAccDocument* doc = std::exchange(held->codedImageDoc, nullptr)) CloseDocument(*doc, false);
+  ReleaseSlot(tools.blob, index);
 }
 
 void YAccApp::DestroyThresholdFrame() { tools.At(ToolSlot::GrayThreshold).reset(); }

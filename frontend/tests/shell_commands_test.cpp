@@ -15,6 +15,7 @@
 #include "Ui.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccCImgDoc.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccVectorDoc.h"
@@ -416,6 +417,29 @@ TEST_F(CommandsTest, FiftyFirstBlobToolIsRefusedAfterItsName) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "Maximum number of Coded Images reatched !!!");
   EXPECT_EQ(documents, kMaxBlobTools);
+}
+
+TEST_F(CommandsTest, BlobToolTakesItsCodedImageDocumentAlong) {
+  RegisterStandIns();
+  AnswerName(kNewClassTemplate, kNewClassName);
+  app->OnNewObjectTool();
+  ASSERT_NE(app->tools.blob[0], nullptr);
+  ASSERT_EQ(app->codedImageDocs.size(), 1u);
+  EXPECT_EQ(app->codedImageDocs[0]->Title(), "YCodedImage1");
+  app->DestroyObjectFrame(0);
+  EXPECT_EQ(app->tools.blob[0], nullptr);
+  EXPECT_TRUE(app->codedImageDocs.empty());
+
+  // A window that cannot be made leaves its slot empty, without a message.
+  struct Failing : StandIn {
+    using StandIn::StandIn;
+    bool CreateToolWindow(const std::string&) override { return false; }
+  };
+  app->toolFactories.ocr = [this](YAccApp&, int, const std::string&) { return std::make_unique<Failing>(&log, "x"); };
+  AnswerName(kNewClassTemplate, kNewClassName);
+  app->OnNewOcrTool();
+  EXPECT_EQ(app->tools.ocr[0], nullptr);
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(CommandsTest, OperationDialogIsMadeOnceAndListedOnce) {
