@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "Clipboard.h"
 #include "Dib.h"
@@ -137,7 +138,6 @@ YAccImgDoc::YAccImgDoc(YAccApp& app) : YAccDocument(app, Kind::Image) {
     m_ImageC24 = std::make_unique<YImageC24>(w, h);
     m_WorkC24 = std::make_unique<YImageC24>(kDefaultSide, kDefaultSide);
   }
-  GetImage()->SetTitle(m_Name.c_str());
   for (std::size_t i = 0; i < m_Palette.size(); ++i) m_Palette[i] = static_cast<std::uint8_t>(i + 20);
   m_ShowFullPath = app.showImagePath;
   m_InfoDlg = std::make_unique<YAccImageInfoDlg>();
@@ -167,7 +167,7 @@ YAccImgDoc::~YAccImgDoc() {
 bool YAccImgDoc::OnNewDocument() {
   m_Path = m_Name;
   m_FileName = m_Name;
-  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
+  TakeFileTitle();
   UpdateTitle();
   for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
   ZeroImage(m_ImageBW8.get());
@@ -185,8 +185,7 @@ bool YAccImgDoc::OnOpenDocument(const std::string& path) {
   for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
   m_Path = path;
   m_FileName = FileNameOf(path);
-  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
-  GetImage()->SetTitle(m_Name.c_str());
+  TakeFileTitle();
   m_InfoDlg->Refresh();
   UpdateTitle();
   RecordDeclaration(false);
@@ -195,13 +194,25 @@ bool YAccImgDoc::OnOpenDocument(const std::string& path) {
   return true;
 }
 
+void YAccImgDoc::TakeFileTitle() {
+  const char* title = GetImage()->GetTitle();
+  m_HasFileTitle = title != nullptr;
+  m_TitleFromFile = title ? title : "";
+  GetImage()->SetTitle(m_Name.c_str());
+}
+
 template <class Img>
 int YAccImgDoc::LoadInto(Img& image, const std::string& path, int* format) {
   ClearError();
+  // The image's title becomes the file's (none when the file has none).
+  const std::optional<std::string> oldTitle =
+      image.GetTitle() ? std::optional<std::string>(image.GetTitle()) : std::nullopt;
+  image.SetTitle(nullptr);
   // The library leaves the image as it was when the file cannot be read.
   const IMAGE_FILE_TYPES type = image.Load(path.c_str());
   const int code = YGetError();
   if (code >= kFirstFailure) {
+    image.SetTitle(oldTitle ? oldTitle->c_str() : nullptr);
     App().GetPrompts().Ask("Error while loading image !", YGetErrorText(),
                            platform::kMbOk | platform::kMbIconError);
     ClearError();
@@ -225,8 +236,7 @@ int YAccImgDoc::LoadFile(const std::string& path) {
   RefreshViews();
   m_Path = path;
   m_FileName = FileNameOf(path);
-  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
-  GetImage()->SetTitle(m_Name.c_str());
+  TakeFileTitle();
   m_InfoDlg->Refresh();
   UpdateTitle();
   RecordLoad(path);
@@ -284,7 +294,7 @@ bool YAccImgDoc::WriteImage(const std::string& path, int format) {
   const std::string temp = path + ".saving";
   ClearError();
   YGenericROI* image = GetImage();
-  image->SetTitle(m_TitleFromFile.c_str());
+  image->SetTitle(m_HasFileTitle ? m_TitleFromFile.c_str() : nullptr);
   if (IsGrey())
     m_ImageBW8->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
   else

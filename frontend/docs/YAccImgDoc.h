@@ -275,7 +275,9 @@ class YAccImgDoc : public YAccDocument {
   bool WriteImage(const std::string& path, int format);
   void RecordSetSize(int width, int height);
   bool ResizeImage(int width, int height);  // resizes image and work image; records
-  void AfterLoad(const std::string& path);
+  // The image's current title becomes the title from file; the image is
+  // titled with the document's name.
+  void TakeFileTitle();
   void TellPreviewEnded(bool grey);
   void Redraw() { RefreshViews(); }
 
@@ -287,6 +289,7 @@ class YAccImgDoc : public YAccDocument {
   void* m_CodedImageDoc = nullptr;
   std::int16_t m_FileFormat = Y_FILE_FORMAT_GRAY_LEVEL_TIFF;
   std::string m_Name, m_Path, m_FileName, m_TitleFromFile;
+  bool m_HasFileTitle = false;
   std::vector<std::string> m_FileList;
   int m_FileIndex = 0;
   int m_AboveStyle = 0, m_BelowStyle = 3;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "UiWx.h"
+#include "docs/ImageFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
@@ -39,6 +40,8 @@ class YAccessApp : public wxApp {
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
+    // An image named on the command line opens in its own window.
+    if (!options.file.empty()) lumarix::frontend::OpenStartupImage(*m_App, m_Windows->Frame(), options.file);
     SetTopWindow(m_Frame);
     m_Frame->Show();
     m_Frame->Maximize();
