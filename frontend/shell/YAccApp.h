@@ -30,6 +30,7 @@ class YAccKrnlView;
 class YAccVectorView;
 class YAccCImgView;
 class CodedImageLinks;
+struct ImageViewToolWindows;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -173,6 +174,9 @@ class YAccApp {
   // The image documents and blob tools as the coded-image documents see
   // them (null: no image document and no blob tool answers).
   CodedImageLinks* codedImageLinks = nullptr;
+  // The tool windows whose overlays the image views draw and whose tools
+  // they drive with the mouse (null: none open).
+  ImageViewToolWindows* imageViewTools = nullptr;
 
  private:
   void ReadScriptViewSettings();
