@@ -60,17 +60,7 @@ void ResetKernelParameters(PendingNewObject& p) {
   p.copyFrom = nullptr;
 }
 
-// Paste As New Image asks the new image's name with the New Image dialog.
-const bool kPastePromptInstalled = [] {
-  YAccImgDoc::PasteAsNewPrompt() = [](YAccApp& app) {
-    YAccNewImageDlg dlg(app);
-    if (dlg.DoModal() != ui::kIdOk) return false;
-    app.pendingNew.name = dlg.name;
-    ++app.nameCounters[kCountImages];
-    return true;
-  };
-  return true;
-}();
+
 
 }  // namespace
 
@@ -81,6 +71,17 @@ int ImageTypeOfFile(const std::string& path) {
   if (YGetError() == 0) return 2;
   YOk();
   return 1;
+}
+
+void InstallImageNamePrompt() {
+  // Paste As New Image asks the new image's name with the New Image dialog.
+  YAccImgDoc::PasteAsNewPrompt() = [](YAccApp& app) {
+    YAccNewImageDlg dlg(app);
+    if (dlg.DoModal() != ui::kIdOk) return false;
+    app.pendingNew.name = dlg.name;
+    ++app.nameCounters[kCountImages];
+    return true;
+  };
 }
 
 void StartTiming() { YStartTiming(); }

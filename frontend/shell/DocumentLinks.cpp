@@ -4,6 +4,8 @@
 #include "dialogs/DialogHelpers.h"
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccImgViewTools.h"
+#include "shell/AppCommands.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -52,12 +54,29 @@ class ShellCodedImageLinks : public CodedImageLinks {
 
 }  // namespace
 
+void RefreshImageViewTools(YAccApp& app) {
+  if (!app.ownedViewTools) app.ownedViewTools = std::make_shared<ImageViewToolWindows>();
+  ImageViewToolWindows& w = *app.ownedViewTools;
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    auto& list = w.measure[kind];
+    list.assign(kMaxMeasureTools, nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = dynamic_cast<MeasureToolWindow*>(app.tools.measure[kind][i].get());
+  }
+  w.ocv = dynamic_cast<OcvToolFrame*>(app.tools.Get(ToolSlot::Ocv));
+  w.matrix = dynamic_cast<MatrixCodeToolFrame*>(app.tools.Get(ToolSlot::MatrixCode));
+  w.bga = dynamic_cast<BgaToolWindow*>(app.tools.Get(ToolSlot::Bga));
+  // The pick targets are the threshold tools' own (they set w.pick).
+  app.imageViewTools = &w;
+}
+
 void InstallDocumentLinks(YAccApp& app) {
   auto links = std::make_shared<ShellCodedImageLinks>(app);
   app.codedImageLinks = links.get();
   app.ownedLinks = std::move(links);
   app.onVectorListChanged = [&app] { app.UpdateVectorList(); };
   app.onKernelListChanged = [&app] { app.UpdateKernelList(); };
+  RefreshImageViewTools(app);
+  InstallImageNamePrompt();
 }
 
 }  // namespace lumarix::frontend

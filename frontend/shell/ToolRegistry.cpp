@@ -98,6 +98,15 @@ void ForArrayTools(ToolSlots& t, Fn fn) {
   }
 }
 
+// Keeps the image views' tool windows in step with the slots.
+struct ViewToolsRefresh {
+  explicit ViewToolsRefresh(YAccApp& app) : app(app) {}
+  ~ViewToolsRefresh() { RefreshImageViewTools(app); }
+  ViewToolsRefresh(const ViewToolsRefresh&) = delete;
+  ViewToolsRefresh& operator=(const ViewToolsRefresh&) = delete;
+  YAccApp& app;
+};
+
 }  // namespace
 
 const ToolSlotInfo& SlotInfo(ToolSlot slot) { return kSlots[static_cast<int>(slot)]; }
@@ -139,6 +148,7 @@ void YAccApp::OnGrayThreshold() {
 }
 
 void YAccApp::NewNamedTool(ToolSlot slot) {
+  const ViewToolsRefresh refresh(*this);
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (held && held->IsVisible()) {
@@ -216,6 +226,7 @@ void YAccApp::OnNewColorLookup() {
 }
 
 void YAccApp::NewMeasureTool(int kind) {
+  const ViewToolsRefresh refresh(*this);
   if (kind < 0 || kind > 2) return;
   auto& slots = tools.measure[static_cast<std::size_t>(kind)];
   const int index = FirstFree(slots);
@@ -309,6 +320,7 @@ bool ReleaseSlot(Array& slots, int index) {
 }  // namespace
 
 void YAccApp::DestroyMeasureFrame(int kind, int index) {
+  const ViewToolsRefresh refresh(*this);
   if (kind >= 0 && kind <= 2) ReleaseSlot(tools.measure[static_cast<std::size_t>(kind)], index);
 }
 

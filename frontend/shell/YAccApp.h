@@ -38,6 +38,7 @@ class YAccCImgView;
 class YAccGetThresholdDlg;
 class YAccGetColorThresholdDlg;
 class CodedImageLinks;
+struct ImageViewToolWindows;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -180,6 +181,7 @@ class YAccApp {
   std::function<YAccDocument*(YAccApp&)> newVectorDocument, newKernelDocument, newCodedImageDocument;
   // What the shell installs for the documents (InstallDocumentLinks).
   std::shared_ptr<CodedImageLinks> ownedLinks;
+  std::shared_ptr<ImageViewToolWindows> ownedViewTools;
   // The Options dialog, modal; true on OK.
   std::function<bool(YAccApp&)> runOptionsDialog;
   // Opens a file or link with the desktop's handler; the shell's result
@@ -270,6 +272,9 @@ class YAccApp {
   // The image documents and blob tools as the coded-image documents see
   // them (null: no image document and no blob tool answers).
   CodedImageLinks* codedImageLinks = nullptr;
+  // The tool windows whose overlays the image views draw and whose tools
+  // they drive with the mouse (null: none open).
+  ImageViewToolWindows* imageViewTools = nullptr;
 
  private:
   void ReadScriptViewSettings();
@@ -293,6 +298,9 @@ std::string DefaultImagesFolder();
 // Connects the documents' links and list notifications to the shell (run
 // once by the application's constructor).
 void InstallDocumentLinks(YAccApp& app);
+// Rebuilds imageViewTools from the tool slots (after a tool window was made
+// or released).
+void RefreshImageViewTools(YAccApp& app);
 
 // Every command of the application (menus, tool bars, accelerators), routed
 // to YAccApp::OnCommand.

@@ -12,10 +12,15 @@
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgRender3DView.h"
 #include "docs/YAccImgView.h"
+#include "docs/YAccImgViewTools.h"
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccKrnlView.h"
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
+#include "YMatrixCode.h"
+#include "YMeasure.h"
+#include "YShape.h"
+#include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -67,7 +72,9 @@ class DocumentsTest : public testing::ShellTest {
 
 // ---- Kernel document and view ----
 
-TEST_F(DocumentsTest, NewKernelShowsOnesAndDefaults) {
+class KernelDocTest : public DocumentsTest {};
+
+TEST_F(KernelDocTest, NewKernelShowsOnesAndDefaults) {
   YAccKrnlDoc& doc = NewKernel("Kernel1", 18, 3, 3);
   YAccKrnlView& v = *doc.View();
   ui::Form& f = v.Form();
@@ -108,7 +115,7 @@ TEST_F(DocumentsTest, NewKernelShowsOnesAndDefaults) {
   EXPECT_EQ(decl.find("un32LoopI;"), decl.rfind("un32LoopI;"));
 }
 
-TEST_F(DocumentsTest, PredefinedGaussianFiveByFive) {
+TEST_F(KernelDocTest, PredefinedGaussianFiveByFive) {
   YAccKrnlDoc& doc = NewKernel("Gauss", 21, 5, 5, nullptr, 5, 5);
   ui::Form& f = doc.View()->Form();
   EXPECT_EQ(f[KernelCellId(2, 2)].Text(), "36.00");
@@ -129,7 +136,7 @@ TEST_F(DocumentsTest, PredefinedGaussianFiveByFive) {
   EXPECT_NE(std::find(cpp.begin(), cpp.end(), "Gauss.SetKernelData(2, 2, 36.000f);"), cpp.end());
 }
 
-TEST_F(DocumentsTest, TablesAreNotReadBeyondTheirSize) {
+TEST_F(KernelDocTest, TablesAreNotReadBeyondTheirSize) {
   // A stale source size larger than the table: cells beyond the table are 0.
   YAccKrnlDoc& doc = NewKernel("K", 4, 5, 5, nullptr, 5, 5);
   float v = -1;
@@ -142,7 +149,7 @@ TEST_F(DocumentsTest, TablesAreNotReadBeyondTheirSize) {
   EXPECT_EQ(PredefinedKernelCoefficient(29, 0, 0, nullptr), 0.0f);
 }
 
-TEST_F(DocumentsTest, CopyOfKernelAndClosedSource) {
+TEST_F(KernelDocTest, CopyOfKernelAndClosedSource) {
   YAccKrnlDoc& src = NewKernel("Src", 18, 3, 3);
   src.Kernel().SetKernelData(1, 1, 7.5f);
   src.Kernel().SetGain(0.25f);
@@ -172,14 +179,14 @@ TEST_F(DocumentsTest, CopyOfKernelAndClosedSource) {
   app->onKernelListChanged = nullptr;
 }
 
-TEST_F(DocumentsTest, NonSquareKernelDisablesSymmetric) {
+TEST_F(KernelDocTest, NonSquareKernelDisablesSymmetric) {
   YAccKrnlDoc& doc = NewKernel("K", 18, 3, 5);
   EXPECT_FALSE(doc.View()->Form()[kKrnlSymmetric].IsEnabled());
   EXPECT_EQ(doc.View()->Form()[kKrnlWidthLabel].Text(), "3");
   EXPECT_EQ(doc.View()->Form()[kKrnlHeightLabel].Text(), "5");
 }
 
-TEST_F(DocumentsTest, SymmetricMirrorsOffDiagonalCells) {
+TEST_F(KernelDocTest, SymmetricMirrorsOffDiagonalCells) {
   YAccKrnlDoc& doc = NewKernel("K", 18, 3, 3);
   ui::Form& f = doc.View()->Form();
   ASSERT_TRUE(f[kKrnlSymmetric].UserClick());
@@ -205,7 +212,7 @@ TEST_F(DocumentsTest, SymmetricMirrorsOffDiagonalCells) {
   EXPECT_EQ(cell.Text(), "-1.52");
 }
 
-TEST_F(DocumentsTest, ApplyRecordsOnlyWhatChanged) {
+TEST_F(KernelDocTest, ApplyRecordsOnlyWhatChanged) {
   YAccKrnlDoc& doc = NewKernel("K", 18, 3, 3);
   ui::Form& f = doc.View()->Form();
   Mark();
@@ -813,6 +820,216 @@ TEST_F(Render3DTest, ColourHistogram) {
   EXPECT_NE(Pixels(*view), start);
   view->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
   EXPECT_FALSE(view->ContextMenuAt().has_value());  // no menu for colour
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Tool overlays on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeMeasureWindow : MeasureToolWindow {
+  YMeasure probe;
+  int dragged = 0;
+  YMeasure* Probe() override { return &probe; }
+  void ProbeDragged() override { ++dragged; }
+};
+
+struct FakePick : ThresholdPickTargets {
+  std::vector<std::string> log;
+  bool colourPickerOpen = false, greyFrameOpen = false;
+  bool ColourPickerOpen() override { return colourPickerOpen; }
+  void PickColourToPicker(YC24 c) override { log.push_back("colour picker " + std::to_string(c.C0())); }
+  void PickColourToDialog(YC24 c) override { log.push_back("colour dialog " + std::to_string(c.C0())); }
+  bool GreyToolFrameOpen() override { return greyFrameOpen; }
+  void PickGreyToToolFrame(int v) override { log.push_back("grey frame " + std::to_string(v)); }
+  void PickGreyToPicker(int v) override { log.push_back("grey picker " + std::to_string(v)); }
+};
+
+struct FakeOcv : OcvToolFrame {
+  int state = 3;
+  std::vector<std::string> log;
+  static std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+  int SelectionState() override { return state; }
+  void Deselect(const RECT& r) override { log.push_back("deselect " + Text(r)); }
+  void SelectInside(int s, const RECT& r) override { log.push_back("select " + std::to_string(s) + " " + Text(r)); }
+  void RefreshResults() override { log.push_back("refresh"); }
+};
+
+struct FakeMatrix : MatrixCodeToolFrame {
+  YMatrixCode code;
+  int corners = 0, detections = 0;
+  YMatrixCode* Code() override { return &code; }
+  bool Found() override { return false; }
+  bool LearningCorners() override { return true; }
+  int& CornerCount() override { return corners; }
+  bool RecordsScripts() override { return true; }
+  std::string CodeName() override { return "MatrixCode1"; }
+  std::string ImageName() override { return "Img"; }
+  void DetectAgain() override { ++detections; }
+};
+
+struct FakeBga : BgaToolWindow {
+  YShape* model = nullptr;
+  YShape* PackageModel() override { return model; }
+  bool Inspected() override { return true; }
+};
+
+class ToolOverlayTest : public DocumentsTest {
+ protected:
+  void SetUp() override {
+    DocumentsTest::SetUp();
+    app->imageViewTools = &tools;
+    app->pendingNew.name = "Img";
+    app->pendingNew.imageType = 1;
+    app->pendingNew.width = 200;
+    app->pendingNew.height = 120;
+    doc = &NewImageDocument(*app);
+    view = doc->FirstView();
+    view->Resize(200, 120);
+  }
+  void TearDown() override {
+    app->imageViewTools = nullptr;
+    DocumentsTest::TearDown();
+  }
+  void Mouse(ui::MouseEvent::Type t, POINT pt, unsigned keys = 0) { view->OnMouse({t, pt, keys}); }
+  // Pixels of one colour within a rectangle of the rendered view.
+  int Count(COLORREF colour, RECT r) {
+    HDC dc = view->Render(true);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == colour;
+    return n;
+  }
+
+  ImageViewToolWindows tools;
+  YAccImgDoc* doc = nullptr;
+  YAccImgView* view = nullptr;
+};
+
+TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
+  FakeMeasureWindow low, high;
+  for (FakeMeasureWindow* w : {&low, &high}) w->probe.SetPointPositionX(10), w->probe.SetPointPositionY(20);
+  tools.measure[YAccImgViewTools::kPoint] = {&low, &high};
+  doc->SetMeasureDisplay(1);
+  YAccImgViewTools& t = view->Tools();
+  Mouse(ui::MouseEvent::Move, {11, 21});
+  EXPECT_EQ(view->GetCursorMode(), 3);  // hovering a probe
+  Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
+  EXPECT_EQ(t.MeasureDragKind(), 6);
+  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), 1);
+  Mouse(ui::MouseEvent::Move, {51, 61}, ui::kMkLButton);
+  EXPECT_EQ(high.dragged, 1);
+  EXPECT_EQ(low.dragged, 0);
+  EXPECT_NE(high.probe.GetPointPositionX(), 10.0f);
+  EXPECT_EQ(low.probe.GetPointPositionX(), 10.0f);
+  EXPECT_EQ(view->GetCursorMode(), 3);
+  Mouse(ui::MouseEvent::LeftUp, {51, 61});
+  EXPECT_EQ(t.MeasureDragKind(), 0);
+  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), -1);
+  // Without the interaction flag a press drags nothing.
+  doc->SetMeasureDisplay(0);
+  Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
+  EXPECT_EQ(t.MeasureDragKind(), 0);
+  // Drawn over the image: the tolerance in blue, the nominal in red.
+  doc->SetMeasureDisplay(1);
+  EXPECT_GT(Count(RGB(0, 0, 255), {0, 0, 200, 120}), 0);
+  EXPECT_GT(Count(RGB(255, 0, 0), {0, 0, 30, 40}), 0);
+  doc->SetMeasureDisplay(0);
+  EXPECT_EQ(Count(RGB(0, 0, 255), {0, 0, 200, 120}), 0);
+}
+
+TEST_F(ToolOverlayTest, PixelPickOnlyAtOneToOne) {
+  FakePick pick;
+  tools.pick = &pick;
+  doc->GetImageBW8()->SetPixel(77, 5, 6);
+  doc->SetThresholdDisplay(1, 0, 3);
+  Mouse(ui::MouseEvent::Move, {5, 6});
+  EXPECT_EQ(app->MainFrame().ColorBar().Value(), "77");
+  EXPECT_EQ(app->MainFrame().ColorBar().Label(), "Gray");
+  EXPECT_EQ(view->GetCursorMode(), 8);
+  Mouse(ui::MouseEvent::LeftDown, {5, 6}, ui::kMkLButton);
+  EXPECT_EQ(pick.log, std::vector<std::string>{"grey picker 77"});
+  pick.greyFrameOpen = true;
+  Mouse(ui::MouseEvent::LeftDown, {5, 6}, ui::kMkLButton);
+  EXPECT_EQ(pick.log.back(), "grey frame 77");
+  view->SetZoomIndex(1);  // 2:1
+  Mouse(ui::MouseEvent::LeftDown, {10, 12}, ui::kMkLButton);
+  Mouse(ui::MouseEvent::Move, {10, 12});
+  EXPECT_EQ(pick.log.size(), 2u);
+  EXPECT_NE(view->GetCursorMode(), 8);
+  view->SetZoomIndex(0);
+  Mouse(ui::MouseEvent::LeftDown, {500, 6}, ui::kMkLButton);  // outside the image
+  EXPECT_EQ(pick.log.size(), 2u);
+}
+
+TEST_F(ToolOverlayTest, ShiftKeepsTheVerificationSelection) {
+  FakeOcv ocv;
+  tools.ocv = &ocv;
+  doc->SetOcvDisplay(1);
+  Mouse(ui::MouseEvent::LeftDown, {10, 10}, ui::kMkLButton);
+  EXPECT_TRUE(view->Tools().OcvBandActive());
+  Mouse(ui::MouseEvent::Move, {30, 20}, ui::kMkLButton);
+  Mouse(ui::MouseEvent::LeftUp, {30, 20});
+  EXPECT_EQ(ocv.log, (std::vector<std::string>{"deselect 0,0,10000,10000", "select 3 10,10,30,20", "refresh"}));
+  ocv.log.clear();
+  ocv.state = 5;
+  Mouse(ui::MouseEvent::LeftDown, {40, 40}, ui::kMkLButton | ui::kMkShift);
+  Mouse(ui::MouseEvent::Move, {20, 30}, ui::kMkLButton | ui::kMkShift);
+  Mouse(ui::MouseEvent::LeftUp, {20, 30}, ui::kMkShift);
+  EXPECT_EQ(ocv.log, (std::vector<std::string>{"select 5 20,30,40,40", "refresh"}));
+  // State 2 draws lines, not bands.
+  ocv.log.clear();
+  ocv.state = 2;
+  Mouse(ui::MouseEvent::LeftDown, {10, 10}, ui::kMkLButton);
+  EXPECT_FALSE(view->Tools().OcvBandActive());
+}
+
+TEST_F(ToolOverlayTest, CornerCountNeverAboveFive) {
+  FakeMatrix matrix;
+  tools.matrix = &matrix;
+  doc->SetMatrixCodeDisplay(1);
+  Mouse(ui::MouseEvent::Move, {150, 100});
+  EXPECT_EQ(view->GetCursorMode(), 16);  // no corner placed yet
+  const POINT presses[] = {{20, 20}, {150, 20}, {150, 100}, {20, 100}, {80, 60}, {100, 60}, {60, 40}};
+  for (POINT p : presses) {
+    Mouse(ui::MouseEvent::LeftDown, p, ui::kMkLButton);
+    Mouse(ui::MouseEvent::LeftUp, p);
+  }
+  EXPECT_EQ(matrix.corners, 5);
+  EXPECT_EQ(matrix.detections, 7);
+  const Lines cpp = AddedCpp(), vb = AddedVb();
+  ASSERT_EQ(cpp.size(), 7u);
+  EXPECT_EQ(cpp[0], "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20);");
+  EXPECT_EQ(vb[1], "MatrixCode1.Drag Img.Object,yMxcAddCorner, 150, 20");
+}
+
+TEST_F(ToolOverlayTest, PassedBallsBlueFailedRed) {
+  YCircleShape package(0, 0, 4);
+  YCircleShape passed(40, 40, 20), failed(100, 40, 20);
+  passed.Attach(&package);
+  failed.Attach(&package);
+  package.SetVisible(1, 1);
+  passed.SetPassed(1, 0);
+  failed.SetPassed(0, 0);
+  FakeBga bga;
+  bga.model = &package;
+  tools.bga = &bga;
+  doc->SetBgaInspectDisplay(1);
+  doc->SetBgaInspectOption1(1);
+  EXPECT_GT(Count(RGB(0, 0, 255), {25, 25, 56, 56}), 10);
+  EXPECT_EQ(Count(RGB(255, 0, 0), {25, 25, 56, 56}), 0);
+  EXPECT_GT(Count(RGB(255, 0, 0), {85, 25, 116, 56}), 10);
+  EXPECT_EQ(Count(RGB(0, 0, 255), {85, 25, 116, 56}), 0);
+  // The filter is off again for every other drawing of shapes.
+  EXPECT_EQ(passed.FilteredIn(), 1);
+  EXPECT_EQ(failed.FilteredIn(), 1);
+  failed.Detach();
+  passed.Detach();
 }
 
 }  // namespace
