@@ -530,6 +530,12 @@ TEST_F(CommandsTest, NotificationsReachOpenWindowsInOrder) {
   EXPECT_EQ(log.size(), 6u);
   EXPECT_EQ(log[3], "YFind:thumbs");
 
+  AnswerName(kNewMeasureTemplate, kNewClassName);
+  app->OnNewCircleMeasure();
+  log.clear();
+  app->UpdateAngleUnitLabels();
+  EXPECT_EQ(log, (std::vector<std::string>{"YFind:angle", "measure2.0:angle"}));
+
   // Activation by window-list key; an unknown key does nothing.
   log.clear();
   app->ActivateToolWindow(987654);
@@ -601,6 +607,12 @@ TEST_F(CommandsTest, OpenedFileTypeDecidesTheProposedName) {
 }
 
 TEST_F(CommandsTest, FailedOpenCreatesNothingAndLoadWithoutDocumentCreatesOneFirst) {
+  // Load with no image and the New dialog cancelled: nothing is loaded anywhere.
+  ChooseFiles({WriteGrey("first.tif", 3, 3, 1)});
+  ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEscape(); });
+  app->OnLoadImages();
+  EXPECT_TRUE(app->imageDocs.empty());
+
   const std::string junk = TempPath("junk.tif");
   std::FILE* f = std::fopen(junk.c_str(), "wb");
   std::fputs("II*\0 not an image", f);
