@@ -355,6 +355,13 @@ TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
   });
   app->OnNewVector();
   EXPECT_EQ(madeType, 9);
+
+  // A preset holds for one command, even when it is cancelled.
+  app->pendingNew.vectorType = 6;
+  ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEscape(); });
+  app->OnNewVector();
+  EXPECT_EQ(app->lastNewCancelled, 1);
+  EXPECT_EQ(app->pendingNew.vectorType, 0);
 }
 
 TEST_F(CommandsTest, NewClassEscapeConfirmsAndCancelButtonCancels) {
