@@ -439,6 +439,7 @@ TEST_F(ImageDocTest, PastedBitmapsOfTheWrongKindChangeNothing) {
     const int setSizes = Count(CppOps(), ".SetSize(");
     grey.OnPaste();
     colour.OnPaste();
+    if (c.bits) ui::QueueModalScript(186, [](ui::Form& f) { f.UserPressEnter(); });  // the New Image dialog
     grey.OnPasteAsNewImage();
     EXPECT_EQ(grey.GetImageWidth(), c.bits == 8 ? 2 : 4);
     EXPECT_EQ(colour.GetImageWidth(), c.bits == 24 ? 2 : 4);
@@ -459,6 +460,7 @@ TEST_F(ImageDocTest, PastedBitmapsOfTheWrongKindChangeNothing) {
 TEST_F(ImageDocTest, PasteAsNewImageMakesADocumentOfTheBitmapsKind) {
   PutClipboard(Dib(3, 2, 24, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0}));
   YAccImgDoc& grey = New("Img1", 1, 4, 4);
+  ui::QueueModalScript(186, [](ui::Form& f) { f.UserPressEnter(); });  // the New Image dialog
   grey.OnPasteAsNewImage();
   ASSERT_EQ(app->imageDocs.size(), 2u);
   YAccImgDoc& made = *app->imageDocs.back();
