@@ -88,8 +88,12 @@ void WireRange(ui::Form& f, bool& syncing, std::function<void(bool fromSliders)>
     }
     for (ui::CtrlId id : {kValueSpin[k], kTolSpin[k]}) {
       f.On(id, ui::Notice::DeltaPos, [](ui::Event& e) { e.result = 1; });
-      f.On(id, ui::Notice::Changed, [&syncing, changed](ui::Event& e) {
-        if (e.origin == ui::Origin::User && !syncing) changed(false);
+    }
+    // A spin step rewrites its edit: every edit change outside our own
+    // writes reads the spins.
+    for (ui::CtrlId id : {kValueEdit[k], kTolEdit[k]}) {
+      f.On(id, ui::Notice::Changed, [&syncing, changed, &f](ui::Event&) {
+        if (!syncing && f.IsCreated()) changed(false);
       });
     }
   }
@@ -120,7 +124,7 @@ void MaskedPreview(YROIC24* src, YC24 low, YC24 high, YColorLookup* lookup, YIma
   if (previewC24.GetWidth() != src->GetWidth() || previewC24.GetHeight() != src->GetHeight()) {
     previewC24.SetSize(src->GetWidth(), src->GetHeight());
   }
-  ImgOper(IMG_SET_NON_ZERO, YBlack24, &previewC24);
+  ImgOper(IMG_COPY, YBlack24, &previewC24);
   ImgOper(IMG_SET_NON_ZERO, &mask, src, &previewC24);
 }
 
@@ -245,8 +249,8 @@ YAccColorThresholdDlg::YAccColorThresholdDlg(YAccApp& app)
       m_System(&ColourSystems()[0]),
       m_PreviewBW8(std::make_unique<YImageBW8>(512, 512)),
       m_PreviewC24(std::make_unique<YImageC24>(512, 512)) {
-  ImgOper(IMG_SET_NON_ZERO, YBW8{0}, m_PreviewBW8.get());
-  ImgOper(IMG_SET_NON_ZERO, YBlack24, m_PreviewC24.get());
+  ImgOper(IMG_COPY, YBW8{0}, m_PreviewBW8.get());
+  ImgOper(IMG_COPY, YBlack24, m_PreviewC24.get());
   WireRange(*this, m_Syncing, [this](bool fromSliders) {
     if (fromSliders) {
       ReadSliders();
@@ -538,8 +542,8 @@ YAccGetColorThresholdDlg::YAccGetColorThresholdDlg(YAccApp& app, ui::Form* owner
       m_WorkBW8(std::make_unique<YImageBW8>(512, 512)),
       m_WorkC24(std::make_unique<YImageC24>(512, 512)) {
   if (low != nullptr && high != nullptr) SetColorRange(*low, *high);
-  ImgOper(IMG_SET_NON_ZERO, YBW8{0}, m_WorkBW8.get());
-  ImgOper(IMG_SET_NON_ZERO, YBlack24, m_WorkC24.get());
+  ImgOper(IMG_COPY, YBW8{0}, m_WorkBW8.get());
+  ImgOper(IMG_COPY, YBlack24, m_WorkC24.get());
   WireRange(*this, m_Syncing, [this](bool fromSliders) {
     if (fromSliders) {
       ReadSliders();

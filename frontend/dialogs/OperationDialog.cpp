@@ -126,7 +126,9 @@ void YAccOperationDialog::WireStandardControls() {
   }
   if (Has(opctl::kSameAsSource)) {
     On(opctl::kSameAsSource, ui::Notice::Clicked,
-       [this](ui::Event&) { SetSameAsSource(Ctrl(opctl::kSameAsSource).Check() != 0); });
+       [this](ui::Event& e) {
+         if (e.origin == ui::Origin::User) SetSameAsSource(Ctrl(opctl::kSameAsSource).Check() != 0);
+       });
   }
 }
 
@@ -257,7 +259,9 @@ void YAccOperationDialog::OnImageButton(bool destination, int which) {
 
 void YAccOperationDialog::SetSameAsSource(bool on) {
   m_SameAsSource = on ? 1 : 0;
-  if (Has(opctl::kSameAsSource)) Ctrl(opctl::kSameAsSource).SetCheck(m_SameAsSource);
+  if (ui::Control* box = Find(opctl::kSameAsSource); box != nullptr && box->Check() != m_SameAsSource) {
+    box->SetCheck(m_SameAsSource);
+  }
   for (ui::CtrlId id : {opctl::kDestList, opctl::kDestOpen, opctl::kDestNew, opctl::kDestNext, opctl::kDestPrev}) {
     if (ui::Control* c = Find(id)) c->Enable(!on);
   }
