@@ -24,17 +24,17 @@ constexpr ColourSystemInfo kRgb{"RGB", 4, "Y_COLOR_SYSTEM_RGB", "yRGB", {"Red", 
 // The six rows of values and tolerances at (x, y).
 void AddRangeRows(std::vector<ui::ControlTemplate>& c, int x, int y, const char* valueHeading) {
   c.push_back({0, Kind::Static, valueHeading, {x + 50, y, 90, 8}});
-  c.push_back({0, Kind::Static, "Tolerance", {x + 160, y, 90, 8}});
+  c.push_back({0, Kind::Static, "Tolerance", {x + 182, y, 90, 8}});
   for (int k = 0; k < 3; ++k) {
     const int top = y + 22 + k * 24;
     c.push_back({kLabel[k], Kind::Static, kRgb.labels[k], {x, top + 2, 46, 8}});
     c.push_back({kScale[k], Kind::Static, "", {x + 50, top - 10, 64, 8}, ui::kStyleIcon});
     c.push_back({kValueSlider[k], Kind::Slider, "", {x + 50, top, 64, 12}});
     c.push_back({kValueEdit[k], Kind::Edit, "", {x + 116, top, 22, 12}, ui::kStyleReadOnly | ui::kStyleBorder});
-    c.push_back({kValueSpin[k], Kind::Spin, "", {x + 138, top, 9, 12}, ui::kStyleSetBuddyInt, kValueEdit[k]});
-    c.push_back({kTolSlider[k], Kind::Slider, "", {x + 160, top, 64, 12}});
-    c.push_back({kTolEdit[k], Kind::Edit, "", {x + 226, top, 22, 12}, ui::kStyleReadOnly | ui::kStyleBorder});
-    c.push_back({kTolSpin[k], Kind::Spin, "", {x + 248, top, 9, 12}, ui::kStyleSetBuddyInt, kTolEdit[k]});
+    c.push_back({kValueSpin[k], Kind::Spin, "", {x + 139, top, 36, 12}, ui::kStyleSetBuddyInt, kValueEdit[k]});
+    c.push_back({kTolSlider[k], Kind::Slider, "", {x + 182, top, 64, 12}});
+    c.push_back({kTolEdit[k], Kind::Edit, "", {x + 248, top, 22, 12}, ui::kStyleReadOnly | ui::kStyleBorder});
+    c.push_back({kTolSpin[k], Kind::Spin, "", {x + 271, top, 36, 12}, ui::kStyleSetBuddyInt, kTolEdit[k]});
   }
   c.push_back({0, Kind::Static, "0", {x + 50, y + 94, 10, 8}});
   c.push_back({0, Kind::Static, "255", {x + 100, y + 94, 14, 8}});
@@ -134,26 +134,26 @@ std::map<const YAccApp*, std::vector<std::unique_ptr<ColourLookupFrame>>>& Looku
 }
 
 ui::DialogTemplate DialogTemplate() {
-  ui::DialogTemplate t{263, "Color Threshold", {0, 0, 430, 230}, {}};
-  t.controls.push_back({0, Kind::Group, "Source Image (Color)", {4, 2, 150, 62}});
-  t.controls.push_back({0, Kind::Group, "Destination Image (Gray Scale)", {4, 66, 150, 62}});
-  auto std = StandardOperationControls(kStandardSet, 8, 10, 140, 226);
+  ui::DialogTemplate t{263, "Color Threshold", {0, 0, 480, 230}, {}};
+  t.controls.push_back({0, Kind::Group, "Source Image (Color)", {4, 2, 150, 50}});
+  t.controls.push_back({0, Kind::Group, "Destination Image (Gray Scale)", {4, 54, 150, 50}});
+  auto std = StandardOperationControls(kStandardSet | kWithoutLabels, 8, 4, 140, 226);
   t.controls.insert(t.controls.end(), std.begin(), std.end());
   AddRangeRows(t.controls, 164, 8, "Threshold Value");
   t.controls.push_back({0, Kind::Static, "Color Lookup", {164, 120, 50, 8}});
   t.controls.push_back({kLookupList, Kind::Combo, "", {216, 118, 100, 100}, ui::kStyleDropDownList});
-  t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 16, 14}, ui::kStyleBitmap});
+  t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 22, 14}});
   AddSystemList(t.controls, 164, 138, false);
   t.controls.push_back({kPreviewMode, Kind::Check, "Preview Mode", {164, 158, 80, 10}});
   return t;
 }
 
 ui::DialogTemplate PickerTemplate() {
-  ui::DialogTemplate t{265, "Color Threshold", {0, 0, 280, 150}, {}};
+  ui::DialogTemplate t{265, "Color Threshold", {0, 0, 324, 150}, {}};
   AddRangeRows(t.controls, 8, 8, "Value");
   AddSystemList(t.controls, 8, 110, true);
-  t.controls.push_back({ui::kIdOk, Kind::Button, "OK", {222, 130, 50, 14}, ui::kStyleDefault});
-  t.controls.push_back({ui::kIdCancel, Kind::Button, "Cancel", {166, 130, 50, 14}});
+  t.controls.push_back({ui::kIdOk, Kind::Button, "OK", {266, 130, 50, 14}, ui::kStyleDefault});
+  t.controls.push_back({ui::kIdCancel, Kind::Button, "Cancel", {210, 130, 50, 14}});
   return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Orva.h"
 #include "YImage.h"
+#include "dialogs/ColourThreshold.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
@@ -16,7 +17,7 @@ using ui::Kind;
 
 namespace {
 
-constexpr int kPageWidth = 300, kPageHeight = 230;
+constexpr int kPageWidth = 312, kPageHeight = 230;
 
 ui::DialogTemplate SimpleTemplate() {
   ui::DialogTemplate t{178, "Simple Threshold", {0, 0, kPageWidth, kPageHeight}, {}};
@@ -46,9 +47,9 @@ ui::DialogTemplate DoubleTemplate() {
   t.controls = StandardOperationControls(kStandardSet | kWithSameAsSource, 8, 6, 140, kPageHeight - 4);
   int y = 14;
   for (const DoubleRow& r : kDoubleRows) {
-    t.controls.push_back({0, Kind::Static, r.label, {170, y + 2, 80, 8}});
-    t.controls.push_back({r.edit, Kind::Edit, "0", {252, y, 30, 12}, ui::kStyleBorder});
-    t.controls.push_back({r.spin, Kind::Spin, "", {282, y, 10, 12}, ui::kStyleSetBuddyInt, r.edit});
+    t.controls.push_back({0, Kind::Static, r.label, {166, y + 2, 74, 8}});
+    t.controls.push_back({r.edit, Kind::Edit, "0", {240, y, 26, 12}, ui::kStyleBorder});
+    t.controls.push_back({r.spin, Kind::Spin, "", {267, y, 36, 12}, ui::kStyleSetBuddyInt, r.edit});
     y += 22;
   }
   return t;
@@ -323,7 +324,7 @@ YAccYImgThrFrame::YAccYImgThrFrame(YAccApp& app) : m_App(app) {}
 YAccYImgThrFrame::~YAccYImgThrFrame() = default;
 
 bool YAccYImgThrFrame::Create() {
-  ui::DialogTemplate t{0, "Threshold", {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
+  ui::DialogTemplate t{kSheetTemplate, "Threshold", {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
   m_Sheet = std::make_unique<ui::Form>(std::move(t));
   ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
@@ -428,6 +429,11 @@ void DestroyThresholdFrame(YAccApp& app) {
   // The frame may be running one of its own handlers: keep it alive until
   // the next command.
   app.retiredThresholdFrame = std::move(app.greyThresholdFrame);
+}
+
+void BindThresholdCommands(YAccApp& app, ui::CommandTable& commands) {
+  commands.On(kCmdGreyThreshold, [&app] { OpenGreyThresholdTool(app); });
+  commands.On(kCmdColourThreshold, [&app] { OpenColourThresholdDialog(app); });
 }
 
 }  // namespace lumarix::frontend

@@ -20,7 +20,12 @@ constexpr ui::CtrlId kHighValue = 1331, kHighValueSpin = 1332, kHighThreshold = 
                      kMidValue = 1341, kMidValueSpin = 1329, kLowThreshold = 1335, kLowThresholdSpin = 1330,
                      kLowValue = 1339, kLowValueSpin = 1328;
 constexpr ui::CtrlId kSheetTabs = 12320;
+// The sheet's form, named after the command that opens the tool.
+constexpr int kSheetTemplate = 32848;
 }  // namespace thrpage
+
+// The commands that open the threshold tools: "&Gray Scale" and "&Color".
+constexpr int kCmdGreyThreshold = 32848, kCmdColourThreshold = 32938;
 
 class YAccYImgSimpleThrPage : public YAccOperationDialog {
  public:
@@ -117,5 +122,7 @@ YAccYImgThrFrame& OpenGreyThresholdTool(YAccApp& app);
 YAccYImgThrFrame* GreyThresholdTool(YAccApp& app);
 // Forgets the closed frame (it is deleted once control has left its handlers).
 void DestroyThresholdFrame(YAccApp& app);
+// Binds the two threshold commands in a command table.
+void BindThresholdCommands(YAccApp& app, ui::CommandTable& commands);
 
 }  // namespace lumarix::frontend

@@ -36,14 +36,15 @@ std::vector<ControlTemplate> StandardOperationControls(unsigned parts, int x, in
   const int thumbW = 60, thumbH = 45, listW = width - thumbW - 6;
   auto block = [&](int top, const char* label, ui::CtrlId thumb, ui::CtrlId list, ui::CtrlId open, ui::CtrlId make,
                    ui::CtrlId next, ui::CtrlId prev) {
-    c.push_back({0, Kind::Static, label, {x, top, listW, 8}});
+    if (!(parts & kWithoutLabels)) c.push_back({0, Kind::Static, label, {x, top, listW, 8}});
     c.push_back({thumb, Kind::Raster, "", {x + listW + 6, top, thumbW, thumbH}, ui::kStyleNotify | ui::kStyleBorder});
     c.push_back({list, Kind::Combo, "", {x, top + 10, listW, 60}, ui::kStyleDropDownList});
+    // The four buttons carry short captions as their pictures.
     const int by = top + 26;
-    c.push_back({open, Kind::Button, "Open", {x, by, 16, 14}, ui::kStyleBitmap});
-    c.push_back({make, Kind::Button, "New", {x + 18, by, 16, 14}, ui::kStyleBitmap});
-    c.push_back({prev, Kind::Button, "<", {x + 36, by, 16, 14}, ui::kStyleBitmap});
-    c.push_back({next, Kind::Button, ">", {x + 54, by, 16, 14}, ui::kStyleBitmap});
+    c.push_back({open, Kind::Button, "Open", {x, by, 20, 14}});
+    c.push_back({make, Kind::Button, "New", {x + 21, by, 20, 14}});
+    c.push_back({prev, Kind::Button, "<", {x + 42, by, 18, 14}});
+    c.push_back({next, Kind::Button, ">", {x + 61, by, 18, 14}});
   };
   int top = y;
   if (parts & kWithSource) {

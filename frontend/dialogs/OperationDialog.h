@@ -64,6 +64,7 @@ enum : unsigned {
   kWithSameAsSource = 1u << 2,
   kWithInsertIntoScript = 1u << 3,
   kWithExecute = 1u << 4,
+  kWithoutLabels = 1u << 5,  // the template frames the blocks with group boxes of its own
   kStandardSet = kWithSource | kWithDestination | kWithInsertIntoScript | kWithExecute,
 };
 // The shared controls, laid out in a column `x` dialog units from the left

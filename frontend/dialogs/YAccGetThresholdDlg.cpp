@@ -12,7 +12,7 @@ namespace {
 
 ui::DialogTemplate PickerTemplate() {
   ui::DialogTemplate t{264, "Get Threshold", {0, 0, 200, 186}, ThresholdGroupControls(10, 8)};
-  t.controls.push_back({0, ui::Kind::Static, "", {125, 8, 12, 84}, ui::kStyleIcon});  // the scale beside the slider
+  t.controls.push_back({0, ui::Kind::Static, "", {130, 8, 12, 84}, ui::kStyleIcon});  // the scale beside the slider
   t.controls.push_back({ui::kIdOk, ui::Kind::Button, "OK", {140, 160, 50, 14}, ui::kStyleDefault});
   t.controls.push_back({ui::kIdCancel, ui::Kind::Button, "Cancel", {84, 160, 50, 14}});
   return t;

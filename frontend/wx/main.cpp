@@ -13,6 +13,7 @@
 #include <string>
 
 #include "UiWx.h"
+#include "dialogs/GreyThresholdTool.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
@@ -38,6 +39,7 @@ class YAccessApp : public wxApp {
     m_App = std::make_unique<YAccApp>();
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
+    lumarix::frontend::BindThresholdCommands(*m_App, m_Windows->Frame().commands);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     SetTopWindow(m_Frame);
     m_Frame->Show();
