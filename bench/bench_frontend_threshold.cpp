@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   YAccImgView& view = *doc.FirstView();
   view.Resize(kSide, kSide);
 
-  YAccYImgThrFrame& tool = OpenGreyThresholdTool(app);
+  YAccYImgThrFrame& tool = *OpenGreyThresholdTool(app);
   YAccYImgSimpleThrPage& page = *tool.SimplePage();
   page.ChooseSource(&doc);
   page.Ctrl(1862).UserClick();  // Absolute

@@ -6,6 +6,7 @@
 #include "ClrLookup.h"
 #include "Orva.h"
 #include "YImage.h"
+#include "dialogs/GreyThresholdTool.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
@@ -644,15 +645,19 @@ void YAccGetColorThresholdDlg::OnCancel() {
   EndDialog(ui::kIdCancel);
 }
 
-YAccColorThresholdDlg& OpenColourThresholdDialog(YAccApp& app) {
-  if (!app.colorThresholdDlg) app.colorThresholdDlg = std::make_shared<YAccColorThresholdDlg>(app);
-  app.colorThresholdDlg->Open();
-  return *app.colorThresholdDlg;
+YAccColorThresholdDlg* ColourThresholdDialog(YAccApp& app) {
+  return dynamic_cast<YAccColorThresholdDlg*>(app.tools.Get(ToolSlot::ColorThreshold));
+}
+
+YAccColorThresholdDlg* OpenColourThresholdDialog(YAccApp& app) {
+  if (!app.toolFactories.single[static_cast<std::size_t>(ToolSlot::ColorThreshold)]) RegisterThresholdTools(app);
+  app.ShowOperationDialog(ToolSlot::ColorThreshold);
+  return ColourThresholdDialog(app);
 }
 
 void RoutePickedColor(YAccApp& app, YC24 colour) {
-  if (app.colorThresholdDlg) {
-    app.colorThresholdDlg->SetPickedColor(colour);
+  if (YAccColorThresholdDlg* dlg = ColourThresholdDialog(app)) {
+    dlg->SetPickedColor(colour);
   } else if (app.activeColorPicker != nullptr) {
     app.activeColorPicker->SetPickedColor(colour);
   }

@@ -163,8 +163,10 @@ class YAccGetColorThresholdDlg : public ui::Form {
   bool m_Syncing = false;
 };
 
-// The "Color" threshold command: the dialog made on first use, then shown.
-YAccColorThresholdDlg& OpenColourThresholdDialog(YAccApp& app);
+// The "Color" threshold command: the dialog made on first use, then shown
+// (null when it could not be created); the dialog while it exists.
+YAccColorThresholdDlg* OpenColourThresholdDialog(YAccApp& app);
+YAccColorThresholdDlg* ColourThresholdDialog(YAccApp& app);
 // Where the image view sends a colour clicked in colour-pick mode: the
 // Colour Threshold dialog when it exists, else the active colour picker.
 void RoutePickedColor(YAccApp& app, YC24 colour);

@@ -323,19 +323,22 @@ YAccYImgThrFrame::YAccYImgThrFrame(YAccApp& app) : m_App(app) {}
 
 YAccYImgThrFrame::~YAccYImgThrFrame() = default;
 
-bool YAccYImgThrFrame::Create() {
-  ui::DialogTemplate t{kSheetTemplate, "Threshold", {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
+bool YAccYImgThrFrame::CreateToolWindow(const std::string& caption) {
+  m_Caption = caption;
+  ui::DialogTemplate t{kSheetTemplate, caption, {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
   m_Sheet = std::make_unique<ui::Form>(std::move(t));
   ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
   tabs.AddPage("Simple Threshold", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYImgSimpleThrPage>(m_App, *this);
     page->SetCloseHandler([this] { Close(); });
+    page->notifiedByOwner = true;
     return page;
   });
   tabs.AddPage("Double Threshold", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYImgDoubleThrPage>(m_App, *this);
     page->SetCloseHandler([this] { Close(); });
+    page->notifiedByOwner = true;
     return page;
   });
   if (!m_Sheet->Create()) {
@@ -343,12 +346,17 @@ bool YAccYImgThrFrame::Create() {
     return false;
   }
   tabs.SetActivePage(0);
-  m_WindowNumber = m_App.MainFrame().AddToWindowListNumbered("Threshold");
   return true;
 }
 
 void YAccYImgThrFrame::Show() {
   if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
+  m_Visible = true;
+}
+
+void YAccYImgThrFrame::Hide() {
+  if (m_Sheet) m_Sheet->ShowWindow(false);
+  m_Visible = false;
 }
 
 bool YAccYImgThrFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
@@ -385,6 +393,7 @@ void YAccYImgThrFrame::SetPickedGrayValue(int value) {
 }
 
 void YAccYImgThrFrame::Activate() {
+  Show();
   m_App.thresholdPreview.previewThreshold = absoluteThreshold;
   YAccYImgSimpleThrPage* page = SimplePage();
   if (page == nullptr || page->Source().doc == nullptr) return;
@@ -395,7 +404,7 @@ void YAccYImgThrFrame::Activate() {
 void YAccYImgThrFrame::Close() {
   if (m_Closed) return;
   m_Closed = true;
-  m_App.MainFrame().RemoveFromWindowList(m_WindowNumber);
+  m_App.MainFrame().RemoveFromWindowList(windowKey);
   m_App.thresholdPreview.simplePreviewOn = 0;
   if (YAccYImgSimpleThrPage* page = SimplePage()) {
     YAccImgDoc* doc = page->Source().doc;
@@ -404,36 +413,36 @@ void YAccYImgThrFrame::Close() {
       doc->RefreshViews();
     }
   }
-  if (m_Sheet) m_Sheet->ShowWindow(false);
+  Hide();
   DestroyThresholdFrame(m_App);
 }
 
-YAccYImgThrFrame& OpenGreyThresholdTool(YAccApp& app) {
-  app.retiredThresholdFrame.reset();
-  if (!app.greyThresholdFrame) {
-    auto frame = std::make_shared<YAccYImgThrFrame>(app);
-    if (frame->Create()) app.greyThresholdFrame = frame;
-    else {
-      // Creation failed: nothing kept in the slot; the next command tries again.
-      app.retiredThresholdFrame = frame;
-      return *frame;
-    }
-  }
-  app.greyThresholdFrame->Show();
-  return *app.greyThresholdFrame;
+void RegisterThresholdTools(YAccApp& app) {
+  app.toolFactories.single[static_cast<std::size_t>(ToolSlot::GrayThreshold)] =
+      [](YAccApp& a, const std::string&) -> std::unique_ptr<YAccToolWindow> {
+    return std::make_unique<YAccYImgThrFrame>(a);
+  };
+  app.toolFactories.single[static_cast<std::size_t>(ToolSlot::ColorThreshold)] =
+      [](YAccApp& a, const std::string&) -> std::unique_ptr<YAccToolWindow> {
+    return std::make_unique<YAccColorThresholdDlg>(a);
+  };
 }
 
-YAccYImgThrFrame* GreyThresholdTool(YAccApp& app) { return app.greyThresholdFrame.get(); }
+YAccYImgThrFrame* OpenGreyThresholdTool(YAccApp& app) {
+  app.retiredThresholdTool.reset();
+  if (!app.toolFactories.single[static_cast<std::size_t>(ToolSlot::GrayThreshold)]) RegisterThresholdTools(app);
+  app.OnGrayThreshold();
+  return GreyThresholdTool(app);
+}
+
+YAccYImgThrFrame* GreyThresholdTool(YAccApp& app) {
+  return dynamic_cast<YAccYImgThrFrame*>(app.tools.Get(ToolSlot::GrayThreshold));
+}
 
 void DestroyThresholdFrame(YAccApp& app) {
   // The frame may be running one of its own handlers: keep it alive until
-  // the next command.
-  app.retiredThresholdFrame = std::move(app.greyThresholdFrame);
-}
-
-void BindThresholdCommands(YAccApp& app, ui::CommandTable& commands) {
-  commands.On(kCmdGreyThreshold, [&app] { OpenGreyThresholdTool(app); });
-  commands.On(kCmdColourThreshold, [&app] { OpenColourThresholdDialog(app); });
+  // its next opening.
+  app.retiredThresholdTool = std::move(app.tools.At(ToolSlot::GrayThreshold));
 }
 
 }  // namespace lumarix::frontend

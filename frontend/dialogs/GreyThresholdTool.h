@@ -24,8 +24,6 @@ constexpr ui::CtrlId kSheetTabs = 12320;
 constexpr int kSheetTemplate = 32848;
 }  // namespace thrpage
 
-// The commands that open the threshold tools: "&Gray Scale" and "&Color".
-constexpr int kCmdGreyThreshold = 32848, kCmdColourThreshold = 32938;
 
 class YAccYImgSimpleThrPage : public YAccOperationDialog {
  public:
@@ -77,28 +75,30 @@ class YAccYImgDoubleThrPage : public YAccOperationDialog {
   bool m_Initialised = false;
 };
 
-class YAccYImgThrFrame {
+class YAccYImgThrFrame : public YAccToolWindow {
  public:
   explicit YAccYImgThrFrame(YAccApp& app);
-  ~YAccYImgThrFrame();
+  ~YAccYImgThrFrame() override;
   YAccYImgThrFrame(const YAccYImgThrFrame&) = delete;
   YAccYImgThrFrame& operator=(const YAccYImgThrFrame&) = delete;
 
-  // Creates the sheet and its first page; registers "Threshold" in the window list.
-  bool Create();
-  void Show();
-  bool IsVisible() const;
+  // Creates the sheet and its first page (the application registers the
+  // frame in the window list under `windowKey`).
+  bool CreateToolWindow(const std::string& caption) override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override;
 
-  void UpdateImageLists();
-  void RedrawThumbnails();
+  void UpdateImageLists() override;
+  void RedrawThumbnails() override;
   void SetPickedGrayValue(int value);
   // Activation by mouse or keyboard (not while minimised).
-  void Activate();
+  void Activate() override;
   // The frame's close box, or "Close" / Escape on either page.
   void Close();
 
   ui::Form& Sheet() { return *m_Sheet; }
-  // The pages (made when first shown; the Simple page is made by Create).
+  // The pages (made when first shown; the Simple page is made by creation).
   YAccYImgSimpleThrPage* SimplePage();
   YAccYImgDoubleThrPage* DoublePage();
   // Shows page 0 (Simple) or 1 (Double).
@@ -107,22 +107,22 @@ class YAccYImgThrFrame {
   YAccImgDoc* PreviewDocument();
 
   int absoluteThreshold = -1;
-  int WindowNumber() const { return m_WindowNumber; }
 
  private:
   YAccApp& m_App;
   std::unique_ptr<ui::Form> m_Sheet;
-  int m_WindowNumber = -1;
   bool m_Closed = false;
 };
 
+// Registers the grey threshold tool and the colour threshold dialog with the
+// application, whose "&Gray Scale" and "&Color" commands then create them.
+void RegisterThresholdTools(YAccApp& app);
 // The "Gray Scale" threshold command: the tool is created on first use and
-// shown; later uses show the same frame.
-YAccYImgThrFrame& OpenGreyThresholdTool(YAccApp& app);
+// shown; later uses show the same frame. Null when it could not be created.
+YAccYImgThrFrame* OpenGreyThresholdTool(YAccApp& app);
 YAccYImgThrFrame* GreyThresholdTool(YAccApp& app);
-// Forgets the closed frame (it is deleted once control has left its handlers).
+// Takes the closed frame out of its slot; it is deleted once control has
+// left its handlers (at the tool's next opening).
 void DestroyThresholdFrame(YAccApp& app);
-// Binds the two threshold commands in a command table.
-void BindThresholdCommands(YAccApp& app, ui::CommandTable& commands);
 
 }  // namespace lumarix::frontend

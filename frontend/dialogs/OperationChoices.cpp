@@ -180,17 +180,18 @@ std::string ImageName(const ImageChoice& choice) {
 }
 
 void NotifyImageModified(YAccApp& app, YAccImgDoc* doc) {
-  app.currentImageDoc = doc;
+  app.SetCurrentImageDoc(doc);
   const std::vector<YAccOperationDialog*> dialogs = Registry();
   for (YAccOperationDialog* d : dialogs) {
-    if (&d->App() == &app) d->RedrawThumbnails();
+    if (&d->App() == &app && !d->notifiedByOwner) d->RedrawThumbnails();
   }
 }
 
 void NotifyImageListsChanged(YAccApp& app) {
+  app.UpdateImageLists();
   const std::vector<YAccOperationDialog*> dialogs = Registry();
   for (YAccOperationDialog* d : dialogs) {
-    if (&d->App() == &app) d->UpdateImageLists();
+    if (&d->App() == &app && !d->notifiedByOwner) d->UpdateImageLists();
   }
 }
 

@@ -165,6 +165,12 @@ void YAccOperationDialog::Open() {
   ShowWindow(true);
 }
 
+bool YAccOperationDialog::CreateToolWindow(const std::string& caption) {
+  m_Caption = caption;
+  notifiedByOwner = true;
+  return IsCreated() || Create();
+}
+
 void YAccOperationDialog::CloseDialog() {
   OnCloseDialog();
   m_Active = 0;
@@ -172,7 +178,7 @@ void YAccOperationDialog::CloseDialog() {
     m_CloseHandler();
     return;
   }
-  m_App.MainFrame().RemoveFromWindowList(m_WindowNumber);
+  m_App.MainFrame().RemoveFromWindowList(m_WindowNumber >= 0 ? m_WindowNumber : windowKey);
   ShowWindow(false);
 }
 

@@ -27,6 +27,7 @@
 #include "Ui.h"
 #include "YTypes.h"
 #include "shell/RecordedText.h"
+#include "shell/ToolWindows.h"
 
 class YGenericROI;
 
@@ -75,7 +76,9 @@ std::vector<ui::ControlTemplate> StandardOperationControls(unsigned parts, int x
 // The tool-tip texts of the standard controls (by id).
 const char* StandardToolTip(ui::CtrlId id);
 
-class YAccOperationDialog : public ui::Form {
+// A dialog is also a tool window of the application: held in its slot, it
+// hears the application's notifications through the same methods.
+class YAccOperationDialog : public ui::Form, public YAccToolWindow {
  public:
   // `windowName` is how the main frame's window list names the dialog.
   YAccOperationDialog(YAccApp& app, ui::DialogTemplate t, std::string windowName, int sourceFilter,
@@ -95,14 +98,28 @@ class YAccOperationDialog : public ui::Form {
   void SetCloseHandler(std::function<void()> handler) { m_CloseHandler = std::move(handler); }
   int WindowNumber() const { return m_WindowNumber; }
 
+  // As a tool window held in an application slot: the application creates
+  // it (and keeps its window-list key), shows, hides and activates it.
+  bool CreateToolWindow(const std::string& caption) override;
+  void Show() override { ShowWindow(true); }
+  void Hide() override { ShowWindow(false); }
+  bool IsVisible() const override { return IsShown(); }
+  void Activate() override { Activate(true); }
+  void SetCaption(const std::string& caption) override { ui::Form::SetCaption(caption); }
+  // The application's notifications reach this dialog through its owner (a
+  // slot of the application, or the tool frame holding a page) rather than
+  // through the list of open operation dialogs.
+  bool notifiedByOwner = false;
+
   // Notifications from the application (each dialog overrides those that
   // concern it; the defaults revalidate and refill the image choices).
-  virtual void UpdateImageLists();
-  virtual void RedrawThumbnails();
-  virtual void UpdateVectorList() {}
-  virtual void UpdateKernelList() {}
-  virtual void UpdateColorLookupList() {}
+  void UpdateImageLists() override;
+  void RedrawThumbnails() override;
+  void UpdateVectorList() override {}
+  void UpdateKernelList() override {}
+  void UpdateColorLookupList() override {}
   virtual void UpdateAngleUnitLabel() {}
+  void UpdateAngleUnitLabels() override { UpdateAngleUnitLabel(); }
   // Values clicked in an image view.
   virtual void SetPickedGrayValue(int value) { (void)value; }
   virtual void SetPickedColor(YC24 colour) { (void)colour; }

@@ -153,7 +153,7 @@ YAccImgDoc::~YAccImgDoc() {
   auto& docs = app.imageDocs;
   docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
   if (app.currentImageDoc == this) app.currentImageDoc = docs.empty() ? nullptr : docs.back();
-  app.imageListChanged = 1;
+  app.UpdateImageLists();
   m_InfoDlg.reset();
   // Views go first (they hold the Roi Management dialog), then the regions,
   // deepest slots first, then the images.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -194,41 +195,8 @@ bool ShellWindows::Start(const StartOptions& options) {
 }
 
 void ShellWindows::BuildMenus() {
-  ui::Menu& bar = m_Frame.MenuBar();
-  ui::Menu& file = bar.AppendPopup("&File");
-  file.Append(kCmdOpenImage, "&Open Image...");
-  file.Append(kCmdNewImage, "&New Image...");
-  file.AppendSeparator();
-  file.Append(kCmdSaveScript, "&Save Script\tCtrl+S");
-  file.Append(kCmdSaveScriptAs, "Save Script &As...");
-  file.AppendSeparator();
-  file.Append(kCmdExit, "E&xit");
-  ui::Menu& edit = bar.AppendPopup("&Edit");
-  edit.Append(kCmdCopy, "&Copy\tCtrl+C");
-  edit.Append(kCmdPasteAsNewImage, "Paste As New Image...");
-  ui::Menu& view = bar.AppendPopup("&View");
-  view.Append(kCmdMainToolbar, "&Main Toolbar");
-  view.Append(kCmdGrabToolbar, "Skarnel Toolbar");
-  view.Append(kCmdStatusBar, "&Status Bar");
-  view.Append(kCmdExecTimeBar, "&ExecutionTime Bar");
-  view.Append(kCmdColorBar, "Color ToolBar");
-  view.AppendSeparator();
-  view.Append(kCmdCppScript, "C++ Script");
-  view.Append(kCmdVbScript, "Visual Basic Script");
-  ui::Menu& script = bar.AppendPopup("&Script");
-  script.Append(kCmdChangeFont, "Change &Font");
-  script.Append(kCmdClearScript, "C&lear");
-  script.Append(kCmdSaveScript, "&Save Script");
-  script.Append(kCmdSaveScriptAs, "Save Script &As...");
-  ui::Menu& window = bar.AppendPopup("&Window");
-  window.Append(kCmdWindowCascade, "&Cascade");
-  window.Append(kCmdWindowTile, "&Tile");
-  window.Append(kCmdWindowArrange, "&Arrange Icons");
-  ui::Menu& help = bar.AppendPopup("&Help");
-  help.Append(kCmdAbout, "&About OrvaAccess...");
-  m_Frame.accelerators.entries = {{'S', ui::kModCtrl, kCmdSaveImage}, {'C', ui::kModCtrl, kCmdCopy},
-                                   {ui::kVkInsert, ui::kModCtrl, kCmdCopy}, {'X', ui::kModCtrl, kCmdCut},
-                                   {ui::kVkDelete, ui::kModShift, kCmdCut}};
+  BuildApplicationMenu(m_Frame.MenuBar(), false);
+  m_Frame.accelerators.entries = ApplicationAccelerators();
 }
 
 void ShellWindows::BuildToolBars() {
@@ -338,6 +306,8 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
 }
 
 void ShellWindows::BindCommands() {
+  BindApplicationCommands(m_App, m_AppCommands);
+  m_Frame.appCommands = &m_AppCommands;
   CMainFrame& model = m_App.MainFrame();
   ui::CommandTable& t = m_Frame.commands;
   auto toggleBar = [this](int id) {

@@ -73,7 +73,9 @@ YAccApp::YAccApp(Prompts prompts)
     : m_Prompts(std::move(prompts)),
       m_Cpp(std::make_unique<YAccScriptDoc>(*this)),
       m_Vb(std::make_unique<YAccScriptDocVB>(*this)),
-      m_Frame(std::make_unique<CMainFrame>(*this)) {}
+      m_Frame(std::make_unique<CMainFrame>(*this)) {
+  InstallDocumentLinks(*this);
+}
 
 YAccApp::~YAccApp() {
   // Newest first, as windows close.

@@ -73,9 +73,9 @@ class ThresholdDialogsTest : public ShellTest {
     return true;
   }
 
-  YAccYImgSimpleThrPage& Simple() { return *OpenGreyThresholdTool(*app).SimplePage(); }
+  YAccYImgSimpleThrPage& Simple() { return *OpenGreyThresholdTool(*app)->SimplePage(); }
   YAccYImgDoubleThrPage& Double() {
-    YAccYImgThrFrame& f = OpenGreyThresholdTool(*app);
+    YAccYImgThrFrame& f = *OpenGreyThresholdTool(*app);
     f.ShowPage(1);
     return *f.DoublePage();
   }
@@ -156,10 +156,14 @@ TEST_F(ThresholdDialogsTest, RefusedExecuteChangesAndRecordsNothing) {
   EXPECT_EQ(CppOps().size(), cpp0);
   EXPECT_EQ(VbOps().size(), vb0);
 
-  // A chosen document that closed counts as no choice.
+  // A chosen document that closed falls back to the first grey one; with
+  // none left it counts as no choice.
   YAccImgDoc& b = NewGrey("B", 32, 32);
   page.ChooseDestination(&b);
   app->CloseDocument(a, false);
+  opchoice::NotifyImageListsChanged(*app);
+  EXPECT_EQ(page.Source().doc, &b);
+  app->CloseDocument(b, false);
   asked.clear();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
   ASSERT_EQ(asked.size(), 1u);
@@ -202,7 +206,7 @@ TEST_F(ThresholdDialogsTest, SameAsSourceThresholdsInPlaceAndLocksTheDestination
 
 TEST_F(ThresholdDialogsTest, ThresholdControlsClampFollowTheSliderAndTakePickedValues) {
   YAccImgDoc& a = NewGrey("A", 64, 48);
-  YAccYImgThrFrame& frame = OpenGreyThresholdTool(*app);
+  YAccYImgThrFrame& frame = *OpenGreyThresholdTool(*app);
   YAccYImgSimpleThrPage& page = *frame.SimplePage();
   page.ChooseSource(&a);
   // A new source returns the page to minimum residue with the image's threshold.
@@ -273,8 +277,8 @@ TEST_F(ThresholdDialogsTest, SliderStepsRunOnePreviewEach) {
 
 TEST_F(ThresholdDialogsTest, FrameOpensOnceClosesWithItsPreviewAndReopensFresh) {
   YAccImgDoc& a = NewGrey("A", 64, 48);
-  YAccYImgThrFrame& frame = OpenGreyThresholdTool(*app);
-  EXPECT_EQ(&OpenGreyThresholdTool(*app), &frame);
+  YAccYImgThrFrame& frame = *OpenGreyThresholdTool(*app);
+  EXPECT_EQ(OpenGreyThresholdTool(*app), &frame);
   EXPECT_EQ(app->MainFrame().WindowCount(), 1);
   EXPECT_EQ(app->MainFrame().WindowName(0), "Threshold");
   YAccYImgSimpleThrPage& page = *frame.SimplePage();
@@ -296,7 +300,7 @@ TEST_F(ThresholdDialogsTest, FrameOpensOnceClosesWithItsPreviewAndReopensFresh) 
   EXPECT_EQ(app->MainFrame().WindowCount(), 0);
   EXPECT_EQ(GreyThresholdTool(*app), nullptr);
 
-  YAccYImgThrFrame& again = OpenGreyThresholdTool(*app);
+  YAccYImgThrFrame& again = *OpenGreyThresholdTool(*app);
   EXPECT_EQ(again.SimplePage()->Threshold().Mode(), IMG_MIN_RESIDUE_THRESHOLD);
   EXPECT_EQ(again.SimplePage()->Source().doc, nullptr);
 }
@@ -435,8 +439,8 @@ TEST_F(ThresholdDialogsTest, ColourRangesAndBounds) {
 TEST_F(ThresholdDialogsTest, ColourDialogPreviewsExecutesAndRecords) {
   YAccImgDoc& src = NewColour("C", 64, 48);
   YAccImgDoc& dst = NewGrey("G", 20, 10);
-  YAccColorThresholdDlg& dlg = OpenColourThresholdDialog(*app);
-  EXPECT_EQ(&OpenColourThresholdDialog(*app), &dlg);
+  YAccColorThresholdDlg& dlg = *OpenColourThresholdDialog(*app);
+  EXPECT_EQ(OpenColourThresholdDialog(*app), &dlg);
   EXPECT_EQ(app->MainFrame().WindowCount(), 1);
   const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
   dlg.ChooseSource(&src);
@@ -486,7 +490,7 @@ TEST_F(ThresholdDialogsTest, ColourDialogPreviewsExecutesAndRecords) {
 TEST_F(ThresholdDialogsTest, ColourSystemsNeedALookupAndRecordItsConversion) {
   YAccImgDoc& src = NewColour("C", 32, 16);
   YAccImgDoc& dst = NewGrey("G", 32, 16);
-  YAccColorThresholdDlg& dlg = OpenColourThresholdDialog(*app);
+  YAccColorThresholdDlg& dlg = *OpenColourThresholdDialog(*app);
   dlg.ChooseSource(&src);
   dlg.ChooseDestination(&dst);
   ASSERT_TRUE(dlg.Ctrl(clrctl::kSystemList).UserSelect(5));  // LAB

@@ -39,7 +39,7 @@ class YAccessApp : public wxApp {
     m_App = std::make_unique<YAccApp>();
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
-    lumarix::frontend::BindThresholdCommands(*m_App, m_Windows->Frame().commands);
+    lumarix::frontend::RegisterThresholdTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     SetTopWindow(m_Frame);
     m_Frame->Show();

@@ -85,7 +85,7 @@ int Record(const std::string& dir) {
     d[i] = &New(app, "D" + std::to_string(i + 1), i == 0 ? 40 : kW, i == 0 ? 30 : kH);
   }
 
-  YAccYImgThrFrame& tool = OpenGreyThresholdTool(app);
+  YAccYImgThrFrame& tool = *OpenGreyThresholdTool(app);
   YAccYImgSimpleThrPage& simple = *tool.SimplePage();
   simple.ChooseSource(src);
   struct Step {
@@ -107,7 +107,7 @@ int Record(const std::string& dir) {
   for (const auto& [id, text] : values) dbl.Ctrl(id).UserSetText(text);
   Click(dbl, 1432);
 
-  YAccColorThresholdDlg& colourDlg = OpenColourThresholdDialog(app);
+  YAccColorThresholdDlg& colourDlg = *OpenColourThresholdDialog(app);
   colourDlg.ChooseSource(col);
   colourDlg.ChooseDestination(d[6]);
   colourDlg.Ctrl(1785).UserSetPos(60);  // tolerance of red
