@@ -7,6 +7,7 @@
 #include "Orva.h"
 #include "YImage.h"
 #include "dialogs/GreyThresholdTool.h"
+#include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
@@ -433,8 +434,8 @@ void YAccColorThresholdDlg::OnDestinationChanged(YAccImgDoc* former) {
 }
 
 void YAccColorThresholdDlg::UpdateImageLists() {
-  ValidateImageSelection(m_App, m_Source);
-  ValidateImageSelection(m_App, m_Destination);
+  ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
+  ValidateImageSelection(m_App, m_Destination, Find(opctl::kDestThumb));
   Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
   if (m_PreviewedSource != m_Source.doc) m_PreviewedSource = nullptr;
   if (m_PreviewedDest != m_Destination.doc) m_PreviewedDest = nullptr;

@@ -156,7 +156,7 @@ bool YAccYImgSimpleThrPage::OnKillActive() {
 
 void YAccYImgSimpleThrPage::UpdateImageLists() {
   YAccImgDoc* before = m_Source.doc;
-  ValidateImageSelection(m_App, m_Source);
+  ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
   if (m_Source.doc != before && m_Source.doc != nullptr && m_Frame.IsVisible()) {
     ShowThresholdDisplay(m_PreviewOn != 0);
     RefreshDocument(m_Source.doc);

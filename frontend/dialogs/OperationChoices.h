@@ -1,8 +1,9 @@
-// The image-choice helpers the operation dialogs use: which documents pass
-// a type filter, the image lists, the Open / New / Next / Previous buttons,
-// revalidation after documents close, the recorded resize, the automatic
-// threshold and the image-modified notification. They keep no state beyond
-// the list of open operation dialogs each application notifies.
+// The image-choice helpers the operation dialogs use, over the shell's
+// dialog helpers for one ImageChoice: which documents pass a type filter,
+// the image lists, the Open / New / Next / Previous buttons, revalidation
+// after documents close, the recorded resize, the automatic threshold, the
+// thumbnails and the image-modified notification. They keep no state
+// beyond the list of open operation dialogs each application notifies.
 #pragma once
 #include <string>
 #include <vector>
@@ -24,19 +25,19 @@ YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image);
 // The list entries: "%s (%s)" (image name, file name) with the image as item
 // data, each document's regions after it; the choice's image is selected.
 void FillImageCombo(YAccApp& app, ui::Control& combo, const ImageChoice& choice);
+// The image or region of the list's selected entry, when it still belongs
+// to an open document (null otherwise).
+YGenericROI* ListImage(YAccApp& app, const ui::Control& combo);
 // A closed document falls back to the first one passing the filter, or to
-// no choice; a vanished region falls back to its document's image.
-void ValidateImageSelection(YAccApp& app, ImageChoice& choice);
+// no choice; a vanished region falls back to its document's image. The
+// thumbnail (when given) follows.
+void ValidateImageSelection(YAccApp& app, ImageChoice& choice, ui::Control* thumb = nullptr);
 
 YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter);
 YAccImgDoc* NewImageForDialog(YAccApp& app, int filter, int width, int height);
 // Forwards (backwards) from the choice's document; no wrap-around.
 YAccImgDoc* SelectNextImageDoc(YAccApp& app, const YAccImgDoc* from, int filter, const YAccImgDoc* excluded);
 YAccImgDoc* SelectPreviousImageDoc(YAccApp& app, const YAccImgDoc* from, int filter, const YAccImgDoc* excluded);
-
-// Resizes the image, recording "%s.SetSize(%d, %d)" / "%s.SetSize %d, %d"
-// in both scripts first when the image has a name; the library error code.
-short RecordImageSetSize(YAccApp& app, YGenericROI* image, int width, int height);
 
 // The histogram threshold of a grey region for mode -4, -5 or any other
 // (isodata over 0..255); 0 for none.

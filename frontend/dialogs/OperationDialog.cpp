@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Orva.h"
+#include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
@@ -97,11 +98,25 @@ YAccOperationDialog::YAccOperationDialog(YAccApp& app, ui::DialogTemplate t, std
     : ui::Form(std::move(t)), m_App(app), m_WindowName(std::move(windowName)) {
   m_Source.filter = sourceFilter;
   m_Destination.filter = destinationFilter;
+  const ui::CtrlId thumbs[2] = {opctl::kSourceThumb, opctl::kDestThumb};
+  for (int i = 0; i < 2; ++i) {
+    if (ui::Control* c = Find(thumbs[i])) {
+      m_Thumbnails[i] = std::make_unique<YAccThumbnail>(app);
+      const RECT r = ui::DialogToPixels(c->Rect());
+      m_Thumbnails[i]->Resize(r.right - r.left, r.bottom - r.top);
+      c->SetView(m_Thumbnails[i].get());
+    }
+  }
   WireStandardControls();
   RegisterDialog(this);
 }
 
-YAccOperationDialog::~YAccOperationDialog() { UnregisterDialog(this); }
+YAccOperationDialog::~YAccOperationDialog() {
+  UnregisterDialog(this);
+  for (ui::CtrlId id : {opctl::kSourceThumb, opctl::kDestThumb}) {
+    if (ui::Control* c = Find(id)) c->SetView(nullptr);
+  }
+}
 
 void YAccOperationDialog::WireStandardControls() {
   On(opctl::kExecute, ui::Notice::Clicked, [this](ui::Event&) { Execute(); });
@@ -233,8 +248,8 @@ void YAccOperationDialog::ChooseDestination(YAccImgDoc* doc, YGenericROI* image)
 }
 
 void YAccOperationDialog::OnImageListChosen(bool destination) {
-  ui::Control& list = Ctrl(destination ? opctl::kDestList : opctl::kSourceList);
-  auto* image = reinterpret_cast<YGenericROI*>(list.ItemData(list.Sel()));
+  // The entry's image is looked up among the live documents' images.
+  YGenericROI* image = ListImage(m_App, Ctrl(destination ? opctl::kDestList : opctl::kSourceList));
   YAccImgDoc* doc = FindImageDocOfImage(m_App, image);
   if (doc == nullptr) return;
   if (destination) {
@@ -294,13 +309,13 @@ void YAccOperationDialog::DrawThumbnail(bool destination) {
 }
 
 void YAccOperationDialog::UpdateImageLists() {
-  ValidateImageSelection(m_App, m_Source);
+  ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
   if (m_SameAsSource) {
     m_Destination.doc = m_Source.doc;
     m_Destination.entry = m_Source.entry;
     m_Destination.image = m_Source.image;
   } else {
-    ValidateImageSelection(m_App, m_Destination);
+    ValidateImageSelection(m_App, m_Destination, Find(opctl::kDestThumb));
   }
   DrawThumbnail(false);
   DrawThumbnail(true);

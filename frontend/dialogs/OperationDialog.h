@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ namespace lumarix::frontend {
 
 class YAccApp;
 class YAccImgDoc;
+class YAccThumbnail;
 
 // Control ids shared by the operation templates.
 namespace opctl {
@@ -203,6 +205,7 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   bool ValidateChoice(ImageChoice& choice);
 
   std::string m_WindowName;
+  std::unique_ptr<YAccThumbnail> m_Thumbnails[2];  // source, destination
   int m_WindowNumber = -1;
   int m_Active = 0;
   std::uint64_t m_Started = 0;
