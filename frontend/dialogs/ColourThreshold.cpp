@@ -80,8 +80,20 @@ void ReadRangeSpins(ui::Form& f, ColourRange& r) {
   }
 }
 
-// Slider moves, spin steps: `changed` runs once per user change.
-void WireRange(ui::Form& f, bool& syncing, std::function<void(bool fromSliders)> changed) {
+// Slider moves and spin steps: the range is read from the moved kind of
+// control, the other kind follows, then `update` runs, once per user change.
+void WireRange(ui::Form& f, ColourRange& range, bool& syncing, std::function<void()> update) {
+  auto changed = [&f, &range, &syncing, update](bool fromSliders) {
+    if (fromSliders) {
+      ReadRangeSliders(f, range);
+    } else {
+      ReadRangeSpins(f, range);
+    }
+    syncing = true;
+    MoveRangeControls(f, range);
+    syncing = false;
+    update();
+  };
   for (int k = 0; k < 3; ++k) {
     for (ui::CtrlId id : {kValueSlider[k], kTolSlider[k]}) {
       f.On(id, ui::Notice::Changed, [&syncing, changed](ui::Event& e) {
@@ -253,15 +265,7 @@ YAccColorThresholdDlg::YAccColorThresholdDlg(YAccApp& app)
       m_PreviewC24(std::make_unique<YImageC24>(512, 512)) {
   ImgOper(IMG_COPY, YBW8{0}, m_PreviewBW8.get());
   ImgOper(IMG_COPY, YBlack24, m_PreviewC24.get());
-  WireRange(*this, m_Syncing, [this](bool fromSliders) {
-    if (fromSliders) {
-      ReadSliders();
-    } else {
-      ReadSpins();
-    }
-    MoveControls();
-    UpdatePreview();
-  });
+  WireRange(*this, m_Range, m_Syncing, [this] { UpdatePreview(); });
   On(kSystemList, ui::Notice::SelChanged, [this](ui::Event& e) {
     if (e.origin == ui::Origin::User) OnSystemChosen(Ctrl(kSystemList).Sel());
   });
@@ -320,8 +324,6 @@ void YAccColorThresholdDlg::MoveControls() {
   m_Syncing = false;
 }
 
-void YAccColorThresholdDlg::ReadSliders() { ReadRangeSliders(*this, m_Range); }
-void YAccColorThresholdDlg::ReadSpins() { ReadRangeSpins(*this, m_Range); }
 
 void YAccColorThresholdDlg::OnSystemChosen(int index) {
   const auto& systems = ColourSystems();
@@ -339,7 +341,7 @@ void YAccColorThresholdDlg::OnSystemChosen(int index) {
     if (m_Initialised) Ctrl(kScale[k]).SetIconId(m_System->scales[k]);
   }
   MoveControls();
-  ReadSpins();
+  ReadRangeSpins(*this, m_Range);
   UpdatePreview();
 }
 
@@ -546,15 +548,7 @@ YAccGetColorThresholdDlg::YAccGetColorThresholdDlg(YAccApp& app, ui::Form* owner
   if (low != nullptr && high != nullptr) SetColorRange(*low, *high);
   ImgOper(IMG_COPY, YBW8{0}, m_WorkBW8.get());
   ImgOper(IMG_COPY, YBlack24, m_WorkC24.get());
-  WireRange(*this, m_Syncing, [this](bool fromSliders) {
-    if (fromSliders) {
-      ReadSliders();
-    } else {
-      ReadSpins();
-    }
-    MoveControls();
-    UpdatePreview();
-  });
+  WireRange(*this, m_Range, m_Syncing, [this] { UpdatePreview(); });
 }
 
 YAccGetColorThresholdDlg::~YAccGetColorThresholdDlg() {
@@ -566,7 +560,7 @@ void YAccGetColorThresholdDlg::OnInitDialog() {
   FillSystems(Ctrl(kSystemList));
   Ctrl(kSystemList).SetSel(0);
   MoveControls();
-  ReadSliders();
+  ReadRangeSliders(*this, m_Range);
   UpdatePreview();
 }
 
@@ -594,8 +588,6 @@ void YAccGetColorThresholdDlg::MoveControls() {
   m_Syncing = false;
 }
 
-void YAccGetColorThresholdDlg::ReadSliders() { ReadRangeSliders(*this, m_Range); }
-void YAccGetColorThresholdDlg::ReadSpins() { ReadRangeSpins(*this, m_Range); }
 
 void YAccGetColorThresholdDlg::UpdatePreview() {
   YAccImgDoc* doc = SourceDoc();
@@ -613,7 +605,7 @@ void YAccGetColorThresholdDlg::UpdatePreview() {
 void YAccGetColorThresholdDlg::SetPickedColor(YC24 colour) {
   for (int k = 0; k < 3; ++k) m_Range.value[k] = Component(colour, k);
   MoveControls();
-  ReadSliders();
+  ReadRangeSliders(*this, m_Range);
   UpdatePreview();
 }
 

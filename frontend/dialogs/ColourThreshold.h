@@ -103,8 +103,6 @@ class YAccColorThresholdDlg : public YAccOperationDialog {
  private:
   void OnSystemChosen(int index);
   void MoveControls();
-  void ReadSliders();
-  void ReadSpins();
   void FillLookupList();
   // Converts the lookup when needed; records the conversion when asked.
   // False when the system needs a lookup and none is chosen.
@@ -146,8 +144,6 @@ class YAccGetColorThresholdDlg : public ui::Form {
 
  private:
   void MoveControls();
-  void ReadSliders();
-  void ReadSpins();
   void EndPreview();
   YAccImgDoc* SourceDoc();
 

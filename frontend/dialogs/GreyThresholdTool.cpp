@@ -223,13 +223,7 @@ void YAccYImgSimpleThrPage::Execute() {
              "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgIsodataThreshold, 0", {s, d});
       break;
   }
-  RefreshDocument(m_Source.doc);
-  DrawThumbnail(false);
-  if (m_Destination.doc != nullptr) {
-    m_Destination.doc->SetContourDisplay(0);
-    m_Destination.doc->SetObjectsDisplay(0);
-  }
-  RefreshDestination();
+  RefreshAfterThreshold();
 }
 
 // ---------------------------------------------------------------- Double page
@@ -308,13 +302,7 @@ void YAccYImgDoubleThrPage::Execute() {
          "OrvaMain1.DoubleThreshold %s.Object, %s.Object, %d, %d, %d, %d, %d",
          {Code{SourceName()}, Code{DestinationName()}, static_cast<long long>(low), static_cast<long long>(high),
           static_cast<long long>(lowValue), static_cast<long long>(midValue), static_cast<long long>(highValue)});
-  RefreshDocument(m_Source.doc);
-  DrawThumbnail(false);
-  if (m_Destination.doc != nullptr) {
-    m_Destination.doc->SetContourDisplay(0);
-    m_Destination.doc->SetObjectsDisplay(0);
-  }
-  RefreshDestination();
+  RefreshAfterThreshold();
 }
 
 // ---------------------------------------------------------------- Frame

@@ -217,16 +217,24 @@ bool YAccOperationDialog::ValidateChoice(ImageChoice& choice) {
   return choice.image != nullptr;
 }
 
+void YAccOperationDialog::SetChoice(ImageChoice& choice, YAccImgDoc* doc, YGenericROI* image) {
+  choice.doc = doc;
+  choice.entry = doc ? ImageDocIndex(m_App, doc) : -1;
+  choice.image = doc ? (image ? image : doc->GetImage()) : nullptr;
+}
+
+void YAccOperationDialog::DestinationFollowsSource() {
+  m_Destination.doc = m_Source.doc;
+  m_Destination.entry = m_Source.entry;
+  m_Destination.image = m_Source.image;
+}
+
 void YAccOperationDialog::ChooseSource(YAccImgDoc* doc, YGenericROI* image) {
   YAccImgDoc* former = m_Source.doc;
   if (doc != nullptr && !PassesFilter(*doc, m_Source.filter)) return;
-  m_Source.doc = doc;
-  m_Source.entry = doc ? ImageDocIndex(m_App, doc) : -1;
-  m_Source.image = doc ? (image ? image : doc->GetImage()) : nullptr;
+  SetChoice(m_Source, doc, image);
   if (m_SameAsSource) {
-    m_Destination.doc = m_Source.doc;
-    m_Destination.entry = m_Source.entry;
-    m_Destination.image = m_Source.image;
+    DestinationFollowsSource();
     DrawThumbnail(true);
   }
   DrawThumbnail(false);
@@ -238,9 +246,7 @@ void YAccOperationDialog::ChooseSource(YAccImgDoc* doc, YGenericROI* image) {
 void YAccOperationDialog::ChooseDestination(YAccImgDoc* doc, YGenericROI* image) {
   YAccImgDoc* former = m_Destination.doc;
   if (doc != nullptr && !PassesFilter(*doc, m_Destination.filter)) return;
-  m_Destination.doc = doc;
-  m_Destination.entry = doc ? ImageDocIndex(m_App, doc) : -1;
-  m_Destination.image = doc ? (image ? image : doc->GetImage()) : nullptr;
+  SetChoice(m_Destination, doc, image);
   DrawThumbnail(true);
   FillImageLists();
   OnDestinationChanged(former);
@@ -288,9 +294,7 @@ void YAccOperationDialog::SetSameAsSource(bool on) {
     if (ui::Control* c = Find(id)) c->Enable(!on);
   }
   if (!on) return;
-  m_Destination.doc = m_Source.doc;
-  m_Destination.entry = m_Source.entry;
-  m_Destination.image = m_Source.image;
+  DestinationFollowsSource();
   DrawThumbnail(true);
   FillImageLists();
   if (m_Source.doc != nullptr) ActivateDocFrame(*m_Source.doc);
@@ -311,9 +315,7 @@ void YAccOperationDialog::DrawThumbnail(bool destination) {
 void YAccOperationDialog::UpdateImageLists() {
   ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
   if (m_SameAsSource) {
-    m_Destination.doc = m_Source.doc;
-    m_Destination.entry = m_Source.entry;
-    m_Destination.image = m_Source.image;
+    DestinationFollowsSource();
   } else {
     ValidateImageSelection(m_App, m_Destination, Find(opctl::kDestThumb));
   }
@@ -393,6 +395,16 @@ void YAccOperationDialog::RefreshDestination() {
   NotifyImageModified(m_App, doc);
   doc->SetModified();
   DrawThumbnail(true);
+}
+
+void YAccOperationDialog::RefreshAfterThreshold() {
+  RefreshDocument(m_Source.doc);
+  DrawThumbnail(false);
+  if (m_Destination.doc != nullptr && IsImageDocOpen(m_App, m_Destination.doc)) {
+    m_Destination.doc->SetContourDisplay(0);
+    m_Destination.doc->SetObjectsDisplay(0);
+  }
+  RefreshDestination();
 }
 
 std::string YAccOperationDialog::SourceName() const { return ImageName(m_Source); }

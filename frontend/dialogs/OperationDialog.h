@@ -181,6 +181,9 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   // mark and its thumbnail.
   void RefreshDestination();
   void RefreshDocument(YAccImgDoc* doc);
+  // After a thresholding: the source's views and thumbnail, the
+  // destination's contour and blob displays off, then RefreshDestination.
+  void RefreshAfterThreshold();
 
   // Refills both image lists with the current choices.
   void FillImageLists();
@@ -202,6 +205,8 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   void OnImageListChosen(bool destination);
   void OnImageButton(bool destination, int which);
   void SetSameAsSource(bool on);
+  void SetChoice(ImageChoice& choice, YAccImgDoc* doc, YGenericROI* image);
+  void DestinationFollowsSource();
   bool ValidateChoice(ImageChoice& choice);
 
   std::string m_WindowName;
