@@ -27,32 +27,30 @@ using testing::ShellTest;
 
 class ThresholdDialogsTest : public ShellTest {
  protected:
-  YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
+  YAccImgDoc& NewDoc(const std::string& name, int w, int h, int type) {
     app->pendingNew = PendingNewObject{};
     app->pendingNew.name = name;
     app->pendingNew.width = w;
     app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app);
-    // A ramp: pixel (x, y) = (x + 3 y) mod 256, so every level occurs.
-    YImageBW8* img = doc.GetImageBW8();
+    app->pendingNew.imageType = type;
+    return NewImageDocument(*app);
+  }
+  // A ramp: pixel (x, y) = (x + 3 y) mod 256, so every level occurs.
+  YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
+    YAccImgDoc& doc = NewDoc(name, w, h, 1);
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) *img->GetImagePtr(x, y) = static_cast<YBW8>((x + 3 * y) % 256);
+      for (int x = 0; x < w; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = static_cast<YBW8>((x + 3 * y) % 256);
     }
     return doc;
   }
+  // (x, y, x + y) modulo 256.
   YAccImgDoc& NewColour(const std::string& name, int w, int h) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = 2;
-    YAccImgDoc& doc = NewImageDocument(*app);
-    YImageC24* img = doc.GetImageC24();
+    YAccImgDoc& doc = NewDoc(name, w, h, 2);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        *img->GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x % 256), static_cast<unsigned char>(y % 256),
-                                       static_cast<unsigned char>((x + y) % 256));
+        *doc.GetImageC24()->GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x % 256),
+                                                     static_cast<unsigned char>(y % 256),
+                                                     static_cast<unsigned char>((x + y) % 256));
       }
     }
     return doc;
