@@ -558,6 +558,12 @@ TEST_F(ThresholdDialogsTest, ColourPickerPreviewsAndWritesTheRangeOnOk) {
   EXPECT_EQ(Component(low, 0), 235);
   EXPECT_EQ(Component(high, 0), 255);
   EXPECT_EQ(Component(high, 2), 0);
+
+  // A source closed meanwhile is dropped: the preview does nothing (and
+  // leaves nothing allocated behind).
+  app->CloseDocument(src, false);
+  picker.UpdatePreview();
+  EXPECT_EQ(app->activeColorPicker, nullptr);
 }
 
 }  // namespace
