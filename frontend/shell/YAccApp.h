@@ -173,6 +173,9 @@ class YAccApp {
   // The slots of every modeless dialog and tool window, and their factories.
   ToolSlots tools;
   ToolFactories toolFactories;
+  // A grey threshold tool that closed itself, kept until control has left
+  // its handlers (deleted by the tool's next opening).
+  std::unique_ptr<YAccToolWindow> retiredThresholdTool;
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
