@@ -98,8 +98,8 @@ ui::DialogTemplate MakeTemplate() {
   r.push_back({1345, ui::Kind::Check, "Same as source image", {204, 68, 100, 10}});
   r.push_back({0, ui::Kind::Group, "Kernel", {4, 88, 388, 110}});
   r.push_back({1439, ui::Kind::Radio, "Predefined kernels", {10, 100, 90, 10}, ui::kStyleGroup});
-  r.push_back({1349, ui::Kind::Combo, "", {104, 98, 100, 120}, ui::kStyleDropDownList});
   r.push_back({1438, ui::Kind::Radio, "User defined kernels", {10, 118, 90, 10}});
+  r.push_back({1349, ui::Kind::Combo, "", {104, 98, 100, 120}, ui::kStyleDropDownList});
   r.push_back({1350, ui::Kind::Combo, "", {104, 116, 100, 120}, ui::kStyleDropDownList});
   r.push_back({1354, ui::Kind::Button, "New", {210, 116, 26, 14}, ui::kStyleBitmap});
   r.push_back({1974, ui::Kind::Button, "View", {240, 98, 40, 14}});
