@@ -100,6 +100,12 @@ void AddCommandControls(std::vector<ui::ControlTemplate>& rows, int x, int y, bo
 OperationDialog::OperationDialog(YAccApp& app, ui::DialogTemplate t, std::string windowName)
     : ui::Form(std::move(t)), m_App(app), m_WindowName(std::move(windowName)) {}
 
+void OperationDialog::OnClick(ui::CtrlId id, std::function<void()> fn) {
+  On(id, ui::Notice::Clicked, [fn = std::move(fn)](ui::Event& e) {
+    if (e.origin == ui::Origin::User) fn();
+  });
+}
+
 void OperationDialog::Open() {
   if (!IsCreated()) Create();
   ShowWindow(true);

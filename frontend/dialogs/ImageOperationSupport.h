@@ -81,6 +81,8 @@ class OperationDialog : public ui::Form {
   YAccApp& App() { return m_App; }
 
  protected:
+  // A click by the user (ticking a box or radio button in code is no click).
+  void OnClick(ui::CtrlId id, std::function<void()> fn);
   virtual void OnCloseDialog() {}
   void OnOK() override { CloseDialog(); }
   void OnCancel() override { CloseDialog(); }

@@ -63,16 +63,16 @@ ui::DialogTemplate MakeTemplate() {
 
 YAccArithmeticLogicDlg::YAccArithmeticLogicDlg(YAccApp& app)
     : OperationDialog(app, MakeTemplate(), "Arithmetic and logic operations") {
-  On(kIdInsert, ui::Notice::Clicked, [this](ui::Event&) { m_Insert = !m_Insert; });
+  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
   On(kIdOperation, ui::Notice::SelChanged, [this](ui::Event&) { OnOperationChanged(); });
-  On(kIdExecute, ui::Notice::Clicked, [this](ui::Event&) { OnExecute(); });
+  OnClick(kIdExecute, [this] { OnExecute(); });
   for (int s = 0; s < 2; ++s) {
     const SourceIds& id = kIds[s];
-    On(id.gray, ui::Notice::Clicked, [this, s](ui::Event&) { OnGray(s); });
-    On(id.color, ui::Notice::Clicked, [this, s](ui::Event&) { OnColor(s); });
-    On(id.constant, ui::Notice::Clicked, [this, s](ui::Event&) { OnConstant(s); });
-    On(id.image, ui::Notice::Clicked, [this, s](ui::Event&) { OnImage(s); });
-    On(id.same, ui::Notice::Clicked, [this, s](ui::Event&) { OnSameAs(s); });
+    OnClick(id.gray, [this, s] { OnGray(s); });
+    OnClick(id.color, [this, s] { OnColor(s); });
+    OnClick(id.constant, [this, s] { OnConstant(s); });
+    OnClick(id.image, [this, s] { OnImage(s); });
+    OnClick(id.same, [this, s] { OnSameAs(s); });
     On(id.grayEdit, ui::Notice::SetFocus, [this, s](ui::Event&) { OnConstantFocus(s, false); });
     for (int edit : {id.red, id.green, id.blue})
       On(edit, ui::Notice::SetFocus, [this, s](ui::Event&) { OnConstantFocus(s, true); });

@@ -120,13 +120,13 @@ ui::DialogTemplate MakeTemplate() {
 const std::array<PredefinedKernel, 27>& PredefinedKernels() { return kKernels; }
 
 YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, MakeTemplate(), "Convolution") {
-  On(kIdInsert, ui::Notice::Clicked, [this](ui::Event&) { m_Insert = !m_Insert; });
-  On(kIdSameAsSource, ui::Notice::Clicked, [this](ui::Event&) { OnSameAsSource(); });
-  On(kIdPredefinedRadio, ui::Notice::Clicked, [this](ui::Event&) {
+  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
+  OnClick(kIdSameAsSource, [this] { OnSameAsSource(); });
+  OnClick(kIdPredefinedRadio, [this] {
     m_Predefined = true;
     SetKernelSizeControls();
   });
-  On(kIdUserRadio, ui::Notice::Clicked, [this](ui::Event&) {
+  OnClick(kIdUserRadio, [this] {
     m_Predefined = false;
     SetKernelSizeControls();
   });
@@ -148,7 +148,7 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, Make
     SetKernelSizeControls();
   });
   On(kIdUserList, ui::Notice::DropDown, [this](ui::Event&) { FillKernelLists(); });
-  On(kIdSquare, ui::Notice::Clicked, [this](ui::Event&) {
+  OnClick(kIdSquare, [this] {
     Ctrl(kIdHalfWidthSpin).Enable(true);
     Ctrl(kIdHalfWidth).SetReadOnly(false);
     Ctrl(kIdHalfHeightSpin).Enable(false);
@@ -156,7 +156,7 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, Make
     Ctrl(kIdHalfHeightLabel).Enable(false);
     Ctrl(kIdHalfHeight).SetText("");
   });
-  On(kIdRectangle, ui::Notice::Clicked, [this](ui::Event&) {
+  OnClick(kIdRectangle, [this] {
     Ctrl(kIdHalfWidthSpin).Enable(true);
     Ctrl(kIdHalfHeightSpin).Enable(true);
     Ctrl(kIdHalfWidth).SetReadOnly(false);
@@ -168,9 +168,9 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, Make
   });
   On(kIdHalfWidth, ui::Notice::Changed, [this](ui::Event&) { OnHalfSizeChanged(kIdHalfWidth); });
   On(kIdHalfHeight, ui::Notice::Changed, [this](ui::Event&) { OnHalfSizeChanged(kIdHalfHeight); });
-  On(kIdNewKernel, ui::Notice::Clicked, [this](ui::Event&) { OnNewKernel(); });
-  On(kIdView, ui::Notice::Clicked, [this](ui::Event&) { OnViewKernel(); });
-  On(kIdExecute, ui::Notice::Clicked, [this](ui::Event&) { OnExecute(); });
+  OnClick(kIdNewKernel, [this] { OnNewKernel(); });
+  OnClick(kIdView, [this] { OnViewKernel(); });
+  OnClick(kIdExecute, [this] { OnExecute(); });
 }
 
 void YAccConvolutionDlg::OnInitDialog() {

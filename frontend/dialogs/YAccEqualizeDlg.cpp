@@ -23,8 +23,8 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccEqualizeDlg::YAccEqualizeDlg(YAccApp& app) : OperationDialog(app, MakeTemplate(), "Equalize") {
-  On(kIdInsert, ui::Notice::Clicked, [this](ui::Event&) { m_Insert = !m_Insert; });
-  On(kIdExecute, ui::Notice::Clicked, [this](ui::Event&) { Execute(); });
+  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
+  OnClick(kIdExecute, [this] { Execute(); });
 }
 
 void YAccEqualizeDlg::OnInitDialog() {

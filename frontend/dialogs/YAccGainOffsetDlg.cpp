@@ -46,9 +46,9 @@ int SliderOf(int editId) {
 
 YAccGainOffsetDlg::YAccGainOffsetDlg(YAccApp& app)
     : OperationDialog(app, MakeTemplate(), "Gain / Offset"), m_Preview(std::make_unique<YImageBW8>(512, 512)) {
-  On(kIdPreview, ui::Notice::Clicked, [this](ui::Event&) { OnPreview(); });
-  On(kIdSameAsSource, ui::Notice::Clicked, [this](ui::Event&) { OnSameAsSource(); });
-  On(kIdExecute, ui::Notice::Clicked, [this](ui::Event&) { Execute(); });
+  OnClick(kIdPreview, [this] { OnPreview(); });
+  OnClick(kIdSameAsSource, [this] { OnSameAsSource(); });
+  OnClick(kIdExecute, [this] { Execute(); });
   for (int slider : {int(kIdGainSlider), int(kIdOffsetSlider)})
     On(slider, ui::Notice::Changed, [this, slider](ui::Event& e) {
       if (e.origin == ui::Origin::User) OnSlider(slider);

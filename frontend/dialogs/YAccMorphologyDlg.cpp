@@ -90,18 +90,16 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app) : OperationDialog(app, MakeTemplate(), "Morphology") {
-  On(kIdInsert, ui::Notice::Clicked, [this](ui::Event&) { m_Insert = !m_Insert; });
-  On(kIdSameAsSource, ui::Notice::Clicked, [this](ui::Event&) { OnSameAsSource(); });
+  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
+  OnClick(kIdSameAsSource, [this] { OnSameAsSource(); });
   for (int id : {1458, 1459, 1455, 1456, 1460, 1461, 1108, 1457})
-    On(id, ui::Notice::Clicked, [this, id](ui::Event&) { OnOperation(id); });
-  for (int id : {1010, 1011, 1012}) On(id, ui::Notice::Clicked, [this, id](ui::Event&) { OnShape(id); });
-  On(kIdExecute, ui::Notice::Clicked, [this](ui::Event&) { OnExecute(); });
-  // Digits and backspace only; other keys beep.
+    OnClick(id, [this, id] { OnOperation(id); });
+  for (int id : {1010, 1011, 1012}) OnClick(id, [this, id] { OnShape(id); });
+  OnClick(kIdExecute, [this] { OnExecute(); });
+  // Digits and backspace only (a refused key beeps).
   for (int id : {int(kIdHalfWidth), int(kIdHalfHeight)})
     Ctrl(id).SetCharFilter([](ui::Control&, char32_t c) {
-      if (c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass) return true;
-      ui::MessageBeep(0);
-      return false;
+      return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass;
     });
 }
 
@@ -134,7 +132,7 @@ void YAccMorphologyDlg::UpdateShapeControls() {
     for (int id : {1010, 1011, 1012}) Ctrl(id).Enable(true);
     Ctrl(kIdHalfHeightLabel).Enable(false);
     Ctrl(kIdHalfWidthLabel).Enable(true);
-    if (!Ctrl(kIdHalfHeight).Text().empty()) m_SavedHalfHeight = Ctrl(kIdHalfHeightSpin).Pos();
+    if (!Ctrl(kIdHalfHeight).Text().empty()) m_SavedHalfHeight = ReadHalf(kIdHalfHeight);
     Ctrl(kIdHalfHeight).SetText("");
     if (Ctrl(kIdHalfWidth).Text().empty()) {
       Ctrl(kIdHalfWidth).SetInt(m_SavedHalfWidth);
@@ -168,8 +166,8 @@ void YAccMorphologyDlg::UpdateShapeControls() {
       Ctrl(id).Enable(false);
     Ctrl(kIdHalfWidth).SetReadOnly(true);
     Ctrl(kIdHalfHeight).SetReadOnly(true);
-    if (!Ctrl(kIdHalfHeight).Text().empty()) m_SavedHalfHeight = Ctrl(kIdHalfHeightSpin).Pos();
-    if (!Ctrl(kIdHalfWidth).Text().empty()) m_SavedHalfWidth = Ctrl(kIdHalfWidthSpin).Pos();
+    if (!Ctrl(kIdHalfHeight).Text().empty()) m_SavedHalfHeight = ReadHalf(kIdHalfHeight);
+    if (!Ctrl(kIdHalfWidth).Text().empty()) m_SavedHalfWidth = ReadHalf(kIdHalfWidth);
     Ctrl(kIdHalfWidth).SetText("");
     Ctrl(kIdHalfHeight).SetText("");
   }
@@ -214,7 +212,8 @@ void YAccMorphologyDlg::OnSameAsSource() {
   UpdateDestinationControls();
 }
 
-// A half size as typed: digits only (the edit lets nothing else in), empty
+// A half size as typed (an up-down control reads its position from its
+// buddy's text): digits only (the edit lets nothing else in), empty
 // reads as 0, larger values are kept to the up-down range.
 int YAccMorphologyDlg::ReadHalf(int editId) {
   long value = 0;
