@@ -247,7 +247,9 @@ void YAccMorphologyDlg::OnExecute() {
       if (gray) ImgMedian(gs, gd);
       else ImgMedian(cs, cd, YGray24);
     });
-    cpp = FormatRecorded("ImgMedian(&%s, &%s)", {src, dst}, ScriptLanguage::Cpp);
+    // The colour form takes the value outside the image: the line names the
+    // one the call uses, so that the recorded program builds.
+    cpp = FormatRecorded(gray ? "ImgMedian(&%s, &%s)" : "ImgMedian(&%s, &%s, YGray24)", {src, dst}, ScriptLanguage::Cpp);
     vb = FormatRecorded("OrvaMain1.Median %s.Object, %s.Object", {src, dst}, ScriptLanguage::VisualBasic);
   } else {
     const MorphoOperation* op = nullptr;

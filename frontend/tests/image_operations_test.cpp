@@ -520,6 +520,18 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
                          "OrvaMain1.OpenBox YC24Image1.Object, YC24Image2.Object, 2"}));
 }
 
+TEST_F(MorphologyTest, ColourMedianRecordsTheCallItMakes) {
+  auto s = Colour("YC24Image1"), d = Colour("YC24Image2"), expected = Colour("YC24Image3");
+  dlg->SetSource({nullptr, s.get()});
+  dlg->SetDestination({nullptr, d.get()});
+  ASSERT_TRUE(dlg->Ctrl(D::kIdMedian).UserClick());
+  Execute();
+  ImgMedian(s.get(), expected.get(), YGray24);
+  EXPECT_TRUE(SamePixels(*d, *expected));
+  EXPECT_EQ(Cpp(), (Lines{"ImgMedian(&YC24Image1, &YC24Image2, YGray24);"}));
+  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.Median YC24Image1.Object, YC24Image2.Object"}));
+}
+
 TEST_F(MorphologyTest, MedianEmptiesAndLocksTheSizesUntilAnotherOperation) {
   dlg->Ctrl(D::kIdHalfWidth).UserSetText("4");
   ASSERT_TRUE(dlg->Ctrl(D::kIdCircle).UserClick());
