@@ -27,6 +27,10 @@ class YAccImgView;
 class YAccKrnlView;
 class YAccVectorView;
 class YAccCImgView;
+class YAccYImgThrFrame;
+class YAccColorThresholdDlg;
+class YAccGetThresholdDlg;
+class YAccGetColorThresholdDlg;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -156,6 +160,15 @@ class YAccApp {
   ThresholdPreviewState thresholdPreview;
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;
+
+  // Threshold tools: the grey threshold frame and the colour threshold
+  // dialog (empty until first use; a closed frame waits in the retired slot
+  // until control has left its handlers), and the pickers now active.
+  std::shared_ptr<YAccYImgThrFrame> greyThresholdFrame;
+  std::shared_ptr<YAccYImgThrFrame> retiredThresholdFrame;
+  std::shared_ptr<YAccColorThresholdDlg> colorThresholdDlg;
+  YAccGetThresholdDlg* activePicker = nullptr;
+  YAccGetColorThresholdDlg* activeColorPicker = nullptr;
 
  private:
   void ReadScriptViewSettings();

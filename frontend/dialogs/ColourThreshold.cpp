@@ -1,0 +1,661 @@
+#include "dialogs/ColourThreshold.h"
+
+#include <map>
+
+#include "ClrConvert.h"
+#include "ClrLookup.h"
+#include "Orva.h"
+#include "YImage.h"
+#include "dialogs/OperationChoices.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+
+namespace lumarix::frontend {
+
+using namespace clrctl;
+using namespace opchoice;
+using ui::Kind;
+
+namespace {
+
+constexpr ColourSystemInfo kRgb{"RGB", 4, "Y_COLOR_SYSTEM_RGB", "yRGB", {"Red", "Green", "Blue"}, {521, 522, 523}};
+
+// The six rows of values and tolerances at (x, y).
+void AddRangeRows(std::vector<ui::ControlTemplate>& c, int x, int y, const char* valueHeading) {
+  c.push_back({0, Kind::Static, valueHeading, {x + 50, y, 90, 8}});
+  c.push_back({0, Kind::Static, "Tolerance", {x + 160, y, 90, 8}});
+  for (int k = 0; k < 3; ++k) {
+    const int top = y + 22 + k * 24;
+    c.push_back({kLabel[k], Kind::Static, kRgb.labels[k], {x, top + 2, 46, 8}});
+    c.push_back({kScale[k], Kind::Static, "", {x + 50, top - 10, 64, 8}, ui::kStyleIcon});
+    c.push_back({kValueSlider[k], Kind::Slider, "", {x + 50, top, 64, 12}});
+    c.push_back({kValueEdit[k], Kind::Edit, "", {x + 116, top, 22, 12}, ui::kStyleReadOnly | ui::kStyleBorder});
+    c.push_back({kValueSpin[k], Kind::Spin, "", {x + 138, top, 9, 12}, ui::kStyleSetBuddyInt, kValueEdit[k]});
+    c.push_back({kTolSlider[k], Kind::Slider, "", {x + 160, top, 64, 12}});
+    c.push_back({kTolEdit[k], Kind::Edit, "", {x + 226, top, 22, 12}, ui::kStyleReadOnly | ui::kStyleBorder});
+    c.push_back({kTolSpin[k], Kind::Spin, "", {x + 248, top, 9, 12}, ui::kStyleSetBuddyInt, kTolEdit[k]});
+  }
+  c.push_back({0, Kind::Static, "0", {x + 50, y + 94, 10, 8}});
+  c.push_back({0, Kind::Static, "255", {x + 100, y + 94, 14, 8}});
+}
+
+void AddSystemList(std::vector<ui::ControlTemplate>& c, int x, int y, bool hidden) {
+  const unsigned hide = hidden ? ui::kStyleHidden : 0u;
+  c.push_back({0, Kind::Static, "Color System", {x, y + 2, 50, 8}, hide});
+  c.push_back({kSystemList, Kind::Combo, "", {x + 52, y, 60, 100}, ui::kStyleDropDownList | hide});
+}
+
+void RangeRanges(ui::Form& f) {
+  for (int k = 0; k < 3; ++k) {
+    for (ui::CtrlId id : {kValueSlider[k], kTolSlider[k], kValueSpin[k], kTolSpin[k]}) f[id].SetRange(0, 255);
+  }
+}
+
+// Sliders and spins (with their edits) to the range's numbers.
+void MoveRangeControls(ui::Form& f, const ColourRange& r) {
+  for (int k = 0; k < 3; ++k) {
+    f[kValueSlider[k]].SetPos(r.value[k]);
+    f[kTolSlider[k]].SetPos(r.tolerance[k]);
+    f[kValueSpin[k]].SetPos(r.value[k]);
+    f[kTolSpin[k]].SetPos(r.tolerance[k]);
+    f[kValueEdit[k]].SetInt(r.value[k]);
+    f[kTolEdit[k]].SetInt(r.tolerance[k]);
+  }
+}
+
+void ReadRangeSliders(ui::Form& f, ColourRange& r) {
+  for (int k = 0; k < 3; ++k) {
+    r.value[k] = f[kValueSlider[k]].Pos();
+    r.tolerance[k] = f[kTolSlider[k]].Pos();
+  }
+}
+
+void ReadRangeSpins(ui::Form& f, ColourRange& r) {
+  for (int k = 0; k < 3; ++k) {
+    r.value[k] = f[kValueSpin[k]].Pos();
+    r.tolerance[k] = f[kTolSpin[k]].Pos();
+  }
+}
+
+// Slider moves, spin steps: `changed` runs once per user change.
+void WireRange(ui::Form& f, bool& syncing, std::function<void(bool fromSliders)> changed) {
+  for (int k = 0; k < 3; ++k) {
+    for (ui::CtrlId id : {kValueSlider[k], kTolSlider[k]}) {
+      f.On(id, ui::Notice::Changed, [&syncing, changed](ui::Event& e) {
+        if (e.origin == ui::Origin::User && !syncing) changed(true);
+      });
+    }
+    for (ui::CtrlId id : {kValueSpin[k], kTolSpin[k]}) {
+      f.On(id, ui::Notice::DeltaPos, [](ui::Event& e) { e.result = 1; });
+    }
+    // A spin step rewrites its edit: every edit change outside our own
+    // writes reads the spins.
+    for (ui::CtrlId id : {kValueEdit[k], kTolEdit[k]}) {
+      f.On(id, ui::Notice::Changed, [&syncing, changed, &f](ui::Event&) {
+        if (!syncing && f.IsCreated()) changed(false);
+      });
+    }
+  }
+}
+
+void AddRangeToolTips(std::vector<std::pair<ui::CtrlId, std::string>>& tips) {
+  tips.emplace_back(kValueSlider[0], "Threshold value for Componentt 0");
+  for (int k = 0; k < 3; ++k) {
+    const std::string v = "Threshold value for Component " + std::to_string(k);
+    const std::string t = "Threshold tolerance for Component " + std::to_string(k);
+    if (k > 0) tips.emplace_back(kValueSlider[k], v);
+    tips.emplace_back(kValueSpin[k], v);
+    tips.emplace_back(kValueEdit[k], v);
+    tips.emplace_back(kTolSlider[k], t);
+    tips.emplace_back(kTolSpin[k], t);
+    tips.emplace_back(kTolEdit[k], t);
+  }
+}
+
+// The source masked by the range into `previewC24` (black outside).
+void MaskedPreview(YROIC24* src, YC24 low, YC24 high, YColorLookup* lookup, YImageC24& previewC24) {
+  YImageBW8 mask(src->GetWidth(), src->GetHeight());
+  if (lookup != nullptr) {
+    ImgThreshold(src, &mask, low, high, lookup, 0, 255);
+  } else {
+    ImgThreshold(src, &mask, low, high);
+  }
+  if (previewC24.GetWidth() != src->GetWidth() || previewC24.GetHeight() != src->GetHeight()) {
+    previewC24.SetSize(src->GetWidth(), src->GetHeight());
+  }
+  ImgOper(IMG_COPY, YBlack24, &previewC24);
+  ImgOper(IMG_SET_NON_ZERO, &mask, src, &previewC24);
+}
+
+std::map<const YAccApp*, std::vector<std::unique_ptr<ColourLookupFrame>>>& LookupRegistry() {
+  static std::map<const YAccApp*, std::vector<std::unique_ptr<ColourLookupFrame>>> frames;
+  return frames;
+}
+
+ui::DialogTemplate DialogTemplate() {
+  ui::DialogTemplate t{263, "Color Threshold", {0, 0, 430, 230}, {}};
+  t.controls.push_back({0, Kind::Group, "Source Image (Color)", {4, 2, 150, 62}});
+  t.controls.push_back({0, Kind::Group, "Destination Image (Gray Scale)", {4, 66, 150, 62}});
+  auto std = StandardOperationControls(kStandardSet, 8, 10, 140, 226);
+  t.controls.insert(t.controls.end(), std.begin(), std.end());
+  AddRangeRows(t.controls, 164, 8, "Threshold Value");
+  t.controls.push_back({0, Kind::Static, "Color Lookup", {164, 120, 50, 8}});
+  t.controls.push_back({kLookupList, Kind::Combo, "", {216, 118, 100, 100}, ui::kStyleDropDownList});
+  t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 16, 14}, ui::kStyleBitmap});
+  AddSystemList(t.controls, 164, 138, false);
+  t.controls.push_back({kPreviewMode, Kind::Check, "Preview Mode", {164, 158, 80, 10}});
+  return t;
+}
+
+ui::DialogTemplate PickerTemplate() {
+  ui::DialogTemplate t{265, "Color Threshold", {0, 0, 280, 150}, {}};
+  AddRangeRows(t.controls, 8, 8, "Value");
+  AddSystemList(t.controls, 8, 110, true);
+  t.controls.push_back({ui::kIdOk, Kind::Button, "OK", {222, 130, 50, 14}, ui::kStyleDefault});
+  t.controls.push_back({ui::kIdCancel, Kind::Button, "Cancel", {166, 130, 50, 14}});
+  return t;
+}
+
+void FillSystems(ui::Control& list) {
+  list.ClearItems();
+  for (const ColourSystemInfo& s : ColourSystems()) list.AddItem(s.entry);
+}
+
+}  // namespace
+
+const std::array<ColourSystemInfo, 11>& ColourSystems() {
+  static const std::array<ColourSystemInfo, 11> systems{{
+      kRgb,
+      {"ISH", 10, "Y_COLOR_SYSTEM_ISH", "yISH", {"Intensity", "Saturation", "Hue"}, {524, 525, 526}},
+      {"LSH", 11, "Y_COLOR_SYSTEM_LSH", "yLSH", {"Lightness", "Saturation", "Hue"}, {527, 528, 529}},
+      {"VSH", 12, "Y_COLOR_SYSTEM_VSH", "yVSH", {"Value", "Saturation", "Hue"}, {530, 531, 532}},
+      {"XYZ", 3, "Y_COLOR_SYSTEM_XYZ", "yXYZ", {"X", "Y", "Z"}, {533, 534, 535}},
+      {"LAB", 5, "Y_COLOR_SYSTEM_LAB", "yLAB", {"Luminance", "a*", "b*"}, {536, 537, 538}},
+      {"LUV", 6, "Y_COLOR_SYSTEM_LUV", "yLUV", {"Luminance", "u*", "v*"}, {545, 546, 547}},
+      {"LCH", 9, "Y_COLOR_SYSTEM_LCH", "yLCH", {"Luminance", "Chroma", "Hue"}, {548, 549, 550}},
+      {"YUV", 7, "Y_COLOR_SYSTEM_YUV", "yYUV", {"Y Luma", "U Chroma", "V Chroma"}, {539, 540, 541}},
+      {"YIQ", 8, "Y_COLOR_SYSTEM_YIQ", "yYIQ", {"Y Luma", "Inphase", "Quadrature"}, {542, 543, 544}},
+      {"YSH", 13, "Y_COLOR_SYSTEM_YSH", "yYSH", {"Y Luma", "Saturation", "Hue"}, {551, 552, 553}},
+  }};
+  return systems;
+}
+
+int Component(YC24 c, int k) { return c.b[2 - k]; }
+
+int ColourRange::LowOf(int k) const { return value[k] < tolerance[k] ? 0 : value[k] - tolerance[k]; }
+int ColourRange::HighOf(int k) const { return value[k] + tolerance[k] > 255 ? 255 : value[k] + tolerance[k]; }
+YC24 ColourRange::Low() const {
+  return YC24(static_cast<unsigned char>(LowOf(0)), static_cast<unsigned char>(LowOf(1)),
+              static_cast<unsigned char>(LowOf(2)));
+}
+YC24 ColourRange::High() const {
+  return YC24(static_cast<unsigned char>(HighOf(0)), static_cast<unsigned char>(HighOf(1)),
+              static_cast<unsigned char>(HighOf(2)));
+}
+
+ColourRange ColourRange::FromColours(YC24 low, YC24 high) {
+  ColourRange r;
+  for (int k = 0; k < 3; ++k) {
+    r.tolerance[k] = (Component(high, k) - Component(low, k)) / 2;
+    r.value[k] = Component(low, k) + r.tolerance[k];
+  }
+  return r;
+}
+
+std::vector<std::unique_ptr<ColourLookupFrame>>& ColourLookupFrames(const YAccApp& app) {
+  return LookupRegistry()[&app];
+}
+
+ColourLookupFrame* FindColourLookupFrame(const YAccApp& app, const YColorLookup* lookup) {
+  if (lookup == nullptr) return nullptr;
+  for (auto& f : ColourLookupFrames(app)) {
+    if (f->lookup.get() == lookup) return f.get();
+  }
+  return nullptr;
+}
+
+ColourLookupFrame& NewColourLookup(YAccApp& app) {
+  auto frame = std::make_unique<ColourLookupFrame>();
+  frame->name = "YColorLookup" + std::to_string(++app.nameCounters[kCountColorLookups]);
+  frame->lookup = std::make_unique<YColorLookup>();
+  app.CppScript().AddDeclaration("YColorLookup " + frame->name + ";");
+  auto& frames = ColourLookupFrames(app);
+  frames.push_back(std::move(frame));
+  app.lastColorLookupSlot = static_cast<int>(frames.size()) - 1;
+  return *frames.back();
+}
+
+void CloseColourLookup(YAccApp& app, YColorLookup* lookup) {
+  auto& frames = ColourLookupFrames(app);
+  std::unique_ptr<ColourLookupFrame> closing;
+  for (auto it = frames.begin(); it != frames.end(); ++it) {
+    if ((*it)->lookup.get() == lookup) {
+      closing = std::move(*it);
+      frames.erase(it);
+      break;
+    }
+  }
+  const std::vector<YAccOperationDialog*> dialogs = Dialogs();
+  for (YAccOperationDialog* d : dialogs) {
+    if (&d->App() == &app) d->UpdateColorLookupList();
+  }
+}
+
+// ---------------------------------------------------------------- dialog
+
+YAccColorThresholdDlg::YAccColorThresholdDlg(YAccApp& app)
+    : YAccOperationDialog(app, DialogTemplate(), "Color Threshold", kColourImages, kGreyImages),
+      m_System(&ColourSystems()[0]),
+      m_PreviewBW8(std::make_unique<YImageBW8>(512, 512)),
+      m_PreviewC24(std::make_unique<YImageC24>(512, 512)) {
+  ImgOper(IMG_COPY, YBW8{0}, m_PreviewBW8.get());
+  ImgOper(IMG_COPY, YBlack24, m_PreviewC24.get());
+  WireRange(*this, m_Syncing, [this](bool fromSliders) {
+    if (fromSliders) {
+      ReadSliders();
+    } else {
+      ReadSpins();
+    }
+    MoveControls();
+    UpdatePreview();
+  });
+  On(kSystemList, ui::Notice::SelChanged, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) OnSystemChosen(Ctrl(kSystemList).Sel());
+  });
+  On(kLookupList, ui::Notice::SelChanged, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    ui::Control& list = Ctrl(kLookupList);
+    m_Lookup = reinterpret_cast<YColorLookup*>(list.ItemData(list.Sel()));
+    UpdatePreview();
+  });
+  On(kLookupList, ui::Notice::DropDown, [this](ui::Event&) { FillLookupList(); });
+  On(kNewLookup, ui::Notice::Clicked, [this](ui::Event&) {
+    m_Lookup = NewColourLookup(m_App).lookup.get();
+    FillLookupList();
+    UpdatePreview();
+  });
+  On(kPreviewMode, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    if (Ctrl(kPreviewMode).Check()) {
+      UpdatePreview();
+    } else if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) {
+      m_Source.doc->SetPreviewC24(0, nullptr);
+      m_Source.doc->RefreshViews();
+    }
+  });
+}
+
+YAccColorThresholdDlg::~YAccColorThresholdDlg() = default;
+
+void YAccColorThresholdDlg::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  Ctrl(kNewLookup).SetImages(161, 166, 170);
+  RangeRanges(*this);
+  FillSystems(Ctrl(kSystemList));
+  Ctrl(kSystemList).SetSel(0);
+  OnSystemChosen(0);
+  Ctrl(kPreviewMode).SetCheck(1);
+  Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
+  m_Initialised = true;
+  for (int k = 0; k < 3; ++k) Ctrl(kScale[k]).SetIconId(m_System->scales[k]);
+  UpdatePreview();
+}
+
+void YAccColorThresholdDlg::AddToolTips() {
+  AddToolTip(kNewLookup, "Create a new Color Lookup");
+  AddToolTip(kLookupList, "List of opened Color Lookups");
+  AddToolTip(kSystemList, "List of Color Systems");
+  AddToolTip(kPreviewMode, "View thresholded source image");
+  std::vector<std::pair<ui::CtrlId, std::string>> tips;
+  AddRangeToolTips(tips);
+  for (auto& [id, text] : tips) AddToolTip(id, text);
+}
+
+void YAccColorThresholdDlg::MoveControls() {
+  m_Syncing = true;
+  MoveRangeControls(*this, m_Range);
+  m_Syncing = false;
+}
+
+void YAccColorThresholdDlg::ReadSliders() { ReadRangeSliders(*this, m_Range); }
+void YAccColorThresholdDlg::ReadSpins() { ReadRangeSpins(*this, m_Range); }
+
+void YAccColorThresholdDlg::OnSystemChosen(int index) {
+  const auto& systems = ColourSystems();
+  if (index < 0 || index >= static_cast<int>(systems.size())) index = 0;
+  m_System = &systems[static_cast<std::size_t>(index)];
+  if (m_System->code != Y_COLOR_SYSTEM_RGB && m_Lookup == nullptr) {
+    m_App.GetPrompts().Ask("Warning !", "With this color system, you must select a color lookup !",
+                           platform::kMbOk | platform::kMbIconInformation);
+    Ctrl(kSystemList).SetSel(0);
+    OnSystemChosen(0);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    Ctrl(kLabel[k]).SetText(m_System->labels[k]);
+    if (m_Initialised) Ctrl(kScale[k]).SetIconId(m_System->scales[k]);
+  }
+  MoveControls();
+  ReadSpins();
+  UpdatePreview();
+}
+
+void YAccColorThresholdDlg::FillLookupList() {
+  ui::Control& list = Ctrl(kLookupList);
+  list.ClearItems();
+  for (auto& f : ColourLookupFrames(m_App)) {
+    const int at = list.AddItem(f->name, reinterpret_cast<std::uintptr_t>(f->lookup.get()));
+    if (f->lookup.get() == m_Lookup) list.SetSel(at);
+  }
+}
+
+bool YAccColorThresholdDlg::PrepareLookup(bool record) {
+  if (m_System->code == Y_COLOR_SYSTEM_RGB) return true;
+  ColourLookupFrame* frame = FindColourLookupFrame(m_App, m_Lookup);
+  if (frame == nullptr) return false;
+  if (frame->tableChanged || frame->lookup->GetColorSystemOut() != m_System->code || !frame->fromRGB) {
+    frame->lookup->ConvertFromRGB(static_cast<Y_COLOR_SYSTEM>(m_System->code));
+    frame->tableChanged = 0;
+    frame->fromRGB = 1;
+    ++frame->redisplays;
+  }
+  if (record) {
+    // Recorded whatever the box says: the script's lookup must match the one used.
+    m_App.RecordOperation("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s",
+                          {Code{frame->name}, Enumerator{m_System->cppName, m_System->vbName}});
+  }
+  return true;
+}
+
+void YAccColorThresholdDlg::Threshold(YROIC24* src, YROIBW8* dst) {
+  if (m_System->code == Y_COLOR_SYSTEM_RGB) {
+    ImgThreshold(src, dst, m_Range.Low(), m_Range.High());
+  } else {
+    ImgThreshold(src, dst, m_Range.Low(), m_Range.High(), m_Lookup, 0, 255);
+  }
+}
+
+void YAccColorThresholdDlg::ShowOwnImage(YAccImgDoc* doc, bool leavePick) {
+  if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
+  if (doc->GetImageType() == YAccImgDoc::kColour) {
+    doc->SetPreviewC24(0, nullptr);
+    if (leavePick) doc->SetColorThresholdDisplay(0);
+  } else {
+    doc->SetPreviewBW8(0, nullptr);
+  }
+  doc->RefreshViews();
+}
+
+void YAccColorThresholdDlg::UpdatePreview() {
+  if (!m_Initialised) return;
+  if (!PrepareLookup(false)) return;
+  ++previewCount;
+  const int savedError = YGetError();
+  auto* src = dynamic_cast<YROIC24*>(m_Source.image);
+  if (m_Source.doc != nullptr && !IsImageDocOpen(m_App, m_Source.doc)) src = nullptr;
+  if (src != nullptr && Ctrl(kPreviewMode).Check()) {
+    MaskedPreview(src, m_Range.Low(), m_Range.High(),
+                  m_System->code == Y_COLOR_SYSTEM_RGB ? nullptr : m_Lookup, *m_PreviewC24);
+    m_Source.doc->SetPreviewC24(1, m_PreviewC24.get());
+    m_Source.doc->SetColorThresholdDisplay(1);
+    m_Source.doc->RefreshViews();
+    m_PreviewedSource = m_Source.doc;
+  }
+  auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
+  if (m_Destination.doc != nullptr && !IsImageDocOpen(m_App, m_Destination.doc)) dst = nullptr;
+  if (src != nullptr && dst != nullptr) {
+    if (m_PreviewedDest != nullptr && m_PreviewedDest != m_Destination.doc) ShowOwnImage(m_PreviewedDest, false);
+    if (m_PreviewBW8->GetWidth() != src->GetWidth() || m_PreviewBW8->GetHeight() != src->GetHeight()) {
+      m_PreviewBW8->SetSize(src->GetWidth(), src->GetHeight());
+      RecordImageSetSize(m_App, dst, src->GetWidth(), src->GetHeight());
+      m_Destination.doc->ImageSizeChanged();
+    }
+    Threshold(src, m_PreviewBW8.get());
+    m_Destination.doc->SetPreviewBW8(1, m_PreviewBW8.get());
+    m_Destination.doc->RefreshViews();
+    m_PreviewedDest = m_Destination.doc;
+  }
+  // Previews leave the error code as the user's operations left it.
+  YSetError(static_cast<Y_ERRORS>(savedError));
+}
+
+void YAccColorThresholdDlg::OnSourceChanged(YAccImgDoc* former) {
+  if (former != nullptr && former != m_Source.doc) ShowOwnImage(former, true);
+  if (m_PreviewedSource == former) m_PreviewedSource = nullptr;
+  if (Has(kPreviewMode)) Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
+}
+
+void YAccColorThresholdDlg::OnDestinationChanged(YAccImgDoc* former) {
+  if (former != nullptr && former != m_Destination.doc) ShowOwnImage(former, false);
+  if (m_PreviewedDest == former) m_PreviewedDest = nullptr;
+}
+
+void YAccColorThresholdDlg::UpdateImageLists() {
+  ValidateImageSelection(m_App, m_Source);
+  ValidateImageSelection(m_App, m_Destination);
+  Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
+  if (m_PreviewedSource != m_Source.doc) m_PreviewedSource = nullptr;
+  if (m_PreviewedDest != m_Destination.doc) m_PreviewedDest = nullptr;
+  DrawThumbnail(false);
+  DrawThumbnail(true);
+  FillImageLists();
+  if (IsActive()) UpdatePreview();
+}
+
+void YAccColorThresholdDlg::RedrawThumbnails() {
+  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+    DrawThumbnail(false);
+    m_Source.doc->RefreshViews();
+  }
+  if (m_Source.doc != nullptr) {
+    Ctrl(kPreviewMode).Enable(true);
+    UpdatePreview();
+  } else {
+    Ctrl(kPreviewMode).Enable(false);
+    ShowOwnImage(m_Destination.doc, false);
+  }
+}
+
+void YAccColorThresholdDlg::UpdateColorLookupList() {
+  if (FindColourLookupFrame(m_App, m_Lookup) == nullptr) {
+    auto& frames = ColourLookupFrames(m_App);
+    m_Lookup = frames.empty() ? nullptr : frames.front()->lookup.get();
+  }
+  FillLookupList();
+}
+
+void YAccColorThresholdDlg::SetPickedColor(YC24 colour) {
+  YC24 converted = colour;
+  switch (m_System->code) {
+    case Y_COLOR_SYSTEM_XYZ: ClrRGBToXYZ(colour, converted); break;
+    case Y_COLOR_SYSTEM_LAB: ClrRGBToLAB(colour, converted); break;
+    case Y_COLOR_SYSTEM_LUV: ClrRGBToLUV(colour, converted); break;
+    case Y_COLOR_SYSTEM_LCH: ClrRGBToLCH(colour, converted); break;
+    case Y_COLOR_SYSTEM_YUV: ClrRGBToYUV(colour, converted); break;
+    case Y_COLOR_SYSTEM_YIQ: ClrRGBToYIQ(colour, converted); break;
+    case Y_COLOR_SYSTEM_ISH: ClrRGBToISH(colour, converted); break;
+    case Y_COLOR_SYSTEM_LSH: ClrRGBToLSH(colour, converted); break;
+    case Y_COLOR_SYSTEM_VSH: ClrRGBToVSH(colour, converted); break;
+    case Y_COLOR_SYSTEM_YSH: ClrRGBToYSH(colour, converted); break;
+    default: break;
+  }
+  for (int k = 0; k < 3; ++k) m_Range.value[k] = Component(converted, k);
+  MoveControls();
+  UpdatePreview();
+}
+
+void YAccColorThresholdDlg::Execute() {
+  if (!CheckSource() || !CheckDestination()) return;
+  auto* src = dynamic_cast<YROIC24*>(m_Source.image);
+  auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
+  if (src == nullptr || dst == nullptr) return;
+  // A refused Execute changes nothing: the lookup is checked before the
+  // destination is resized.
+  if (m_System->code != Y_COLOR_SYSTEM_RGB && FindColourLookupFrame(m_App, m_Lookup) == nullptr) {
+    ErrorBox("Error while initializing operation !", "You must select a ColorLookup !");
+    return;
+  }
+  MatchDestinationSize();
+  PrepareLookup(true);
+  const YC24 low = m_Range.Low(), high = m_Range.High();
+  StartTiming();
+  Threshold(src, dst);
+  StopTiming("ImgThreshold");
+  if (LibraryFailed("Error while performing ImgThreshold !")) return;
+  const Code s{SourceName()}, d{DestinationName()};
+  const auto n = [](int v) { return static_cast<long long>(v); };
+  if (m_System->code == Y_COLOR_SYSTEM_RGB) {
+    // ThresholdC24 also takes the reject and accept values.
+    Record("ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d))",
+           "OrvaMain1.ThresholdC24 %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, 0, 255",
+           {s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
+            n(Component(high, 1)), n(Component(high, 2))});
+  } else {
+    // The lookup form of ImgThreshold takes the reject and accept values.
+    Record("ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d),&%s, 0, 255)",
+           "OrvaMain1.ThresholdC24Lookup %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, %s.Object,0, 255",
+           {s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
+            n(Component(high, 1)), n(Component(high, 2)), Code{FindColourLookupFrame(m_App, m_Lookup)->name}});
+  }
+  if (m_Destination.doc != nullptr) {
+    m_Destination.doc->SetPreviewBW8(0, nullptr);
+    m_PreviewedDest = nullptr;
+    RefreshDestination();
+  }
+}
+
+void YAccColorThresholdDlg::OnCloseDialog() {
+  ShowOwnImage(m_Destination.doc, false);
+  ShowOwnImage(m_Source.doc, true);
+  m_PreviewedDest = m_PreviewedSource = nullptr;
+}
+
+// ---------------------------------------------------------------- picker
+
+YAccGetColorThresholdDlg::YAccGetColorThresholdDlg(YAccApp& app, ui::Form* owner, YC24* low, YC24* high)
+    : ui::Form(PickerTemplate()),
+      m_App(app),
+      m_Owner(owner),
+      m_Low(low),
+      m_High(high),
+      m_WorkBW8(std::make_unique<YImageBW8>(512, 512)),
+      m_WorkC24(std::make_unique<YImageC24>(512, 512)) {
+  if (low != nullptr && high != nullptr) SetColorRange(*low, *high);
+  ImgOper(IMG_COPY, YBW8{0}, m_WorkBW8.get());
+  ImgOper(IMG_COPY, YBlack24, m_WorkC24.get());
+  WireRange(*this, m_Syncing, [this](bool fromSliders) {
+    if (fromSliders) {
+      ReadSliders();
+    } else {
+      ReadSpins();
+    }
+    MoveControls();
+    UpdatePreview();
+  });
+}
+
+YAccGetColorThresholdDlg::~YAccGetColorThresholdDlg() {
+  if (m_App.activeColorPicker == this) m_App.activeColorPicker = nullptr;
+}
+
+void YAccGetColorThresholdDlg::OnInitDialog() {
+  RangeRanges(*this);
+  FillSystems(Ctrl(kSystemList));
+  Ctrl(kSystemList).SetSel(0);
+  MoveControls();
+  ReadSliders();
+  UpdatePreview();
+}
+
+YAccImgDoc* YAccGetColorThresholdDlg::SourceDoc() {
+  if (m_SourceDoc != nullptr && !IsImageDocOpen(m_App, m_SourceDoc)) {
+    m_SourceDoc = nullptr;
+    m_SourceImage = nullptr;
+  }
+  return m_SourceDoc;
+}
+
+void YAccGetColorThresholdDlg::SetSourceImage(YAccImgDoc* doc, YGenericROI* image) {
+  m_SourceDoc = doc;
+  m_SourceImage = image;
+}
+
+void YAccGetColorThresholdDlg::SetColorRange(YC24 low, YC24 high) {
+  m_Range = ColourRange::FromColours(low, high);
+  if (IsCreated()) MoveControls();
+}
+
+void YAccGetColorThresholdDlg::MoveControls() {
+  m_Syncing = true;
+  MoveRangeControls(*this, m_Range);
+  m_Syncing = false;
+}
+
+void YAccGetColorThresholdDlg::ReadSliders() { ReadRangeSliders(*this, m_Range); }
+void YAccGetColorThresholdDlg::ReadSpins() { ReadRangeSpins(*this, m_Range); }
+
+void YAccGetColorThresholdDlg::UpdatePreview() {
+  YAccImgDoc* doc = SourceDoc();
+  auto* src = dynamic_cast<YROIC24*>(m_SourceImage);
+  if (doc == nullptr || src == nullptr) return;
+  const int savedError = YGetError();
+  MaskedPreview(src, m_Range.Low(), m_Range.High(), nullptr, *m_WorkC24);
+  doc->SetPreviewC24(1, m_WorkC24.get());
+  m_App.activeColorPicker = this;
+  doc->SetColorThresholdDisplay(1);
+  doc->RefreshViews();
+  YSetError(static_cast<Y_ERRORS>(savedError));
+}
+
+void YAccGetColorThresholdDlg::SetPickedColor(YC24 colour) {
+  for (int k = 0; k < 3; ++k) m_Range.value[k] = Component(colour, k);
+  MoveControls();
+  ReadSliders();
+  UpdatePreview();
+}
+
+void YAccGetColorThresholdDlg::Activate() {
+  if (m_SourceImage != nullptr) UpdatePreview();
+  active = 1;
+}
+
+void YAccGetColorThresholdDlg::EndPreview() {
+  if (YAccImgDoc* doc = SourceDoc()) {
+    doc->SetPreviewC24(0, nullptr);
+    doc->SetColorThresholdDisplay(0);
+    doc->RefreshViews();
+  }
+  if (m_App.activeColorPicker == this) m_App.activeColorPicker = nullptr;
+}
+
+void YAccGetColorThresholdDlg::OnOK() {
+  EndPreview();
+  if (m_Low != nullptr) *m_Low = m_Range.Low();
+  if (m_High != nullptr) *m_High = m_Range.High();
+  active = 0;
+  if (m_Owner != nullptr) m_Owner->SetDefaultId(0);
+  EndDialog(ui::kIdOk);
+}
+
+void YAccGetColorThresholdDlg::OnCancel() {
+  EndPreview();
+  active = 0;
+  EndDialog(ui::kIdCancel);
+}
+
+YAccColorThresholdDlg& OpenColourThresholdDialog(YAccApp& app) {
+  if (!app.colorThresholdDlg) app.colorThresholdDlg = std::make_shared<YAccColorThresholdDlg>(app);
+  app.colorThresholdDlg->Open();
+  return *app.colorThresholdDlg;
+}
+
+void RoutePickedColor(YAccApp& app, YC24 colour) {
+  if (app.colorThresholdDlg) {
+    app.colorThresholdDlg->SetPickedColor(colour);
+  } else if (app.activeColorPicker != nullptr) {
+    app.activeColorPicker->SetPickedColor(colour);
+  }
+}
+
+}  // namespace lumarix::frontend

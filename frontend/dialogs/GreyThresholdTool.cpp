@@ -1,0 +1,433 @@
+#include "dialogs/GreyThresholdTool.h"
+
+#include "Orva.h"
+#include "YImage.h"
+#include "dialogs/OperationChoices.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/MainFrame.h"
+#include "shell/SmallControls.h"
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend {
+
+using namespace thrpage;
+using namespace opchoice;
+using ui::Kind;
+
+namespace {
+
+constexpr int kPageWidth = 300, kPageHeight = 230;
+
+ui::DialogTemplate SimpleTemplate() {
+  ui::DialogTemplate t{178, "Simple Threshold", {0, 0, kPageWidth, kPageHeight}, {}};
+  t.child = true;
+  t.controls = StandardOperationControls(kStandardSet | kWithSameAsSource, 8, 6, 140, kPageHeight - 4);
+  for (auto& c : ThresholdGroupControls(170, 8)) t.controls.push_back(c);
+  t.controls.push_back({kPreviewMode, Kind::Check, "Preview Mode", {170, 158, 80, 10}});
+  return t;
+}
+
+struct DoubleRow {
+  const char* label;
+  ui::CtrlId edit, spin;
+  const char* tip;
+};
+constexpr DoubleRow kDoubleRows[] = {
+    {"Pixels high value", kHighValue, kHighValueSpin, "Pixels High Value"},
+    {"Threshold high value", kHighThreshold, kHighThresholdSpin, "Threshold High Value"},
+    {"Pixels between value", kMidValue, kMidValueSpin, "Pixels Between Value"},
+    {"Threshold low value", kLowThreshold, kLowThresholdSpin, "Threshold Low Value"},
+    {"Pixels low value", kLowValue, kLowValueSpin, "Pixels Low Value"},
+};
+
+ui::DialogTemplate DoubleTemplate() {
+  ui::DialogTemplate t{179, "Double Threshold", {0, 0, kPageWidth, kPageHeight}, {}};
+  t.child = true;
+  t.controls = StandardOperationControls(kStandardSet | kWithSameAsSource, 8, 6, 140, kPageHeight - 4);
+  int y = 14;
+  for (const DoubleRow& r : kDoubleRows) {
+    t.controls.push_back({0, Kind::Static, r.label, {170, y + 2, 80, 8}});
+    t.controls.push_back({r.edit, Kind::Edit, "0", {252, y, 30, 12}, ui::kStyleBorder});
+    t.controls.push_back({r.spin, Kind::Spin, "", {282, y, 10, 12}, ui::kStyleSetBuddyInt, r.edit});
+    y += 22;
+  }
+  return t;
+}
+
+bool DigitsOnly(ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; }
+
+YROIBW8* Grey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- Simple page
+
+YAccYImgSimpleThrPage::YAccYImgSimpleThrPage(YAccApp& app, YAccYImgThrFrame& frame)
+    : YAccOperationDialog(app, SimpleTemplate(), "Threshold", kGreyImages, kGreyImages),
+      m_Frame(frame),
+      m_Controls(app, *this, frame.absoluteThreshold, [this] { return m_Source.doc; },
+                 [this] { return m_Source.image; }) {
+  m_Controls.Wire();
+  m_Controls.onPreviewChanged = [this] { RefreshDocument(m_Source.doc); };
+  m_Controls.onColoursChanged = [this](int above, int below) {
+    if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) m_Source.doc->SetThresholdValues(above, below);
+  };
+  On(kPreviewMode, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) OnPreviewModeClicked();
+  });
+}
+
+void YAccYImgSimpleThrPage::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  m_SameAsSource = 0;
+  m_Controls.Init();
+  m_App.thresholdPreview.pickerPreviewOn = 1;
+  m_App.thresholdPreview.simplePreviewOn = 0;
+  Ctrl(kPreviewMode).SetCheck(m_PreviewOn);
+  EnablePreviewMode();
+  m_Initialised = true;
+}
+
+void YAccYImgSimpleThrPage::AddToolTips() {
+  for (const auto& [id, text] : ThresholdGroupToolTips()) AddToolTip(id, text);
+}
+
+void YAccYImgSimpleThrPage::EnablePreviewMode() { Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr); }
+
+void YAccYImgSimpleThrPage::ShowThresholdDisplay(bool on) {
+  if (m_Source.doc == nullptr || !IsImageDocOpen(m_App, m_Source.doc)) return;
+  if (on) {
+    m_Source.doc->SetThresholdDisplay(1, m_Controls.ColourAbove(), m_Controls.ColourBelow());
+  } else {
+    m_Source.doc->SetThresholdDisplay(0, 0, 3);
+  }
+}
+
+void YAccYImgSimpleThrPage::SelectMinimumResidue() {
+  ShowThresholdDisplay(m_PreviewOn != 0);
+  m_Controls.SelectMinimumResidue();
+}
+
+void YAccYImgSimpleThrPage::OnSourceChanged(YAccImgDoc* former) {
+  if (former != nullptr && former != m_Source.doc && IsImageDocOpen(m_App, former)) {
+    former->SetThresholdDisplay(0, 0, 3);
+    former->RefreshViews();
+  }
+  RefreshDocument(m_Source.doc);
+  EnablePreviewMode();
+  if (m_Initialised) SelectMinimumResidue();
+}
+
+void YAccYImgSimpleThrPage::SetPickedGrayValue(int value) {
+  if (m_Source.doc == nullptr) return;
+  m_Controls.TakePickedValue(value < 0 ? 0 : (value > 255 ? 255 : value));
+  RefreshDocument(m_Source.doc);
+}
+
+void YAccYImgSimpleThrPage::OnPreviewModeClicked() {
+  m_PreviewOn = m_PreviewOn ? 0 : 1;
+  m_App.thresholdPreview.simplePreviewOn = m_PreviewOn;
+  ShowThresholdDisplay(m_PreviewOn != 0);
+  RefreshDocument(m_Source.doc);
+}
+
+void YAccYImgSimpleThrPage::OnSetActive() {
+  if (m_Source.doc != nullptr) {
+    if (m_PreviewOn) {
+      m_App.thresholdPreview.pickerPreviewOn = 1;
+      m_App.thresholdPreview.simplePreviewOn = 1;
+      m_App.thresholdPreview.previewThreshold = m_Frame.absoluteThreshold;
+      ShowThresholdDisplay(true);
+    } else {
+      m_App.thresholdPreview.simplePreviewOn = 0;
+      ShowThresholdDisplay(false);
+    }
+    RefreshDocument(m_Source.doc);
+  }
+}
+
+bool YAccYImgSimpleThrPage::OnKillActive() {
+  m_App.thresholdPreview.simplePreviewOn = 0;
+  ShowThresholdDisplay(false);
+  RefreshDocument(m_Source.doc);
+  return true;
+}
+
+void YAccYImgSimpleThrPage::UpdateImageLists() {
+  YAccImgDoc* before = m_Source.doc;
+  ValidateImageSelection(m_App, m_Source);
+  if (m_Source.doc != before && m_Source.doc != nullptr && m_Frame.IsVisible()) {
+    ShowThresholdDisplay(m_PreviewOn != 0);
+    RefreshDocument(m_Source.doc);
+  }
+  EnablePreviewMode();
+  YAccOperationDialog::UpdateImageLists();
+  if (m_Frame.IsVisible() && m_Initialised) m_Controls.SelectMinimumResidue();
+}
+
+void YAccYImgSimpleThrPage::RedrawThumbnails() {
+  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+    DrawThumbnail(false);
+    RefreshDocument(m_Source.doc);
+    EnablePreviewMode();
+  }
+  if (m_Destination.doc != nullptr) DrawThumbnail(true);
+}
+
+void YAccYImgSimpleThrPage::Execute() {
+  if (!CheckSource() || !CheckDestination()) return;
+  YROIBW8* src = Grey(m_Source.image);
+  YROIBW8* dst = Grey(m_Destination.image);
+  if (src == nullptr || dst == nullptr) return;
+  MatchDestinationSize();
+  const int mode = m_Controls.Mode();
+  int t = 0, p = 0;
+  if (mode == -2) {
+    t = GetEditInt(Ctrl(thrctl::kAbsoluteEdit).Text());
+    StartTiming();
+    ImgThreshold(src, dst, static_cast<unsigned>(t), 0, 255, 0.5f);
+  } else if (mode == -3) {
+    p = GetEditInt(Ctrl(thrctl::kRelativeEdit).Text());
+    StartTiming();
+    ImgThreshold(src, dst, static_cast<unsigned>(IMG_RELATIVE_THRESHOLD), 0, 255, static_cast<float>(p) * 0.01f);
+  } else {
+    StartTiming();
+    ImgThreshold(src, dst, static_cast<unsigned>(mode), 0, 255, 0.5f);
+  }
+  StopTiming("ImgThreshold");
+  if (LibraryFailed("Error while performing Threshold !")) return;
+  const Code s{SourceName()}, d{DestinationName()};
+  switch (mode) {
+    case -2:
+      // The automation module's ThresholdBW8 takes the two output levels too.
+      Record("ImgThreshold(&%s, &%s, %d)", "OrvaMain1.ThresholdBW8 %s.Object, %s.Object, %d, 0, 255",
+             {s, d, static_cast<long long>(t)});
+      break;
+    case -3:
+      // AutoThreshold takes the mode and the fraction only.
+      Record("ImgThreshold(&%s, &%s, IMG_RELATIVE_THRESHOLD, 0, 255, %.2f)",
+             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgRelativeThreshold, %.2f",
+             {s, d, static_cast<double>(p) * 0.01});
+      break;
+    case -4:
+      Record("ImgThreshold(&%s, &%s, IMG_MIN_RESIDUE_THRESHOLD)",
+             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMinResidueThreshold, 0", {s, d});
+      break;
+    case -5:
+      Record("ImgThreshold(&%s, &%s, IMG_MAX_ENTROPY_THRESHOLD)",
+             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMaxEntropyThreshold, 0", {s, d});
+      break;
+    default:
+      Record("ImgThreshold(&%s, &%s, IMG_ISODATA_THRESHOLD)",
+             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgIsodataThreshold, 0", {s, d});
+      break;
+  }
+  RefreshDocument(m_Source.doc);
+  DrawThumbnail(false);
+  if (m_Destination.doc != nullptr) {
+    m_Destination.doc->SetContourDisplay(0);
+    m_Destination.doc->SetObjectsDisplay(0);
+  }
+  RefreshDestination();
+}
+
+// ---------------------------------------------------------------- Double page
+
+YAccYImgDoubleThrPage::YAccYImgDoubleThrPage(YAccApp& app, YAccYImgThrFrame& frame)
+    : YAccOperationDialog(app, DoubleTemplate(), "Threshold", kGreyImages, kGreyImages), m_Frame(frame) {
+  for (const DoubleRow& r : kDoubleRows) {
+    Ctrl(r.edit).SetCharFilter(DigitsOnly);
+    On(r.spin, ui::Notice::DeltaPos, [](ui::Event& e) { e.result = 1; });
+    On(r.edit, ui::Notice::Changed, [this, id = r.edit](ui::Event&) {
+      const std::string text = Ctrl(id).Text();
+      if (!text.empty() && GetEditInt(text) >= 256) Ctrl(id).SetText("255");
+    });
+  }
+}
+
+void YAccYImgDoubleThrPage::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  m_SameAsSource = 0;
+  for (const DoubleRow& r : kDoubleRows) {
+    Ctrl(r.spin).SetRange(0, 255);
+    Ctrl(r.spin).SetPos(0);
+    Ctrl(r.edit).SetText("0");
+  }
+  m_Initialised = true;
+}
+
+void YAccYImgDoubleThrPage::AddToolTips() {
+  for (const DoubleRow& r : kDoubleRows) {
+    AddToolTip(r.edit, r.tip);
+    AddToolTip(r.spin, r.tip);
+  }
+}
+
+void YAccYImgDoubleThrPage::UpdateImageLists() {
+  if (m_Initialised) YAccOperationDialog::UpdateImageLists();
+}
+
+void YAccYImgDoubleThrPage::RedrawThumbnails() {
+  if (!m_Initialised) return;
+  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
+  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+}
+
+void YAccYImgDoubleThrPage::OnSetActive() {
+  YAccYImgSimpleThrPage* simple = m_Frame.SimplePage();
+  if (simple == nullptr) return;
+  YAccImgDoc* doc = simple->Source().doc;
+  if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
+  doc->SetPreviewBW8(0, nullptr);
+  doc->SetThresholdDisplay(0, 0, 3);
+}
+
+void YAccYImgDoubleThrPage::Execute() {
+  if (!CheckSource() || !CheckDestination()) return;
+  YROIBW8* src = Grey(m_Source.image);
+  YROIBW8* dst = Grey(m_Destination.image);
+  if (src == nullptr || dst == nullptr) return;
+  MatchDestinationSize();
+  const int low = GetEditInt(Ctrl(kLowThreshold).Text());
+  const int high = GetEditInt(Ctrl(kHighThreshold).Text());
+  const int lowValue = GetEditInt(Ctrl(kLowValue).Text());
+  const int midValue = GetEditInt(Ctrl(kMidValue).Text());
+  const int highValue = GetEditInt(Ctrl(kHighValue).Text());
+  StartTiming();
+  const short status =
+      ImgDoubleThreshold(src, dst, static_cast<unsigned>(low) % 256, static_cast<unsigned>(high) % 256,
+                         static_cast<unsigned char>(lowValue), static_cast<unsigned char>(midValue),
+                         static_cast<unsigned char>(highValue));
+  if (status != 0) {
+    ErrorBox("Error while performing Threshold !", YGetErrorText(static_cast<Y_ERRORS>(status)));
+    return;
+  }
+  StopTiming("ImgDoubleThreshold");
+  Record("ImgDoubleThreshold(&%s,&%s, %d, %d, %d, %d, %d)",
+         "OrvaMain1.DoubleThreshold %s.Object, %s.Object, %d, %d, %d, %d, %d",
+         {Code{SourceName()}, Code{DestinationName()}, static_cast<long long>(low), static_cast<long long>(high),
+          static_cast<long long>(lowValue), static_cast<long long>(midValue), static_cast<long long>(highValue)});
+  RefreshDocument(m_Source.doc);
+  DrawThumbnail(false);
+  if (m_Destination.doc != nullptr) {
+    m_Destination.doc->SetContourDisplay(0);
+    m_Destination.doc->SetObjectsDisplay(0);
+  }
+  RefreshDestination();
+}
+
+// ---------------------------------------------------------------- Frame
+
+YAccYImgThrFrame::YAccYImgThrFrame(YAccApp& app) : m_App(app) {}
+
+YAccYImgThrFrame::~YAccYImgThrFrame() = default;
+
+bool YAccYImgThrFrame::Create() {
+  ui::DialogTemplate t{0, "Threshold", {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
+  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
+  m_Sheet = std::make_unique<ui::Form>(std::move(t));
+  ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
+  tabs.AddPage("Simple Threshold", [this]() -> std::unique_ptr<ui::Form> {
+    auto page = std::make_unique<YAccYImgSimpleThrPage>(m_App, *this);
+    page->SetCloseHandler([this] { Close(); });
+    return page;
+  });
+  tabs.AddPage("Double Threshold", [this]() -> std::unique_ptr<ui::Form> {
+    auto page = std::make_unique<YAccYImgDoubleThrPage>(m_App, *this);
+    page->SetCloseHandler([this] { Close(); });
+    return page;
+  });
+  if (!m_Sheet->Create()) {
+    m_Sheet.reset();
+    return false;
+  }
+  tabs.SetActivePage(0);
+  m_WindowNumber = m_App.MainFrame().AddToWindowListNumbered("Threshold");
+  return true;
+}
+
+void YAccYImgThrFrame::Show() {
+  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
+}
+
+bool YAccYImgThrFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
+
+YAccYImgSimpleThrPage* YAccYImgThrFrame::SimplePage() {
+  if (!m_Sheet) return nullptr;
+  return dynamic_cast<YAccYImgSimpleThrPage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(0));
+}
+
+YAccYImgDoubleThrPage* YAccYImgThrFrame::DoublePage() {
+  if (!m_Sheet) return nullptr;
+  return dynamic_cast<YAccYImgDoubleThrPage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(1));
+}
+
+bool YAccYImgThrFrame::ShowPage(int index) { return m_Sheet && m_Sheet->Ctrl(kSheetTabs).SetActivePage(index); }
+
+YAccImgDoc* YAccYImgThrFrame::PreviewDocument() {
+  YAccYImgSimpleThrPage* page = SimplePage();
+  return page != nullptr ? page->Source().doc : nullptr;
+}
+
+void YAccYImgThrFrame::UpdateImageLists() {
+  if (YAccYImgSimpleThrPage* p = SimplePage()) p->UpdateImageLists();
+  if (YAccYImgDoubleThrPage* p = DoublePage()) p->UpdateImageLists();
+}
+
+void YAccYImgThrFrame::RedrawThumbnails() {
+  if (YAccYImgSimpleThrPage* p = SimplePage()) p->RedrawThumbnails();
+  if (YAccYImgDoubleThrPage* p = DoublePage()) p->RedrawThumbnails();
+}
+
+void YAccYImgThrFrame::SetPickedGrayValue(int value) {
+  if (YAccYImgSimpleThrPage* p = SimplePage()) p->SetPickedGrayValue(value);
+}
+
+void YAccYImgThrFrame::Activate() {
+  m_App.thresholdPreview.previewThreshold = absoluteThreshold;
+  YAccYImgSimpleThrPage* page = SimplePage();
+  if (page == nullptr || page->Source().doc == nullptr) return;
+  page->ShowThresholdDisplay(page->PreviewOn() != 0);
+  page->Source().doc->RefreshViews();
+}
+
+void YAccYImgThrFrame::Close() {
+  if (m_Closed) return;
+  m_Closed = true;
+  m_App.MainFrame().RemoveFromWindowList(m_WindowNumber);
+  m_App.thresholdPreview.simplePreviewOn = 0;
+  if (YAccYImgSimpleThrPage* page = SimplePage()) {
+    YAccImgDoc* doc = page->Source().doc;
+    if (doc != nullptr && IsImageDocOpen(m_App, doc)) {
+      doc->SetThresholdDisplay(0, 0, 3);
+      doc->RefreshViews();
+    }
+  }
+  if (m_Sheet) m_Sheet->ShowWindow(false);
+  DestroyThresholdFrame(m_App);
+}
+
+YAccYImgThrFrame& OpenGreyThresholdTool(YAccApp& app) {
+  app.retiredThresholdFrame.reset();
+  if (!app.greyThresholdFrame) {
+    auto frame = std::make_shared<YAccYImgThrFrame>(app);
+    if (frame->Create()) app.greyThresholdFrame = frame;
+    else {
+      // Creation failed: nothing kept in the slot; the next command tries again.
+      app.retiredThresholdFrame = frame;
+      return *frame;
+    }
+  }
+  app.greyThresholdFrame->Show();
+  return *app.greyThresholdFrame;
+}
+
+YAccYImgThrFrame* GreyThresholdTool(YAccApp& app) { return app.greyThresholdFrame.get(); }
+
+void DestroyThresholdFrame(YAccApp& app) {
+  // The frame may be running one of its own handlers: keep it alive until
+  // the next command.
+  app.retiredThresholdFrame = std::move(app.greyThresholdFrame);
+}
+
+}  // namespace lumarix::frontend
