@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "dialogs/OperationChoices.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -18,61 +20,78 @@ constexpr SourceIds kIds[2] = {
     {1804, 1487, 1484, 1485, 1334, 1347, 1348, 1349, 1346, 1287, 1439, 1291, 1290, 1289, 1288},
 };
 
+// The radio buttons, constant edits and (for source 1) image choosers of a
+// source; source 0's choosers are the standard source controls.
 void AddSourceColumn(std::vector<ui::ControlTemplate>& r, int s, int x) {
   const SourceIds& id = kIds[s];
   const std::string n = std::to_string(s);
   r.push_back({id.image, ui::Kind::Radio, "Source Image " + n, {x, 4, 80, 10}, ui::kStyleGroup});
-  r.push_back({id.constant, ui::Kind::Radio, "Constant", {x, 90, 60, 10}});
-  r.push_back({id.gray, ui::Kind::Radio, "Gray Scale", {x + 6, 104, 50, 10}});
-  r.push_back({id.color, ui::Kind::Radio, "Color", {x + 6, 120, 40, 10}});
-  r.push_back({id.thumb, ui::Kind::Raster, "", {x, 16, 68, 51}, ui::kStyleNotify | ui::kStyleBorder});
-  r.push_back({id.list, ui::Kind::Combo, "", {x, 70, 120, 100}, ui::kStyleDropDownList});
-  r.push_back({id.open, ui::Kind::Button, "Open", {x + 72, 16, 24, 14}, ui::kStyleBitmap});
-  r.push_back({id.newImage, ui::Kind::Button, "New", {x + 98, 16, 24, 14}, ui::kStyleBitmap});
-  r.push_back({id.next, ui::Kind::Button, "Next", {x + 72, 34, 24, 14}, ui::kStyleBitmap});
-  r.push_back({id.previous, ui::Kind::Button, "Previous", {x + 98, 34, 24, 14}, ui::kStyleBitmap});
-  r.push_back({id.grayEdit, ui::Kind::Edit, "", {x + 60, 103, 28, 12}});
-  r.push_back({id.red, ui::Kind::Edit, "", {x + 50, 119, 24, 12}});
-  r.push_back({id.green, ui::Kind::Edit, "", {x + 76, 119, 24, 12}});
-  r.push_back({id.blue, ui::Kind::Edit, "", {x + 102, 119, 24, 12}});
+  r.push_back({id.constant, ui::Kind::Radio, "Constant", {x, 70, 60, 10}});
+  r.push_back({id.gray, ui::Kind::Radio, "Gray Scale", {x + 6, 84, 50, 10}});
+  r.push_back({id.color, ui::Kind::Radio, "Color", {x + 6, 100, 40, 10}});
+  if (s == 1) {
+    r.push_back({id.thumb, ui::Kind::Raster, "", {x + 70, 16, 60, 45}, ui::kStyleNotify | ui::kStyleBorder});
+    r.push_back({id.list, ui::Kind::Combo, "", {x, 16, 66, 60}, ui::kStyleDropDownList});
+    r.push_back({id.open, ui::Kind::Button, "Open", {x, 32, 16, 14}, ui::kStyleBitmap});
+    r.push_back({id.newImage, ui::Kind::Button, "New", {x + 18, 32, 16, 14}, ui::kStyleBitmap});
+    r.push_back({id.previous, ui::Kind::Button, "<", {x + 36, 32, 16, 14}, ui::kStyleBitmap});
+    r.push_back({id.next, ui::Kind::Button, ">", {x + 54, 32, 16, 14}, ui::kStyleBitmap});
+  }
+  r.push_back({id.grayEdit, ui::Kind::Edit, "", {x + 60, 83, 28, 12}});
+  r.push_back({id.red, ui::Kind::Edit, "", {x + 50, 99, 24, 12}});
+  r.push_back({id.green, ui::Kind::Edit, "", {x + 76, 99, 24, 12}});
+  r.push_back({id.blue, ui::Kind::Edit, "", {x + 102, 99, 24, 12}});
 }
 
 ui::DialogTemplate MakeTemplate() {
-  ui::DialogTemplate t{266, "Arithmetic and logic operations", {0, 0, 420, 200}, {}};
+  ui::DialogTemplate t{266, "Arithmetic and logic operations", {0, 0, 470, 200}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
+  // The standard source controls serve source 0; its box "0" is the
+  // standard "Same as source image".
+  r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 118, 150, 194);
+  for (auto& c : r)
+    if (c.id == opctl::kSameAsSource) {
+      c.text = "0";
+      c.rect = {330, 176, 20, 10};
+    }
   AddSourceColumn(r, 0, 6);
-  AddSourceColumn(r, 1, 142);
-  r.push_back({0, ui::Kind::Group, "Destination image ", {278, 2, 136, 86}});
-  r.push_back({1292, ui::Kind::Raster, "", {282, 16, 68, 51}, ui::kStyleNotify | ui::kStyleBorder});
-  r.push_back({1440, ui::Kind::Combo, "", {282, 70, 120, 100}, ui::kStyleDropDownList});
-  r.push_back({1296, ui::Kind::Button, "Open", {354, 16, 24, 14}, ui::kStyleBitmap});
-  r.push_back({1295, ui::Kind::Button, "New", {380, 16, 24, 14}, ui::kStyleBitmap});
-  r.push_back({1294, ui::Kind::Button, "Next", {354, 34, 24, 14}, ui::kStyleBitmap});
-  r.push_back({1293, ui::Kind::Button, "Previous", {380, 34, 24, 14}, ui::kStyleBitmap});
-  r.push_back({0, ui::Kind::Static, "Same as source", {282, 92, 60, 10}});
-  r.push_back({1345, ui::Kind::Check, "0", {346, 92, 20, 10}});
-  r.push_back({1346, ui::Kind::Check, "1", {370, 92, 20, 10}});
-  r.push_back({0, ui::Kind::Static, "Operation", {282, 108, 60, 10}});
-  r.push_back({1336, ui::Kind::Combo, "", {282, 120, 120, 200}, ui::kStyleDropDownList});
-  ops::AddCommandControls(r, 6, 182, true, false);
+  AddSourceColumn(r, 1, 164);
+  r.push_back({0, ui::Kind::Static, "Same as source", {330, 164, 60, 10}});
+  r.push_back({1346, ui::Kind::Check, "1", {354, 176, 20, 10}});
+  r.push_back({0, ui::Kind::Static, "Operation", {330, 118, 60, 10}});
+  r.push_back({1336, ui::Kind::Combo, "", {330, 130, 130, 200}, ui::kStyleDropDownList});
   return t;
 }
 
 }  // namespace
 
 YAccArithmeticLogicDlg::YAccArithmeticLogicDlg(YAccApp& app)
-    : OperationDialog(app, MakeTemplate(), "Arithmetic and logic operations") {
-  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
+    : YAccOperationDialog(app, MakeTemplate(), "Arithmetic and logic operations", kAnyImage, kAnyImage) {
   On(kIdOperation, ui::Notice::SelChanged, [this](ui::Event&) { OnOperationChanged(); });
-  OnClick(kIdExecute, [this] { OnExecute(); });
+  On(kIdList1, ui::Notice::SelChanged, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    ui::Control& list = Ctrl(kIdList1);
+    auto* image = reinterpret_cast<YGenericROI*>(list.ItemData(list.Sel()));
+    if (YAccImgDoc* doc = opchoice::FindImageDocOfImage(App(), image)) {
+      ChooseSource1(doc, image);
+      ActivateDocFrame(*doc);
+    }
+  });
+  On(kIdList1, ui::Notice::DropDown, [this](ui::Event&) {
+    FillImageLists();
+    FillSource1List();
+  });
+  const int buttons[4] = {kIdOpen1, kIdNew1, kIdNext1, kIdPrevious1};
+  for (int which = 0; which < 4; ++which)
+    ops::OnUserClick(*this, buttons[which], [this, which] { OnSource1Button(which); });
   for (int s = 0; s < 2; ++s) {
     const SourceIds& id = kIds[s];
-    OnClick(id.gray, [this, s] { OnGray(s); });
-    OnClick(id.color, [this, s] { OnColor(s); });
-    OnClick(id.constant, [this, s] { OnConstant(s); });
-    OnClick(id.image, [this, s] { OnImage(s); });
-    OnClick(id.same, [this, s] { OnSameAs(s); });
+    ops::OnUserClick(*this, id.gray, [this, s] { OnGray(s); });
+    ops::OnUserClick(*this, id.color, [this, s] { OnColor(s); });
+    ops::OnUserClick(*this, id.constant, [this, s] { OnConstant(s); });
+    ops::OnUserClick(*this, id.image, [this, s] { OnImage(s); });
+    ops::OnUserClick(*this, id.same, [this, s] { OnSameAs(s); });
     On(id.grayEdit, ui::Notice::SetFocus, [this, s](ui::Event&) { OnConstantFocus(s, false); });
     for (int edit : {id.red, id.green, id.blue})
       On(edit, ui::Notice::SetFocus, [this, s](ui::Event&) { OnConstantFocus(s, true); });
@@ -82,11 +101,14 @@ YAccArithmeticLogicDlg::YAccArithmeticLogicDlg(YAccApp& app)
 }
 
 void YAccArithmeticLogicDlg::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  Ctrl(kIdOpen1).SetImages(160, 168, 172);
+  Ctrl(kIdNew1).SetImages(161, 166, 170);
+  Ctrl(kIdNext1).SetImages(164, 167, 171);
+  Ctrl(kIdPrevious1).SetImages(163, 169, 173);
   for (const SourceIds& id : kIds) {
     for (int e : {id.grayEdit, id.red, id.green, id.blue}) Ctrl(e).SetText("0");
   }
-  Ctrl(kIdInsert).SetCheck(1);
-  m_Insert = 1;
   Tick(kIdGray1, true);
   Tick(kIdGray0, true);
   Tick(kIdImage1, true);
@@ -95,7 +117,7 @@ void YAccArithmeticLogicDlg::OnInitDialog() {
   for (const arith::Operation& op : arith::Operations()) list.AddItem(op.text);
   list.SetSel(0);
   OnOperationChanged();
-  m_SameAs[0] = m_SameAs[1] = 0;
+  m_SameAsSource = m_SameAs1 = 0;
 }
 
 bool YAccArithmeticLogicDlg::SelectOperation(const std::string& text) {
@@ -126,11 +148,11 @@ void YAccArithmeticLogicDlg::EnableKindGroup(int s, bool colour, bool on) {
   if (on) {
     Ctrl(id.same).Enable(false);
     Tick(id.same, false);
-    m_SameAs[s] = 0;
+    SetSameFlag(s, 0);
     EnableDestinationChoosers(true);
   } else {
     Ctrl(id.same).Enable(true);
-    m_SameAs[s] = 0;
+    SetSameFlag(s, 0);
   }
 }
 
@@ -260,7 +282,7 @@ void YAccArithmeticLogicDlg::OnConstant(int s) {
     return;
   if (s == 1) {
     Tick(kIdSame1, false);
-    m_SameAs[1] = 0;
+    m_SameAs1 = 0;
   }
   EnableImageGroup(s, false);
   if (Permits(m_Allowed, s, 'i')) Ctrl(id.image).Enable(true);
@@ -313,27 +335,54 @@ int YAccArithmeticLogicDlg::ReadConstant(int editId) {
   return static_cast<int>(value);
 }
 
-void YAccArithmeticLogicDlg::SetSource0(const ops::ImageChoice& choice) {
-  m_Source[0] = choice;
-  if (m_SameAs[0]) m_Destination = choice;
+void YAccArithmeticLogicDlg::ChooseSource1(YAccImgDoc* doc, YGenericROI* image) {
+  m_Source1.doc = doc;
+  m_Source1.entry = doc ? opchoice::ImageDocIndex(App(), doc) : -1;
+  m_Source1.image = doc ? (image ? image : doc->GetImage()) : nullptr;
+  opchoice::DrawImageThumbnail(m_Source1, Ctrl(kIdThumb1));
+  if (m_SameAs1) ChooseDestination(m_Source1.doc, m_Source1.image);
+  FillSource1List();
 }
 
-void YAccArithmeticLogicDlg::SetSource1(const ops::ImageChoice& choice) {
-  m_Source[1] = choice;
-  if (m_SameAs[1]) m_Destination = choice;
+void YAccArithmeticLogicDlg::FillSource1List() { opchoice::FillImageCombo(App(), Ctrl(kIdList1), m_Source1); }
+
+void YAccArithmeticLogicDlg::UpdateImageLists() {
+  opchoice::ValidateImageSelection(App(), m_Source1);
+  YAccOperationDialog::UpdateImageLists();
+  if (m_SameAs1) ChooseDestination(m_Source1.doc, m_Source1.image);
+  opchoice::DrawImageThumbnail(m_Source1, Ctrl(kIdThumb1));
+  FillSource1List();
+}
+
+void YAccArithmeticLogicDlg::OnSource1Button(int which) {
+  YAccImgDoc* doc = nullptr;
+  switch (which) {
+    case 0: doc = opchoice::OpenImageForDialog(App(), kAnyImage); break;
+    case 1: doc = opchoice::NewImageForDialog(App(), kAnyImage, 512, 512); break;
+    case 2: doc = opchoice::SelectNextImageDoc(App(), m_Source1.doc, kAnyImage, nullptr); break;
+    default: doc = opchoice::SelectPreviousImageDoc(App(), m_Source1.doc, kAnyImage, nullptr); break;
+  }
+  if (!doc) return;
+  ChooseSource1(doc);
+  ActivateDocFrame(*doc);
 }
 
 void YAccArithmeticLogicDlg::OnSameAs(int s) {
-  const int other = 1 - s;
-  m_SameAs[s] = Ticked(kIds[s].same) ? 1 : 0;
-  if (m_SameAs[s]) {
-    m_Destination = m_Source[s];
-    m_SameAs[other] = 0;
-    Tick(kIds[other].same, false);
-    EnableDestinationChoosers(false);
-  } else {
-    EnableDestinationChoosers(true);
+  if (s == 0) {
+    // The base made the destination source 0 (or released it).
+    if (Ticked(kIdSame0)) {
+      m_SameAs1 = 0;
+      Tick(kIdSame1, false);
+    }
+    return;
   }
+  m_SameAs1 = Ticked(kIdSame1) ? 1 : 0;
+  if (m_SameAs1) {
+    m_SameAsSource = 0;
+    Tick(kIdSame0, false);
+    ChooseDestination(m_Source1.doc, m_Source1.image);
+  }
+  EnableDestinationChoosers(!m_SameAs1);
 }
 
 void YAccArithmeticLogicDlg::OnLButtonDown(int controlId) {
@@ -353,10 +402,10 @@ void YAccArithmeticLogicDlg::OnLButtonDown(int controlId) {
 int YAccArithmeticLogicDlg::ProposedDestinationType() const {
   auto* self = const_cast<YAccArithmeticLogicDlg*>(this);
   const Permissions& a = m_Allowed;
-  if (self->Ticked(kIdImage0) && a.image0 && m_Source[0].Chosen()) {
-    if (ops::TypeOf(m_Source[0].image) == arith::ImageType::Color) return 2;
-    if (self->Ticked(kIdImage1) && a.image1 && m_Source[1].Chosen())
-      return ops::TypeOf(m_Source[1].image) == arith::ImageType::Color ? 2 : 1;
+  if (self->Ticked(kIdImage0) && a.image0 && m_Source.Chosen()) {
+    if (ops::TypeOf(m_Source.image) == arith::ImageType::Color) return 2;
+    if (self->Ticked(kIdImage1) && a.image1 && m_Source1.Chosen())
+      return ops::TypeOf(m_Source1.image) == arith::ImageType::Color ? 2 : 1;
     if (self->Ticked(kIdGray1) && a.gray1 && a.constant1) return 1;
     return 0;
   }
@@ -366,28 +415,37 @@ int YAccArithmeticLogicDlg::ProposedDestinationType() const {
   return type;
 }
 
-void YAccArithmeticLogicDlg::OnExecute() {
+void YAccArithmeticLogicDlg::Execute() {
   YAccApp& app = App();
   const ui::Control& list = Ctrl(kIdOperation);
   const std::string text = list.Sel() < 0 ? "" : list.ItemText(list.Sel());
   const int column = arith::GetOperationColumn(text);
-  if (!ops::CheckSelected(app, m_Destination, ops::kDestinationMissing)) return;
+  if (!CheckDestination()) return;
   const bool image0 = Ticked(kIdImage0) && m_Allowed.image0;
   const bool image1 = Ticked(kIdImage1) && m_Allowed.image1;
   if (image0) {
-    if (!ops::CheckSelected(app, m_Source[0], ops::kSource1Missing)) return;
-    ops::ResizeLikeSource(app, m_Destination, m_Source[0].image);
+    if (!CheckSource()) return;
+    MatchDestinationSize();
   }
   if (image1) {
-    if (!ops::CheckSelected(app, m_Source[1], ops::kSource2Missing)) return;
-    if (Ticked(kIdConstant0)) ops::ResizeLikeSource(app, m_Destination, m_Source[1].image);
+    opchoice::ValidateImageSelection(app, m_Source1);
+    if (!m_Source1.Chosen()) {
+      ErrorBox("Error while initializing operation !", "You must select a source 2 image !!!");
+      return;
+    }
+    YGenericROI* s1 = m_Source1.image;
+    YGenericROI* d = m_Destination.image;
+    if (Ticked(kIdConstant0) && (s1->GetWidth() != d->GetWidth() || s1->GetHeight() != d->GetHeight())) {
+      opchoice::RecordImageSetSize(app, d, s1->GetWidth(), s1->GetHeight());
+      m_Destination.doc->ImageSizeChanged();
+    }
   }
 
   // The operands, as the rows of the table name them.
   auto operand = [this](int s) {
     const SourceIds& id = kIds[s];
     if (Ticked(id.image)) {
-      const arith::ImageType t = ops::TypeOf(m_Source[s].image);
+      const arith::ImageType t = ops::TypeOf((s == 0 ? m_Source : m_Source1).image);
       return t == arith::ImageType::Color ? arith::Operand::ColorImage
              : t == arith::ImageType::Gray ? arith::Operand::GrayImage
                                            : arith::Operand::None;
@@ -403,7 +461,7 @@ void YAccArithmeticLogicDlg::OnExecute() {
   if (op0 != arith::Operand::None && (!takesSecond || op1 != arith::Operand::None))
     row = arith::ClassifyRow(op0, op1, ops::TypeOf(m_Destination.image));
   if (row < 0 || !m_Table.Permits(row, column)) {
-    ops::ShowError(app, "Error while preparing operation !",
+    ErrorBox("Error while preparing operation !",
                    "The color type of operands and/or result are not compatible.");
     return;
   }
@@ -426,7 +484,7 @@ void YAccArithmeticLogicDlg::OnExecute() {
     for (int edit : reads[r].edits) {
       const int value = ReadConstant(edit);
       if (value < 0) {
-        ops::ShowError(app, "Error while preparing operation !", reads[r].message);
+        ErrorBox("Error while preparing operation !", reads[r].message);
         return;
       }
       if (r == 0) args.grey0 = value;
@@ -437,22 +495,28 @@ void YAccArithmeticLogicDlg::OnExecute() {
     }
   }
 
-  args.source0 = m_Source[0].image;
-  args.source1 = m_Source[1].image;
+  args.source0 = m_Source.image;
+  args.source1 = m_Source1.image;
   args.destination = m_Destination.image;
-  args.title0 = ops::TitleOf(m_Source[0].image);
-  args.title1 = ops::TitleOf(m_Source[1].image);
-  args.titleDst = ops::TitleOf(m_Destination.image);
-  const bool ontoSource0 = arith::GetOperationCode(text) == IMG_OVERLAY && m_Source[0].image &&
-                           m_Source[0].image == m_Destination.image;
+  args.title0 = opchoice::ImageName(m_Source);
+  args.title1 = opchoice::ImageName(m_Source1);
+  args.titleDst = opchoice::ImageName(m_Destination);
+  const bool ontoSource0 = arith::GetOperationCode(text) == IMG_OVERLAY && m_Source.image &&
+                           m_Source.image == m_Destination.image;
   arith::OperLines lines;
-  bool called = false;
-  ops::TimedCall(app, "ImgOper", [&] { called = arith::RunOperRow(row, text, args, ontoSource0, &lines); });
+  StartTiming();
+  const bool called = arith::RunOperRow(row, text, args, ontoSource0, &lines);
+  StopTiming("ImgOper");
   if (!called) return;
   // Recorded before the library's verdict: a refused call is in the scripts too.
-  if (m_Insert) ops::RecordLines(app, lines.cpp, lines.vb);
-  if (ops::ReportLibraryError(app, "Error while performing ImgOper operation !")) return;
-  ops::MarkChanged(app, m_Destination);
+  if (InsertIntoScript()) ops::RecordLines(app, lines.cpp, lines.vb);
+  if (LibraryFailed("Error while performing ImgOper operation !")) return;
+  RefreshDestination();
+  // The sources' documents are refreshed even when the sources were constants.
+  for (const ImageChoice* c : {&m_Source, &m_Source1}) {
+    RefreshDocument(c->doc);
+    if (c->doc) opchoice::DrawImageThumbnail(*c, Ctrl(c == &m_Source ? 1286 : kIdThumb1));
+  }
 }
 
 }  // namespace lumarix::frontend

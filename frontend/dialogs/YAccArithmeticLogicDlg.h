@@ -7,10 +7,11 @@
 
 #include "dialogs/ArithmeticLogicTables.h"
 #include "dialogs/ImageOperationSupport.h"
+#include "dialogs/OperationDialog.h"
 
 namespace lumarix::frontend {
 
-class YAccArithmeticLogicDlg : public ops::OperationDialog {
+class YAccArithmeticLogicDlg : public YAccOperationDialog {
  public:
   enum : int {
     kIdImage0 = 1803, kIdConstant0 = 1486, kIdGray0 = 1482, kIdColor0 = 1483, kIdGrayEdit0 = 1342,
@@ -23,15 +24,15 @@ class YAccArithmeticLogicDlg : public ops::OperationDialog {
 
   explicit YAccArithmeticLogicDlg(YAccApp& app);
 
-  void SetSource0(const ops::ImageChoice& choice);
-  void SetSource1(const ops::ImageChoice& choice);
-  void SetDestination(const ops::ImageChoice& choice) { m_Destination = choice; }
-  const ops::ImageChoice& Destination() const { return m_Destination; }
+  // Source 0 and the destination are the base's choices; source 1 is this
+  // dialog's own.
+  void ChooseSource1(YAccImgDoc* doc, YGenericROI* image = nullptr);
+  ImageChoice& Source1() { return m_Source1; }
+  void UpdateImageLists() override;
 
   // Selects an operation by its text, as the user does in the list.
   bool SelectOperation(const std::string& text);
   void OnOperationChanged();
-  void OnExecute();
   // One constant edit: empty gives -1; out of range is corrected in the edit.
   int ReadConstant(int editId);
   // A click on a disabled image chooser of a source (the control under it).
@@ -48,6 +49,7 @@ class YAccArithmeticLogicDlg : public ops::OperationDialog {
 
  protected:
   void OnInitDialog() override;
+  void Execute() override;
 
  private:
   bool Ticked(int id) { return Ctrl(id).Check() != 0; }
@@ -65,9 +67,12 @@ class YAccArithmeticLogicDlg : public ops::OperationDialog {
   void OnSameAs(int source);
   void RunRadioHandlers();
 
-  ops::ImageChoice m_Source[2], m_Destination;
-  int m_Insert = 1;
-  int m_SameAs[2] = {0, 0};
+  void OnSource1Button(int which);
+  void FillSource1List();
+  void SetSameFlag(int source, int value) { (source == 0 ? m_SameAsSource : m_SameAs1) = value; }
+
+  ImageChoice m_Source1;
+  int m_SameAs1 = 0;
   Permissions m_Allowed;
   arith::CombinationTable m_Table;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "YImage.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 
@@ -88,30 +89,25 @@ int ReadHalfSize(const std::string& text) {
 }
 
 ui::DialogTemplate MakeTemplate() {
-  ui::DialogTemplate t{180, "Convolution", {0, 0, 400, 230}, {}};
+  ui::DialogTemplate t{180, "Convolution", {0, 0, 330, 200}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  r.push_back({0, ui::Kind::Group, "Source image ", {4, 4, 192, 80}});
-  ops::AddSourceControls(r, 8, 14);
-  r.push_back({0, ui::Kind::Group, "Destination image ", {200, 4, 192, 80}});
-  ops::AddDestinationControls(r, 204, 14);
-  r.push_back({1345, ui::Kind::Check, "Same as source image", {204, 68, 100, 10}});
-  r.push_back({0, ui::Kind::Group, "Kernel", {4, 88, 388, 110}});
-  r.push_back({1439, ui::Kind::Radio, "Predefined kernels", {10, 100, 90, 10}, ui::kStyleGroup});
-  r.push_back({1438, ui::Kind::Radio, "User defined kernels", {10, 118, 90, 10}});
-  r.push_back({1349, ui::Kind::Combo, "", {104, 98, 100, 120}, ui::kStyleDropDownList});
-  r.push_back({1350, ui::Kind::Combo, "", {104, 116, 100, 120}, ui::kStyleDropDownList});
-  r.push_back({1354, ui::Kind::Button, "New", {210, 116, 26, 14}, ui::kStyleBitmap});
-  r.push_back({1974, ui::Kind::Button, "View", {240, 98, 40, 14}});
-  r.push_back({2064, ui::Kind::Static, "Half Width", {10, 140, 50, 10}});
-  r.push_back({2038, ui::Kind::Edit, "", {64, 138, 40, 12}});
-  r.push_back({1463, ui::Kind::Spin, "", {104, 138, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 2038});
-  r.push_back({2063, ui::Kind::Static, "Half Height", {10, 158, 50, 10}});
-  r.push_back({2039, ui::Kind::Edit, "", {64, 156, 40, 12}});
-  r.push_back({1465, ui::Kind::Spin, "", {104, 156, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 2039});
-  r.push_back({2041, ui::Kind::Radio, "Square", {130, 140, 50, 10}, ui::kStyleGroup});
-  r.push_back({2042, ui::Kind::Radio, "Rectangle", {130, 158, 50, 10}});
-  ops::AddCommandControls(r, 8, 208, true, false);
+  r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 6, 150, 194);
+  r.push_back({0, ui::Kind::Group, "Kernel", {164, 4, 160, 150}});
+  r.push_back({1439, ui::Kind::Radio, "Predefined kernels", {170, 16, 90, 10}, ui::kStyleGroup});
+  r.push_back({1438, ui::Kind::Radio, "User defined kernels", {170, 50, 90, 10}});
+  r.push_back({1349, ui::Kind::Combo, "", {170, 28, 100, 120}, ui::kStyleDropDownList});
+  r.push_back({1974, ui::Kind::Button, "View", {276, 27, 40, 14}});
+  r.push_back({1350, ui::Kind::Combo, "", {170, 62, 100, 120}, ui::kStyleDropDownList});
+  r.push_back({1354, ui::Kind::Button, "New", {276, 61, 20, 14}, ui::kStyleBitmap});
+  r.push_back({2041, ui::Kind::Radio, "Square", {170, 84, 50, 10}, ui::kStyleGroup});
+  r.push_back({2042, ui::Kind::Radio, "Rectangle", {230, 84, 50, 10}});
+  r.push_back({2064, ui::Kind::Static, "Half Width", {170, 102, 50, 10}});
+  r.push_back({2038, ui::Kind::Edit, "", {224, 100, 40, 12}});
+  r.push_back({1463, ui::Kind::Spin, "", {264, 100, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 2038});
+  r.push_back({2063, ui::Kind::Static, "Half Height", {170, 120, 50, 10}});
+  r.push_back({2039, ui::Kind::Edit, "", {224, 118, 40, 12}});
+  r.push_back({1465, ui::Kind::Spin, "", {264, 118, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 2039});
   return t;
 }
 
@@ -119,14 +115,13 @@ ui::DialogTemplate MakeTemplate() {
 
 const std::array<PredefinedKernel, 27>& PredefinedKernels() { return kKernels; }
 
-YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, MakeTemplate(), "Convolution") {
-  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
-  OnClick(kIdSameAsSource, [this] { OnSameAsSource(); });
-  OnClick(kIdPredefinedRadio, [this] {
+YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app)
+    : YAccOperationDialog(app, MakeTemplate(), "Convolution", kAnyImage, kAnyImage) {
+  ops::OnUserClick(*this, kIdPredefinedRadio, [this] {
     m_Predefined = true;
     SetKernelSizeControls();
   });
-  OnClick(kIdUserRadio, [this] {
+  ops::OnUserClick(*this, kIdUserRadio, [this] {
     m_Predefined = false;
     SetKernelSizeControls();
   });
@@ -148,7 +143,7 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, Make
     SetKernelSizeControls();
   });
   On(kIdUserList, ui::Notice::DropDown, [this](ui::Event&) { FillKernelLists(); });
-  OnClick(kIdSquare, [this] {
+  ops::OnUserClick(*this, kIdSquare, [this] {
     Ctrl(kIdHalfWidthSpin).Enable(true);
     Ctrl(kIdHalfWidth).SetReadOnly(false);
     Ctrl(kIdHalfHeightSpin).Enable(false);
@@ -156,7 +151,7 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, Make
     Ctrl(kIdHalfHeightLabel).Enable(false);
     Ctrl(kIdHalfHeight).SetText("");
   });
-  OnClick(kIdRectangle, [this] {
+  ops::OnUserClick(*this, kIdRectangle, [this] {
     Ctrl(kIdHalfWidthSpin).Enable(true);
     Ctrl(kIdHalfHeightSpin).Enable(true);
     Ctrl(kIdHalfWidth).SetReadOnly(false);
@@ -168,15 +163,13 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app) : OperationDialog(app, Make
   });
   On(kIdHalfWidth, ui::Notice::Changed, [this](ui::Event&) { OnHalfSizeChanged(kIdHalfWidth); });
   On(kIdHalfHeight, ui::Notice::Changed, [this](ui::Event&) { OnHalfSizeChanged(kIdHalfHeight); });
-  OnClick(kIdNewKernel, [this] { OnNewKernel(); });
-  OnClick(kIdView, [this] { OnViewKernel(); });
-  OnClick(kIdExecute, [this] { OnExecute(); });
+  ops::OnUserClick(*this, kIdNewKernel, [this] { OnNewKernel(); });
+  ops::OnUserClick(*this, kIdView, [this] { OnViewKernel(); });
 }
 
 void YAccConvolutionDlg::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
   Ctrl(kIdNewKernel).SetImages(161, 166, 170);
-  Ctrl(kIdInsert).SetCheck(1);
-  m_Insert = 1;
   m_SameAsSource = 0;
   Ctrl(kIdPredefinedRadio).SetCheck(1);
   m_Predefined = true;
@@ -203,19 +196,6 @@ void YAccConvolutionDlg::OnHalfSizeChanged(int id) {
   const std::string text = Ctrl(id).Text();
   if (text.empty()) return;
   (id == kIdHalfWidth ? m_HalfWidth : m_HalfHeight) = ReadHalfSize(text);
-}
-
-void YAccConvolutionDlg::SetSource(const ops::ImageChoice& choice) {
-  m_Source = choice;
-  if (m_SameAsSource) m_Destination = choice;
-}
-
-void YAccConvolutionDlg::SetDestination(const ops::ImageChoice& choice) { m_Destination = choice; }
-
-void YAccConvolutionDlg::OnSameAsSource() {
-  m_SameAsSource = Ctrl(kIdSameAsSource).Check() ? 1 : 0;
-  if (m_SameAsSource) m_Destination = m_Source;
-  for (int id : {1440, 1296, 1295, 1294, 1293}) Ctrl(id).Enable(!m_SameAsSource);
 }
 
 void YAccConvolutionDlg::FillKernelLists() {
@@ -322,19 +302,19 @@ void YAccConvolutionDlg::OnViewKernel() {
   }
 }
 
-void YAccConvolutionDlg::OnExecute() {
+void YAccConvolutionDlg::Execute() {
   YAccApp& app = App();
-  if (!ops::CheckSelected(app, m_Source, ops::kSource1Missing)) return;
-  if (!ops::CheckSelected(app, m_Destination, ops::kDestinationMissing)) return;
+  if (!CheckSource()) return;
+  if (!CheckDestination()) return;
   const arith::ImageType type = ops::TypeOf(m_Source.image);
   if (type != ops::TypeOf(m_Destination.image)) {
-    ops::ShowError(app, ops::kInitCaption, "Source and destination image must be of same type !");
+    ErrorBox("Error while initializing operation !", "Source and destination image must be of same type !");
     return;
   }
-  ops::ResizeLikeSource(app, m_Destination, m_Source.image);
+  MatchDestinationSize();
   const bool selected = m_Predefined ? Ctrl(kIdPredefinedList).Sel() >= 0 : Ctrl(kIdUserList).Sel() >= 0;
   if (!selected) {
-    ops::ShowError(app, ops::kInitCaption, "You must select a kernel for convolution !!!");
+    ErrorBox("Error while initializing operation !", "You must select a kernel for convolution !!!");
     return;
   }
   const Code src{ops::TitleOf(m_Source.image)}, dst{ops::TitleOf(m_Destination.image)};
@@ -356,14 +336,14 @@ void YAccConvolutionDlg::OnExecute() {
         argument += ", " + std::to_string(m_HalfHeight);
       }
     }
-    ops::TimedCall(app, k->library, [&] {
+    StartTiming();
       if (gray)
         CallPredefined(k->code, dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image),
                        halfWidth, halfHeight);
       else
         CallPredefined(k->code, dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image),
                        halfWidth, halfHeight);
-    });
+    StopTiming(k->library);
     const Code library{k->library}, method{std::string("OrvaMain1.") + (k->library + 9)};
     if (k->size == 0) {
       cpp = FormatRecorded("%s(&%s,&%s)", {library, src, dst}, ScriptLanguage::Cpp);
@@ -373,16 +353,16 @@ void YAccConvolutionDlg::OnExecute() {
       vb = FormatRecorded("%s %s.Object, %s.Object, %s", {method, src, dst, Code{argument}},
                           ScriptLanguage::VisualBasic);
     }
-    if (ops::ReportLibraryError(app, "Error while performing convolution !")) return;
-    ops::MarkChanged(app, m_Destination);
+    if (LibraryFailed("Error while performing convolution !")) return;
+    App().currentImageDoc = m_Destination.doc;
+    m_Destination.doc->SetModified();
   } else {
     YAccKrnlDoc* doc = reinterpret_cast<YAccKrnlDoc*>(Ctrl(kIdUserList).ItemData(Ctrl(kIdUserList).Sel()));
     YKernel* kernel = doc && kernels.kernel ? kernels.kernel(doc) : nullptr;
     const bool symmetric = doc && kernels.symmetric && kernels.symmetric(doc);
     const char* library = symmetric ? "ImgConvolSymmetricKernel" : "ImgConvolKernel";
     const char* method = symmetric ? "OrvaMain1.ConvolSymmetric" : "OrvaMain1.Convolution";
-    YOk();
-    YStartTiming();
+    StartTiming();
     if (symmetric) {
       if (gray) ImgConvolSymmetricKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image), kernel);
       else ImgConvolSymmetricKernel(dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image), kernel);
@@ -390,15 +370,15 @@ void YAccConvolutionDlg::OnExecute() {
       if (gray) ImgConvolKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image), kernel);
       else ImgConvolKernel(dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image), kernel);
     }
-    if (ops::ReportLibraryError(app, "Error while performing convolution !")) return;
-    app.MainFrame().ShowExecutionTime(library, YStopTiming(1000000));
+    if (LibraryFailed("Error while performing convolution !")) return;
+    StopTiming(library);
     const Code kernelName{kernels.name ? kernels.name(doc) : ""};
     cpp = FormatRecorded("%s(&%s,&%s,&%s)", {Code{library}, src, dst, kernelName}, ScriptLanguage::Cpp);
     vb = FormatRecorded("%s %s.Object, %s.Object, %s.Object", {Code{method}, src, dst, kernelName},
                         ScriptLanguage::VisualBasic);
   }
-  if (m_Insert) ops::RecordLines(app, cpp, vb);
-  ops::MarkChanged(app, m_Destination);
+  if (InsertIntoScript()) ops::RecordLines(app, cpp, vb);
+  RefreshDestination();
 }
 
 void YAccConvolutionDlg::OnCloseDialog() {

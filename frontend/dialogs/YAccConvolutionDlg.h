@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogs/ImageOperationSupport.h"
+#include "dialogs/OperationDialog.h"
 
 class YKernel;
 
@@ -39,7 +40,7 @@ struct KernelDocAccess {
   std::function<YAccKrnlDoc*()> newKernel;
 };
 
-class YAccConvolutionDlg : public ops::OperationDialog {
+class YAccConvolutionDlg : public YAccOperationDialog {
  public:
   enum : int {
     kIdPredefinedRadio = 1439, kIdPredefinedList = 1349, kIdUserRadio = 1438, kIdUserList = 1350,
@@ -50,22 +51,14 @@ class YAccConvolutionDlg : public ops::OperationDialog {
 
   explicit YAccConvolutionDlg(YAccApp& app);
 
-  // Image choices (the lists and buttons of the shared selection helpers
-  // end here too).
-  void SetSource(const ops::ImageChoice& choice);
-  void SetDestination(const ops::ImageChoice& choice);
-  const ops::ImageChoice& Source() const { return m_Source; }
-  const ops::ImageChoice& Destination() const { return m_Destination; }
-
   KernelDocAccess kernels;
 
   void FillKernelLists();
-  void UpdateKernelList();
+  void UpdateKernelList() override;
   void EnableUserKernelControls(bool enable);
   void SetKernelSizeControls();
   void OnNewKernel();
   void OnViewKernel();
-  void OnExecute();
 
   int HalfWidth() const { return m_HalfWidth; }
   int HalfHeight() const { return m_HalfHeight; }
@@ -75,15 +68,12 @@ class YAccConvolutionDlg : public ops::OperationDialog {
  protected:
   void OnInitDialog() override;
   void OnCloseDialog() override;
+  void Execute() override;
 
  private:
   int SelectedCode();
-  void OnSameAsSource();
   void OnHalfSizeChanged(int id);
 
-  ops::ImageChoice m_Source, m_Destination;
-  int m_Insert = 1;
-  int m_SameAsSource = 0;
   bool m_Predefined = true;
   YAccKrnlDoc* m_UserKernel = nullptr;
   int m_HalfWidth = 1, m_HalfHeight = 1;

@@ -1,56 +1,42 @@
 #include "dialogs/YAccEqualizeDlg.h"
 
 #include "YImage.h"
+#include "dialogs/ImageOperationSupport.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
 
 namespace {
 ui::DialogTemplate MakeTemplate() {
-  ui::DialogTemplate t{281, "Equalize", {0, 0, 400, 110}, {}};
+  ui::DialogTemplate t{281, "Equalize", {0, 0, 170, 160}, {}};
   t.fontFace = "MS Sans Serif";
-  auto& r = t.controls;
-  r.push_back({0, ui::Kind::Group, "Source image ", {4, 4, 192, 76}});
-  ops::AddSourceControls(r, 8, 14);
-  r.push_back({0, ui::Kind::Group, "Destination image ", {200, 4, 192, 76}});
-  ops::AddDestinationControls(r, 204, 14);
-  // Kept for the template's layout: hidden, disabled and without effect.
-  r.push_back({1345, ui::Kind::Check, "Same as source image", {204, 68, 100, 10},
-               ui::kStyleHidden | ui::kStyleDisabled});
-  ops::AddCommandControls(r, 8, 90, true, false);
+  t.controls = StandardOperationControls(kStandardSet, 6, 6, 158, 154);
+  // Kept from the template: hidden, disabled and without effect.
+  t.controls.push_back({opctl::kSameAsSource, ui::Kind::Check, "Same as source image", {6, 110, 150, 10},
+                        ui::kStyleHidden | ui::kStyleDisabled});
   return t;
 }
 }  // namespace
 
-YAccEqualizeDlg::YAccEqualizeDlg(YAccApp& app) : OperationDialog(app, MakeTemplate(), "Equalize") {
-  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
-  OnClick(kIdExecute, [this] { Execute(); });
-}
-
-void YAccEqualizeDlg::OnInitDialog() {
-  Ctrl(kIdInsert).SetCheck(1);
-  m_Insert = 1;
-}
+YAccEqualizeDlg::YAccEqualizeDlg(YAccApp& app)
+    : YAccOperationDialog(app, MakeTemplate(), "Equalize", kGreyImages, kGreyImages) {}
 
 void YAccEqualizeDlg::Execute() {
-  YAccApp& app = App();
-  if (!ops::CheckSelected(app, m_Source, ops::kSource1Missing)) return;
-  if (!ops::CheckSelected(app, m_Destination, ops::kDestinationMissing)) return;
+  if (!CheckSource()) return;
+  if (!CheckDestination()) return;
   auto* src = dynamic_cast<YROIBW8*>(m_Source.image);
   auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
-  if (!src || !dst) {
-    ops::ShowError(app, ops::kInitCaption, "Source and destination image must be of same type !");
-    return;
-  }
-  ops::ResizeLikeSource(app, m_Destination, m_Source.image);
-  ops::TimedCall(app, "ImgEqualize", [&] { ImgEqualize(src, dst); });
-  if (ops::ReportLibraryError(app, "Error while performing Equalize !")) return;
-  if (m_Insert) {
-    const Code s{ops::TitleOf(src)}, d{ops::TitleOf(dst)};
-    ops::RecordLines(app, FormatRecorded("ImgEqualize(&%s,&%s)", {s, d}, ScriptLanguage::Cpp),
-                     FormatRecorded("Equalize %s.Object, %s.Object", {s, d}, ScriptLanguage::VisualBasic));
-  }
-  ops::MarkChanged(app, m_Destination);
+  if (!src || !dst) return;
+  MatchDestinationSize();
+  StartTiming();
+  ImgEqualize(src, dst);
+  StopTiming("ImgEqualize");
+  if (LibraryFailed("Error while performing Equalize !")) return;
+  Record("ImgEqualize(&%s,&%s)", "Equalize %s.Object, %s.Object", {Code{SourceName()}, Code{DestinationName()}});
+  RefreshDocument(m_Source.doc);
+  DrawThumbnail(false);
+  RefreshDestination();
 }
 
 }  // namespace lumarix::frontend

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "YImage.h"
+#include "dialogs/ImageOperationSupport.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -11,28 +13,23 @@ namespace lumarix::frontend {
 namespace {
 
 ui::DialogTemplate MakeTemplate() {
-  ui::DialogTemplate t{463, "Gain / Offset", {0, 0, 400, 200}, {}};
+  ui::DialogTemplate t{463, "Gain / Offset", {0, 0, 330, 170}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  r.push_back({0, ui::Kind::Group, "Source Image", {4, 4, 192, 80}});
-  ops::AddSourceControls(r, 8, 14);
-  r.push_back({2161, ui::Kind::Button, "", {80, 50, 20, 14}, ui::kStyleBitmap});
-  r.push_back({2162, ui::Kind::Button, "", {102, 50, 20, 14}, ui::kStyleBitmap});
-  r.push_back({2151, ui::Kind::Check, "Preview", {8, 68, 60, 10}});
-  r.push_back({0, ui::Kind::Group, "Destination Image", {200, 4, 192, 80}});
-  ops::AddDestinationControls(r, 204, 14);
-  r.push_back({1345, ui::Kind::Check, "Same as source image", {204, 68, 100, 10}});
-  r.push_back({0, ui::Kind::Group, "Gain", {4, 88, 388, 40}});
-  r.push_back({2157, ui::Kind::Static, "", {8, 110, 14, 10}, ui::kStyleRight});
-  r.push_back({2152, ui::Kind::Slider, "", {24, 98, 260, 20}, ui::kStyleAutoTicks});
-  r.push_back({2158, ui::Kind::Static, "", {286, 110, 14, 10}});
-  r.push_back({1594, ui::Kind::Edit, "", {320, 100, 50, 12}, ui::kStyleRight});
-  r.push_back({0, ui::Kind::Group, "Offset", {4, 132, 388, 40}});
-  r.push_back({2159, ui::Kind::Static, "", {4, 154, 18, 10}, ui::kStyleRight});
-  r.push_back({2153, ui::Kind::Slider, "", {24, 142, 260, 20}, ui::kStyleAutoTicks});
-  r.push_back({2160, ui::Kind::Static, "", {286, 154, 18, 10}});
-  r.push_back({1595, ui::Kind::Edit, "", {320, 144, 50, 12}, ui::kStyleRight});
-  ops::AddCommandControls(r, 8, 180, false, true);
+  r = StandardOperationControls(kWithSource | kWithDestination | kWithSameAsSource | kWithExecute, 6, 6, 150, 164);
+  r.push_back({2161, ui::Kind::Button, "", {80, 32, 16, 14}, ui::kStyleBitmap});
+  r.push_back({2162, ui::Kind::Button, "", {98, 32, 16, 14}, ui::kStyleBitmap});
+  r.push_back({2151, ui::Kind::Check, "Preview", {6, 130, 60, 10}});
+  r.push_back({0, ui::Kind::Group, "Gain", {164, 4, 160, 56}});
+  r.push_back({2152, ui::Kind::Slider, "", {170, 16, 148, 16}, ui::kStyleAutoTicks});
+  r.push_back({2157, ui::Kind::Static, "", {170, 34, 20, 10}});
+  r.push_back({2158, ui::Kind::Static, "", {298, 34, 20, 10}, ui::kStyleRight});
+  r.push_back({1594, ui::Kind::Edit, "", {220, 44, 50, 12}, ui::kStyleRight});
+  r.push_back({0, ui::Kind::Group, "Offset", {164, 64, 160, 56}});
+  r.push_back({2153, ui::Kind::Slider, "", {170, 76, 148, 16}, ui::kStyleAutoTicks});
+  r.push_back({2159, ui::Kind::Static, "", {170, 94, 20, 10}});
+  r.push_back({2160, ui::Kind::Static, "", {298, 94, 20, 10}, ui::kStyleRight});
+  r.push_back({1595, ui::Kind::Edit, "", {220, 104, 50, 12}, ui::kStyleRight});
   return t;
 }
 
@@ -45,10 +42,9 @@ int SliderOf(int editId) {
 }  // namespace
 
 YAccGainOffsetDlg::YAccGainOffsetDlg(YAccApp& app)
-    : OperationDialog(app, MakeTemplate(), "Gain / Offset"), m_Preview(std::make_unique<YImageBW8>(512, 512)) {
-  OnClick(kIdPreview, [this] { OnPreview(); });
-  OnClick(kIdSameAsSource, [this] { OnSameAsSource(); });
-  OnClick(kIdExecute, [this] { Execute(); });
+    : YAccOperationDialog(app, MakeTemplate(), "Gain / Offset", kGreyImages, kGreyImages),
+      m_Preview(std::make_unique<YImageBW8>(512, 512)) {
+  ops::OnUserClick(*this, kIdPreview, [this] { OnPreview(); });
   for (int slider : {int(kIdGainSlider), int(kIdOffsetSlider)})
     On(slider, ui::Notice::Changed, [this, slider](ui::Event& e) {
       if (e.origin == ui::Origin::User) OnSlider(slider);
@@ -60,6 +56,8 @@ YAccGainOffsetDlg::YAccGainOffsetDlg(YAccApp& app)
 YAccGainOffsetDlg::~YAccGainOffsetDlg() = default;
 
 void YAccGainOffsetDlg::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  SetDefaultId(kIdExecute);
   m_SameAsSource = 0;
   ui::Control& gain = Ctrl(kIdGainSlider);
   gain.SetRange(0, 3000);
@@ -107,15 +105,13 @@ void YAccGainOffsetDlg::OnTyped(int editId) {
 }
 
 void YAccGainOffsetDlg::OnPreview() {
-  if (!m_Source.Chosen()) {
-    UpdatePreview();
-    return;
-  }
-  if (Ctrl(kIdPreview).Check()) {
-    m_Preview->SetSize(m_Source.image->GetWidth(), m_Source.image->GetHeight());
-    if (setPreview) setPreview(m_Source.doc, m_Preview.get());
-  } else if (setPreview) {
-    setPreview(m_Source.doc, nullptr);
+  if (m_Source.Chosen()) {
+    if (Ctrl(kIdPreview).Check()) {
+      m_Preview->SetSize(m_Source.image->GetWidth(), m_Source.image->GetHeight());
+      m_Source.doc->SetPreviewBW8(1, m_Preview.get());
+    } else {
+      m_Source.doc->SetPreviewBW8(0, nullptr);
+    }
   }
   UpdatePreview();
 }
@@ -130,46 +126,42 @@ void YAccGainOffsetDlg::UpdatePreview() {
       YSetError(kept);
     }
   }
-  if (refreshViews) refreshViews(m_Source.doc);
+  RefreshDocument(m_Source.doc);
 }
 
-void YAccGainOffsetDlg::SetSource(const ops::ImageChoice& choice) {
-  YAccDocument* previous = m_Source.doc;
-  m_Source = choice;
-  if (m_SameAsSource) m_Destination = choice;
-  if (previous && previous != choice.doc) {
-    if (setPreview) setPreview(previous, nullptr);
-    if (refreshViews) refreshViews(previous);
+void YAccGainOffsetDlg::OnSourceChanged(YAccImgDoc* former) {
+  if (former && former != m_Source.doc) {
+    former->SetPreviewBW8(0, nullptr);
+    RefreshDocument(former);
   }
   if (m_Initialised) OnPreview();
 }
 
-void YAccGainOffsetDlg::OnSameAsSource() {
-  m_SameAsSource = !m_SameAsSource;
-  Ctrl(kIdSameAsSource).SetCheck(m_SameAsSource);
-  if (m_SameAsSource) m_Destination = m_Source;
-  for (int id : {1293, 1294, 1295, 1296, 1440}) Ctrl(id).Enable(!m_SameAsSource);
+void YAccGainOffsetDlg::RedrawThumbnails() {
+  if (m_Source.doc) m_Source.doc->SetPreviewBW8(0, nullptr);
+  YAccOperationDialog::RedrawThumbnails();
+  OnPreview();
 }
 
 void YAccGainOffsetDlg::Execute() {
-  YAccApp& app = App();
-  if (!ops::CheckSelected(app, m_Source, ops::kSource1Missing)) return;
-  if (!ops::CheckSelected(app, m_Destination, ops::kDestinationMissing)) return;
+  if (!CheckSource()) return;
+  if (!CheckDestination()) return;
   auto* src = dynamic_cast<YROIBW8*>(m_Source.image);
   auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
-  if (!src || !dst) {
-    ops::ShowError(app, ops::kInitCaption, "Source and destination image must be of same type !");
-    return;
-  }
-  ops::ResizeLikeSource(app, m_Destination, m_Source.image);
+  if (!src || !dst) return;
+  MatchDestinationSize();
   const float gain = Gain(), offset = Offset();
-  ops::TimedCall(app, "ImgGainOffset", [&] { ImgGainOffset(src, dst, gain, offset); });
-  if (ops::ReportLibraryError(app, "Error while performing ImgGainOffset !")) return;
-  if (refreshViews && m_Destination.doc) refreshViews(m_Destination.doc);
-  ops::MarkChanged(app, m_Destination);
-  app.RecordOperation("ImgGainOffset(&%s, &%s, %.3f, %.1f)", "OrvaMain1.GainOffset %s.Object, %s.Object, %.3f, %.1f",
-                      {Code{ops::TitleOf(src)}, Code{ops::TitleOf(dst)}, static_cast<double>(gain),
-                       static_cast<double>(offset)});
+  StartTiming();
+  ImgGainOffset(src, dst, gain, offset);
+  StopTiming("ImgGainOffset");
+  if (LibraryFailed("Error while performing ImgGainOffset !")) return;
+  RefreshDestination();
+  // Recorded whatever the dialog shows: it has no box for it.
+  App().RecordOperation("ImgGainOffset(&%s, &%s, %.3f, %.1f)",
+                        "OrvaMain1.GainOffset %s.Object, %s.Object, %.3f, %.1f",
+                        {Code{SourceName()}, Code{DestinationName()}, static_cast<double>(gain),
+                         static_cast<double>(offset)});
+  App().SetWorkspaceModified(1);
   if (m_SameAsSource) {
     Ctrl(kIdPreview).SetCheck(0);
     OnPreview();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "YImage.h"
+#include "dialogs/OperationChoices.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/SmallControls.h"
 #include "shell/YAccApp.h"
 
@@ -56,46 +58,47 @@ void CallDisk(int id, Roi* s, Roi* d, unsigned w) {
 }
 
 ui::DialogTemplate MakeTemplate() {
-  ui::DialogTemplate t{181, "Morphology", {0, 0, 400, 220}, {}};
+  ui::DialogTemplate t{181, "Morphology", {0, 0, 340, 190}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  r.push_back({0, ui::Kind::Group, "Source Image", {4, 4, 192, 80}});
-  ops::AddSourceControls(r, 8, 14);
-  r.push_back({2161, ui::Kind::Button, "", {80, 50, 20, 14}, ui::kStyleBitmap});
-  r.push_back({2162, ui::Kind::Button, "", {102, 50, 20, 14}, ui::kStyleBitmap});
-  r.push_back({0, ui::Kind::Group, "Destination Image", {200, 4, 192, 80}});
-  ops::AddDestinationControls(r, 204, 14);
-  r.push_back({1345, ui::Kind::Check, "Same as source image", {204, 68, 100, 10}});
-  r.push_back({0, ui::Kind::Group, "Operations", {4, 88, 192, 100}});
+  r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 6, 150, 184);
+  r.push_back({2161, ui::Kind::Button, "", {80, 32, 16, 14}, ui::kStyleBitmap});
+  r.push_back({2162, ui::Kind::Button, "", {98, 32, 16, 14}, ui::kStyleBitmap});
+  r.push_back({0, ui::Kind::Group, "Operations", {164, 4, 170, 74}});
   const char* names[] = {"Erode", "Dilate", "Open", "Close", "White Top Hat", "Black Top Hat", "Gradient",
                          "Median 3x3"};
   const int ids[] = {1458, 1459, 1455, 1456, 1460, 1461, 1108, 1457};
   for (int i = 0; i < 8; ++i)
-    r.push_back({ids[i], ui::Kind::Radio, names[i], {10 + (i / 4) * 90, 100 + (i % 4) * 14, 80, 10},
+    r.push_back({ids[i], ui::Kind::Radio, names[i], {170 + (i / 4) * 80, 16 + (i % 4) * 14, 76, 10},
                  i == 0 ? ui::kStyleGroup : 0u});
-  r.push_back({0, ui::Kind::Group, "", {200, 88, 192, 100}});
-  r.push_back({1010, ui::Kind::Radio, "Square", {206, 100, 60, 10}, ui::kStyleGroup});
-  r.push_back({1011, ui::Kind::Radio, "Rectangle", {206, 114, 60, 10}});
-  r.push_back({1012, ui::Kind::Radio, "Circle", {206, 128, 60, 10}});
-  r.push_back({2175, ui::Kind::Static, "Half Width", {280, 100, 50, 10}});
-  r.push_back({1462, ui::Kind::Edit, "", {280, 112, 40, 12}});
-  r.push_back({1463, ui::Kind::Spin, "", {320, 112, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 1462});
-  r.push_back({2062, ui::Kind::Static, "Half Height", {280, 130, 50, 10}});
-  r.push_back({1464, ui::Kind::Edit, "", {280, 142, 40, 12}});
-  r.push_back({1465, ui::Kind::Spin, "", {320, 142, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 1464});
-  ops::AddCommandControls(r, 8, 198, true, false);
+  r.push_back({0, ui::Kind::Group, "", {164, 82, 170, 70}});
+  r.push_back({1010, ui::Kind::Radio, "Square", {170, 92, 60, 10}, ui::kStyleGroup});
+  r.push_back({1011, ui::Kind::Radio, "Rectangle", {170, 106, 60, 10}});
+  r.push_back({1012, ui::Kind::Radio, "Circle", {170, 120, 60, 10}});
+  r.push_back({2175, ui::Kind::Static, "Half Width", {236, 92, 50, 10}});
+  r.push_back({1462, ui::Kind::Edit, "", {236, 104, 40, 12}});
+  r.push_back({1463, ui::Kind::Spin, "", {276, 104, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 1462});
+  r.push_back({2062, ui::Kind::Static, "Half Height", {236, 120, 50, 10}});
+  r.push_back({1464, ui::Kind::Edit, "", {236, 132, 40, 12}});
+  r.push_back({1465, ui::Kind::Spin, "", {276, 132, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 1464});
   return t;
 }
 
 }  // namespace
 
-YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app) : OperationDialog(app, MakeTemplate(), "Morphology") {
-  OnClick(kIdInsert, [this] { m_Insert = !m_Insert; });
-  OnClick(kIdSameAsSource, [this] { OnSameAsSource(); });
+YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app)
+    : YAccOperationDialog(app, MakeTemplate(), "Morphology", kAnyImage, kAnyImage) {
   for (int id : {1458, 1459, 1455, 1456, 1460, 1461, 1108, 1457})
-    OnClick(id, [this, id] { OnOperation(id); });
-  for (int id : {1010, 1011, 1012}) OnClick(id, [this, id] { OnShape(id); });
-  OnClick(kIdExecute, [this] { OnExecute(); });
+    ops::OnUserClick(*this, id, [this, id] { OnOperation(id); });
+  for (int id : {1010, 1011, 1012}) ops::OnUserClick(*this, id, [this, id] { OnShape(id); });
+  ops::OnUserClick(*this, kIdNextFile, [this] {
+    if (m_Source.doc) m_Source.doc->LoadNextFile();
+    UpdateFileButtons();
+  });
+  ops::OnUserClick(*this, kIdPreviousFile, [this] {
+    if (m_Source.doc) m_Source.doc->LoadPreviousFile();
+    UpdateFileButtons();
+  });
   // Digits and backspace only (a refused key beeps).
   for (int id : {int(kIdHalfWidth), int(kIdHalfHeight)})
     Ctrl(id).SetCharFilter([](ui::Control&, char32_t c) {
@@ -104,10 +107,9 @@ YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app) : OperationDialog(app, MakeTe
 }
 
 void YAccMorphologyDlg::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
   Ctrl(kIdPreviousFile).SetImages(442, 446, 443);
   Ctrl(kIdNextFile).SetImages(438, 445, 444);
-  Ctrl(kIdInsert).SetCheck(1);
-  m_Insert = 1;
   m_SameAsSource = 0;
   Ctrl(kIdDilate).SetCheck(1);
   Ctrl(kIdSquare).SetCheck(1);
@@ -117,9 +119,18 @@ void YAccMorphologyDlg::OnInitDialog() {
     Ctrl(spin).SetPos(1);
   }
   UpdateShapeControls();
-  // Without a source the file-list buttons have nothing to load.
-  Ctrl(kIdPreviousFile).Enable(false);
-  Ctrl(kIdNextFile).Enable(false);
+  UpdateFileButtons();
+}
+
+void YAccMorphologyDlg::OnSourceChanged(YAccImgDoc*) { UpdateFileButtons(); }
+
+void YAccMorphologyDlg::UpdateFileButtons() {
+  const std::string next = m_Source.doc ? m_Source.doc->GetNextFileName() : "";
+  const std::string previous = m_Source.doc ? m_Source.doc->GetPreviousFileName() : "";
+  Ctrl(kIdNextFile).Enable(!next.empty());
+  Ctrl(kIdPreviousFile).Enable(!previous.empty());
+  AddToolTip(kIdNextFile, next.empty() ? "Load Next File" : "Load Next File (" + next + ")");
+  AddToolTip(kIdPreviousFile, previous.empty() ? "Load Previous File" : "Load Previous File (" + previous + ")");
 }
 
 void YAccMorphologyDlg::UpdateShapeControls() {
@@ -193,23 +204,13 @@ void YAccMorphologyDlg::OnOperation(int id) {
   Ctrl(kIdSameAsSource).Enable(false);
   m_SameAsSource = 0;
   UpdateDestinationControls();
-  // A top-hat needs a destination other than its source.
-  if (m_Destination.image && m_Destination.image == m_Source.image && otherGrayImage) {
-    ops::ImageChoice other = otherGrayImage(m_Destination, true);
-    if (!other.Chosen()) other = otherGrayImage(m_Destination, false);
-    if (other.Chosen()) m_Destination = other;
+  // A top-hat needs a destination other than its source: the next grey
+  // image document, else the previous one.
+  if (m_Destination.image && m_Destination.image == m_Source.image) {
+    YAccImgDoc* other = opchoice::SelectNextImageDoc(App(), m_Destination.doc, kGreyImages, nullptr);
+    if (!other) other = opchoice::SelectPreviousImageDoc(App(), m_Destination.doc, kGreyImages, nullptr);
+    if (other && other != m_Destination.doc) ChooseDestination(other);
   }
-}
-
-void YAccMorphologyDlg::SetSource(const ops::ImageChoice& choice) {
-  m_Source = choice;
-  if (m_SameAsSource) m_Destination = choice;
-}
-
-void YAccMorphologyDlg::OnSameAsSource() {
-  m_SameAsSource = Ctrl(kIdSameAsSource).Check() ? 1 : 0;
-  if (m_SameAsSource) m_Destination = m_Source;
-  UpdateDestinationControls();
 }
 
 // A half size as typed (an up-down control reads its position from its
@@ -224,16 +225,16 @@ int YAccMorphologyDlg::ReadHalf(int editId) {
   return static_cast<int>(value);
 }
 
-void YAccMorphologyDlg::OnExecute() {
+void YAccMorphologyDlg::Execute() {
   YAccApp& app = App();
-  if (!ops::CheckSelected(app, m_Source, ops::kSource1Missing)) return;
-  if (!ops::CheckSelected(app, m_Destination, ops::kDestinationMissing)) return;
+  if (!CheckSource()) return;
+  if (!CheckDestination()) return;
   const arith::ImageType type = ops::TypeOf(m_Source.image);
   if (type != ops::TypeOf(m_Destination.image)) {
-    ops::ShowError(app, ops::kInitCaption, "Source and destination image must be of same type !");
+    ErrorBox("Error while initializing operation !", "Source and destination image must be of same type !");
     return;
   }
-  ops::ResizeLikeSource(app, m_Destination, m_Source.image);
+  MatchDestinationSize();
   const int w = ReadHalf(kIdHalfWidth), h = ReadHalf(kIdHalfHeight);
   m_ShapeCode = Ctrl(kIdCircle).Check() ? 1 : Ctrl(kIdRectangle).Check() ? 2 : 3;
   const bool gray = type == arith::ImageType::Gray;
@@ -243,10 +244,10 @@ void YAccMorphologyDlg::OnExecute() {
   std::string name, cpp, vb;
   if (Ctrl(kIdMedian).Check()) {
     name = "ImgMedian";
-    ops::TimedCall(app, name, [&] {
+    StartTiming();
       if (gray) ImgMedian(gs, gd);
       else ImgMedian(cs, cd, YGray24);
-    });
+    StopTiming(name.c_str());
     // The colour form takes the value outside the image: the line names the
     // one the call uses, so that the recorded program builds.
     cpp = FormatRecorded(gray ? "ImgMedian(&%s, &%s)" : "ImgMedian(&%s, &%s, YGray24)", {src, dst}, ScriptLanguage::Cpp);
@@ -259,7 +260,7 @@ void YAccMorphologyDlg::OnExecute() {
     name = m_ShapeCode == 1 ? op->disk : op->box;
     const unsigned hw = static_cast<unsigned>(w);
     const unsigned hh = m_SquareElement ? 0xFFFFFFFFu : static_cast<unsigned>(h);
-    ops::TimedCall(app, name, [&] {
+    StartTiming();
       if (m_ShapeCode == 1) {
         if (gray) CallDisk(op->id, gs, gd, hw);
         else CallDisk(op->id, cs, cd, hw);
@@ -267,7 +268,7 @@ void YAccMorphologyDlg::OnExecute() {
         if (gray) CallBox(op->id, gs, gd, hw, hh);
         else CallBox(op->id, cs, cd, hw, hh);
       }
-    });
+    StopTiming(name.c_str());
     const Code cppName{name}, vbName{name.substr(3)};
     const auto lw = static_cast<long long>(w), lh = static_cast<long long>(h);
     if (m_ShapeCode != 1 && !m_SquareElement) {
@@ -282,9 +283,13 @@ void YAccMorphologyDlg::OnExecute() {
                           ScriptLanguage::VisualBasic);
     }
   }
-  if (ops::ReportLibraryError(app, "Error while performing " + name + " !")) return;
-  ops::MarkChanged(app, m_Destination);
-  if (m_Insert) ops::RecordLines(app, cpp, vb);
+  if (LibraryFailed("Error while performing " + name + " !")) return;
+  App().currentImageDoc = m_Destination.doc;
+  m_Destination.doc->SetModified();
+  if (InsertIntoScript()) ops::RecordLines(app, cpp, vb);
+  RefreshDocument(m_Source.doc);
+  DrawThumbnail(false);
+  RefreshDestination();
 }
 
 }  // namespace lumarix::frontend

@@ -3,13 +3,12 @@
 // element, or the 3x3 median, from a source into a destination of the same
 // pixel type, recorded in both scripts.
 #pragma once
-#include <functional>
-
 #include "dialogs/ImageOperationSupport.h"
+#include "dialogs/OperationDialog.h"
 
 namespace lumarix::frontend {
 
-class YAccMorphologyDlg : public ops::OperationDialog {
+class YAccMorphologyDlg : public YAccOperationDialog {
  public:
   enum : int {
     kIdErode = 1458, kIdDilate = 1459, kIdOpen = 1455, kIdClose = 1456, kIdWhiteTopHat = 1460,
@@ -23,31 +22,22 @@ class YAccMorphologyDlg : public ops::OperationDialog {
 
   explicit YAccMorphologyDlg(YAccApp& app);
 
-  void SetSource(const ops::ImageChoice& choice);
-  void SetDestination(const ops::ImageChoice& choice) { m_Destination = choice; }
-  const ops::ImageChoice& Destination() const { return m_Destination; }
-
-  // The next or previous grey image document for the top-hats (the image
-  // selection helpers provide it); none when null or empty.
-  std::function<ops::ImageChoice(const ops::ImageChoice& current, bool next)> otherGrayImage;
-
   void UpdateShapeControls();
   void UpdateDestinationControls();
-  void OnExecute();
+  // The file-list buttons follow the source document's list.
+  void UpdateFileButtons();
   int SavedHalfWidth() const { return m_SavedHalfWidth; }
 
  protected:
   void OnInitDialog() override;
+  void Execute() override;
+  void OnSourceChanged(YAccImgDoc* former) override;
 
  private:
   void OnOperation(int id);
   void OnShape(int id);
-  void OnSameAsSource();
   int ReadHalf(int editId);
 
-  ops::ImageChoice m_Source, m_Destination;
-  int m_Insert = 1;
-  int m_SameAsSource = 0;
   int m_SquareElement = 1;
   int m_ShapeCode = 3;
   int m_SavedHalfWidth = 1, m_SavedHalfHeight = 1;

@@ -18,6 +18,7 @@
 #include "dialogs/YAccEqualizeDlg.h"
 #include "dialogs/YAccGainOffsetDlg.h"
 #include "dialogs/YAccMorphologyDlg.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -28,26 +29,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A grey image with a pattern that every filter changes.
-std::unique_ptr<YImageBW8> Gray(const char* title, int w = 16, int h = 12, int seed = 1) {
-  auto img = std::make_unique<YImageBW8>(w, h);
-  img->SetTitle(title);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img->SetPixel(static_cast<YBW8>((x * 37 + y * 91 + seed * 53 + (x * y) % 7) & 0xFF), x, y);
-  return img;
-}
-
-std::unique_ptr<YImageC24> Colour(const char* title, int w = 16, int h = 12, int seed = 2) {
-  auto img = std::make_unique<YImageC24>(w, h);
-  img->SetTitle(title);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      img->SetPixel(YC24(static_cast<unsigned char>(x * 13 + seed), static_cast<unsigned char>(y * 29 + seed * 3),
-                         static_cast<unsigned char>((x + y) * 17)),
-                    x, y);
-  return img;
-}
-
 template <class Img>
 bool SamePixels(Img& a, Img& b) {
   if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
@@ -57,8 +38,46 @@ bool SamePixels(Img& a, Img& b) {
   return true;
 }
 
+// An image document with its image, used like the image itself.
+template <class Img>
+struct DocImage {
+  YAccImgDoc* doc = nullptr;
+  Img* img = nullptr;
+  Img* get() const { return img; }
+  Img& operator*() const { return *img; }
+  Img* operator->() const { return img; }
+};
+
 class ImageOperationsTest : public testing::ShellTest {
  protected:
+  // A new image document holding a pattern every filter changes.
+  DocImage<YImageBW8> Gray(const char* name, int w = 16, int h = 12, int seed = 1) {
+    YAccImgDoc& doc = NewDoc(name, w, h, 1);
+    YImageBW8* img = doc.GetImageBW8();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        img->SetPixel(static_cast<YBW8>((x * 37 + y * 91 + seed * 53 + (x * y) % 7) & 0xFF), x, y);
+    return {&doc, img};
+  }
+  DocImage<YImageC24> Colour(const char* name, int w = 16, int h = 12, int seed = 2) {
+    YAccImgDoc& doc = NewDoc(name, w, h, 2);
+    YImageC24* img = doc.GetImageC24();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        img->SetPixel(YC24(static_cast<unsigned char>(x * 13 + seed), static_cast<unsigned char>(y * 29 + seed * 3),
+                           static_cast<unsigned char>((x + y) * 17)),
+                      x, y);
+    return {&doc, img};
+  }
+  YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
+    app->pendingNew = PendingNewObject{};
+    app->pendingNew.name = name;
+    app->pendingNew.width = w;
+    app->pendingNew.height = h;
+    app->pendingNew.imageType = type;
+    return NewImageDocument(*app);
+  }
+
   void SetUp() override {
     ShellTest::SetUp();
     ui::ClearModalScripts();
@@ -182,9 +201,9 @@ TEST_F(ArithmeticDialogTest, RefusedCombinationsCallAndRecordNothing) {
   auto a = Gray("YBW8Image1"), b = Gray("YBW8Image2", 16, 12, 5);
   auto c = Colour("YC24Image1");
   auto before = Colour("YC24Image1");
-  dlg->SetSource0({nullptr, a.get()});
-  dlg->SetSource1({nullptr, b.get()});
-  dlg->SetDestination({nullptr, c.get()});
+  dlg->ChooseSource(a.doc);
+  dlg->ChooseSource1(b.doc);
+  dlg->ChooseDestination(c.doc);
   // BW8 + BW8 into C24: Add is refused ...
   ASSERT_TRUE(dlg->SelectOperation("Add"));
   Execute();
@@ -226,8 +245,8 @@ TEST_F(ArithmeticDialogTest, RefusedCombinationsCallAndRecordNothing) {
 
 TEST_F(ArithmeticDialogTest, ShiftSwitchesSourceOneToItsGreyConstant) {
   auto a = Gray("YBW8Image1"), b = Gray("YBW8Image2");
-  dlg->SetSource0({nullptr, a.get()});
-  dlg->SetDestination({nullptr, b.get()});
+  dlg->ChooseSource(a.doc);
+  dlg->ChooseDestination(b.doc);
   ASSERT_TRUE(dlg->SelectOperation("Add"));
   ASSERT_TRUE(Ticked(D::kIdImage1));
   ASSERT_TRUE(dlg->SelectOperation("Shift Left"));
@@ -258,7 +277,7 @@ TEST_F(ArithmeticDialogTest, ConstantsAreKeptInByteRangeAndEmptyOnesAsked) {
   // A grey constant into a grey destination, recorded with the module's
   // member for it; an empty edit is asked for.
   auto d = Gray("YBW8Image3");
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseDestination(d.doc);
   edit.UserSetText("");
   Execute();
   EXPECT_EQ(LastText(), "You must give a Src1 gray Const value!\n");
@@ -272,8 +291,8 @@ TEST_F(ArithmeticDialogTest, ConstantsAreKeptInByteRangeAndEmptyOnesAsked) {
 
 TEST_F(ArithmeticDialogTest, ColourImageWithColourConstantUsesTheModulesMember) {
   auto a = Colour("YC24Image1"), d = Colour("YC24Image2");
-  dlg->SetSource0({nullptr, a.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(a.doc);
+  dlg->ChooseDestination(d.doc);
   ASSERT_TRUE(dlg->SelectOperation("Add"));
   ASSERT_TRUE(dlg->Ctrl(D::kIdRed1).UserFocus());
   EXPECT_TRUE(Ticked(D::kIdColor1));
@@ -292,8 +311,8 @@ TEST_F(ArithmeticDialogTest, ColourImageWithColourConstantUsesTheModulesMember) 
 TEST_F(ArithmeticDialogTest, OverlayOntoSourceZeroUsesTheTwoImageForm) {
   auto base = Colour("YC24Image1"), expected = Colour("YC24Image1");
   auto mark = Gray("YBW8Image1");
-  dlg->SetSource0({nullptr, base.get()});
-  dlg->SetSource1({nullptr, mark.get()});
+  dlg->ChooseSource(base.doc);
+  dlg->ChooseSource1(mark.doc);
   ASSERT_TRUE(dlg->SelectOperation("Overlay"));
   ASSERT_TRUE(dlg->Ctrl(D::kIdSame0).UserClick());
   EXPECT_EQ(dlg->Destination().image, base.get());
@@ -316,9 +335,9 @@ TEST_F(ArithmeticDialogTest, LogicalTurnsAGreyConstantIntoColourAndDestinationFo
   auto one = Gray("YBW8Image1"), two = Gray("YBW8Image2");
   ASSERT_TRUE(dlg->SelectOperation("Add"));
   ASSERT_TRUE(dlg->Ctrl(D::kIdSame1).UserClick());
-  dlg->SetSource1({nullptr, one.get()});
+  dlg->ChooseSource1(one.doc);
   EXPECT_EQ(dlg->Destination().image, one.get());
-  dlg->SetSource1({nullptr, two.get()});
+  dlg->ChooseSource1(two.doc);
   EXPECT_EQ(dlg->Destination().image, two.get());
   // A constant source 0 keeps its box disabled; as an image it may be followed.
   EXPECT_FALSE(Enabled(D::kIdSame0));
@@ -329,9 +348,9 @@ TEST_F(ArithmeticDialogTest, LogicalTurnsAGreyConstantIntoColourAndDestinationFo
 
 TEST_F(ArithmeticDialogTest, RefusedCallIsRecordedBeforeTheError) {
   auto a = Gray("YBW8Image1", 16, 12), b = Gray("YBW8Image2", 8, 6), d = Gray("YBW8Image3", 16, 12);
-  dlg->SetSource0({nullptr, a.get()});
-  dlg->SetSource1({nullptr, b.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(a.doc);
+  dlg->ChooseSource1(b.doc);
+  dlg->ChooseDestination(d.doc);
   ASSERT_TRUE(dlg->SelectOperation("Subtract"));
   Execute();
   ASSERT_FALSE(asked.empty());
@@ -366,8 +385,8 @@ class ConvolutionTest : public ImageOperationsTest {
 
 TEST_F(ConvolutionTest, FreshUniform3x3CallsTheSizedUniformAndRecordsBothLines) {
   auto s = Gray("YBW8Image1"), d = Gray("YBW8Image2", 4, 4);
-  dlg->SetSource({nullptr, s.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(s.doc);
+  dlg->ChooseDestination(d.doc);
   EXPECT_EQ(dlg->Ctrl(D::kIdPredefinedList).Text(), "Uniform3x3");
   EXPECT_EQ(dlg->Ctrl(D::kIdPredefinedList).ItemCount(), 27);
   Execute();
@@ -381,8 +400,8 @@ TEST_F(ConvolutionTest, FreshUniform3x3CallsTheSizedUniformAndRecordsBothLines) 
 
 TEST_F(ConvolutionTest, GaussianRectangleAndSquare) {
   auto s = Colour("YC24Image1"), d = Colour("YC24Image2");
-  dlg->SetSource({nullptr, s.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(s.doc);
+  dlg->ChooseDestination(d.doc);
   Select("Gaussian");
   EXPECT_EQ(dlg->Ctrl(D::kIdHalfWidth).Text(), "1");
   EXPECT_FALSE(dlg->Ctrl(D::kIdView).IsEnabled());
@@ -431,17 +450,17 @@ TEST_F(ConvolutionTest, RefusalsComeInOrder) {
   EXPECT_EQ(LastText(), "You must select a source 1 image !!!");
   auto s = Gray("YBW8Image1");
   auto d = Colour("YC24Image1", 4, 4);
-  dlg->SetSource({nullptr, s.get()});
+  dlg->ChooseSource(s.doc);
   Execute();
   EXPECT_EQ(LastText(), "You must select a destination image !!!");
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseDestination(d.doc);
   Execute();
   EXPECT_EQ(LastText(), "Source and destination image must be of same type !");
   EXPECT_EQ(asked.back().caption, "Error while initializing operation !");
   EXPECT_EQ(d->GetWidth(), 4);
   // No user kernel chosen: refused after the resize.
   auto g = Gray("YBW8Image2", 4, 4);
-  dlg->SetDestination({nullptr, g.get()});
+  dlg->ChooseDestination(g.doc);
   ASSERT_TRUE(dlg->Ctrl(D::kIdUserRadio).UserClick());
   Execute();
   EXPECT_EQ(LastText(), "You must select a kernel for convolution !!!");
@@ -476,8 +495,8 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
 
   auto s = Gray("YBW8Image1"), d = Gray("YBW8Image2");
   auto expected = std::make_unique<YImageBW8>(16, 12);
-  dlg->SetSource({nullptr, s.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(s.doc);
+  dlg->ChooseDestination(d.doc);
   Execute();
   ImgDilateBox(s.get(), expected.get(), 1);
   EXPECT_TRUE(SamePixels(*d, *expected));
@@ -501,8 +520,8 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
   EXPECT_TRUE(SamePixels(*d, *expected));
 
   auto cs = Colour("YC24Image1"), cd = Colour("YC24Image2");
-  dlg->SetSource({nullptr, cs.get()});
-  dlg->SetDestination({nullptr, cd.get()});
+  dlg->ChooseSource(cs.doc);
+  dlg->ChooseDestination(cd.doc);
   ASSERT_TRUE(dlg->Ctrl(D::kIdOpen).UserClick());
   ASSERT_TRUE(dlg->Ctrl(D::kIdSquare).UserClick());
   Execute();
@@ -522,8 +541,8 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
 
 TEST_F(MorphologyTest, ColourMedianRecordsTheCallItMakes) {
   auto s = Colour("YC24Image1"), d = Colour("YC24Image2"), expected = Colour("YC24Image3");
-  dlg->SetSource({nullptr, s.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(s.doc);
+  dlg->ChooseDestination(d.doc);
   ASSERT_TRUE(dlg->Ctrl(D::kIdMedian).UserClick());
   Execute();
   ImgMedian(s.get(), expected.get(), YGray24);
@@ -551,8 +570,8 @@ TEST_F(MorphologyTest, MedianEmptiesAndLocksTheSizesUntilAnotherOperation) {
 
 TEST_F(MorphologyTest, HalfSizesStayInTheUpDownRangeAndTypesMustMatch) {
   auto s = Gray("YBW8Image1", 8, 6), d = Gray("YBW8Image2", 8, 6);
-  dlg->SetSource({nullptr, s.get()});
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseSource(s.doc);
+  dlg->ChooseDestination(d.doc);
   ui::ResetBeepCount();
   dlg->Ctrl(D::kIdHalfWidth).UserType("x");  // refused key: a beep, nothing typed
   EXPECT_EQ(dlg->Ctrl(D::kIdHalfWidth).Text(), "1");
@@ -561,7 +580,7 @@ TEST_F(MorphologyTest, HalfSizesStayInTheUpDownRangeAndTypesMustMatch) {
   Execute();
   EXPECT_EQ(Cpp(), (Lines{"ImgDilateBox(&YBW8Image1, &YBW8Image2, 32767);"}));
   auto c = Colour("YC24Image1", 8, 6);
-  dlg->SetDestination({nullptr, c.get()});
+  dlg->ChooseDestination(c.doc);
   Execute();
   EXPECT_EQ(LastText(), "Source and destination image must be of same type !");
   EXPECT_EQ(Cpp().size(), 1u);
@@ -569,10 +588,7 @@ TEST_F(MorphologyTest, HalfSizesStayInTheUpDownRangeAndTypesMustMatch) {
 
 TEST_F(MorphologyTest, TopHatLeavesSameAsSourceForAnotherGreyImage) {
   auto s = Gray("YBW8Image1"), other = Gray("YBW8Image2");
-  dlg->otherGrayImage = [&](const ops::ImageChoice&, bool next) {
-    return next ? ops::ImageChoice{nullptr, other.get()} : ops::ImageChoice{};
-  };
-  dlg->SetSource({nullptr, s.get()});
+  dlg->ChooseSource(s.doc);
   ASSERT_TRUE(dlg->Ctrl(D::kIdSameAsSource).UserClick());
   EXPECT_EQ(dlg->Destination().image, s.get());
   ASSERT_TRUE(dlg->Ctrl(D::kIdWhiteTopHat).UserClick());
@@ -587,8 +603,8 @@ TEST_F(ImageOperationsTest, EqualizeResizesTheDestinationAndRecordsEvenInPlace) 
   YAccEqualizeDlg dlg(*app);
   dlg.Open();
   auto s = Gray("YBW8Image1", 64, 48), d = Gray("YBW8Image2", 32, 24);
-  dlg.SetSource({nullptr, s.get()});
-  dlg.SetDestination({nullptr, d.get()});
+  dlg.ChooseSource(s.doc);
+  dlg.ChooseDestination(d.doc);
   ASSERT_TRUE(dlg.Ctrl(1337).UserClick());  // record nothing but the resize
   ASSERT_TRUE(dlg.Ctrl(1432).UserClick());
   auto expected = std::make_unique<YImageBW8>(64, 48);
@@ -596,7 +612,7 @@ TEST_F(ImageOperationsTest, EqualizeResizesTheDestinationAndRecordsEvenInPlace) 
   EXPECT_TRUE(SamePixels(*d, *expected));
   EXPECT_EQ(Cpp(), (Lines{"YBW8Image2.SetSize(64, 48);"}));
   ASSERT_TRUE(dlg.Ctrl(1337).UserClick());
-  dlg.SetDestination({nullptr, s.get()});
+  dlg.ChooseDestination(s.doc);
   ASSERT_TRUE(dlg.Ctrl(1432).UserClick());
   EXPECT_EQ(Cpp().back(), "ImgEqualize(&YBW8Image1,&YBW8Image1);");
   EXPECT_EQ(Vb().back(), "Equalize YBW8Image1.Object, YBW8Image1.Object");
@@ -610,8 +626,6 @@ class GainOffsetTest : public ImageOperationsTest {
   void SetUp() override {
     ImageOperationsTest::SetUp();
     dlg = std::make_unique<YAccGainOffsetDlg>(*app);
-    dlg->setPreview = [this](YAccDocument*, YImageBW8* p) { previews.push_back(p); };
-    dlg->refreshViews = [this](YAccDocument*) { ++refreshes; };
     dlg->Open();
   }
   void TearDown() override {
@@ -620,8 +634,6 @@ class GainOffsetTest : public ImageOperationsTest {
   }
   using D = YAccGainOffsetDlg;
   std::unique_ptr<YAccGainOffsetDlg> dlg;
-  std::vector<YImageBW8*> previews;
-  int refreshes = 0;
 };
 
 TEST_F(GainOffsetTest, TypedValuesAreClampedAndSlidersFollow) {
@@ -648,19 +660,18 @@ TEST_F(GainOffsetTest, TypedValuesAreClampedAndSlidersFollow) {
 
 TEST_F(GainOffsetTest, SliderUpdatesThePreviewAndExecuteRecordsAlways) {
   auto s = Gray("YBW8Image1"), d = Gray("YBW8Image2", 4, 4);
-  dlg->SetSource({nullptr, s.get()});
-  ASSERT_EQ(previews.size(), 1u);
-  EXPECT_EQ(previews[0], &dlg->PreviewImage());
+  dlg->ChooseSource(s.doc);
+  EXPECT_EQ(s.doc->GetPreviewBW8(), 1);
+  EXPECT_EQ(s.doc->GetPreviewImageBW8(), &dlg->PreviewImage());
   EXPECT_EQ(dlg->PreviewImage().GetWidth(), 16);
   ASSERT_TRUE(dlg->Ctrl(D::kIdGainSlider).UserSetPos(1500));
   EXPECT_EQ(dlg->Ctrl(D::kIdGain).Text(), "1.500");
   auto expected = std::make_unique<YImageBW8>(16, 12);
   ImgGainOffset(s.get(), expected.get(), 1.5f, 0.0f);
   EXPECT_TRUE(SamePixels(dlg->PreviewImage(), *expected));
-  EXPECT_GT(refreshes, 0);
   EXPECT_TRUE(Cpp().empty());
 
-  dlg->SetDestination({nullptr, d.get()});
+  dlg->ChooseDestination(d.doc);
   dlg->Ctrl(D::kIdOffset).UserSetText("-20");
   ASSERT_TRUE(dlg->Ctrl(D::kIdExecute).UserClick());
   ImgGainOffset(s.get(), expected.get(), 1.5f, -20.0f);
@@ -672,16 +683,16 @@ TEST_F(GainOffsetTest, SliderUpdatesThePreviewAndExecuteRecordsAlways) {
 
 TEST_F(GainOffsetTest, SameAsSourceExecuteEndsThePreviewAndCloseRemovesIt) {
   auto s = Gray("YBW8Image1");
-  dlg->SetSource({nullptr, s.get()});
+  dlg->ChooseSource(s.doc);
   ASSERT_TRUE(dlg->Ctrl(D::kIdSameAsSource).UserClick());
   ASSERT_TRUE(dlg->Ctrl(D::kIdExecute).UserClick());
   EXPECT_FALSE(dlg->Ctrl(D::kIdPreview).Check());
-  EXPECT_EQ(previews.back(), nullptr);
+  EXPECT_EQ(s.doc->GetPreviewBW8(), 0);
   ASSERT_TRUE(dlg->Ctrl(D::kIdPreview).UserClick());
-  EXPECT_EQ(previews.back(), &dlg->PreviewImage());
+  EXPECT_EQ(s.doc->GetPreviewImageBW8(), &dlg->PreviewImage());
   // Escape closes like Close: the preview goes and the dialog hides.
   EXPECT_TRUE(dlg->UserPressEscape());
-  EXPECT_EQ(previews.back(), nullptr);
+  EXPECT_EQ(s.doc->GetPreviewBW8(), 0);
   EXPECT_FALSE(dlg->IsShown());
 }
 
