@@ -4,7 +4,7 @@
 //     cv::LUT with the same table, taken from a 256-level ramp run through
 //     the library (gain in steps of 1/32, offset in whole numbers).
 //   Gain/offset Execute: the Execute button (checks, the call, the recorded
-//     lines) against cv::LUT with that table.
+//     lines, the views told) against cv::LUT with that table.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +15,10 @@
 #include "YImage.h"
 #include "bench_common.h"
 #include "dialogs/YAccGainOffsetDlg.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
 
 using namespace lumarix::frontend;
 
@@ -42,17 +44,25 @@ int main(int argc, char** argv) {
   YAccApp app;
   app.InitInstance();
 
-  YImageBW8 src(2048, 2048), dst(2048, 2048);
-  src.SetTitle("YBW8Image1");
-  dst.SetTitle("YBW8Image2");
+  auto newDoc = [&app](const char* name) -> YAccImgDoc& {
+    app.pendingNew = PendingNewObject{};
+    app.pendingNew.name = name;
+    app.pendingNew.width = app.pendingNew.height = 2048;
+    app.pendingNew.imageType = 1;
+    return NewImageDocument(app);
+  };
+  YAccImgDoc& srcDoc = newDoc("YBW8Image1");
+  YAccImgDoc& dstDoc = newDoc("YBW8Image2");
+  YImageBW8& src = *srcDoc.GetImageBW8();
+  YImageBW8& dst = *dstDoc.GetImageBW8();
   bench::FillNoise(src, 7);
   cv::Mat S = bench::Wrap(src), P, E;
 
   YAccGainOffsetDlg dlg(app);
   dlg.Open();
-  dlg.SetSource({nullptr, &src});
-  dlg.SetDestination({nullptr, &dst});
-  ui::Control& slider = dlg.Ctrl(YAccGainOffsetDlg::kIdGainSlider);
+  dlg.ChooseSource(&srcDoc);
+  dlg.ChooseDestination(&dstDoc);
+  lumarix::ui::Control& slider = dlg.Ctrl(YAccGainOffsetDlg::kIdGainSlider);
   dlg.Ctrl(YAccGainOffsetDlg::kIdOffset).UserSetText("-12.0");
   // Two slider moves per call (each recomputes the preview), ending where
   // the peer's table stands.
@@ -69,17 +79,15 @@ int main(int argc, char** argv) {
       .Bytes(bench::Bytes(src))
       .Identical(dlg.PreviewImage(), P);
 
-  slider.UserSetPos(1500);
-  dlg.Ctrl(YAccGainOffsetDlg::kIdOffset).UserSetText("10.0");
-  dlg.Ctrl(2151).UserClick();  // preview off: Execute alone
-  const cv::Mat executeTable = LibraryTable(1.5f, 10.0f);
+  // Rows run after they are all declared: both use the parameters the
+  // preview row leaves (gain 1.370, offset -12).
   suite.Row("Gain/offset Execute", bench::Size("BW8", src))
       .Ours([&] {
-        dlg.Execute();
+        dlg.RunExecute();
         app.CppScript().OnClear();
         app.VbScript().OnClear();
       })
-      .Peer("cv::LUT (same table)", [&] { cv::LUT(S, executeTable, E); })
+      .Peer("cv::LUT (same table)", [&] { cv::LUT(S, previewTable, E); })
       .Bytes(bench::Bytes(src))
       .Identical(dst, E);
   return suite.Run();
