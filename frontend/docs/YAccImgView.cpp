@@ -6,6 +6,7 @@
 
 #include "dialogs/ImageDialogs.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccImgViewTools.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 
@@ -66,6 +67,7 @@ YAccImgView::YAccImgView(YAccImgDoc& doc) : m_Doc(&doc) {
   m_Brushes[0] = CreateSolidBrush(RGB(255, 0, 0));
   m_Brushes[1] = CreateSolidBrush(RGB(0, 0, 0));
   m_Brushes[2] = CreateHatchBrush(3, RGB(255, 0, 0));
+  m_Tools = std::make_unique<YAccImgViewTools>(*this);
   doc.AddView(this);
   doc.App().lastImageView = this;
 }
@@ -134,6 +136,7 @@ void YAccImgView::OnDraw(HDC dc) {
     DrawRoiTree(doc.GetImage(), dc, counter);
   }
   if (doc.GetRoiHighlight()) DrawSelectedRoi(dc);
+  m_Tools->Draw(dc);
   YSetError(0);
 }
 
@@ -324,7 +327,10 @@ void YAccImgView::OnScroll(int bar, int code, int pos) {
 }
 
 void YAccImgView::OnMouse(const ui::MouseEvent& e) {
-  if (!m_ZoomTool) return;
+  if (!m_ZoomTool) {
+    m_Tools->OnMouse(e);
+    return;
+  }
   const POINT p{e.pt.x + m_Scroll.x, e.pt.y + m_Scroll.y};
   const bool inside = p.x < static_cast<int>(static_cast<float>(m_Doc->GetImageWidth()) * m_Zoom) &&
                       p.y < static_cast<int>(static_cast<float>(m_Doc->GetImageHeight()) * m_Zoom);

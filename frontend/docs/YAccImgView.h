@@ -15,6 +15,7 @@ namespace lumarix::frontend {
 
 class YAccImgDoc;
 class YAccRoiManagementDlg;
+class YAccImgViewTools;
 
 class YAccImgView : public ui::View {
  public:
@@ -94,6 +95,9 @@ class YAccImgView : public ui::View {
   void DrawGreyImage(YImageBW8* image, HDC dc, int mode, int value);
   void DrawColourImage(YImageC24* image, HDC dc);
 
+  // ---- tool overlays and the mouse routed to the tools
+  YAccImgViewTools& Tools() { return *m_Tools; }
+
  private:
   YAccImgDoc* m_Doc;
   POINT m_Scroll{0, 0};
@@ -110,6 +114,7 @@ class YAccImgView : public ui::View {
   std::array<HPEN, kPenCount> m_Pens{};
   std::array<HBRUSH, 3> m_Brushes{};
   std::unique_ptr<YAccRoiManagementDlg> m_RoiDlg;
+  std::unique_ptr<YAccImgViewTools> m_Tools;
 
   void StepZoom(int delta, const POINT* at);
 };

@@ -3,12 +3,14 @@
 // the start-up sequence that ties them together.
 #pragma once
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Gdi.h"
 #include "shell/Prompts.h"
 #include "shell/RecordedText.h"
 
@@ -31,6 +33,8 @@ class YAccYImgThrFrame;
 class YAccColorThresholdDlg;
 class YAccGetThresholdDlg;
 class YAccGetColorThresholdDlg;
+class CodedImageLinks;
+struct ImageViewToolWindows;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -169,6 +173,22 @@ class YAccApp {
   std::shared_ptr<YAccColorThresholdDlg> colorThresholdDlg;
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
+  // Vector, kernel and coded-image documents: who hears that a list of
+  // documents changed (the dialogs that offer them as choices), and the size
+  // the next MDI child window asks for (0 x 0: the framework's default).
+  std::function<void()> onVectorListChanged;
+  std::function<void()> onKernelListChanged;
+  int nextChildWidth = 0, nextChildHeight = 0;
+  // The main window's client area and the height of its bars (status bar,
+  // tool bars, Execution Time bar): child frames are fitted into the rest.
+  SIZE mainClientSize{1024, 668};
+  int mainBarsHeight = 0;
+  // The image documents and blob tools as the coded-image documents see
+  // them (null: no image document and no blob tool answers).
+  CodedImageLinks* codedImageLinks = nullptr;
+  // The tool windows whose overlays the image views draw and whose tools
+  // they drive with the mouse (null: none open).
+  ImageViewToolWindows* imageViewTools = nullptr;
 
  private:
   void ReadScriptViewSettings();

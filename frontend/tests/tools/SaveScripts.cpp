@@ -6,6 +6,8 @@
 
 #include "Orva.h"
 #include "Settings.h"
+#include "docs/YAccKrnlDoc.h"
+#include "docs/YAccVectorDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -40,6 +42,22 @@ int main(int argc, char** argv) {
   // Literals with a backslash, quotes and a line break, escaped by the recorder.
   app.RecordOperation("YTraceFullError(\"%s\", 1, \"%s\")", "OrvaMain1.Trace \"%s\", 1, \"%s\"",
                       {Literal{"C:\\dir\\f.cpp"}, Literal{"say \"hi\"\n"}});
+  // Documents that record declarations and set-up: a kernel made from a
+  // predefined table, whose recorded lines must rebuild the same kernel,
+  // and one vector of each type.
+  app.pendingNew.name = "Gauss5";
+  app.pendingNew.kernelCode = 21;
+  app.pendingNew.kernelWidth = app.pendingNew.kernelHeight = 5;
+  app.pendingNew.copiedWidth = app.pendingNew.copiedHeight = 5;
+  NewKernelDocument(app);
+  app.CppScript().AddOperationComment("{ float v = 0; Gauss5.GetKernelData(2, 2, v); if (v != 36.f) return 4; }");
+  app.CppScript().AddOperationComment("{ float v = 0; Gauss5.GetKernelData(0, 1, v); if (v != 4.f) return 4; }");
+  for (int type = 1; type <= 9; ++type) {
+    app.pendingNew.name = "Vector" + std::to_string(type);
+    app.pendingNew.vectorType = type;
+    NewVectorDocument(app);
+  }
+  app.CppScript().AddOperationComment("if (Vector1.GetNumElements() != 0 || Vector9.GetNumElements() != 0) return 5;");
   // The program checks that the recorded start-up reached the library.
   app.CppScript().AddOperationComment("if (YGetAngleUnit() != " + std::to_string(YGetAngleUnit()) + ") return 3;");
   if (!app.CppScript().OnSaveDocument(out)) return 1;

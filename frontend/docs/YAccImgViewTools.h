@@ -1,0 +1,145 @@
+// The tools' overlays on the image view and the mouse routed to them:
+// measurement probes (drawn, hovered and dragged), the pixel readout of the
+// colour bar, the threshold pick, the character-verification selection
+// rubber band, the matrix-code corners and the BGA inspection display.
+//
+// The tool windows are reached through ImageViewToolWindows, which the
+// shell installs in YAccApp::imageViewTools; a tool whose window is not
+// there has its overlay skipped. Every coordinate given to a library is in
+// client pixels with the view's zoom and pan.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Ui.h"
+#include "YTypes.h"
+
+class YMeasure;
+class YMatrixCode;
+class YShape;
+
+namespace lumarix::frontend {
+
+class YAccImgView;
+
+// A point, line or circle measurement tool window.
+class MeasureToolWindow {
+ public:
+  virtual ~MeasureToolWindow() = default;
+  virtual YMeasure* Probe() = 0;  // null: no probe attached
+  // After a drag moved the probe: measure again and show the position.
+  virtual void ProbeDragged() = 0;
+  virtual bool ShowsSampledTolerances() { return false; }
+  virtual bool ShowsSamplePoints() { return false; }
+  virtual bool ShowsMeasured() { return true; }
+};
+
+// Where a picked pixel goes.
+class ThresholdPickTargets {
+ public:
+  virtual ~ThresholdPickTargets() = default;
+  virtual bool ColourPickerOpen() = 0;
+  virtual void PickColourToPicker(YC24 colour) = 0;
+  virtual void PickColourToDialog(YC24 colour) = 0;
+  virtual bool GreyToolFrameOpen() = 0;
+  virtual void PickGreyToToolFrame(int value) = 0;
+  virtual void PickGreyToPicker(int value) = 0;
+};
+
+// The character-verification tool frame.
+class OcvToolFrame {
+ public:
+  virtual ~OcvToolFrame() = default;
+  virtual int SelectionState() = 0;  // 2 to 7
+  // Deselects whatever lies in the image rectangle (the view passes
+  // 0, 0 to 10000, 10000 to deselect everything).
+  virtual void Deselect(const RECT& image) = 0;
+  // Selects what the state selects inside the image rectangle: objects (3),
+  // objects and characters (4), characters and texts (5), texts and
+  // characters (6, 7, after recording the selection parameters).
+  virtual void SelectInside(int state, const RECT& image) = 0;
+  // The result, position and quality dialogs.
+  virtual void RefreshResults() = 0;
+};
+
+// The matrix-code tool frame.
+class MatrixCodeToolFrame {
+ public:
+  virtual ~MatrixCodeToolFrame() = default;
+  virtual YMatrixCode* Code() = 0;
+  virtual bool Found() = 0;
+  virtual bool LearningCorners() = 0;
+  virtual int& CornerCount() = 0;
+  virtual bool RecordsScripts() = 0;
+  virtual std::string CodeName() = 0;   // the code object's variable name
+  virtual std::string ImageName() = 0;  // the image's variable name
+  virtual void DetectAgain() = 0;       // the learning page's detection
+};
+
+// The BGA tool.
+class BgaToolWindow {
+ public:
+  virtual ~BgaToolWindow() = default;
+  virtual YShape* PackageModel() = 0;
+  virtual bool Inspected() = 0;
+  virtual POINT SourceOrigin() { return {0, 0}; }  // of the source region
+};
+
+// The tool windows the image views reach (null members: not open).
+struct ImageViewToolWindows {
+  std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
+  ThresholdPickTargets* pick = nullptr;
+  OcvToolFrame* ocv = nullptr;
+  MatrixCodeToolFrame* matrix = nullptr;
+  BgaToolWindow* bga = nullptr;
+};
+
+// One per image view.
+class YAccImgViewTools {
+ public:
+  enum MeasureKind { kPoint, kLine, kCircle };
+  static constexpr int kDragKinds[3] = {6, 7, 8};
+
+  explicit YAccImgViewTools(YAccImgView& view);
+
+  // The overlays, after the image and the regions.
+  void Draw(HDC dc);
+  // The mouse chain; true when a tool consumed the event.
+  bool OnMouse(const ui::MouseEvent& e);
+
+  int MeasureDragKind() const { return m_DragKind; }
+  int DraggedProbe(int kind) const { return m_Dragged[static_cast<std::size_t>(kind)]; }
+  bool OcvBandActive() const { return m_Band.Tracking(); }
+
+ private:
+  ImageViewToolWindows* Windows() const;
+  bool ImageEmpty() const;
+  float PanX() const;
+  float PanY() const;
+
+  bool MeasureMove(int kind, POINT pt);
+  bool MeasurePress(int kind, POINT pt);
+  void DrawMeasures(HDC dc);
+  bool PixelReadout(POINT pt);
+  void PixelPick(POINT pt);
+  bool OcvPress(const ui::MouseEvent& e);
+  bool OcvMove(POINT pt);
+  bool OcvRelease(POINT pt);
+  bool MatrixMove(const ui::MouseEvent& e);
+  bool MatrixPress(POINT pt);
+  void DrawMatrix(HDC dc);
+  void DrawBga(HDC dc);
+  POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
+
+  YAccImgView& m_View;
+  int m_DragKind = 0;
+  std::array<short, 3> m_Dragged{-1, -1, -1};
+  std::array<int, 3> m_Handle{0, 0, 0};
+  int m_CornerHandle = 0;
+  int m_CornerDrag = 0;
+  bool m_BandAdds = false;
+  ui::RectTracker m_Band;
+};
+
+}  // namespace lumarix::frontend
