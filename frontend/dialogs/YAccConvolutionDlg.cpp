@@ -5,6 +5,7 @@
 
 #include "YImage.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccKrnlDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 
@@ -117,6 +118,10 @@ const std::array<PredefinedKernel, 27>& PredefinedKernels() { return kKernels; }
 
 YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app)
     : YAccOperationDialog(app, MakeTemplate(), "Convolution", kAnyImage, kAnyImage) {
+  // What kernel documents answer for themselves.
+  kernels.kernel = [](YAccKrnlDoc* doc) { return &doc->Kernel(); };
+  kernels.name = [](YAccKrnlDoc* doc) { return doc->Name(); };
+  kernels.symmetric = [](YAccKrnlDoc* doc) { return doc->symmetric != 0; };
   ops::OnUserClick(*this, kIdPredefinedRadio, [this] {
     m_Predefined = true;
     SetKernelSizeControls();
@@ -125,16 +130,17 @@ YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app)
     m_Predefined = false;
     SetKernelSizeControls();
   });
-  On(kIdPredefinedList, ui::Notice::SelChanged, [this](ui::Event&) {
-    if (Ctrl(kIdPredefinedList).Sel() < 0) return;
+  // Selections by the user (a list selected in code notifies nobody).
+  On(kIdPredefinedList, ui::Notice::SelChanged, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User || Ctrl(kIdPredefinedList).Sel() < 0) return;
     Ctrl(kIdPredefinedRadio).SetCheck(1);
     Ctrl(kIdUserRadio).SetCheck(0);
     m_Predefined = true;
     SetKernelSizeControls();
   });
-  On(kIdUserList, ui::Notice::SelChanged, [this](ui::Event&) {
+  On(kIdUserList, ui::Notice::SelChanged, [this](ui::Event& e) {
     const int sel = Ctrl(kIdUserList).Sel();
-    if (sel < 0) return;
+    if (e.origin != ui::Origin::User || sel < 0) return;
     Ctrl(kIdPredefinedRadio).SetCheck(0);
     Ctrl(kIdUserRadio).SetCheck(1);
     m_Predefined = false;

@@ -26,7 +26,9 @@ struct PredefinedKernel {
 const std::array<PredefinedKernel, 27>& PredefinedKernels();
 
 // What the dialog asks of kernel documents and of the application's kernel
-// commands (the kernel document and its commands fill these in).
+// commands. The dialog answers the first three from the kernel document;
+// the others are left to the application's kernel commands (empty: nothing
+// happens).
 struct KernelDocAccess {
   std::function<YKernel*(YAccKrnlDoc*)> kernel;
   std::function<std::string(YAccKrnlDoc*)> name;

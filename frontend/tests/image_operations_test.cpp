@@ -19,6 +19,7 @@
 #include "dialogs/YAccGainOffsetDlg.h"
 #include "dialogs/YAccMorphologyDlg.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccKrnlDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -466,6 +467,42 @@ TEST_F(ConvolutionTest, RefusalsComeInOrder) {
   EXPECT_EQ(LastText(), "You must select a kernel for convolution !!!");
   EXPECT_EQ(g->GetWidth(), 16);
   EXPECT_EQ(Cpp(), (Lines{"YBW8Image2.SetSize(16, 12);"}));
+}
+
+TEST_F(ConvolutionTest, SymmetricUserKernelAndItsClosedDocument) {
+  auto s = Gray("YBW8Image1"), d = Gray("YBW8Image2");
+  dlg->ChooseSource(s.doc);
+  dlg->ChooseDestination(d.doc);
+  auto newKernel = [this](const char* name, int code) -> YAccKrnlDoc& {
+    app->pendingNew = PendingNewObject{};
+    app->pendingNew.name = name;
+    app->pendingNew.kernelCode = code;
+    app->pendingNew.kernelWidth = app->pendingNew.kernelHeight = 3;
+    return NewKernelDocument(*app);
+  };
+  YAccKrnlDoc& first = newKernel("YKernel1", 4);
+  YAccKrnlDoc& second = newKernel("YKernel2", 18);
+  second.symmetric = 1;
+  ui::Control& list = dlg->Ctrl(D::kIdUserList);
+  ASSERT_TRUE(list.UserDropDown());
+  ASSERT_EQ(list.ItemCount(), 2);
+  ASSERT_TRUE(list.UserSelect(1));
+  EXPECT_TRUE(dlg->Ctrl(D::kIdUserRadio).Check());
+  EXPECT_EQ(dlg->UserKernelDoc(), &second);
+  Execute();
+  auto expected = std::make_unique<YImageBW8>(16, 12);
+  ImgConvolSymmetricKernel(s.get(), expected.get(), &second.Kernel());
+  EXPECT_TRUE(SamePixels(*d, *expected));
+  // (The kernel documents recorded their own lines before.)
+  EXPECT_EQ(Cpp().back(), "ImgConvolSymmetricKernel(&YBW8Image1,&YBW8Image2,&YKernel2);");
+  EXPECT_EQ(Vb().back(), "OrvaMain1.ConvolSymmetric YBW8Image1.Object, YBW8Image2.Object, YKernel2.Object");
+  // The chosen kernel's document closes: the last remaining one is chosen.
+  ASSERT_TRUE(app->CloseDocument(second, false));
+  dlg->UpdateKernelList();
+  EXPECT_EQ(dlg->UserKernelDoc(), &first);
+  ASSERT_TRUE(app->CloseDocument(first, false));
+  dlg->UpdateKernelList();
+  EXPECT_EQ(dlg->UserKernelDoc(), nullptr);
 }
 
 // ---- Morphology -------------------------------------------------------------
