@@ -20,6 +20,7 @@
 #include "dialogs/YAccGainOffsetDlg.h"
 #include "dialogs/YAccMorphologyDlg.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccKrnlDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -149,6 +150,17 @@ int main(int argc, char** argv) {
     Select(dlg.Ctrl(YAccConvolutionDlg::kIdPredefinedList), "SobelX");
     dlg.ChooseSource(g2);
     dlg.ChooseDestination(d2);
+    dlg.RunExecute();
+    // A user kernel: a Sobel X table copied into a kernel document.
+    app.pendingNew = PendingNewObject{};
+    app.pendingNew.name = "YKernel1";
+    app.pendingNew.kernelCode = 4;
+    app.pendingNew.kernelWidth = app.pendingNew.kernelHeight = 3;
+    NewKernelDocument(app);
+    lumarix::ui::Control& kernels = dlg.Ctrl(YAccConvolutionDlg::kIdUserList);
+    kernels.UserDropDown();
+    kernels.UserSelect(0);
+    dlg.ChooseSource(g1);
     dlg.RunExecute();
   }
   {  // Arithmetic and logic: two images, an image and a constant, constants, overlay.
