@@ -24,6 +24,19 @@ void OnUserClick(ui::Form& form, ui::CtrlId id, std::function<void()> fn) {
   });
 }
 
+void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, HalfSizeIds height, int x, int y,
+                     int editOffset, int rowStep) {
+  const HalfSizeIds ids[2] = {width, height};
+  const char* labels[2] = {"Half Width", "Half Height"};
+  for (int i = 0; i < 2; ++i) {
+    const int top = y + i * rowStep;
+    rows.push_back({ids[i].label, ui::Kind::Static, labels[i], {x, top + 2, 50, 10}});
+    rows.push_back({ids[i].edit, ui::Kind::Edit, "", {x + editOffset, top, 40, 12}});
+    rows.push_back({ids[i].spin, ui::Kind::Spin, "", {x + editOffset + 40, top, 10, 12},
+                    ui::kStyleSetBuddyInt | ui::kStyleNoThousands, ids[i].edit});
+  }
+}
+
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb) {
   app.CppScript().AddOperation(cpp);
   app.VbScript().AddOperation(vb);

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Orva.h"
 #include "Ui.h"
@@ -22,6 +23,15 @@ std::string TitleOf(const YGenericROI* image);
 // A click by the user on a button, box or radio button (ticking one in
 // code is no click).
 void OnUserClick(ui::Form& form, ui::CtrlId id, std::function<void()> fn);
+
+// The "Half Width" and "Half Height" labels, edits and up-down controls (ids
+// label, edit, spin for each), labels at `x`, edits at `x + editOffset`,
+// rows from `y` `rowStep` apart.
+struct HalfSizeIds {
+  ui::CtrlId label, edit, spin;
+};
+void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, HalfSizeIds height, int x, int y,
+                     int editOffset, int rowStep);
 
 // Lines already formatted for each language, to both scripts.
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb);

@@ -103,12 +103,7 @@ ui::DialogTemplate MakeTemplate() {
   r.push_back({1354, ui::Kind::Button, "New", {276, 61, 20, 14}, ui::kStyleBitmap});
   r.push_back({2041, ui::Kind::Radio, "Square", {170, 84, 50, 10}, ui::kStyleGroup});
   r.push_back({2042, ui::Kind::Radio, "Rectangle", {230, 84, 50, 10}});
-  r.push_back({2064, ui::Kind::Static, "Half Width", {170, 102, 50, 10}});
-  r.push_back({2038, ui::Kind::Edit, "", {224, 100, 40, 12}});
-  r.push_back({1463, ui::Kind::Spin, "", {264, 100, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 2038});
-  r.push_back({2063, ui::Kind::Static, "Half Height", {170, 120, 50, 10}});
-  r.push_back({2039, ui::Kind::Edit, "", {224, 118, 40, 12}});
-  r.push_back({1465, ui::Kind::Spin, "", {264, 118, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 2039});
+  ops::AddHalfSizeRows(r, {2064, 2038, 1463}, {2063, 2039, 1465}, 170, 100, 54, 18);
   return t;
 }
 

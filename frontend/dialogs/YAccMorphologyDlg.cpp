@@ -75,12 +75,7 @@ ui::DialogTemplate MakeTemplate() {
   r.push_back({1010, ui::Kind::Radio, "Square", {170, 92, 60, 10}, ui::kStyleGroup});
   r.push_back({1011, ui::Kind::Radio, "Rectangle", {170, 106, 60, 10}});
   r.push_back({1012, ui::Kind::Radio, "Circle", {170, 120, 60, 10}});
-  r.push_back({2175, ui::Kind::Static, "Half Width", {236, 92, 50, 10}});
-  r.push_back({1462, ui::Kind::Edit, "", {236, 104, 40, 12}});
-  r.push_back({1463, ui::Kind::Spin, "", {276, 104, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 1462});
-  r.push_back({2062, ui::Kind::Static, "Half Height", {236, 120, 50, 10}});
-  r.push_back({1464, ui::Kind::Edit, "", {236, 132, 40, 12}});
-  r.push_back({1465, ui::Kind::Spin, "", {276, 132, 10, 12}, ui::kStyleSetBuddyInt | ui::kStyleNoThousands, 1464});
+  ops::AddHalfSizeRows(r, {2175, 1462, 1463}, {2062, 1464, 1465}, 232, 100, 50, 20);
   return t;
 }
 
