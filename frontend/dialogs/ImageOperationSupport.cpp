@@ -44,3 +44,18 @@ void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb) {
 }
 
 }  // namespace lumarix::frontend::ops
+
+namespace lumarix::frontend {
+
+bool SameTypeOperationDialog::PrepareSourceAndDestination() {
+  if (!CheckSource() || !CheckDestination()) return false;
+  const arith::ImageType type = ops::TypeOf(m_Source.image);
+  if (type == arith::ImageType::None || type != ops::TypeOf(m_Destination.image)) {
+    ErrorBox("Error while initializing operation !", "Source and destination image must be of same type !");
+    return false;
+  }
+  MatchDestinationSize();
+  return true;
+}
+
+}  // namespace lumarix::frontend

@@ -10,6 +10,7 @@
 #include "Orva.h"
 #include "Ui.h"
 #include "dialogs/ArithmeticLogicTables.h"
+#include "dialogs/OperationDialog.h"
 
 namespace lumarix::frontend {
 
@@ -37,4 +38,16 @@ void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, 
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb);
 
 }  // namespace ops
+
+// The operation dialogs with one source and one destination of the same
+// pixel type (convolution, morphology, equalize, gain/offset).
+class SameTypeOperationDialog : public YAccOperationDialog {
+ protected:
+  using YAccOperationDialog::YAccOperationDialog;
+  // Execute's first steps: both images chosen and of one pixel type, then
+  // the destination sized like the source. False when refused (the message
+  // was shown).
+  bool PrepareSourceAndDestination();
+};
+
 }  // namespace lumarix::frontend

@@ -112,7 +112,7 @@ ui::DialogTemplate MakeTemplate() {
 const std::array<PredefinedKernel, 27>& PredefinedKernels() { return kKernels; }
 
 YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app)
-    : YAccOperationDialog(app, MakeTemplate(), "Convolution", kAnyImage, kAnyImage) {
+    : SameTypeOperationDialog(app, MakeTemplate(), "Convolution", kAnyImage, kAnyImage) {
   // What kernel documents answer for themselves.
   kernels.kernel = [](YAccKrnlDoc* doc) { return &doc->Kernel(); };
   kernels.name = [](YAccKrnlDoc* doc) { return doc->Name(); };
@@ -305,14 +305,8 @@ void YAccConvolutionDlg::OnViewKernel() {
 
 void YAccConvolutionDlg::Execute() {
   YAccApp& app = App();
-  if (!CheckSource()) return;
-  if (!CheckDestination()) return;
+  if (!PrepareSourceAndDestination()) return;
   const arith::ImageType type = ops::TypeOf(m_Source.image);
-  if (type != ops::TypeOf(m_Destination.image)) {
-    ErrorBox("Error while initializing operation !", "Source and destination image must be of same type !");
-    return;
-  }
-  MatchDestinationSize();
   const bool selected = m_Predefined ? Ctrl(kIdPredefinedList).Sel() >= 0 : Ctrl(kIdUserList).Sel() >= 0;
   if (!selected) {
     ErrorBox("Error while initializing operation !", "You must select a kernel for convolution !!!");

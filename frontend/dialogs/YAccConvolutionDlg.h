@@ -42,7 +42,7 @@ struct KernelDocAccess {
   std::function<YAccKrnlDoc*()> newKernel;
 };
 
-class YAccConvolutionDlg : public YAccOperationDialog {
+class YAccConvolutionDlg : public SameTypeOperationDialog {
  public:
   enum : int {
     kIdPredefinedRadio = 1439, kIdPredefinedList = 1349, kIdUserRadio = 1438, kIdUserList = 1350,

@@ -20,15 +20,13 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccEqualizeDlg::YAccEqualizeDlg(YAccApp& app)
-    : YAccOperationDialog(app, MakeTemplate(), "Equalize", kGreyImages, kGreyImages) {}
+    : SameTypeOperationDialog(app, MakeTemplate(), "Equalize", kGreyImages, kGreyImages) {}
 
 void YAccEqualizeDlg::Execute() {
-  if (!CheckSource()) return;
-  if (!CheckDestination()) return;
+  if (!PrepareSourceAndDestination()) return;
   auto* src = dynamic_cast<YROIBW8*>(m_Source.image);
   auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
   if (!src || !dst) return;
-  MatchDestinationSize();
   StartTiming();
   ImgEqualize(src, dst);
   StopTiming("ImgEqualize");

@@ -1,11 +1,11 @@
 // The Equalize dialog: histogram equalisation of a grey source image or ROI
 // into a grey destination, recorded in both scripts.
 #pragma once
-#include "dialogs/OperationDialog.h"
+#include "dialogs/ImageOperationSupport.h"
 
 namespace lumarix::frontend {
 
-class YAccEqualizeDlg : public YAccOperationDialog {
+class YAccEqualizeDlg : public SameTypeOperationDialog {
  public:
   explicit YAccEqualizeDlg(YAccApp& app);
 

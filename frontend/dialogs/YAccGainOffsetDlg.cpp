@@ -42,7 +42,7 @@ int SliderOf(int editId) {
 }  // namespace
 
 YAccGainOffsetDlg::YAccGainOffsetDlg(YAccApp& app)
-    : YAccOperationDialog(app, MakeTemplate(), "Gain / Offset", kGreyImages, kGreyImages),
+    : SameTypeOperationDialog(app, MakeTemplate(), "Gain / Offset", kGreyImages, kGreyImages),
       m_Preview(std::make_unique<YImageBW8>(512, 512)) {
   ops::OnUserClick(*this, kIdPreview, [this] { OnPreview(); });
   for (int slider : {int(kIdGainSlider), int(kIdOffsetSlider)})
@@ -144,12 +144,10 @@ void YAccGainOffsetDlg::RedrawThumbnails() {
 }
 
 void YAccGainOffsetDlg::Execute() {
-  if (!CheckSource()) return;
-  if (!CheckDestination()) return;
+  if (!PrepareSourceAndDestination()) return;
   auto* src = dynamic_cast<YROIBW8*>(m_Source.image);
   auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
   if (!src || !dst) return;
-  MatchDestinationSize();
   const float gain = Gain(), offset = Offset();
   StartTiming();
   ImgGainOffset(src, dst, gain, offset);

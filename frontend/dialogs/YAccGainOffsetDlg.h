@@ -5,13 +5,13 @@
 #pragma once
 #include <memory>
 
-#include "dialogs/OperationDialog.h"
+#include "dialogs/ImageOperationSupport.h"
 
 #include "Orva.h"
 
 namespace lumarix::frontend {
 
-class YAccGainOffsetDlg : public YAccOperationDialog {
+class YAccGainOffsetDlg : public SameTypeOperationDialog {
  public:
   enum : int {
     kIdPreview = 2151, kIdGainSlider = 2152, kIdGain = 1594, kIdGainMin = 2157, kIdGainMax = 2158,

@@ -82,7 +82,7 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app)
-    : YAccOperationDialog(app, MakeTemplate(), "Morphology", kAnyImage, kAnyImage) {
+    : SameTypeOperationDialog(app, MakeTemplate(), "Morphology", kAnyImage, kAnyImage) {
   for (int id : {1458, 1459, 1455, 1456, 1460, 1461, 1108, 1457})
     ops::OnUserClick(*this, id, [this, id] { OnOperation(id); });
   for (int id : {1010, 1011, 1012}) ops::OnUserClick(*this, id, [this, id] { OnShape(id); });
@@ -222,14 +222,8 @@ int YAccMorphologyDlg::ReadHalf(int editId) {
 
 void YAccMorphologyDlg::Execute() {
   YAccApp& app = App();
-  if (!CheckSource()) return;
-  if (!CheckDestination()) return;
+  if (!PrepareSourceAndDestination()) return;
   const arith::ImageType type = ops::TypeOf(m_Source.image);
-  if (type != ops::TypeOf(m_Destination.image)) {
-    ErrorBox("Error while initializing operation !", "Source and destination image must be of same type !");
-    return;
-  }
-  MatchDestinationSize();
   const int w = ReadHalf(kIdHalfWidth), h = ReadHalf(kIdHalfHeight);
   m_ShapeCode = Ctrl(kIdCircle).Check() ? 1 : Ctrl(kIdRectangle).Check() ? 2 : 3;
   const bool gray = type == arith::ImageType::Gray;

@@ -8,7 +8,7 @@
 
 namespace lumarix::frontend {
 
-class YAccMorphologyDlg : public YAccOperationDialog {
+class YAccMorphologyDlg : public SameTypeOperationDialog {
  public:
   enum : int {
     kIdErode = 1458, kIdDilate = 1459, kIdOpen = 1455, kIdClose = 1456, kIdWhiteTopHat = 1460,
