@@ -396,6 +396,30 @@ void YAccArithmeticLogicDlg::OnLButtonDown(int controlId) {
       Tick(id.image, true);
     }
     OnImage(s);
+    if (!Permits(m_Allowed, s, 'i')) continue;
+    // Then what the control itself does.
+    if (controlId == id.list) {
+      FillImageLists();
+      FillSource1List();
+      continue;
+    }
+    const int which = controlId == id.open ? 0 : controlId == id.newImage ? 1 : controlId == id.next ? 2
+                      : controlId == id.previous ? 3 : -1;
+    if (which < 0) continue;
+    if (s == 1) {
+      OnSource1Button(which);
+      continue;
+    }
+    YAccImgDoc* doc = nullptr;
+    switch (which) {
+      case 0: doc = opchoice::OpenImageForDialog(App(), kAnyImage); break;
+      case 1: doc = opchoice::NewImageForDialog(App(), kAnyImage, 512, 512); break;
+      case 2: doc = opchoice::SelectNextImageDoc(App(), m_Source.doc, kAnyImage, nullptr); break;
+      default: doc = opchoice::SelectPreviousImageDoc(App(), m_Source.doc, kAnyImage, nullptr); break;
+    }
+    if (!doc) continue;
+    ChooseSource(doc);
+    ActivateDocFrame(*doc);
   }
 }
 

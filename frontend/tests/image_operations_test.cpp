@@ -347,6 +347,22 @@ TEST_F(ArithmeticDialogTest, LogicalTurnsAGreyConstantIntoColourAndDestinationFo
   EXPECT_FALSE(Ticked(D::kIdSame1));
 }
 
+TEST_F(ArithmeticDialogTest, ClickOnADisabledChooserMakesTheSourceAnImageAgain) {
+  auto first = Gray("YBW8Image1"), second = Gray("YBW8Image2");
+  ASSERT_TRUE(dlg->Ctrl(D::kIdGrayEdit0).UserFocus());
+  ASSERT_FALSE(Enabled(1284));
+  dlg->OnLButtonDown(1284);  // source 0's Next
+  EXPECT_TRUE(Ticked(D::kIdImage0));
+  EXPECT_FALSE(Ticked(D::kIdConstant0));
+  EXPECT_TRUE(Enabled(1284));
+  EXPECT_EQ(dlg->Source().doc, first.doc);
+  // Source 1 takes no operand under Copy: a click changes nothing there.
+  dlg->OnLButtonDown(D::kIdNext1);
+  EXPECT_EQ(dlg->Source1().doc, nullptr);
+  EXPECT_FALSE(Enabled(D::kIdList1));
+  (void)second;
+}
+
 TEST_F(ArithmeticDialogTest, RefusedCallIsRecordedBeforeTheError) {
   auto a = Gray("YBW8Image1", 16, 12), b = Gray("YBW8Image2", 8, 6), d = Gray("YBW8Image3", 16, 12);
   dlg->ChooseSource(a.doc);
@@ -625,7 +641,11 @@ TEST_F(MorphologyTest, HalfSizesStayInTheUpDownRangeAndTypesMustMatch) {
 
 TEST_F(MorphologyTest, TopHatLeavesSameAsSourceForAnotherGreyImage) {
   auto s = Gray("YBW8Image1"), other = Gray("YBW8Image2");
+  // A source without a file list: nothing to load next or before.
+  EXPECT_FALSE(dlg->Ctrl(D::kIdNextFile).IsEnabled());
+  EXPECT_FALSE(dlg->Ctrl(D::kIdPreviousFile).IsEnabled());
   dlg->ChooseSource(s.doc);
+  EXPECT_FALSE(dlg->Ctrl(D::kIdNextFile).IsEnabled());
   ASSERT_TRUE(dlg->Ctrl(D::kIdSameAsSource).UserClick());
   EXPECT_EQ(dlg->Destination().image, s.get());
   ASSERT_TRUE(dlg->Ctrl(D::kIdWhiteTopHat).UserClick());
