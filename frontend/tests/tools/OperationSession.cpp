@@ -1,0 +1,246 @@
+// A headless session through the convolution, arithmetic and logic,
+// morphology, equalize and gain/offset dialogs. It writes its input images,
+// records their declarations and loads as image documents do, runs the
+// dialogs by control id, saves both scripts and the images the front-end
+// made; the C++ script saves its own results beside them for comparison.
+//   yaccess_operation_session OUT_DIR
+// Writes OUT_DIR/session.cpp, OUT_DIR/session.bas, OUT_DIR/front-<name>.bmp;
+// the built script writes OUT_DIR/script-<name>.bmp, the Visual Basic one
+// OUT_DIR/vb-<name>.bmp.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Settings.h"
+#include "YImage.h"
+#include "dialogs/YAccArithmeticLogicDlg.h"
+#include "dialogs/YAccConvolutionDlg.h"
+#include "dialogs/YAccEqualizeDlg.h"
+#include "dialogs/YAccGainOffsetDlg.h"
+#include "dialogs/YAccMorphologyDlg.h"
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccKrnlDoc.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+
+using namespace lumarix::frontend;
+
+namespace {
+
+struct Session {
+  YAccApp& app;
+  std::string dir;
+  std::vector<YAccImgDoc*> docs;
+
+  // An image document: an input is loaded from a file written now, a
+  // destination is made empty and given its size.
+  YAccImgDoc* Add(const char* name, bool grey, int w, int h, int seed, bool input) {
+    app.pendingNew = PendingNewObject{};
+    app.pendingNew.name = name;
+    app.pendingNew.width = w;
+    app.pendingNew.height = h;
+    app.pendingNew.imageType = grey ? 1 : 2;
+    YAccImgDoc& doc = NewImageDocument(app);
+    docs.push_back(&doc);
+    if (!input) {
+      app.RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
+                          {Code{name}, static_cast<long long>(w), static_cast<long long>(h)});
+      return &doc;
+    }
+    const std::string path = dir + "/input-" + name + ".bmp";
+    auto value = [seed](int x, int y) { return (x * 7 + y * 13 + seed * 31 + ((x ^ y) & 15) * 9) & 0xFF; };
+    if (grey) {
+      YImageBW8 img(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.SetPixel(static_cast<YBW8>(value(x, y)), x, y);
+      img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
+    } else {
+      YImageC24 img(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int v = value(x, y);
+          img.SetPixel(YC24(static_cast<unsigned char>(v), static_cast<unsigned char>(255 - v),
+                            static_cast<unsigned char>((v * 3) & 0xFF)),
+                       x, y);
+        }
+      img.Save(path.c_str(), Y_FILE_FORMAT_COLOR_BMP);
+    }
+    doc.LoadFile(path);
+    return &doc;
+  }
+  YAccImgDoc* Grey(const char* name, int w, int h, int seed, bool input = true) {
+    return Add(name, true, w, h, seed, input);
+  }
+  YAccImgDoc* Colour(const char* name, int w, int h, int seed, bool input = true) {
+    return Add(name, false, w, h, seed, input);
+  }
+
+  // Every image: the front-end's pixels now, the scripts' at their end.
+  void SaveResults() {
+    for (YAccImgDoc* doc : docs) {
+      const std::string name = doc->GetName();
+      const bool bmp = doc->IsGrey();
+      const IMAGE_FILE_TYPES type = bmp ? Y_FILE_FORMAT_BMP : Y_FILE_FORMAT_COLOR_BMP;
+      if (bmp)
+        doc->GetImageBW8()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
+      else
+        doc->GetImageC24()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
+      app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", %s)",
+                                                  {Code{name}, Literal{dir + "/script-" + name + ".bmp"},
+                                                   Code{bmp ? "Y_FILE_FORMAT_BMP" : "Y_FILE_FORMAT_COLOR_BMP"}},
+                                                  ScriptLanguage::Cpp));
+      app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
+                                                 {Code{name}, Literal{dir + "/vb-" + name + ".bmp"},
+                                                  static_cast<long long>(type)},
+                                                 ScriptLanguage::VisualBasic));
+    }
+  }
+};
+
+void Select(lumarix::ui::Control& list, const char* text) { list.UserSelect(list.FindStringExact(-1, text)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
+  std::remove((dir + "/user.settings").c_str());
+  int errors = 0;
+  Prompts prompts;
+  prompts.messageBox = [&errors](const std::string& caption, const std::string& text, unsigned) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    ++errors;
+    return lumarix::platform::kIdOk;
+  };
+  YAccApp app(prompts);
+  if (!app.InitInstance()) return 1;
+  Session s{app, dir, {}};
+
+  YAccImgDoc* g1 = s.Grey("YBW8Image1", 64, 48, 1);
+  YAccImgDoc* g2 = s.Grey("YBW8Image2", 64, 48, 2);
+  YAccImgDoc* c1 = s.Colour("YC24Image1", 40, 30, 3);
+  YAccImgDoc* c2 = s.Colour("YC24Image2", 40, 30, 4);
+  YAccImgDoc* d1 = s.Grey("YBW8Image3", 32, 24, 0, false);
+  YAccImgDoc* d2 = s.Grey("YBW8Image4", 64, 48, 0, false);
+  YAccImgDoc* d3 = s.Grey("YBW8Image5", 64, 48, 0, false);
+  YAccImgDoc* e1 = s.Colour("YC24Image3", 40, 30, 0, false);
+  YAccImgDoc* e2 = s.Colour("YC24Image4", 40, 30, 0, false);
+
+  {  // Convolution: a fresh Uniform3x3, a rectangular Gaussian on colour, Sobel X.
+    YAccConvolutionDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(g1);
+    dlg.ChooseDestination(d1);
+    dlg.RunExecute();
+    dlg.ChooseSource(c1);
+    dlg.ChooseDestination(e1);
+    Select(dlg.Ctrl(YAccConvolutionDlg::kIdPredefinedList), "Gaussian");
+    dlg.Ctrl(YAccConvolutionDlg::kIdHalfWidth).UserSetText("2");
+    dlg.Ctrl(YAccConvolutionDlg::kIdRectangle).UserClick();
+    dlg.Ctrl(YAccConvolutionDlg::kIdHalfHeight).UserSetText("4");
+    dlg.RunExecute();
+    dlg.Ctrl(YAccConvolutionDlg::kIdSquare).UserClick();
+    dlg.RunExecute();
+    Select(dlg.Ctrl(YAccConvolutionDlg::kIdPredefinedList), "SobelX");
+    dlg.ChooseSource(g2);
+    dlg.ChooseDestination(d2);
+    dlg.RunExecute();
+    // A user kernel: a Sobel X table copied into a kernel document.
+    app.pendingNew = PendingNewObject{};
+    app.pendingNew.name = "YKernel1";
+    app.pendingNew.kernelCode = 4;
+    app.pendingNew.kernelWidth = app.pendingNew.kernelHeight = 3;
+    NewKernelDocument(app);
+    lumarix::ui::Control& kernels = dlg.Ctrl(YAccConvolutionDlg::kIdUserList);
+    kernels.UserDropDown();
+    kernels.UserSelect(0);
+    dlg.ChooseSource(g1);
+    dlg.RunExecute();
+  }
+  {  // Arithmetic and logic: two images, an image and a constant, constants, overlay.
+    YAccArithmeticLogicDlg dlg(app);
+    dlg.Open();
+    using D = YAccArithmeticLogicDlg;
+    dlg.ChooseSource(g1);
+    dlg.ChooseSource1(g2);
+    dlg.ChooseDestination(d3);
+    dlg.SelectOperation("Add");
+    dlg.RunExecute();
+    dlg.SelectOperation("Shift Left");
+    dlg.Ctrl(D::kIdGrayEdit1).UserSetText("2");
+    dlg.ChooseSource(d3);
+    dlg.RunExecute();
+    dlg.SelectOperation("Minimum");
+    dlg.ChooseSource(c1);
+    dlg.ChooseDestination(e2);
+    dlg.Ctrl(D::kIdRed1).UserFocus();
+    for (int id : {D::kIdRed1, D::kIdGreen1, D::kIdBlue1}) dlg.Ctrl(id).UserSetText(id == D::kIdRed1 ? "100" : "300");
+    dlg.RunExecute();
+    dlg.SelectOperation("Copy");
+    dlg.ChooseDestination(d2);
+    dlg.Ctrl(D::kIdGrayEdit0).UserFocus();
+    dlg.Ctrl(D::kIdGrayEdit0).UserSetText("77");
+    dlg.RunExecute();
+    dlg.SelectOperation("Overlay");
+    dlg.Ctrl(D::kIdImage0).UserClick();
+    dlg.Ctrl(D::kIdImage1).UserClick();
+    dlg.ChooseSource(c2);
+    dlg.ChooseSource1(c1);
+    dlg.Ctrl(D::kIdSame0).UserClick();
+    dlg.RunExecute();
+  }
+  {  // Morphology: square, rectangle, disk and the median, grey and colour.
+    YAccMorphologyDlg dlg(app);
+    dlg.Open();
+    using D = YAccMorphologyDlg;
+    dlg.ChooseSource(g2);
+    dlg.ChooseDestination(d1);
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdRectangle).UserClick();
+    dlg.Ctrl(D::kIdHalfWidth).UserSetText("2");
+    dlg.Ctrl(D::kIdHalfHeight).UserSetText("3");
+    dlg.Ctrl(D::kIdWhiteTopHat).UserClick();
+    dlg.ChooseDestination(d2);
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdCircle).UserClick();
+    dlg.Ctrl(D::kIdGradient).UserClick();
+    dlg.ChooseSource(c2);
+    dlg.ChooseDestination(e1);
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdMedian).UserClick();
+    dlg.ChooseSource(c1);
+    dlg.ChooseDestination(e2);
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdOpen).UserClick();
+    dlg.ChooseSource(c1);
+    dlg.ChooseDestination(e2);
+    dlg.RunExecute();
+  }
+  {  // Equalize in place.
+    YAccEqualizeDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(d3);
+    dlg.ChooseDestination(d3);
+    dlg.RunExecute();
+  }
+  {  // Gain and offset from typed values and the gain slider.
+    YAccGainOffsetDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(g1);
+    dlg.ChooseDestination(d1);
+    dlg.Ctrl(YAccGainOffsetDlg::kIdGainSlider).UserSetPos(1370);
+    dlg.Ctrl(YAccGainOffsetDlg::kIdOffset).UserSetText("-20.5");
+    dlg.RunExecute();
+  }
+  s.SaveResults();
+  if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 1;
+  if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 1;
+  if (errors) std::fprintf(stderr, "%d messages during the session\n", errors);
+  return errors ? 1 : 0;
+}
