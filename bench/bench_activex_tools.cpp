@@ -1,6 +1,7 @@
-// The automation module's tool controls: blob building, pattern matching
-// and OCR reading through a control's dispatch against the library called
-// directly on the same image (the overhead of the dispatch face).
+// The automation module's tool controls: blob building, pattern matching,
+// OCR reading and Data Matrix reading through a control's dispatch against
+// the library called directly on the same image (the overhead of the
+// dispatch face).
 #include <cstring>
 #include <random>
 #include <string>
@@ -8,7 +9,9 @@
 #include "Com.h"
 #include "LumarixModule.h"
 #include "Orva.h"
+#include "Symbols.h"
 #include "YMatch.h"
+#include "YMatrixCode.h"
 #include "YOCR.h"
 #include "YObject.h"
 #include "bench_activex.h"
@@ -119,6 +122,41 @@ int main(int argc, char** argv) {
         return text.bstrVal == FromNarrow(directText) ? bench::Verdict::Identical("text")
                                                       : bench::Verdict::Different("text");
       });
+
+  // A 32 x 32 Data Matrix symbol at 8 pixels a module, turned by 5 degrees
+  // (the row needs libdmtx's encoder).
+  const mxtest::Grid grid = mxtest::EncodeEcc200(9, "KNOWN SIZE 32 x 32", 0);
+  static YImage<unsigned char> rendered;
+  auto symbol = bench::MakeControl(2);
+  auto mxc = bench::MakeControl(48);
+  YMatrixCode directMxc(MXC_SIZE_32);
+  Variant symbolText;
+  char directSymbol[257] = {};
+  if (grid.width) {
+    mxtest::Render how;
+    how.pitch = 8;
+    how.angleDeg = 5;
+    how.width = grid.width * 8 + 160;
+    how.height = grid.height * 8 + 140;
+    mxtest::Draw(grid, how, rendered);
+    Fill(symbol.get(), how.width, how.height, [](int x, int y) { return static_cast<int>(*rendered.GetImagePtr(x, y)); });
+    InvokeByName(mxc.get(), "SymbolSize", DISPATCH_PROPERTYPUT, {Variant::I4(MXC_SIZE_32)});
+    InvokeByName(mxc.get(), "Contrast", DISPATCH_PROPERTYPUT, {Variant::I4(MXC_BLACK_ON_WHITE)});
+    InvokeByName(mxc.get(), "SetCellPitch", DISPATCH_METHOD, {Variant::R4(8), Variant::R4(8)});
+    directMxc.SetContrast(MXC_BLACK_ON_WHITE);
+    directMxc.SetCellPitch(8, 8);
+    suite.Row("ReadSymbol through the matrix-code control (32x32 symbol)", "image")
+        .Ours([&] {
+          InvokeByName(mxc.get(), "ReadSymbol", DISPATCH_METHOD,
+                       {Variant::Dispatch(symbol.get()), Variant::Ref(&symbolText)});
+        })
+        .Peer("YMatrixCode::ReadSymbol direct", [&] { directMxc.ReadSymbol(&rendered, directSymbol, 256); })
+        .Check([&] {
+          return symbolText.bstrVal == FromNarrow(directSymbol) && std::strlen(directSymbol) > 0
+                     ? bench::Verdict::Identical("text")
+                     : bench::Verdict::Different("text");
+        });
+  }
   YOk();
   return suite.Run();
 }
