@@ -171,11 +171,12 @@ void MeasureControl::BindPixelSize(Binder& b) {
 }
 
 void MeasureControl::BindProbe(Binder& b) {
+  // The gauge's own measurement.
   using Measurement = short (*)(YROIBW8*, YMeasure*);
-  const auto [name, measure] = ClassNo() == kPoint  ? std::pair<const char*, Measurement>{"FindPointAlongLine",
-                                                                                          MsrFindPointAlongLine}
-                               : ClassNo() == kLine ? std::pair<const char*, Measurement>{"FitLine", MsrFitLine}
-                                                    : std::pair<const char*, Measurement>{"FitCircle", MsrFitCircle};
+  const char* name = "FitCircle";
+  Measurement measure = MsrFitCircle;
+  if (ClassNo() == kPoint) name = "FindPointAlongLine", measure = MsrFindPointAlongLine;
+  if (ClassNo() == kLine) name = "FitLine", measure = MsrFitLine;
   b.Fn(name, [this, measure](Args& a) {
     measure(Source(a.Disp(0)), &probe_);
     CheckLibraryError();
