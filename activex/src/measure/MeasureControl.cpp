@@ -2,29 +2,14 @@
 
 #include "module/DrawOnImage.h"
 #include "module/Forward.h"
+#include "module/ImageArgs.h"
 
 namespace lumarix::activex {
 
 using namespace lumarix::com;
 
 namespace {
-YROIBW8* Source(IDispatch* d) {
-  YROIBW8* roi = RegionOf<BW8Traits>(d);
-  if (!roi) TypeMismatch("Type mismatch (YBW8Image.Object or YBW8ROI.Object expected as SrcImage)");
-  return roi;
-}
-
-// Zoom and pan of the display behind an argument, for hit tests and drags:
-// a grey image control's own or the one above a grey ROI control; zoom 1
-// and pan 0 for anything else (a ROI under no image included).
-struct ZoomPan {
-  float zoomX = 1, zoomY = 1, panX = 0, panY = 0;
-};
-ZoomPan ZoomPanOf(IDispatch* d) {
-  ZoomPan z;
-  if (auto* view = ViewOf<BW8Traits>(d)) z = {view->ZoomX(), view->ZoomY(), view->PanX(), view->PanY()};
-  return z;
-}
+YROIBW8* Source(IDispatch* d) { return GreyRegion(d, "SrcImage"); }
 }  // namespace
 
 MeasureControl::MeasureControl(int classNo) : Control(classNo) {
@@ -195,14 +180,14 @@ void MeasureControl::BindProbe(Binder& b) {
     return Variant();
   });
   b.Fn("HitTest", [this](Args& a) {
-    const ZoomPan z = ZoomPanOf(a.Disp(0));
-    const MEASURE_HANDLES h = probe_.HitTest(a.I4(1), a.I4(2), z.zoomX, z.zoomY, z.panX, z.panY);
+    const DisplayView v = ViewFor(a.Disp(0));
+    const MEASURE_HANDLES h = probe_.HitTest(a.I4(1), a.I4(2), v.zx, v.zy, v.px, v.py);
     CheckLibraryError();
     return Variant::I4(h);
   });
   b.Fn("Drag", [this](Args& a) {
-    const ZoomPan z = ZoomPanOf(a.Disp(0));
-    probe_.Drag(static_cast<MEASURE_HANDLES>(a.I4(1)), a.I4(2), a.I4(3), z.zoomX, z.zoomY, z.panX, z.panY);
+    const DisplayView v = ViewFor(a.Disp(0));
+    probe_.Drag(static_cast<MEASURE_HANDLES>(a.I4(1)), a.I4(2), a.I4(3), v.zx, v.zy, v.px, v.py);
     CheckLibraryError();
     return Variant();
   });

@@ -1,5 +1,6 @@
 #include "module/DrawOnImage.h"
 #include "module/Forward.h"
+#include "module/ImageArgs.h"
 #include "ocv/OcvControls.h"
 #include "ocv/OcvRecords.h"
 
@@ -10,11 +11,7 @@ using namespace ocv;
 
 namespace {
 // Arguments are resolved before anything else happens.
-YROIBW8* Sample(IDispatch* d) {
-  YROIBW8* roi = RegionOf<BW8Traits>(d);
-  if (!roi) TypeMismatch("Type mismatch (YBW8Image.Object or YBW8ROI.Object expected as SampleImage)");
-  return roi;
-}
+YROIBW8* Sample(IDispatch* d) { return GreyRegion(d, "SampleImage"); }
 YOCVText& TextRecord(IDispatch* d) {
   auto* c = ControlOf<OcvTextControl>(d);
   if (!c) TypeMismatch("Type mismatch (YOCVText.Object expected as OCVText)");
