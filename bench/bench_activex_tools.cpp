@@ -1,6 +1,7 @@
-// The automation module's tool controls: blob building, pattern matching
-// and OCR reading through a control's dispatch against the library called
-// directly on the same image (the overhead of the dispatch face).
+// The automation module's tool controls: blob building, pattern matching,
+// OCR reading and Data Matrix reading through a control's dispatch against
+// the library called directly on the same image (the overhead of the
+// dispatch face).
 #include <cstring>
 #include <random>
 #include <string>
@@ -8,7 +9,9 @@
 #include "Com.h"
 #include "LumarixModule.h"
 #include "Orva.h"
+#include "Symbols.h"
 #include "YMatch.h"
+#include "YMatrixCode.h"
 #include "YOCR.h"
 #include "YObject.h"
 #include "bench_activex.h"
@@ -36,11 +39,10 @@ int main(int argc, char** argv) {
   constexpr int kW = 640, kH = 480;
 
   // Blobs of a 640 x 480 grey image.
+  // The direct calls read the control's own pixels (the same memory).
   auto image = bench::MakeControl(2);
-  Fill(image.get(), kW, kH, Blobs);
-  YImageBW8 twin(kW, kH);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) *twin.GetImagePtr(x, y) = static_cast<YBW8>(Blobs(x, y));
+  YImageBW8 twin;
+  twin.SetImagePtr(kW, kH, Fill(image.get(), kW, kH, Blobs), 0);
   auto coded = bench::MakeControl(36);
   InvokeByName(coded.get(), "Threshold", DISPATCH_PROPERTYPUT, {Variant::I2(128)});
   YCodedImage direct;
@@ -57,13 +59,10 @@ int main(int argc, char** argv) {
   // A 32 x 24 pattern matched in a 640 x 480 texture.
   auto scene = bench::MakeControl(2);
   auto patternImage = bench::MakeControl(2);
-  Fill(scene.get(), kW, kH, Texture);
-  Fill(patternImage.get(), 32, 24, [](int x, int y) { return Texture(x + 200, y + 150); });
-  YImageBW8 sceneTwin(kW, kH), patternTwin(32, 24);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) *sceneTwin.GetImagePtr(x, y) = static_cast<YBW8>(Texture(x, y));
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 32; ++x) *patternTwin.GetImagePtr(x, y) = static_cast<YBW8>(Texture(x + 200, y + 150));
+  YImageBW8 sceneTwin, patternTwin;
+  sceneTwin.SetImagePtr(kW, kH, Fill(scene.get(), kW, kH, Texture), 0);
+  patternTwin.SetImagePtr(32, 24, Fill(patternImage.get(), 32, 24, [](int x, int y) { return Texture(x + 200, y + 150); }),
+                          0);
   auto match = bench::MakeControl(37);
   InvokeByName(match.get(), "LearnPattern", DISPATCH_METHOD, {Variant::Dispatch(patternImage.get())});
   YMatch directMatch;
@@ -119,6 +118,46 @@ int main(int argc, char** argv) {
         return text.bstrVal == FromNarrow(directText) ? bench::Verdict::Identical("text")
                                                       : bench::Verdict::Different("text");
       });
+
+  // A 32 x 32 Data Matrix symbol at 8 pixels a module, turned by 5 degrees
+  // (the row needs libdmtx's encoder).
+  const mxtest::Grid grid = mxtest::EncodeEcc200(9, "KNOWN SIZE 32 x 32", 0);
+  static YImage<unsigned char> rendered;
+  YImageBW8 symbolTwin;
+  auto symbol = bench::MakeControl(2);
+  auto mxc = bench::MakeControl(48);
+  YMatrixCode directMxc(MXC_SIZE_UNKNOWN);  // set up as the control is
+  Variant symbolText;
+  char directSymbol[257] = {};
+  if (grid.width) {
+    mxtest::Render how;
+    how.pitch = 8;
+    how.angleDeg = 5;
+    how.width = grid.width * 8 + 160;
+    how.height = grid.height * 8 + 140;
+    mxtest::Draw(grid, how, rendered);
+    symbolTwin.SetImagePtr(
+        how.width, how.height,
+        Fill(symbol.get(), how.width, how.height, [](int x, int y) { return static_cast<int>(*rendered.GetImagePtr(x, y)); }),
+        0);
+    InvokeByName(mxc.get(), "SymbolSize", DISPATCH_PROPERTYPUT, {Variant::I4(MXC_SIZE_32)});
+    InvokeByName(mxc.get(), "Contrast", DISPATCH_PROPERTYPUT, {Variant::I4(MXC_BLACK_ON_WHITE)});
+    InvokeByName(mxc.get(), "SetCellPitch", DISPATCH_METHOD, {Variant::R4(8), Variant::R4(8)});
+    directMxc.SetSymbolSize(MXC_SIZE_32);
+    directMxc.SetContrast(MXC_BLACK_ON_WHITE);
+    directMxc.SetCellPitch(8, 8);
+    suite.Row("ReadSymbol through the matrix-code control (32x32 symbol)", "image")
+        .Ours([&] {
+          InvokeByName(mxc.get(), "ReadSymbol", DISPATCH_METHOD,
+                       {Variant::Dispatch(symbol.get()), Variant::Ref(&symbolText)});
+        })
+        .Peer("YMatrixCode::ReadSymbol direct", [&] { directMxc.ReadSymbol(&symbolTwin, directSymbol, 256); })
+        .Check([&] {
+          return symbolText.bstrVal == FromNarrow(directSymbol) && std::strlen(directSymbol) > 0
+                     ? bench::Verdict::Identical("text")
+                     : bench::Verdict::Different("text");
+        });
+  }
   YOk();
   return suite.Run();
 }

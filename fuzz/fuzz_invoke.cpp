@@ -35,7 +35,7 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 namespace {
 // Class numbers: two grey images, then one of each working class.
-const int kClasses[] = {2, 2, 5, 3, 9, 10, 12, 16, 17, 18, 19, 23, 25, 26, 27, 28, 30, 31, 36, 37, 42, 43, 47, 48, 49, 50};
+const int kClasses[] = {2, 2, 5, 3, 9, 10, 12, 16, 17, 18, 19, 23, 25, 26, 27, 28, 30, 31, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50};
 constexpr int kCount = sizeof kClasses / sizeof kClasses[0];
 
 struct Reader {

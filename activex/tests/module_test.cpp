@@ -114,10 +114,7 @@ TEST_F(Module, ToolsDrawOnTheWindowOfABW8ImageControlOnly) {
   EXPECT_EQ(GetImageControlDC(nullptr), nullptr);
 }
 
-TEST_F(Module, ClassesNotBuiltYetAreNotAvailable) {
-  IDispatch* d = nullptr;
-  EXPECT_EQ(CoCreateInstanceByProgID("ORVAX.YPointMeasureCtrl.1", &d), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(d, nullptr);
+TEST_F(Module, OnlyClassIdentifiersAreAvailable) {
   void* f = nullptr;
   GUID unknown = ClassGuid(1, Id::Dispatch);
   EXPECT_EQ(DllGetClassObject(unknown, IID_IClassFactory, &f), CLASS_E_CLASSNOTAVAILABLE);

@@ -129,8 +129,13 @@ void CompareMap(const Control& control, const tlb::Coclass& cc) {
       EXPECT_EQ(m->params[k].name, t.params[k].name) << t.name << " parameter " << k;
     }
   }
-  for (const auto& m : members) EXPECT_TRUE(tlbIds.count(m.dispid)) << "library lacks " << m.name;
-  EXPECT_EQ(members.size(), static_cast<std::size_t>(cc.listed));
+  // The one member a map answers that the library leaves out: the
+  // character record's ShiftMax, which older hosts call.
+  const bool hidden = std::strcmp(cc.stem, "YOCVChar") == 0;
+  for (const auto& m : members)
+    EXPECT_TRUE(tlbIds.count(m.dispid) || (hidden && m.dispid == 59 && m.name == "ShiftMax"))
+        << "library lacks " << m.name;
+  EXPECT_EQ(members.size(), static_cast<std::size_t>(cc.listed) + (hidden ? 1u : 0u));
 }
 
 TEST(TypeLibrary, EveryClassOfTheModuleMatchesItsData) {
@@ -151,7 +156,7 @@ TEST(TypeLibrary, EveryClassOfTheModuleMatchesItsData) {
     CompareMap(*control.get(), *cc);
     ++compared;
   }
-  EXPECT_EQ(compared, 25);  // every working class but the tool controls still to come
+  EXPECT_EQ(compared, 31);  // every working class
 }
 
 TEST(TypeLibrary, FullyListedCoclassesHoldTheirMemberCounts) {

@@ -68,11 +68,11 @@ def parse(path):
                 t = shlex.split(line)
                 cur['items'].append(dict(name=t[1], type=t[2], value=t[3], help=t[4]))
             elif line.startswith('  prop '):
-                m = re.match(r'  prop (\w+) (-?\d+) (\S+) (get|put|getput) ("(?:[^"\\]|\\.)*")(?: mapname=(\w+))?$', line)
+                m = re.match(r'  prop (\w+) (-?\d+) (\S+) (?:(\(.*?\)) )?(get|put|getput) ("(?:[^"\\]|\\.)*")(?: mapname=(\w+))?$', line)
                 assert m, line
-                cur['members'].append(dict(name=m[1], dispid=int(m[2]), type=m[3], prop=True, get='get' in m[4],
-                                           put='put' in m[4], params=[], help=shlex.split(m[5])[0] if m[5] != '""' else '',
-                                           mapname=m[6] or m[1]))
+                cur['members'].append(dict(name=m[1], dispid=int(m[2]), type=m[3], prop=True, get='get' in m[5],
+                                           put='put' in m[5], params=parse_params(m[4]) if m[4] else [],
+                                           help=shlex.split(m[6])[0] if m[6] != '""' else '', mapname=m[7] or m[1]))
             elif line.startswith('  method '):
                 m = re.match(r'  method (\w+) (-?\d+) (\S+) (\(.*?\)) ("(?:[^"\\]|\\.)*")(?: mapname=(\w+))?$', line)
                 assert m, line

@@ -1,19 +1,12 @@
 #include "find/FindControl.h"
 
 #include "module/Forward.h"
-#include "roi/RoiControl.h"
+#include "module/ImageArgs.h"
 
 namespace lumarix::activex {
 
 using namespace lumarix::com;
 
-namespace {
-YROIBW8* Grey(IDispatch* d, const char* as) {
-  YROIBW8* roi = RegionOf<BW8Traits>(d);
-  if (!roi) TypeMismatch(std::string("Type mismatch (YBW8Image.Object or YBW8ROI.Object expected as ") + as + ")");
-  return roi;
-}
-}  // namespace
 
 // This class has neither Obj nor EmbeddedObject.
 FindControl::FindControl() : Control(50) {
@@ -57,20 +50,20 @@ FindControl::FindControl() : Control(50) {
       });
 
   b.Fn("Find", [this](Args& a) {
-    finder_.Find(Grey(a.Disp(0), "SrcImage"));
+    finder_.Find(GreyRegion(a.Disp(0), "SrcImage"));
     CheckLibraryError();
     SetModifiedFlag();
     return Variant();
   });
   b.Fn("Learn", [this](Args& a) {
-    finder_.Learn(Grey(a.Disp(0), "SrcImage"));
+    finder_.Learn(GreyRegion(a.Disp(0), "SrcImage"));
     CheckLibraryError();
     SetModifiedFlag();
     return Variant();
   });
   b.Fn("LearnWithMask", [this](Args& a) {
-    YROIBW8* src = Grey(a.Disp(0), "SrcImage");
-    YROIBW8* mask = Grey(a.Disp(1), "Don't Care image");
+    YROIBW8* src = GreyRegion(a.Disp(0), "SrcImage");
+    YROIBW8* mask = GreyRegion(a.Disp(1), "Don't Care image");
     finder_.Learn(src, mask);
     CheckLibraryError();
     SetModifiedFlag();

@@ -47,16 +47,6 @@ constexpr IdRow kIds[] = {
 
 int Column(int classNo) { return classNo == 2 ? 0 : classNo == 3 ? 1 : 2; }
 
-// The unit objects by enumerator (0 none, 1 micrometre ... 13 mile).
-YMeasurementUnit* const kUnits[14] = {&YUnitNone, &YUnit_um,   &YUnit_mm,   &YUnit_cm,  &YUnit_dm,
-                                      &YUnit_m,   &YUnit_dam,  &YUnit_hm,   &YUnit_km,  &YUnit_mil,
-                                      &YUnit_inch, &YUnit_foot, &YUnit_yard, &YUnit_mile};
-std::int16_t UnitCode(YMeasurementUnit* unit) {
-  for (int i = 1; i < 14; ++i)
-    if (kUnits[i] == unit) return static_cast<std::int16_t>(i);
-  return 0;
-}
-
 // A product of an image size and a zoom as a window extent, kept in int range.
 int Extent(int size, float zoom) {
   const double v = std::floor(static_cast<double>(size) * static_cast<double>(zoom));
@@ -1211,5 +1201,15 @@ void ReleaseImageControlDC(IDispatch* control, HDC dc) {
 template class ImageControl<BW8Traits>;
 template class ImageControl<BW16Traits>;
 template class ImageControl<C24Traits>;
+
+YMeasurementUnit* const kUnits[14] = {&YUnitNone, &YUnit_um,   &YUnit_mm,   &YUnit_cm,  &YUnit_dm,
+                                      &YUnit_m,   &YUnit_dam,  &YUnit_hm,   &YUnit_km,  &YUnit_mil,
+                                      &YUnit_inch, &YUnit_foot, &YUnit_yard, &YUnit_mile};
+
+std::int16_t UnitCode(YMeasurementUnit* unit) {
+  for (int i = 1; i < 14; ++i)
+    if (kUnits[i] == unit) return static_cast<std::int16_t>(i);
+  return 0;
+}
 
 }  // namespace lumarix::activex

@@ -33,6 +33,10 @@ struct C24Traits {
   static constexpr int kBits = 24;
 };
 
+// The length units by `enumUnits` value (0 none, 1 micrometre ... 13 mile),
+// and the value of a unit object (0 for a unit the table lacks).
+extern YMeasurementUnit* const kUnits[14];
+std::int16_t UnitCode(YMeasurementUnit* unit);
 
 // What the three image controls share for lending pixels to each other.
 class ImageControlBase : public Control {

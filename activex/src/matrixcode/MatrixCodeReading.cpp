@@ -5,27 +5,14 @@
 
 #include "matrixcode/MatrixCodeControl.h"
 #include "module/DrawOnImage.h"
+#include "module/ImageArgs.h"
 
 namespace lumarix::activex {
 
 using namespace lumarix::com;
 
 namespace {
-YROIBW8* Source(IDispatch* d) {
-  YROIBW8* roi = RegionOf<BW8Traits>(d);
-  if (!roi) TypeMismatch("Type mismatch (YBW8Image.Object or YBW8ROI.Object expected as SrcImage)");
-  return roi;
-}
-
-// The zoom and pan of a grey display argument; zoom 1, pan 0 otherwise.
-struct View {
-  float zx = 1, zy = 0, px = 0, py = 0;
-};
-View ViewFor(IDispatch* d) {
-  auto* v = ViewOf<BW8Traits>(d);
-  if (!v) return {};
-  return {v->ZoomX(), v->ZoomY(), v->PanX(), v->PanY()};
-}
+YROIBW8* Source(IDispatch* d) { return GreyRegion(d, "SrcImage"); }
 }  // namespace
 
 void MatrixCodeControl::BindReading(Binder& b) {
@@ -72,13 +59,13 @@ void MatrixCodeControl::BindCorners(Binder& b) {
     return Variant();
   });
   b.Fn("HitTest", [this](Args& a) {
-    const View v = ViewFor(a.Disp(0));
+    const DisplayView v = ViewFor(a.Disp(0));
     const MXC_HANDLES h = reader_.HitTest(a.I4(1), a.I4(2), v.zx, v.zy, v.px, v.py);
     CheckLibraryError();
     return Variant::I4(h);
   });
   b.Fn("Drag", [this](Args& a) {
-    const View v = ViewFor(a.Disp(0));
+    const DisplayView v = ViewFor(a.Disp(0));
     reader_.Drag(static_cast<MXC_HANDLES>(a.I4(1)), a.I4(2), a.I4(3), v.zx, v.zy, v.px, v.py);
     CheckLibraryError();
     SetModifiedFlag();

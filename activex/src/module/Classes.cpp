@@ -4,6 +4,8 @@
 #include "main/OrvaMainControl.h"
 #include "match/MatchControl.h"
 #include "matrixcode/MatrixCodeControl.h"
+#include "measure/MeasureControl.h"
+#include "ocv/OcvControls.h"
 #include "ocr/OcrControl.h"
 #include "module/Control.h"
 #include "roi/RoiControl.h"
@@ -36,8 +38,14 @@ Control* CreateControl(int classNo) {
     case 31: return new ColorLookupControl;
     case 36: return new CodedImageControl;
     case 37: return new MatchControl;
+    case 39:
+    case 40:
+    case 41: return new MeasureControl(classNo);
     case 42: return new OcrControl;
     case 43: return new OrvaMainControl;
+    case 44: return new OcvControl;
+    case 45: return new OcvCharControl;
+    case 46: return new OcvTextControl;
     case 47: return new MovingAverageControl;
     case 48: return new MatrixCodeControl;
     case 49: return new SequenceControl;

@@ -326,6 +326,15 @@ struct MemberDecl {
   Setter put;   // property: null means read-only
   Method call;  // method
   std::vector<std::string> aliases;
+  // The variant types the declaration gives, worked out once when the map
+  // is built: the value or result's, and each parameter's with whether it
+  // is passed by reference.
+  std::uint16_t vt = 0;
+  struct ParamType {
+    std::uint16_t vt;
+    bool byRef;
+  };
+  std::vector<ParamType> paramTypes;
 };
 
 // Converts a declared type name to the variant type its values travel as;
@@ -355,6 +364,7 @@ class DispatchMap {
 
  private:
   void Index() const;
+  static void ResolveTypes(MemberDecl& m);
   std::vector<MemberDecl> members_;
   // Lookups by identifier and by lower-case name (aliases too), built on
   // first use after the map changes.

@@ -73,6 +73,12 @@ std::uint16_t VarTypeOfDecl(const std::string& typeRaw) {
   return VT_VARIANT;
 }
 
+void DispatchMap::ResolveTypes(MemberDecl& m) {
+  m.vt = VarTypeOfDecl(m.type);
+  m.paramTypes.clear();
+  for (const auto& p : m.params) m.paramTypes.push_back({VarTypeOfDecl(p.type), IsByRefDecl(p.type)});
+}
+
 DispatchMap& DispatchMap::Prop(std::string name, DISPID id, std::string type, Getter get, Setter put) {
   MemberDecl m;
   m.name = std::move(name);
@@ -81,6 +87,7 @@ DispatchMap& DispatchMap::Prop(std::string name, DISPID id, std::string type, Ge
   m.type = std::move(type);
   m.get = std::move(get);
   m.put = std::move(put);
+  ResolveTypes(m);
   members_.push_back(std::move(m));
   stale_ = true;
   return *this;
@@ -90,6 +97,7 @@ DispatchMap& DispatchMap::IndexedProp(std::string name, DISPID id, std::string t
                                       Getter get, Setter put) {
   Prop(std::move(name), id, std::move(type), std::move(get), std::move(put));
   members_.back().params = std::move(index);
+  ResolveTypes(members_.back());
   return *this;
 }
 
@@ -101,6 +109,7 @@ DispatchMap& DispatchMap::Fn(std::string name, DISPID id, std::string result, st
   m.type = std::move(result);
   m.params = std::move(params);
   m.call = std::move(call);
+  ResolveTypes(m);
   members_.push_back(std::move(m));
   stale_ = true;
   return *this;
@@ -174,8 +183,10 @@ HRESULT DispatchMap::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params, 
   for (unsigned i = 0; i < n; ++i) {
     const unsigned slot = params->cArgs - 1 - i;  // argument i sits here
     const Variant& raw = params->rgvarg[slot];
-    const std::uint16_t vt = VarTypeOfDecl(m->params[i].type);
-    const Variant in = Deref(raw);
+    const std::uint16_t vt = m->paramTypes[i].vt;
+    // Only a by-reference argument is read through a copy.
+    Variant held;
+    const Variant& in = (raw.vt & VT_BYREF) ? (held = Deref(raw)) : raw;
     if (vt == VT_DISPATCH && !(in.vt == VT_DISPATCH || in.vt == VT_EMPTY)) {
       if (argErr) *argErr = slot;
       return DISP_E_TYPEMISMATCH;
@@ -191,8 +202,10 @@ HRESULT DispatchMap::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params, 
     if (put) {
       if (!m->put) ThrowError(CTL_E_SETNOTSUPPORTED, "Set not supported (read-only property)");
       Variant value;
-      const std::uint16_t vt = VarTypeOfDecl(m->type);
-      const Variant in = Deref(params->rgvarg[0]);
+      const std::uint16_t vt = m->vt;
+      Variant held;
+      const Variant& raw = params->rgvarg[0];
+      const Variant& in = (raw.vt & VT_BYREF) ? (held = Deref(raw)) : raw;
       if (vt == VT_DISPATCH && !(in.vt == VT_DISPATCH || in.vt == VT_EMPTY)) {
         if (argErr) *argErr = 0;
         return DISP_E_TYPEMISMATCH;
@@ -210,14 +223,16 @@ HRESULT DispatchMap::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params, 
     }
     // By-reference parameters go back to the caller.
     for (unsigned i = 0; i < n; ++i) {
-      if (!IsByRefDecl(m->params[i].type)) continue;
+      if (!m->paramTypes[i].byRef) continue;
       const Variant& raw = params->rgvarg[params->cArgs - 1 - i];
       if (raw.vt & VT_BYREF) StoreByRef(raw, args.values_[i]);
     }
     if (result) {
-      const std::uint16_t vt = VarTypeOfDecl(m->type);
+      const std::uint16_t vt = m->vt;
       if (put || vt == VT_EMPTY) {
         *result = Variant();
+      } else if (vt == VT_VARIANT || out.vt == vt) {
+        *result = std::move(out);  // already of the declared type
       } else if (HRESULT hr = ChangeType(*result, out, vt); Failed(hr)) {
         *result = out;
       }

@@ -96,7 +96,9 @@ std::string FormatNumber(double d, int digits) {
 }  // namespace
 
 HRESULT ChangeType(Variant& out, const Variant& inRaw, std::uint16_t vt) {
-  const Variant in = Deref(inRaw);
+  // A by-reference value (or the destination itself) is read through a copy.
+  Variant held;
+  const Variant& in = ((inRaw.vt & VT_BYREF) || &out == &inRaw) ? (held = Deref(inRaw)) : inRaw;
   if (vt == VT_VARIANT || in.vt == vt) {
     out = in;
     return S_OK;
