@@ -460,7 +460,7 @@ void YAccArithmeticLogicDlg::Execute() {
     YGenericROI* s1 = m_Source1.image;
     YGenericROI* d = m_Destination.image;
     if (Ticked(kIdConstant0) && (s1->GetWidth() != d->GetWidth() || s1->GetHeight() != d->GetHeight())) {
-      opchoice::RecordImageSetSize(app, d, s1->GetWidth(), s1->GetHeight());
+      RecordImageSetSize(app, d, s1->GetWidth(), s1->GetHeight());
       m_Destination.doc->ImageSizeChanged();
     }
   }
