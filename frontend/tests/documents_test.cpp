@@ -1034,3 +1034,54 @@ TEST_F(ToolOverlayTest, PassedBallsBlueFailedRed) {
 
 }  // namespace
 }  // namespace lumarix::frontend
+
+// ---- Coded images over real image documents ----
+namespace lumarix::frontend {
+namespace {
+
+class CodedImageOnImageDocTest : public DocumentsTest {};
+
+TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClosed) {
+  ImageDocumentLinks links(*app);
+  app->codedImageLinks = &links;
+  app->pendingNew.name = "Parts";
+  app->pendingNew.imageType = 1;
+  app->pendingNew.width = 8;
+  app->pendingNew.height = 4;
+  YAccImgDoc& image = NewImageDocument(*app);
+  image.GetImageBW8()->SetPixel(255, 2, 1);
+  auto coded = std::make_unique<YCodedImage>();
+  coded->SetThreshold(100);
+  ASSERT_EQ(ObjBuildObjects(image.GetImageBW8(), coded.get()), 0);
+  ASSERT_EQ(ObjAnalyseObjects(coded.get(), OBJ_AREA), 0);
+  app->pendingNew.name = "Blobs";
+  YAccCImgDoc& doc = NewCodedImageDocument(*app);
+  doc.SetCodedImage(std::move(coded));
+  doc.SetObjectTool(0);
+  EXPECT_EQ(doc.SourceDocument(), &image);
+  EXPECT_EQ(image.GetCodedImage(), doc.CodedImage());
+  EXPECT_EQ(image.GetObjectsDisplay(), 1);
+  EXPECT_EQ(doc.Title(), "1/1 objects");
+  // The image document closes; the next refresh of the lists empties the coded image.
+  app->CloseDocument(image, false);
+  doc.View()->DropLostSource();
+  EXPECT_EQ(doc.CodedImage()->GetNumObjects(), 0);
+  EXPECT_EQ(doc.View()->List().Grid().RowCount(), 0);
+  app->CloseDocument(doc, false);
+  // Closed before that refresh, a coded image never reaches back into its
+  // closed source document.
+  YAccImgDoc& again = NewImageDocument(*app);
+  auto second = std::make_unique<YCodedImage>();
+  second->SetThreshold(100);
+  second->SetSourceImage(again.GetImageBW8());
+  YAccCImgDoc& other = NewCodedImageDocument(*app);
+  other.SetCodedImage(std::move(second));
+  other.SetObjectTool(0);
+  ASSERT_EQ(other.SourceDocument(), &again);
+  app->CloseDocument(again, false);
+  app->CloseDocument(other, false);
+  app->codedImageLinks = nullptr;
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
