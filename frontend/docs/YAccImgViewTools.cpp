@@ -60,6 +60,8 @@ POINT YAccImgViewTools::ToImage(POINT c) const {
 // ---- drawing
 
 void YAccImgViewTools::Draw(HDC dc) {
+  DrawDontCare(dc);
+  DrawProfile(dc);
   DrawMeasures(dc);
   DrawMatrix(dc);
   DrawBga(dc);
@@ -174,7 +176,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
-        if (OcvMove(pt) || MatrixMove(e)) return true;
+        if (ProfileMove(pt) || OcvMove(pt) || MatrixMove(e) || DontCareMove(e)) return true;
       }
       YAccImgDoc& doc = m_View.GetDocument();
       if (m_View.GetZoomIndex() == 0 && (doc.GetColorThresholdDisplay() || doc.GetThresholdDisplay()))
@@ -184,16 +186,19 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
     case ui::MouseEvent::LeftDown:
       for (int kind = 0; kind < 3; ++kind)
         if (MeasurePress(kind, pt)) return true;
-      if (!ImageEmpty() && (OcvPress(e) || MatrixPress(pt))) return true;
+      if (!ImageEmpty() && (ProfilePress(pt) || OcvPress(e) || MatrixPress(pt) || DontCarePress(e))) return true;
       if (m_View.GetZoomIndex() == 0) PixelPick(pt);
       return false;
     case ui::MouseEvent::LeftUp: {
       m_DragKind = 0;
       m_Dragged = {-1, -1, -1};
       m_CornerDrag = 0;
+      m_ProfileDrag = 0;
       m_BandAdds = m_BandAdds || (e.keys & ui::kMkShift);
-      return OcvRelease(pt);
+      const bool band = OcvRelease(pt);
+      return DontCareRelease(pt) || band;
     }
+    case ui::MouseEvent::RightDown: return DontCareRightPress();
     default: return false;
   }
 }
@@ -363,6 +368,241 @@ bool YAccImgViewTools::MatrixPress(POINT pt) {
   if (handle == MXC_NO_HANDLE && count <= 4) ++count;
   m_CornerDrag = 1;
   w->matrix->DetectAgain();
+  m_View.Invalidate();
+  return true;
+}
+
+// ---- profile
+
+void YAccImgViewTools::DrawProfile(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->profile || !m_View.GetDocument().GetProfileDisplay()) return;
+  const float z = m_View.GetZoom(), h = m_View.GetHalfZoom();
+  const POINT s = m_View.GetScrollPosition();
+  auto shown = [&](POINT p) {
+    return POINT{static_cast<int>(static_cast<float>(p.x) * z + h) - s.x, static_cast<int>(static_cast<float>(p.y) * z + h) - s.y};
+  };
+  const POINT a = shown(w->profile->StartPoint()), b = shown(w->profile->EndPoint());
+  HGDIOBJ oldPen = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+  MoveToEx(dc, a.x, a.y, nullptr);
+  LineTo(dc, b.x, b.y);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  for (POINT p : {a, b}) Rectangle(dc, p.x - 3, p.y - 3, p.x + 4, p.y + 4);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
+// Which end of the profile is within 3 pixels of the point, where it is
+// drawn: 5 the end point (it wins), 3 the start point, 0 neither.
+static int ProfileEndAt(ProfileToolDialog& d, POINT pt, float z, float h, POINT s) {
+  auto near = [&](POINT p) {
+    return std::abs(static_cast<int>(static_cast<float>(p.x) * z + h) - s.x - pt.x) <= 3 &&
+           std::abs(static_cast<int>(static_cast<float>(p.y) * z + h) - s.y - pt.y) <= 3;
+  };
+  return near(d.EndPoint()) ? 5 : near(d.StartPoint()) ? 3 : 0;
+}
+
+bool YAccImgViewTools::ProfilePress(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w || !w->profile || !doc.GetProfileDisplay() || !doc.GetProfileEditDisplay()) return false;
+  m_ProfileEnd = ProfileEndAt(*w->profile, pt, m_View.GetZoom(), m_View.GetHalfZoom(), m_View.GetScrollPosition());
+  m_ProfileDrag = 1;
+  return true;
+}
+
+bool YAccImgViewTools::ProfileMove(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->profile || !m_View.GetDocument().GetProfileDisplay()) return false;
+  if (!m_ProfileDrag) {
+    if (ProfileEndAt(*w->profile, pt, m_View.GetZoom(), m_View.GetHalfZoom(), m_View.GetScrollPosition()))
+      m_View.SetCursorMode(3);
+    return false;
+  }
+  const POINT p = ToImage(pt);
+  if (m_ProfileEnd == 3) w->profile->SetStartPoint(p);
+  if (m_ProfileEnd == 5) w->profile->SetEndPoint(p);
+  m_View.SetCursorMode(3);
+  m_View.Invalidate();
+  return true;
+}
+
+// ---- don't-care areas
+
+DontCareToolFrame* YAccImgViewTools::ActiveDontCare() const {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w) return nullptr;
+  if (doc.GetMatchDontCareDisplay() && w->matchDontCare) return w->matchDontCare;
+  if (doc.GetFindDontCareDisplay() && w->findDontCare) return w->findDontCare;
+  return nullptr;
+}
+
+namespace {
+
+bool InsidePolygon(const std::vector<POINT>& poly, float x, float y) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const float xi = static_cast<float>(poly[i].x), yi = static_cast<float>(poly[i].y);
+    const float xj = static_cast<float>(poly[j].x), yj = static_cast<float>(poly[j].y);
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+// Whether the image point is painted black by the area.
+bool Covers(const DontCareArea& a, float x, float y) {
+  const RECT& r = a.rect;
+  bool inside = false;
+  switch (a.kind) {
+    case 1: case 2: case 5: case 6:
+      inside = x >= static_cast<float>(r.left) && x <= static_cast<float>(r.right) &&
+               y >= static_cast<float>(r.top) && y <= static_cast<float>(r.bottom);
+      break;
+    case 3: case 4: case 7: case 8: {
+      const float rx = static_cast<float>(r.right - r.left) / 2, ry = static_cast<float>(r.bottom - r.top) / 2;
+      if (rx <= 0 || ry <= 0) break;
+      const float dx = (x - static_cast<float>(r.left) - rx) / rx, dy = (y - static_cast<float>(r.top) - ry) / ry;
+      inside = dx * dx + dy * dy <= 1;
+      break;
+    }
+    default:
+      inside = a.points.size() > 2 && InsidePolygon(a.points, x, y);
+      break;
+  }
+  const bool outside = a.kind == 5 || a.kind == 6 || a.kind == 7 || a.kind == 8 || a.kind == 10 || a.kind == 12;
+  return inside != outside;
+}
+
+}  // namespace
+
+void YAccImgViewTools::DrawDontCare(HDC dc) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f) return;
+  YAccImgDoc& doc = m_View.GetDocument();
+  const float z = m_View.GetZoom();
+  const int w = std::min(m_View.Width(), static_cast<int>((static_cast<float>(doc.GetImageWidth()) + PanX()) * z));
+  const int h = std::min(m_View.Height(), static_cast<int>((static_cast<float>(doc.GetImageHeight()) + PanY()) * z));
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlack));
+  // Row by row, the runs of client pixels an area covers.
+  for (const DontCareArea& a : f->Areas())
+    for (int y = 0; y < h; ++y) {
+      const float iy = (static_cast<float>(y) + 0.5f) / z - PanY();
+      int run = -1;
+      for (int x = 0; x <= w; ++x) {
+        const bool black = x < w && Covers(a, (static_cast<float>(x) + 0.5f) / z - PanX(), iy);
+        if (black && run < 0) run = x;
+        if (!black && run >= 0) {
+          MoveToEx(dc, run, y, nullptr);
+          LineTo(dc, x, y);
+          run = -1;
+        }
+      }
+    }
+  // The polygon being drawn, and its rubber line.
+  if (!m_Polygon.empty()) {
+    auto client = [&](POINT p) {
+      return POINT{static_cast<int>((static_cast<float>(p.x) + PanX()) * z),
+                   static_cast<int>((static_cast<float>(p.y) + PanY()) * z)};
+    };
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+    POINT c = client(m_Polygon.front());
+    MoveToEx(dc, c.x, c.y, nullptr);
+    for (POINT p : m_Polygon) {
+      c = client(p);
+      LineTo(dc, c.x, c.y);
+    }
+    if (!m_Freehand) LineTo(dc, m_Cursor.x, m_Cursor.y);
+  }
+  SelectObject(dc, old);
+}
+
+bool YAccImgViewTools::DontCarePress(const ui::MouseEvent& e) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f) return false;
+  const int state = f->DrawingState();
+  const float z = m_View.GetZoom();
+  if (state == 9 || state == 10) {
+    m_Polygon.clear();
+    m_Freehand = true;
+  } else if (state == 11 || state == 12) {
+    m_Polygon.push_back({static_cast<int>(static_cast<float>(e.pt.x) / z - PanX()),
+                         static_cast<int>(static_cast<float>(e.pt.y) / z - PanY())});
+    m_Cursor = e.pt;
+    m_View.Invalidate();
+  } else {
+    m_AreaBand.Begin(e.pt);
+  }
+  return true;
+}
+
+bool YAccImgViewTools::DontCareMove(const ui::MouseEvent& e) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f) return false;
+  const float z = m_View.GetZoom();
+  if (m_Freehand && (e.keys & (ui::kMkLButton | ui::kMkRButton | ui::kMkMButton)) == ui::kMkLButton) {
+    m_Polygon.push_back({static_cast<int>(static_cast<float>(e.pt.x) / z - PanX()),
+                         static_cast<int>(static_cast<float>(e.pt.y) / z - PanY())});
+    m_View.Invalidate();
+    return true;
+  }
+  if (m_AreaBand.Tracking()) {
+    m_AreaBand.Move(e.pt);
+    return true;
+  }
+  if (!m_Polygon.empty() && !m_Freehand) {
+    m_Cursor = e.pt;
+    m_View.Invalidate();
+    return true;
+  }
+  return false;
+}
+
+// Adds the polygon drawn so far to the frame's areas.
+static void AddPolygon(DontCareToolFrame& f, std::vector<POINT>& polygon) {
+  if (polygon.empty()) return;
+  DontCareArea a;
+  a.kind = f.DrawingState();
+  a.rect = {polygon[0].x, polygon[0].y, polygon[0].x, polygon[0].y};
+  for (POINT p : polygon) {
+    a.rect.left = std::min(a.rect.left, p.x), a.rect.top = std::min(a.rect.top, p.y);
+    a.rect.right = std::max(a.rect.right, p.x), a.rect.bottom = std::max(a.rect.bottom, p.y);
+  }
+  a.points = polygon;
+  f.Areas().push_back(std::move(a));
+  polygon.clear();
+}
+
+bool YAccImgViewTools::DontCareRelease(POINT pt) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (m_Freehand) {
+    m_Freehand = false;
+    if (f) AddPolygon(*f, m_Polygon);
+    m_Polygon.clear();
+    m_View.Invalidate();
+    return true;
+  }
+  if (!m_AreaBand.Tracking()) return false;
+  const bool drawn = m_AreaBand.End(pt);
+  if (f && drawn) {
+    const POINT a = ToImage({m_AreaBand.rect.left, m_AreaBand.rect.top});
+    const POINT b = ToImage({m_AreaBand.rect.right, m_AreaBand.rect.bottom});
+    DontCareArea area;
+    area.kind = f->DrawingState();
+    area.rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    f->Areas().push_back(area);
+    m_View.Invalidate();
+  }
+  return true;
+}
+
+bool YAccImgViewTools::DontCareRightPress() {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f || m_Freehand || m_Polygon.empty()) return false;
+  const int state = f->DrawingState();
+  if (state != 11 && state != 12) return false;
+  AddPolygon(*f, m_Polygon);
   m_View.Invalidate();
   return true;
 }

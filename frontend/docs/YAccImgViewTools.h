@@ -86,6 +86,34 @@ class BgaToolWindow {
   virtual POINT SourceOrigin() { return {0, 0}; }  // of the source region
 };
 
+// The profile dialog: its two end points (image coordinates).
+class ProfileToolDialog {
+ public:
+  virtual ~ProfileToolDialog() = default;
+  virtual POINT StartPoint() = 0;
+  virtual POINT EndPoint() = 0;
+  virtual void SetStartPoint(POINT image) = 0;
+  virtual void SetEndPoint(POINT image) = 0;
+};
+
+// A don't-care area of the matching or finding tool: kind 1 and 2
+// rectangle, 3 and 4 ellipse, 5 and 6 outside a rectangle, 7 and 8 outside
+// an ellipse, 9 and 11 polygon, 10 and 12 outside a polygon (image
+// coordinates; "outside" is the image less the shape).
+struct DontCareArea {
+  int kind = 1;
+  RECT rect{0, 0, 0, 0};
+  std::vector<POINT> points;
+};
+
+// The active matching or finding frame's don't-care areas.
+class DontCareToolFrame {
+ public:
+  virtual ~DontCareToolFrame() = default;
+  virtual int DrawingState() = 0;  // the kind of a new area, 3 to 12
+  virtual std::vector<DontCareArea>& Areas() = 0;
+};
+
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
   std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
@@ -93,6 +121,9 @@ struct ImageViewToolWindows {
   OcvToolFrame* ocv = nullptr;
   MatrixCodeToolFrame* matrix = nullptr;
   BgaToolWindow* bga = nullptr;
+  ProfileToolDialog* profile = nullptr;
+  DontCareToolFrame* matchDontCare = nullptr;
+  DontCareToolFrame* findDontCare = nullptr;
 };
 
 // One per image view.
@@ -111,6 +142,9 @@ class YAccImgViewTools {
   int MeasureDragKind() const { return m_DragKind; }
   int DraggedProbe(int kind) const { return m_Dragged[static_cast<std::size_t>(kind)]; }
   bool OcvBandActive() const { return m_Band.Tracking(); }
+  int ProfileDrag() const { return m_ProfileDrag; }
+  int ProfileEnd() const { return m_ProfileEnd; }
+  const std::vector<POINT>& PolygonPoints() const { return m_Polygon; }
 
  private:
   ImageViewToolWindows* Windows() const;
@@ -131,6 +165,15 @@ class YAccImgViewTools {
   void DrawMatrix(HDC dc);
   void DrawBga(HDC dc);
   POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
+  void DrawProfile(HDC dc);
+  bool ProfilePress(POINT pt);
+  bool ProfileMove(POINT pt);
+  DontCareToolFrame* ActiveDontCare() const;
+  void DrawDontCare(HDC dc);
+  bool DontCarePress(const ui::MouseEvent& e);
+  bool DontCareMove(const ui::MouseEvent& e);
+  bool DontCareRelease(POINT pt);
+  bool DontCareRightPress();
 
   YAccImgView& m_View;
   int m_DragKind = 0;
@@ -140,6 +183,12 @@ class YAccImgViewTools {
   int m_CornerDrag = 0;
   bool m_BandAdds = false;
   ui::RectTracker m_Band;
+  int m_ProfileDrag = 0;
+  int m_ProfileEnd = 0;  // 3 start, 5 end
+  std::vector<POINT> m_Polygon;
+  bool m_Freehand = false;
+  ui::RectTracker m_AreaBand;
+  POINT m_Cursor{0, 0};
 };
 
 }  // namespace lumarix::frontend

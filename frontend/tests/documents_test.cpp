@@ -1085,3 +1085,93 @@ TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClose
 
 }  // namespace
 }  // namespace lumarix::frontend
+
+// ---- Profile ends and don't-care areas on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeProfile : ProfileToolDialog {
+  POINT start{10, 10}, end{50, 10};
+  POINT StartPoint() override { return start; }
+  POINT EndPoint() override { return end; }
+  void SetStartPoint(POINT p) override { start = p; }
+  void SetEndPoint(POINT p) override { end = p; }
+};
+
+struct FakeDontCare : DontCareToolFrame {
+  int state = 11;
+  std::vector<DontCareArea> areas;
+  int DrawingState() override { return state; }
+  std::vector<DontCareArea>& Areas() override { return areas; }
+};
+
+TEST_F(ToolOverlayTest, ProfileEndsAreDragged) {
+  FakeProfile profile;
+  tools.profile = &profile;
+  doc->SetProfileDisplay(1);
+  EXPECT_GT(Count(RGB(255, 0, 0), {15, 9, 45, 12}), 20);  // the line
+  EXPECT_EQ(Count(RGB(0, 0, 0), {7, 7, 14, 14}), 49);     // an end's square
+  // A press on the line away from both ends: dragging, nothing moves.
+  Mouse(ui::MouseEvent::LeftDown, {30, 10}, ui::kMkLButton);
+  EXPECT_EQ(view->Tools().ProfileDrag(), 1);
+  EXPECT_EQ(view->Tools().ProfileEnd(), 0);
+  Mouse(ui::MouseEvent::Move, {35, 30}, ui::kMkLButton);
+  EXPECT_EQ(profile.start.x, 10);
+  EXPECT_EQ(profile.end.x, 50);
+  Mouse(ui::MouseEvent::LeftUp, {35, 30});
+  EXPECT_EQ(view->Tools().ProfileDrag(), 0);
+  // Near the end point: it follows the mouse.
+  Mouse(ui::MouseEvent::Move, {52, 11});
+  EXPECT_EQ(view->GetCursorMode(), 3);
+  Mouse(ui::MouseEvent::LeftDown, {52, 11}, ui::kMkLButton);
+  EXPECT_EQ(view->Tools().ProfileEnd(), 5);
+  Mouse(ui::MouseEvent::Move, {80, 40}, ui::kMkLButton);
+  EXPECT_EQ(profile.end.x, 80);
+  EXPECT_EQ(profile.end.y, 40);
+  EXPECT_EQ(profile.start.x, 10);
+}
+
+TEST_F(ToolOverlayTest, DontCareAreas) {
+  FakeDontCare frame;
+  tools.matchDontCare = &frame;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) doc->GetImageBW8()->SetPixel(128, x, y);  // not black
+  doc->SetMatchDontCareDisplay(1);
+  // State 11: one vertex per left press, closed by the right press.
+  for (POINT p : {POINT{20, 20}, POINT{80, 20}, POINT{50, 80}}) {
+    Mouse(ui::MouseEvent::LeftDown, p, ui::kMkLButton);
+    Mouse(ui::MouseEvent::LeftUp, p);
+  }
+  EXPECT_EQ(view->Tools().PolygonPoints().size(), 3u);
+  EXPECT_TRUE(frame.areas.empty());
+  Mouse(ui::MouseEvent::RightDown, {0, 0}, ui::kMkRButton);
+  ASSERT_EQ(frame.areas.size(), 1u);
+  EXPECT_EQ(frame.areas[0].kind, 11);
+  EXPECT_EQ(frame.areas[0].points.size(), 3u);
+  EXPECT_TRUE(view->Tools().PolygonPoints().empty());
+  EXPECT_EQ(Count(RGB(0, 0, 0), {45, 30, 55, 40}), 100);  // inside: black
+  EXPECT_EQ(Count(RGB(0, 0, 0), {150, 90, 160, 100}), 0);  // elsewhere: the image
+  // State 5: a band gives the outside of a rectangle.
+  frame.areas.clear();
+  frame.state = 5;
+  Mouse(ui::MouseEvent::LeftDown, {100, 30}, ui::kMkLButton);
+  Mouse(ui::MouseEvent::Move, {140, 60}, ui::kMkLButton);
+  Mouse(ui::MouseEvent::LeftUp, {140, 60});
+  ASSERT_EQ(frame.areas.size(), 1u);
+  EXPECT_EQ(frame.areas[0].rect.left, 100);
+  EXPECT_EQ(frame.areas[0].rect.bottom, 60);
+  EXPECT_EQ(Count(RGB(0, 0, 0), {110, 40, 130, 50}), 0);
+  EXPECT_EQ(Count(RGB(0, 0, 0), {10, 90, 20, 100}), 100);
+  // State 9: a freehand polygon closed by the release.
+  frame.areas.clear();
+  frame.state = 9;
+  Mouse(ui::MouseEvent::LeftDown, {10, 10}, ui::kMkLButton);
+  for (POINT p : {POINT{60, 10}, POINT{60, 60}, POINT{10, 60}}) Mouse(ui::MouseEvent::Move, p, ui::kMkLButton);
+  Mouse(ui::MouseEvent::LeftUp, {10, 60});
+  ASSERT_EQ(frame.areas.size(), 1u);
+  EXPECT_EQ(frame.areas[0].points.size(), 3u);
+  EXPECT_EQ(frame.areas[0].rect.right, 60);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
