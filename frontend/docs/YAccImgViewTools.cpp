@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ImgVectors.h"
 #include "YMatrixCode.h"
+#include "YObject.h"
+#include "docs/YAccCImgView.h"
 #include "YMeasure.h"
 #include "YShape.h"
 #include "docs/YAccImgDoc.h"
@@ -60,6 +63,8 @@ POINT YAccImgViewTools::ToImage(POINT c) const {
 // ---- drawing
 
 void YAccImgViewTools::Draw(HDC dc) {
+  DrawObjects(dc);
+  DrawContour(dc);
   DrawDontCare(dc);
   DrawProfile(dc);
   DrawMeasures(dc);
@@ -176,7 +181,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
-        if (ProfileMove(pt) || OcvMove(pt) || MatrixMove(e) || DontCareMove(e)) return true;
+        if (ProfileMove(pt) || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove()) return true;
       }
       YAccImgDoc& doc = m_View.GetDocument();
       if (m_View.GetZoomIndex() == 0 && (doc.GetColorThresholdDisplay() || doc.GetThresholdDisplay()))
@@ -186,7 +191,9 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
     case ui::MouseEvent::LeftDown:
       for (int kind = 0; kind < 3; ++kind)
         if (MeasurePress(kind, pt)) return true;
-      if (!ImageEmpty() && (ProfilePress(pt) || OcvPress(e) || MatrixPress(pt) || DontCarePress(e))) return true;
+      if (!ImageEmpty() &&
+          (ProfilePress(pt) || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
+        return true;
       if (m_View.GetZoomIndex() == 0) PixelPick(pt);
       return false;
     case ui::MouseEvent::LeftUp: {
@@ -605,6 +612,95 @@ bool YAccImgViewTools::DontCareRightPress() {
   AddPolygon(*f, m_Polygon);
   m_View.Invalidate();
   return true;
+}
+
+// ---- blob objects
+
+void YAccImgViewTools::DrawObjects(HDC dc) {
+  YAccImgDoc& doc = m_View.GetDocument();
+  auto* coded = static_cast<YCodedImage*>(doc.GetCodedImage());
+  if (!doc.GetObjectsDisplay() || !coded) return;
+  // The coded-image list's selected row, when it names an object.
+  auto* list = static_cast<YAccCImgView*>(doc.GetCodedImageDoc());
+  int chosen = -1;
+  if (list && list->List().Sel() >= 0) {
+    const auto& cells = list->List().Grid().cells;
+    const auto row = static_cast<std::size_t>(list->List().Sel());
+    if (row < cells.size() && !cells[row].empty() && !cells[row][0].empty() &&
+        cells[row][0].find_first_not_of("0123456789") == std::string::npos)
+      chosen = std::stoi(cells[row][0]);
+  }
+  static constexpr struct {
+    OBJECT_FEATURES code;
+    YAccImgDoc::BlobOption option;
+    Pen pen;
+  } kFeatures[] = {
+      {OBJ_GRAVITY_CENTER, YAccImgDoc::kDrawGravityCenter, YAccImgView::kPenMagenta},
+      {OBJ_CENTROID, YAccImgDoc::kDrawCentroid, YAccImgView::kPenCyan},
+      {OBJ_LIMIT, YAccImgDoc::kDrawLimitRect, YAccImgView::kPenRedDotted},
+      {OBJ_LIMIT45, YAccImgDoc::kDrawLimit45Rect, YAccImgView::kPenBlueDotted},
+      {OBJ_LIMIT22, YAccImgDoc::kDrawLimit22Rect, YAccImgView::kPenOliveDotted},
+      {OBJ_LIMIT68, YAccImgDoc::kDrawLimit68Rect, YAccImgView::kPenPurpleDotted},
+      {OBJ_FERET_CENTER_X, YAccImgDoc::kDrawFeretBox, YAccImgView::kPenRedDashed},
+      {OBJ_ELLIPSE, YAccImgDoc::kDrawEllipse, YAccImgView::kPenGreenDotted},
+  };
+  const float z = m_View.GetZoom();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenCyan));
+  int i = 0;
+  for (YListItem* item = coded->GetFirstObjPtr(); item; item = coded->GetNextObjPtr(item), ++i) {
+    const YObjectData* o = coded->GetObjDataPtr(item);
+    if (!o) continue;
+    if (chosen < 0 ? !o->m_un8Selected : o->m_n32ObjNum != chosen) continue;
+    if (doc.GetBlobOption(YAccImgDoc::kDrawObjects)) {
+      SelectObject(dc, chosen < 0 ? m_View.GetCyclePen(i) : m_View.GetPen(YAccImgView::kPenCyan));
+      coded->DrawObject(dc, item, z, z, PanX(), PanY());
+    }
+    for (const auto& f : kFeatures)
+      if (doc.GetBlobOption(f.option)) {
+        SelectObject(dc, m_View.GetPen(f.pen));
+        coded->DrawObjectFeature(dc, f.code, item, z, z, PanX(), PanY());
+      }
+  }
+  SelectObject(dc, old);
+}
+
+// ---- contour
+
+void YAccImgViewTools::DrawContour(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->contour || !m_View.GetDocument().GetContourDisplay()) return;
+  YPathVector* path = w->contour->DestinationPath();
+  if (!path) return;
+  const POINT org = w->contour->SourceOrigin();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenYellow));
+  const float z = m_View.GetZoom();
+  path->Draw(dc, z, z, PanX() + static_cast<float>(org.x), PanY() + static_cast<float>(org.y));
+  SelectObject(dc, old);
+  m_View.SetCursorMode(0);
+}
+
+bool YAccImgViewTools::ContourPress(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w || !w->contour || !doc.GetContourMode()) return false;
+  const float z = m_View.GetZoom(), h = m_View.GetHalfZoom();
+  w->contour->SetStartPoint({static_cast<int>((static_cast<float>(pt.x) + h) / z - PanX()),
+                             static_cast<int>((static_cast<float>(pt.y) + h) / z - PanY())});
+  if (!w->contour->HasDestination()) {
+    doc.App().GetPrompts().Ask("Error while initializing operation !", "You must select a destination vector !!!",
+                               platform::kMbOk | platform::kMbIconHand);
+    return true;
+  }
+  w->contour->ExtractContour();
+  m_View.Invalidate();
+  return true;
+}
+
+bool YAccImgViewTools::ContourMove() {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->contour || !m_View.GetDocument().GetContourMode()) return false;
+  m_View.SetCursorMode(15);
+  return false;
 }
 
 }  // namespace lumarix::frontend

@@ -18,6 +18,7 @@
 class YMeasure;
 class YMatrixCode;
 class YShape;
+class YPathVector;
 
 namespace lumarix::frontend {
 
@@ -114,6 +115,17 @@ class DontCareToolFrame {
   virtual std::vector<DontCareArea>& Areas() = 0;
 };
 
+// The contour dialog.
+class ContourToolDialog {
+ public:
+  virtual ~ContourToolDialog() = default;
+  virtual bool HasDestination() = 0;
+  virtual void SetStartPoint(POINT image) = 0;
+  virtual void ExtractContour() = 0;
+  virtual YPathVector* DestinationPath() = 0;  // null: none
+  virtual POINT SourceOrigin() { return {0, 0}; }  // of a source region
+};
+
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
   std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
@@ -124,6 +136,7 @@ struct ImageViewToolWindows {
   ProfileToolDialog* profile = nullptr;
   DontCareToolFrame* matchDontCare = nullptr;
   DontCareToolFrame* findDontCare = nullptr;
+  ContourToolDialog* contour = nullptr;
 };
 
 // One per image view.
@@ -165,6 +178,10 @@ class YAccImgViewTools {
   void DrawMatrix(HDC dc);
   void DrawBga(HDC dc);
   POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
+  void DrawObjects(HDC dc);
+  void DrawContour(HDC dc);
+  bool ContourPress(POINT pt);
+  bool ContourMove();
   void DrawProfile(HDC dc);
   bool ProfilePress(POINT pt);
   bool ProfileMove(POINT pt);

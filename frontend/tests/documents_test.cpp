@@ -1175,3 +1175,75 @@ TEST_F(ToolOverlayTest, DontCareAreas) {
 
 }  // namespace
 }  // namespace lumarix::frontend
+
+// ---- Blob objects and contours on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeContour : ContourToolDialog {
+  bool destination = false;
+  POINT start{-1, -1};
+  int extractions = 0;
+  YPathVector path;
+  bool HasDestination() override { return destination; }
+  void SetStartPoint(POINT p) override { start = p; }
+  void ExtractContour() override { ++extractions; }
+  YPathVector* DestinationPath() override { return destination ? &path : nullptr; }
+};
+
+TEST_F(ToolOverlayTest, ContourStartPoint) {
+  FakeContour contour;
+  tools.contour = &contour;
+  doc->SetContourMode(1);
+  Mouse(ui::MouseEvent::Move, {30, 40});
+  EXPECT_EQ(view->GetCursorMode(), 15);
+  Mouse(ui::MouseEvent::LeftDown, {30, 40}, ui::kMkLButton);
+  EXPECT_EQ(contour.start.x, 30);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "Error while initializing operation !");
+  EXPECT_EQ(asked[0].text, "You must select a destination vector !!!");
+  EXPECT_EQ(contour.extractions, 0);
+  contour.destination = true;
+  for (short x = 40; x < 90; ++x) contour.path.AddElement(YPath{x, 60});
+  Mouse(ui::MouseEvent::LeftDown, {40, 60}, ui::kMkLButton);
+  EXPECT_EQ(contour.extractions, 1);
+  EXPECT_GT(Count(RGB(255, 255, 0), {40, 58, 90, 63}), 40);  // the path in yellow
+}
+
+TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
+  ImageDocumentLinks links(*app);
+  app->codedImageLinks = &links;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 0; x < 20; ++x) {
+      doc->GetImageBW8()->SetPixel(255, 10 + x, y);
+      doc->GetImageBW8()->SetPixel(255, 100 + x, y + 50);
+    }
+  auto coded = std::make_unique<YCodedImage>();
+  coded->SetThreshold(100);
+  ASSERT_EQ(ObjBuildObjects(doc->GetImageBW8(), coded.get()), 0);
+  ASSERT_EQ(ObjAnalyseObjects(coded.get(), OBJ_AREA), 0);
+  app->pendingNew.name = "Blobs";
+  YAccCImgDoc& blobs = NewCodedImageDocument(*app);
+  blobs.SetCodedImage(std::move(coded));
+  blobs.SetObjectTool(0);
+  ASSERT_EQ(doc->GetObjectsDisplay(), 1);
+  doc->SetDrawObjects(1);
+  const COLORREF first = YAccImgView::CyclePenColour(0), second = YAccImgView::CyclePenColour(1);
+  const RECT top{5, 5, 35, 35}, bottom{95, 55, 125, 85};
+  EXPECT_GT(Count(first, top) + Count(first, bottom), 20);
+  EXPECT_GT(Count(second, top) + Count(second, bottom), 20);
+  // A row chosen in the list: only that object, in cyan.
+  ui::Control& list = blobs.View()->List();
+  ASSERT_EQ(list.Grid().RowCount(), 2);
+  list.UserGridClick(1, 0, false);
+  const int chosenTop = Count(RGB(0, 255, 255), top), chosenBottom = Count(RGB(0, 255, 255), bottom);
+  EXPECT_GT(chosenTop + chosenBottom, 20);
+  EXPECT_TRUE(chosenTop == 0 || chosenBottom == 0);
+  EXPECT_EQ(Count(first, top) + Count(first, bottom), 0);
+  app->CloseDocument(blobs, false);
+  EXPECT_EQ(doc->GetCodedImage(), nullptr);
+  app->codedImageLinks = nullptr;
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
