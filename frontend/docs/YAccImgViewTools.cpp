@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ClrConvert.h"
 #include "ImgVectors.h"
 #include "YMatrixCode.h"
 #include "YObject.h"
@@ -275,6 +276,18 @@ bool YAccImgViewTools::PixelReadout(POINT pt) {
     char text[48];
     std::snprintf(text, sizeof text, "%d, %d, %d", c.C0(), c.C1(), c.C2());
     bar.SetRgbText(text);
+    // The same colour in the system chosen in the bar's list.
+    using Conversion = void (*)(YC24, YC24&);
+    static constexpr Conversion kConversions[10] = {ClrRGBToXYZ, ClrRGBToYUV, ClrRGBToYIQ, ClrRGBToLSH,
+                                                    ClrRGBToVSH, ClrRGBToISH, ClrRGBToYSH, ClrRGBToLAB,
+                                                    ClrRGBToLCH, ClrRGBToLUV};
+    const int system = bar.GetColorSystem();
+    if (system >= 0 && system <= 9) {
+      YC24 converted(0, 0, 0);
+      kConversions[system](c, converted);
+      std::snprintf(text, sizeof text, " %d, %d, %d", converted.C0(), converted.C1(), converted.C2());
+      bar.SetValueText(text);
+    }
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "docs/YAccKrnlView.h"
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
+#include "ClrConvert.h"
 #include "YMatrixCode.h"
 #include "YMeasure.h"
 #include "YShape.h"
@@ -1243,6 +1244,41 @@ TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
   app->CloseDocument(blobs, false);
   EXPECT_EQ(doc->GetCodedImage(), nullptr);
   app->codedImageLinks = nullptr;
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Pixel readout of a colour image ----
+namespace lumarix::frontend {
+namespace {
+
+class ColourReadoutTest : public DocumentsTest {};
+
+TEST_F(ColourReadoutTest, RawAndConvertedComponents) {
+  app->pendingNew.name = "Col";
+  app->pendingNew.imageType = 2;
+  app->pendingNew.width = 16;
+  app->pendingNew.height = 16;
+  YAccImgDoc& doc = NewImageDocument(*app);
+  YAccImgView& view = *doc.FirstView();
+  view.Resize(16, 16);
+  const YC24 colour(200, 100, 50);
+  doc.GetImageC24()->SetPixel(colour, 3, 4);
+  YAccColorBar& bar = app->MainFrame().ColorBar();
+  bar.FillColorSystems();
+  view.OnMouse({ui::MouseEvent::Move, {3, 4}, 0});
+  EXPECT_EQ(bar.X(), "3");
+  EXPECT_EQ(bar.Y(), "4");
+  EXPECT_EQ(bar.Value(), "200, 100, 50");
+  EXPECT_EQ(bar.Label(), "RGB");
+  YC24 expected(0, 0, 0);
+  ClrRGBToISH(colour, expected);
+  EXPECT_EQ(bar.Converted(), " " + std::to_string(expected.C0()) + ", " + std::to_string(expected.C1()) + ", " +
+                                 std::to_string(expected.C2()));
+  // Outside the image nothing is shown.
+  view.OnMouse({ui::MouseEvent::Move, {40, 4}, 0});
+  EXPECT_EQ(bar.X(), "3");
 }
 
 }  // namespace
