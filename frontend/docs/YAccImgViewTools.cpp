@@ -6,6 +6,8 @@
 
 #include "ClrConvert.h"
 #include "ImgVectors.h"
+#include "YFind.h"
+#include "YMatch.h"
 #include "YMatrixCode.h"
 #include "YObject.h"
 #include "docs/YAccCImgView.h"
@@ -65,6 +67,7 @@ POINT YAccImgViewTools::ToImage(POINT c) const {
 
 void YAccImgViewTools::Draw(HDC dc) {
   DrawObjects(dc);
+  DrawMatchAndFind(dc);
   DrawContour(dc);
   DrawDontCare(dc);
   DrawProfile(dc);
@@ -714,6 +717,38 @@ bool YAccImgViewTools::ContourMove() {
   if (!w || !w->contour || !m_View.GetDocument().GetContourMode()) return false;
   m_View.SetCursorMode(15);
   return false;
+}
+
+// ---- matching and finding results
+
+void YAccImgViewTools::DrawMatchAndFind(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w) return;
+  const float z = m_View.GetZoom();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRedDotted));
+  if (doc.GetMatchDisplay() && w->match && w->match->Matcher()) {
+    YMatch& m = *w->match->Matcher();
+    const int chosen = w->match->SelectedPosition();
+    for (unsigned i = 0; i < m.GetNumPositions(); ++i) {
+      SelectObject(dc, m_View.GetPen(static_cast<int>(i) == chosen ? YAccImgView::kPenBlueDotted
+                                                                   : YAccImgView::kPenRedDotted));
+      m.DrawPosition(dc, i, 1, z, z, PanX(), PanY());
+    }
+  }
+  if (doc.GetFindDisplay() && w->find && w->find->Finder() && w->find->Finder()->GetNumInstances() > 0) {
+    YFind& f = *w->find->Finder();
+    YShape::SetZoom(z, z);
+    YShape::SetPan(PanX(), PanY());
+    f.DrawInstances(dc, w->find->DrawBox());
+    const int chosen = w->find->SelectedInstance();
+    if (chosen >= 0 && static_cast<unsigned>(chosen) < f.GetNumInstances()) {
+      SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlueDotted));
+      f.SelectInstance(static_cast<unsigned>(chosen));
+      f.DrawInstance(dc, w->find->DrawBox());
+    }
+  }
+  SelectObject(dc, old);
 }
 
 }  // namespace lumarix::frontend

@@ -19,6 +19,8 @@ class YMeasure;
 class YMatrixCode;
 class YShape;
 class YPathVector;
+class YMatch;
+class YFind;
 
 namespace lumarix::frontend {
 
@@ -126,6 +128,24 @@ class ContourToolDialog {
   virtual POINT SourceOrigin() { return {0, 0}; }  // of a source region
 };
 
+// The pattern-matching frame.
+class MatchToolFrame {
+ public:
+  virtual ~MatchToolFrame() = default;
+  virtual YMatch* Matcher() = 0;
+  // The position chosen in the results page while that page is active, else -1.
+  virtual int SelectedPosition() = 0;
+};
+
+// The geometric finder frame.
+class FindToolFrame {
+ public:
+  virtual ~FindToolFrame() = default;
+  virtual YFind* Finder() = 0;
+  virtual int DrawBox() = 0;           // the frame's "draw" box state
+  virtual int SelectedInstance() = 0;  // -1: none
+};
+
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
   std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
@@ -137,6 +157,8 @@ struct ImageViewToolWindows {
   DontCareToolFrame* matchDontCare = nullptr;
   DontCareToolFrame* findDontCare = nullptr;
   ContourToolDialog* contour = nullptr;
+  MatchToolFrame* match = nullptr;
+  FindToolFrame* find = nullptr;
 };
 
 // One per image view.
@@ -179,6 +201,7 @@ class YAccImgViewTools {
   void DrawBga(HDC dc);
   POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
   void DrawObjects(HDC dc);
+  void DrawMatchAndFind(HDC dc);
   void DrawContour(HDC dc);
   bool ContourPress(POINT pt);
   bool ContourMove();

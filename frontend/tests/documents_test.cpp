@@ -18,6 +18,7 @@
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
 #include "ClrConvert.h"
+#include "YMatch.h"
 #include "YMatrixCode.h"
 #include "YMeasure.h"
 #include "YShape.h"
@@ -1279,6 +1280,46 @@ TEST_F(ColourReadoutTest, RawAndConvertedComponents) {
   // Outside the image nothing is shown.
   view.OnMouse({ui::MouseEvent::Move, {40, 4}, 0});
   EXPECT_EQ(bar.X(), "3");
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Matching results on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeMatchFrame : MatchToolFrame {
+  YMatch matcher;
+  int chosen = -1;
+  YMatch* Matcher() override { return &matcher; }
+  int SelectedPosition() override { return chosen; }
+};
+
+TEST_F(ToolOverlayTest, MatchedPositions) {
+  // A gradient with one bright square: a single match.
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x)
+      doc->GetImageBW8()->SetPixel(
+          static_cast<unsigned char>(x / 2 + y + ((x >= 72 && x < 80 && y >= 46 && y < 54) ? 90 : 0)), x, y);
+  YImageBW8 cut(20, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) cut.SetPixel(doc->GetImageBW8()->GetPixel(70 + x, 45 + y), x, y);
+  FakeMatchFrame frame;
+  frame.matcher.SetMinReducedArea(50);
+  frame.matcher.LearnPattern(&cut);
+  frame.matcher.Match(doc->GetImageBW8());
+  ASSERT_GE(frame.matcher.GetNumPositions(), 1u);
+  EXPECT_EQ(frame.matcher.GetPosition(0)->m_f32CenterX, 80.0f);
+  tools.match = &frame;
+  doc->SetMatchDisplay(1);
+  const RECT around{60, 35, 100, 65};
+  EXPECT_GT(Count(RGB(255, 0, 0), around), 10);
+  EXPECT_EQ(Count(RGB(0, 0, 255), around), 0);
+  frame.chosen = 0;  // chosen in the results page: blue
+  EXPECT_GT(Count(RGB(0, 0, 255), around), 10);
+  doc->SetMatchDisplay(0);
+  EXPECT_EQ(Count(RGB(0, 0, 255), around) + Count(RGB(255, 0, 0), around), 0);
 }
 
 }  // namespace
