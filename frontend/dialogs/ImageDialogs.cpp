@@ -41,24 +41,24 @@ ui::DialogTemplate RoiTemplate() {
   using ui::Kind;
   using D = YAccRoiManagementDlg;
   const unsigned spin = ui::kStyleSetBuddyInt | ui::kStyleNoThousands;
-  return ui::DialogTemplate{202, "Roi Management", {0, 0, 300, 170}, {
-      {D::kTree, Kind::List, "", {8, 8, 284, 80}, ui::kStyleBorder},
-      {0, Kind::Static, "OrgX", {8, 96, 30, 10}},
-      {D::kOrgX, Kind::Edit, "", {40, 94, 40, 12}},
-      {D::kSpinOrgX, Kind::Spin, "", {80, 94, 10, 12}, spin, D::kOrgX},
-      {0, Kind::Static, "OrgY", {100, 96, 30, 10}},
-      {D::kOrgY, Kind::Edit, "", {132, 94, 40, 12}},
-      {D::kSpinOrgY, Kind::Spin, "", {172, 94, 10, 12}, spin, D::kOrgY},
-      {0, Kind::Static, "Width", {8, 114, 30, 10}},
-      {D::kWidth, Kind::Edit, "", {40, 112, 40, 12}},
-      {D::kSpinWidth, Kind::Spin, "", {80, 112, 10, 12}, spin, D::kWidth},
-      {0, Kind::Static, "Height", {100, 114, 30, 10}},
-      {D::kHeight, Kind::Edit, "", {132, 112, 40, 12}},
-      {D::kSpinHeight, Kind::Spin, "", {172, 112, 10, 12}, spin, D::kHeight},
-      {D::kNew, Kind::Button, "New", {200, 94, 44, 14}},
-      {D::kRemove, Kind::Button, "Remove", {248, 94, 44, 14}},
-      {D::kDrawRois, Kind::Check, "Draw Rois", {200, 114, 92, 12}},
-      {ui::kIdOk, Kind::Button, "Close", {125, 148, 50, 14}, ui::kStyleDefault}}};
+  return ui::DialogTemplate{202, "Roi Management", {0, 0, 348, 172}, {
+      {D::kTree, Kind::List, "", {8, 8, 332, 80}, ui::kStyleBorder},
+      {0, Kind::Static, "OrgX", {8, 96, 28, 10}},
+      {D::kOrgX, Kind::Edit, "", {38, 94, 40, 12}},
+      {D::kSpinOrgX, Kind::Spin, "", {80, 94, 58, 12}, spin, D::kOrgX},
+      {0, Kind::Static, "OrgY", {146, 96, 28, 10}},
+      {D::kOrgY, Kind::Edit, "", {176, 94, 40, 12}},
+      {D::kSpinOrgY, Kind::Spin, "", {218, 94, 58, 12}, spin, D::kOrgY},
+      {0, Kind::Static, "Width", {8, 116, 28, 10}},
+      {D::kWidth, Kind::Edit, "", {38, 114, 40, 12}},
+      {D::kSpinWidth, Kind::Spin, "", {80, 114, 58, 12}, spin, D::kWidth},
+      {0, Kind::Static, "Height", {146, 116, 28, 10}},
+      {D::kHeight, Kind::Edit, "", {176, 114, 40, 12}},
+      {D::kSpinHeight, Kind::Spin, "", {218, 114, 58, 12}, spin, D::kHeight},
+      {D::kNew, Kind::Button, "New", {284, 93, 56, 14}},
+      {D::kRemove, Kind::Button, "Remove", {284, 113, 56, 14}},
+      {D::kDrawRois, Kind::Check, "Draw Rois", {8, 134, 100, 12}},
+      {ui::kIdOk, Kind::Button, "Close", {149, 152, 50, 14}, ui::kStyleDefault}}};
 }
 
 ui::DialogTemplate NewRoiTemplate() {
@@ -74,25 +74,25 @@ ui::DialogTemplate ResizeTemplate() {
   using ui::Kind;
   using D = YAccImageResizeDlg;
   const unsigned spin = ui::kStyleSetBuddyInt | ui::kStyleNoThousands;
-  return ui::DialogTemplate{D::kTemplate, "Image Resizing", {0, 0, 230, 130}, {
-      {0, Kind::Group, "Current Size", {6, 4, 104, 50}},
+  return ui::DialogTemplate{D::kTemplate, "Image Resizing", {0, 0, 300, 124}, {
+      {0, Kind::Group, "Current Size", {6, 4, 96, 50}},
       {0, Kind::Static, "Width", {12, 18, 30, 10}},
-      {D::kCurWidth, Kind::Edit, "", {46, 16, 56, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Height", {12, 34, 30, 10}},
-      {D::kCurHeight, Kind::Edit, "", {46, 32, 56, 12}, ui::kStyleReadOnly},
-      {0, Kind::Group, "New Size", {118, 4, 106, 50}},
-      {0, Kind::Static, "Width", {124, 18, 30, 10}},
-      {D::kNewWidth, Kind::Edit, "", {158, 16, 50, 12}},
-      {D::kSpinWidth, Kind::Spin, "", {208, 16, 10, 12}, spin, D::kNewWidth},
-      {0, Kind::Static, "Height", {124, 34, 30, 10}},
-      {D::kNewHeight, Kind::Edit, "", {158, 32, 50, 12}},
-      {D::kSpinHeight, Kind::Spin, "", {208, 32, 10, 12}, spin, D::kNewHeight},
-      {D::kKeepRatio, Kind::Check, "Maintain Aspect Ratio", {6, 64, 110, 12}},
-      {0, Kind::Static, "of", {120, 66, 12, 10}},
-      {D::kRatio, Kind::Edit, "", {134, 64, 50, 12}},
-      {0, Kind::Static, "/ 1", {188, 66, 20, 10}},
-      {ui::kIdOk, Kind::Button, "OK", {56, 104, 50, 14}, ui::kStyleDefault},
-      {ui::kIdCancel, Kind::Button, "Cancel", {124, 104, 50, 14}}}};
+      {D::kCurWidth, Kind::Edit, "", {44, 16, 50, 12}, ui::kStyleReadOnly},
+      {0, Kind::Static, "Height", {12, 36, 30, 10}},
+      {D::kCurHeight, Kind::Edit, "", {44, 34, 50, 12}, ui::kStyleReadOnly},
+      {0, Kind::Group, "New Size", {108, 4, 186, 50}},
+      {0, Kind::Static, "Width", {114, 18, 30, 10}},
+      {D::kNewWidth, Kind::Edit, "", {146, 16, 50, 12}},
+      {D::kSpinWidth, Kind::Spin, "", {200, 16, 58, 12}, spin, D::kNewWidth},
+      {0, Kind::Static, "Height", {114, 36, 30, 10}},
+      {D::kNewHeight, Kind::Edit, "", {146, 34, 50, 12}},
+      {D::kSpinHeight, Kind::Spin, "", {200, 34, 58, 12}, spin, D::kNewHeight},
+      {D::kKeepRatio, Kind::Check, "Maintain Aspect Ratio", {6, 66, 110, 12}},
+      {0, Kind::Static, "of", {122, 68, 12, 10}},
+      {D::kRatio, Kind::Edit, "", {136, 66, 50, 12}},
+      {0, Kind::Static, "/ 1", {190, 68, 20, 10}},
+      {ui::kIdOk, Kind::Button, "OK", {86, 100, 50, 14}, ui::kStyleDefault},
+      {ui::kIdCancel, Kind::Button, "Cancel", {154, 100, 50, 14}}}};
 }
 
 bool DigitsOnly(ui::Control&, char32_t c) { return c >= '0' && c <= '9'; }
@@ -200,15 +200,12 @@ void YAccRoiManagementDlg::ShowPlacement(YGenericROI* object) {
 
 void YAccRoiManagementDlg::RecordPlacementIfEdited(YGenericROI* object) {
   if (!object || !object->IsAnROI() || !placementEdited) return;
-  m_Doc.App().RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
-                              {Code{object->GetTitle() ? object->GetTitle() : ""},
-                               static_cast<long long>(object->GetOrgX()), static_cast<long long>(object->GetOrgY()),
-                               static_cast<long long>(object->GetWidth()),
-                               static_cast<long long>(object->GetHeight())});
+  RecordPlacement(m_Doc.App(), *object);
   placementEdited = false;
 }
 
 void YAccRoiManagementDlg::OnSelect() {
+  if (m_Relabelling) return;
   RecordPlacementIfEdited(m_Current);
   m_CurrentItem = Ctrl(kTree).Sel();
   m_Current = reinterpret_cast<YGenericROI*>(Ctrl(kTree).ItemData(m_CurrentItem));
@@ -245,21 +242,27 @@ void YAccRoiManagementDlg::OnEdit(ui::CtrlId id) {
   }
   m_SpinGuard = false;
   m_Doc.RefreshViews();
-  if (m_CurrentItem > 0) {
-    ui::Control& tree = Ctrl(kTree);
-    const std::string old = tree.ItemText(m_CurrentItem);
-    const std::size_t indent = old.find_first_not_of(' ');
-    tree.DeleteItem(m_CurrentItem);
-    tree.InsertItem(m_CurrentItem, old.substr(0, indent == std::string::npos ? 0 : indent) + Label(m_Current),
-                    reinterpret_cast<std::uintptr_t>(m_Current));
-  }
+  RelabelCurrent();
   placementEdited = true;
   createdPending = false;
 }
 
+void YAccRoiManagementDlg::RelabelCurrent() {
+  if (m_CurrentItem <= 0 || !m_Current) return;
+  ui::Control& tree = Ctrl(kTree);
+  const std::string old = tree.ItemText(m_CurrentItem);
+  const std::size_t indent = std::min(old.find_first_not_of(' '), old.size());
+  // The same item again: no selection change to handle.
+  m_Relabelling = true;
+  tree.DeleteItem(m_CurrentItem);
+  tree.InsertItem(m_CurrentItem, old.substr(0, indent) + Label(m_Current), reinterpret_cast<std::uintptr_t>(m_Current));
+  if (tree.Sel() != m_CurrentItem) tree.SetSel(m_CurrentItem);
+  m_Relabelling = false;
+}
+
 void YAccRoiManagementDlg::OnRoiDragged() {
   if (!m_Current) return;
-  FillTree(m_Current);
+  RelabelCurrent();
   ShowPlacement(m_Current);
   placementEdited = true;
   createdPending = false;
@@ -408,17 +411,18 @@ int ClampedSize(ui::Control& edit) {
   if (c != v || edit.Text().size() > 6) edit.SetText(Printf("%lld", c));
   return static_cast<int>(c);
 }
-// Truncation toward zero, with a zero or non-finite ratio giving 0 instead
-// of a division fault.
+// The ratio is a 32-bit float; the quotient is taken in double precision
+// (320 / 1.3333334f is 239.99999..., 239 once truncated toward zero). A zero
+// or non-finite ratio gives 0 instead of a division fault.
 int Divide(int value, float ratio) {
   if (!(ratio > 0.0f || ratio < 0.0f)) return 0;
-  const float q = static_cast<float>(value) / ratio;
-  if (!(q < 2147483647.0f && q > -2147483647.0f)) return 0;
+  const double q = static_cast<double>(value) / static_cast<double>(ratio);
+  if (!(q < 2147483647.0 && q > -2147483647.0)) return 0;
   return static_cast<int>(q);
 }
 int Multiply(int value, float ratio) {
-  const float q = static_cast<float>(value) * ratio;
-  if (!(q < 2147483647.0f && q > -2147483647.0f)) return 0;
+  const double q = static_cast<double>(value) * static_cast<double>(ratio);
+  if (!(q < 2147483647.0 && q > -2147483647.0)) return 0;
   return static_cast<int>(q);
 }
 }  // namespace
@@ -455,6 +459,7 @@ void YAccImageResizeDlg::OnRatio() {
 }
 
 void YAccImageResizeDlg::OnKeepRatio() {
+  if (m_Guard) return;
   m_App.keepAspectRatio = m_App.keepAspectRatio ? 0 : 1;
   float r = 1.0f;
   if (!Ctrl(kRatio).Text().empty() && std::sscanf(Ctrl(kRatio).Text().c_str(), "%f", &r) != 1) r = m_Ratio;

@@ -69,6 +69,7 @@ class YAccRoiManagementDlg : public ui::Form {
   void ShowPlacement(YGenericROI* object);
   void RecordPlacementIfEdited(YGenericROI* object);
   void OnSelect();
+  void RelabelCurrent();
   void OnEdit(ui::CtrlId id);
   void OnNewRoi(bool underImage);
   void OnRemove();
@@ -83,6 +84,7 @@ class YAccRoiManagementDlg : public ui::Form {
   int m_DrawRois = 0;
   bool m_Creating = false;
   bool m_SpinGuard = false;
+  bool m_Relabelling = false;
 };
 
 // Image Resizing: modal; the new size on OK. Reads and writes the shell's

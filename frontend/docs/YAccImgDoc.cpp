@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "Clipboard.h"
 #include "Dib.h"
@@ -123,6 +124,13 @@ bool ReadClipboardDib(const void* owner, std::vector<std::uint8_t>& block, clipb
 
 const char* FileFormatName(int format) { return FormatOf(format).cpp; }
 
+void RecordPlacement(YAccApp& app, YGenericROI& roi) {
+  app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
+                      {Code{roi.GetTitle() ? roi.GetTitle() : ""}, static_cast<long long>(roi.GetOrgX()),
+                       static_cast<long long>(roi.GetOrgY()), static_cast<long long>(roi.GetWidth()),
+                       static_cast<long long>(roi.GetHeight())});
+}
+
 // ---------------------------------------------------------------- lifecycle
 YAccImgDoc::YAccImgDoc(YAccApp& app) : YAccDocument(app, Kind::Image) {
   const PendingNewObject& pending = app.pendingNew;
@@ -137,7 +145,6 @@ YAccImgDoc::YAccImgDoc(YAccApp& app) : YAccDocument(app, Kind::Image) {
     m_ImageC24 = std::make_unique<YImageC24>(w, h);
     m_WorkC24 = std::make_unique<YImageC24>(kDefaultSide, kDefaultSide);
   }
-  GetImage()->SetTitle(m_Name.c_str());
   for (std::size_t i = 0; i < m_Palette.size(); ++i) m_Palette[i] = static_cast<std::uint8_t>(i + 20);
   m_ShowFullPath = app.showImagePath;
   m_InfoDlg = std::make_unique<YAccImageInfoDlg>();
@@ -167,7 +174,7 @@ YAccImgDoc::~YAccImgDoc() {
 bool YAccImgDoc::OnNewDocument() {
   m_Path = m_Name;
   m_FileName = m_Name;
-  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
+  TakeFileTitle();
   UpdateTitle();
   for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
   ZeroImage(m_ImageBW8.get());
@@ -185,8 +192,7 @@ bool YAccImgDoc::OnOpenDocument(const std::string& path) {
   for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
   m_Path = path;
   m_FileName = FileNameOf(path);
-  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
-  GetImage()->SetTitle(m_Name.c_str());
+  TakeFileTitle();
   m_InfoDlg->Refresh();
   UpdateTitle();
   RecordDeclaration(false);
@@ -195,13 +201,25 @@ bool YAccImgDoc::OnOpenDocument(const std::string& path) {
   return true;
 }
 
+void YAccImgDoc::TakeFileTitle() {
+  const char* title = GetImage()->GetTitle();
+  m_HasFileTitle = title != nullptr;
+  m_TitleFromFile = title ? title : "";
+  GetImage()->SetTitle(m_Name.c_str());
+}
+
 template <class Img>
 int YAccImgDoc::LoadInto(Img& image, const std::string& path, int* format) {
   ClearError();
+  // The image's title becomes the file's (none when the file has none).
+  const std::optional<std::string> oldTitle =
+      image.GetTitle() ? std::optional<std::string>(image.GetTitle()) : std::nullopt;
+  image.SetTitle(nullptr);
   // The library leaves the image as it was when the file cannot be read.
   const IMAGE_FILE_TYPES type = image.Load(path.c_str());
   const int code = YGetError();
   if (code >= kFirstFailure) {
+    image.SetTitle(oldTitle ? oldTitle->c_str() : nullptr);
     App().GetPrompts().Ask("Error while loading image !", YGetErrorText(),
                            platform::kMbOk | platform::kMbIconError);
     ClearError();
@@ -225,8 +243,7 @@ int YAccImgDoc::LoadFile(const std::string& path) {
   RefreshViews();
   m_Path = path;
   m_FileName = FileNameOf(path);
-  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
-  GetImage()->SetTitle(m_Name.c_str());
+  TakeFileTitle();
   m_InfoDlg->Refresh();
   UpdateTitle();
   RecordLoad(path);
@@ -284,7 +301,7 @@ bool YAccImgDoc::WriteImage(const std::string& path, int format) {
   const std::string temp = path + ".saving";
   ClearError();
   YGenericROI* image = GetImage();
-  image->SetTitle(m_TitleFromFile.c_str());
+  image->SetTitle(m_HasFileTitle ? m_TitleFromFile.c_str() : nullptr);
   if (IsGrey())
     m_ImageBW8->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
   else
@@ -455,12 +472,7 @@ void YAccImgDoc::RefreshViews() {
     YAccRoiManagementDlg* dlg = v->GetRoiManagementDlg();
     if (dlg && dlg->createdPending) {
       YGenericROI* roi = dlg->CurrentObject();
-      if (roi && roi->IsAnROI()) {
-        app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
-                            {Code{roi->GetTitle() ? roi->GetTitle() : ""}, static_cast<long long>(roi->GetOrgX()),
-                             static_cast<long long>(roi->GetOrgY()), static_cast<long long>(roi->GetWidth()),
-                             static_cast<long long>(roi->GetHeight())});
-      }
+      if (roi && roi->IsAnROI()) RecordPlacement(app, *roi);
       dlg->createdPending = false;
       dlg->placementEdited = false;
     }
@@ -849,9 +861,7 @@ void YAccImgDoc::SetPreviewC24(int on, YImageC24* image) {
   Redraw();
 }
 
-void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
-  ClearDisplayModes(1, 1, 1, 1);
-  m_F.scaleRotate = on;
+void YAccImgDoc::SetPreviewOfType(int on, YGenericROI* image) {
   if (IsGrey()) {
     m_F.greyPreview = on;
     m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
@@ -859,19 +869,19 @@ void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
     m_F.colourPreview = on;
     m_PreviewC24 = dynamic_cast<YImageC24*>(image);
   }
+}
+
+void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
+  ClearDisplayModes(1, 1, 1, 1);
+  m_F.scaleRotate = on;
+  SetPreviewOfType(on, image);
   Redraw();
 }
 
 void YAccImgDoc::SetRegisterPreview(int on, YGenericROI* image) {
   ClearDisplayModes(1, 1, 1, 1);
   m_F.registerPreview = on;
-  if (IsGrey()) {
-    m_F.greyPreview = on;
-    m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
-  } else {
-    m_F.colourPreview = on;
-    m_PreviewC24 = dynamic_cast<YImageC24*>(image);
-  }
+  SetPreviewOfType(on, image);
   Redraw();
 }
 
@@ -925,6 +935,37 @@ void YAccImgDoc::SetThresholdValues(int aboveStyle, int belowStyle) {
   m_AboveStyle = aboveStyle;
   m_BelowStyle = belowStyle;
   Redraw();
+}
+
+bool YAccImgDoc::IsMeasureAttached(MeasureKind kind, int index) const {
+  return index >= 0 && index < kMaxMeasures && m_Measures[kind][static_cast<std::size_t>(index)];
+}
+
+void YAccImgDoc::AttachMeasure(MeasureKind kind, int index) {
+  if (index < 0 || index >= kMaxMeasures) return;
+  m_Measures[kind][static_cast<std::size_t>(index)] = true;
+  int* flags[] = {&m_F.pointMeasure, &m_F.lineMeasure, &m_F.circleMeasure};
+  *flags[kind] = 1;
+  RefreshViews();
+}
+
+void YAccImgDoc::DetachMeasure(MeasureKind kind, int index) {
+  if (index < 0 || index >= kMaxMeasures) return;
+  m_Measures[kind][static_cast<std::size_t>(index)] = false;
+  // A point tool ends only its own drag; a line or circle tool any measure drag.
+  const bool endDrag = kind == kPointMeasure ? m_MeasureDrag.inProgress && m_MeasureDrag.point == index : true;
+  if (endDrag) {
+    if (kind == kPointMeasure) m_MeasureDrag.point = -1;
+    if (kind == kLineMeasure) m_MeasureDrag.line = -1;
+    if (kind == kCircleMeasure) m_MeasureDrag.circle = -1;
+    m_MeasureDrag.kind = 0;
+    m_MeasureDrag.inProgress = 0;
+  }
+  RefreshViews();
+}
+
+void YAccImgDoc::UpdateMeasure(MeasureKind kind, int index) {
+  if (IsMeasureAttached(kind, index)) RefreshViews();
 }
 
 void YAccImgDoc::AttachCodedImage(void* codedImage, void* codedImageDoc) {

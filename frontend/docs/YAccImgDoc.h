@@ -28,6 +28,9 @@ class YAccApp;
 class YAccImgView;
 class YAccImageInfoDlg;
 
+// Records a region's placement in both scripts ("R.SetPlacement(x, y, w, h)").
+void RecordPlacement(YAccApp& app, YGenericROI& roi);
+
 // The names recorded for each file format ("Y_FILE_FORMAT_GRAY_LEVEL_TIFF"
 // for any value without its own name).
 const char* FileFormatName(int format);
@@ -239,6 +242,29 @@ class YAccImgDoc : public YAccDocument {
   void SetDrawLimit68Rect(int on) { SetBlobOption(kDrawLimit68Rect, on); }
   void SetDrawGravityCenter(int on) { SetBlobOption(kDrawGravityCenter, on); }
 
+  // Measurement tools attached to the image: index 0..99 of the shell's
+  // point, line and circle tool arrays (kind 0, 1, 2). The tool windows keep
+  // their measure objects; the document keeps which are attached and the
+  // drag in progress (drag kind 6 point, 7 line, 8 circle; index -1: none).
+  static constexpr int kMaxMeasures = 100;
+  enum MeasureKind { kPointMeasure, kLineMeasure, kCircleMeasure };
+  void AttachPointMeasure(int index) { AttachMeasure(kPointMeasure, index); }
+  void AttachLineMeasure(int index) { AttachMeasure(kLineMeasure, index); }
+  void AttachCircleMeasure(int index) { AttachMeasure(kCircleMeasure, index); }
+  void DetachPointMeasure(int index) { DetachMeasure(kPointMeasure, index); }
+  void DetachLineMeasure(int index) { DetachMeasure(kLineMeasure, index); }
+  void DetachCircleMeasure(int index) { DetachMeasure(kCircleMeasure, index); }
+  void UpdatePointMeasure(int index) { UpdateMeasure(kPointMeasure, index); }
+  void UpdateLineMeasure(int index) { UpdateMeasure(kLineMeasure, index); }
+  void UpdateCircleMeasure(int index) { UpdateMeasure(kCircleMeasure, index); }
+  bool IsMeasureAttached(MeasureKind kind, int index) const;
+  struct MeasureDrag {
+    int inProgress = 0;
+    int kind = 0;
+    std::int16_t point = -1, line = -1, circle = -1;
+  };
+  MeasureDrag& GetMeasureDrag() { return m_MeasureDrag; }
+
   // A borrowed coded image shown over the image (set by the coded-image
   // document); `codedImageDoc` is opaque here.
   void AttachCodedImage(void* codedImage, void* codedImageDoc);
@@ -266,6 +292,10 @@ class YAccImgDoc : public YAccDocument {
     int view3D = 0;
   };
 
+  void AttachMeasure(MeasureKind kind, int index);
+  void DetachMeasure(MeasureKind kind, int index);
+  void UpdateMeasure(MeasureKind kind, int index);
+
   template <class Img>
   int LoadInto(Img& image, const std::string& path, int* format);
   void RecordDeclaration(bool withSize);
@@ -275,8 +305,12 @@ class YAccImgDoc : public YAccDocument {
   bool WriteImage(const std::string& path, int format);
   void RecordSetSize(int width, int height);
   bool ResizeImage(int width, int height);  // resizes image and work image; records
-  void AfterLoad(const std::string& path);
+  // The image's current title becomes the title from file; the image is
+  // titled with the document's name.
+  void TakeFileTitle();
   void TellPreviewEnded(bool grey);
+  // The preview flag and image of the document's own type.
+  void SetPreviewOfType(int on, YGenericROI* image);
   void Redraw() { RefreshViews(); }
 
   std::unique_ptr<YImageBW8> m_ImageBW8, m_WorkBW8;
@@ -287,6 +321,7 @@ class YAccImgDoc : public YAccDocument {
   void* m_CodedImageDoc = nullptr;
   std::int16_t m_FileFormat = Y_FILE_FORMAT_GRAY_LEVEL_TIFF;
   std::string m_Name, m_Path, m_FileName, m_TitleFromFile;
+  bool m_HasFileTitle = false;
   std::vector<std::string> m_FileList;
   int m_FileIndex = 0;
   int m_AboveStyle = 0, m_BelowStyle = 3;
@@ -302,6 +337,8 @@ class YAccImgDoc : public YAccDocument {
   std::vector<std::pair<int, std::function<void()>>> m_RefreshListeners;
   int m_NextListenerId = 1;
   int m_RefreshCount = 0;
+  std::array<std::array<bool, kMaxMeasures>, 3> m_Measures{};
+  MeasureDrag m_MeasureDrag;
 };
 
 // The image template: a new document from app.pendingNew, cleared and

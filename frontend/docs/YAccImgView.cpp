@@ -159,23 +159,22 @@ void YAccImgView::DrawGreyImage(YImageBW8* image, HDC dc, int mode, int value) {
     }
     lut.AddElement(c);
   }
-  if (!image || image->Void()) return;
-  const RECT part = VisiblePart(image->GetWidth(), image->GetHeight(), m_Scroll, m_Client, m_Zoom);
-  YROIBW8 roi(image, part.left, part.top, part.right - part.left, part.bottom - part.top);
-  m_PanX = -static_cast<float>(roi.GetOrgX());
-  m_PanY = -static_cast<float>(roi.GetOrgY());
-  SetViewportOrgEx(dc, 0, 0, nullptr);
-  YDrawImageInWindow(&roi, dc, &lut, m_Zoom, m_Zoom);
+  DrawVisiblePart(image, dc, [&](YROIBW8& roi) { YDrawImageInWindow(&roi, dc, &lut, m_Zoom, m_Zoom); });
 }
 
 void YAccImgView::DrawColourImage(YImageC24* image, HDC dc) {
+  DrawVisiblePart(image, dc, [&](YROIC24& roi) { YDrawImageInWindow(&roi, dc, m_Zoom, m_Zoom); });
+}
+
+template <class T, class Draw>
+void YAccImgView::DrawVisiblePart(YImage<T>* image, HDC dc, Draw draw) {
   if (!image || image->Void()) return;
   const RECT part = VisiblePart(image->GetWidth(), image->GetHeight(), m_Scroll, m_Client, m_Zoom);
-  YROIC24 roi(image, part.left, part.top, part.right - part.left, part.bottom - part.top);
+  YROI<T> roi(image, part.left, part.top, part.right - part.left, part.bottom - part.top);
   m_PanX = -static_cast<float>(roi.GetOrgX());
   m_PanY = -static_cast<float>(roi.GetOrgY());
   SetViewportOrgEx(dc, 0, 0, nullptr);
-  YDrawImageInWindow(&roi, dc, m_Zoom, m_Zoom);
+  draw(roi);
 }
 
 bool YAccImgView::PrintTo(HDC dc, int dotsPerInch) {
@@ -326,9 +325,81 @@ void YAccImgView::OnScroll(int bar, int code, int pos) {
     ScrollTo(m_Scroll.x, pos);
 }
 
+namespace {
+// Hit test and drag of a grey or colour region, in device coordinates.
+int HitRoi(YGenericROI* roi, POINT p, float zoom, float panX, float panY) {
+  if (auto* g = dynamic_cast<YROIBW8*>(roi)) return g->HitTest(p.x, p.y, zoom, zoom, panX, panY);
+  if (auto* c = dynamic_cast<YROIC24*>(roi)) return c->HitTest(p.x, p.y, zoom, zoom, panX, panY);
+  return Y_HANDLE_NONE;
+}
+void DragRoi(YGenericROI* roi, int handle, POINT p, float zoom, float panX, float panY) {
+  const auto h = static_cast<Y_HANDLES>(handle);
+  if (auto* g = dynamic_cast<YROIBW8*>(roi)) g->Drag(h, p.x, p.y, zoom, zoom, panX, panY);
+  if (auto* c = dynamic_cast<YROIC24*>(roi)) c->Drag(h, p.x, p.y, zoom, zoom, panX, panY);
+}
+int CursorOfHandle(int handle) {
+  switch (handle) {
+    case Y_HANDLE_INSIDE: return 9;
+    case Y_HANDLE_NORTH: case Y_HANDLE_SOUTH: return 4;
+    case Y_HANDLE_EAST: case Y_HANDLE_WEST: return 5;
+    case Y_HANDLE_NORTH_WEST: case Y_HANDLE_SOUTH_EAST: return 6;
+    case Y_HANDLE_SOUTH_WEST: case Y_HANDLE_NORTH_EAST: return 7;
+    default: return 3;
+  }
+}
+}  // namespace
+
+bool YAccImgView::OnRoiMouse(const ui::MouseEvent& e) {
+  YAccImgDoc& doc = *m_Doc;
+  if (!doc.GetRoiEditMode() || !m_RoiDlg) return false;
+  YGenericROI* roi = m_RoiDlg->CurrentObject();
+  if (!roi || !roi->IsAnROI()) return false;
+  switch (e.type) {
+    case ui::MouseEvent::Move:
+      if (m_RoiDragging) {
+        DragRoi(roi, m_RoiHandle, e.pt, m_Zoom, m_PanX, m_PanY);
+        YSetError(0);
+        m_RoiDlg->OnRoiDragged();
+        return true;
+      } else {
+        const int handle = HitRoi(roi, e.pt, m_Zoom, m_PanX, m_PanY);
+        if (handle == Y_HANDLE_NONE) return true;
+        SetCursorMode(CursorOfHandle(handle));
+        return true;
+      }
+    case ui::MouseEvent::LeftDown: {
+      const int handle = HitRoi(roi, e.pt, m_Zoom, m_PanX, m_PanY);
+      if (handle != Y_HANDLE_NONE) {
+        m_RoiHandle = handle;
+        m_RoiDragging = true;
+        return true;
+      }
+      if (doc.GetNewRoiPending()) {
+        // A click beside the region ends its editing; a dragged placement
+        // is recorded now, once.
+        doc.SetNewRoiPending(0);
+        doc.SetRoiEditMode(0);
+        doc.SetRoiDisplay(m_RoiDlg->DrawRoisState());
+        m_RoiDragging = false;
+        if (m_RoiDlg->placementEdited) {
+          RecordPlacement(doc.App(), *roi);
+          m_RoiDlg->placementEdited = false;
+        }
+      }
+      return true;
+    }
+    case ui::MouseEvent::LeftUp:
+      m_RoiDragging = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void YAccImgView::OnMouse(const ui::MouseEvent& e) {
   if (!m_ZoomTool) {
-    m_Tools->OnMouse(e);
+    // The tools' chain, with the region editing at its place in it.
+    m_Tools->OnMouse(e, [this](const ui::MouseEvent& ev) { return OnRoiMouse(ev); });
     return;
   }
   const POINT p{e.pt.x + m_Scroll.x, e.pt.y + m_Scroll.y};

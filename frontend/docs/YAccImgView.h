@@ -117,6 +117,14 @@ class YAccImgView : public ui::View {
   std::unique_ptr<YAccImgViewTools> m_Tools;
 
   void StepZoom(int delta, const POINT* at);
+  // The mouse editing the Roi Management dialog's region; true when taken.
+  bool OnRoiMouse(const ui::MouseEvent& e);
+  bool m_RoiDragging = false;
+  int m_RoiHandle = 0;
+  // The region of the image the client area shows (scroll / zoom, client /
+  // zoom + 1, clipped), drawn by `draw` at the device origin; sets the pan.
+  template <class T, class Draw>
+  void DrawVisiblePart(YImage<T>* image, HDC dc, Draw draw);
 };
 
 }  // namespace lumarix::frontend

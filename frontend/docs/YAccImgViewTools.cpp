@@ -46,6 +46,30 @@ int HoverCursor(int kind, const YMeasure& probe, MEASURE_HANDLES h) {
 
 YAccImgViewTools::YAccImgViewTools(YAccImgView& view) : m_View(view) {}
 
+namespace {
+
+std::int16_t& DragIndex(YAccImgDoc::MeasureDrag& d, int kind) {
+  return kind == YAccImgViewTools::kPoint ? d.point : kind == YAccImgViewTools::kLine ? d.line : d.circle;
+}
+
+// The probe of tool `index` of a kind, when the document has it attached.
+YMeasure* AttachedProbe(YAccImgDoc& doc, const std::vector<MeasureToolWindow*>& wins, int kind, int index) {
+  if (index < 0 || index >= static_cast<int>(wins.size()) || !wins[static_cast<std::size_t>(index)]) return nullptr;
+  if (!doc.IsMeasureAttached(static_cast<YAccImgDoc::MeasureKind>(kind), index)) return nullptr;
+  return wins[static_cast<std::size_t>(index)]->Probe();
+}
+
+}  // namespace
+
+int YAccImgViewTools::MeasureDragKind() const {
+  const YAccImgDoc::MeasureDrag& d = m_View.GetDocument().GetMeasureDrag();
+  return d.inProgress ? d.kind : 0;
+}
+
+int YAccImgViewTools::DraggedProbe(int kind) const {
+  return DragIndex(m_View.GetDocument().GetMeasureDrag(), kind);
+}
+
 ImageViewToolWindows* YAccImgViewTools::Windows() const { return m_View.GetDocument().App().imageViewTools; }
 
 bool YAccImgViewTools::ImageEmpty() const {
@@ -90,8 +114,10 @@ void YAccImgViewTools::DrawMeasures(HDC dc) {
   };
   for (int kind = 0; kind < 3; ++kind) {
     if (!MeasureDisplay(doc, kind)) continue;
-    for (MeasureToolWindow* win : w->measure[static_cast<std::size_t>(kind)]) {
-      YMeasure* p = win ? win->Probe() : nullptr;
+    const auto& wins = w->measure[static_cast<std::size_t>(kind)];
+    for (int i = 0; i < static_cast<int>(wins.size()); ++i) {
+      MeasureToolWindow* win = wins[static_cast<std::size_t>(i)];
+      YMeasure* p = AttachedProbe(doc, wins, kind, i);
       if (!p) continue;
       if (kind != kPoint && win->ShowsSampledTolerances())
         draw(*p, YAccImgView::kPenCyan, MEASURE_DRAW_SAMPLED_TOLERANCES, 0);
@@ -176,8 +202,10 @@ void YAccImgViewTools::DrawBga(HDC dc) {
 
 // ---- mouse
 
-bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
+bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
+                               const std::function<bool(const ui::MouseEvent&)>& regionEdit) {
   const POINT pt = e.pt;
+  auto region = [&] { return regionEdit && regionEdit(e); };
   switch (e.type) {
     case ui::MouseEvent::Move: {
       m_View.SetCursorMode(0);
@@ -185,7 +213,8 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
-        if (ProfileMove(pt) || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove()) return true;
+        if (ProfileMove(pt) || region() || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove())
+          return true;
       }
       YAccImgDoc& doc = m_View.GetDocument();
       if (m_View.GetZoomIndex() == 0 && (doc.GetColorThresholdDisplay() || doc.GetThresholdDisplay()))
@@ -196,13 +225,14 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
       for (int kind = 0; kind < 3; ++kind)
         if (MeasurePress(kind, pt)) return true;
       if (!ImageEmpty() &&
-          (ProfilePress(pt) || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
+          (ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
         return true;
       if (m_View.GetZoomIndex() == 0) PixelPick(pt);
       return false;
     case ui::MouseEvent::LeftUp: {
-      m_DragKind = 0;
-      m_Dragged = {-1, -1, -1};
+      YAccImgDoc::MeasureDrag& drag = m_View.GetDocument().GetMeasureDrag();
+      drag = YAccImgDoc::MeasureDrag{};
+      region();
       m_CornerDrag = 0;
       m_ProfileDrag = 0;
       m_BandAdds = m_BandAdds || (e.keys & ui::kMkShift);
@@ -220,21 +250,21 @@ bool YAccImgViewTools::MeasureMove(int kind, POINT pt) {
   if (!w || !MeasureDisplay(doc, kind)) return false;
   const auto& wins = w->measure[static_cast<std::size_t>(kind)];
   const float z = m_View.GetZoom();
-  if (m_DragKind == kDragKinds[kind]) {
-    const int i = m_Dragged[static_cast<std::size_t>(kind)];
-    MeasureToolWindow* win = i >= 0 && i < static_cast<int>(wins.size()) ? wins[static_cast<std::size_t>(i)] : nullptr;
-    if (YMeasure* p = win ? win->Probe() : nullptr) {
+  YAccImgDoc::MeasureDrag& drag = doc.GetMeasureDrag();
+  if (drag.inProgress && drag.kind == kDragKinds[kind]) {
+    const int i = DragIndex(drag, kind);
+    if (YMeasure* p = AttachedProbe(doc, wins, kind, i)) {
       p->Drag(static_cast<MEASURE_HANDLES>(m_Handle[static_cast<std::size_t>(kind)]), pt.x, pt.y, z, z, PanX(), PanY());
-      win->ProbeDragged();
+      wins[static_cast<std::size_t>(i)]->ProbeDragged();
       m_View.SetCursorMode(3);
       m_View.Invalidate();
       return true;
     }
     return false;
   }
-  if (m_DragKind != 0) return false;
+  if (drag.inProgress) return false;
   for (int i = static_cast<int>(wins.size()) - 1; i >= 0; --i) {
-    YMeasure* p = wins[static_cast<std::size_t>(i)] ? wins[static_cast<std::size_t>(i)]->Probe() : nullptr;
+    YMeasure* p = AttachedProbe(doc, wins, kind, i);
     if (!p) continue;
     const MEASURE_HANDLES h = p->HitTest(pt.x, pt.y, z, z, PanX(), PanY());
     if (h != MEASURE_HANDLE_NONE) {
@@ -248,17 +278,19 @@ bool YAccImgViewTools::MeasureMove(int kind, POINT pt) {
 bool YAccImgViewTools::MeasurePress(int kind, POINT pt) {
   ImageViewToolWindows* w = Windows();
   YAccImgDoc& doc = m_View.GetDocument();
-  if (!w || !MeasureDisplay(doc, kind) || m_DragKind != 0 || !doc.GetMeasureInteraction(kind)) return false;
+  YAccImgDoc::MeasureDrag& drag = doc.GetMeasureDrag();
+  if (!w || !MeasureDisplay(doc, kind) || drag.inProgress || !doc.GetMeasureInteraction(kind)) return false;
   const auto& wins = w->measure[static_cast<std::size_t>(kind)];
   const float z = m_View.GetZoom();
   // The highest tool index is on top.
   for (int i = static_cast<int>(wins.size()) - 1; i >= 0; --i) {
-    YMeasure* p = wins[static_cast<std::size_t>(i)] ? wins[static_cast<std::size_t>(i)]->Probe() : nullptr;
+    YMeasure* p = AttachedProbe(doc, wins, kind, i);
     if (!p) continue;
     const MEASURE_HANDLES h = p->HitTest(pt.x, pt.y, z, z, PanX(), PanY());
     if (h != MEASURE_HANDLE_NONE) {
-      m_DragKind = kDragKinds[kind];
-      m_Dragged[static_cast<std::size_t>(kind)] = static_cast<short>(i);
+      drag.inProgress = 1;
+      drag.kind = kDragKinds[kind];
+      DragIndex(drag, kind) = static_cast<std::int16_t>(i);
       m_Handle[static_cast<std::size_t>(kind)] = h;
       return true;
     }

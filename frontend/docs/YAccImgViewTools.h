@@ -9,6 +9,7 @@
 // client pixels with the view's zoom and pan.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ namespace lumarix::frontend {
 
 class YAccImgView;
 
-// A point, line or circle measurement tool window.
+// A point, line or circle measurement tool window (slot i of the kind's list
+// is tool index i; its probe is drawn and driven while the image document
+// has that tool attached).
 class MeasureToolWindow {
  public:
   virtual ~MeasureToolWindow() = default;
@@ -171,11 +174,13 @@ class YAccImgViewTools {
 
   // The overlays, after the image and the regions.
   void Draw(HDC dc);
-  // The mouse chain; true when a tool consumed the event.
-  bool OnMouse(const ui::MouseEvent& e);
+  // The mouse chain; true when a tool consumed the event. `regionEdit` is
+  // the view's own region editing, run at its place in the chain.
+  bool OnMouse(const ui::MouseEvent& e, const std::function<bool(const ui::MouseEvent&)>& regionEdit = {});
 
-  int MeasureDragKind() const { return m_DragKind; }
-  int DraggedProbe(int kind) const { return m_Dragged[static_cast<std::size_t>(kind)]; }
+  // The measure drag, kept by the image document: 0 or 6, 7, 8.
+  int MeasureDragKind() const;
+  int DraggedProbe(int kind) const;
   bool OcvBandActive() const { return m_Band.Tracking(); }
   int ProfileDrag() const { return m_ProfileDrag; }
   int ProfileEnd() const { return m_ProfileEnd; }
@@ -216,8 +221,6 @@ class YAccImgViewTools {
   bool DontCareRightPress();
 
   YAccImgView& m_View;
-  int m_DragKind = 0;
-  std::array<short, 3> m_Dragged{-1, -1, -1};
   std::array<int, 3> m_Handle{0, 0, 0};
   int m_CornerHandle = 0;
   int m_CornerDrag = 0;

@@ -918,6 +918,8 @@ TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   for (FakeMeasureWindow* w : {&low, &high}) w->probe.SetPointPositionX(10), w->probe.SetPointPositionY(20);
   tools.measure[YAccImgViewTools::kPoint] = {&low, &high};
   doc->SetMeasureDisplay(1);
+  doc->AttachPointMeasure(0);
+  doc->AttachPointMeasure(1);
   YAccImgViewTools& t = view->Tools();
   Mouse(ui::MouseEvent::Move, {11, 21});
   EXPECT_EQ(view->GetCursorMode(), 3);  // hovering a probe
@@ -933,12 +935,21 @@ TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   Mouse(ui::MouseEvent::LeftUp, {51, 61});
   EXPECT_EQ(t.MeasureDragKind(), 0);
   EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), -1);
-  // Without the interaction flag a press drags nothing.
+  // A probe whose tool is not attached to the image is neither hit nor drawn.
+  doc->DetachPointMeasure(1);
+  Mouse(ui::MouseEvent::LeftDown, {51, 61}, ui::kMkLButton);
+  EXPECT_EQ(t.MeasureDragKind(), 0);
+  Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
+  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), 0);
+  Mouse(ui::MouseEvent::LeftUp, {11, 21});
+  doc->AttachPointMeasure(1);
+  // With the display off a press drags nothing.
   doc->SetMeasureDisplay(0);
   Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
   EXPECT_EQ(t.MeasureDragKind(), 0);
   // Drawn over the image: the tolerance in blue, the nominal in red.
   doc->SetMeasureDisplay(1);
+  doc->AttachPointMeasure(0);
   EXPECT_GT(Count(RGB(0, 0, 255), {0, 0, 200, 120}), 0);
   EXPECT_GT(Count(RGB(255, 0, 0), {0, 0, 30, 40}), 0);
   doc->SetMeasureDisplay(0);

@@ -2,10 +2,23 @@
 # file (a screenshot, then close), exits 0 and prints no GTK criticals. The
 # screenshot is kept under the artifacts folder for a person to look at and
 # checked here: it loads, has the frame's size and is not one flat colour.
-# Arguments: -DPROGRAM= -DXVFB_RUN= -DWORK_DIR= -DARTIFACTS= -DLSAN_SUPP=
+# With -DIMAGE_TOOL= the program first opens an image that the tool writes
+# (the image document's window), and the screenshot is -DSHOT=.
+# Arguments: -DPROGRAM= -DXVFB_RUN= -DWORK_DIR= -DARTIFACTS= -DLSAN_SUPP= [-DIMAGE_TOOL= -DSHOT=]
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR} ${ARTIFACTS})
-set(shot ${ARTIFACTS}/yaccess-main.png)
+if(NOT SHOT)
+  set(SHOT yaccess-main.png)
+endif()
+set(shot ${ARTIFACTS}/${SHOT})
+set(args "")
+if(IMAGE_TOOL)
+  execute_process(COMMAND ${IMAGE_TOOL} ${WORK_DIR}/smoke.tif RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "the test image was not written")
+  endif()
+  set(args ${WORK_DIR}/smoke.tif)
+endif()
 file(REMOVE ${shot})
 file(WRITE ${WORK_DIR}/commands.txt "wait 300\nscreenshot main ${shot}\nclose\n")
 set(ENV{LUMARIX_UI_COMMANDS} ${WORK_DIR}/commands.txt)
@@ -18,7 +31,7 @@ set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPP}:print_suppressions=0")
 set(ENV{NO_AT_BRIDGE} 1)
 set(ENV{GSETTINGS_BACKEND} memory)
 set(ENV{GTK_A11Y} none)
-execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM}
+execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM} ${args}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "YACCESS ended with ${rc}\n${out}\n${err}")

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "UiWx.h"
+#include "ImagePrintout.h"
+#include "docs/ImageFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
@@ -39,6 +41,9 @@ class YAccessApp : public wxApp {
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
+    lumarix::frontend::InstallImagePrinting(m_Frame);
+    // An image named on the command line opens in its own window.
+    if (!options.file.empty()) lumarix::frontend::OpenStartupImage(*m_App, m_Windows->Frame(), options.file);
     SetTopWindow(m_Frame);
     m_Frame->Show();
     m_Frame->Maximize();
@@ -55,6 +60,7 @@ class YAccessApp : public wxApp {
   }
 
   int OnExit() override {
+    lumarix::frontend::SetImagePrintHandler({});
     m_Windows.reset();
     m_App.reset();
     return wxApp::OnExit();

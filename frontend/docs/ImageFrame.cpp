@@ -1,0 +1,108 @@
+#include "docs/ImageFrame.h"
+
+#include <algorithm>
+
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccImgView.h"
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend {
+
+namespace {
+ImagePrintHandler& PrintHandler() {
+  static ImagePrintHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetImagePrintHandler(ImagePrintHandler handler) { PrintHandler() = std::move(handler); }
+
+HDC RenderPrintedPage(YAccImgView& view, int dotsPerInch) {
+  const YAccImgDoc& doc = view.GetDocument();
+  const double scale = static_cast<double>(dotsPerInch) * 0.01;
+  const int w = static_cast<int>(doc.GetImageWidth() * scale), h = static_cast<int>(doc.GetImageHeight() * scale);
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
+  HDC page = platform::CreateRasterDC(w, h);
+  if (!page) return nullptr;
+  if (!view.PrintTo(page, dotsPerInch)) {
+    DeleteDC(page);
+    return nullptr;
+  }
+  return page;
+}
+
+void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
+  auto view = [&doc]() -> YAccImgView* { return doc.FirstView(); };
+  t.On(kImgCmdImageInformation, [&doc] { doc.OnImageInformation(); });
+  t.On(kImgCmdNewRoi, [&doc] { doc.OnNewRoi(); });
+  t.On(kImgCmdResize, [&doc] { doc.OnResize(); });
+  t.On(kImgCmdCopy, [&doc] { doc.OnCopy(); });
+  t.On(kImgCmdPaste, [&doc] { doc.OnPaste(); });
+  t.On(kImgCmdPasteAsNewImage, [&doc] { doc.OnPasteAsNewImage(); });
+  for (int id : {kImgCmdPaste, kImgCmdPasteAsNewImage}) t.OnUpdate(id, [&doc](ui::CmdUI& u) { u.Enable(doc.CanPaste()); });
+  t.On(kImgCmdLoadNext, [&doc] { doc.LoadNextFile(); });
+  t.On(kImgCmdLoadPrevious, [&doc] { doc.LoadPreviousFile(); });
+  t.OnUpdate(kImgCmdLoadNext, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetNextFileName().empty()); });
+  t.OnUpdate(kImgCmdLoadPrevious, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetPreviousFileName().empty()); });
+  t.On(kImgCmdSave, [&doc] { doc.OnFileSave(); });
+  t.On(kImgCmdSaveAs, [&doc] { doc.OnFileSaveAs(); });
+  t.On(kImgCmdRoiManagement, [view] {
+    if (YAccImgView* v = view()) v->OnRoiManagement();
+  });
+  t.On(kImgCmdGrid, [view] {
+    if (YAccImgView* v = view()) v->SetGrid(v->GetGrid() ? 0 : 1);
+  });
+  t.On(kImgCmdZoomTool, [view] {
+    if (YAccImgView* v = view()) v->OnZoomTool();
+  });
+  t.On(kImgCmdShowFullPath, [view] {
+    if (YAccImgView* v = view()) v->OnToggleShowFullPath();
+  });
+  t.On(kImgCmdPrint, [view] {
+    if (YAccImgView* v = view(); v && PrintHandler()) PrintHandler()(*v);
+  });
+  t.On(kImgCmdClearImage, [view] {
+    if (YAccImgView* v = view()) v->OnClearImage();
+  });
+}
+
+ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {
+  YAccImgView* view = doc.FirstView();
+  ui::ChildFrame& child = frame.AddChild(doc.Title(), &doc);
+  if (view) {
+    child.SetPanes(1, 1, {view});
+    view->SizeFrameToImage(doc.GetImageWidth(), doc.GetImageHeight());
+    const SIZE wanted = view->WantedFrameSize();
+    const SIZE client = frame.ClientSize();
+    child.SetRect(RECT{0, 0, std::min<int>(wanted.cx, client.cx), std::min<int>(wanted.cy, client.cy)});
+  }
+  BindImageCommands(child.commands, doc);
+  child.onActivate = [&doc](ui::ChildFrame& c, bool active) {
+    if (YAccImgView* v = doc.FirstView()) v->OnActivate(active);
+    c.SetTitle(doc.Title());
+  };
+  child.onClose = [&doc](ui::ChildFrame& c) {
+    c.SetPanes(1, 1, {});
+    if (doc.App().CloseDocument(doc)) return true;
+    if (YAccImgView* v = doc.FirstView()) c.SetPanes(1, 1, {v});
+    return false;
+  };
+  return child;
+}
+
+YAccImgDoc* OpenStartupImage(YAccApp& app, ui::MainFrame& frame, const std::string& path) {
+  int& counter = app.nameCounters[kCountImages];
+  for (int type : {YAccImgDoc::kGrey, YAccImgDoc::kColour}) {
+    const std::string name = (type == YAccImgDoc::kGrey ? "YBW8Image" : "YC24Image") + std::to_string(counter + 1);
+    app.pendingNew = PendingNewObject{name, 0, 0, type};
+    if (YAccImgDoc* doc = OpenImageDocument(app, path)) {
+      ++counter;
+      app.namesInUse.push_back(name);
+      ShowImageDocument(frame, *doc);
+      return doc;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace lumarix::frontend
