@@ -247,7 +247,7 @@ TEST_F(KernelDocTest, ApplyRecordsOnlyWhatChanged) {
   EXPECT_EQ(AddedCpp(), (Lines{"K.SetGain(0.500f);", "K.SetOffset(128);", "K.SetOutsideValue(7);",
                                "K.SetRectifier(RECTIFY_ABSOLUTE);"}));
   EXPECT_EQ(AddedVb(), (Lines{"K.Gain = 0.500#", "K.Offset = 128#", "K.OutsideValue = 7#",
-                              "K.Rectifier = RECTIFY_ABSOLUTE"}));
+                              "K.Rectifier = yImgRectifyAbsolute"}));
   EXPECT_EQ(f[kKrnlGain].Text(), "0.500");
   EXPECT_EQ(doc.Kernel().GetRectifier(), RECTIFY_ABSOLUTE);
 }
