@@ -3,9 +3,40 @@
 #include <algorithm>
 
 #include "docs/YAccCImgView.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
+
+// ---- the links over the open image documents
+
+bool ImageDocumentLinks::HoldsImage(YAccImgDoc& doc, const YGenericROI* image) {
+  if (!image) return false;
+  return image == static_cast<const YGenericROI*>(doc.GetImageBW8()) ||
+         image == static_cast<const YGenericROI*>(doc.GetImageC24());
+}
+
+YAccImgDoc* ImageDocumentLinks::FindImageDocOfImage(const YGenericROI* image) {
+  for (YAccImgDoc* doc : m_App.imageDocs)
+    if (HoldsImage(*doc, image)) return doc;
+  return nullptr;
+}
+
+std::string ImageDocumentLinks::FileName(YAccImgDoc& doc) { return doc.GetFileName(); }
+std::string ImageDocumentLinks::ImageName(YAccImgDoc& doc) { return doc.GetName(); }
+
+void ImageDocumentLinks::AttachCodedImage(YAccImgDoc& doc, YCodedImage* coded, YAccCImgView* view) {
+  doc.AttachCodedImage(coded, view);
+}
+
+void ImageDocumentLinks::DetachCodedImage(YAccImgDoc& doc) { doc.DetachCodedImage(); }
+void ImageDocumentLinks::SetDrawObjects(YAccImgDoc& doc) { doc.SetDrawObjects(1); }
+void ImageDocumentLinks::SetObjectsDisplay(YAccImgDoc& doc, int on) { doc.SetObjectsDisplay(on); }
+void ImageDocumentLinks::RefreshViews(YAccImgDoc& doc) { doc.RefreshViews(); }
+BlobToolStatistics ImageDocumentLinks::ToolStatistics(int) { return {}; }
+YAccImgDoc* ImageDocumentLinks::ToolSourceDocument(int) { return nullptr; }
+
+// ---- the document
 
 YAccCImgDoc::YAccCImgDoc(YAccApp& app) : YAccDocument(app, Kind::CodedImage), m_Name(app.pendingNew.name) {
   app.codedImageDocs.push_back(this);
@@ -15,7 +46,11 @@ YAccCImgDoc::YAccCImgDoc(YAccApp& app) : YAccDocument(app, Kind::CodedImage), m_
 
 YAccCImgDoc::~YAccCImgDoc() {
   YAccApp& app = App();
-  if (m_Source && app.codedImageLinks && !app.closing) app.codedImageLinks->DetachCodedImage(*m_Source);
+  // A source document closed since it was found is not followed: it must
+  // still be the open document of the coded image's source image.
+  CodedImageLinks* links = app.codedImageLinks;
+  if (m_Source && links && !app.closing && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
+    links->DetachCodedImage(*m_Source);
   if (m_View && app.lastCodedImageView == m_View.get()) app.lastCodedImageView = nullptr;
   m_View.reset();
   std::erase(app.codedImageDocs, this);

@@ -48,6 +48,28 @@ class CodedImageLinks {
   virtual bool HoldsImage(YAccImgDoc& doc, const YGenericROI* image) = 0;
 };
 
+// The links over the application's open image documents. The blob tools'
+// part (statistics, source document of a tool) answers "none" until the
+// blob tool windows override it.
+class ImageDocumentLinks : public CodedImageLinks {
+ public:
+  explicit ImageDocumentLinks(YAccApp& app) : m_App(app) {}
+  YAccImgDoc* FindImageDocOfImage(const YGenericROI* image) override;
+  std::string FileName(YAccImgDoc& doc) override;
+  std::string ImageName(YAccImgDoc& doc) override;
+  void AttachCodedImage(YAccImgDoc& doc, YCodedImage* coded, YAccCImgView* view) override;
+  void DetachCodedImage(YAccImgDoc& doc) override;
+  void SetDrawObjects(YAccImgDoc& doc) override;
+  void SetObjectsDisplay(YAccImgDoc& doc, int on) override;
+  void RefreshViews(YAccImgDoc& doc) override;
+  BlobToolStatistics ToolStatistics(int toolIndex) override;
+  YAccImgDoc* ToolSourceDocument(int toolIndex) override;
+  bool HoldsImage(YAccImgDoc& doc, const YGenericROI* image) override;
+
+ private:
+  YAccApp& m_App;
+};
+
 class YAccCImgDoc : public YAccDocument {
  public:
   // Named from app.pendingNew.name (the blob tool sets it); joins the

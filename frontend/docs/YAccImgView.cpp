@@ -398,8 +398,8 @@ bool YAccImgView::OnRoiMouse(const ui::MouseEvent& e) {
 
 void YAccImgView::OnMouse(const ui::MouseEvent& e) {
   if (!m_ZoomTool) {
-    // An edited region takes the mouse first; the tools' overlays get the rest.
-    if (!OnRoiMouse(e)) m_Tools->OnMouse(e);
+    // The tools' chain, with the region editing at its place in it.
+    m_Tools->OnMouse(e, [this](const ui::MouseEvent& ev) { return OnRoiMouse(ev); });
     return;
   }
   const POINT p{e.pt.x + m_Scroll.x, e.pt.y + m_Scroll.y};

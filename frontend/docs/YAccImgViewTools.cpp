@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ClrConvert.h"
+#include "ImgVectors.h"
+#include "YFind.h"
+#include "YMatch.h"
 #include "YMatrixCode.h"
+#include "YObject.h"
+#include "docs/YAccCImgView.h"
 #include "YMeasure.h"
 #include "YShape.h"
 #include "docs/YAccImgDoc.h"
@@ -40,6 +46,30 @@ int HoverCursor(int kind, const YMeasure& probe, MEASURE_HANDLES h) {
 
 YAccImgViewTools::YAccImgViewTools(YAccImgView& view) : m_View(view) {}
 
+namespace {
+
+std::int16_t& DragIndex(YAccImgDoc::MeasureDrag& d, int kind) {
+  return kind == YAccImgViewTools::kPoint ? d.point : kind == YAccImgViewTools::kLine ? d.line : d.circle;
+}
+
+// The probe of tool `index` of a kind, when the document has it attached.
+YMeasure* AttachedProbe(YAccImgDoc& doc, const std::vector<MeasureToolWindow*>& wins, int kind, int index) {
+  if (index < 0 || index >= static_cast<int>(wins.size()) || !wins[static_cast<std::size_t>(index)]) return nullptr;
+  if (!doc.IsMeasureAttached(static_cast<YAccImgDoc::MeasureKind>(kind), index)) return nullptr;
+  return wins[static_cast<std::size_t>(index)]->Probe();
+}
+
+}  // namespace
+
+int YAccImgViewTools::MeasureDragKind() const {
+  const YAccImgDoc::MeasureDrag& d = m_View.GetDocument().GetMeasureDrag();
+  return d.inProgress ? d.kind : 0;
+}
+
+int YAccImgViewTools::DraggedProbe(int kind) const {
+  return DragIndex(m_View.GetDocument().GetMeasureDrag(), kind);
+}
+
 ImageViewToolWindows* YAccImgViewTools::Windows() const { return m_View.GetDocument().App().imageViewTools; }
 
 bool YAccImgViewTools::ImageEmpty() const {
@@ -60,6 +90,11 @@ POINT YAccImgViewTools::ToImage(POINT c) const {
 // ---- drawing
 
 void YAccImgViewTools::Draw(HDC dc) {
+  DrawObjects(dc);
+  DrawMatchAndFind(dc);
+  DrawContour(dc);
+  DrawDontCare(dc);
+  DrawProfile(dc);
   DrawMeasures(dc);
   DrawMatrix(dc);
   DrawBga(dc);
@@ -79,8 +114,10 @@ void YAccImgViewTools::DrawMeasures(HDC dc) {
   };
   for (int kind = 0; kind < 3; ++kind) {
     if (!MeasureDisplay(doc, kind)) continue;
-    for (MeasureToolWindow* win : w->measure[static_cast<std::size_t>(kind)]) {
-      YMeasure* p = win ? win->Probe() : nullptr;
+    const auto& wins = w->measure[static_cast<std::size_t>(kind)];
+    for (int i = 0; i < static_cast<int>(wins.size()); ++i) {
+      MeasureToolWindow* win = wins[static_cast<std::size_t>(i)];
+      YMeasure* p = AttachedProbe(doc, wins, kind, i);
       if (!p) continue;
       if (kind != kPoint && win->ShowsSampledTolerances())
         draw(*p, YAccImgView::kPenCyan, MEASURE_DRAW_SAMPLED_TOLERANCES, 0);
@@ -165,8 +202,10 @@ void YAccImgViewTools::DrawBga(HDC dc) {
 
 // ---- mouse
 
-bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
+bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
+                               const std::function<bool(const ui::MouseEvent&)>& regionEdit) {
   const POINT pt = e.pt;
+  auto region = [&] { return regionEdit && regionEdit(e); };
   switch (e.type) {
     case ui::MouseEvent::Move: {
       m_View.SetCursorMode(0);
@@ -174,7 +213,8 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
-        if (OcvMove(pt) || MatrixMove(e)) return true;
+        if (ProfileMove(pt) || region() || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove())
+          return true;
       }
       YAccImgDoc& doc = m_View.GetDocument();
       if (m_View.GetZoomIndex() == 0 && (doc.GetColorThresholdDisplay() || doc.GetThresholdDisplay()))
@@ -184,16 +224,22 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e) {
     case ui::MouseEvent::LeftDown:
       for (int kind = 0; kind < 3; ++kind)
         if (MeasurePress(kind, pt)) return true;
-      if (!ImageEmpty() && (OcvPress(e) || MatrixPress(pt))) return true;
+      if (!ImageEmpty() &&
+          (ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
+        return true;
       if (m_View.GetZoomIndex() == 0) PixelPick(pt);
       return false;
     case ui::MouseEvent::LeftUp: {
-      m_DragKind = 0;
-      m_Dragged = {-1, -1, -1};
+      YAccImgDoc::MeasureDrag& drag = m_View.GetDocument().GetMeasureDrag();
+      drag = YAccImgDoc::MeasureDrag{};
+      region();
       m_CornerDrag = 0;
+      m_ProfileDrag = 0;
       m_BandAdds = m_BandAdds || (e.keys & ui::kMkShift);
-      return OcvRelease(pt);
+      const bool band = OcvRelease(pt);
+      return DontCareRelease(pt) || band;
     }
+    case ui::MouseEvent::RightDown: return DontCareRightPress();
     default: return false;
   }
 }
@@ -204,21 +250,21 @@ bool YAccImgViewTools::MeasureMove(int kind, POINT pt) {
   if (!w || !MeasureDisplay(doc, kind)) return false;
   const auto& wins = w->measure[static_cast<std::size_t>(kind)];
   const float z = m_View.GetZoom();
-  if (m_DragKind == kDragKinds[kind]) {
-    const int i = m_Dragged[static_cast<std::size_t>(kind)];
-    MeasureToolWindow* win = i >= 0 && i < static_cast<int>(wins.size()) ? wins[static_cast<std::size_t>(i)] : nullptr;
-    if (YMeasure* p = win ? win->Probe() : nullptr) {
+  YAccImgDoc::MeasureDrag& drag = doc.GetMeasureDrag();
+  if (drag.inProgress && drag.kind == kDragKinds[kind]) {
+    const int i = DragIndex(drag, kind);
+    if (YMeasure* p = AttachedProbe(doc, wins, kind, i)) {
       p->Drag(static_cast<MEASURE_HANDLES>(m_Handle[static_cast<std::size_t>(kind)]), pt.x, pt.y, z, z, PanX(), PanY());
-      win->ProbeDragged();
+      wins[static_cast<std::size_t>(i)]->ProbeDragged();
       m_View.SetCursorMode(3);
       m_View.Invalidate();
       return true;
     }
     return false;
   }
-  if (m_DragKind != 0) return false;
+  if (drag.inProgress) return false;
   for (int i = static_cast<int>(wins.size()) - 1; i >= 0; --i) {
-    YMeasure* p = wins[static_cast<std::size_t>(i)] ? wins[static_cast<std::size_t>(i)]->Probe() : nullptr;
+    YMeasure* p = AttachedProbe(doc, wins, kind, i);
     if (!p) continue;
     const MEASURE_HANDLES h = p->HitTest(pt.x, pt.y, z, z, PanX(), PanY());
     if (h != MEASURE_HANDLE_NONE) {
@@ -232,17 +278,19 @@ bool YAccImgViewTools::MeasureMove(int kind, POINT pt) {
 bool YAccImgViewTools::MeasurePress(int kind, POINT pt) {
   ImageViewToolWindows* w = Windows();
   YAccImgDoc& doc = m_View.GetDocument();
-  if (!w || !MeasureDisplay(doc, kind) || m_DragKind != 0 || !doc.GetMeasureInteraction(kind)) return false;
+  YAccImgDoc::MeasureDrag& drag = doc.GetMeasureDrag();
+  if (!w || !MeasureDisplay(doc, kind) || drag.inProgress || !doc.GetMeasureInteraction(kind)) return false;
   const auto& wins = w->measure[static_cast<std::size_t>(kind)];
   const float z = m_View.GetZoom();
   // The highest tool index is on top.
   for (int i = static_cast<int>(wins.size()) - 1; i >= 0; --i) {
-    YMeasure* p = wins[static_cast<std::size_t>(i)] ? wins[static_cast<std::size_t>(i)]->Probe() : nullptr;
+    YMeasure* p = AttachedProbe(doc, wins, kind, i);
     if (!p) continue;
     const MEASURE_HANDLES h = p->HitTest(pt.x, pt.y, z, z, PanX(), PanY());
     if (h != MEASURE_HANDLE_NONE) {
-      m_DragKind = kDragKinds[kind];
-      m_Dragged[static_cast<std::size_t>(kind)] = static_cast<short>(i);
+      drag.inProgress = 1;
+      drag.kind = kDragKinds[kind];
+      DragIndex(drag, kind) = static_cast<std::int16_t>(i);
       m_Handle[static_cast<std::size_t>(kind)] = h;
       return true;
     }
@@ -263,6 +311,18 @@ bool YAccImgViewTools::PixelReadout(POINT pt) {
     char text[48];
     std::snprintf(text, sizeof text, "%d, %d, %d", c.C0(), c.C1(), c.C2());
     bar.SetRgbText(text);
+    // The same colour in the system chosen in the bar's list.
+    using Conversion = void (*)(YC24, YC24&);
+    static constexpr Conversion kConversions[10] = {ClrRGBToXYZ, ClrRGBToYUV, ClrRGBToYIQ, ClrRGBToLSH,
+                                                    ClrRGBToVSH, ClrRGBToISH, ClrRGBToYSH, ClrRGBToLAB,
+                                                    ClrRGBToLCH, ClrRGBToLUV};
+    const int system = bar.GetColorSystem();
+    if (system >= 0 && system <= 9) {
+      YC24 converted(0, 0, 0);
+      kConversions[system](c, converted);
+      std::snprintf(text, sizeof text, " %d, %d, %d", converted.C0(), converted.C1(), converted.C2());
+      bar.SetValueText(text);
+    }
   }
   return true;
 }
@@ -365,6 +425,362 @@ bool YAccImgViewTools::MatrixPress(POINT pt) {
   w->matrix->DetectAgain();
   m_View.Invalidate();
   return true;
+}
+
+// ---- profile
+
+void YAccImgViewTools::DrawProfile(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->profile || !m_View.GetDocument().GetProfileDisplay()) return;
+  const float z = m_View.GetZoom(), h = m_View.GetHalfZoom();
+  const POINT s = m_View.GetScrollPosition();
+  auto shown = [&](POINT p) {
+    return POINT{static_cast<int>(static_cast<float>(p.x) * z + h) - s.x, static_cast<int>(static_cast<float>(p.y) * z + h) - s.y};
+  };
+  const POINT a = shown(w->profile->StartPoint()), b = shown(w->profile->EndPoint());
+  HGDIOBJ oldPen = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+  MoveToEx(dc, a.x, a.y, nullptr);
+  LineTo(dc, b.x, b.y);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  for (POINT p : {a, b}) Rectangle(dc, p.x - 3, p.y - 3, p.x + 4, p.y + 4);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
+// Which end of the profile is within 3 pixels of the point, where it is
+// drawn: 5 the end point (it wins), 3 the start point, 0 neither.
+static int ProfileEndAt(ProfileToolDialog& d, POINT pt, float z, float h, POINT s) {
+  auto near = [&](POINT p) {
+    return std::abs(static_cast<int>(static_cast<float>(p.x) * z + h) - s.x - pt.x) <= 3 &&
+           std::abs(static_cast<int>(static_cast<float>(p.y) * z + h) - s.y - pt.y) <= 3;
+  };
+  return near(d.EndPoint()) ? 5 : near(d.StartPoint()) ? 3 : 0;
+}
+
+bool YAccImgViewTools::ProfilePress(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w || !w->profile || !doc.GetProfileDisplay() || !doc.GetProfileEditDisplay()) return false;
+  m_ProfileEnd = ProfileEndAt(*w->profile, pt, m_View.GetZoom(), m_View.GetHalfZoom(), m_View.GetScrollPosition());
+  m_ProfileDrag = 1;
+  return true;
+}
+
+bool YAccImgViewTools::ProfileMove(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->profile || !m_View.GetDocument().GetProfileDisplay()) return false;
+  if (!m_ProfileDrag) {
+    if (ProfileEndAt(*w->profile, pt, m_View.GetZoom(), m_View.GetHalfZoom(), m_View.GetScrollPosition()))
+      m_View.SetCursorMode(3);
+    return false;
+  }
+  const POINT p = ToImage(pt);
+  if (m_ProfileEnd == 3) w->profile->SetStartPoint(p);
+  if (m_ProfileEnd == 5) w->profile->SetEndPoint(p);
+  m_View.SetCursorMode(3);
+  m_View.Invalidate();
+  return true;
+}
+
+// ---- don't-care areas
+
+DontCareToolFrame* YAccImgViewTools::ActiveDontCare() const {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w) return nullptr;
+  if (doc.GetMatchDontCareDisplay() && w->matchDontCare) return w->matchDontCare;
+  if (doc.GetFindDontCareDisplay() && w->findDontCare) return w->findDontCare;
+  return nullptr;
+}
+
+namespace {
+
+bool InsidePolygon(const std::vector<POINT>& poly, float x, float y) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const float xi = static_cast<float>(poly[i].x), yi = static_cast<float>(poly[i].y);
+    const float xj = static_cast<float>(poly[j].x), yj = static_cast<float>(poly[j].y);
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+// Whether the image point is painted black by the area.
+bool Covers(const DontCareArea& a, float x, float y) {
+  const RECT& r = a.rect;
+  bool inside = false;
+  switch (a.kind) {
+    case 1: case 2: case 5: case 6:
+      inside = x >= static_cast<float>(r.left) && x <= static_cast<float>(r.right) &&
+               y >= static_cast<float>(r.top) && y <= static_cast<float>(r.bottom);
+      break;
+    case 3: case 4: case 7: case 8: {
+      const float rx = static_cast<float>(r.right - r.left) / 2, ry = static_cast<float>(r.bottom - r.top) / 2;
+      if (rx <= 0 || ry <= 0) break;
+      const float dx = (x - static_cast<float>(r.left) - rx) / rx, dy = (y - static_cast<float>(r.top) - ry) / ry;
+      inside = dx * dx + dy * dy <= 1;
+      break;
+    }
+    default:
+      inside = a.points.size() > 2 && InsidePolygon(a.points, x, y);
+      break;
+  }
+  const bool outside = a.kind == 5 || a.kind == 6 || a.kind == 7 || a.kind == 8 || a.kind == 10 || a.kind == 12;
+  return inside != outside;
+}
+
+}  // namespace
+
+void YAccImgViewTools::DrawDontCare(HDC dc) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f) return;
+  YAccImgDoc& doc = m_View.GetDocument();
+  const float z = m_View.GetZoom();
+  const int w = std::min(m_View.Width(), static_cast<int>((static_cast<float>(doc.GetImageWidth()) + PanX()) * z));
+  const int h = std::min(m_View.Height(), static_cast<int>((static_cast<float>(doc.GetImageHeight()) + PanY()) * z));
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlack));
+  // Row by row, the runs of client pixels an area covers.
+  for (const DontCareArea& a : f->Areas())
+    for (int y = 0; y < h; ++y) {
+      const float iy = (static_cast<float>(y) + 0.5f) / z - PanY();
+      int run = -1;
+      for (int x = 0; x <= w; ++x) {
+        const bool black = x < w && Covers(a, (static_cast<float>(x) + 0.5f) / z - PanX(), iy);
+        if (black && run < 0) run = x;
+        if (!black && run >= 0) {
+          MoveToEx(dc, run, y, nullptr);
+          LineTo(dc, x, y);
+          run = -1;
+        }
+      }
+    }
+  // The polygon being drawn, and its rubber line.
+  if (!m_Polygon.empty()) {
+    auto client = [&](POINT p) {
+      return POINT{static_cast<int>((static_cast<float>(p.x) + PanX()) * z),
+                   static_cast<int>((static_cast<float>(p.y) + PanY()) * z)};
+    };
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+    POINT c = client(m_Polygon.front());
+    MoveToEx(dc, c.x, c.y, nullptr);
+    for (POINT p : m_Polygon) {
+      c = client(p);
+      LineTo(dc, c.x, c.y);
+    }
+    if (!m_Freehand) LineTo(dc, m_Cursor.x, m_Cursor.y);
+  }
+  SelectObject(dc, old);
+}
+
+bool YAccImgViewTools::DontCarePress(const ui::MouseEvent& e) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f) return false;
+  const int state = f->DrawingState();
+  const float z = m_View.GetZoom();
+  if (state == 9 || state == 10) {
+    m_Polygon.clear();
+    m_Freehand = true;
+  } else if (state == 11 || state == 12) {
+    m_Polygon.push_back({static_cast<int>(static_cast<float>(e.pt.x) / z - PanX()),
+                         static_cast<int>(static_cast<float>(e.pt.y) / z - PanY())});
+    m_Cursor = e.pt;
+    m_View.Invalidate();
+  } else {
+    m_AreaBand.Begin(e.pt);
+  }
+  return true;
+}
+
+bool YAccImgViewTools::DontCareMove(const ui::MouseEvent& e) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f) return false;
+  const float z = m_View.GetZoom();
+  if (m_Freehand && (e.keys & (ui::kMkLButton | ui::kMkRButton | ui::kMkMButton)) == ui::kMkLButton) {
+    m_Polygon.push_back({static_cast<int>(static_cast<float>(e.pt.x) / z - PanX()),
+                         static_cast<int>(static_cast<float>(e.pt.y) / z - PanY())});
+    m_View.Invalidate();
+    return true;
+  }
+  if (m_AreaBand.Tracking()) {
+    m_AreaBand.Move(e.pt);
+    return true;
+  }
+  if (!m_Polygon.empty() && !m_Freehand) {
+    m_Cursor = e.pt;
+    m_View.Invalidate();
+    return true;
+  }
+  return false;
+}
+
+// Adds the polygon drawn so far to the frame's areas.
+static void AddPolygon(DontCareToolFrame& f, std::vector<POINT>& polygon) {
+  if (polygon.empty()) return;
+  DontCareArea a;
+  a.kind = f.DrawingState();
+  a.rect = {polygon[0].x, polygon[0].y, polygon[0].x, polygon[0].y};
+  for (POINT p : polygon) {
+    a.rect.left = std::min(a.rect.left, p.x), a.rect.top = std::min(a.rect.top, p.y);
+    a.rect.right = std::max(a.rect.right, p.x), a.rect.bottom = std::max(a.rect.bottom, p.y);
+  }
+  a.points = polygon;
+  f.Areas().push_back(std::move(a));
+  polygon.clear();
+}
+
+bool YAccImgViewTools::DontCareRelease(POINT pt) {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (m_Freehand) {
+    m_Freehand = false;
+    if (f) AddPolygon(*f, m_Polygon);
+    m_Polygon.clear();
+    m_View.Invalidate();
+    return true;
+  }
+  if (!m_AreaBand.Tracking()) return false;
+  const bool drawn = m_AreaBand.End(pt);
+  if (f && drawn) {
+    const POINT a = ToImage({m_AreaBand.rect.left, m_AreaBand.rect.top});
+    const POINT b = ToImage({m_AreaBand.rect.right, m_AreaBand.rect.bottom});
+    DontCareArea area;
+    area.kind = f->DrawingState();
+    area.rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    f->Areas().push_back(area);
+    m_View.Invalidate();
+  }
+  return true;
+}
+
+bool YAccImgViewTools::DontCareRightPress() {
+  DontCareToolFrame* f = ActiveDontCare();
+  if (!f || m_Freehand || m_Polygon.empty()) return false;
+  const int state = f->DrawingState();
+  if (state != 11 && state != 12) return false;
+  AddPolygon(*f, m_Polygon);
+  m_View.Invalidate();
+  return true;
+}
+
+// ---- blob objects
+
+void YAccImgViewTools::DrawObjects(HDC dc) {
+  YAccImgDoc& doc = m_View.GetDocument();
+  auto* coded = static_cast<YCodedImage*>(doc.GetCodedImage());
+  if (!doc.GetObjectsDisplay() || !coded) return;
+  // The coded-image list's selected row, when it names an object.
+  auto* list = static_cast<YAccCImgView*>(doc.GetCodedImageDoc());
+  int chosen = -1;
+  if (list && list->List().Sel() >= 0) {
+    const auto& cells = list->List().Grid().cells;
+    const auto row = static_cast<std::size_t>(list->List().Sel());
+    if (row < cells.size() && !cells[row].empty() && !cells[row][0].empty() &&
+        cells[row][0].find_first_not_of("0123456789") == std::string::npos)
+      chosen = std::stoi(cells[row][0]);
+  }
+  static constexpr struct {
+    OBJECT_FEATURES code;
+    YAccImgDoc::BlobOption option;
+    Pen pen;
+  } kFeatures[] = {
+      {OBJ_GRAVITY_CENTER, YAccImgDoc::kDrawGravityCenter, YAccImgView::kPenMagenta},
+      {OBJ_CENTROID, YAccImgDoc::kDrawCentroid, YAccImgView::kPenCyan},
+      {OBJ_LIMIT, YAccImgDoc::kDrawLimitRect, YAccImgView::kPenRedDotted},
+      {OBJ_LIMIT45, YAccImgDoc::kDrawLimit45Rect, YAccImgView::kPenBlueDotted},
+      {OBJ_LIMIT22, YAccImgDoc::kDrawLimit22Rect, YAccImgView::kPenOliveDotted},
+      {OBJ_LIMIT68, YAccImgDoc::kDrawLimit68Rect, YAccImgView::kPenPurpleDotted},
+      {OBJ_FERET_CENTER_X, YAccImgDoc::kDrawFeretBox, YAccImgView::kPenRedDashed},
+      {OBJ_ELLIPSE, YAccImgDoc::kDrawEllipse, YAccImgView::kPenGreenDotted},
+  };
+  const float z = m_View.GetZoom();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenCyan));
+  int i = 0;
+  for (YListItem* item = coded->GetFirstObjPtr(); item; item = coded->GetNextObjPtr(item), ++i) {
+    const YObjectData* o = coded->GetObjDataPtr(item);
+    if (!o) continue;
+    if (chosen < 0 ? !o->m_un8Selected : o->m_n32ObjNum != chosen) continue;
+    if (doc.GetBlobOption(YAccImgDoc::kDrawObjects)) {
+      SelectObject(dc, chosen < 0 ? m_View.GetCyclePen(i) : m_View.GetPen(YAccImgView::kPenCyan));
+      coded->DrawObject(dc, item, z, z, PanX(), PanY());
+    }
+    for (const auto& f : kFeatures)
+      if (doc.GetBlobOption(f.option)) {
+        SelectObject(dc, m_View.GetPen(f.pen));
+        coded->DrawObjectFeature(dc, f.code, item, z, z, PanX(), PanY());
+      }
+  }
+  SelectObject(dc, old);
+}
+
+// ---- contour
+
+void YAccImgViewTools::DrawContour(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->contour || !m_View.GetDocument().GetContourDisplay()) return;
+  YPathVector* path = w->contour->DestinationPath();
+  if (!path) return;
+  const POINT org = w->contour->SourceOrigin();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenYellow));
+  const float z = m_View.GetZoom();
+  path->Draw(dc, z, z, PanX() + static_cast<float>(org.x), PanY() + static_cast<float>(org.y));
+  SelectObject(dc, old);
+  m_View.SetCursorMode(0);
+}
+
+bool YAccImgViewTools::ContourPress(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w || !w->contour || !doc.GetContourMode()) return false;
+  const float z = m_View.GetZoom(), h = m_View.GetHalfZoom();
+  w->contour->SetStartPoint({static_cast<int>((static_cast<float>(pt.x) + h) / z - PanX()),
+                             static_cast<int>((static_cast<float>(pt.y) + h) / z - PanY())});
+  if (!w->contour->HasDestination()) {
+    doc.App().GetPrompts().Ask("Error while initializing operation !", "You must select a destination vector !!!",
+                               platform::kMbOk | platform::kMbIconHand);
+    return true;
+  }
+  w->contour->ExtractContour();
+  m_View.Invalidate();
+  return true;
+}
+
+bool YAccImgViewTools::ContourMove() {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->contour || !m_View.GetDocument().GetContourMode()) return false;
+  m_View.SetCursorMode(15);
+  return false;
+}
+
+// ---- matching and finding results
+
+void YAccImgViewTools::DrawMatchAndFind(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  YAccImgDoc& doc = m_View.GetDocument();
+  if (!w) return;
+  const float z = m_View.GetZoom();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRedDotted));
+  if (doc.GetMatchDisplay() && w->match && w->match->Matcher()) {
+    YMatch& m = *w->match->Matcher();
+    const int chosen = w->match->SelectedPosition();
+    for (unsigned i = 0; i < m.GetNumPositions(); ++i) {
+      SelectObject(dc, m_View.GetPen(static_cast<int>(i) == chosen ? YAccImgView::kPenBlueDotted
+                                                                   : YAccImgView::kPenRedDotted));
+      m.DrawPosition(dc, i, 1, z, z, PanX(), PanY());
+    }
+  }
+  if (doc.GetFindDisplay() && w->find && w->find->Finder() && w->find->Finder()->GetNumInstances() > 0) {
+    YFind& f = *w->find->Finder();
+    YShape::SetZoom(z, z);
+    YShape::SetPan(PanX(), PanY());
+    f.DrawInstances(dc, w->find->DrawBox());
+    const int chosen = w->find->SelectedInstance();
+    if (chosen >= 0 && static_cast<unsigned>(chosen) < f.GetNumInstances()) {
+      SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlueDotted));
+      f.SelectInstance(static_cast<unsigned>(chosen));
+      f.DrawInstance(dc, w->find->DrawBox());
+    }
+  }
+  SelectObject(dc, old);
 }
 
 }  // namespace lumarix::frontend

@@ -9,6 +9,7 @@
 // client pixels with the view's zoom and pan.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,17 @@
 class YMeasure;
 class YMatrixCode;
 class YShape;
+class YPathVector;
+class YMatch;
+class YFind;
 
 namespace lumarix::frontend {
 
 class YAccImgView;
 
-// A point, line or circle measurement tool window.
+// A point, line or circle measurement tool window (slot i of the kind's list
+// is tool index i; its probe is drawn and driven while the image document
+// has that tool attached).
 class MeasureToolWindow {
  public:
   virtual ~MeasureToolWindow() = default;
@@ -86,6 +92,63 @@ class BgaToolWindow {
   virtual POINT SourceOrigin() { return {0, 0}; }  // of the source region
 };
 
+// The profile dialog: its two end points (image coordinates).
+class ProfileToolDialog {
+ public:
+  virtual ~ProfileToolDialog() = default;
+  virtual POINT StartPoint() = 0;
+  virtual POINT EndPoint() = 0;
+  virtual void SetStartPoint(POINT image) = 0;
+  virtual void SetEndPoint(POINT image) = 0;
+};
+
+// A don't-care area of the matching or finding tool: kind 1 and 2
+// rectangle, 3 and 4 ellipse, 5 and 6 outside a rectangle, 7 and 8 outside
+// an ellipse, 9 and 11 polygon, 10 and 12 outside a polygon (image
+// coordinates; "outside" is the image less the shape).
+struct DontCareArea {
+  int kind = 1;
+  RECT rect{0, 0, 0, 0};
+  std::vector<POINT> points;
+};
+
+// The active matching or finding frame's don't-care areas.
+class DontCareToolFrame {
+ public:
+  virtual ~DontCareToolFrame() = default;
+  virtual int DrawingState() = 0;  // the kind of a new area, 3 to 12
+  virtual std::vector<DontCareArea>& Areas() = 0;
+};
+
+// The contour dialog.
+class ContourToolDialog {
+ public:
+  virtual ~ContourToolDialog() = default;
+  virtual bool HasDestination() = 0;
+  virtual void SetStartPoint(POINT image) = 0;
+  virtual void ExtractContour() = 0;
+  virtual YPathVector* DestinationPath() = 0;  // null: none
+  virtual POINT SourceOrigin() { return {0, 0}; }  // of a source region
+};
+
+// The pattern-matching frame.
+class MatchToolFrame {
+ public:
+  virtual ~MatchToolFrame() = default;
+  virtual YMatch* Matcher() = 0;
+  // The position chosen in the results page while that page is active, else -1.
+  virtual int SelectedPosition() = 0;
+};
+
+// The geometric finder frame.
+class FindToolFrame {
+ public:
+  virtual ~FindToolFrame() = default;
+  virtual YFind* Finder() = 0;
+  virtual int DrawBox() = 0;           // the frame's "draw" box state
+  virtual int SelectedInstance() = 0;  // -1: none
+};
+
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
   std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
@@ -93,6 +156,12 @@ struct ImageViewToolWindows {
   OcvToolFrame* ocv = nullptr;
   MatrixCodeToolFrame* matrix = nullptr;
   BgaToolWindow* bga = nullptr;
+  ProfileToolDialog* profile = nullptr;
+  DontCareToolFrame* matchDontCare = nullptr;
+  DontCareToolFrame* findDontCare = nullptr;
+  ContourToolDialog* contour = nullptr;
+  MatchToolFrame* match = nullptr;
+  FindToolFrame* find = nullptr;
 };
 
 // One per image view.
@@ -105,12 +174,17 @@ class YAccImgViewTools {
 
   // The overlays, after the image and the regions.
   void Draw(HDC dc);
-  // The mouse chain; true when a tool consumed the event.
-  bool OnMouse(const ui::MouseEvent& e);
+  // The mouse chain; true when a tool consumed the event. `regionEdit` is
+  // the view's own region editing, run at its place in the chain.
+  bool OnMouse(const ui::MouseEvent& e, const std::function<bool(const ui::MouseEvent&)>& regionEdit = {});
 
-  int MeasureDragKind() const { return m_DragKind; }
-  int DraggedProbe(int kind) const { return m_Dragged[static_cast<std::size_t>(kind)]; }
+  // The measure drag, kept by the image document: 0 or 6, 7, 8.
+  int MeasureDragKind() const;
+  int DraggedProbe(int kind) const;
   bool OcvBandActive() const { return m_Band.Tracking(); }
+  int ProfileDrag() const { return m_ProfileDrag; }
+  int ProfileEnd() const { return m_ProfileEnd; }
+  const std::vector<POINT>& PolygonPoints() const { return m_Polygon; }
 
  private:
   ImageViewToolWindows* Windows() const;
@@ -131,15 +205,33 @@ class YAccImgViewTools {
   void DrawMatrix(HDC dc);
   void DrawBga(HDC dc);
   POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
+  void DrawObjects(HDC dc);
+  void DrawMatchAndFind(HDC dc);
+  void DrawContour(HDC dc);
+  bool ContourPress(POINT pt);
+  bool ContourMove();
+  void DrawProfile(HDC dc);
+  bool ProfilePress(POINT pt);
+  bool ProfileMove(POINT pt);
+  DontCareToolFrame* ActiveDontCare() const;
+  void DrawDontCare(HDC dc);
+  bool DontCarePress(const ui::MouseEvent& e);
+  bool DontCareMove(const ui::MouseEvent& e);
+  bool DontCareRelease(POINT pt);
+  bool DontCareRightPress();
 
   YAccImgView& m_View;
-  int m_DragKind = 0;
-  std::array<short, 3> m_Dragged{-1, -1, -1};
   std::array<int, 3> m_Handle{0, 0, 0};
   int m_CornerHandle = 0;
   int m_CornerDrag = 0;
   bool m_BandAdds = false;
   ui::RectTracker m_Band;
+  int m_ProfileDrag = 0;
+  int m_ProfileEnd = 0;  // 3 start, 5 end
+  std::vector<POINT> m_Polygon;
+  bool m_Freehand = false;
+  ui::RectTracker m_AreaBand;
+  POINT m_Cursor{0, 0};
 };
 
 }  // namespace lumarix::frontend

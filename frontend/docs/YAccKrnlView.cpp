@@ -14,10 +14,10 @@ namespace lumarix::frontend {
 namespace {
 
 const RectifierName kRectifiers[] = {
-    {"Do not rectify", "DO_NOT_RECTIFY"},
-    {"Rectify keep negative", "RECTIFY_KEEP_NEGATIVE"},
-    {"Rectify keep positive", "RECTIFY_KEEP_POSITIVE"},
-    {"Rectify absolute", "RECTIFY_ABSOLUTE"},
+    {"Do not rectify", "DO_NOT_RECTIFY", "yImgDoNotRectify"},
+    {"Rectify keep negative", "RECTIFY_KEEP_NEGATIVE", "yImgRectifyKeepNegative"},
+    {"Rectify keep positive", "RECTIFY_KEEP_POSITIVE", "yImgRectifyKeepPositive"},
+    {"Rectify absolute", "RECTIFY_ABSOLUTE", "yImgRectifyAbsolute"},
 };
 
 ui::DialogTemplate KernelForm() {
@@ -86,8 +86,8 @@ const RectifierName& RectifierNameOf(int value) {
 }
 
 void RecordRectifier(YAccApp& app, const std::string& name, int value) {
-  const char* e = RectifierNameOf(value).recorded;
-  app.RecordOperation("%s.SetRectifier(%s)", "%s.Rectifier = %s", {Code{name}, Code{e}});
+  const RectifierName& r = RectifierNameOf(value);
+  app.RecordOperation("%s.SetRectifier(%s)", "%s.Rectifier = %s", {Code{name}, Enumerator{r.recorded, r.vb}});
 }
 
 YAccKrnlView::YAccKrnlView(YAccKrnlDoc& doc) : m_Doc(doc), m_Form(KernelForm()) {

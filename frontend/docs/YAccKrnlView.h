@@ -12,13 +12,15 @@ namespace lumarix::frontend {
 class YAccApp;
 class YAccKrnlDoc;
 
-// The rectifier list's item text and the enumerator both scripts record.
+// The rectifier list's item text and the enumerator each script records
+// (the C++ library's, the automation module's).
 struct RectifierName {
   const char* item;
   const char* recorded;
+  const char* vb;
 };
 const RectifierName& RectifierNameOf(int value);  // 0..3; others read as "Rectify keep positive"
-// Records "name.SetRectifier(ENUM)" and "name.Rectifier = ENUM".
+// Records "name.SetRectifier(ENUM)" and "name.Rectifier = yImg...".
 void RecordRectifier(YAccApp& app, const std::string& name, int value);
 
 // Control ids of the form.

@@ -17,6 +17,8 @@
 #include "docs/YAccKrnlView.h"
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
+#include "ClrConvert.h"
+#include "YMatch.h"
 #include "YMatrixCode.h"
 #include "YMeasure.h"
 #include "YShape.h"
@@ -245,7 +247,7 @@ TEST_F(KernelDocTest, ApplyRecordsOnlyWhatChanged) {
   EXPECT_EQ(AddedCpp(), (Lines{"K.SetGain(0.500f);", "K.SetOffset(128);", "K.SetOutsideValue(7);",
                                "K.SetRectifier(RECTIFY_ABSOLUTE);"}));
   EXPECT_EQ(AddedVb(), (Lines{"K.Gain = 0.500#", "K.Offset = 128#", "K.OutsideValue = 7#",
-                              "K.Rectifier = RECTIFY_ABSOLUTE"}));
+                              "K.Rectifier = yImgRectifyAbsolute"}));
   EXPECT_EQ(f[kKrnlGain].Text(), "0.500");
   EXPECT_EQ(doc.Kernel().GetRectifier(), RECTIFY_ABSOLUTE);
 }
@@ -916,6 +918,8 @@ TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   for (FakeMeasureWindow* w : {&low, &high}) w->probe.SetPointPositionX(10), w->probe.SetPointPositionY(20);
   tools.measure[YAccImgViewTools::kPoint] = {&low, &high};
   doc->SetMeasureDisplay(1);
+  doc->AttachPointMeasure(0);
+  doc->AttachPointMeasure(1);
   YAccImgViewTools& t = view->Tools();
   Mouse(ui::MouseEvent::Move, {11, 21});
   EXPECT_EQ(view->GetCursorMode(), 3);  // hovering a probe
@@ -931,12 +935,21 @@ TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   Mouse(ui::MouseEvent::LeftUp, {51, 61});
   EXPECT_EQ(t.MeasureDragKind(), 0);
   EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), -1);
-  // Without the interaction flag a press drags nothing.
+  // A probe whose tool is not attached to the image is neither hit nor drawn.
+  doc->DetachPointMeasure(1);
+  Mouse(ui::MouseEvent::LeftDown, {51, 61}, ui::kMkLButton);
+  EXPECT_EQ(t.MeasureDragKind(), 0);
+  Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
+  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), 0);
+  Mouse(ui::MouseEvent::LeftUp, {11, 21});
+  doc->AttachPointMeasure(1);
+  // With the display off a press drags nothing.
   doc->SetMeasureDisplay(0);
   Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
   EXPECT_EQ(t.MeasureDragKind(), 0);
   // Drawn over the image: the tolerance in blue, the nominal in red.
   doc->SetMeasureDisplay(1);
+  doc->AttachPointMeasure(0);
   EXPECT_GT(Count(RGB(0, 0, 255), {0, 0, 200, 120}), 0);
   EXPECT_GT(Count(RGB(255, 0, 0), {0, 0, 30, 40}), 0);
   doc->SetMeasureDisplay(0);
@@ -1030,6 +1043,294 @@ TEST_F(ToolOverlayTest, PassedBallsBlueFailedRed) {
   EXPECT_EQ(failed.FilteredIn(), 1);
   failed.Detach();
   passed.Detach();
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Coded images over real image documents ----
+namespace lumarix::frontend {
+namespace {
+
+class CodedImageOnImageDocTest : public DocumentsTest {};
+
+TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClosed) {
+  ImageDocumentLinks links(*app);
+  app->codedImageLinks = &links;
+  app->pendingNew.name = "Parts";
+  app->pendingNew.imageType = 1;
+  app->pendingNew.width = 8;
+  app->pendingNew.height = 4;
+  YAccImgDoc& image = NewImageDocument(*app);
+  image.GetImageBW8()->SetPixel(255, 2, 1);
+  auto coded = std::make_unique<YCodedImage>();
+  coded->SetThreshold(100);
+  ASSERT_EQ(ObjBuildObjects(image.GetImageBW8(), coded.get()), 0);
+  ASSERT_EQ(ObjAnalyseObjects(coded.get(), OBJ_AREA), 0);
+  app->pendingNew.name = "Blobs";
+  YAccCImgDoc& doc = NewCodedImageDocument(*app);
+  doc.SetCodedImage(std::move(coded));
+  doc.SetObjectTool(0);
+  EXPECT_EQ(doc.SourceDocument(), &image);
+  EXPECT_EQ(image.GetCodedImage(), doc.CodedImage());
+  EXPECT_EQ(image.GetObjectsDisplay(), 1);
+  EXPECT_EQ(doc.Title(), "1/1 objects");
+  // The image document closes; the next refresh of the lists empties the coded image.
+  app->CloseDocument(image, false);
+  doc.View()->DropLostSource();
+  EXPECT_EQ(doc.CodedImage()->GetNumObjects(), 0);
+  EXPECT_EQ(doc.View()->List().Grid().RowCount(), 0);
+  app->CloseDocument(doc, false);
+  // Closed before that refresh, a coded image never reaches back into its
+  // closed source document.
+  YAccImgDoc& again = NewImageDocument(*app);
+  auto second = std::make_unique<YCodedImage>();
+  second->SetThreshold(100);
+  second->SetSourceImage(again.GetImageBW8());
+  YAccCImgDoc& other = NewCodedImageDocument(*app);
+  other.SetCodedImage(std::move(second));
+  other.SetObjectTool(0);
+  ASSERT_EQ(other.SourceDocument(), &again);
+  app->CloseDocument(again, false);
+  app->CloseDocument(other, false);
+  app->codedImageLinks = nullptr;
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Profile ends and don't-care areas on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeProfile : ProfileToolDialog {
+  POINT start{10, 10}, end{50, 10};
+  POINT StartPoint() override { return start; }
+  POINT EndPoint() override { return end; }
+  void SetStartPoint(POINT p) override { start = p; }
+  void SetEndPoint(POINT p) override { end = p; }
+};
+
+struct FakeDontCare : DontCareToolFrame {
+  int state = 11;
+  std::vector<DontCareArea> areas;
+  int DrawingState() override { return state; }
+  std::vector<DontCareArea>& Areas() override { return areas; }
+};
+
+TEST_F(ToolOverlayTest, ProfileEndsAreDragged) {
+  FakeProfile profile;
+  tools.profile = &profile;
+  doc->SetProfileDisplay(1);
+  EXPECT_GT(Count(RGB(255, 0, 0), {15, 9, 45, 12}), 20);  // the line
+  EXPECT_EQ(Count(RGB(0, 0, 0), {7, 7, 14, 14}), 49);     // an end's square
+  // A press on the line away from both ends: dragging, nothing moves.
+  Mouse(ui::MouseEvent::LeftDown, {30, 10}, ui::kMkLButton);
+  EXPECT_EQ(view->Tools().ProfileDrag(), 1);
+  EXPECT_EQ(view->Tools().ProfileEnd(), 0);
+  Mouse(ui::MouseEvent::Move, {35, 30}, ui::kMkLButton);
+  EXPECT_EQ(profile.start.x, 10);
+  EXPECT_EQ(profile.end.x, 50);
+  Mouse(ui::MouseEvent::LeftUp, {35, 30});
+  EXPECT_EQ(view->Tools().ProfileDrag(), 0);
+  // Near the end point: it follows the mouse.
+  Mouse(ui::MouseEvent::Move, {52, 11});
+  EXPECT_EQ(view->GetCursorMode(), 3);
+  Mouse(ui::MouseEvent::LeftDown, {52, 11}, ui::kMkLButton);
+  EXPECT_EQ(view->Tools().ProfileEnd(), 5);
+  Mouse(ui::MouseEvent::Move, {80, 40}, ui::kMkLButton);
+  EXPECT_EQ(profile.end.x, 80);
+  EXPECT_EQ(profile.end.y, 40);
+  EXPECT_EQ(profile.start.x, 10);
+}
+
+TEST_F(ToolOverlayTest, DontCareAreas) {
+  FakeDontCare frame;
+  tools.matchDontCare = &frame;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x) doc->GetImageBW8()->SetPixel(128, x, y);  // not black
+  doc->SetMatchDontCareDisplay(1);
+  // State 11: one vertex per left press, closed by the right press.
+  for (POINT p : {POINT{20, 20}, POINT{80, 20}, POINT{50, 80}}) {
+    Mouse(ui::MouseEvent::LeftDown, p, ui::kMkLButton);
+    Mouse(ui::MouseEvent::LeftUp, p);
+  }
+  EXPECT_EQ(view->Tools().PolygonPoints().size(), 3u);
+  EXPECT_TRUE(frame.areas.empty());
+  Mouse(ui::MouseEvent::RightDown, {0, 0}, ui::kMkRButton);
+  ASSERT_EQ(frame.areas.size(), 1u);
+  EXPECT_EQ(frame.areas[0].kind, 11);
+  EXPECT_EQ(frame.areas[0].points.size(), 3u);
+  EXPECT_TRUE(view->Tools().PolygonPoints().empty());
+  EXPECT_EQ(Count(RGB(0, 0, 0), {45, 30, 55, 40}), 100);  // inside: black
+  EXPECT_EQ(Count(RGB(0, 0, 0), {150, 90, 160, 100}), 0);  // elsewhere: the image
+  // State 5: a band gives the outside of a rectangle.
+  frame.areas.clear();
+  frame.state = 5;
+  Mouse(ui::MouseEvent::LeftDown, {100, 30}, ui::kMkLButton);
+  Mouse(ui::MouseEvent::Move, {140, 60}, ui::kMkLButton);
+  Mouse(ui::MouseEvent::LeftUp, {140, 60});
+  ASSERT_EQ(frame.areas.size(), 1u);
+  EXPECT_EQ(frame.areas[0].rect.left, 100);
+  EXPECT_EQ(frame.areas[0].rect.bottom, 60);
+  EXPECT_EQ(Count(RGB(0, 0, 0), {110, 40, 130, 50}), 0);
+  EXPECT_EQ(Count(RGB(0, 0, 0), {10, 90, 20, 100}), 100);
+  // State 9: a freehand polygon closed by the release.
+  frame.areas.clear();
+  frame.state = 9;
+  Mouse(ui::MouseEvent::LeftDown, {10, 10}, ui::kMkLButton);
+  for (POINT p : {POINT{60, 10}, POINT{60, 60}, POINT{10, 60}}) Mouse(ui::MouseEvent::Move, p, ui::kMkLButton);
+  Mouse(ui::MouseEvent::LeftUp, {10, 60});
+  ASSERT_EQ(frame.areas.size(), 1u);
+  EXPECT_EQ(frame.areas[0].points.size(), 3u);
+  EXPECT_EQ(frame.areas[0].rect.right, 60);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Blob objects and contours on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeContour : ContourToolDialog {
+  bool destination = false;
+  POINT start{-1, -1};
+  int extractions = 0;
+  YPathVector path;
+  bool HasDestination() override { return destination; }
+  void SetStartPoint(POINT p) override { start = p; }
+  void ExtractContour() override { ++extractions; }
+  YPathVector* DestinationPath() override { return destination ? &path : nullptr; }
+};
+
+TEST_F(ToolOverlayTest, ContourStartPoint) {
+  FakeContour contour;
+  tools.contour = &contour;
+  doc->SetContourMode(1);
+  Mouse(ui::MouseEvent::Move, {30, 40});
+  EXPECT_EQ(view->GetCursorMode(), 15);
+  Mouse(ui::MouseEvent::LeftDown, {30, 40}, ui::kMkLButton);
+  EXPECT_EQ(contour.start.x, 30);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "Error while initializing operation !");
+  EXPECT_EQ(asked[0].text, "You must select a destination vector !!!");
+  EXPECT_EQ(contour.extractions, 0);
+  contour.destination = true;
+  for (short x = 40; x < 90; ++x) contour.path.AddElement(YPath{x, 60});
+  Mouse(ui::MouseEvent::LeftDown, {40, 60}, ui::kMkLButton);
+  EXPECT_EQ(contour.extractions, 1);
+  EXPECT_GT(Count(RGB(255, 255, 0), {40, 58, 90, 63}), 40);  // the path in yellow
+}
+
+TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
+  ImageDocumentLinks links(*app);
+  app->codedImageLinks = &links;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 0; x < 20; ++x) {
+      doc->GetImageBW8()->SetPixel(255, 10 + x, y);
+      doc->GetImageBW8()->SetPixel(255, 100 + x, y + 50);
+    }
+  auto coded = std::make_unique<YCodedImage>();
+  coded->SetThreshold(100);
+  ASSERT_EQ(ObjBuildObjects(doc->GetImageBW8(), coded.get()), 0);
+  ASSERT_EQ(ObjAnalyseObjects(coded.get(), OBJ_AREA), 0);
+  app->pendingNew.name = "Blobs";
+  YAccCImgDoc& blobs = NewCodedImageDocument(*app);
+  blobs.SetCodedImage(std::move(coded));
+  blobs.SetObjectTool(0);
+  ASSERT_EQ(doc->GetObjectsDisplay(), 1);
+  doc->SetDrawObjects(1);
+  const COLORREF first = YAccImgView::CyclePenColour(0), second = YAccImgView::CyclePenColour(1);
+  const RECT top{5, 5, 35, 35}, bottom{95, 55, 125, 85};
+  EXPECT_GT(Count(first, top) + Count(first, bottom), 20);
+  EXPECT_GT(Count(second, top) + Count(second, bottom), 20);
+  // A row chosen in the list: only that object, in cyan.
+  ui::Control& list = blobs.View()->List();
+  ASSERT_EQ(list.Grid().RowCount(), 2);
+  list.UserGridClick(1, 0, false);
+  const int chosenTop = Count(RGB(0, 255, 255), top), chosenBottom = Count(RGB(0, 255, 255), bottom);
+  EXPECT_GT(chosenTop + chosenBottom, 20);
+  EXPECT_TRUE(chosenTop == 0 || chosenBottom == 0);
+  EXPECT_EQ(Count(first, top) + Count(first, bottom), 0);
+  app->CloseDocument(blobs, false);
+  EXPECT_EQ(doc->GetCodedImage(), nullptr);
+  app->codedImageLinks = nullptr;
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Pixel readout of a colour image ----
+namespace lumarix::frontend {
+namespace {
+
+class ColourReadoutTest : public DocumentsTest {};
+
+TEST_F(ColourReadoutTest, RawAndConvertedComponents) {
+  app->pendingNew.name = "Col";
+  app->pendingNew.imageType = 2;
+  app->pendingNew.width = 16;
+  app->pendingNew.height = 16;
+  YAccImgDoc& doc = NewImageDocument(*app);
+  YAccImgView& view = *doc.FirstView();
+  view.Resize(16, 16);
+  const YC24 colour(200, 100, 50);
+  doc.GetImageC24()->SetPixel(colour, 3, 4);
+  YAccColorBar& bar = app->MainFrame().ColorBar();
+  bar.FillColorSystems();
+  view.OnMouse({ui::MouseEvent::Move, {3, 4}, 0});
+  EXPECT_EQ(bar.X(), "3");
+  EXPECT_EQ(bar.Y(), "4");
+  EXPECT_EQ(bar.Value(), "200, 100, 50");
+  EXPECT_EQ(bar.Label(), "RGB");
+  YC24 expected(0, 0, 0);
+  ClrRGBToISH(colour, expected);
+  EXPECT_EQ(bar.Converted(), " " + std::to_string(expected.C0()) + ", " + std::to_string(expected.C1()) + ", " +
+                                 std::to_string(expected.C2()));
+  // Outside the image nothing is shown.
+  view.OnMouse({ui::MouseEvent::Move, {40, 4}, 0});
+  EXPECT_EQ(bar.X(), "3");
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
+
+// ---- Matching results on the image view ----
+namespace lumarix::frontend {
+namespace {
+
+struct FakeMatchFrame : MatchToolFrame {
+  YMatch matcher;
+  int chosen = -1;
+  YMatch* Matcher() override { return &matcher; }
+  int SelectedPosition() override { return chosen; }
+};
+
+TEST_F(ToolOverlayTest, MatchedPositions) {
+  // A gradient with one bright square: a single match.
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 200; ++x)
+      doc->GetImageBW8()->SetPixel(
+          static_cast<unsigned char>(x / 2 + y + ((x >= 72 && x < 80 && y >= 46 && y < 54) ? 90 : 0)), x, y);
+  YImageBW8 cut(20, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) cut.SetPixel(doc->GetImageBW8()->GetPixel(70 + x, 45 + y), x, y);
+  FakeMatchFrame frame;
+  frame.matcher.SetMinReducedArea(50);
+  frame.matcher.LearnPattern(&cut);
+  frame.matcher.Match(doc->GetImageBW8());
+  ASSERT_GE(frame.matcher.GetNumPositions(), 1u);
+  EXPECT_EQ(frame.matcher.GetPosition(0)->m_f32CenterX, 80.0f);
+  tools.match = &frame;
+  doc->SetMatchDisplay(1);
+  const RECT around{60, 35, 100, 65};
+  EXPECT_GT(Count(RGB(255, 0, 0), around), 10);
+  EXPECT_EQ(Count(RGB(0, 0, 255), around), 0);
+  frame.chosen = 0;  // chosen in the results page: blue
+  EXPECT_GT(Count(RGB(0, 0, 255), around), 10);
+  doc->SetMatchDisplay(0);
+  EXPECT_EQ(Count(RGB(0, 0, 255), around) + Count(RGB(255, 0, 0), around), 0);
 }
 
 }  // namespace
