@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/YAccApp.h"
+#include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
@@ -64,6 +65,9 @@ void CMainFrame::GrabTimer() {
   if (m_KillTimer) m_KillTimer(kGrabTimer);
   if (m_App.closing) return;
   ++grabPolls;
+  YAccGrabberLink& link = m_App.GrabLink();
+  link.Refresh();
+  if (grabAvailable && grabToolbarWanted) link.FillBoardList();
   if (m_StartTimer) m_StartTimer(kGrabTimer, kGrabPeriodMs, [this] { GrabTimer(); });
 }
 

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "shell/Document.h"
 #include "shell/MainFrame.h"
+#include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
@@ -73,7 +74,8 @@ YAccApp::YAccApp(Prompts prompts)
     : m_Prompts(std::move(prompts)),
       m_Cpp(std::make_unique<YAccScriptDoc>(*this)),
       m_Vb(std::make_unique<YAccScriptDocVB>(*this)),
-      m_Frame(std::make_unique<CMainFrame>(*this)) {}
+      m_Frame(std::make_unique<CMainFrame>(*this)),
+      m_GrabLink(std::make_unique<YAccGrabberLink>(*this)) {}
 
 YAccApp::~YAccApp() {
   // Newest first, as windows close.

@@ -3,6 +3,7 @@
 // the start-up sequence that ties them together.
 #pragma once
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class YAccImgView;
 class YAccKrnlView;
 class YAccVectorView;
 class YAccCImgView;
+class YAccGrabberLink;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -157,6 +159,10 @@ class YAccApp {
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;
 
+  // Options dialog, grab link and training assistant.
+  std::function<void()> angleUnitChanged;  // the shell's angle-unit notification, run by Options
+  YAccGrabberLink& GrabLink() { return *m_GrabLink; }
+
  private:
   void ReadScriptViewSettings();
   void ReadFontSettings();
@@ -168,6 +174,7 @@ class YAccApp {
   std::unique_ptr<YAccScriptDoc> m_Cpp;
   std::unique_ptr<YAccScriptDocVB> m_Vb;
   std::unique_ptr<CMainFrame> m_Frame;
+  std::unique_ptr<YAccGrabberLink> m_GrabLink;
   // Last, so documents go before the scripts and the frame they write to.
   std::vector<std::unique_ptr<YAccDocument>> m_Documents;
 };

@@ -1,0 +1,113 @@
+// The fake grab program, as a process of its own, keeps opening and closing
+// its nine sources while the link polls and transfers: no slot is left
+// holding a handle or a view once the program is gone, no descriptor
+// leaks, and resident memory stays flat.
+// LUMARIX_SOAK_SECONDS sets the length (scripts/soak runs it longer).
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Orva.h"
+#include "Sys.h"
+#include "Ui.h"
+#include "shell/ShellWindows.h"
+#include "shell/YAccGrabberLink.h"
+#include "support/ShellFixture.h"
+
+namespace lumarix::frontend::testing {
+namespace {
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+class GreyTarget : public GrabTarget {
+ public:
+  GreyTarget() { image.SetTitle("YBW8Image1"); }
+  std::string Title() const override { return "YBW8Image1"; }
+  int GetImageType() const override { return 1; }
+  YGenericROI* Image() override { return &image; }
+  void ImageSizeChanged() override {}
+  void RefreshViews() override { ++copies; }
+  void SetModified() override {}
+  void MakeCurrent() override {}
+  YImageBW8 image{16, 16};
+  int copies = 0;
+};
+
+class GrabSoak : public ShellTest {};
+
+TEST_F(GrabSoak, SourcesComingAndGoingWhileTheLinkPolls) {
+  const char* env = std::getenv("LUMARIX_SOAK_SECONDS");
+  const double seconds = env ? std::atof(env) : 0.5;
+  const std::string ns = "orvagrab-soak-" + std::to_string(getpid());
+  GreyTarget target;
+  YAccGrabberLink link(*app, ns);
+  link.SetTargets([&target] { return std::vector<GrabTarget*>{&target}; });
+  ui::Form strip(ui::DialogTemplate{0, "", {0, 0, 400, 14},
+                                    {{kBoardList, ui::Kind::Combo, "", {0, 0, 100, 70}, ui::kStyleDropDownList},
+                                     {kImageList, ui::Kind::Combo, "", {110, 0, 100, 70}, ui::kStyleDropDownList}},
+                                    "Sans", 8, true});
+  link.AttachToolbar(&strip);
+
+  const int descriptorsBefore = OpenDescriptors();
+  char length[32];
+  std::snprintf(length, sizeof length, "%.3f", seconds);
+  const sys::HANDLE program = sys::CreateProcess({FAKE_ORVAGRAB, ns, length});
+  ASSERT_NE(program, sys::kNullHandle);
+
+  long warm = 0;
+  int polls = 0, live = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (sys::WaitForSingleObject(program, 0) == sys::WAIT_TIMEOUT) {
+    link.Refresh();
+    if (link.Available()) {
+      link.FillBoardList();
+      for (int i = 0; i < grab::kSlotCount; ++i) live += link.SlotLive(i);
+      if (link.CurrentSlot() >= 0) {
+        link.SetDestination(link.CurrentSlot(), &target);
+        link.Transfer();  // the slot may close meanwhile: the views stay mapped until the next poll
+      }
+    }
+    ++polls;
+    if (!warm && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) warm = ResidentKiB();
+  }
+  std::uint32_t code = 99;
+  ASSERT_TRUE(sys::GetExitCodeProcess(program, &code));
+  EXPECT_EQ(code, 0u);
+  sys::CloseHandle(program);
+
+  link.Refresh();  // the program is gone
+  EXPECT_FALSE(link.Available());
+  EXPECT_EQ(link.OpenHandleCount(), 0);
+  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+  EXPECT_GT(polls, 5);
+  EXPECT_GT(live, 0);
+  if (warm) {
+    EXPECT_LT(ResidentKiB() - warm, 16 * 1024) << "resident memory grew";
+  }
+  std::printf("grab soak: %d polls, %d live slots seen, %d transfers\n", polls, live, target.copies);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend::testing
