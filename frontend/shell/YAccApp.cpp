@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "shell/Document.h"
 #include "shell/MainFrame.h"
+#include "shell/YAccAssistant.h"
 #include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -204,6 +205,7 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   ApplyJpegQuality();
   mmx = YGetMMX();
   showAssistant = SettingOr("ShowAssistant", "YES") == "YES" ? 1 : 0;
+  assistant = CreateTrainingAssistant(*this);
   (void)options;
   // The start-up lines alone do not make the scripts ask to be saved.
   m_Cpp->SetModifiedFlag(false);

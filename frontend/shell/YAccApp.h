@@ -29,6 +29,7 @@ class YAccKrnlView;
 class YAccVectorView;
 class YAccCImgView;
 class YAccGrabberLink;
+class YAccAssistFrame;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -162,6 +163,8 @@ class YAccApp {
   // Options dialog, grab link and training assistant.
   std::function<void()> angleUnitChanged;  // the shell's angle-unit notification, run by Options
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }
+  // The training assistant's menu window; null without an assistant.
+  std::unique_ptr<YAccAssistFrame> assistant;
 
  private:
   void ReadScriptViewSettings();
