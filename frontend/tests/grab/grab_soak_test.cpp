@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,11 @@
 #include "shell/ShellWindows.h"
 #include "shell/YAccGrabberLink.h"
 #include "support/ShellFixture.h"
+
+// Under the address checker freed blocks wait in a quarantine of 256 MB
+// before reuse, which alone would make resident memory climb through a
+// long run; a small one keeps the measure about this program's memory.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
 
 namespace lumarix::frontend::testing {
 namespace {
@@ -64,11 +70,7 @@ TEST_F(GrabSoak, SourcesComingAndGoingWhileTheLinkPolls) {
   GreyTarget target;
   YAccGrabberLink link(*app, ns);
   link.SetTargets([&target] { return std::vector<GrabTarget*>{&target}; });
-  ui::Form strip(ui::DialogTemplate{0, "", {0, 0, 400, 14},
-                                    {{kBoardList, ui::Kind::Combo, "", {0, 0, 100, 70}, ui::kStyleDropDownList},
-                                     {kImageList, ui::Kind::Combo, "", {110, 0, 100, 70}, ui::kStyleDropDownList}},
-                                    "Sans", 8, true});
-  link.AttachToolbar(&strip);
+  // No toolbar: the destination is set directly, not picked from a list.
 
   const int descriptorsBefore = OpenDescriptors();
   char length[32];
@@ -90,7 +92,9 @@ TEST_F(GrabSoak, SourcesComingAndGoingWhileTheLinkPolls) {
       }
     }
     ++polls;
-    if (!warm && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200)) warm = ResidentKiB();
+    // Memory is taken as settled after a tenth of the run (at least 200 ms).
+    const auto settle = std::chrono::duration<double>(std::max(0.2, seconds / 10));
+    if (!warm && std::chrono::steady_clock::now() - start > settle) warm = ResidentKiB();
   }
   std::uint32_t code = 99;
   ASSERT_TRUE(sys::GetExitCodeProcess(program, &code));
@@ -103,6 +107,7 @@ TEST_F(GrabSoak, SourcesComingAndGoingWhileTheLinkPolls) {
   EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
   EXPECT_GT(polls, 5);
   EXPECT_GT(live, 0);
+  EXPECT_GT(target.copies, 0);
   if (warm) {
     EXPECT_LT(ResidentKiB() - warm, 16 * 1024) << "resident memory grew";
   }
