@@ -233,7 +233,7 @@ void YAccOptionsDlg::OnOK() {
     YSetAngleUnit(unit);
     const AngleUnitChoice& u = kUnits[static_cast<int>(unit)];
     m_App.RecordOperation("YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s", {Enumerator{u.setting, u.vb}});
-    if (m_App.angleUnitChanged) m_App.angleUnitChanged();
+    m_App.UpdateAngleUnitLabels();
     m_App.SetSetting("AngleUnit", kUnits[static_cast<int>(YGetAngleUnit())].setting);
   }
 

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
-#include "shell/YAccAssistant.h"
+#include "shell/ToolWindows.h"
 #include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -196,42 +197,8 @@ bool ShellWindows::Start(const StartOptions& options) {
 }
 
 void ShellWindows::BuildMenus() {
-  ui::Menu& bar = m_Frame.MenuBar();
-  ui::Menu& file = bar.AppendPopup("&File");
-  file.Append(kCmdOpenImage, "&Open Image...");
-  file.Append(kCmdNewImage, "&New Image...");
-  file.AppendSeparator();
-  file.Append(kCmdSaveScript, "&Save Script\tCtrl+S");
-  file.Append(kCmdSaveScriptAs, "Save Script &As...");
-  file.AppendSeparator();
-  file.Append(kCmdExit, "E&xit");
-  ui::Menu& edit = bar.AppendPopup("&Edit");
-  edit.Append(kCmdCopy, "&Copy\tCtrl+C");
-  edit.Append(kCmdPasteAsNewImage, "Paste As New Image...");
-  ui::Menu& view = bar.AppendPopup("&View");
-  view.Append(kCmdMainToolbar, "&Main Toolbar");
-  view.Append(kCmdGrabToolbar, "Skarnel Toolbar");
-  view.Append(kCmdStatusBar, "&Status Bar");
-  view.Append(kCmdExecTimeBar, "&ExecutionTime Bar");
-  view.Append(kCmdColorBar, "Color ToolBar");
-  view.AppendSeparator();
-  view.Append(kCmdCppScript, "C++ Script");
-  view.Append(kCmdVbScript, "Visual Basic Script");
-  ui::Menu& script = bar.AppendPopup("&Script");
-  script.Append(kCmdChangeFont, "Change &Font");
-  script.Append(kCmdClearScript, "C&lear");
-  script.Append(kCmdSaveScript, "&Save Script");
-  script.Append(kCmdSaveScriptAs, "Save Script &As...");
-  ui::Menu& window = bar.AppendPopup("&Window");
-  window.Append(kCmdWindowCascade, "&Cascade");
-  window.Append(kCmdWindowTile, "&Tile");
-  window.Append(kCmdWindowArrange, "&Arrange Icons");
-  ui::Menu& help = bar.AppendPopup("&Help");
-  help.Append(kCmdAssistant, "A&ssistant");
-  help.Append(kCmdAbout, "&About OrvaAccess...");
-  m_Frame.accelerators.entries = {{'S', ui::kModCtrl, kCmdSaveImage}, {'C', ui::kModCtrl, kCmdCopy},
-                                   {ui::kVkInsert, ui::kModCtrl, kCmdCopy}, {'X', ui::kModCtrl, kCmdCut},
-                                   {ui::kVkDelete, ui::kModShift, kCmdCut}};
+  BuildApplicationMenu(m_Frame.MenuBar(), false);
+  m_Frame.accelerators.entries = ApplicationAccelerators();
 }
 
 void ShellWindows::BuildToolBars() {
@@ -341,6 +308,8 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
 }
 
 void ShellWindows::BindCommands() {
+  BindApplicationCommands(m_App, m_AppCommands);
+  m_Frame.appCommands = &m_AppCommands;
   CMainFrame& model = m_App.MainFrame();
   ui::CommandTable& t = m_Frame.commands;
   auto toggleBar = [this](int id) {
@@ -385,12 +354,11 @@ void ShellWindows::BindCommands() {
   t.On(kCmdWindowArrange, [this] { m_Frame.ArrangeIcons(); });
   t.OnRange(kCmdWindowListFirst, kCmdWindowListFirst + CMainFrame::kMaxWindows - 1, [](int) {});
   t.On(kCmdExit, [this] { m_Frame.Close(); });
-  // The training assistant and the grab toolbar's commands.
-  t.On(kCmdAssistant, [this] {
-    if (m_App.assistant) m_App.assistant->ToggleFromHelp();
+  // The assistant's check mark and the grab toolbar's commands.
+  t.OnUpdate(kCmdAssistant, [this](ui::CmdUI& c) {
+    const YAccToolWindow* assistant = m_App.tools.Get(ToolSlot::Assistant);
+    c.SetCheck(assistant && assistant->IsVisible());
   });
-  t.OnUpdate(kCmdAssistant,
-             [this](ui::CmdUI& c) { c.SetCheck(m_App.assistant && m_App.assistant->IsVisible()); });
   BindGrabCommands();
   t.On(kCmdAbout, [] {
     platform::ShowMessage("About OrvaAccess", "OrvaAccess\nthe interactive front-end of the Lumarix libraries",

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "shell/Document.h"
 #include "shell/MainFrame.h"
+#include "dialogs/YAccOptionsDlg.h"
 #include "shell/YAccAssistant.h"
 #include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
@@ -76,7 +77,9 @@ YAccApp::YAccApp(Prompts prompts)
       m_Cpp(std::make_unique<YAccScriptDoc>(*this)),
       m_Vb(std::make_unique<YAccScriptDocVB>(*this)),
       m_Frame(std::make_unique<CMainFrame>(*this)),
-      m_GrabLink(std::make_unique<YAccGrabberLink>(*this)) {}
+      m_GrabLink(std::make_unique<YAccGrabberLink>(*this)) {
+  InstallDocumentLinks(*this);
+}
 
 YAccApp::~YAccApp() {
   // Newest first, as windows close.
@@ -205,7 +208,13 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   ApplyJpegQuality();
   mmx = YGetMMX();
   showAssistant = SettingOr("ShowAssistant", "YES") == "YES" ? 1 : 0;
-  assistant = CreateTrainingAssistant(*this);
+  if (!runOptionsDialog) {
+    runOptionsDialog = [](YAccApp& app) {
+      YAccOptionsDlg dlg(app);
+      return dlg.DoModal() == ui::kIdOk;
+    };
+  }
+  if (!tools.Get(ToolSlot::Assistant)) InstallTrainingAssistant(*this);
   (void)options;
   // The start-up lines alone do not make the scripts ask to be saved.
   m_Cpp->SetModifiedFlag(false);

@@ -3,6 +3,7 @@
 // the start-up sequence that ties them together.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -10,8 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Gdi.h"
 #include "shell/Prompts.h"
 #include "shell/RecordedText.h"
+#include "shell/ToolWindows.h"
+
+namespace lumarix::ui {
+class CommandTable;
+}
 
 namespace lumarix::frontend {
 
@@ -30,6 +37,9 @@ class YAccVectorView;
 class YAccCImgView;
 class YAccGrabberLink;
 class YAccAssistFrame;
+class YAccGetThresholdDlg;
+class YAccGetColorThresholdDlg;
+class CodedImageLinks;
 
 // What the next document created through a template is made from.
 struct PendingNewObject {
@@ -160,11 +170,114 @@ class YAccApp {
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;
 
-  // Options dialog, grab link and training assistant.
-  std::function<void()> angleUnitChanged;  // the shell's angle-unit notification, run by Options
+  // ---- Tool windows, change notifications, menu commands, object creation.
+  // The slots of every modeless dialog and tool window, and their factories.
+  ToolSlots tools;
+  ToolFactories toolFactories;
+  // Set and cleared by the threshold pickers while one is active.
+  YAccGetThresholdDlg* activePicker = nullptr;
+  YAccGetColorThresholdDlg* activeColorPicker = nullptr;
+  // Replace the creation of a vector, kernel or coded-image document from
+  // pendingNew (unset: the documents' own templates); return the new one.
+  std::function<YAccDocument*(YAccApp&)> newVectorDocument, newKernelDocument, newCodedImageDocument;
+  // What the shell installs for the documents (InstallDocumentLinks).
+  std::shared_ptr<CodedImageLinks> ownedLinks;
+  // The Options dialog, modal; true on OK.
+  std::function<bool(YAccApp&)> runOptionsDialog;
+  // Opens a file or link with the desktop's handler; the shell's result
+  // (2: file not found). Unset: the desktop opener, one argument, no shell.
+  std::function<int(const std::string& target)> shellOpen;
+  // The main window's client area and the heights of its two tool bars
+  // (tool frames are placed inside it).
+  RECT mainClientRect{0, 0, 1280, 900};
+  int mainToolbarHeight = 0, grabToolbarHeight = 0;
+  // Last placement of each kind of measurement tool (-1: none yet).
+  std::array<POINT, 3> lastMeasurePlace{{{-1, -1}, {-1, -1}, {-1, -1}}};
+
+  // Creation by the menu commands, one pattern per kind of slot.
+  void ShowOperationDialog(ToolSlot slot);
+  void ShowToolFrame(ToolSlot slot);
+  void NewNamedTool(ToolSlot slot);
+  void OnGrayThreshold();
+  void OnGetSetComponent() { ShowToolFrame(ToolSlot::GetSetComponent); }
+  void OnNewMatchTool() { NewNamedTool(ToolSlot::Match); }
+  void OnNewFindTool() { NewNamedTool(ToolSlot::Find); }
+  void OnNewOcvTool() { NewNamedTool(ToolSlot::Ocv); }
+  void OnNewMatrixCodeTool() { NewNamedTool(ToolSlot::MatrixCode); }
+  void OnNewBgaTool() { NewNamedTool(ToolSlot::Bga); }
+  void OnNewOcrTool();
+  void OnNewColorLookup();
+  void OnNewObjectTool();
+  void OnNewPointMeasure() { NewMeasureTool(0); }
+  void OnNewLineMeasure() { NewMeasureTool(1); }
+  void OnNewCircleMeasure() { NewMeasureTool(2); }
+  void NewMeasureTool(int kind);
+  void PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin);
+  // Release by the tools' own close handlers.
+  void DestroyPointMeasureFrame(int index) { DestroyMeasureFrame(0, index); }
+  void DestroyLineMeasureFrame(int index) { DestroyMeasureFrame(1, index); }
+  void DestroyCircleMeasureFrame(int index) { DestroyMeasureFrame(2, index); }
+  void DestroyMeasureFrame(int kind, int index);
+  void DestroyOcrFrame(int index);
+  void DestroyColorLookupFrame(int index);
+  void DestroyObjectFrame(int index);
+  void DestroyThresholdFrame();
+  void DestroyGetSetComponentFrame();
+  void ActivateToolWindow(std::intptr_t key);
+  // Change notifications.
+  void UpdateImageLists();
+  void SetCurrentImageDoc(YAccImgDoc* doc);
+  void OnRoiPlacementChanged(YAccImgDoc* doc);
+  void UpdateKernelList();
+  void UpdateVectorList();
+  void UpdateColorLookupList();
+  void UpdateAngleUnitLabels();
+  void RefreshCodedImageViews();
+
+  // Object creation offered to the dialogs and the menu.
+  YAccImgDoc* NewImageDoc(const std::string& name, int width, int height, int type);
+  void NewImageWithDialog(int type, int width, int height);
+  YAccDocument* NewKernelDoc(const std::string& name, int kernelCode);
+  bool OpenImageFile();
+  bool OpenImageFiles();
+  YAccImgDoc* OpenDocumentFile(const std::string& path);
+  bool SelectImageFile(std::string& path);
+  bool SelectImageFiles(std::vector<std::string>& paths);
+  void OnNewImage() { NewImageWithDialog(3, 512, 512); }
+  void OnOpenImages() { OpenImageFiles(); }
+  void OnLoadImages();
+  void OnNewVector();
+  void OnNewKernel();
+  void OnOptions();
+  void OnAssistant();
+  void OnHelp();
+  void OnMailSupport();
+  void OnAppAbout();
+  std::string GetHelpFilePath();
+  void ShowExecutionTime(std::string_view name, int microseconds);
+  // The application's commands (menus, tool bars, accelerators); false for
+  // a command the application does not handle.
+  bool OnCommand(int id);
+
+  // Vector, kernel and coded-image documents: who hears that a list of
+  // documents changed (the dialogs that offer them as choices), and the size
+  // the next MDI child window asks for (0 x 0: the framework's default).
+  std::function<void()> onVectorListChanged;
+  std::function<void()> onKernelListChanged;
+  int nextChildWidth = 0, nextChildHeight = 0;
+  // The main window's client area and the height of its bars (status bar,
+  // tool bars, Execution Time bar): child frames are fitted into the rest.
+  SIZE mainClientSize{1024, 668};
+  int mainBarsHeight = 0;
+  // The image documents and blob tools as the coded-image documents see
+  // them (null: no image document and no blob tool answers).
+  CodedImageLinks* codedImageLinks = nullptr;
+
+  // ---- Options dialog, grab link and training assistant.
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }
-  // The training assistant's menu window; null without an assistant.
-  std::unique_ptr<YAccAssistFrame> assistant;
+  // The training assistant's menu window, in its tool slot; null without
+  // an assistant.
+  YAccAssistFrame* Assistant() const;
 
  private:
   void ReadScriptViewSettings();
@@ -185,5 +298,13 @@ class YAccApp {
 // The suite's images folder when no setting names one: the installation's
 // (from the machine settings) or the one under the user's data directory.
 std::string DefaultImagesFolder();
+
+// Connects the documents' links and list notifications to the shell (run
+// once by the application's constructor).
+void InstallDocumentLinks(YAccApp& app);
+
+// Every command of the application (menus, tool bars, accelerators), routed
+// to YAccApp::OnCommand.
+void BindApplicationCommands(YAccApp& app, ui::CommandTable& table);
 
 }  // namespace lumarix::frontend

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "shell/AssistContent.h"
+#include "shell/ToolWindows.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -234,11 +235,35 @@ void YAccAssistFrame::ToggleFromHelp() {
   m_App.SetSetting("ShowAssistant", show ? "YES" : "NO");
 }
 
-std::unique_ptr<YAccAssistFrame> CreateTrainingAssistant(YAccApp& app) {
+namespace {
+
+// The assistant in its tool slot: the application shows and hides it there.
+class AssistantWindow : public YAccToolWindow {
+ public:
+  explicit AssistantWindow(std::unique_ptr<YAccAssistFrame> frame) : m_Frame(std::move(frame)) {}
+  void Show() override { m_Frame->Show(true); }
+  void Hide() override { m_Frame->Show(false); }
+  bool IsVisible() const override { return m_Frame->IsVisible(); }
+  YAccAssistFrame& Frame() { return *m_Frame; }
+
+ private:
+  std::unique_ptr<YAccAssistFrame> m_Frame;
+};
+
+}  // namespace
+
+void InstallTrainingAssistant(YAccApp& app) {
   auto frame = std::make_unique<YAccAssistFrame>(app);
-  if (!frame->CreateAssistant()) return nullptr;
-  if (app.SettingOr("ShowAssistant", "YES") == "YES") frame->Show(true);
-  return frame;
+  if (!frame->CreateAssistant()) return;
+  auto window = std::make_unique<AssistantWindow>(std::move(frame));
+  YAccAssistFrame& menu = window->Frame();
+  app.tools.single[static_cast<std::size_t>(ToolSlot::Assistant)] = std::move(window);
+  if (app.SettingOr("ShowAssistant", "YES") == "YES") menu.Show(true);
+}
+
+YAccAssistFrame* YAccApp::Assistant() const {
+  auto* window = dynamic_cast<AssistantWindow*>(tools.Get(ToolSlot::Assistant));
+  return window ? &window->Frame() : nullptr;
 }
 
 }  // namespace lumarix::frontend

@@ -13,7 +13,6 @@ namespace lumarix::frontend {
 class YAccApp;
 
 enum : int {
-  kCmdAssistant = 32936,
   kAssistDlgTemplate = 132,
   kAssistText = 1007,
   kAssistMenuLabel = 1010,
@@ -112,8 +111,10 @@ class YAccAssistFrame : public ui::Form {
   std::unique_ptr<YAccAssistDlg> m_Text;
 };
 
-// Start-up: the assistant, shown when "ShowAssistant" is exactly "YES"
-// (a missing value is stored as "YES"). Null when it cannot be made.
-std::unique_ptr<YAccAssistFrame> CreateTrainingAssistant(YAccApp& app);
+// Start-up: the assistant goes into the application's assistant slot and
+// is shown when "ShowAssistant" is exactly "YES" (a missing value is stored
+// as "YES"). Without it (its windows could not be made) the slot stays
+// empty and the application's pointer null.
+void InstallTrainingAssistant(YAccApp& app);
 
 }  // namespace lumarix::frontend

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,8 @@ class YAccGrabberLink {
   int m_RefillImageList = 1;
   std::function<std::vector<GrabTarget*>()> m_Targets;
   ui::Form* m_Strip = nullptr;
+  // One target per open image document, kept while the document is open.
+  std::map<const void*, std::unique_ptr<GrabTarget>> m_DocTargets;
 };
 
 // The display name of a board type (1..17), "Unknown Board" for others.

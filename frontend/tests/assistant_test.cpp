@@ -5,6 +5,7 @@
 
 #include "Orva.h"
 #include "Ui.h"
+#include "shell/AppCommands.h"
 #include "shell/AssistContent.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccAssistant.h"
@@ -80,8 +81,8 @@ class AssistantTest : public ShellTest {
  protected:
   YAccAssistFrame& Start() {
     EXPECT_TRUE(app->InitInstance());
-    EXPECT_NE(app->assistant, nullptr);
-    return *app->assistant;
+    EXPECT_NE(app->Assistant(), nullptr);
+    return *app->Assistant();
   }
 };
 
@@ -156,13 +157,13 @@ TEST_F(AssistantTest, StartUpVisibilityFollowsTheSettingExactly) {
   EXPECT_TRUE(Start().IsVisible());  // missing: stored as YES and shown
   EXPECT_EQ(Stored("ShowAssistant"), "YES");
 
-  app->assistant->UserClose();  // the close box
-  EXPECT_FALSE(app->assistant->IsVisible());
+  app->Assistant()->UserClose();  // the close box
+  EXPECT_FALSE(app->Assistant()->IsVisible());
   EXPECT_EQ(Stored("ShowAssistant"), "NO");
   Restart();
   EXPECT_FALSE(Start().IsVisible());
-  app->assistant->ToggleFromHelp();
-  EXPECT_TRUE(app->assistant->IsVisible());
+  app->Assistant()->ToggleFromHelp();
+  EXPECT_TRUE(app->Assistant()->IsVisible());
   EXPECT_EQ(Stored("ShowAssistant"), "YES");
 
   app->SetSetting("ShowAssistant", "yes");
@@ -170,23 +171,24 @@ TEST_F(AssistantTest, StartUpVisibilityFollowsTheSettingExactly) {
   EXPECT_FALSE(Start().IsVisible());
 
   // The page's close bullet stores NO as the close box does.
-  app->assistant->Show(true);
-  app->assistant->Page(3).Ctrl(kAssistClose).UserClick();
-  EXPECT_FALSE(app->assistant->IsVisible());
+  app->Assistant()->Show(true);
+  app->Assistant()->Page(3).Ctrl(kAssistClose).UserClick();
+  EXPECT_FALSE(app->Assistant()->IsVisible());
   EXPECT_EQ(Stored("ShowAssistant"), "NO");
 }
 
 TEST_F(AssistantTest, HelpCommandTogglesAndChecksTheMenuWindow) {
   ShellWindows windows(*app);
   ASSERT_TRUE(windows.Start({}));
-  ASSERT_NE(app->assistant, nullptr);
-  const bool before = app->assistant->IsVisible();
+  ASSERT_NE(app->Assistant(), nullptr);
+  const bool before = app->Assistant()->IsVisible();
   windows.Frame().Command(kCmdAssistant);
-  EXPECT_NE(app->assistant->IsVisible(), before);
+  EXPECT_EQ(Stored("ShowAssistant"), before ? "NO" : "YES");
+  EXPECT_NE(app->Assistant()->IsVisible(), before);
   windows.Frame().UpdateMenus();
   const ui::MenuItem* item = windows.Frame().MenuBar().Find(kCmdAssistant);
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->checked, app->assistant->IsVisible());
+  EXPECT_EQ(item->checked, app->Assistant()->IsVisible());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Orva.h"
 #include "Ui.h"
 #include "dialogs/YAccOptionsDlg.h"
+#include "shell/ToolWindows.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "support/ShellFixture.h"
@@ -73,8 +74,14 @@ TEST_F(OptionsTest, UnchangedOkRecordsNothingAndStoresTheScriptOptionsAgain) {
 TEST_F(OptionsTest, AngleUnitChangeRecordsBothLinesWrappedByTheOptionInForce) {
   YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);
   app->traceOption = 2;  // YTraceR until this OK
+  // A tool window that shows angles hears of the change.
+  struct AngleWindow : YAccToolWindow {
+    int* count;
+    explicit AngleWindow(int* c) : count(c) {}
+    void UpdateAngleUnitLabels() override { ++*count; }
+  };
   int notified = 0;
-  app->angleUnitChanged = [&] { ++notified; };
+  app->tools.single[static_cast<std::size_t>(ToolSlot::ScaleRotate)] = std::make_unique<AngleWindow>(&notified);
   Run([](ui::Form& f) {
     f.Ctrl(kOptAngleUnit).UserSelect(2);
     f.Ctrl(kOptWrapYTrace).UserClick();

@@ -116,31 +116,6 @@ COLORREF TranslateColor(std::uint32_t ole) {
   return ole & 0x00FFFFFFu;
 }
 
-bool ParseDib(const std::vector<std::uint8_t>& block, DibView* out) {
-  BITMAPINFOHEADER h;
-  if (block.size() < sizeof h) return false;
-  std::memcpy(&h, block.data(), sizeof h);
-  if (h.biSize < 40 || h.biSize > block.size() || h.biCompression != BI_RGB || h.biPlanes != 1) return false;
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
-  if (h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 16 &&
-      h.biBitCount != 32)
-    return false;
-  std::uint64_t colors = h.biClrUsed;
-  if (colors == 0 && h.biBitCount <= 8) colors = 1u << h.biBitCount;
-  if (colors > 256) return false;
-  const std::uint64_t offset = h.biSize + 4 * colors;
-  const std::uint64_t stride = (static_cast<std::uint64_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-  const std::uint64_t rows = static_cast<std::uint64_t>(h.biHeight < 0 ? -std::int64_t{h.biHeight} : h.biHeight);
-  if (offset > block.size() || stride * rows > block.size() - offset) return false;
-  out->width = h.biWidth;
-  out->height = static_cast<int>(rows);
-  out->bitCount = h.biBitCount;
-  out->topDown = h.biHeight < 0;
-  out->stride = static_cast<std::size_t>(stride);
-  out->bits = block.data() + offset;
-  return true;
-}
-
 // ---------------------------------------------------------------- pixel sharing
 namespace {
 std::set<const void*>& LiveImages() {

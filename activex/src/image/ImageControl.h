@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Dib.h"
 #include "Orva.h"
 #include "module/Control.h"
 #include "module/DrawAttributes.h"
@@ -168,19 +169,9 @@ class ImageControl : public ImageControlBase {
 // OLE colour -> device colour (0x80000000 | index: a system colour).
 COLORREF TranslateColor(std::uint32_t oleColor);
 
-// Parses a clipboard DIB: header, colour count, rows. False when the block
-// is malformed or does not hold its rows.
-struct DibView {
-  int width = 0, height = 0, bitCount = 0;
-  bool topDown = false;
-  std::size_t stride = 0;
-  const std::uint8_t* bits = nullptr;  // first row in memory
-  // Row y counted from the top of the picture.
-  const std::uint8_t* Row(int y) const {
-    return bits + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
-  }
-};
-bool ParseDib(const std::vector<std::uint8_t>& block, DibView* out);
+// Clipboard DIBs are read through the shared parser.
+using clipboard::DibView;
+using clipboard::ParseDib;
 
 extern template class ImageControl<BW8Traits>;
 extern template class ImageControl<BW16Traits>;

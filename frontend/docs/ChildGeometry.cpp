@@ -1,0 +1,30 @@
+#include "docs/ChildGeometry.h"
+
+#include <algorithm>
+
+namespace lumarix::frontend {
+
+void ChildGeometry::SetFrame(ui::View& view, const RECT& frame) {
+  m_Frame = frame;
+  view.Resize(std::max(0, static_cast<int>(frame.right - frame.left) - kFrameBorderX),
+              std::max(0, static_cast<int>(frame.bottom - frame.top) - kFrameBorderY));
+}
+
+void ChildGeometry::SetClientSize(ui::View& view, int width, int height) {
+  SetFrame(view, {m_Frame.left, m_Frame.top, m_Frame.left + width + kFrameBorderX,
+                  m_Frame.top + height + kFrameBorderY});
+}
+
+RECT FreeClientArea(SIZE mainClient, int barsHeight) {
+  return {0, 0, mainClient.cx, std::max(0, static_cast<int>(mainClient.cy) - barsHeight)};
+}
+
+int TextWidth(const std::string& text) { return static_cast<int>(text.size()) * platform::FontCharWidth(); }
+
+RECT FitFrameInto(RECT frame, const RECT& free) {
+  if (frame.right - frame.left > free.right - free.left) frame.left = free.left, frame.right = free.right;
+  if (frame.bottom - frame.top > free.bottom - free.top) frame.top = free.top, frame.bottom = free.bottom;
+  return frame;
+}
+
+}  // namespace lumarix::frontend

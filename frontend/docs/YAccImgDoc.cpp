@@ -1,0 +1,981 @@
+#include "docs/YAccImgDoc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Clipboard.h"
+#include "Dib.h"
+#include "YImage.h"
+#include "dialogs/ImageDialogs.h"
+#include "docs/YAccImgView.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+
+namespace lumarix::frontend {
+
+namespace {
+
+constexpr int kDefaultSide = 512;
+constexpr int kFirstFailure = 1000;  // lower codes are warnings
+
+struct FormatNames {
+  int format;
+  const char* cpp;
+  const char* vb;
+};
+constexpr FormatNames kFormats[] = {
+    {0, "Y_FILE_FORMAT_BILEVEL_TIFF", "yBilevelTiff"},
+    {1, "Y_FILE_FORMAT_GRAY_LEVEL_TIFF", "yGrayLevelTiff"},
+    {2, "Y_FILE_FORMAT_COLOR_TIFF", "yColorTiff"},
+    {3, "Y_FILE_FORMAT_PACKED_BILEVEL_TIFF", "yPackedBilevelTiff"},
+    {4, "Y_FILE_FORMAT_PACKED_GRAY_LEVEL_TIFF", "yPackedGrayLevelTiff"},
+    {7, "Y_FILE_FORMAT_BMP", "yGrayLevelBmp"},
+    {8, "Y_FILE_FORMAT_COLOR_BMP", "yColorBmp"},
+    {10, "Y_FILE_FORMAT_GRAY_LEVEL_JPEG", "yGrayLevelJpeg"},
+    {11, "Y_FILE_FORMAT_COLOR_JPEG", "yColorJpeg"},
+};
+
+const FormatNames& FormatOf(int format) {
+  for (const FormatNames& f : kFormats)
+    if (f.format == format) return f;
+  return kFormats[1];
+}
+
+// The recorded format argument: the C++ enumerator and the module's own
+// enumerator for Visual Basic (the runner knows only the latter).
+Enumerator FormatArg(int format) {
+  const FormatNames& f = FormatOf(format);
+  return Enumerator{f.cpp, f.vb};
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+void ClearError() { YSetError(0); }
+
+template <class Img>
+void ZeroImage(Img* image) {
+  if (!image || image->Void()) return;
+  const std::size_t row = static_cast<std::size_t>(image->GetWidth()) * sizeof(typename Img::PixelType);
+  for (int y = 0; y < image->GetHeight(); ++y) std::memset(image->GetImagePtr(0, y), 0, row);
+}
+
+template <class Img>
+void CopyPixels(Img& src, Img& dst) {
+  if (src.Void() || dst.Void()) return;
+  const int w = std::min(src.GetWidth(), dst.GetWidth());
+  const std::size_t row = static_cast<std::size_t>(w) * sizeof(typename Img::PixelType);
+  for (int y = 0; y < std::min(src.GetHeight(), dst.GetHeight()); ++y)
+    std::memcpy(dst.GetImagePtr(0, y), src.GetImagePtr(0, y), row);
+}
+
+// The clipboard bitmap of an image: header, grey colour table for 8 bits,
+// rows bottom-up at the 4-byte row length.
+template <class Img>
+std::vector<std::uint8_t> MakeDib(Img& image, int bits) {
+  const int w = image.GetWidth(), h = image.GetHeight();
+  const std::size_t stride = (static_cast<std::size_t>(w) * bits + 31) / 32 * 4;
+  const std::size_t table = bits == 8 ? 1024 : 0;
+  std::vector<std::uint8_t> block(40 + table + stride * static_cast<std::size_t>(h), 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, static_cast<std::uint32_t>(w));
+  put32(8, static_cast<std::uint32_t>(h));
+  block[12] = 1;
+  block[14] = static_cast<std::uint8_t>(bits);
+  for (std::size_t i = 0; i < table / 4; ++i) {
+    block[40 + 4 * i] = block[41 + 4 * i] = block[42 + 4 * i] = static_cast<std::uint8_t>(i);
+  }
+  const std::size_t row = static_cast<std::size_t>(w) * (bits / 8);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(block.data() + 40 + table + stride * static_cast<std::size_t>(h - 1 - y), image.GetImagePtr(0, y),
+                row);
+  return block;
+}
+
+template <class Img>
+void CopyDibRows(const clipboard::DibView& dib, Img& image) {
+  if (image.Void() || image.GetWidth() != dib.width || image.GetHeight() != dib.height) return;
+  const std::size_t row = static_cast<std::size_t>(dib.width) * (dib.bitCount / 8);
+  for (int y = 0; y < dib.height; ++y) std::memcpy(image.GetImagePtr(0, y), dib.Row(y), row);
+}
+
+// The clipboard's bitmap when it holds a readable 8- or 24-bit one.
+bool ReadClipboardDib(const void* owner, std::vector<std::uint8_t>& block, clipboard::DibView& dib) {
+  if (!clipboard::OpenClipboard(owner)) return false;
+  std::optional<std::vector<std::uint8_t>> data;
+  if (clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB)) data = clipboard::GetClipboardData(clipboard::CF_DIB);
+  clipboard::CloseClipboard();
+  if (!data) return false;
+  block = std::move(*data);
+  if (!clipboard::ParseDib(block, &dib)) return false;
+  return dib.bitCount == 8 || dib.bitCount == 24;
+}
+
+}  // namespace
+
+const char* FileFormatName(int format) { return FormatOf(format).cpp; }
+
+// ---------------------------------------------------------------- lifecycle
+YAccImgDoc::YAccImgDoc(YAccApp& app) : YAccDocument(app, Kind::Image) {
+  const PendingNewObject& pending = app.pendingNew;
+  m_Name = pending.name;
+  m_ImageType = pending.imageType == kColour ? kColour : kGrey;
+  int w = pending.width, h = pending.height;
+  if (w <= 0 || h <= 0) w = h = kDefaultSide;
+  if (m_ImageType == kGrey) {
+    m_ImageBW8 = std::make_unique<YImageBW8>(w, h);
+    m_WorkBW8 = std::make_unique<YImageBW8>(w, h);
+  } else {
+    m_ImageC24 = std::make_unique<YImageC24>(w, h);
+    m_WorkC24 = std::make_unique<YImageC24>(kDefaultSide, kDefaultSide);
+  }
+  GetImage()->SetTitle(m_Name.c_str());
+  for (std::size_t i = 0; i < m_Palette.size(); ++i) m_Palette[i] = static_cast<std::uint8_t>(i + 20);
+  m_ShowFullPath = app.showImagePath;
+  m_InfoDlg = std::make_unique<YAccImageInfoDlg>();
+  m_InfoDlg->SetImage(GetImage());
+  m_Path = m_Name;
+  m_FileName = m_Name;
+  SetTitle(m_Name);
+  app.imageDocs.push_back(this);
+}
+
+YAccImgDoc::~YAccImgDoc() {
+  YAccApp& app = App();
+  auto& docs = app.imageDocs;
+  docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
+  if (app.currentImageDoc == this) app.currentImageDoc = docs.empty() ? nullptr : docs.back();
+  app.UpdateImageLists();
+  m_InfoDlg.reset();
+  // Views go first (they hold the Roi Management dialog), then the regions,
+  // deepest slots first, then the images.
+  for (YAccImgView* v : std::vector<YAccImgView*>(m_Views)) delete v;
+  for (int i = kMaxRois - 1; i >= 0; --i) {
+    m_RoisBW8[i].reset();
+    m_RoisC24[i].reset();
+  }
+}
+
+bool YAccImgDoc::OnNewDocument() {
+  m_Path = m_Name;
+  m_FileName = m_Name;
+  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
+  UpdateTitle();
+  for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
+  ZeroImage(m_ImageBW8.get());
+  ZeroImage(m_ImageC24.get());
+  RecordDeclaration(true);
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool YAccImgDoc::OnOpenDocument(const std::string& path) {
+  int format = m_FileFormat;
+  const int code = IsGrey() ? LoadInto(*m_ImageBW8, path, &format) : LoadInto(*m_ImageC24, path, &format);
+  if (code != 0) return false;
+  m_FileFormat = static_cast<std::int16_t>(format);
+  for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
+  m_Path = path;
+  m_FileName = FileNameOf(path);
+  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
+  GetImage()->SetTitle(m_Name.c_str());
+  m_InfoDlg->Refresh();
+  UpdateTitle();
+  RecordDeclaration(false);
+  RecordLoad(path);
+  SetModifiedFlag(false);
+  return true;
+}
+
+template <class Img>
+int YAccImgDoc::LoadInto(Img& image, const std::string& path, int* format) {
+  ClearError();
+  // The library leaves the image as it was when the file cannot be read.
+  const IMAGE_FILE_TYPES type = image.Load(path.c_str());
+  const int code = YGetError();
+  if (code >= kFirstFailure) {
+    App().GetPrompts().Ask("Error while loading image !", YGetErrorText(),
+                           platform::kMbOk | platform::kMbIconError);
+    ClearError();
+    return code;
+  }
+  *format = type;
+  return 0;
+}
+
+int YAccImgDoc::LoadFile(const std::string& path) {
+  int format = m_FileFormat;
+  const int code = IsGrey() ? LoadInto(*m_ImageBW8, path, &format) : LoadInto(*m_ImageC24, path, &format);
+  // A failed load keeps the image, its path and title and records nothing.
+  if (code != 0) return code;
+  m_FileFormat = static_cast<std::int16_t>(format);
+  if (m_F.view3D) {
+    if (m_WorkBW8) m_WorkBW8->SetSize(GetImageWidth(), GetImageHeight());
+    if (m_WorkC24) m_WorkC24->SetSize(444, 444);
+  }
+  for (YAccImgView* v : m_Views) v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
+  RefreshViews();
+  m_Path = path;
+  m_FileName = FileNameOf(path);
+  m_TitleFromFile = GetImage()->GetTitle() ? GetImage()->GetTitle() : "";
+  GetImage()->SetTitle(m_Name.c_str());
+  m_InfoDlg->Refresh();
+  UpdateTitle();
+  RecordLoad(path);
+  App().imageListChanged = 1;
+  SetModifiedFlag(false);
+  return 0;
+}
+
+void YAccImgDoc::SetFileList(std::vector<std::string> files, int index) {
+  m_FileList = std::move(files);
+  m_FileIndex = m_FileList.empty() ? 0 : std::clamp(index, 0, static_cast<int>(m_FileList.size()) - 1);
+}
+
+int YAccImgDoc::LoadNextFile() {
+  if (m_FileList.empty()) return 0;
+  for (;;) {
+    m_FileIndex = std::min(m_FileIndex + 1, static_cast<int>(m_FileList.size()) - 1);
+    const int code = LoadFile(m_FileList[static_cast<std::size_t>(m_FileIndex)]);
+    if (code == 0 || GetNextFileName().empty()) return code;
+  }
+}
+
+int YAccImgDoc::LoadPreviousFile() {
+  if (m_FileList.empty()) return 0;
+  m_FileIndex = std::max(m_FileIndex - 1, 0);
+  return LoadFile(m_FileList[static_cast<std::size_t>(m_FileIndex)]);
+}
+
+std::string YAccImgDoc::GetNextFileName() const {
+  const std::size_t next = static_cast<std::size_t>(m_FileIndex) + 1;
+  return next < m_FileList.size() ? m_FileList[next] : std::string();
+}
+
+std::string YAccImgDoc::GetPreviousFileName() const {
+  if (m_FileIndex <= 0 || static_cast<std::size_t>(m_FileIndex) > m_FileList.size()) return {};
+  return m_FileList[static_cast<std::size_t>(m_FileIndex) - 1];
+}
+
+void YAccImgDoc::UpdateTitle() {
+  m_FileName = FileNameOf(m_Path);
+  if (m_Path != m_Name)
+    SetTitle(m_Name + " (" + (m_ShowFullPath ? m_Path : m_FileName) + ")");
+  else
+    SetTitle(m_Path);
+}
+
+void YAccImgDoc::SetFilePath(const std::string& path) {
+  m_Path = path;
+  UpdateTitle();
+}
+
+// ---------------------------------------------------------------- saving
+bool YAccImgDoc::WriteImage(const std::string& path, int format) {
+  // The old file stays until the new one is complete.
+  const std::string temp = path + ".saving";
+  ClearError();
+  YGenericROI* image = GetImage();
+  image->SetTitle(m_TitleFromFile.c_str());
+  if (IsGrey())
+    m_ImageBW8->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
+  else
+    m_ImageC24->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
+  image->SetTitle(m_Name.c_str());
+  int code = YGetError() >= kFirstFailure ? YGetError() : 0;
+  std::error_code ec;
+  if (code == 0) {
+    std::filesystem::rename(temp, path, ec);
+    if (ec) code = 1;
+  }
+  if (code != 0) {
+    std::filesystem::remove(temp, ec);
+    const std::string text = YGetError() >= kFirstFailure ? YGetErrorText() : "The file could not be written.";
+    App().GetPrompts().Ask("Error while saving image !", text, platform::kMbOk | platform::kMbIconError);
+    ClearError();
+    return false;
+  }
+  return true;
+}
+
+bool YAccImgDoc::OnSaveDocument(const std::string& path) {
+  if (!WriteImage(path, m_FileFormat)) return false;
+  YAccApp& app = App();
+  const std::string file = FileNameOf(path);
+  app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %s", {Code{m_Name}, Literal{path}, FormatArg(m_FileFormat)},
+                                             ScriptLanguage::VisualBasic));
+  const auto comment = std::initializer_list<RecordArg>{Literal{file}, Code{m_Name}};
+  app.CppScript().AddComment(FormatRecorded("Save %s image (%s) on disk", comment, ScriptLanguage::Cpp));
+  app.VbScript().AddComment(FormatRecorded("Save %s image (%s) on disk", comment, ScriptLanguage::VisualBasic));
+  app.CppScript().AddOperation(FormatRecorded("%s.Save (\"%s\", %s)", {Code{m_Name}, Literal{path}, FormatArg(m_FileFormat)},
+                                              ScriptLanguage::Cpp));
+  SetFilePath(path);
+  SetModifiedFlag(false);
+  return true;
+}
+
+void YAccImgDoc::OnFileSave() {
+  std::error_code ec;
+  const auto status = std::filesystem::status(m_Path, ec);
+  const bool writable = !ec && std::filesystem::is_regular_file(status) &&
+                        (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+  if (!writable) {
+    OnFileSaveAs();
+    return;
+  }
+  if (OnSaveDocument(m_Path)) {
+    UpdateTitle();
+    SetModifiedFlag(false);
+  }
+}
+
+bool YAccImgDoc::OnFileSaveAs() {
+  YAccApp& app = App();
+  std::string dir;
+  if (!app.GetLastSavePath(dir) || dir.empty()) dir = DefaultImagesFolder();
+  std::string proposal = m_FileName.empty() ? std::string("YAccImg") : m_FileName;
+  if (const std::size_t dot = proposal.rfind('.'); dot != std::string::npos && dot > 0) proposal.resize(dot);
+  ui::FileRequest request;
+  request.save = true;
+  request.title = "Save As";
+  request.initialDir = dir;
+  request.fileName = proposal;
+  request.overwritePrompt = true;
+  request.filter = IsGrey() ? "TIFF File - Gray Level (*.tif)|*.tif|TIFF File - Compressed Gray Level (*.tif)|*.tif|"
+                              "TIFF File - Black and White (*.tif)|*.tif|TIFF File - Compressed Black and White "
+                              "(*.tif)|*.tif|BITMAP Files - Gray Level (*.bmp)|*.bmp|JPEG Files - Gray Level "
+                              "(*.jpg)|*.jpg||"
+                            : "TIFF File - Color (*.tif)|*.tif|BITMAP Files - Color (*.bmp)|*.bmp|JPEG Files - Color "
+                              "(*.jpg)|*.jpg||";
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
+  static const int kGreyFormats[] = {1, 4, 0, 3, 7, 10};
+  static const int kColourFormats[] = {2, 8, 11};
+  const int index = answer.filterIndex;
+  int format;
+  if (IsGrey())
+    format = kGreyFormats[std::clamp(index, 1, 6) - 1];
+  else
+    format = kColourFormats[std::clamp(index, 1, 3) - 1];
+  const std::string path = answer.paths.front();
+  if (!WriteImage(path, format)) return false;
+  m_FileFormat = static_cast<std::int16_t>(format);
+  const std::size_t sep = path.find_last_of("/\\");
+  if (sep != std::string::npos) app.SetLastSavePath(path.substr(0, sep + 1));
+  if (!app.closing) {
+    const auto comment = std::initializer_list<RecordArg>{Literal{m_FileName}, Code{m_Name}, Literal{path}};
+    app.CppScript().AddComment(FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::Cpp));
+    app.VbScript().AddComment(
+        FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::VisualBasic));
+    app.RecordOperation("%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s", {Code{m_Name}, Literal{path}, FormatArg(format)});
+  }
+  SetFilePath(path);
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool YAccImgDoc::SaveModified() {
+  YAccApp& app = App();
+  if (app.doNotSave || !IsModified()) return true;
+  const int answer = app.GetPrompts().Ask("Deleting YImage", "Save file " + m_FileName + " ?",
+                                          platform::kMbYesNoCancel | platform::kMbIconQuestion);
+  if (answer == platform::kIdCancel) {
+    app.closing = 0;
+    return false;
+  }
+  // "Yes" closes only once the image is saved: a cancelled or failed Save As
+  // keeps the document open.
+  if (answer == platform::kIdYes && !OnFileSaveAs()) {
+    app.closing = 0;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- recording
+void YAccImgDoc::RecordDeclaration(bool withSize) {
+  YAccApp& app = App();
+  const bool grey = IsGrey();
+  const int w = GetImageWidth(), h = GetImageHeight();
+  const bool sized = withSize && !(w == kDefaultSide && h == kDefaultSide);
+  std::string cpp;
+  if (grey)
+    cpp = sized ? "YImageBW8 %s(%d, %d);  // YImageBW8 class instance" : "YImageBW8 %s;  // YImageBW8 class instance";
+  else
+    cpp = sized ? "YImageC24 %s(%d, %d);  // YImageC24 class instance" : "YImageC24 %s;  // YImageC24 class instance";
+  const auto args = std::initializer_list<RecordArg>{Code{m_Name}, static_cast<long long>(w), static_cast<long long>(h)};
+  app.CppScript().AddDeclaration(FormatRecorded(cpp, args, ScriptLanguage::Cpp));
+  app.VbScript().AddDeclaration(FormatRecorded(
+      grey ? "'%s (YImageBW8) YImageBW8 object instance" : "'%s (YImageC24)  YImageC24 object instance", args,
+      ScriptLanguage::VisualBasic));
+}
+
+void YAccImgDoc::RecordLoad(const std::string& path) {
+  YAccApp& app = App();
+  app.CppScript().Declare(CppDecl::ImageFileType);
+  const auto comment = std::initializer_list<RecordArg>{Literal{FileNameOf(path)}, Code{m_Name}};
+  app.CppScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::Cpp));
+  app.VbScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::VisualBasic));
+  app.RecordOperation("yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")", {Code{m_Name}, Literal{path}});
+}
+
+void YAccImgDoc::RecordSetSize(int width, int height) {
+  App().RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
+                        {Code{m_Name}, static_cast<long long>(width), static_cast<long long>(height)});
+}
+
+// ---------------------------------------------------------------- image
+YGenericROI* YAccImgDoc::GetImage() {
+  return IsGrey() ? static_cast<YGenericROI*>(m_ImageBW8.get()) : static_cast<YGenericROI*>(m_ImageC24.get());
+}
+
+int YAccImgDoc::GetImageWidth() const {
+  return IsGrey() ? (m_ImageBW8 ? m_ImageBW8->GetWidth() : 0) : (m_ImageC24 ? m_ImageC24->GetWidth() : 0);
+}
+
+int YAccImgDoc::GetImageHeight() const {
+  return IsGrey() ? (m_ImageBW8 ? m_ImageBW8->GetHeight() : 0) : (m_ImageC24 ? m_ImageC24->GetHeight() : 0);
+}
+
+void YAccImgDoc::RefreshViews() {
+  YAccApp& app = App();
+  if (app.closing) return;
+  ++m_RefreshCount;
+  for (YAccImgView* v : m_Views) {
+    v->Invalidate();
+    v->Render();
+    YAccRoiManagementDlg* dlg = v->GetRoiManagementDlg();
+    if (dlg && dlg->createdPending) {
+      YGenericROI* roi = dlg->CurrentObject();
+      if (roi && roi->IsAnROI()) {
+        app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
+                            {Code{roi->GetTitle() ? roi->GetTitle() : ""}, static_cast<long long>(roi->GetOrgX()),
+                             static_cast<long long>(roi->GetOrgY()), static_cast<long long>(roi->GetWidth()),
+                             static_cast<long long>(roi->GetHeight())});
+      }
+      dlg->createdPending = false;
+      dlg->placementEdited = false;
+    }
+  }
+  for (auto& [id, listener] : std::vector<std::pair<int, std::function<void()>>>(m_RefreshListeners)) listener();
+}
+
+void YAccImgDoc::ImageSizeChanged() {
+  for (YAccImgView* v : m_Views) {
+    v->UpdateScrollSizes();
+    v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
+  }
+  RefreshViews();
+  App().imageListChanged = 1;
+}
+
+void YAccImgDoc::ClearImage() {
+  ZeroImage(m_ImageBW8.get());
+  ZeroImage(m_ImageC24.get());
+  RefreshViews();
+  App().imageListChanged = 1;
+  SetModified();
+}
+
+void YAccImgDoc::SetModified() {
+  SetModifiedFlag(true);
+  App().SetWorkspaceModified(1);
+}
+
+void YAccImgDoc::AddView(YAccImgView* view) {
+  if (std::find(m_Views.begin(), m_Views.end(), view) == m_Views.end()) m_Views.push_back(view);
+}
+
+void YAccImgDoc::RemoveView(YAccImgView* view) {
+  m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), view), m_Views.end());
+}
+
+int YAccImgDoc::AddRefreshListener(std::function<void()> listener) {
+  m_RefreshListeners.emplace_back(m_NextListenerId, std::move(listener));
+  return m_NextListenerId++;
+}
+
+void YAccImgDoc::RemoveRefreshListener(int id) {
+  std::erase_if(m_RefreshListeners, [id](const auto& l) { return l.first == id; });
+}
+
+// ---------------------------------------------------------------- regions
+YGenericROI* YAccImgDoc::Roi(int slot) const {
+  if (slot < 0 || slot >= kMaxRois) return nullptr;
+  return IsGrey() ? static_cast<YGenericROI*>(m_RoisBW8[slot].get()) : static_cast<YGenericROI*>(m_RoisC24[slot].get());
+}
+
+int YAccImgDoc::RoiCount() const {
+  int n = 0;
+  for (int i = 0; i < kMaxRois; ++i) n += Roi(i) != nullptr;
+  return n;
+}
+
+int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int orgX, int orgY, int width,
+                       int height, const std::string& roiName, YGenericROI** result) {
+  YAccApp& app = App();
+  const bool grey = IsGrey();
+  int slot = 0;
+  while (slot < kMaxRois && Roi(slot)) ++slot;
+  if (slot == kMaxRois) {
+    app.GetPrompts().Ask("Error !",
+                         grey ? "You have reached the maximum number of ROIs!\n Unable to create a new ROI."
+                              : "You have reached the maximum number of ROIs!\nUnable to create a new ROI.",
+                         platform::kMbOk | platform::kMbIconError);
+    if (result) *result = nullptr;
+    return -1;
+  }
+  YGenericROI* made = nullptr;
+  if (grey) {
+    auto* p = dynamic_cast<YROIBW8*>(parent);
+    if (p) m_RoisBW8[slot] = std::make_unique<YROIBW8>(p, orgX, orgY, width, height);
+    made = m_RoisBW8[slot].get();
+  } else {
+    auto* p = dynamic_cast<YROIC24*>(parent);
+    if (p) m_RoisC24[slot] = std::make_unique<YROIC24>(p, orgX, orgY, width, height);
+    made = m_RoisC24[slot].get();
+  }
+  if (!made || (made->GetOrgX() == 0 && made->GetOrgY() == 0 && made->GetWidth() == 0 && made->GetHeight() == 0)) {
+    app.GetPrompts().Ask("Error while creating new Roi !", YGetErrorText(1401), platform::kMbOk | platform::kMbIconError);
+    m_RoisBW8[slot].reset();
+    m_RoisC24[slot].reset();
+    if (result) *result = nullptr;
+    ClearError();
+    return 1401;
+  }
+  made->SetTitle(roiName.c_str());
+  if (result) *result = made;
+  const auto names = std::initializer_list<RecordArg>{Code{roiName}, Code{m_Name}, Code{parentName}};
+  const char* declare = grey ? "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)"
+                             : "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)";
+  app.CppScript().AddDeclarationComment(FormatRecorded(declare, names, ScriptLanguage::Cpp));
+  app.VbScript().AddDeclarationComment(FormatRecorded(declare, names, ScriptLanguage::VisualBasic));
+  app.CppScript().AddDeclaration(FormatRecorded(
+      grey ? "YROIBW8 %s;  // YROIBW8 class instance" : "YROIC24 %s;  // YROIC24 class instance", names,
+      ScriptLanguage::Cpp));
+  app.VbScript().AddDeclaration(FormatRecorded(
+      grey ? "'%s (YROIBW8) YROIBW8 object instance" : "'%s (YROIC24) YROIC24 object instance", names,
+      ScriptLanguage::VisualBasic));
+  const char* add = "Add the Roi (%s) to Image %s (new Roi's parent is %s)";
+  app.CppScript().AddComment(FormatRecorded(add, names, ScriptLanguage::Cpp));
+  app.VbScript().AddComment(FormatRecorded(add, names, ScriptLanguage::VisualBasic));
+  app.RecordOperation("%s.Attach(&%s)", "%s.ParentImage = %s.Object", {Code{roiName}, Code{parentName}});
+  return 0;
+}
+
+void YAccImgDoc::RemoveRoi(YGenericROI* roi) {
+  for (int i = 0; i < kMaxRois; ++i) {
+    if (roi && Roi(i) == roi) {
+      m_RoisBW8[i].reset();
+      m_RoisC24[i].reset();
+      return;
+    }
+  }
+  App().GetPrompts().Ask("Error !", "The requested ROI was not found !\nIt was probably already removed.",
+                         platform::kMbOk | platform::kMbIconError);
+}
+
+// ---------------------------------------------------------------- commands
+void YAccImgDoc::OnImageInformation() {
+  if (!m_InfoDlg->IsCreated()) m_InfoDlg->Create();
+  m_InfoDlg->Refresh();
+  m_InfoDlg->ShowWindow(true);
+}
+
+void YAccImgDoc::OnNewRoi() {
+  YAccImgView* view = FirstView();
+  if (!view) return;
+  m_F.newRoi = 1;
+  YAccRoiManagementDlg& dlg = view->EnsureRoiManagementDlg();
+  dlg.FillTree(nullptr);
+  dlg.AddRoiToImage();
+}
+
+bool YAccImgDoc::ResizeImage(int width, int height) {
+  const int w = GetImageWidth(), h = GetImageHeight();
+  const bool shrink = width < w && height < h;
+  const float sx = w > 0 ? static_cast<float>(width) / static_cast<float>(w) : 1.0f;
+  const float sy = h > 0 ? static_cast<float>(height) / static_cast<float>(h) : 1.0f;
+  auto resize = [&](auto& image) {
+    using Img = std::remove_reference_t<decltype(image)>;
+    Img temp(width, height);
+    if (temp.Void()) return false;
+    if (shrink)
+      ImgShrink(&image, &temp);
+    else
+      ImgScaleRotate(&image, 0.0f, 0.0f, 0.0f, 0.0f, sx, sy, 0.0f, &temp, 8);
+    image.SetSize(width, height);
+    RecordSetSize(width, height);
+    CopyPixels(temp, image);
+    return true;
+  };
+  ClearError();
+  const bool done = IsGrey() ? resize(*m_ImageBW8) : resize(*m_ImageC24);
+  ClearError();
+  return done;
+}
+
+void YAccImgDoc::OnResize() {
+  YAccImageResizeDlg dlg(App(), GetImageWidth(), GetImageHeight());
+  if (dlg.DoModal() != ui::kIdOk) return;
+  // A zero side would empty the image; such a size is refused.
+  if (dlg.NewWidth() <= 0 || dlg.NewHeight() <= 0) return;
+  if (!ResizeImage(dlg.NewWidth(), dlg.NewHeight())) return;
+  SetModified();
+  ImageSizeChanged();
+}
+
+void YAccImgDoc::OnCopy() {
+  if (!clipboard::OpenClipboard(this)) return;
+  clipboard::EmptyClipboard();
+  clipboard::SetClipboardData(clipboard::CF_DIB, IsGrey() ? MakeDib(*m_ImageBW8, 8) : MakeDib(*m_ImageC24, 24));
+  clipboard::CloseClipboard();
+}
+
+bool YAccImgDoc::CanPaste() const {
+  return clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB) ||
+         clipboard::IsClipboardFormatAvailable(clipboard::CF_BITMAP);
+}
+
+void YAccImgDoc::OnPaste() {
+  std::vector<std::uint8_t> block;
+  clipboard::DibView dib;
+  if (!ReadClipboardDib(this, block, dib)) return;
+  if (dib.bitCount == 8 && !IsGrey()) {
+    App().GetPrompts().Ask("Copy failure !", "Type mismatch: The clipboard format is BW8, and this image is C24!",
+                           platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  if (dib.bitCount == 24 && IsGrey()) {
+    App().GetPrompts().Ask("Copy failure !", "Type mismatch: The clipboard format is YC24, and this image is BW8!",
+                           platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  GetImage()->SetSize(dib.width, dib.height);
+  RecordSetSize(dib.width, dib.height);
+  ImageSizeChanged();
+  if (IsGrey())
+    CopyDibRows(dib, *m_ImageBW8);
+  else
+    CopyDibRows(dib, *m_ImageC24);
+  RefreshViews();
+}
+
+void YAccImgDoc::OnPasteAsNewImage() {
+  std::vector<std::uint8_t> block;
+  clipboard::DibView dib;
+  if (!ReadClipboardDib(this, block, dib)) return;
+  YAccApp& app = App();
+  PendingNewObject& pending = app.pendingNew;
+  pending.imageType = dib.bitCount == 8 ? kGrey : kColour;
+  pending.width = dib.width;
+  pending.height = dib.height;
+  if (!PasteAsNewPrompt() || !PasteAsNewPrompt()(app)) return;
+  YAccImgDoc& doc = NewImageDocument(app);
+  if (doc.IsGrey())
+    CopyDibRows(dib, *doc.m_ImageBW8);
+  else
+    CopyDibRows(dib, *doc.m_ImageC24);
+  doc.RefreshViews();
+}
+
+std::function<bool(YAccApp&)>& YAccImgDoc::PasteAsNewPrompt() {
+  // Until the New Image dialog is wired in: the next default name.
+  static std::function<bool(YAccApp&)> prompt = [](YAccApp& app) {
+    const bool grey = app.pendingNew.imageType != kColour;
+    int& counter = app.nameCounters[kCountImages];
+    for (;;) {
+      std::string name = (grey ? "YBW8Image" : "YC24Image") + std::to_string(++counter);
+      if (CheckVariableName(name, app.namesInUse) == NameCheck::Ok) {
+        app.pendingNew.name = name;
+        app.namesInUse.push_back(name);
+        return true;
+      }
+    }
+  };
+  return prompt;
+}
+
+// ---------------------------------------------------------------- display modes
+void YAccImgDoc::ClearDisplayModes(int resetPick, int /*unused*/, int endGreyPreview, int endColourPreview) {
+  const int greyPreview = m_F.greyPreview, colourPreview = m_F.colourPreview;
+  Flags kept;
+  kept.roiDisplay = m_F.roiDisplay;
+  kept.matchDontCare = m_F.matchDontCare;
+  kept.find = m_F.find;
+  kept.findDontCare = m_F.findDontCare;
+  kept.bgaCalibDots = m_F.bgaCalibDots;
+  kept.view3D = m_F.view3D;
+  for (int& f : kept.measureInteract) f = 0;
+  kept.ocrToolIndex = -1;
+  m_F = kept;
+  if (resetPick) App().thresholdPreview.pickerPreviewOn = 0;
+  if (greyPreview && endGreyPreview) TellPreviewEnded(true);
+  if (colourPreview && endColourPreview) TellPreviewEnded(false);
+}
+
+void YAccImgDoc::TellPreviewEnded(bool grey) {
+  for (YAccImgView* v : m_Views) {
+    if (grey)
+      v->ShowGreyPreview(0);
+    else
+      v->ShowColourPreview(0);
+  }
+}
+
+#define LMX_CLEARING_SETTER(Name, field) \
+  void YAccImgDoc::Name(int on) {        \
+    if (on) ClearDisplayModes(1, 1, 1, 1); \
+    m_F.field = on;                      \
+    Redraw();                            \
+  }
+LMX_CLEARING_SETTER(SetObjectsDisplay, objects)
+LMX_CLEARING_SETTER(SetProjectionDisplay, projection)
+LMX_CLEARING_SETTER(SetMatchDisplay, match)
+LMX_CLEARING_SETTER(SetFindDisplay, find)
+LMX_CLEARING_SETTER(SetDstCenterDisplay, dstCenterDisplay)
+LMX_CLEARING_SETTER(SetRegisterDisplay, registerDisplay)
+#undef LMX_CLEARING_SETTER
+
+void YAccImgDoc::SetMatchDontCareDisplay(int on) {
+  m_F.matchDontCare = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetFindDontCareDisplay(int on) {
+  m_F.findDontCare = on;
+  Redraw();
+}
+
+void YAccImgDoc::ShowContour() {
+  m_F.contourPath = 1;
+  Redraw();
+}
+
+void YAccImgDoc::SetContourMode(int on) {
+  if (on) ClearDisplayModes(1, 1, 1, 1);
+  m_F.contourMode = on;
+  m_F.contourPath = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetMeasureDisplay(int on) {
+  if (on) ClearDisplayModes(1, 1, 1, 1);
+  m_F.pointMeasure = m_F.lineMeasure = m_F.circleMeasure = on;
+  for (int& f : m_F.measureInteract) f = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetProfileDisplay(int on) {
+  if (on) ClearDisplayModes(1, 1, 1, 1);
+  m_F.profile = m_F.profileEdit = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetRoiEditMode(int on) {
+  if (on) ClearDisplayModes(1, 1, 1, 1);
+  m_F.roiEdit = m_F.roiHighlight = m_F.newRoi = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetRoiDisplay(int on) {
+  m_F.roiDisplay = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetOcrCharsDisplay(int on, int value) {
+  if (App().closing) return;
+  if (on) {
+    const int segmentation = m_F.ocrSegmentation;
+    ClearDisplayModes(0, 1, 1, 1);
+    m_F.ocrSegmentation = segmentation;
+    m_F.ocrToolIndex = value;
+  } else {
+    m_F.ocrToolIndex = -1;
+    m_F.ocrSegmentation = value;
+  }
+  m_F.ocrChars = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetOcrLearnMode(int on, int index) {
+  if (on) {
+    ClearDisplayModes(1, 1, 1, 1);
+    m_F.ocrToolIndex = index;
+    if (index != -1) m_F.ocrChars = 1;
+  } else {
+    m_F.ocrToolIndex = -1;
+  }
+  m_F.ocrLearn = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetOcrSegmentationDisplay(int on, int index) {
+  if (on) {
+    ClearDisplayModes(1, 1, 1, 1);
+    m_F.ocrToolIndex = index;
+  } else {
+    m_F.ocrToolIndex = -1;
+  }
+  m_F.ocrSegmentation = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetPreviewBW8(int on, YImageBW8* image) {
+  if (m_F.greyPreview == on && m_PreviewBW8 == image) return;
+  const int ocv = m_F.ocv;
+  ClearDisplayModes(1, 1, 0, 1);
+  m_F.ocv = ocv;
+  m_F.greyPreview = on;
+  m_PreviewBW8 = image;
+  for (YAccImgView* v : m_Views) v->ShowGreyPreview(on);
+  Redraw();
+}
+
+void YAccImgDoc::SetPreviewC24(int on, YImageC24* image) {
+  if (m_F.colourPreview == on && m_PreviewC24 == image) return;
+  ClearDisplayModes(1, 1, 1, 0);
+  m_F.colourPreview = on;
+  m_PreviewC24 = image;
+  for (YAccImgView* v : m_Views) v->ShowColourPreview(on);
+  Redraw();
+}
+
+void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
+  ClearDisplayModes(1, 1, 1, 1);
+  m_F.scaleRotate = on;
+  if (IsGrey()) {
+    m_F.greyPreview = on;
+    m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
+  } else {
+    m_F.colourPreview = on;
+    m_PreviewC24 = dynamic_cast<YImageC24*>(image);
+  }
+  Redraw();
+}
+
+void YAccImgDoc::SetRegisterPreview(int on, YGenericROI* image) {
+  ClearDisplayModes(1, 1, 1, 1);
+  m_F.registerPreview = on;
+  if (IsGrey()) {
+    m_F.greyPreview = on;
+    m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
+  } else {
+    m_F.colourPreview = on;
+    m_PreviewC24 = dynamic_cast<YImageC24*>(image);
+  }
+  Redraw();
+}
+
+void YAccImgDoc::SetSrcCenterActive(int on) {
+  m_F.srcCenter = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetDstCenterActive(int on) {
+  m_F.dstCenter = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetOcvDisplay(int on) {
+  if (m_F.ocv == on) return;
+  ClearDisplayModes(1, 1, 1, 1);
+  m_F.ocv = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetMatrixCodeDisplay(int on) {
+  if (m_F.matrixCode == on) return;
+  ClearDisplayModes(1, 1, 1, 1);
+  m_F.matrixCode = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetColorThresholdDisplay(int on) {
+  if (m_F.colourThreshold == on) return;
+  const int grey = m_F.greyPreview, colour = m_F.colourPreview;
+  ClearDisplayModes(1, 0, 1, 1);
+  m_F.greyPreview = grey;
+  m_F.colourPreview = colour;
+  m_F.colourThreshold = on;
+  App().colorThresholdDisplay = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetThresholdDisplay(int on, int aboveStyle, int belowStyle) {
+  if (App().closing) return;
+  m_AboveStyle = aboveStyle;
+  m_BelowStyle = belowStyle;
+  if (m_F.threshold == on) return;
+  ClearDisplayModes(0, 1, 1, 1);
+  m_F.threshold = on;
+  App().grayThresholdDisplay = on;
+  Redraw();
+}
+
+void YAccImgDoc::SetThresholdValues(int aboveStyle, int belowStyle) {
+  m_AboveStyle = aboveStyle;
+  m_BelowStyle = belowStyle;
+  Redraw();
+}
+
+void YAccImgDoc::AttachCodedImage(void* codedImage, void* codedImageDoc) {
+  m_CodedImage = codedImage;
+  m_CodedImageDoc = codedImageDoc;
+  m_F.objects = 1;
+}
+
+void YAccImgDoc::DetachCodedImage() {
+  if (App().closing) return;
+  m_CodedImage = nullptr;
+  m_CodedImageDoc = nullptr;
+  m_F.objects = 0;
+  RefreshViews();
+}
+
+// ---------------------------------------------------------------- template
+YAccImgDoc& NewImageDocument(YAccApp& app) {
+  auto owned = std::make_unique<YAccImgDoc>(app);
+  YAccImgDoc& doc = *owned;
+  app.AdoptDocument(std::move(owned));
+  new YAccImgView(doc);  // owned by the document
+  doc.OnNewDocument();
+  app.currentImageDoc = &doc;
+  return doc;
+}
+
+YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path) {
+  auto owned = std::make_unique<YAccImgDoc>(app);
+  new YAccImgView(*owned);
+  if (!owned->OnOpenDocument(path)) return nullptr;
+  YAccImgDoc& doc = static_cast<YAccImgDoc&>(app.AdoptDocument(std::move(owned)));
+  app.currentImageDoc = &doc;
+  return &doc;
+}
+
+YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (YAccImgDoc* doc = OpenImageDocument(app, files[i])) {
+      doc->SetFileList(files, static_cast<int>(i));
+      return doc;
+    }
+  }
+  return nullptr;
+}
+
+void ActivateDocFrame(YAccImgDoc& doc) {
+  if (YAccImgView* v = doc.FirstView()) {
+    v->OnActivate(true);
+    doc.App().currentImageDoc = &doc;
+  }
+}
+
+}  // namespace lumarix::frontend

@@ -1,0 +1,172 @@
+#include "docs/YAccImgRender3DView.h"
+
+#include <algorithm>
+
+#include "YDraw.h"
+#include "YUnits.h"
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccImgView.h"
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend {
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr int kColourCanvas = 444;
+constexpr int kVkF10 = 0x79;
+
+bool HasPixels(YGenericROI* image) {
+  return image && image->GetWidth() > 0 && image->GetHeight() > 0 && image->GetImagePtr(0, 0);
+}
+
+struct SamplingItem {
+  int command, choice, sampling;
+  const char* text;
+};
+constexpr SamplingItem kSampling[] = {
+    {kCmd3DSampling1, 1, 1, "&1 Pixel"},
+    {kCmd3DSampling4, 2, 4, "&4 Pixels"},
+    {kCmd3DSampling5, 3, 5, "&5 Pixels"},
+    {kCmd3DSampling9, 4, 9, "&9 Pixels"},
+};
+
+}  // namespace
+
+YAccImgRender3DView::YAccImgRender3DView(YAccImgDoc& doc) : m_Doc(doc) {
+  ui::Menu& popup = m_Menu.AppendPopup("3D");
+  for (const SamplingItem& s : kSampling) {
+    popup.Append(s.command, s.text);
+    commands.On(s.command, [this, s] {
+      m_SamplingChoice = s.choice;
+      m_Sampling = s.sampling;
+      Render();
+    });
+    commands.OnUpdate(s.command, [this, s](ui::CmdUI& u) { u.SetCheck(m_SamplingChoice == s.choice ? 1 : 0); });
+  }
+  popup.AppendSeparator();
+  popup.Append(kCmd3DReset, "&Reset");
+  commands.On(kCmd3DReset, [this] {
+    m_Scale = 1.0f;
+    m_Tilt = m_Turn = 0;
+    Render();
+  });
+}
+
+YAccImgRender3DView::~YAccImgRender3DView() {
+  if (m_Listener) m_Doc.RemoveRefreshListener(m_Listener);
+  m_Doc.Set3DViewOpen(0);
+  if (!m_Doc.App().closing)
+    if (YAccImgView* v = m_Doc.FirstView()) v->Set3DHistogram(0);
+}
+
+bool YAccImgRender3DView::IsGrey() const { return m_Doc.GetImageType() != YAccImgDoc::kColour; }
+
+bool YAccImgRender3DView::ImageViewGone() const { return m_Doc.Views().empty(); }
+
+void YAccImgRender3DView::OnInitialUpdate() {
+  YGenericROI* canvas = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetWorkImageBW8())
+                                 : static_cast<YGenericROI*>(m_Doc.GetWorkImageC24());
+  if (canvas) {
+    RECT f = m_Geometry.Frame();
+    if (f.right <= f.left) {  // not placed yet: the frame around the current client area
+      f = {0, 0, Width() + kFrameBorderX, Height() + kFrameBorderY};
+      m_Geometry.SetFrame(*this, f);
+    }
+    RECT r{f.left, f.top, f.right + canvas->GetWidth() - Width() + 5, f.bottom + canvas->GetHeight() - Height() + 5};
+    const YAccApp& app = m_Doc.App();
+    m_Geometry.SetFrame(*this, FitFrameInto(r, FreeClientArea(app.mainClientSize, app.mainBarsHeight)));
+  }
+  Render();
+}
+
+void YAccImgRender3DView::Render() {
+  if (ImageViewGone()) return;
+  const float tilt = YFromRadians(m_Tilt), turn = YFromRadians(m_Turn);
+  if (IsGrey()) {
+    YImageBW8* src = m_Doc.GetImageBW8();
+    YImageBW8* canvas = m_Doc.GetWorkImageBW8();
+    if (!HasPixels(src) || !canvas) return;
+    YRender3D(src, canvas, tilt, turn, m_Scale, m_Scale, m_Scale, m_Sampling);
+  } else {
+    YImageC24* src = m_Doc.GetImageC24();
+    YImageC24* canvas = m_Doc.GetWorkImageC24();
+    if (!HasPixels(src) || !canvas) return;
+    YRenderColorHistogram(src, canvas, tilt, -turn, m_Scale, m_Scale, m_Scale);
+  }
+  m_SentTilt = tilt;
+  m_SentTurn = turn;
+  ++m_Renderings;
+  Invalidate();
+}
+
+void YAccImgRender3DView::OnDraw(HDC dc) {
+  if (ImageViewGone()) return;
+  m_Caption = m_Doc.Title() + (IsGrey() ? " Render 3D" : " Color Histogram 3D");
+  YGenericROI* canvas = nullptr;
+  if (IsGrey()) {
+    canvas = m_Doc.GetWorkImageBW8();
+    if (canvas) YDrawImageInWindow(m_Doc.GetWorkImageBW8(), dc, 1.0f, 0.0f);
+  } else {
+    canvas = m_Doc.GetWorkImageC24();
+    if (canvas) YDrawImageInWindow(static_cast<YROIC24*>(m_Doc.GetWorkImageC24()), dc, 1.0f, 0.0f);
+  }
+  m_ScrollSize = canvas ? SIZE{canvas->GetWidth(), canvas->GetHeight()} : SIZE{512, 512};
+}
+
+void YAccImgRender3DView::OnMouse(const ui::MouseEvent& e) {
+  if (e.type == ui::MouseEvent::LeftDown) {
+    m_Last = e.pt;
+    ui::MouseEvent move = e;
+    move.type = ui::MouseEvent::Move;
+    OnMouse(move);
+    return;
+  }
+  if (e.type == ui::MouseEvent::RightUp) {
+    OnContextMenu(e.pt);
+    return;
+  }
+  if (e.type != ui::MouseEvent::Move || !(e.keys & (ui::kMkLButton | ui::kMkRButton)) || ImageViewGone()) return;
+  YGenericROI* src = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetImageBW8())
+                              : static_cast<YGenericROI*>(m_Doc.GetImageC24());
+  YGenericROI* canvas = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetWorkImageBW8())
+                                 : static_cast<YGenericROI*>(m_Doc.GetWorkImageC24());
+  if (!HasPixels(src) || !HasPixels(canvas)) return;
+  if (e.keys & ui::kMkLButton) {
+    // A one-pixel side halves to 0: turn as for a two-pixel one.
+    const int hw = std::max(1, src->GetWidth() >> 1), hh = std::max(1, src->GetHeight() >> 1);
+    m_Turn += static_cast<float>(e.pt.x - m_Last.x) * kPi / static_cast<float>(hw);
+    m_Tilt += static_cast<float>(e.pt.y - m_Last.y) * kPi / static_cast<float>(hh) * 0.5f;
+  }
+  m_Last = e.pt;
+  Render();
+}
+
+bool YAccImgRender3DView::OnKey(const ui::KeyEvent& e) {
+  if (e.type == ui::KeyEvent::Down && e.key == kVkF10 && (e.mods & ui::kModShift)) {
+    OnContextMenu({-1, -1});
+    return true;
+  }
+  return false;
+}
+
+void YAccImgRender3DView::OnContextMenu(POINT at) {
+  if (!IsGrey()) return;
+  if (at.x == -1 && at.y == -1) at = {5, 5};
+  m_ContextAt = at;
+}
+
+std::unique_ptr<YAccImgRender3DView> Open3DView(YAccImgDoc& doc) {
+  if (doc.GetImageType() == YAccImgDoc::kColour) {
+    if (doc.GetWorkImageC24()) doc.GetWorkImageC24()->SetSize(kColourCanvas, kColourCanvas);
+  } else if (doc.GetWorkImageBW8()) {
+    doc.GetWorkImageBW8()->SetSize(doc.GetImageWidth(), doc.GetImageHeight());
+  }
+  doc.Set3DViewOpen(1);
+  auto view = std::make_unique<YAccImgRender3DView>(doc);
+  YAccImgRender3DView* v = view.get();
+  view->m_Listener = doc.AddRefreshListener([v] { v->Render(); });
+  view->OnInitialUpdate();
+  return view;
+}
+
+}  // namespace lumarix::frontend

@@ -1,0 +1,545 @@
+// The application's own commands: new images, vectors and kernels, opening
+// and loading image files, the operation dialogs and tool windows, Options,
+// Assistant, help, support mail and About, and the creation operations the
+// dialogs call when they need a new object.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "Orva.h"
+#include "Settings.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccImgView.h"
+#include "docs/YAccKrnlDoc.h"
+#include "docs/YAccVectorDoc.h"
+#include "shell/AppCommands.h"
+#include "shell/MainFrame.h"
+#include "shell/YAccApp.h"
+
+extern char** environ;
+
+namespace lumarix::frontend {
+namespace {
+
+constexpr const char* kImageFilter =
+    "Image Files (*.tif, *.bmp, *.jpg)|*.tif; *.bmp; *.jpg|TIFF Files (*.tif)|*.tif|BITMAP Files (*.bmp)|*.bmp|"
+    "JPEG Files (*.jpg)|*.jpg|All Files (*.*)|*.*";
+// Folder and names of a multiple selection; no fixed limit here.
+constexpr std::size_t kMaxChosenChars = std::size_t{1} << 20;
+
+// The folder of a path, with its final separator.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Runs the desktop's opener on one argument (never through a shell).
+int DesktopOpen(const std::string& target) {
+  const bool link = target.rfind("mailto:", 0) == 0;
+  std::error_code ec;
+  if (!link && !std::filesystem::exists(target, ec)) return 2;
+  std::string program = "xdg-open";
+  std::string argument = target;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return 0;
+  return 33;  // started; the opener runs on its own
+}
+
+void ResetKernelParameters(PendingNewObject& p) {
+  p.kernelCode = 18;
+  p.kernelWidth = 3;
+  p.kernelHeight = 3;
+  p.copiedWidth = 0;
+  p.copiedHeight = 0;
+  p.copyFrom = nullptr;
+}
+
+// Paste As New Image asks the new image's name with the New Image dialog.
+const bool kPastePromptInstalled = [] {
+  YAccImgDoc::PasteAsNewPrompt() = [](YAccApp& app) {
+    YAccNewImageDlg dlg(app);
+    if (dlg.DoModal() != ui::kIdOk) return false;
+    app.pendingNew.name = dlg.name;
+    ++app.nameCounters[kCountImages];
+    return true;
+  };
+  return true;
+}();
+
+}  // namespace
+
+int ImageTypeOfFile(const std::string& path) {
+  YImageC24 probe;
+  short format = 0;
+  YLoadImage(&probe, path.c_str(), format);
+  if (YGetError() == 0) return 2;
+  YOk();
+  return 1;
+}
+
+void StartTiming() { YStartTiming(); }
+int StopTiming() { return YStopTiming(1000000); }
+double ApplySign(int sign, double value) { return sign > 0 ? value : -value; }
+
+// ---- images -------------------------------------------------------------------
+
+YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
+  imageListChanged = 1;
+  lastNewCancelled = 0;
+  pendingNew.imageType = type;
+  pendingNew.name = name;
+  pendingNew.width = width;
+  pendingNew.height = height;
+  if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
+  ++nameCounters[kCountImages];
+  return &NewImageDocument(*this);
+}
+
+void YAccApp::NewImageWithDialog(int type, int width, int height) {
+  YAccNewYImageDlg dlg(*this);
+  dlg.type = type;
+  dlg.width = width;
+  dlg.height = height;
+  if (dlg.DoModal() == ui::kIdOk) {
+    NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
+  } else {
+    lastNewCancelled = 1;
+  }
+}
+
+bool YAccApp::SelectImageFile(std::string& path) {
+  imageListChanged = 1;
+  ui::FileRequest request;
+  request.title = "Open";
+  request.filter = kImageFilter;
+  request.defaultExt = "TIF";
+  request.mustExist = true;
+  if (firstOpen) {
+    request.filterIndex = 1;
+    firstOpen = 0;
+  }
+  std::string folder;
+  request.initialDir = GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
+  path = answer.paths.front();
+  SetLastOpenPath(FolderOf(path));
+  return true;
+}
+
+bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) {
+  imageListChanged = 1;
+  ui::FileRequest request;
+  request.title = "Open";
+  request.filter = kImageFilter;
+  request.defaultExt = "TIF";
+  request.mustExist = true;
+  request.multiSelect = true;
+  request.maxChars = kMaxChosenChars;
+  if (firstOpen) {
+    request.filterIndex = 1;
+    firstOpen = 0;
+  }
+  std::string folder;
+  request.initialDir = GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(request, &answer) || !answer.ok || answer.paths.empty()) return false;
+  paths = answer.paths;
+  SetLastOpenPath(FolderOf(paths.front()));
+  return true;
+}
+
+YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
+  const int type = ImageTypeOfFile(path);
+  pendingNew.imageType = type;
+  YAccNewImageDlg dlg(*this);
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  pendingNew.name = dlg.name;
+  pendingNew.width = 512;
+  pendingNew.height = 512;
+  pendingNew.imageType = type;
+  YAccImgDoc* doc = OpenImageDocument(*this, path);
+  if (doc) {
+    ++nameCounters[kCountImages];
+  } else {
+    // Nothing was declared under the name: it is free again.
+    namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
+  }
+  return doc;
+}
+
+bool YAccApp::OpenImageFile() {
+  std::string path;
+  if (!SelectImageFile(path)) return false;
+  return OpenDocumentFile(path) != nullptr;
+}
+
+bool YAccApp::OpenImageFiles() {
+  std::vector<std::string> paths;
+  if (!SelectImageFiles(paths)) return false;
+  YAccImgDoc* doc = OpenDocumentFile(paths.front());
+  if (!doc) return false;
+  // Load Next and Load Previous walk the chosen files; the first is shown.
+  doc->SetFileList(paths);
+  return true;
+}
+
+void YAccApp::OnLoadImages() {
+  std::vector<std::string> paths;
+  if (!SelectImageFiles(paths)) return;
+  if (imageDocs.empty()) OnNewImage();
+  // The image document the user works in: the last activated image view's,
+  // else the current one; nothing when there is none (a cancelled New).
+  YAccImgDoc* doc = lastImageView ? &lastImageView->GetDocument() : currentImageDoc;
+  if (!doc || std::find(imageDocs.begin(), imageDocs.end(), doc) == imageDocs.end()) {
+    doc = imageDocs.empty() ? nullptr : imageDocs.back();
+  }
+  if (!doc) return;
+  doc->SetFileList(paths);
+  doc->LoadFile(paths.front());
+}
+
+// ---- vectors and kernels ------------------------------------------------------------
+
+void YAccApp::OnNewVector() {
+  YAccNewVectorDlg dlg(*this);
+  if (dlg.DoModal() == ui::kIdOk) {
+    pendingNew.name = dlg.name;
+    lastNewCancelled = 0;
+    pendingNew.vectorType = dlg.typeCode;
+    if (newVectorDocument) {
+      newVectorDocument(*this);
+    } else {
+      NewVectorDocument(*this);
+    }
+  } else {
+    lastNewCancelled = 1;
+  }
+  // A preset asked for by a dialog holds for this command only.
+  pendingNew.vectorType = 0;
+}
+
+void YAccApp::OnNewKernel() {
+  YAccNewKernelDlg dlg(*this);
+  if (dlg.DoModal() == ui::kIdOk) {
+    pendingNew.name = dlg.name;
+    pendingNew.kernelWidth = static_cast<int>(dlg.width);
+    pendingNew.kernelHeight = static_cast<int>(dlg.height);
+    lastNewCancelled = 0;
+    if (newKernelDocument) {
+      newKernelDocument(*this);
+    } else {
+      NewKernelDocument(*this);
+    }
+    ResetKernelParameters(pendingNew);
+  } else {
+    lastNewCancelled = 1;
+  }
+}
+
+YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
+  pendingNew.name = name;
+  pendingNew.predefinedKernel = 1;
+  pendingNew.kernelCode = kernelCode;
+  int side = 0;
+  if (kernelCode >= 1 && kernelCode <= 19) side = 3;
+  if (kernelCode == 20 || kernelCode == 21) side = 5;
+  if (kernelCode == 22 || kernelCode == 23) side = 7;
+  if (side) pendingNew.kernelWidth = pendingNew.kernelHeight = side;
+  YAccDocument* doc = newKernelDocument ? newKernelDocument(*this) : &NewKernelDocument(*this);
+  ResetKernelParameters(pendingNew);
+  pendingNew.predefinedKernel = 0;
+  return doc;
+}
+
+// ---- Options, Assistant, help, About --------------------------------------------------
+
+void YAccApp::OnOptions() {
+  if (!runOptionsDialog || !runOptionsDialog(*this)) return;
+  for (YAccImgDoc* doc : imageDocs) {
+    doc->SetShowFullPath(showImagePath);
+    doc->UpdateTitle();
+  }
+}
+
+void YAccApp::OnAssistant() {
+  YAccToolWindow* assistant = tools.Get(ToolSlot::Assistant);
+  if (!assistant) return;
+  if (assistant->IsVisible()) {
+    assistant->Hide();
+    SetSetting("ShowAssistant", "NO");
+  } else {
+    assistant->Show();
+    SetSetting("ShowAssistant", "YES");
+  }
+}
+
+std::string YAccApp::GetHelpFilePath() {
+  constexpr const char* kGuide = "Lumarix - User's Guide.hlp";
+  const std::string images = DefaultImagesFolder();
+  int major = 0, minor = 0;
+  std::sscanf(YGetVersion(), "%d.%d", &major, &minor);
+  char key[64];
+  std::snprintf(key, sizeof key, "SOFTWARE\\Korvana\\Lumarix\\%d.%d", major, minor);
+  namespace st = lumarix::settings;
+  if (auto root = st::QueryValue(st::Hive::LocalMachine, key, "InstallRoot");
+      root && root->type == st::Value::Type::Sz && !root->text.empty() && root->text.size() <= 256) {
+    std::string folder = root->text;
+    if (folder.back() == '/') folder.pop_back();
+    return folder + "/Help Files/" + kGuide;
+  }
+  // Beside the program's own folder (the current directory is left alone).
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto folder = ec ? std::filesystem::current_path(ec) : program.parent_path();
+  return (folder.parent_path() / "Help Files" / kGuide).lexically_normal().string();
+}
+
+void YAccApp::OnHelp() {
+  const std::string path = GetHelpFilePath();
+  const int result = shellOpen ? shellOpen(path) : DesktopOpen(path);
+  if (result == 2) GetPrompts().Ask("OrvaAccess", "Help File Not Found", platform::kMbOk);
+}
+
+void YAccApp::OnMailSupport() {
+  const std::string link = std::string("mailto:") + kSupportAddress;
+  if (shellOpen) {
+    shellOpen(link);
+  } else {
+    DesktopOpen(link);
+  }
+}
+
+void YAccApp::OnAppAbout() {
+  YAccAboutDlg about;
+  about.DoModal();
+}
+
+void YAccApp::ShowExecutionTime(std::string_view name, int microseconds) {
+  MainFrame().ShowExecutionTime(name, microseconds);
+}
+
+// ---- command routing ----------------------------------------------------------------
+
+bool YAccApp::OnCommand(int id) {
+  for (int i = 0; i < kToolSlotCount; ++i) {
+    const ToolSlotInfo& info = SlotInfo(static_cast<ToolSlot>(i));
+    if (info.command != id) continue;
+    switch (info.pattern) {
+      case ToolPattern::Dialog: ShowOperationDialog(info.slot); return true;
+      case ToolPattern::Frame:
+        if (info.slot == ToolSlot::GrayThreshold) {
+          OnGrayThreshold();
+        } else {
+          ShowToolFrame(info.slot);
+        }
+        return true;
+      case ToolPattern::NamedFrame: NewNamedTool(info.slot); return true;
+      case ToolPattern::Assistant: return false;
+    }
+  }
+  switch (id) {
+    case kCmdNewImage: OnNewImage(); return true;
+    case kCmdOpenImages: OnOpenImages(); return true;
+    case kCmdLoadImages: OnLoadImages(); return true;
+    case kCmdNewVector: OnNewVector(); return true;
+    case kCmdNewKernel: OnNewKernel(); return true;
+    case kCmdNewColorLookup: OnNewColorLookup(); return true;
+    case kCmdNewObjectTool: OnNewObjectTool(); return true;
+    case kCmdNewPointMeasure: OnNewPointMeasure(); return true;
+    case kCmdNewLineMeasure: OnNewLineMeasure(); return true;
+    case kCmdNewCircleMeasure: OnNewCircleMeasure(); return true;
+    case kCmdNewOcrTool: OnNewOcrTool(); return true;
+    case kCmdOptions: OnOptions(); return true;
+    case kCmdAssistant: OnAssistant(); return true;
+    case kCmdMailSupport: OnMailSupport(); return true;
+    case kCmdAppAbout: OnAppAbout(); return true;
+    case kCmdHelp: OnHelp(); return true;
+    default: return false;
+  }
+}
+
+void BindApplicationCommands(YAccApp& app, ui::CommandTable& table) {
+  for (int i = 0; i < kToolSlotCount; ++i) {
+    const int id = SlotInfo(static_cast<ToolSlot>(i)).command;
+    if (id) table.On(id, [&app, id] { app.OnCommand(id); });
+  }
+  for (int id : {kCmdNewImage, kCmdOpenImages, kCmdLoadImages, kCmdNewVector, kCmdNewKernel, kCmdNewColorLookup,
+                 kCmdNewObjectTool, kCmdNewPointMeasure, kCmdNewLineMeasure, kCmdNewCircleMeasure, kCmdNewOcrTool,
+                 kCmdOptions, kCmdAssistant, kCmdMailSupport, kCmdAppAbout, kCmdHelp}) {
+    table.On(id, [&app, id] { app.OnCommand(id); });
+  }
+}
+
+// ---- menus ----------------------------------------------------------------------------
+
+void BuildApplicationMenu(ui::Menu& bar, bool imageWindow) {
+  ui::Menu& file = bar.AppendPopup("&File");
+  file.Append(32858, "&Save Script");
+  file.Append(32859, "Save Script &As...");
+  file.AppendSeparator();
+  file.Append(57665, "E&xit");
+
+  ui::Menu& images = bar.AppendPopup("Ima&ges");
+  images.Append(kCmdNewImage, "&New...");
+  images.Append(kCmdOpenImages, "&Open...");
+  images.AppendSeparator();
+  images.Append(57634, "Copy");
+  if (imageWindow) images.Append(57637, "Paste");
+  images.Append(32979, "Paste As New Image...");
+  images.AppendSeparator();
+  images.Append(57616, "Recent File");
+  images.AppendSeparator();
+  images.Append(32780, "Grab with OrvaGrab");
+  if (imageWindow) {
+    images.AppendSeparator();
+    images.Append(kCmdLoadImages, "&Load...");
+    images.Append(57603, "&Save");
+    images.Append(57604, "Save &As...");
+    images.AppendSeparator();
+    images.Append(57607, "&Print");
+    images.AppendSeparator();
+    images.Append(32798, "&Information...");
+    images.AppendSeparator();
+    images.Append(32901, "&Resize...");
+    images.Append(32800, "Ne&w ROI...");
+    images.Append(32889, "R&oi Management...");
+    images.AppendSeparator();
+    images.Append(32919, "3D &Histogram");
+    images.AppendSeparator();
+    images.Append(32926, "&3D Rendering");
+  }
+
+  ui::Menu& image = bar.AppendPopup("Orva&Image");
+  image.Append(kCmdNewVector, "New &Vector");
+  image.Append(kCmdNewKernel, "New &Kernel");
+  image.AppendSeparator();
+  image.Append(33000, "Gain / Offset");
+  image.Append(32846, "&Arithmetic && logic");
+  image.Append(kCmdConvolution, "&Convolution");
+  ui::Menu& threshold = image.AppendPopup("&Threshold");
+  threshold.Append(kCmdGrayThreshold, "&Gray Scale");
+  threshold.Append(32938, "&Color");
+  ui::Menu& statistics = image.AppendPopup("Image &Statistics");
+  statistics.Append(32849, "&Gray Scale");
+  statistics.Append(32940, "&Color");
+  image.Append(32850, "&Morphology");
+  ui::Menu& histogram = image.AppendPopup("&Histogram");
+  histogram.Append(32851, "&Compute");
+  histogram.Append(32943, "&Equalize");
+  image.Append(32852, "Co&ntour");
+  image.Append(32899, "&Profile");
+  image.Append(32921, "Pro&jection");
+  image.Append(33001, "Uniformize");
+  image.Append(32944, "&Scale and Rotate");
+  image.Append(33026, "Register");
+  image.Append(33030, "Ring Warp");
+
+  ui::Menu& colour = bar.AppendPopup("Orva&Color");
+  colour.Append(kCmdNewColorLookup, "&New Color Lookup Table");
+  colour.AppendSeparator();
+  colour.Append(kCmdGetSetComponent, "&Get/Set Color Component");
+  colour.Append(32935, "&Adjust Gain/Offset");
+  colour.Append(32983, "White Balance");
+  colour.Append(32984, "Color Conversion");
+
+  ui::Menu& object = bar.AppendPopup("Orva&Object");
+  object.Append(kCmdNewObjectTool, "&New OrvaObject Tool");
+  object.Append(32920, "&Make Min Max");
+  ui::Menu& measure = bar.AppendPopup("Orva&Measure");
+  measure.Append(kCmdNewPointMeasure, "New &Point Measurement Tool");
+  measure.Append(kCmdNewLineMeasure, "New &Line Measurement Tool");
+  measure.Append(kCmdNewCircleMeasure, "New &Circle Measurement Tool");
+  bar.AppendPopup("Orva&Match").Append(kCmdNewMatchTool, "New &Match Tool");
+  bar.AppendPopup("OrvaFind").Append(kCmdNewFindTool, "New Orva&Find Tool");
+  bar.AppendPopup("Orva&OCR").Append(kCmdNewOcrTool, "New &OCR Tool");
+  bar.AppendPopup("Orv&aOCV").Append(kCmdNewOcvTool, "New &OCV Tool");
+  bar.AppendPopup("OrvaMatri&xCode").Append(kCmdNewMatrixCodeTool, "New &MatrixCode Tool");
+  bar.AppendPopup("Orva&BGA").Append(kCmdNewBgaTool, "New &BGA Tool");
+
+  ui::Menu& view = bar.AppendPopup("&View");
+  view.Append(128, "&Main Toolbar");
+  view.Append(130, "Skar&nel Toolbar");
+  view.Append(59393, "&Status Bar");
+  view.Append(32898, "&ExecutionTime Bar");
+  view.Append(33029, "Color ToolBar");
+  view.AppendSeparator();
+  view.Append(32973, "Visual Basic Script");
+  view.Append(32972, "C++ Script");
+  view.AppendSeparator();
+  view.Append(kCmdOptions, "Options...");
+
+  // The script windows' own commands.
+  ui::Menu& script = bar.AppendPopup("&Script");
+  script.Append(32843, "Change &Font");
+  script.Append(32844, "C&lear");
+  script.Append(32858, "&Save Script");
+  script.Append(32859, "Save Script &As...");
+
+  ui::Menu& window = bar.AppendPopup("&Window");
+  window.Append(57650, "&Cascade");
+  window.Append(57651, "&Tile");
+  window.Append(57649, "&Arrange Icons");
+
+  ui::Menu& help = bar.AppendPopup("&Help");
+  help.Append(kCmdAssistant, "A&ssistant");
+  help.AppendSeparator();
+  help.AppendPopup("Technical Support").Append(kCmdMailSupport, std::string("Mail To (") + kSupportAddress + ")");
+  help.AppendSeparator();
+  help.Append(kCmdAppAbout, "&About OrvaAccess...");
+}
+
+std::vector<ui::Accelerator> ApplicationAccelerators() {
+  constexpr int kF6 = 0x75;
+  return {{'C', ui::kModCtrl, 57634},         {ui::kVkInsert, ui::kModCtrl, 57634}, {'N', ui::kModCtrl, 57600},
+          {'O', ui::kModCtrl, 57601},         {'P', ui::kModCtrl, 57607},           {'S', ui::kModCtrl, 57603},
+          {'V', ui::kModCtrl, 57637},         {ui::kVkInsert, ui::kModShift, 57637}, {'X', ui::kModCtrl, 57635},
+          {ui::kVkDelete, ui::kModShift, 57635}, {'Z', ui::kModCtrl, 57643},        {ui::kVkBack, ui::kModAlt, 57643},
+          {ui::kVkF1, 0, kCmdHelp},           {kF6, 0, 57680},                      {kF6, ui::kModShift, 57681}};
+}
+
+// ---- About ------------------------------------------------------------------------------
+
+YAccAboutDlg::YAccAboutDlg()
+    : ui::Form(ui::DialogTemplate{kAboutTemplate, "About OrvaAccess", {0, 0, 235, 150},
+                                  {
+                                      {kAboutIcon, ui::Kind::Static, "", {11, 17, 21, 20}, ui::kStyleIcon},
+                                      {kAboutTitle, ui::Kind::Edit, "", {40, 10, 150, 14}, ui::kStyleReadOnly},
+                                      {0, ui::Kind::Static, "Windows User Interface for Lumarix.", {40, 28, 180, 8}},
+                                      {kAboutNotice, ui::Kind::Edit, "", {11, 44, 213, 76},
+                                       ui::kStyleReadOnly | ui::kStyleMultiLine},
+                                      {ui::kIdOk, ui::Kind::Button, "OK", {178, 128, 50, 14}, ui::kStyleDefault},
+                                  }}) {}
+
+YAccAboutDlg::~YAccAboutDlg() { ui::KillTimers(this); }
+
+void YAccAboutDlg::OnInitDialog() {
+  Ctrl(kAboutTitle).SetText("OrvaAccess 6.0");
+  Ctrl(kAboutNotice).SetText(kLegalNotice);
+  Ctrl(kAboutIcon).SetIconId(kFirstAboutIcon);
+  m_Frame = 0;
+  ui::SetTimer(this, 1, 100, [this](std::uintptr_t) { Tick(); });
+}
+
+void YAccAboutDlg::Tick() {
+  Ctrl(kAboutIcon).SetIconId(kFirstAboutIcon + m_Frame);
+  if (++m_Frame == 18) m_Frame = 1;
+}
+
+void YAccAboutDlg::OnOK() {
+  ui::KillTimers(this);
+  EndDialog(ui::kIdOk);
+}
+
+void YAccAboutDlg::OnCancel() {
+  ui::KillTimers(this);
+  EndDialog(ui::kIdCancel);
+}
+
+}  // namespace lumarix::frontend

@@ -1,0 +1,420 @@
+// The application's tool-window slots: creation on first use of a menu
+// command, release by the tools' own close handlers, activation from the
+// window list, and the change notifications fanned out to every open one.
+#include <algorithm>
+
+#include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccCImgDoc.h"
+#include "docs/YAccCImgView.h"
+#include "shell/MainFrame.h"
+#include "shell/ToolWindows.h"
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend {
+namespace {
+
+using P = ToolPattern;
+using S = ToolSlot;
+
+constexpr ToolSlotInfo kSlots[kToolSlotCount] = {
+    {S::ArithmeticLogic, P::Dialog, "Arithmetic and logic operations", 32846, nullptr, -1},
+    {S::Convolution, P::Dialog, "Convolution", 32847, nullptr, -1},
+    {S::ScaleRotate, P::Dialog, "Scale and Rotate", 32944, nullptr, -1},
+    {S::GrayStatistics, P::Dialog, "Gray Scale Image Pixels Statistics", 32849, nullptr, -1},
+    {S::ColorStatistics, P::Dialog, "Color Image Pixels Statistics", 32940, nullptr, -1},
+    {S::Morphology, P::Dialog, "Morphology", 32850, nullptr, -1},
+    {S::Equalize, P::Dialog, "Equalize", 32943, nullptr, -1},
+    {S::Histogram, P::Dialog, "Image Histogram", 32851, nullptr, -1},
+    {S::Contour, P::Dialog, "Contour Extraction", 32852, nullptr, -1},
+    {S::GrayThreshold, P::Frame, "Threshold", 32848, nullptr, -1},
+    {S::ColorThreshold, P::Dialog, "Color Threshold", 32938, nullptr, -1},
+    {S::Profile, P::Dialog, "Image Profile", 32899, nullptr, -1},
+    {S::Projection, P::Dialog, "Image Projection", 32921, nullptr, -1},
+    {S::GainOffset, P::Dialog, "Gain / Offset", 33000, nullptr, -1},
+    {S::Uniformize, P::Dialog, "Uniformize", 33001, nullptr, -1},
+    {S::Register, P::Dialog, "Register", 33026, nullptr, -1},
+    {S::RingWarp, P::Dialog, "Ring Warp", 33030, nullptr, -1},
+    {S::MakeMinMax, P::Dialog, "Make Min Max", 32920, nullptr, -1},
+    {S::Match, P::NamedFrame, "YMatch", 32923, "New YMatch", kCountMatchers},
+    {S::GetSetComponent, P::Frame, "Get/Set Component", 32934, nullptr, -1},
+    {S::AdjustGainOffset, P::Dialog, "Adjust Gain/Offset", 32935, nullptr, -1},
+    {S::WhiteBalance, P::Dialog, "White Balance", 32983, nullptr, -1},
+    {S::ColorConversion, P::Dialog, "Color Conversion", 32984, nullptr, -1},
+    {S::Ocv, P::NamedFrame, "YOCV", 32947, "New YOCV", kCountOcvTools},
+    {S::MatrixCode, P::NamedFrame, "YMatrixCode", 32967, "New YMatrixCode", kCountMatrixCodes},
+    {S::Bga, P::NamedFrame, "YBGA", 32994, "New YBGA", kCountBgaTools},
+    {S::Find, P::NamedFrame, "YFind", 33031, "New YFind", kCountFinders},
+    {S::Assistant, P::Assistant, "", 0, nullptr, -1},
+};
+
+// The receivers of the image-list and thumbnail notifications, in order.
+constexpr ToolSlot kImageListOrder[] = {
+    S::ArithmeticLogic, S::Convolution, S::ScaleRotate, S::GrayStatistics, S::ColorStatistics, S::Morphology,
+    S::Equalize, S::Histogram, S::Contour, S::GrayThreshold, S::ColorThreshold, S::Profile, S::Projection,
+    S::MakeMinMax, S::GetSetComponent, S::AdjustGainOffset, S::Match, S::Find, S::Ocv, S::MatrixCode,
+    S::WhiteBalance, S::ColorConversion, S::Bga, S::GainOffset, S::Uniformize, S::Register, S::RingWarp,
+};
+
+// The search order of ActivateToolWindow's single slots.
+constexpr ToolSlot kActivateOrder[] = {
+    S::ArithmeticLogic, S::Convolution, S::ScaleRotate, S::GrayThreshold, S::Match, S::Ocv, S::MatrixCode,
+    S::GetSetComponent, S::GrayStatistics, S::ColorStatistics, S::Morphology, S::Equalize, S::Histogram,
+    S::Contour, S::Profile, S::Projection, S::MakeMinMax, S::AdjustGainOffset, S::ColorThreshold, S::GainOffset,
+    S::Uniformize, S::Register, S::RingWarp, S::WhiteBalance, S::ColorConversion, S::Bga, S::Find,
+};
+
+constexpr ToolSlot kColorLookupListOrder[] = {S::GetSetComponent, S::AdjustGainOffset, S::ColorThreshold,
+                                              S::WhiteBalance, S::ColorConversion};
+constexpr ToolSlot kVectorListOrder[] = {S::Histogram, S::Contour, S::Profile, S::Projection};
+
+constexpr const char* kMeasureCaptions[] = {"Point Measurement", "Line Measurement", "Circle Measurement"};
+
+std::string Caption(const std::string& base, const std::string& name) { return base + " (" + name + ")"; }
+
+// First empty slot of an array; -1 when all are taken.
+template <class Array>
+int FirstFree(const Array& slots) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Calls `fn` on every open window of the arrays: the blob tools, then for i
+// from 0 to 99 the point, line and circle tools of index i, then the OCR tools.
+template <class Fn>
+void ForArrayTools(ToolSlots& t, Fn fn) {
+  for (auto& w : t.blob) {
+    if (w) fn(*w);
+  }
+  for (int i = 0; i < kMaxMeasureTools; ++i) {
+    for (auto& kind : t.measure) {
+      if (kind[static_cast<std::size_t>(i)]) fn(*kind[static_cast<std::size_t>(i)]);
+    }
+  }
+  for (auto& w : t.ocr) {
+    if (w) fn(*w);
+  }
+}
+
+}  // namespace
+
+const ToolSlotInfo& SlotInfo(ToolSlot slot) { return kSlots[static_cast<int>(slot)]; }
+
+// ---- creation ---------------------------------------------------------------
+
+void YAccApp::ShowOperationDialog(ToolSlot slot) {
+  const ToolSlotInfo& info = SlotInfo(slot);
+  auto& held = tools.At(slot);
+  if (held) {
+    MainFrame().AddToWindowList(info.windowName, held->windowKey);
+  } else {
+    const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
+    std::unique_ptr<YAccToolWindow> dlg = make ? make(*this, {}) : nullptr;
+    if (!dlg || !dlg->CreateToolWindow(info.windowName)) return;
+    held = std::move(dlg);
+    held->windowKey = MainFrame().AddToWindowListNumbered(info.windowName);
+  }
+  held->Show();
+}
+
+void YAccApp::ShowToolFrame(ToolSlot slot) {
+  const ToolSlotInfo& info = SlotInfo(slot);
+  auto& held = tools.At(slot);
+  if (!held) {
+    const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
+    std::unique_ptr<YAccToolWindow> frame = make ? make(*this, {}) : nullptr;
+    if (!frame || !frame->CreateToolWindow(info.windowName)) return;
+    held = std::move(frame);
+    held->windowKey = MainFrame().AddToWindowListNumbered(info.windowName);
+    held->CenterOverMain();
+  }
+  if (!held->IsVisible()) held->Show();
+}
+
+void YAccApp::OnGrayThreshold() {
+  ShowToolFrame(ToolSlot::GrayThreshold);
+  thresholdPreview.simplePreviewOn = 1;
+}
+
+void YAccApp::NewNamedTool(ToolSlot slot) {
+  const ToolSlotInfo& info = SlotInfo(slot);
+  auto& held = tools.At(slot);
+  if (held && held->IsVisible()) {
+    held->Show();
+    return;
+  }
+  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, nameCounters[static_cast<std::size_t>(info.counter)] + 1);
+  lastNewCancelled = 0;
+  if (dlg.DoModal() != ui::kIdOk) {
+    lastNewCancelled = 1;
+    return;
+  }
+  held.reset();  // a hidden frame of this kind is replaced
+  const std::string caption = Caption(info.windowName, dlg.name);
+  const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
+  std::unique_ptr<YAccToolWindow> frame = make ? make(*this, dlg.name) : nullptr;
+  if (!frame || !frame->CreateToolWindow(caption)) return;
+  held = std::move(frame);
+  ++nameCounters[static_cast<std::size_t>(info.counter)];
+  held->SetCaption(caption);
+  held->variableName = dlg.name;
+  held->windowKey = MainFrame().AddToWindowListNumbered(caption);
+  held->CenterOverMain();
+  if (!held->IsVisible()) {
+    held->Show();
+    held->RecordDeclaration();
+  }
+}
+
+namespace {
+// Pattern of the OCR tools and the colour lookups: the slot is taken first.
+template <class Array>
+bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make, const char* base,
+                  const char* newCaption, NameCounter counter, const char* fullText, int* slotIndex) {
+  const int index = FirstFree(slots);
+  if (index < 0) {
+    app.GetPrompts().Ask("Error !", fullText, platform::kMbOk | platform::kMbIconError);
+    return false;
+  }
+  if (slotIndex) *slotIndex = index;
+  YAccNewClassDlg dlg(app, newCaption, base, app.nameCounters[counter] + 1);
+  app.lastNewCancelled = 0;
+  if (dlg.DoModal() != ui::kIdOk) {
+    app.lastNewCancelled = 1;
+    return false;
+  }
+  const std::string caption = Caption(base, dlg.name);
+  std::unique_ptr<YAccToolWindow> frame = make ? make(app, index, dlg.name) : nullptr;
+  if (!frame || !frame->CreateToolWindow(caption)) return false;
+  auto& held = slots[static_cast<std::size_t>(index)];
+  held = std::move(frame);
+  ++app.nameCounters[counter];
+  held->SetCaption(caption);
+  held->variableName = dlg.name;
+  held->windowKey = app.MainFrame().AddToWindowListNumbered(caption);
+  held->CenterOverMain();
+  if (!held->IsVisible()) {
+    held->Show();
+    held->RecordDeclaration();
+  }
+  return true;
+}
+}  // namespace
+
+void YAccApp::OnNewOcrTool() {
+  NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
+               "Maximum number of OCRs reatched !!!", nullptr);
+}
+
+void YAccApp::OnNewColorLookup() {
+  int index = -1;
+  NewArrayTool(*this, tools.colorLookup, toolFactories.colorLookup, "YColorLookup", "New YColorLookup",
+               kCountColorLookups, "Maximum number of Color Lookups reatched !!!", &index);
+  if (index >= 0) lastColorLookupSlot = index;
+}
+
+void YAccApp::NewMeasureTool(int kind) {
+  if (kind < 0 || kind > 2) return;
+  auto& slots = tools.measure[static_cast<std::size_t>(kind)];
+  const int index = FirstFree(slots);
+  if (index < 0) {
+    GetPrompts().Ask("Error !", "Maximum number of measures reatched !!!", platform::kMbOk | platform::kMbIconError);
+    return;
+  }
+  YAccNewMeasureDlg dlg(*this, kind);
+  if (dlg.DoModal() != ui::kIdOk) {
+    lastNewCancelled = 1;
+    return;
+  }
+  const std::string caption = Caption(kMeasureCaptions[kind], dlg.name);
+  std::unique_ptr<YAccToolWindow> frame =
+      toolFactories.measure ? toolFactories.measure(*this, kind, index, dlg.name) : nullptr;
+  if (!frame || !frame->CreateToolWindow(caption)) return;
+  auto& held = slots[static_cast<std::size_t>(index)];
+  held = std::move(frame);
+  ++nameCounters[kCountMeasurements];
+  held->variableName = dlg.name;
+  POINT& last = lastMeasurePlace[static_cast<std::size_t>(kind)];
+  PlaceToolFrame(*held, last.x, last.y, 250);
+  held->Show();
+  held->windowKey = MainFrame().AddToWindowListNumbered(caption);
+  lastNewCancelled = 0;
+}
+
+void YAccApp::OnNewObjectTool() {
+  YAccNewClassDlg dlg(*this, "New YCodedImage", "YCodedImage", nameCounters[kCountCodedImages] + 1);
+  if (dlg.DoModal() != ui::kIdOk) {
+    lastNewCancelled = 1;
+    return;
+  }
+  const std::string name = dlg.name;
+  lastNewCancelled = 0;
+  const int index = FirstFree(tools.blob);
+  if (index < 0) {
+    GetPrompts().Ask("Error !", "Maximum number of Coded Images reatched !!!",
+                     platform::kMbOk | platform::kMbIconError);
+    return;
+  }
+  std::unique_ptr<YAccToolWindow> frame = toolFactories.blob ? toolFactories.blob(*this, index, name) : nullptr;
+  if (!frame || !frame->CreateToolWindow(name)) return;
+  auto& held = tools.blob[static_cast<std::size_t>(index)];
+  held = std::move(frame);
+  held->variableName = name;
+  // The tool's coded image is shown in a document of its own.
+  pendingNew.name = name;
+  held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this) : &NewCodedImageDocument(*this);
+  held->CenterOverMain();
+  held->Show();
+  held->windowKey = MainFrame().AddToWindowListNumbered(name);
+}
+
+void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin) {
+  const RECT r = frame.GetWindowRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const RECT& client = mainClientRect;
+  int left = 0, top = 0;
+  if (lastX != -1 && lastY != -1) {
+    // Each coordinate steps 20 pixels while that keeps the frame's corner
+    // inside the client area; a coordinate that would pass stays, and the
+    // frame is kept inside the main window.
+    if (lastY + 20 <= client.bottom) lastY += 20;
+    if (lastX + 20 <= client.right) lastX += 20;
+    left = std::max<int>(client.left, std::min<int>(lastX, client.right - w));
+    top = std::max<int>(client.top, std::min<int>(lastY, client.bottom - h));
+  } else {
+    left = client.right - w - margin;
+    if (client.right - margin < 0) left = 10;
+    top = client.top + 30 + mainToolbarHeight + grabToolbarHeight;
+    lastX = left;
+    lastY = top;
+  }
+  frame.MoveWindow(left, top, w, h);
+}
+
+// ---- release ----------------------------------------------------------------
+
+void YAccApp::DestroyMeasureFrame(int kind, int index) {
+  if (kind < 0 || kind > 2 || index < 0 || index >= kMaxMeasureTools) return;
+  auto& held = tools.measure[static_cast<std::size_t>(kind)][static_cast<std::size_t>(index)];
+  if (!held) return;
+  held->Hide();
+  held.reset();
+}
+
+void YAccApp::DestroyOcrFrame(int index) {
+  if (index < 0 || index >= kMaxOcrTools) return;
+  auto& held = tools.ocr[static_cast<std::size_t>(index)];
+  if (!held) return;
+  held->Hide();
+  held.reset();
+}
+
+void YAccApp::DestroyColorLookupFrame(int index) {
+  if (index < 0 || index >= kMaxColorLookups) return;
+  auto& held = tools.colorLookup[static_cast<std::size_t>(index)];
+  if (!held) return;
+  held->Hide();
+  held.reset();
+  UpdateColorLookupList();
+}
+
+void YAccApp::DestroyObjectFrame(int index) {
+  if (index < 0 || index >= kMaxBlobTools) return;
+  auto& held = tools.blob[static_cast<std::size_t>(index)];
+  if (!held) return;
+  // The tool's coded-image window closes with it.
+  if (held->codedImageDoc) {
+    YAccDocument* doc = held->codedImageDoc;
+    held->codedImageDoc = nullptr;
+    CloseDocument(*doc, false);
+  }
+  held->Hide();
+  held.reset();
+}
+
+void YAccApp::DestroyThresholdFrame() { tools.At(ToolSlot::GrayThreshold).reset(); }
+
+void YAccApp::DestroyGetSetComponentFrame() { tools.At(ToolSlot::GetSetComponent).reset(); }
+
+void YAccApp::ActivateToolWindow(std::intptr_t key) {
+  YAccToolWindow* found = nullptr;
+  auto check = [&](YAccToolWindow* w) {
+    if (!found && w && w->windowKey == key) found = w;
+  };
+  for (ToolSlot s : kActivateOrder) check(tools.Get(s));
+  for (auto& w : tools.blob) check(w.get());
+  for (int i = 0; i < kMaxMeasureTools; ++i) {
+    for (auto& kind : tools.measure) check(kind[static_cast<std::size_t>(i)].get());
+  }
+  for (auto& w : tools.ocr) check(w.get());
+  for (auto& w : tools.colorLookup) check(w.get());
+  if (found) found->Activate();
+}
+
+// ---- notifications ----------------------------------------------------------
+
+void YAccApp::RefreshCodedImageViews() {
+  for (YAccCImgDoc* doc : std::vector<YAccCImgDoc*>(codedImageDocs)) {
+    if (YAccCImgView* view = doc->View()) view->DropLostSource();
+  }
+}
+
+void YAccApp::UpdateImageLists() {
+  imageListChanged = 1;
+  RefreshCodedImageViews();
+  for (ToolSlot s : kImageListOrder) {
+    YAccToolWindow* w = tools.Get(s);
+    if (!w) continue;
+    if (s == ToolSlot::Find && !w->IsVisible()) continue;
+    w->UpdateImageLists();
+  }
+  ForArrayTools(tools, [](YAccToolWindow& w) { w.UpdateImageLists(); });
+}
+
+void YAccApp::SetCurrentImageDoc(YAccImgDoc* doc) {
+  currentImageDoc = doc;
+  for (ToolSlot s : kImageListOrder) {
+    if (YAccToolWindow* w = tools.Get(s)) w->RedrawThumbnails();
+  }
+  ForArrayTools(tools, [](YAccToolWindow& w) { w.RedrawThumbnails(); });
+}
+
+void YAccApp::OnRoiPlacementChanged(YAccImgDoc* doc) {
+  currentImageDoc = doc;
+  for (auto& w : tools.ocr) {
+    if (w) w->OnRoiPlacementChanged();
+  }
+  for (ToolSlot s : {ToolSlot::Ocv, ToolSlot::MatrixCode}) {
+    if (YAccToolWindow* w = tools.Get(s)) w->OnRoiPlacementChanged();
+  }
+}
+
+void YAccApp::UpdateKernelList() {
+  if (YAccToolWindow* w = tools.Get(ToolSlot::Convolution)) w->UpdateKernelList();
+}
+
+void YAccApp::UpdateVectorList() {
+  for (ToolSlot s : kVectorListOrder) {
+    if (YAccToolWindow* w = tools.Get(s)) w->UpdateVectorList();
+  }
+}
+
+void YAccApp::UpdateColorLookupList() {
+  for (ToolSlot s : kColorLookupListOrder) {
+    if (YAccToolWindow* w = tools.Get(s)) w->UpdateColorLookupList();
+  }
+}
+
+void YAccApp::UpdateAngleUnitLabels() {
+  for (ToolSlot s : {ToolSlot::ScaleRotate, ToolSlot::Match, ToolSlot::Find, ToolSlot::Ocv, ToolSlot::MatrixCode}) {
+    if (YAccToolWindow* w = tools.Get(s)) w->UpdateAngleUnitLabels();
+  }
+  for (int i = 0; i < kMaxMeasureTools; ++i) {
+    for (auto& kind : tools.measure) {
+      if (auto& w = kind[static_cast<std::size_t>(i)]) w->UpdateAngleUnitLabels();
+    }
+  }
+}
+
+}  // namespace lumarix::frontend
