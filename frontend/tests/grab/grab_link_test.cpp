@@ -14,6 +14,7 @@
 #include "Orva.h"
 #include "Sys.h"
 #include "Ui.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccGrabberLink.h"
@@ -332,6 +333,39 @@ TEST_F(GrabLinkTest, DestinationsAreCheckedAgainstLiveDocumentsAndDropWithThePro
   EXPECT_EQ(link->OpenHandleCount(), 0);
   link->Transfer();
   EXPECT_EQ(link->CurrentSlot(), -1);
+}
+
+TEST_F(GrabLinkTest, GrabsIntoTheApplicationsImageDocuments) {
+  // A link with no targets of its own: the open image documents are its
+  // destinations, listed by their images' titles.
+  YAccGrabberLink own(*app, ns);
+  own.AttachToolbar(&strip);
+  YAccImgDoc* doc = app->NewImageDoc("YBW8Image1", 320, 240, 1);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(Fake().OpenSlot(0, {640, 480, 2, 3, 2, 0, 0}));
+  Fake().FillPattern(0, 21);
+  own.Refresh();
+  own.FillBoardList();
+  ui::Control& images = strip.Ctrl(kImageList);
+  ASSERT_EQ(images.ItemCount(), 1);
+  EXPECT_EQ(images.ItemText(0), "YBW8Image1");
+  images.UserSelect(0);
+  own.OnImageSelected();
+  asked.clear();
+  const auto lines = Ops(false).size();
+  own.Grab();
+  EXPECT_TRUE(asked.empty()) << LastText();
+  ASSERT_EQ(doc->GetImageBW8()->GetWidth(), 640);
+  EXPECT_EQ(std::memcmp(doc->GetImageBW8()->GetImagePtr(0, 479), Fake().ImageBlock(0) + 479 * 640, 640), 0);
+  EXPECT_EQ(Ops(false).size(), lines + 1);
+  EXPECT_EQ(app->currentImageDoc, doc);
+
+  // Closed, the document is no destination any more.
+  app->CloseDocument(*doc, false);
+  asked.clear();
+  own.Transfer();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "Please select a destination image in the Skarnel Toolbar.");
 }
 
 TEST_F(GrabLinkTest, TheFramePollsTheApplicationsLinkEveryTwoSeconds) {
