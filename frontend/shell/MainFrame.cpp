@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/YAccApp.h"
+#include "shell/YAccAssistant.h"
 #include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -143,6 +144,8 @@ bool CMainFrame::OnClose() {
   // The documents are asked in the order of their templates: C++ first.
   if (!m_App.CppScript().SaveModified()) return false;
   if (!m_App.VbScript().SaveModified()) return false;
+  // The assistant's windows go with the main window.
+  if (YAccAssistFrame* assistant = m_App.Assistant()) assistant->DestroyWindows();
   return true;
 }
 

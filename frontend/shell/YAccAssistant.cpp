@@ -16,6 +16,8 @@ struct TopicPage {
 constexpr TopicPage kTopicPages[kAssistTopics] = {
     {274, 0, 0, 7},  {275, 1, 7, 2},   {276, 2, 9, 4},   {277, 3, 13, 3}, {278, 4, 16, 4}, {279, 5, 20, 2},
     {292, 6, 22, 6}, {298, 7, 28, 5},  {102, 8, 33, 5},  {554, 9, 38, 4}, {560, 10, 42, 2}};
+// Bitmap buttons also carry a caption, for a toolkit that shows no images.
+constexpr const char* kBulletText = "\u2022";
 // Tab order: the topic shown on each tab.
 constexpr int kTabTopics[kAssistTopics] = {0, 9, 1, 2, 3, 4, 10, 5, 6, 7, 8};
 
@@ -27,13 +29,13 @@ ui::DialogTemplate TextTemplate() {
       {0, 0, 196, 170},
       {{kAssistText, Kind::RichText, "", {6, 6, 184, 134}, ui::kStyleReadOnly | ui::kStyleMultiLine},
        {-1, Kind::Static, "", {6, 144, 184, 1}, ui::kStyleBorder},
-       {kAssistPrevious, Kind::Button, "", {6, 149, 21, 17}, ui::kStyleBitmap},
-       {kAssistNext, Kind::Button, "", {30, 149, 21, 17}, ui::kStyleBitmap},
+       {kAssistPrevious, Kind::Button, "<", {6, 149, 21, 17}, ui::kStyleBitmap},
+       {kAssistNext, Kind::Button, ">", {30, 149, 21, 17}, ui::kStyleBitmap},
        {-1, Kind::Static, "", {58, 148, 1, 19}, ui::kStyleBorder},
-       {kAssistMenu, Kind::Button, "", {66, 149, 17, 17}, ui::kStyleBitmap},
-       {kAssistMenuLabel, Kind::RichText, "", {86, 152, 40, 10}, ui::kStyleReadOnly},
-       {kAssistClose, Kind::Button, "", {130, 149, 17, 17}, ui::kStyleBitmap},
-       {kAssistCloseLabel, Kind::RichText, "", {150, 152, 40, 10}, ui::kStyleReadOnly}}};
+       {kAssistMenu, Kind::Button, kBulletText, {64, 149, 21, 17}, ui::kStyleBitmap},
+       {kAssistMenuLabel, Kind::RichText, "", {88, 152, 38, 10}, ui::kStyleReadOnly},
+       {kAssistClose, Kind::Button, kBulletText, {128, 149, 21, 17}, ui::kStyleBitmap},
+       {kAssistCloseLabel, Kind::RichText, "", {152, 152, 38, 10}, ui::kStyleReadOnly}}};
 }
 
 ui::DialogTemplate PageTemplate(int templateId, int topic) {
@@ -42,12 +44,12 @@ ui::DialogTemplate PageTemplate(int templateId, int topic) {
   t.caption = topic < static_cast<int>(AssistTopicNames.size()) ? AssistTopicNames[static_cast<std::size_t>(topic)] : "";
   t.controls.push_back({kAssistPageBand, Kind::RichText, "", {4, 4, 182, 14}, ui::kStyleReadOnly});
   for (int k = 0; k < 7; ++k) {
-    t.controls.push_back({kAssistBullets[k], Kind::Button, "", {6, 24 + 19 * k, 17, 17}, ui::kStyleBitmap});
-    t.controls.push_back({kAssistTitles[k], Kind::RichText, "", {28, 27 + 19 * k, 158, 11}, ui::kStyleReadOnly});
+    t.controls.push_back({kAssistBullets[k], Kind::Button, "", {6, 24 + 19 * k, 21, 17}, ui::kStyleBitmap});
+    t.controls.push_back({kAssistTitles[k], Kind::RichText, "", {30, 27 + 19 * k, 156, 11}, ui::kStyleReadOnly});
   }
   t.controls.push_back({topic == 0 ? kAssistSeparator : -1, Kind::Static, "", {4, 158, 182, 1}, ui::kStyleBorder});
-  t.controls.push_back({kAssistClose, Kind::Button, "", {6, 161, 17, 13}, ui::kStyleBitmap});
-  t.controls.push_back({kAssistCloseLabel, Kind::RichText, "", {28, 163, 60, 10}, ui::kStyleReadOnly});
+  t.controls.push_back({kAssistClose, Kind::Button, kBulletText, {6, 161, 21, 13}, ui::kStyleBitmap});
+  t.controls.push_back({kAssistCloseLabel, Kind::RichText, "", {30, 163, 60, 10}, ui::kStyleReadOnly});
   return t;
 }
 
@@ -161,6 +163,7 @@ void YAccAssistPage::OnInitDialog() {
     Yellow(title);
     if (k <= m_Count) {
       Ctrl(kAssistBullets[k - 1]).SetImages(kBmpBullet, kBmpBulletDown, 0);
+      Ctrl(kAssistBullets[k - 1]).SetText(kBulletText);
       title.Rich().Append(AssistItemNames[static_cast<std::size_t>(m_First + k - 1)]);
     } else {
       Ctrl(kAssistBullets[k - 1]).SetImages(kBmpBlank, kBmpBlank, 0);
@@ -185,14 +188,16 @@ void YAccAssistPage::OpenItem(int k) {
 // --- the menu window ---
 
 YAccAssistFrame::YAccAssistFrame(YAccApp& app)
-    : ui::Form(ui::DialogTemplate{0,
+    : ui::Form(ui::DialogTemplate{kAssistSheetTemplate,
                                   "Training Assistant",
                                   {0, 0, 230, 210},
                                   {{kAssistTabs, ui::Kind::Tab, "", {4, 4, 222, 202}}}}),
       m_App(app),
       m_Text(std::make_unique<YAccAssistDlg>(app, *this)) {}
 
-YAccAssistFrame::~YAccAssistFrame() {
+YAccAssistFrame::~YAccAssistFrame() { DestroyWindows(); }
+
+void YAccAssistFrame::DestroyWindows() {
   if (m_Text->IsCreated()) m_Text->Destroy();
   if (IsCreated()) Destroy();
 }

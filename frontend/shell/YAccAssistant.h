@@ -14,6 +14,7 @@ class YAccApp;
 
 enum : int {
   kAssistDlgTemplate = 132,
+  kAssistSheetTemplate = 273,  // the menu window
   kAssistText = 1007,
   kAssistMenuLabel = 1010,
   kAssistCloseLabel = 1009,
@@ -96,6 +97,8 @@ class YAccAssistFrame : public ui::Form {
   void CloseMenu();
   // Help > Assistant: shows or hides the menu and stores the choice.
   void ToggleFromHelp();
+  // Ends both windows (the main window is going); the model stays.
+  void DestroyWindows();
 
   YAccAssistDlg& TextWindow() { return *m_Text; }
   // The page of a topic (0 to 10), made when first asked for.

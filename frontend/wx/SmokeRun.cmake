@@ -37,8 +37,9 @@ string(REPLACE " " ";" size "${size}")
 list(GET size 0 w)
 list(GET size 1 h)
 # Maximised on the 1280 x 1024 screen, or at the frame's own size when no
-# window manager maximises it.
-if(NOT ((w EQUAL 1280 AND h GREATER 900) OR (w EQUAL 1024 AND h EQUAL 768)))
+# window manager maximises it (wider when the toolkit widens the frame to
+# fit the whole menu bar).
+if(NOT ((w EQUAL 1280 AND h GREATER 900) OR (w GREATER_EQUAL 1024 AND w LESS_EQUAL 1280 AND h EQUAL 768)))
   message(FATAL_ERROR "the screenshot is ${w} x ${h}")
 endif()
 execute_process(COMMAND convert ${shot} -format "%[fx:standard_deviation]" info: OUTPUT_VARIABLE sd)

@@ -3,7 +3,6 @@
 // holding a handle or a view once the program is gone, no descriptor
 // leaks, and resident memory stays flat.
 // LUMARIX_SOAK_SECONDS sets the length (scripts/soak runs it longer).
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +14,8 @@
 #include <vector>
 
 #include "Orva.h"
+#include "ResidentMemory.h"
 #include "Sys.h"
-#include "Ui.h"
-#include "shell/ShellWindows.h"
 #include "shell/YAccGrabberLink.h"
 #include "support/ShellFixture.h"
 
@@ -29,23 +27,8 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8";
 namespace lumarix::frontend::testing {
 namespace {
 
-long ResidentKiB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4;
-}
-
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
+using lumarix::testing::OpenDescriptors;
+using lumarix::testing::ResidentKiB;
 
 class GreyTarget : public GrabTarget {
  public:
