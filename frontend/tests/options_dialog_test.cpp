@@ -8,6 +8,8 @@
 #include "Orva.h"
 #include "Ui.h"
 #include "dialogs/YAccOptionsDlg.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/AppCommands.h"
 #include "shell/ToolWindows.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -215,6 +217,22 @@ TEST_F(OptionsTest, ScriptFontIsAppliedAndStoredAtOnce) {
   EXPECT_EQ(Stored("FontItalicVB"), "1");
   EXPECT_EQ(Stored("FontBoldVB"), "700");
   EXPECT_EQ(app->CppScript().Font().face, "Courier New");
+}
+
+TEST_F(OptionsTest, ViewOptionsRunsTheDialogAndAppliesTheTitleChoice) {
+  YAccImgDoc* doc = app->NewImageDoc("YBW8Image1", 8, 8, 1);
+  ASSERT_NE(doc, nullptr);
+  app->showImagePath = 1;
+  ui::QueueModalScript(kOptionsTemplate, [](ui::Form& f) {
+    f.Ctrl(kOptShowPath).UserClick();
+    f.UserPressEnter();
+  });
+  app->OnCommand(kCmdOptions);
+  EXPECT_EQ(app->showImagePath, 0);
+  EXPECT_EQ(NewOps(false), Lines{});
+  ui::QueueModalScript(kOptionsTemplate, [](ui::Form& f) { f.UserPressEscape(); });
+  app->OnCommand(kCmdOptions);
+  EXPECT_EQ(app->showImagePath, 0);
 }
 
 }  // namespace
