@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "shell/YAccApp.h"
+#include "shell/YAccAssistant.h"
+#include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
@@ -64,6 +66,9 @@ void CMainFrame::GrabTimer() {
   if (m_KillTimer) m_KillTimer(kGrabTimer);
   if (m_App.closing) return;
   ++grabPolls;
+  YAccGrabberLink& link = m_App.GrabLink();
+  link.Refresh();
+  if (grabAvailable && grabToolbarWanted) link.FillBoardList();
   if (m_StartTimer) m_StartTimer(kGrabTimer, kGrabPeriodMs, [this] { GrabTimer(); });
 }
 
@@ -139,6 +144,8 @@ bool CMainFrame::OnClose() {
   // The documents are asked in the order of their templates: C++ first.
   if (!m_App.CppScript().SaveModified()) return false;
   if (!m_App.VbScript().SaveModified()) return false;
+  // The assistant's windows go with the main window.
+  if (YAccAssistFrame* assistant = m_App.Assistant()) assistant->DestroyWindows();
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
+#include "shell/ToolWindows.h"
+#include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
@@ -318,8 +320,18 @@ void ShellWindows::BindCommands() {
     model.mainToolbarShown = m_Frame.FindToolBar(kCmdMainToolbar)->IsVisible() ? 1 : 0;
   });
   t.OnUpdate(kCmdMainToolbar, [this](ui::CmdUI& c) { c.SetCheck(m_Frame.FindToolBar(kCmdMainToolbar)->IsVisible()); });
-  t.On(kCmdGrabToolbar, [&model] { model.grabToolbarWanted = !model.grabToolbarWanted; });
-  t.OnUpdate(kCmdGrabToolbar, [&model](ui::CmdUI& c) { c.SetCheck(model.grabToolbarWanted); });
+  t.On(kCmdGrabToolbar, [this, &model] {
+    if (!model.grabAvailable) {
+      m_App.GetPrompts().Ask("Unable to show Skarnel Toolbar", "Please start a Skarnel OrvaGrab !",
+                             platform::kMbOk | platform::kMbIconInformation);
+      return;
+    }
+    model.grabToolbarWanted = !model.grabToolbarWanted;
+  });
+  t.OnUpdate(kCmdGrabToolbar, [this](ui::CmdUI& c) {
+    const ui::ToolBar* bar = m_Frame.FindToolBar(kCmdGrabToolbar);
+    c.SetCheck(bar && bar->IsVisible());
+  });
   t.On(kCmdStatusBar, [this] { m_Frame.Status().Show(!m_Frame.Status().IsVisible()); });
   t.OnUpdate(kCmdStatusBar, [this](ui::CmdUI& c) { c.SetCheck(m_Frame.Status().IsVisible()); });
   for (auto [id, form] : {std::pair{kCmdExecTimeBar, m_ExecBar.get()}, std::pair{kCmdColorBar, m_ColorBar.get()}}) {
@@ -342,6 +354,12 @@ void ShellWindows::BindCommands() {
   t.On(kCmdWindowArrange, [this] { m_Frame.ArrangeIcons(); });
   t.OnRange(kCmdWindowListFirst, kCmdWindowListFirst + CMainFrame::kMaxWindows - 1, [](int) {});
   t.On(kCmdExit, [this] { m_Frame.Close(); });
+  // The assistant's check mark and the grab toolbar's commands.
+  t.OnUpdate(kCmdAssistant, [this](ui::CmdUI& c) {
+    const YAccToolWindow* assistant = m_App.tools.Get(ToolSlot::Assistant);
+    c.SetCheck(assistant && assistant->IsVisible());
+  });
+  BindGrabCommands();
   t.On(kCmdAbout, [] {
     platform::ShowMessage("About OrvaAccess", "OrvaAccess\nthe interactive front-end of the Lumarix libraries",
                           platform::kMbOk | platform::kMbIconInformation);
@@ -354,6 +372,27 @@ void ShellWindows::BindCommands() {
     if (active) chain.push_back(&active->commands);
     return chain;
   };
+}
+
+void ShellWindows::BindGrabCommands() {
+  ui::ToolBar* bar = m_Frame.FindToolBar(kCmdGrabToolbar);
+  if (!bar) return;
+  YAccGrabberLink& link = m_App.GrabLink();
+  ui::Form& strip = bar->Strip();
+  link.AttachToolbar(&strip);
+  strip.On(kBoardList, ui::Notice::SelChanged, [&link](ui::Event&) { link.OnBoardSelected(); });
+  strip.On(kImageList, ui::Notice::SelChanged, [&link](ui::Event&) { link.OnImageSelected(); });
+  strip.On(kImageList, ui::Notice::DropDown, [&link](ui::Event&) { link.OnImageListDropDown(); });
+  ui::CommandTable& t = m_Frame.commands;
+  t.On(kCmdGrabTransfer, [&link] { link.Transfer(); });
+  t.OnUpdate(kCmdGrabTransfer, [&link, &strip](ui::CmdUI& c) {
+    const bool on = link.Available();
+    c.Enable(on);
+    strip.Ctrl(kBoardList).Enable(on);
+    if (!on) strip.Ctrl(kImageList).Enable(false);
+  });
+  t.On(kCmdGrab, [&link] { link.GrabCommand(); });
+  t.OnUpdate(kCmdGrab, [](ui::CmdUI& c) { c.Enable(true); });
 }
 
 void ShellWindows::RefreshWindowMenu() {

@@ -53,6 +53,7 @@ class ShellWindows {
   void BindCommands();
   void BindScriptCommands(ui::ChildFrame& window, ScriptDocument& doc);
   void RefreshWindowMenu();
+  void BindGrabCommands();
 
   YAccApp& m_App;
   ui::MainFrame m_Frame;

@@ -9,6 +9,9 @@
 #include "Settings.h"
 #include "shell/Document.h"
 #include "shell/MainFrame.h"
+#include "dialogs/YAccOptionsDlg.h"
+#include "shell/YAccAssistant.h"
+#include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
@@ -73,7 +76,8 @@ YAccApp::YAccApp(Prompts prompts)
     : m_Prompts(std::move(prompts)),
       m_Cpp(std::make_unique<YAccScriptDoc>(*this)),
       m_Vb(std::make_unique<YAccScriptDocVB>(*this)),
-      m_Frame(std::make_unique<CMainFrame>(*this)) {
+      m_Frame(std::make_unique<CMainFrame>(*this)),
+      m_GrabLink(std::make_unique<YAccGrabberLink>(*this)) {
   InstallDocumentLinks(*this);
 }
 
@@ -204,6 +208,13 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   ApplyJpegQuality();
   mmx = YGetMMX();
   showAssistant = SettingOr("ShowAssistant", "YES") == "YES" ? 1 : 0;
+  if (!runOptionsDialog) {
+    runOptionsDialog = [](YAccApp& app) {
+      YAccOptionsDlg dlg(app);
+      return dlg.DoModal() == ui::kIdOk;
+    };
+  }
+  if (!tools.Get(ToolSlot::Assistant)) InstallTrainingAssistant(*this);
   (void)options;
   // The start-up lines alone do not make the scripts ask to be saved.
   m_Cpp->SetModifiedFlag(false);

@@ -35,6 +35,8 @@ class YAccImgView;
 class YAccKrnlView;
 class YAccVectorView;
 class YAccCImgView;
+class YAccGrabberLink;
+class YAccAssistFrame;
 class YAccGetThresholdDlg;
 class YAccGetColorThresholdDlg;
 class CodedImageLinks;
@@ -279,6 +281,12 @@ class YAccApp {
   // they drive with the mouse (null: none open).
   ImageViewToolWindows* imageViewTools = nullptr;
 
+  // ---- Options dialog, grab link and training assistant.
+  YAccGrabberLink& GrabLink() { return *m_GrabLink; }
+  // The training assistant's menu window, in its tool slot; null without
+  // an assistant.
+  YAccAssistFrame* Assistant() const;
+
  private:
   void ReadScriptViewSettings();
   void ReadFontSettings();
@@ -290,6 +298,7 @@ class YAccApp {
   std::unique_ptr<YAccScriptDoc> m_Cpp;
   std::unique_ptr<YAccScriptDocVB> m_Vb;
   std::unique_ptr<CMainFrame> m_Frame;
+  std::unique_ptr<YAccGrabberLink> m_GrabLink;
   // Last, so documents go before the scripts and the frame they write to.
   std::vector<std::unique_ptr<YAccDocument>> m_Documents;
 };

@@ -233,6 +233,11 @@ void StopNamespace(const std::string& ns);
 // Publishes an event or a mapping under a name in a served namespace.
 bool PublishObject(const std::string& ns, const std::string& name, HANDLE object);
 HANDLE OpenObject(const std::string& ns, const std::string& name);
+// Withdraws a published name; handles already opened stay valid.
+bool UnpublishObject(const std::string& ns, const std::string& name);
+// Tests: the user id an opener requires of a namespace's server (a
+// negative value restores the default, the caller's own user).
+void SetRequiredServerUserForTest(long long uid);
 // The directory the namespaces' sockets live in; empty when unsafe.
 std::string RuntimeDirectory();
 }  // namespace lumarix::sys

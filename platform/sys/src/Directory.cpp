@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@ struct Served {
 };
 
 std::mutex g_nsLock;
+std::atomic<long long> g_requiredServerUser{-1};
 std::map<std::string, std::unique_ptr<Served>> g_namespaces;
 
 bool SafeName(const std::string& s) {
@@ -59,10 +61,17 @@ std::string SocketPath(const std::string& ns) {
   return path;
 }
 
-bool PeerIsUs(int fd) {
+bool PeerIsUser(int fd, uid_t uid) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == uid;
+}
+
+bool PeerIsUs(int fd) { return PeerIsUser(fd, getuid()); }
+
+uid_t RequiredServerUser() {
+  const long long forced = g_requiredServerUser.load();
+  return forced >= 0 ? static_cast<uid_t>(forced) : getuid();
 }
 
 // One request: the name, answered with {found, kind, manual} and the
@@ -214,6 +223,20 @@ bool PublishObject(const std::string& ns, const std::string& name, HANDLE object
   return true;
 }
 
+bool UnpublishObject(const std::string& ns, const std::string& name) {
+  std::lock_guard lock(g_nsLock);
+  auto it = g_namespaces.find(ns);
+  if (it == g_namespaces.end()) return false;
+  std::lock_guard lock2(it->second->m);
+  auto found = it->second->objects.find(name);
+  if (found == it->second->objects.end()) return false;
+  close(found->second.fd);
+  it->second->objects.erase(found);
+  return true;
+}
+
+void SetRequiredServerUserForTest(long long uid) { g_requiredServerUser = uid < 0 ? -1 : uid; }
+
 HANDLE OpenObject(const std::string& ns, const std::string& name) {
   const std::string path = SocketPath(ns);
   if (path.empty() || name.empty() || name.size() > 64) return kNullHandle;
@@ -225,7 +248,7 @@ HANDLE OpenObject(const std::string& ns, const std::string& name) {
   timeval tv{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   HANDLE result = kNullHandle;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && PeerIsUs(fd) &&
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && PeerIsUser(fd, RequiredServerUser()) &&
       send(fd, name.data(), name.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(name.size())) {
     std::uint8_t reply[3] = {};
     iovec iov{reply, sizeof reply};

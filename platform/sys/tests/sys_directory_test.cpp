@@ -71,6 +71,30 @@ TEST(SysDirectory, NamedObjectsOpenedByNamespaceAndName) {
   for (HANDLE h : {ev, ev2, map, map2}) CloseHandle(h);
 }
 
+TEST(SysDirectory, WithdrawnNamesAndServersOfAnotherUserAreNotOpened) {
+  ASSERT_TRUE(ServeNamespace("systest-withdraw"));
+  const HANDLE ev = CreateEvent(true, false);
+  ASSERT_TRUE(PublishObject("systest-withdraw", "A", ev));
+  const HANDLE opened = OpenObject("systest-withdraw", "A");
+  ASSERT_NE(opened, kNullHandle);
+
+  // A server that does not run under the user the opener requires is
+  // refused before any name is asked for.
+  SetRequiredServerUserForTest(static_cast<long long>(getuid()) + 1);
+  EXPECT_EQ(OpenObject("systest-withdraw", "A"), kNullHandle);
+  SetRequiredServerUserForTest(-1);
+  const HANDLE again = OpenObject("systest-withdraw", "A");
+  EXPECT_NE(again, kNullHandle);
+
+  EXPECT_TRUE(UnpublishObject("systest-withdraw", "A"));
+  EXPECT_FALSE(UnpublishObject("systest-withdraw", "A"));
+  EXPECT_EQ(OpenObject("systest-withdraw", "A"), kNullHandle);
+  EXPECT_TRUE(SetEvent(opened));  // handles already opened keep working
+  EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
+  StopNamespace("systest-withdraw");
+  for (HANDLE h : {ev, opened, again}) CloseHandle(h);
+}
+
 TEST(SysDirectory, DirectoryOthersCanReachIsRefused) {
   // A runtime directory of this test's own, so that no other test sees it.
   const char* tmp = std::getenv("LUMARIX_TEST_TMP");

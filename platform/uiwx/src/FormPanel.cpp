@@ -160,7 +160,9 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
       return new wxTextCtrl(this, wxID_ANY, text, pos, size, s);
     }
     case ui::Kind::RichText: {
-      long s = wxTE_MULTILINE | wxTE_RICH2 | wxTE_DONTWRAP | wxTE_NOHIDESEL;
+      // Lines run on unless the template asks for a text that wraps at words.
+      long s = wxTE_MULTILINE | wxTE_RICH2 | wxTE_NOHIDESEL;
+      s |= (st & ui::kStyleMultiLine) ? wxTE_WORDWRAP : wxTE_DONTWRAP;
       if (c.IsReadOnly()) s |= wxTE_READONLY;
       return new wxTextCtrl(this, wxID_ANY, wxString(), pos, size, s);
     }
