@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
