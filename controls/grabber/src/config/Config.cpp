@@ -33,7 +33,51 @@ Config::~Config() {
 }
 
 void* Config::QueryExtra(const IID& iid) {
-  return iid == kConfigInterfaceId ? static_cast<IDispatch*>(this) : nullptr;
+  if (iid == kConfigInterfaceId) return static_cast<IDispatch*>(this);
+  if (iid == kDesignViewId) return static_cast<IDesignView*>(this);
+  if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistStorage) return static_cast<IPersistStorage*>(this);
+  return nullptr;
+}
+
+namespace {
+constexpr std::uint32_t kStreamVersion = 0x300;
+std::vector<std::uint8_t> VersionBytes() {
+  std::vector<std::uint8_t> b(4);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(kStreamVersion >> (8 * i));
+  return b;
+}
+}  // namespace
+
+bool ParseConfigSettings(const std::uint8_t* data, std::size_t size) {
+  if (!data || size < 4) return false;
+  const std::uint32_t version = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                                static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  return version <= kStreamVersion;
+}
+
+HRESULT Config::Save(Stream* stream, bool) {
+  if (!stream) return E_POINTER;
+  const auto bytes = VersionBytes();
+  stream->Write(bytes.data(), bytes.size());
+  return S_OK;
+}
+
+HRESULT Config::Load(Stream* stream) {
+  if (!stream) return E_POINTER;
+  std::uint8_t bytes[4] = {};
+  const std::size_t at = stream->Position();
+  if (stream->Read(bytes, 4) && ParseConfigSettings(bytes, 4)) return S_OK;
+  stream->Seek(at);
+  return E_FAIL;
+}
+
+HRESULT Config::Save(Storage* storage, bool) { return SaveContents(storage, VersionBytes()); }
+
+HRESULT Config::Load(Storage* storage) {
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
+  return ParseConfigSettings(bytes.data(), bytes.size()) ? S_OK : E_FAIL;
 }
 
 Config::Boards Config::ReadBoards() const {

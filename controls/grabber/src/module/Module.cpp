@@ -26,6 +26,7 @@ const IID kConfigEventsId = *GuidFromString("{0A8ABF84-7A27-11D3-89F7-0050042A3D
 const CLSID kCallBackClassId = *GuidFromString("{0A8ABF87-7A27-11D3-89F7-0050042A3D34}");
 const IID kCallBackInterfaceId = *GuidFromString("{0A8ABF86-7A27-11D3-89F7-0050042A3D34}");
 const IID kCallBackEventsId = *GuidFromString("{0A8ABF88-7A27-11D3-89F7-0050042A3D34}");
+const IID kDesignViewId = *GuidFromString("{3B8E2C51-94A7-4D1E-8F26-5C0B7A19E3D2}");
 
 void ReportError(const std::string& text) { ThrowError(DISP_E_EXCEPTION, text); }
 

@@ -17,4 +17,9 @@ extern const int kGrabberModuleTag;
 // printf-style formatting into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The toolbox pictures (24-bit, top-down) of the two controls.
+enum DesignBitmap { kCameraBitmap = 201, kConfigBitmap = 202 };
+void DrawDesignBitmap(DesignBitmap which, HDC dc, const RECT& bounds);
+void DesignExtent(DesignBitmap which, int* cx, int* cy);
+
 }  // namespace lumarix::grabber
