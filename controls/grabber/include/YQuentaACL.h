@@ -9,6 +9,7 @@
 
 #include "Com.h"
 #include "Gdi.h"
+#include "Persist.h"
 
 namespace lumarix::grabber {
 
@@ -57,6 +58,13 @@ bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector
                          std::size_t* used = nullptr);
 // The bytes the settings at `data` take, 0 when they are damaged.
 std::size_t CameraSettingsSize(const std::uint8_t* data, std::size_t size);
+
+// The camera's settings from a property bag under their saved names, each
+// converted to the type of `current`'s value at its place (saved order);
+// an absent name gives VT_EMPTY. False when a value does not convert or
+// the board identifier is too long to save.
+bool ReadCameraBag(com::IPropertyBag* bag, const std::vector<com::Variant>& current,
+                   std::vector<com::Variant>* values);
 
 // The configuration control's stream form: the version alone (it keeps no
 // settings). False for fewer than 4 bytes or a version above 0x300.

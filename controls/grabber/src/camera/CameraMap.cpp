@@ -519,19 +519,26 @@ HRESULT Camera::Save(IPropertyBag* bag, bool clearDirty, bool) {
   return S_OK;
 }
 
+bool ReadCameraBag(IPropertyBag* bag, const std::vector<Variant>& current, std::vector<Variant>* values) {
+  if (!bag || current.size() != std::size(kPersisted)) return false;
+  std::vector<Variant> out(current.size());
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    Variant stored;
+    if (Failed(bag->Read(kPersisted[i].name, &stored))) continue;  // absent: skipped
+    if (Failed(ChangeType(out[i], stored, current[i].vt)) || out[i].vt == VT_EMPTY) return false;
+    if (out[i].vt == VT_BSTR && out[i].bstrVal.size() * 2 + 2 > kMaxTextBytes) return false;
+  }
+  *values = std::move(out);
+  return true;
+}
+
 HRESULT Camera::Load(IPropertyBag* bag) {
   if (!bag) return E_POINTER;
   // The current values give the saved ones their types; every value is
   // read and converted before any is put.
-  std::vector<Variant> old;
+  std::vector<Variant> old, values;
   if (Failed(GetSettings(&old))) return E_FAIL;
-  std::vector<Variant> values(old.size());
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    Variant stored;
-    if (Failed(bag->Read(kPersisted[i].name, &stored))) continue;  // absent: skipped
-    if (Failed(ChangeType(values[i], stored, old[i].vt)) || values[i].vt == VT_EMPTY) return E_FAIL;
-    if (kPersisted[i].id == 16 && values[i].bstrVal.size() * 2 + 2 > kMaxTextBytes) return E_FAIL;
-  }
+  if (!ReadCameraBag(bag, old, &values)) return E_FAIL;
   return PutSettings(values, old);
 }
 
