@@ -77,4 +77,5 @@ lumarix::com::HRESULT DllRegisterServer();
 lumarix::com::HRESULT DllUnregisterServer();
 lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
 lumarix::com::HRESULT DllCanUnloadNow();
+lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out);
 }

@@ -8,6 +8,8 @@
 #include "Persist.h"
 #include "Settings.h"
 #include "TempFiles.h"
+#include "TypeLibCheck.h"
+#include "YDisplayACLTypeLib.h"
 #include "YDisplay.h"
 
 namespace {
@@ -247,6 +249,35 @@ TEST_F(DisplayTest, AutoSizeFilesUnderAppearance) {
   EXPECT_EQ(cat->MapPropertyToCategory(1, nullptr), E_POINTER);
   Bstr name;
   EXPECT_EQ(cat->GetCategoryName(PROPCAT_Appearance, 0x409, &name), E_FAIL);
+}
+
+TEST_F(DisplayTest, TypeLibraryAndTheMapBothWays) {
+  const TypeLibData lib = lumarix::display::tlb::BuildTypeLib();
+  EXPECT_EQ(lib.libid, kDisplayLibraryId);
+  EXPECT_EQ(lib.major, 1);
+  EXPECT_EQ(lib.help, "YDisplay ActiveX Control Library");
+  ASSERT_EQ(lib.types.size(), 4u);
+  const char* order[] = {"_IYDisplayEvents", "YDisplay", "IYDisplay", "IYDisplayCallBack"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lib.types[i].name, order[i]);
+  EXPECT_EQ(lib.types[0].guid, kDisplayEventsId);
+  EXPECT_EQ(lib.types[1].guid, kDisplayClassId);
+  EXPECT_EQ(lib.types[2].guid, kDisplayInterfaceId);
+  EXPECT_EQ(lib.types[3].guid, kDisplayCallBackId);
+  EXPECT_EQ(lib.types[3].kind, TKIND_INTERFACE);
+  EXPECT_TRUE(lib.types[3].flags & TYPEFLAG_FHIDDEN);
+  ASSERT_EQ(lib.types[1].implTypes.size(), 3u);
+  EXPECT_EQ(lib.types[1].implTypes[0], (std::pair<unsigned, int>{2u, IMPLTYPEFLAG_FDEFAULT}));
+  EXPECT_EQ(lib.types[1].implTypes[2].second, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
+  const auto* object = dynamic_cast<DispatchObject*>(disp.get());
+  ASSERT_NE(object, nullptr);
+  testsupport::CompareWithMap(lib.types[2], object->Map());
+  // Through the registered library, as a host reads it.
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(disp->GetTypeInfo(0, 0x409, &info), S_OK);
+  auto keep = ComPtr<ITypeInfo>::Adopt(info);
+  Bstr doc;
+  ASSERT_EQ(info->GetDocumentation(1, nullptr, &doc, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ToNarrow(doc), "Stretch the picture to fit to the object's size.");
 }
 
 TEST_F(DisplayTest, RegistrationKeys) {

@@ -65,6 +65,9 @@ class Display : public com::DispatchObject,
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  // Described by the registered type library, as a host sees it.
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override;
 
  private:
   // A colour-table header: the 40-byte info header and 256 entries.

@@ -105,6 +105,8 @@ class Camera : public com::DispatchObject,
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override { return LoadModuleTypeInfo(kCameraInterfaceId, out); }
 
  private:
   struct Settings {

@@ -42,6 +42,8 @@ class Config : public com::DispatchObject,
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override { return LoadModuleTypeInfo(kConfigInterfaceId, out); }
 
  private:
   struct Boards {

@@ -14,6 +14,10 @@ extern const int kGrabberModuleTag;
 // text as its description.
 [[noreturn]] void ReportError(const std::string& text);
 
+// The type information of one of the module's interfaces, through the
+// registered type library (as a host sees it).
+com::HRESULT LoadModuleTypeInfo(const com::IID& iid, com::ITypeInfo** out);
+
 // printf-style formatting into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
