@@ -264,6 +264,134 @@ void TableLut(const Source& src, ColorMap& map, std::array<PixelValue, 256>& lut
   for (std::size_t i = 0; i < src.table.size() && i < lut.size(); ++i) lut[i] = map.Map(src.table[i]);
 }
 
+// Unscaled rows of 8-bit or 24-bit pixels onto a direct-colour target of 24
+// or 32 bits: copied (24 onto 24) or expanded through the table, without the
+// per-pixel index of the general path. False when the case is not one of
+// these (the general path then draws it, with the same result).
+bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, const ColorMap& map,
+              const std::vector<std::int32_t>& xs, std::int64_t firstX, std::int64_t dy0, std::int64_t dy1,
+              std::int64_t yDest, std::int64_t topScan) {
+  if (!map.Direct() || (target.bpp != 24 && target.bpp != 32) || src.bitfields || (src.bpp != 8 && src.bpp != 24))
+    return false;
+  const std::size_t n = xs.size();
+  const int outBytes = target.bpp / 8;
+  for (std::int64_t y = dy0; y < dy1; ++y) {
+    const std::uint8_t* row = src.Scan(topScan - (y - yDest));
+    if (!row) continue;
+    std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * firstX;
+    if (src.bpp == 24) {
+      const std::uint8_t* in = row + 3 * static_cast<std::int64_t>(xs[0]);
+      if (outBytes == 3) {
+        std::memcpy(out, in, 3 * n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i, in += 3, out += 4) {
+          out[0] = in[0];
+          out[1] = in[1];
+          out[2] = in[2];
+          out[3] = 0;
+        }
+      }
+    } else {
+      const std::uint8_t* in = row + xs[0];
+      for (std::size_t i = 0; i < n; ++i, out += outBytes) {
+        const PixelValue& v = lut[in[i]];
+        out[0] = v.b;
+        out[1] = v.g;
+        out[2] = v.r;
+        if (outBytes == 4) out[3] = 0;
+      }
+    }
+  }
+  return true;
+}
+
+// HALFTONE stretching: every destination pixel is the average of the
+// source area it covers, each source pixel weighted by the part of it that
+// lies inside (exact integer weights: destination column i covers
+// [i * srcWidth, (i + 1) * srcWidth) in units of 1/destWidth source pixels),
+// rounded to the nearest, halves up. For 8-bit and 24-bit sources onto a
+// direct-colour target when the source rectangle lies inside the picture;
+// false otherwise (the caller then stretches by nearest neighbour).
+bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, const ColorMap& map,
+                 std::int64_t xDest, std::int64_t yDest, std::int64_t destWidth, std::int64_t destHeight,
+                 std::int64_t xSrc, std::int64_t ySrc, std::int64_t srcWidth, std::int64_t srcHeight) {
+  if (!map.Direct() || (target.bpp != 24 && target.bpp != 32) || src.bitfields || (src.bpp != 8 && src.bpp != 24))
+    return false;
+  if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > src.width || ySrc + srcHeight > src.height) return false;
+  const std::int64_t topScan = ySrc + srcHeight - 1;
+  for (std::int64_t r = 0; r < srcHeight; ++r)
+    if (!src.Scan(topScan - r)) return false;
+  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0), dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
+  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0), dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
+  if (dx0 >= dx1 || dy0 >= dy1) return true;
+  // Horizontal weights of the visible columns: (first source column, count)
+  // into one list of overlaps.
+  const std::int64_t cols = dx1 - dx0;
+  std::vector<std::int64_t> first(cols), count(cols);
+  std::vector<std::uint32_t> weight;
+  for (std::int64_t c = 0; c < cols; ++c) {
+    const std::int64_t i = dx0 - xDest + c, lo = i * srcWidth, hi = lo + srcWidth;
+    first[c] = lo / destWidth;
+    count[c] = (hi + destWidth - 1) / destWidth - first[c];
+    for (std::int64_t k = first[c]; k < first[c] + count[c]; ++k)
+      weight.push_back(static_cast<std::uint32_t>(std::min(hi, (k + 1) * destWidth) - std::max(lo, k * destWidth)));
+  }
+  // One source row's horizontal sums (3 channels per visible column),
+  // scaled by srcWidth; the last two rows are kept.
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(3 * srcWidth));
+  std::vector<std::uint64_t> sums[2] = {std::vector<std::uint64_t>(3 * cols), std::vector<std::uint64_t>(3 * cols)};
+  std::int64_t held[2] = {-1, -1};
+  auto rowSums = [&](std::int64_t r) -> const std::vector<std::uint64_t>& {
+    for (int h = 0; h < 2; ++h)
+      if (held[h] == r) return sums[h];
+    const int h = held[0] < held[1] ? 0 : 1;
+    const std::uint8_t* row = src.Scan(topScan - r);
+    if (src.bpp == 24) {
+      std::memcpy(pixels.data(), row + 3 * xSrc, pixels.size());
+    } else {
+      for (std::int64_t x = 0; x < srcWidth; ++x) {
+        const PixelValue& v = lut[row[xSrc + x]];
+        pixels[3 * x] = v.b;
+        pixels[3 * x + 1] = v.g;
+        pixels[3 * x + 2] = v.r;
+      }
+    }
+    const std::uint32_t* w = weight.data();
+    for (std::int64_t c = 0; c < cols; ++c) {
+      std::uint64_t b = 0, g = 0, rr = 0;
+      const std::uint8_t* p = pixels.data() + 3 * first[c];
+      for (std::int64_t k = 0; k < count[c]; ++k, p += 3, ++w) {
+        b += std::uint64_t{*w} * p[0];
+        g += std::uint64_t{*w} * p[1];
+        rr += std::uint64_t{*w} * p[2];
+      }
+      sums[h][3 * c] = b;
+      sums[h][3 * c + 1] = g;
+      sums[h][3 * c + 2] = rr;
+    }
+    held[h] = r;
+    return sums[h];
+  };
+  const std::uint64_t area = static_cast<std::uint64_t>(srcWidth) * static_cast<std::uint64_t>(srcHeight);
+  std::vector<std::uint64_t> acc(3 * cols);
+  const int outBytes = target.bpp / 8;
+  for (std::int64_t y = dy0; y < dy1; ++y) {
+    const std::int64_t j = y - yDest, lo = j * srcHeight, hi = lo + srcHeight;
+    std::fill(acc.begin(), acc.end(), 0);
+    for (std::int64_t r = lo / destHeight; r * destHeight < hi; ++r) {
+      const std::uint64_t wy = static_cast<std::uint64_t>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
+      const std::vector<std::uint64_t>& h = rowSums(r);
+      for (std::size_t k = 0; k < acc.size(); ++k) acc[k] += wy * h[k];
+    }
+    std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
+    for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
+      for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<std::uint8_t>((acc[3 * c + ch] + area / 2) / area);
+      if (outBytes == 4) out[3] = 0;
+    }
+  }
+  return true;
+}
+
 // Copies the source rectangle (xSrc, ySrc, srcWidth, srcHeight) onto the
 // destination rectangle by nearest neighbour: destination column i reads
 // source column xSrc + floor(i * srcWidth / destWidth), destination row j
@@ -294,9 +422,12 @@ void Blit(HDC dc, Raster& target, const Source& src, std::int64_t xDest, std::in
   ColorMap map(target, palette);
   std::array<PixelValue, 256> lut{};
   if (src.bpp <= 8) TableLut(src, map, lut);
+  const std::int64_t topScan = ySrc + srcHeight - 1;
+  if (srcWidth == destWidth && srcHeight == destHeight && CopyRows(target, src, lut, map, xs, firstX, dy0, dy1,
+                                                                   yDest, topScan))
+    return;
   std::vector<PixelValue> values(static_cast<std::size_t>(n));
   std::int64_t decodedScan = -1;
-  const std::int64_t topScan = ySrc + srcHeight - 1;
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::int64_t scan = topScan - (y - yDest) * srcHeight / destHeight;
     const std::uint8_t* row = src.Scan(scan);
@@ -366,9 +497,18 @@ int StretchBits(const char* name, HDC dc, int xDest, int yDest, int destWidth, i
   if (!ParseSource(dc, info, usage, bits, strideBytes, 0, 0, src)) return 0;
   src.lines = src.height;  // a stretch reads the whole picture
   Raster* target = Target(dc);
-  if (target)
-    Blit(dc, *target, src, ShiftBy(xDest, dc->viewport.x), ShiftBy(yDest, dc->viewport.y), destWidth, destHeight, xSrc,
-         ySrc, srcWidth, srcHeight);
+  if (target) {
+    const int x = ShiftBy(xDest, dc->viewport.x), y = ShiftBy(yDest, dc->viewport.y);
+    bool done = false;
+    if (dc->stretchMode == HALFTONE && (destWidth != srcWidth || destHeight != srcHeight)) {
+      YGdiObject* palette = dc->paletteDevice && dc->palette && !dc->palette->entries.empty() ? dc->palette : nullptr;
+      ColorMap map(*target, palette);
+      std::array<PixelValue, 256> lut{};
+      if (src.bpp <= 8) TableLut(src, map, lut);
+      done = AreaStretch(*target, src, lut, map, x, y, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+    }
+    if (!done) Blit(dc, *target, src, x, y, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+  }
   return srcHeight;
 }
 

@@ -183,6 +183,54 @@ TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
   DeleteDC(dc);
 }
 
+// HALFTONE: each destination pixel averages the source area it covers,
+// each source pixel weighted by the part inside, rounded halves up.
+TEST(GdiDib, HalftoneAveragesTheCoveredArea) {
+  // A top-down 24-bit picture of 3 x 2 grey pixels, and the same as 8 bits
+  // through a grey table.
+  const std::uint8_t grey[2][3] = {{0, 30, 90}, {10, 40, 101}};
+  BITMAPINFO colour{};
+  colour.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> bits24(2 * 12, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 3; ++c) bits24[12 * y + 3 * x + c] = grey[y][x];
+  struct Table {
+    BITMAPINFOHEADER h;
+    RGBQUAD q[256];
+  } table{};
+  table.h = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 256; ++i)
+    table.q[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+  std::vector<std::uint8_t> bits8(2 * 4, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) bits8[4 * y + x] = grey[y][x];
+  struct Case {
+    const void* bits;
+    const BITMAPINFO* info;
+  } sources[] = {{bits24.data(), &colour}, {bits8.data(), reinterpret_cast<const BITMAPINFO*>(&table)}};
+  for (const Case& c : sources) {
+    HDC dc = WhiteDC(8, 8);
+    SetStretchBltMode(dc, HALFTONE);
+    // 3 x 2 onto 2 x 1: column 0 takes 1 and a half source columns.
+    StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    const int left = (2 * (0 + 10) + (30 + 40) + 3) / 6;   // (2*10 + 70) / 6 = 15
+    const int right = ((30 + 40) + 2 * (90 + 101) + 3) / 6;  // 452 / 6 = 75.33
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(left, left, left));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(right, right, right));
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+    // Enlarged, a pixel inside one source pixel keeps its value.
+    StretchDIBits(dc, 0, 2, 6, 4, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(101, 101, 101));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(30, 30, 30));
+    // Without HALFTONE the stretch stays nearest neighbour.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(30, 30, 30));  // column 1 * 3 / 2 of the top row
+    DeleteDC(dc);
+  }
+}
+
 TEST(GdiDib, DestinationIsClipped) {
   const Format f = Formats()[1];
   const Dib d = MakeDib(f, true);
