@@ -275,6 +275,13 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
     return false;
   const std::size_t n = xs.size();
   const int outBytes = target.bpp / 8;
+  // The table packed as the bytes a pixel takes (the fourth byte 0), so a
+  // pixel is one 4-byte store; on a 24-bit row the next pixel overwrites
+  // the fourth byte, and the row's last pixel is stored byte by byte.
+  std::uint32_t packed[256];
+  for (int i = 0; i < 256; ++i)
+    packed[i] = static_cast<std::uint32_t>(lut[i].b) | static_cast<std::uint32_t>(lut[i].g) << 8 |
+                static_cast<std::uint32_t>(lut[i].r) << 16;
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::uint8_t* row = src.Scan(topScan - (y - yDest));
     if (!row) continue;
@@ -293,12 +300,15 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       }
     } else {
       const std::uint8_t* in = row + xs[0];
-      for (std::size_t i = 0; i < n; ++i, out += outBytes) {
+      if (outBytes == 4) {
+        for (std::size_t i = 0; i < n; ++i, out += 4) std::memcpy(out, &packed[in[i]], 4);
+      } else {
+        std::size_t i = 0;
+        for (; i + 1 < n; ++i, out += 3) std::memcpy(out, &packed[in[i]], 4);
         const PixelValue& v = lut[in[i]];
         out[0] = v.b;
         out[1] = v.g;
         out[2] = v.r;
-        if (outBytes == 4) out[3] = 0;
       }
     }
   }
@@ -312,6 +322,96 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
 // rounded to the nearest, halves up. For 8-bit and 24-bit sources onto a
 // direct-colour target when the source rectangle lies inside the picture;
 // false otherwise (the caller then stretches by nearest neighbour).
+// Sums of `Acc` (32 bits while 255 x the source area fits, else 64).
+template <class Acc>
+void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, std::int64_t xDest,
+              std::int64_t yDest, std::int64_t destWidth, std::int64_t destHeight, std::int64_t xSrc,
+              std::int64_t srcWidth, std::int64_t srcHeight, std::int64_t topScan, std::int64_t dx0, std::int64_t dx1,
+              std::int64_t dy0, std::int64_t dy1) {
+  // Horizontal weights of the visible columns: (first source column, count)
+  // into one list of overlaps. At a whole-number ratio every weight is
+  // destWidth, and the sums are taken unweighted.
+  const std::int64_t cols = dx1 - dx0;
+  const bool whole = srcWidth % destWidth == 0, wholeY = srcHeight % destHeight == 0;
+  std::vector<std::int64_t> first(cols), count(cols);
+  std::vector<Acc> weight;
+  for (std::int64_t c = 0; c < cols; ++c) {
+    const std::int64_t i = dx0 - xDest + c, lo = i * srcWidth, hi = lo + srcWidth;
+    first[c] = lo / destWidth;
+    count[c] = (hi + destWidth - 1) / destWidth - first[c];
+    for (std::int64_t k = first[c]; k < first[c] + count[c]; ++k)
+      weight.push_back(static_cast<Acc>(std::min(hi, (k + 1) * destWidth) - std::max(lo, k * destWidth)));
+  }
+  // Rows first: the weighted sum of the source rows a destination row
+  // covers, byte by byte (the 3 channels of every source column), then the
+  // columns.
+  const std::size_t rowBytes = static_cast<std::size_t>(3 * srcWidth);
+  std::vector<std::uint8_t> expanded(src.bpp == 8 ? rowBytes : 0);
+  std::vector<Acc> rows(rowBytes);
+  auto rowPixels = [&](std::int64_t r) {
+    const std::uint8_t* row = src.Scan(topScan - r);
+    if (src.bpp != 8) return row + 3 * xSrc;
+    for (std::int64_t x = 0; x < srcWidth; ++x) {
+      const PixelValue& v = lut[row[xSrc + x]];
+      expanded[3 * x] = v.b;
+      expanded[3 * x + 1] = v.g;
+      expanded[3 * x + 2] = v.r;
+    }
+    return static_cast<const std::uint8_t*>(expanded.data());
+  };
+  // Division by the area, exact: an estimate through the reciprocal, then
+  // corrected by one either way.
+  const Acc scale = (whole ? static_cast<Acc>(destWidth) : 1) * (wholeY ? static_cast<Acc>(destHeight) : 1);
+  const Acc area = static_cast<Acc>(srcWidth * srcHeight) / scale, half = area / 2;
+  const double reciprocal = 1.0 / static_cast<double>(area);
+  int shift = -1;  // a power of two divides by shifting
+  for (int b = 0; b < static_cast<int>(8 * sizeof(Acc)) && shift < 0; ++b)
+    if ((Acc{1} << b) == area) shift = b;
+  auto divide = [area, reciprocal, shift](Acc n) {
+    if (shift >= 0) return static_cast<std::uint8_t>(n >> shift);
+    Acc q = static_cast<Acc>(static_cast<double>(n) * reciprocal);
+    if (q * area > n) --q;
+    else if ((q + 1) * area <= n) ++q;
+    return static_cast<std::uint8_t>(q);
+  };
+  const int outBytes = target.bpp / 8;
+  for (std::int64_t y = dy0; y < dy1; ++y) {
+    const std::int64_t j = y - yDest, lo = j * srcHeight, hi = lo + srcHeight;
+    std::fill(rows.begin(), rows.end(), 0);
+    for (std::int64_t r = lo / destHeight; r * destHeight < hi; ++r) {
+      const Acc wy =
+          wholeY ? 1 : static_cast<Acc>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
+      const std::uint8_t* px = rowPixels(r);
+      Acc* a = rows.data();
+      for (std::size_t k = 0; k < rowBytes; ++k) a[k] += wy * px[k];
+    }
+    std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
+    const Acc* w = weight.data();
+    for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
+      Acc b = half, g = half, rr = half;
+      const Acc* p = rows.data() + 3 * first[c];
+      if (whole) {
+        for (std::int64_t k = 0; k < count[c]; ++k, p += 3) {
+          b += p[0];
+          g += p[1];
+          rr += p[2];
+        }
+        w += count[c];
+      } else {
+        for (std::int64_t k = 0; k < count[c]; ++k, p += 3, ++w) {
+          b += *w * p[0];
+          g += *w * p[1];
+          rr += *w * p[2];
+        }
+      }
+      out[0] = divide(b);
+      out[1] = divide(g);
+      out[2] = divide(rr);
+      if (outBytes == 4) out[3] = 0;
+    }
+  }
+}
+
 bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, const ColorMap& map,
                  std::int64_t xDest, std::int64_t yDest, std::int64_t destWidth, std::int64_t destHeight,
                  std::int64_t xSrc, std::int64_t ySrc, std::int64_t srcWidth, std::int64_t srcHeight) {
@@ -324,71 +424,16 @@ bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue,
   const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0), dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
   const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0), dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
   if (dx0 >= dx1 || dy0 >= dy1) return true;
-  // Horizontal weights of the visible columns: (first source column, count)
-  // into one list of overlaps.
-  const std::int64_t cols = dx1 - dx0;
-  std::vector<std::int64_t> first(cols), count(cols);
-  std::vector<std::uint32_t> weight;
-  for (std::int64_t c = 0; c < cols; ++c) {
-    const std::int64_t i = dx0 - xDest + c, lo = i * srcWidth, hi = lo + srcWidth;
-    first[c] = lo / destWidth;
-    count[c] = (hi + destWidth - 1) / destWidth - first[c];
-    for (std::int64_t k = first[c]; k < first[c] + count[c]; ++k)
-      weight.push_back(static_cast<std::uint32_t>(std::min(hi, (k + 1) * destWidth) - std::max(lo, k * destWidth)));
-  }
-  // One source row's horizontal sums (3 channels per visible column),
-  // scaled by srcWidth; the last two rows are kept.
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(3 * srcWidth));
-  std::vector<std::uint64_t> sums[2] = {std::vector<std::uint64_t>(3 * cols), std::vector<std::uint64_t>(3 * cols)};
-  std::int64_t held[2] = {-1, -1};
-  auto rowSums = [&](std::int64_t r) -> const std::vector<std::uint64_t>& {
-    for (int h = 0; h < 2; ++h)
-      if (held[h] == r) return sums[h];
-    const int h = held[0] < held[1] ? 0 : 1;
-    const std::uint8_t* row = src.Scan(topScan - r);
-    if (src.bpp == 24) {
-      std::memcpy(pixels.data(), row + 3 * xSrc, pixels.size());
-    } else {
-      for (std::int64_t x = 0; x < srcWidth; ++x) {
-        const PixelValue& v = lut[row[xSrc + x]];
-        pixels[3 * x] = v.b;
-        pixels[3 * x + 1] = v.g;
-        pixels[3 * x + 2] = v.r;
-      }
-    }
-    const std::uint32_t* w = weight.data();
-    for (std::int64_t c = 0; c < cols; ++c) {
-      std::uint64_t b = 0, g = 0, rr = 0;
-      const std::uint8_t* p = pixels.data() + 3 * first[c];
-      for (std::int64_t k = 0; k < count[c]; ++k, p += 3, ++w) {
-        b += std::uint64_t{*w} * p[0];
-        g += std::uint64_t{*w} * p[1];
-        rr += std::uint64_t{*w} * p[2];
-      }
-      sums[h][3 * c] = b;
-      sums[h][3 * c + 1] = g;
-      sums[h][3 * c + 2] = rr;
-    }
-    held[h] = r;
-    return sums[h];
-  };
-  const std::uint64_t area = static_cast<std::uint64_t>(srcWidth) * static_cast<std::uint64_t>(srcHeight);
-  std::vector<std::uint64_t> acc(3 * cols);
-  const int outBytes = target.bpp / 8;
-  for (std::int64_t y = dy0; y < dy1; ++y) {
-    const std::int64_t j = y - yDest, lo = j * srcHeight, hi = lo + srcHeight;
-    std::fill(acc.begin(), acc.end(), 0);
-    for (std::int64_t r = lo / destHeight; r * destHeight < hi; ++r) {
-      const std::uint64_t wy = static_cast<std::uint64_t>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
-      const std::vector<std::uint64_t>& h = rowSums(r);
-      for (std::size_t k = 0; k < acc.size(); ++k) acc[k] += wy * h[k];
-    }
-    std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
-    for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
-      for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<std::uint8_t>((acc[3 * c + ch] + area / 2) / area);
-      if (outBytes == 4) out[3] = 0;
-    }
-  }
+  // Sums reach 255 x srcWidth x srcHeight (plus half the area).
+  const long double largest = 256.0L * static_cast<long double>(srcWidth) * static_cast<long double>(srcHeight);
+  if (largest < 4294967296.0L)
+    AreaRows<std::uint32_t>(target, src, lut, xDest, yDest, destWidth, destHeight, xSrc, srcWidth, srcHeight, topScan,
+                            dx0, dx1, dy0, dy1);
+  else if (largest < 1.8e19L)
+    AreaRows<std::uint64_t>(target, src, lut, xDest, yDest, destWidth, destHeight, xSrc, srcWidth, srcHeight, topScan,
+                            dx0, dx1, dy0, dy1);
+  else
+    return false;
   return true;
 }
 

@@ -219,6 +219,10 @@ TEST(GdiDib, HalftoneAveragesTheCoveredArea) {
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(left, left, left));
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(right, right, right));
     EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+    // Two rows onto one: 95.5 rounds up.
+    StretchDIBits(dc, 0, 7, 3, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 0, 7), RGB(5, 5, 5));
+    EXPECT_EQ(GetPixel(dc, 2, 7), RGB(96, 96, 96));
     // Enlarged, a pixel inside one source pixel keeps its value.
     StretchDIBits(dc, 0, 2, 6, 4, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(GetPixel(dc, 5, 5), RGB(101, 101, 101));
