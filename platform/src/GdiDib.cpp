@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "GdiCore_internal.h"
+#include "core/Simd.h"
 
 using namespace lumarix::platform::gdi;
 
@@ -268,6 +269,16 @@ void TableLut(const Source& src, ColorMap& map, std::array<PixelValue, 256>& lut
 // or 32 bits: copied (24 onto 24) or expanded through the table, without the
 // per-pixel index of the general path. False when the case is not one of
 // these (the general path then draws it, with the same result).
+}  // namespace
+
+namespace lumarix::platform::detail {
+// Grey levels (an identity grey table) to colour pixels of outBytes bytes;
+// returns how many leading pixels it converted (a multiple of 16).
+std::size_t GreyToColourSsse3(const std::uint8_t* in, std::uint8_t* out, std::size_t n, int outBytes);
+}  // namespace lumarix::platform::detail
+
+namespace {
+
 bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, const ColorMap& map,
               const std::vector<std::int32_t>& xs, std::int64_t firstX, std::int64_t dy0, std::int64_t dy1,
               std::int64_t yDest, std::int64_t topScan) {
@@ -279,9 +290,14 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
   // pixel is one 4-byte store; on a 24-bit row the next pixel overwrites
   // the fourth byte, and the row's last pixel is stored byte by byte.
   std::uint32_t packed[256];
-  for (int i = 0; i < 256; ++i)
+  bool greyTable = true;
+  for (int i = 0; i < 256; ++i) {
     packed[i] = static_cast<std::uint32_t>(lut[i].b) | static_cast<std::uint32_t>(lut[i].g) << 8 |
                 static_cast<std::uint32_t>(lut[i].r) << 16;
+    greyTable = greyTable && packed[i] == static_cast<std::uint32_t>(i) * 0x010101u;
+  }
+  // The vector body, behind the MMX flag, for the plain grey table.
+  const bool shuffle = greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain && lumarix::core::simd::HasSsse3();
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::uint8_t* row = src.Scan(topScan - (y - yDest));
     if (!row) continue;
@@ -300,10 +316,14 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       }
     } else {
       const std::uint8_t* in = row + xs[0];
+      const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes) : 0;
+      in += done;
+      out += done * outBytes;
       if (outBytes == 4) {
-        for (std::size_t i = 0; i < n; ++i, out += 4) std::memcpy(out, &packed[in[i]], 4);
+        for (std::size_t i = 0; i < n - done; ++i, out += 4) std::memcpy(out, &packed[in[i]], 4);
       } else {
         std::size_t i = 0;
+        const std::size_t n = xs.size() - done;
         for (; i + 1 < n; ++i, out += 3) std::memcpy(out, &packed[in[i]], 4);
         const PixelValue& v = lut[in[i]];
         out[0] = v.b;

@@ -10,6 +10,7 @@
 
 #include "Gdi.h"
 #include "GdiTestUtil.h"
+#include "SimdLevels.h"
 
 namespace lp = lumarix::platform;
 using gdi_test::WhiteDC;
@@ -181,6 +182,42 @@ TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
   EXPECT_EQ(GetPixel(dc, 0, 0), Shown(f, 0, 1));
   EXPECT_EQ(GetPixel(dc, 1, 0), Shown(f, 2, 1));
   DeleteDC(dc);
+}
+
+// Unscaled grey rows onto 24- and 32-bit rasters: the vector body (16
+// pixels a step) and the plain one give the same pixels, for rows of any
+// width and a grey table or another.
+TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
+  constexpr int kWidth = 53, kHeight = 3;  // 3 vector steps and a tail of 5
+  struct Table {
+    BITMAPINFOHEADER h;
+    RGBQUAD q[256];
+  } grey{}, tinted{};
+  grey.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  tinted.h = grey.h;
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    grey.q[i] = RGBQUAD{v, v, v, 0};
+    tinted.q[i] = RGBQUAD{v, static_cast<std::uint8_t>(255 - i), 7, 0};
+  }
+  std::vector<std::uint8_t> bits(56 * kHeight);
+  std::mt19937 rng(5);
+  for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+  for (const Table* t : {&grey, &tinted})
+    for (int bpp : {24, 32})
+      testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+        HDC dc = lumarix::platform::CreateRasterDC(kWidth + 2, kHeight, bpp);
+        SetDIBitsToDevice(dc, 1, 0, kWidth, kHeight, 0, 0, 0, kHeight, bits.data(),
+                          reinterpret_cast<const BITMAPINFO*>(t), DIB_RGB_COLORS);
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) {
+            const RGBQUAD q = t->q[bits[56 * y + x]];
+            ASSERT_EQ(GetPixel(dc, x + 1, y), RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) << bpp << " " << x << "," << y;
+          }
+        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(dc, kWidth + 1, 0), RGB(0, 0, 0));
+        DeleteDC(dc);
+      });
 }
 
 // HALFTONE: each destination pixel averages the source area it covers,
