@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Persist.h"
+#include "fuzz_bag.h"
 #include "YQuentaACL.h"
 
 using namespace lumarix::com;
@@ -26,11 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::vector<std::uint8_t> rest(data + 1, data + size);
   if (data[0] == 0) {
-    Stream stream(rest);
-    PropertySet set;
-    if (Failed(ReadPropertySet(&stream, &set))) return 0;
     PropertyBag bag;
-    for (const auto& [name, value] : set) bag.Write(name, value);
+    if (!BagFromBytes(rest, &bag)) return 0;
     const std::vector<Variant> current = Defaults();
     std::vector<Variant> values;
     if (!lumarix::grabber::ReadCameraBag(&bag, current, &values)) return 0;

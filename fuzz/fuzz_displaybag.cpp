@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Persist.h"
+#include "fuzz_bag.h"
 #include "YDisplay.h"
 
 using namespace lumarix::com;
@@ -33,11 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HRESULT hr = S_OK;
   const std::vector<std::uint8_t> rest(data + 1, data + size);
   if (data[0] == 0) {
-    Stream stream(rest);
-    PropertySet set;
-    if (Failed(ReadPropertySet(&stream, &set))) return 0;
     PropertyBag bag;
-    for (const auto& [name, value] : set) bag.Write(name, value);
+    if (!BagFromBytes(rest, &bag)) return 0;
     object->QueryInterface(IID_IPersistPropertyBag, &p);
     auto* persist = static_cast<IPersistPropertyBag*>(p);
     hr = persist->Load(&bag);

@@ -319,12 +319,12 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes) : 0;
       in += done;
       out += done * outBytes;
+      const std::size_t left = n - done;
       if (outBytes == 4) {
-        for (std::size_t i = 0; i < n - done; ++i, out += 4) std::memcpy(out, &packed[in[i]], 4);
-      } else {
+        for (std::size_t i = 0; i < left; ++i, out += 4) std::memcpy(out, &packed[in[i]], 4);
+      } else if (left > 0) {
         std::size_t i = 0;
-        const std::size_t n = xs.size() - done;
-        for (; i + 1 < n; ++i, out += 3) std::memcpy(out, &packed[in[i]], 4);
+        for (; i + 1 < left; ++i, out += 3) std::memcpy(out, &packed[in[i]], 4);
         const PixelValue& v = lut[in[i]];
         out[0] = v.b;
         out[1] = v.g;
@@ -406,6 +406,19 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       for (std::size_t k = 0; k < rowBytes; ++k) a[k] += wy * px[k];
     }
     std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
+    if (whole && shift >= 0 && outBytes == 3) {
+      // Whole-number ratio, a power-of-two area: blocks of fx columns,
+      // byte by byte, shifted.
+      const std::int64_t fx = srcWidth / destWidth;
+      const Acc* p = rows.data() + 3 * first[0];
+      for (std::int64_t k = 0, n = 3 * cols; k < n; ++k) {
+        const std::int64_t at = (k / 3) * 3 * fx + k % 3;
+        Acc sum = half;
+        for (std::int64_t f = 0; f < fx; ++f) sum += p[at + 3 * f];
+        out[k] = static_cast<std::uint8_t>(sum >> shift);
+      }
+      continue;
+    }
     const Acc* w = weight.data();
     for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
       Acc b = half, g = half, rr = half;

@@ -188,7 +188,7 @@ TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
 // pixels a step) and the plain one give the same pixels, for rows of any
 // width and a grey table or another.
 TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
-  constexpr int kWidth = 53, kHeight = 3;  // 3 vector steps and a tail of 5
+  constexpr int kWidth = 53, kHeight = 3;  // 3 vector steps and a tail of 5; then 48, no tail
   struct Table {
     BITMAPINFOHEADER h;
     RGBQUAD q[256];
@@ -203,21 +203,23 @@ TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
   std::vector<std::uint8_t> bits(56 * kHeight);
   std::mt19937 rng(5);
   for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
-  for (const Table* t : {&grey, &tinted})
-    for (int bpp : {24, 32})
-      testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
-        HDC dc = lumarix::platform::CreateRasterDC(kWidth + 2, kHeight, bpp);
-        SetDIBitsToDevice(dc, 1, 0, kWidth, kHeight, 0, 0, 0, kHeight, bits.data(),
-                          reinterpret_cast<const BITMAPINFO*>(t), DIB_RGB_COLORS);
-        for (int y = 0; y < kHeight; ++y)
-          for (int x = 0; x < kWidth; ++x) {
-            const RGBQUAD q = t->q[bits[56 * y + x]];
-            ASSERT_EQ(GetPixel(dc, x + 1, y), RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) << bpp << " " << x << "," << y;
-          }
-        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
-        EXPECT_EQ(GetPixel(dc, kWidth + 1, 0), RGB(0, 0, 0));
-        DeleteDC(dc);
-      });
+  for (int width : {kWidth, 48}) {
+    for (const Table* t : {&grey, &tinted})
+      for (int bpp : {24, 32})
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          // The raster ends where the picture does: nothing may be written past it.
+          HDC dc = lumarix::platform::CreateRasterDC(width + 1, kHeight, bpp);
+          SetDIBitsToDevice(dc, 1, 0, width, kHeight, 0, 0, 0, kHeight, bits.data(),
+                            reinterpret_cast<const BITMAPINFO*>(t), DIB_RGB_COLORS);
+          for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x) {
+              const RGBQUAD q = t->q[bits[56 * y + x]];
+              ASSERT_EQ(GetPixel(dc, x + 1, y), RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) << bpp << " " << x << "," << y;
+            }
+          EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+          DeleteDC(dc);
+        });
+  }
 }
 
 // HALFTONE: each destination pixel averages the source area it covers,
