@@ -403,7 +403,10 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
           wholeY ? 1 : static_cast<Acc>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
       const std::uint8_t* px = rowPixels(r);
       Acc* a = rows.data();
-      for (std::size_t k = 0; k < rowBytes; ++k) a[k] += wy * px[k];
+      if (wholeY)
+        for (std::size_t k = 0; k < rowBytes; ++k) a[k] += px[k];
+      else
+        for (std::size_t k = 0; k < rowBytes; ++k) a[k] += wy * px[k];
     }
     std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
     if (whole && shift >= 0 && outBytes == 3) {
@@ -411,11 +414,24 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       // byte by byte, shifted.
       const std::int64_t fx = srcWidth / destWidth;
       const Acc* p = rows.data() + 3 * first[0];
-      for (std::int64_t k = 0, n = 3 * cols; k < n; ++k) {
-        const std::int64_t at = (k / 3) * 3 * fx + k % 3;
-        Acc sum = half;
-        for (std::int64_t f = 0; f < fx; ++f) sum += p[at + 3 * f];
-        out[k] = static_cast<std::uint8_t>(sum >> shift);
+      if (fx == 2) {
+        for (std::int64_t c = 0; c < cols; ++c, p += 6, out += 3) {
+          out[0] = static_cast<std::uint8_t>((half + p[0] + p[3]) >> shift);
+          out[1] = static_cast<std::uint8_t>((half + p[1] + p[4]) >> shift);
+          out[2] = static_cast<std::uint8_t>((half + p[2] + p[5]) >> shift);
+        }
+        continue;
+      }
+      for (std::int64_t c = 0; c < cols; ++c, out += 3) {
+        Acc b = half, g = half, rr = half;
+        for (std::int64_t f = 0; f < fx; ++f, p += 3) {
+          b += p[0];
+          g += p[1];
+          rr += p[2];
+        }
+        out[0] = static_cast<std::uint8_t>(b >> shift);
+        out[1] = static_cast<std::uint8_t>(g >> shift);
+        out[2] = static_cast<std::uint8_t>(rr >> shift);
       }
       continue;
     }

@@ -274,6 +274,22 @@ TEST(GdiDib, HalftoneAveragesTheCoveredArea) {
   }
 }
 
+// Halving both ways: blocks of 2 x 2, each channel on its own.
+TEST(GdiDib, HalftoneHalvesByBlocks) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const std::uint8_t bits[2][12] = {{10, 20, 30, 11, 21, 31, 0, 0, 0, 255, 255, 255},
+                                    {12, 22, 32, 13, 23, 33, 1, 1, 1, 255, 254, 253}};
+  for (int bpp : {24, 32}) {
+    HDC dc = lumarix::platform::CreateRasterDC(2, 1, bpp);
+    SetStretchBltMode(dc, HALFTONE);
+    StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 4, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(32, 22, 12)) << bpp;    // (sum + 2) / 4 of blue 10..13 = 12
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(127, 128, 128)) << bpp;  // red 511 / 4 rounds to 127
+    DeleteDC(dc);
+  }
+}
+
 TEST(GdiDib, DestinationIsClipped) {
   const Format f = Formats()[1];
   const Dib d = MakeDib(f, true);
