@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "GdiCore_internal.h"
+#include "core/Simd.h"
 
 using namespace lumarix::platform::gdi;
 
@@ -264,6 +265,227 @@ void TableLut(const Source& src, ColorMap& map, std::array<PixelValue, 256>& lut
   for (std::size_t i = 0; i < src.table.size() && i < lut.size(); ++i) lut[i] = map.Map(src.table[i]);
 }
 
+// Unscaled rows of 8-bit or 24-bit pixels onto a direct-colour target of 24
+// or 32 bits: copied (24 onto 24) or expanded through the table, without the
+// per-pixel index of the general path. False when the case is not one of
+// these (the general path then draws it, with the same result).
+}  // namespace
+
+namespace lumarix::platform::detail {
+// Grey levels (an identity grey table) to colour pixels of outBytes bytes;
+// returns how many leading pixels it converted (a multiple of 16).
+std::size_t GreyToColourSsse3(const std::uint8_t* in, std::uint8_t* out, std::size_t n, int outBytes);
+}  // namespace lumarix::platform::detail
+
+namespace {
+
+bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, const ColorMap& map,
+              const std::vector<std::int32_t>& xs, std::int64_t firstX, std::int64_t dy0, std::int64_t dy1,
+              std::int64_t yDest, std::int64_t topScan) {
+  if (!map.Direct() || (target.bpp != 24 && target.bpp != 32) || src.bitfields || (src.bpp != 8 && src.bpp != 24))
+    return false;
+  const std::size_t n = xs.size();
+  const int outBytes = target.bpp / 8;
+  // The table packed as the bytes a pixel takes (the fourth byte 0), so a
+  // pixel is one 4-byte store; on a 24-bit row the next pixel overwrites
+  // the fourth byte, and the row's last pixel is stored byte by byte.
+  std::uint32_t packed[256];
+  bool greyTable = true;
+  for (int i = 0; i < 256; ++i) {
+    packed[i] = static_cast<std::uint32_t>(lut[i].b) | static_cast<std::uint32_t>(lut[i].g) << 8 |
+                static_cast<std::uint32_t>(lut[i].r) << 16;
+    greyTable = greyTable && packed[i] == static_cast<std::uint32_t>(i) * 0x010101u;
+  }
+  // The vector body, behind the MMX flag, for the plain grey table.
+  const bool shuffle = greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain && lumarix::core::simd::HasSsse3();
+  for (std::int64_t y = dy0; y < dy1; ++y) {
+    const std::uint8_t* row = src.Scan(topScan - (y - yDest));
+    if (!row) continue;
+    std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * firstX;
+    if (src.bpp == 24) {
+      const std::uint8_t* in = row + 3 * static_cast<std::int64_t>(xs[0]);
+      if (outBytes == 3) {
+        std::memcpy(out, in, 3 * n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i, in += 3, out += 4) {
+          out[0] = in[0];
+          out[1] = in[1];
+          out[2] = in[2];
+          out[3] = 0;
+        }
+      }
+    } else {
+      const std::uint8_t* in = row + xs[0];
+      const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes) : 0;
+      in += done;
+      out += done * outBytes;
+      const std::size_t left = n - done;
+      if (outBytes == 4) {
+        for (std::size_t i = 0; i < left; ++i, out += 4) std::memcpy(out, &packed[in[i]], 4);
+      } else if (left > 0) {
+        std::size_t i = 0;
+        for (; i + 1 < left; ++i, out += 3) std::memcpy(out, &packed[in[i]], 4);
+        const PixelValue& v = lut[in[i]];
+        out[0] = v.b;
+        out[1] = v.g;
+        out[2] = v.r;
+      }
+    }
+  }
+  return true;
+}
+
+// HALFTONE stretching: every destination pixel is the average of the
+// source area it covers, each source pixel weighted by the part of it that
+// lies inside (exact integer weights: destination column i covers
+// [i * srcWidth, (i + 1) * srcWidth) in units of 1/destWidth source pixels),
+// rounded to the nearest, halves up. For 8-bit and 24-bit sources onto a
+// direct-colour target when the source rectangle lies inside the picture;
+// false otherwise (the caller then stretches by nearest neighbour).
+// Sums of `Acc` (32 bits while 255 x the source area fits, else 64).
+template <class Acc>
+void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, std::int64_t xDest,
+              std::int64_t yDest, std::int64_t destWidth, std::int64_t destHeight, std::int64_t xSrc,
+              std::int64_t srcWidth, std::int64_t srcHeight, std::int64_t topScan, std::int64_t dx0, std::int64_t dx1,
+              std::int64_t dy0, std::int64_t dy1) {
+  // Horizontal weights of the visible columns: (first source column, count)
+  // into one list of overlaps. At a whole-number ratio every weight is
+  // destWidth, and the sums are taken unweighted.
+  const std::int64_t cols = dx1 - dx0;
+  const bool whole = srcWidth % destWidth == 0, wholeY = srcHeight % destHeight == 0;
+  std::vector<std::int64_t> first(cols), count(cols);
+  std::vector<Acc> weight;
+  for (std::int64_t c = 0; c < cols; ++c) {
+    const std::int64_t i = dx0 - xDest + c, lo = i * srcWidth, hi = lo + srcWidth;
+    first[c] = lo / destWidth;
+    count[c] = (hi + destWidth - 1) / destWidth - first[c];
+    for (std::int64_t k = first[c]; k < first[c] + count[c]; ++k)
+      weight.push_back(static_cast<Acc>(std::min(hi, (k + 1) * destWidth) - std::max(lo, k * destWidth)));
+  }
+  // Rows first: the weighted sum of the source rows a destination row
+  // covers, byte by byte (the 3 channels of every source column), then the
+  // columns.
+  const std::size_t rowBytes = static_cast<std::size_t>(3 * srcWidth);
+  std::vector<std::uint8_t> expanded(src.bpp == 8 ? rowBytes : 0);
+  std::vector<Acc> rows(rowBytes);
+  auto rowPixels = [&](std::int64_t r) {
+    const std::uint8_t* row = src.Scan(topScan - r);
+    if (src.bpp != 8) return row + 3 * xSrc;
+    for (std::int64_t x = 0; x < srcWidth; ++x) {
+      const PixelValue& v = lut[row[xSrc + x]];
+      expanded[3 * x] = v.b;
+      expanded[3 * x + 1] = v.g;
+      expanded[3 * x + 2] = v.r;
+    }
+    return static_cast<const std::uint8_t*>(expanded.data());
+  };
+  // Division by the area, exact: an estimate through the reciprocal, then
+  // corrected by one either way.
+  const Acc scale = (whole ? static_cast<Acc>(destWidth) : 1) * (wholeY ? static_cast<Acc>(destHeight) : 1);
+  const Acc area = static_cast<Acc>(srcWidth * srcHeight) / scale, half = area / 2;
+  const double reciprocal = 1.0 / static_cast<double>(area);
+  int shift = -1;  // a power of two divides by shifting
+  for (int b = 0; b < static_cast<int>(8 * sizeof(Acc)) && shift < 0; ++b)
+    if ((Acc{1} << b) == area) shift = b;
+  auto divide = [area, reciprocal, shift](Acc n) {
+    if (shift >= 0) return static_cast<std::uint8_t>(n >> shift);
+    Acc q = static_cast<Acc>(static_cast<double>(n) * reciprocal);
+    if (q * area > n) --q;
+    else if ((q + 1) * area <= n) ++q;
+    return static_cast<std::uint8_t>(q);
+  };
+  const int outBytes = target.bpp / 8;
+  for (std::int64_t y = dy0; y < dy1; ++y) {
+    const std::int64_t j = y - yDest, lo = j * srcHeight, hi = lo + srcHeight;
+    std::fill(rows.begin(), rows.end(), 0);
+    for (std::int64_t r = lo / destHeight; r * destHeight < hi; ++r) {
+      const Acc wy =
+          wholeY ? 1 : static_cast<Acc>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
+      const std::uint8_t* px = rowPixels(r);
+      Acc* a = rows.data();
+      if (wholeY)
+        for (std::size_t k = 0; k < rowBytes; ++k) a[k] += px[k];
+      else
+        for (std::size_t k = 0; k < rowBytes; ++k) a[k] += wy * px[k];
+    }
+    std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
+    if (whole && shift >= 0 && outBytes == 3) {
+      // Whole-number ratio, a power-of-two area: blocks of fx columns,
+      // byte by byte, shifted.
+      const std::int64_t fx = srcWidth / destWidth;
+      const Acc* p = rows.data() + 3 * first[0];
+      if (fx == 2) {
+        for (std::int64_t c = 0; c < cols; ++c, p += 6, out += 3) {
+          out[0] = static_cast<std::uint8_t>((half + p[0] + p[3]) >> shift);
+          out[1] = static_cast<std::uint8_t>((half + p[1] + p[4]) >> shift);
+          out[2] = static_cast<std::uint8_t>((half + p[2] + p[5]) >> shift);
+        }
+        continue;
+      }
+      for (std::int64_t c = 0; c < cols; ++c, out += 3) {
+        Acc b = half, g = half, rr = half;
+        for (std::int64_t f = 0; f < fx; ++f, p += 3) {
+          b += p[0];
+          g += p[1];
+          rr += p[2];
+        }
+        out[0] = static_cast<std::uint8_t>(b >> shift);
+        out[1] = static_cast<std::uint8_t>(g >> shift);
+        out[2] = static_cast<std::uint8_t>(rr >> shift);
+      }
+      continue;
+    }
+    const Acc* w = weight.data();
+    for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
+      Acc b = half, g = half, rr = half;
+      const Acc* p = rows.data() + 3 * first[c];
+      if (whole) {
+        for (std::int64_t k = 0; k < count[c]; ++k, p += 3) {
+          b += p[0];
+          g += p[1];
+          rr += p[2];
+        }
+        w += count[c];
+      } else {
+        for (std::int64_t k = 0; k < count[c]; ++k, p += 3, ++w) {
+          b += *w * p[0];
+          g += *w * p[1];
+          rr += *w * p[2];
+        }
+      }
+      out[0] = divide(b);
+      out[1] = divide(g);
+      out[2] = divide(rr);
+      if (outBytes == 4) out[3] = 0;
+    }
+  }
+}
+
+bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue, 256>& lut, const ColorMap& map,
+                 std::int64_t xDest, std::int64_t yDest, std::int64_t destWidth, std::int64_t destHeight,
+                 std::int64_t xSrc, std::int64_t ySrc, std::int64_t srcWidth, std::int64_t srcHeight) {
+  if (!map.Direct() || (target.bpp != 24 && target.bpp != 32) || src.bitfields || (src.bpp != 8 && src.bpp != 24))
+    return false;
+  if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > src.width || ySrc + srcHeight > src.height) return false;
+  const std::int64_t topScan = ySrc + srcHeight - 1;
+  for (std::int64_t r = 0; r < srcHeight; ++r)
+    if (!src.Scan(topScan - r)) return false;
+  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0), dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
+  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0), dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
+  if (dx0 >= dx1 || dy0 >= dy1) return true;
+  // Sums reach 255 x srcWidth x srcHeight (plus half the area).
+  const long double largest = 256.0L * static_cast<long double>(srcWidth) * static_cast<long double>(srcHeight);
+  if (largest < 4294967296.0L)
+    AreaRows<std::uint32_t>(target, src, lut, xDest, yDest, destWidth, destHeight, xSrc, srcWidth, srcHeight, topScan,
+                            dx0, dx1, dy0, dy1);
+  else if (largest < 1.8e19L)
+    AreaRows<std::uint64_t>(target, src, lut, xDest, yDest, destWidth, destHeight, xSrc, srcWidth, srcHeight, topScan,
+                            dx0, dx1, dy0, dy1);
+  else
+    return false;
+  return true;
+}
+
 // Copies the source rectangle (xSrc, ySrc, srcWidth, srcHeight) onto the
 // destination rectangle by nearest neighbour: destination column i reads
 // source column xSrc + floor(i * srcWidth / destWidth), destination row j
@@ -294,9 +516,12 @@ void Blit(HDC dc, Raster& target, const Source& src, std::int64_t xDest, std::in
   ColorMap map(target, palette);
   std::array<PixelValue, 256> lut{};
   if (src.bpp <= 8) TableLut(src, map, lut);
+  const std::int64_t topScan = ySrc + srcHeight - 1;
+  if (srcWidth == destWidth && srcHeight == destHeight && CopyRows(target, src, lut, map, xs, firstX, dy0, dy1,
+                                                                   yDest, topScan))
+    return;
   std::vector<PixelValue> values(static_cast<std::size_t>(n));
   std::int64_t decodedScan = -1;
-  const std::int64_t topScan = ySrc + srcHeight - 1;
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::int64_t scan = topScan - (y - yDest) * srcHeight / destHeight;
     const std::uint8_t* row = src.Scan(scan);
@@ -366,9 +591,18 @@ int StretchBits(const char* name, HDC dc, int xDest, int yDest, int destWidth, i
   if (!ParseSource(dc, info, usage, bits, strideBytes, 0, 0, src)) return 0;
   src.lines = src.height;  // a stretch reads the whole picture
   Raster* target = Target(dc);
-  if (target)
-    Blit(dc, *target, src, ShiftBy(xDest, dc->viewport.x), ShiftBy(yDest, dc->viewport.y), destWidth, destHeight, xSrc,
-         ySrc, srcWidth, srcHeight);
+  if (target) {
+    const int x = ShiftBy(xDest, dc->viewport.x), y = ShiftBy(yDest, dc->viewport.y);
+    bool done = false;
+    if (dc->stretchMode == HALFTONE && (destWidth != srcWidth || destHeight != srcHeight)) {
+      YGdiObject* palette = dc->paletteDevice && dc->palette && !dc->palette->entries.empty() ? dc->palette : nullptr;
+      ColorMap map(*target, palette);
+      std::array<PixelValue, 256> lut{};
+      if (src.bpp <= 8) TableLut(src, map, lut);
+      done = AreaStretch(*target, src, lut, map, x, y, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+    }
+    if (!done) Blit(dc, *target, src, x, y, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+  }
   return srcHeight;
 }
 

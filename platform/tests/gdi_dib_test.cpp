@@ -10,6 +10,7 @@
 
 #include "Gdi.h"
 #include "GdiTestUtil.h"
+#include "SimdLevels.h"
 
 namespace lp = lumarix::platform;
 using gdi_test::WhiteDC;
@@ -181,6 +182,112 @@ TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
   EXPECT_EQ(GetPixel(dc, 0, 0), Shown(f, 0, 1));
   EXPECT_EQ(GetPixel(dc, 1, 0), Shown(f, 2, 1));
   DeleteDC(dc);
+}
+
+// Unscaled grey rows onto 24- and 32-bit rasters: the vector body (16
+// pixels a step) and the plain one give the same pixels, for rows of any
+// width and a grey table or another.
+TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
+  constexpr int kWidth = 53, kHeight = 3;  // 3 vector steps and a tail of 5; then 48, no tail
+  struct Table {
+    BITMAPINFOHEADER h;
+    RGBQUAD q[256];
+  } grey{}, tinted{};
+  grey.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  tinted.h = grey.h;
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    grey.q[i] = RGBQUAD{v, v, v, 0};
+    tinted.q[i] = RGBQUAD{v, static_cast<std::uint8_t>(255 - i), 7, 0};
+  }
+  std::vector<std::uint8_t> bits(56 * kHeight);
+  std::mt19937 rng(5);
+  for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+  for (int width : {kWidth, 48}) {
+    for (const Table* t : {&grey, &tinted})
+      for (int bpp : {24, 32})
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          // The raster ends where the picture does: nothing may be written past it.
+          HDC dc = lumarix::platform::CreateRasterDC(width + 1, kHeight, bpp);
+          SetDIBitsToDevice(dc, 1, 0, width, kHeight, 0, 0, 0, kHeight, bits.data(),
+                            reinterpret_cast<const BITMAPINFO*>(t), DIB_RGB_COLORS);
+          for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x) {
+              const RGBQUAD q = t->q[bits[56 * y + x]];
+              ASSERT_EQ(GetPixel(dc, x + 1, y), RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) << bpp << " " << x << "," << y;
+            }
+          EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+          DeleteDC(dc);
+        });
+  }
+}
+
+// HALFTONE: each destination pixel averages the source area it covers,
+// each source pixel weighted by the part inside, rounded halves up.
+TEST(GdiDib, HalftoneAveragesTheCoveredArea) {
+  // A top-down 24-bit picture of 3 x 2 grey pixels, and the same as 8 bits
+  // through a grey table.
+  const std::uint8_t grey[2][3] = {{0, 30, 90}, {10, 40, 101}};
+  BITMAPINFO colour{};
+  colour.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> bits24(2 * 12, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 3; ++c) bits24[12 * y + 3 * x + c] = grey[y][x];
+  struct Table {
+    BITMAPINFOHEADER h;
+    RGBQUAD q[256];
+  } table{};
+  table.h = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 256; ++i)
+    table.q[i] = RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+  std::vector<std::uint8_t> bits8(2 * 4, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) bits8[4 * y + x] = grey[y][x];
+  struct Case {
+    const void* bits;
+    const BITMAPINFO* info;
+  } sources[] = {{bits24.data(), &colour}, {bits8.data(), reinterpret_cast<const BITMAPINFO*>(&table)}};
+  for (const Case& c : sources) {
+    HDC dc = WhiteDC(8, 8);
+    SetStretchBltMode(dc, HALFTONE);
+    // 3 x 2 onto 2 x 1: column 0 takes 1 and a half source columns.
+    StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    const int left = (2 * (0 + 10) + (30 + 40) + 3) / 6;   // (2*10 + 70) / 6 = 15
+    const int right = ((30 + 40) + 2 * (90 + 101) + 3) / 6;  // 452 / 6 = 75.33
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(left, left, left));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(right, right, right));
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+    // Two rows onto one: 95.5 rounds up.
+    StretchDIBits(dc, 0, 7, 3, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 0, 7), RGB(5, 5, 5));
+    EXPECT_EQ(GetPixel(dc, 2, 7), RGB(96, 96, 96));
+    // Enlarged, a pixel inside one source pixel keeps its value.
+    StretchDIBits(dc, 0, 2, 6, 4, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(101, 101, 101));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(30, 30, 30));
+    // Without HALFTONE the stretch stays nearest neighbour.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(30, 30, 30));  // column 1 * 3 / 2 of the top row
+    DeleteDC(dc);
+  }
+}
+
+// Halving both ways: blocks of 2 x 2, each channel on its own.
+TEST(GdiDib, HalftoneHalvesByBlocks) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const std::uint8_t bits[2][12] = {{10, 20, 30, 11, 21, 31, 0, 0, 0, 255, 255, 255},
+                                    {12, 22, 32, 13, 23, 33, 1, 1, 1, 255, 254, 253}};
+  for (int bpp : {24, 32}) {
+    HDC dc = lumarix::platform::CreateRasterDC(2, 1, bpp);
+    SetStretchBltMode(dc, HALFTONE);
+    StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 4, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(32, 22, 12)) << bpp;    // (sum + 2) / 4 of blue 10..13 = 12
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(127, 128, 128)) << bpp;  // red 511 / 4 rounds to 127
+    DeleteDC(dc);
+  }
 }
 
 TEST(GdiDib, DestinationIsClipped) {

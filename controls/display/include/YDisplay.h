@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "Com.h"
 #include "Gdi.h"
@@ -63,6 +65,11 @@ class IDisplayView : public com::IUnknown {
   virtual bool Modified() const = 0;
 };
 
+// The display's persisted setting in its stream form: the version (at most
+// 0x300), then AutoSize as a variant type (VT_BOOL, or VT_I2) and value.
+// Reads at most 8 bytes; nothing for a damaged or newer stream.
+std::optional<bool> ParseDisplaySettings(const std::uint8_t* data, std::size_t size);
+
 }  // namespace lumarix::display
 
 extern "C" {
@@ -70,4 +77,5 @@ lumarix::com::HRESULT DllRegisterServer();
 lumarix::com::HRESULT DllUnregisterServer();
 lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
 lumarix::com::HRESULT DllCanUnloadNow();
+lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out);
 }

@@ -5,8 +5,11 @@
 
 #include <vector>
 
+#include "Persist.h"
 #include "Settings.h"
 #include "TempFiles.h"
+#include "TypeLibCheck.h"
+#include "YDisplayACLTypeLib.h"
 #include "YDisplay.h"
 
 namespace {
@@ -168,6 +171,113 @@ TEST_F(DisplayTest, StreamRoundTripAndRefusedStreams) {
   newer[0] = 0x01;  // 0x301
   EXPECT_EQ(view->Load(newer), E_FAIL);
   EXPECT_EQ(view->Load(std::vector<std::uint8_t>(s.begin(), s.begin() + 7)), E_FAIL);
+}
+
+template <class T>
+ComPtr<T> Query(IUnknown* object, const IID& iid) {
+  void* p = nullptr;
+  if (object->QueryInterface(iid, &p) != S_OK) return nullptr;
+  return ComPtr<T>::Adopt(static_cast<T*>(p));
+}
+
+bool AutoSize(IDispatch* d) {
+  return InvokeByName(d, "AutoSize", DISPATCH_PROPERTYGET, {}).value.boolVal != VARIANT_FALSE;
+}
+
+TEST_F(DisplayTest, PropertyBagAndStorage) {
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
+  auto bag = Query<IPersistPropertyBag>(disp.get(), IID_IPersistPropertyBag);
+  auto storage = Query<IPersistStorage>(disp.get(), IID_IPersistStorage);
+  ASSERT_TRUE(bag && storage);
+  PropertyBag saved;
+  ASSERT_EQ(bag->Save(&saved, true, true), S_OK);
+  ASSERT_EQ(saved.Values().size(), 1u);
+  EXPECT_EQ(saved.Values()[0].first, "AutoSizePicture");
+  EXPECT_EQ(saved.Values()[0].second.vt, VT_BOOL);
+  Storage store;
+  ASSERT_EQ(storage->Save(&store, true), S_OK);
+  ASSERT_NE(store.Open("Contents"), nullptr);
+  EXPECT_EQ(store.Open("Contents")->Bytes(), (std::vector<std::uint8_t>{0x00, 0x03, 0, 0, 11, 0, 0xFF, 0xFF}));
+
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(false)}).hr, S_OK);
+  ASSERT_EQ(bag->Load(&saved), S_OK);
+  EXPECT_TRUE(AutoSize(disp.get()));
+  EXPECT_FALSE(view->Modified());
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(false)}).hr, S_OK);
+  ASSERT_EQ(storage->Load(&store), S_OK);
+  EXPECT_TRUE(AutoSize(disp.get()));
+
+  // A value that is no boolean, a storage without "Contents" or with a
+  // newer version: refused, the setting stays.
+  PropertyBag damaged;
+  damaged.Write("AutoSizePicture", Variant::Str("stretched"));
+  EXPECT_EQ(bag->Load(&damaged), E_FAIL);
+  Storage empty;
+  EXPECT_EQ(storage->Load(&empty), E_FAIL);
+  Storage newer;
+  const std::uint8_t bytes[] = {0x01, 0x03, 0, 0, 11, 0, 0, 0};
+  newer.Create("Contents")->Write(bytes, sizeof bytes);
+  EXPECT_EQ(storage->Load(&newer), E_FAIL);
+  EXPECT_TRUE(AutoSize(disp.get()));
+  // A bag without the name keeps the setting.
+  PropertyBag none;
+  EXPECT_EQ(bag->Load(&none), S_OK);
+  EXPECT_TRUE(AutoSize(disp.get()));
+}
+
+TEST_F(DisplayTest, StreamInterfaceReadsEightBytes) {
+  auto persist = Query<IPersistStreamInit>(disp.get(), IID_IPersistStreamInit);
+  ASSERT_TRUE(persist);
+  Stream s(std::vector<std::uint8_t>{0x00, 0x03, 0, 0, 11, 0, 0xFF, 0xFF, 0x55});
+  ASSERT_EQ(persist->Load(&s), S_OK);
+  EXPECT_EQ(s.Position(), 8u);
+  EXPECT_TRUE(AutoSize(disp.get()));
+  Stream cut(std::vector<std::uint8_t>{0x00, 0x03, 0, 0, 11, 0, 0xFF});
+  EXPECT_EQ(persist->Load(&cut), E_FAIL);
+  EXPECT_EQ(cut.Position(), 0u);
+  ASSERT_EQ(persist->InitNew(), S_OK);
+  EXPECT_FALSE(AutoSize(disp.get()));
+}
+
+TEST_F(DisplayTest, AutoSizeFilesUnderAppearance) {
+  auto cat = Query<ICategorizeProperties>(disp.get(), IID_ICategorizeProperties);
+  ASSERT_TRUE(cat);
+  std::int32_t c = 0;
+  EXPECT_EQ(cat->MapPropertyToCategory(1, &c), S_OK);
+  EXPECT_EQ(c, PROPCAT_Appearance);
+  EXPECT_EQ(cat->MapPropertyToCategory(DISPID_REFRESH, &c), E_FAIL);
+  EXPECT_EQ(cat->MapPropertyToCategory(1, nullptr), E_POINTER);
+  Bstr name;
+  EXPECT_EQ(cat->GetCategoryName(PROPCAT_Appearance, 0x409, &name), E_FAIL);
+}
+
+TEST_F(DisplayTest, TypeLibraryAndTheMapBothWays) {
+  const TypeLibData lib = lumarix::display::tlb::BuildTypeLib();
+  EXPECT_EQ(lib.libid, kDisplayLibraryId);
+  EXPECT_EQ(lib.major, 1);
+  EXPECT_EQ(lib.help, "YDisplay ActiveX Control Library");
+  ASSERT_EQ(lib.types.size(), 4u);
+  const char* order[] = {"_IYDisplayEvents", "YDisplay", "IYDisplay", "IYDisplayCallBack"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lib.types[i].name, order[i]);
+  EXPECT_EQ(lib.types[0].guid, kDisplayEventsId);
+  EXPECT_EQ(lib.types[1].guid, kDisplayClassId);
+  EXPECT_EQ(lib.types[2].guid, kDisplayInterfaceId);
+  EXPECT_EQ(lib.types[3].guid, kDisplayCallBackId);
+  EXPECT_EQ(lib.types[3].kind, TKIND_INTERFACE);
+  EXPECT_TRUE(lib.types[3].flags & TYPEFLAG_FHIDDEN);
+  ASSERT_EQ(lib.types[1].implTypes.size(), 3u);
+  EXPECT_EQ(lib.types[1].implTypes[0], (std::pair<unsigned, int>{2u, IMPLTYPEFLAG_FDEFAULT}));
+  EXPECT_EQ(lib.types[1].implTypes[2].second, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
+  const auto* object = dynamic_cast<DispatchObject*>(disp.get());
+  ASSERT_NE(object, nullptr);
+  testsupport::CompareWithMap(lib.types[2], object->Map());
+  // Through the registered library, as a host reads it.
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(disp->GetTypeInfo(0, 0x409, &info), S_OK);
+  auto keep = ComPtr<ITypeInfo>::Adopt(info);
+  Bstr doc;
+  ASSERT_EQ(info->GetDocumentation(1, nullptr, &doc, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ToNarrow(doc), "Stretch the picture to fit to the object's size.");
 }
 
 TEST_F(DisplayTest, RegistrationKeys) {

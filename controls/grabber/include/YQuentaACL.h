@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Com.h"
+#include "Gdi.h"
+#include "Persist.h"
 
 namespace lumarix::grabber {
 
@@ -21,6 +23,18 @@ extern const com::IID kConfigEventsId;       // _IYConfigQuentaEvents {0A8ABF84-
 extern const com::CLSID kCallBackClassId;    // {0A8ABF87-...}
 extern const com::IID kCallBackInterfaceId;  // IQuentaCallBack {0A8ABF86-...}
 extern const com::IID kCallBackEventsId;     // _IQuentaCallBackEvents {0A8ABF88-...}
+extern const com::IID kDesignViewId;         // IDesignView (this system's container side)
+
+// What a container shows of the two controls at design time (they are
+// invisible at run time): the toolbox picture, copied unscaled to the
+// rectangle's top-left corner, and the control's natural extent, the
+// picture's size in HIMETRIC (hundredths of a millimetre) at the screen's
+// 96 pixels per inch.
+class IDesignView : public com::IUnknown {
+ public:
+  virtual void Draw(HDC dc, const RECT& bounds) = 0;
+  virtual void NaturalExtent(int* cx, int* cy) = 0;
+};
 
 // The driver library the module loads: LUMARIX_POLYCAP_LIBRARY when set,
 // else "libpolycap32.so" from the library search path. A host (or a test)
@@ -38,8 +52,23 @@ std::uint32_t DroppedRecords();
 // The camera's persisted settings in their stream form: the version
 // (at most 0x300), then each saved property as a variant type and value
 // (BoardId as text, three booleans, longs). Reads `size` bytes into the 28
-// values in saved order; false for a damaged or newer stream.
-bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<com::Variant>* values);
+// values in saved order; false for a damaged or newer stream. `used`
+// receives the bytes the settings take.
+bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<com::Variant>* values,
+                         std::size_t* used = nullptr);
+// The bytes the settings at `data` take, 0 when they are damaged.
+std::size_t CameraSettingsSize(const std::uint8_t* data, std::size_t size);
+
+// The camera's settings from a property bag under their saved names, each
+// converted to the type of `current`'s value at its place (saved order);
+// an absent name gives VT_EMPTY. False when a value does not convert or
+// the board identifier is too long to save.
+bool ReadCameraBag(com::IPropertyBag* bag, const std::vector<com::Variant>& current,
+                   std::vector<com::Variant>* values);
+
+// The configuration control's stream form: the version alone (it keeps no
+// settings). False for fewer than 4 bytes or a version above 0x300.
+bool ParseConfigSettings(const std::uint8_t* data, std::size_t size);
 
 }  // namespace lumarix::grabber
 
@@ -48,4 +77,5 @@ lumarix::com::HRESULT DllRegisterServer();
 lumarix::com::HRESULT DllUnregisterServer();
 lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
 lumarix::com::HRESULT DllCanUnloadNow();
+lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out);
 }

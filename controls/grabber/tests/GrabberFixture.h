@@ -20,6 +20,7 @@
 #include "TempFiles.h"
 #include "YDisplay.h"
 #include "YQuentaACL.h"
+#include "camera/Camera.h"
 #include "module/Driver.h"
 
 namespace grabber_test {
@@ -155,6 +156,24 @@ class GrabberTest : public ::testing::Test {
  private:
   testsupport::TempFile user_{".user"}, machine_{".machine"};
   void* display_ = nullptr;
+};
+
+// One camera made through the store, with its object.
+class CameraTest : public GrabberTest {
+ protected:
+  void SetUp() override {
+    GrabberTest::SetUp();
+    camera = Camera();
+    ASSERT_TRUE(camera);
+    object = dynamic_cast<lumarix::grabber::Camera*>(FromIDispatch(camera.get(), &lumarix::grabber::kGrabberModuleTag));
+    ASSERT_NE(object, nullptr);
+  }
+  void TearDown() override {
+    camera = nullptr;
+    GrabberTest::TearDown();
+  }
+  ComPtr<IDispatch> camera;
+  lumarix::grabber::Camera* object = nullptr;
 };
 
 }  // namespace grabber_test

@@ -42,22 +42,6 @@ class FakeImage : public DispatchObject {
   DispatchMap map_;
 };
 
-class CameraTest : public GrabberTest {
- protected:
-  void SetUp() override {
-    GrabberTest::SetUp();
-    camera = Camera();
-    ASSERT_TRUE(camera);
-    object = dynamic_cast<g::Camera*>(FromIDispatch(camera.get(), &g::kGrabberModuleTag));
-    ASSERT_NE(object, nullptr);
-  }
-  void TearDown() override {
-    camera = nullptr;
-    GrabberTest::TearDown();
-  }
-  ComPtr<IDispatch> camera;
-  g::Camera* object = nullptr;
-};
 
 TEST_F(CameraTest, GrabCreatesTheChannelWithItsSettingsAndOneRgbSurface) {
   ASSERT_EQ(Call(camera.get(), "Grab").hr, S_OK);

@@ -436,7 +436,19 @@ class EventSource {
 // of the kinds property-get and property-put (one description each), methods
 // as plain functions; enumerators and module constants as constants with
 // their values. Types are the library's names (see ParamDecl below).
-enum TypeKind : std::uint8_t { TKIND_ENUM = 0, TKIND_MODULE = 2, TKIND_DISPATCH = 4, TKIND_COCLASS = 5 };
+// TKIND_INTERFACE: a custom interface (IUnknown-based, called in-process
+// only), described for completeness; it cannot be invoked by name.
+enum TypeKind : std::uint8_t {
+  TKIND_ENUM = 0,
+  TKIND_MODULE = 2,
+  TKIND_INTERFACE = 3,
+  TKIND_DISPATCH = 4,
+  TKIND_COCLASS = 5
+};
+// Flags of a description (TYPEATTR::wTypeFlags) and of a member
+// (FUNCDESC::wFuncFlags).
+enum : std::uint16_t { TYPEFLAG_FHIDDEN = 0x10, TYPEFLAG_FCONTROL = 0x20, TYPEFLAG_FDUAL = 0x40 };
+enum : std::uint16_t { FUNCFLAG_FHIDDEN = 0x40 };
 enum InvokeKind : std::uint8_t { INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4 };
 enum VarKind : std::uint8_t { VAR_CONST = 2 };
 constexpr int IMPLTYPEFLAG_FDEFAULT = 1;
@@ -455,6 +467,7 @@ struct TYPEATTR {
   unsigned cFuncs = 0;      // function descriptions (GetFuncDesc)
   unsigned cVars = 0;       // constants (GetVarDesc)
   unsigned cImplTypes = 0;  // coclasses: their interfaces (GetImplTypeInfo)
+  std::uint16_t wTypeFlags = 0;
 };
 
 struct ELEMDESC {
@@ -467,6 +480,7 @@ struct FUNCDESC {
   InvokeKind invkind = INVOKE_FUNC;
   std::vector<ELEMDESC> params;  // property-put: the indices, then the value
   ELEMDESC result;               // property-get: the property's type; method: its result
+  std::uint16_t wFuncFlags = 0;
 };
 
 struct VARDESC {
@@ -523,6 +537,7 @@ struct TypeLibData {
     std::string type;               // property value or method result
     std::vector<ParamDecl> params;
     std::string help;
+    bool hidden = false;
   };
   struct Type {
     TypeKind kind = TKIND_ENUM;
@@ -532,6 +547,7 @@ struct TypeLibData {
     std::vector<Constant> constants;  // enumerations and modules
     std::vector<Member> members;      // dispatch interfaces (events too)
     std::vector<std::pair<unsigned, int>> implTypes;  // coclasses: (type index, IMPLTYPEFLAG_*)
+    std::uint16_t flags = 0;                          // TYPEFLAG_*
   };
   GUID libid;
   std::uint32_t lcid = 0;

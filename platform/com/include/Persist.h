@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ namespace lumarix::com {
 extern const IID IID_IPersistStreamInit;
 extern const IID IID_IPersistPropertyBag;
 extern const IID IID_IFontDisp;
+extern const IID IID_IPersistStorage;
+extern const IID IID_ICategorizeProperties;
 
 // ---------------------------------------------------------------- stream
 // Bytes with one position for reading and writing.
@@ -77,6 +80,62 @@ class IPersistPropertyBag : public IUnknown {
   virtual HRESULT InitNew() = 0;
   virtual HRESULT Load(IPropertyBag* bag) = 0;
   virtual HRESULT Save(IPropertyBag* bag, bool clearDirty, bool saveAll) = 0;
+};
+
+// ---------------------------------------------------------------- storage
+// A storage: named streams (names compare without regard to case).
+class Storage {
+ public:
+  // The stream of that name, or null.
+  Stream* Open(const std::string& name);
+  // A new empty stream of that name, replacing one there.
+  Stream* Create(const std::string& name);
+  std::size_t Count() const { return streams_.size(); }
+
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<Stream>>> streams_;
+};
+
+// The storage form of an object whose state is a byte stream: a stream named
+// "Contents". Loading reads it whole from its start (E_FAIL without one).
+HRESULT SaveContents(Storage* storage, const std::vector<std::uint8_t>& bytes);
+HRESULT LoadContents(Storage* storage, std::vector<std::uint8_t>* bytes);
+
+// Loading is all or nothing as for the other forms; `sameAsLoad` tells that
+// the storage is the one last loaded (the modified flag is then cleared).
+class IPersistStorage : public IUnknown {
+ public:
+  virtual HRESULT InitNew(Storage* storage) = 0;
+  virtual HRESULT Load(Storage* storage) = 0;
+  virtual HRESULT Save(Storage* storage, bool sameAsLoad) = 0;
+  virtual HRESULT IsDirty() = 0;
+};
+
+// ---------------------------------------------------------------- property categories
+// Where a property browser files a property: the standard categories
+// (negative, named by the browser) or a control's own (positive, named by
+// GetCategoryName).
+enum : std::int32_t {
+  PROPCAT_Nil = -1,
+  PROPCAT_Misc = -2,
+  PROPCAT_Font = -3,
+  PROPCAT_Position = -4,
+  PROPCAT_Appearance = -5,
+  PROPCAT_Behavior = -6,
+  PROPCAT_Data = -7,
+  PROPCAT_List = -8,
+  PROPCAT_Text = -9,
+  PROPCAT_Scale = -10,
+  PROPCAT_DDE = -11,
+};
+
+class ICategorizeProperties : public IUnknown {
+ public:
+  // E_POINTER for a null out pointer; E_FAIL for a property the control
+  // does not file.
+  virtual HRESULT MapPropertyToCategory(DISPID id, std::int32_t* category) = 0;
+  // A new text in `name`; E_FAIL for a category the control does not name.
+  virtual HRESULT GetCategoryName(std::int32_t category, std::uint32_t lcid, Bstr* name) = 0;
 };
 
 // ---------------------------------------------------------------- property sets

@@ -9,6 +9,8 @@ namespace lumarix::com {
 const IID IID_IPersistStreamInit = {0x7FD52380, 0x4E07, 0x101B, {0xAE, 0x2D, 0x08, 0x00, 0x2B, 0x2E, 0xC7, 0x13}};
 const IID IID_IPersistPropertyBag = {0x37D84F60, 0x42CB, 0x11CE, {0x81, 0x35, 0x00, 0xAA, 0x00, 0x4B, 0xB8, 0x51}};
 const IID IID_IFontDisp = {0xBEF6E003, 0xA874, 0x101A, {0x8B, 0xBA, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
+const IID IID_IPersistStorage = {0x0000010A, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_ICategorizeProperties = {0x4D07FC10, 0xF931, 0x11CE, {0xB0, 0x01, 0x00, 0xAA, 0x00, 0x68, 0x84, 0xE5}};
 
 // ---------------------------------------------------------------- stream
 void Stream::Write(const void* data, std::size_t n) {
@@ -46,6 +48,42 @@ HRESULT PropertyBag::Write(const std::string& name, const Variant& value) {
       return S_OK;
     }
   values_.emplace_back(name, value);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------- storage
+namespace {
+constexpr const char* kContents = "Contents";
+}  // namespace
+
+Stream* Storage::Open(const std::string& name) {
+  for (auto& [n, s] : streams_)
+    if (SameName(n, name)) return s.get();
+  return nullptr;
+}
+
+Stream* Storage::Create(const std::string& name) {
+  for (auto& [n, s] : streams_)
+    if (SameName(n, name)) {
+      s = std::make_unique<Stream>();
+      return s.get();
+    }
+  streams_.emplace_back(name, std::make_unique<Stream>());
+  return streams_.back().second.get();
+}
+
+HRESULT SaveContents(Storage* storage, const std::vector<std::uint8_t>& bytes) {
+  if (!storage) return E_POINTER;
+  Stream* s = storage->Create(kContents);
+  s->Write(bytes.data(), bytes.size());
+  return S_OK;
+}
+
+HRESULT LoadContents(Storage* storage, std::vector<std::uint8_t>* bytes) {
+  if (!storage || !bytes) return E_POINTER;
+  Stream* s = storage->Open(kContents);
+  if (!s) return E_FAIL;
+  *bytes = s->Bytes();
   return S_OK;
 }
 

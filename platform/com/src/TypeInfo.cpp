@@ -124,6 +124,7 @@ class TypeInfo final : public Counted<ITypeInfo> {
     out->cFuncs = static_cast<unsigned>(funcs_.size());
     out->cVars = static_cast<unsigned>(type_.constants.size());
     out->cImplTypes = static_cast<unsigned>(type_.implTypes.size());
+    out->wTypeFlags = type_.flags;
     return S_OK;
   }
 
@@ -135,6 +136,7 @@ class TypeInfo final : public Counted<ITypeInfo> {
     *out = FUNCDESC{};
     out->memid = m.dispid;
     out->invkind = kind;
+    out->wFuncFlags = m.hidden ? FUNCFLAG_FHIDDEN : 0;
     for (const auto& p : m.params) out->params.push_back(Elem(p.type));
     if (kind == INVOKE_PROPERTYPUT) {
       out->params.push_back(Elem(m.type));

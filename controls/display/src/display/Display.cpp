@@ -1,5 +1,6 @@
 #include "display/Display.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumarix::display {
@@ -11,6 +12,7 @@ const int kDisplayModuleTag = 0;
 namespace {
 constexpr DISPID kAutoSizeId = 1;
 constexpr std::uint32_t kStreamVersion = 0x300;
+constexpr const char* kBagName = "AutoSizePicture";
 
 BITMAPINFOHEADER InfoHeader(std::uint16_t bits) {
   BITMAPINFOHEADER h{};
@@ -60,6 +62,10 @@ void* Display::QueryExtra(const IID& iid) {
   if (iid == kDisplayInterfaceId) return static_cast<IDispatch*>(this);
   if (iid == kDisplayCallBackId) return static_cast<IYDisplayCallBack*>(this);
   if (iid == kDisplayViewId) return static_cast<IDisplayView*>(this);
+  if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag*>(this);
+  if (iid == IID_IPersistStorage) return static_cast<IPersistStorage*>(this);
+  if (iid == IID_ICategorizeProperties) return static_cast<ICategorizeProperties*>(this);
   return nullptr;
 }
 
@@ -155,18 +161,97 @@ HRESULT Display::Save(std::vector<std::uint8_t>& stream) {
 }
 
 HRESULT Display::Load(const std::vector<std::uint8_t>& stream) {
-  // The leading version, then the one entry as a variant type and value.
-  if (stream.size() < 8) return E_FAIL;
-  std::uint32_t version = 0;
-  std::uint16_t vt = 0;
-  std::int16_t value = 0;
-  std::memcpy(&version, stream.data(), 4);
-  std::memcpy(&vt, stream.data() + 4, 2);
-  std::memcpy(&value, stream.data() + 6, 2);
-  if (version > kStreamVersion || (vt != VT_BOOL && vt != VT_I2)) return E_FAIL;
-  autoSize_ = value != 0;
+  const std::optional<bool> autoSize = ParseDisplaySettings(stream.data(), stream.size());
+  if (!autoSize) return E_FAIL;
+  autoSize_ = *autoSize;
   modified_ = false;
   return S_OK;
 }
+
+std::optional<bool> ParseDisplaySettings(const std::uint8_t* data, std::size_t size) {
+  // The leading version, then the one entry as a variant type and value.
+  if (!data || size < 8) return std::nullopt;
+  std::uint32_t version = 0;
+  std::uint16_t vt = 0;
+  std::int16_t value = 0;
+  std::memcpy(&version, data, 4);
+  std::memcpy(&vt, data + 4, 2);
+  std::memcpy(&value, data + 6, 2);
+  if (version > kStreamVersion || (vt != VT_BOOL && vt != VT_I2)) return std::nullopt;
+  return value != 0;
+}
+
+HRESULT Display::InitNew() {
+  autoSize_ = false;
+  modified_ = false;
+  return S_OK;
+}
+
+HRESULT Display::Save(Stream* stream, bool clearDirty) {
+  if (!stream) return E_POINTER;
+  std::vector<std::uint8_t> bytes;
+  Save(bytes);
+  stream->Write(bytes.data(), bytes.size());
+  if (clearDirty) modified_ = false;
+  return S_OK;
+}
+
+HRESULT Display::Load(Stream* stream) {
+  if (!stream) return E_POINTER;
+  // The entry is 8 bytes: read no further, so what follows stays for others.
+  std::vector<std::uint8_t> bytes(std::min<std::size_t>(8, stream->Remaining()));
+  const std::size_t at = stream->Position();
+  stream->Read(bytes.data(), bytes.size());
+  const HRESULT hr = Load(bytes);
+  if (Failed(hr)) stream->Seek(at);
+  return hr;
+}
+
+HRESULT Display::Save(IPropertyBag* bag, bool clearDirty, bool) {
+  if (!bag) return E_POINTER;
+  if (HRESULT hr = bag->Write(kBagName, Variant::Bool(autoSize_)); Failed(hr)) return hr;
+  if (clearDirty) modified_ = false;
+  return S_OK;
+}
+
+HRESULT Display::Load(IPropertyBag* bag) {
+  if (!bag) return E_POINTER;
+  Variant stored, value;
+  // A missing name keeps the current value; one that is no boolean is refused.
+  if (!Failed(bag->Read(kBagName, &stored))) {
+    if (Failed(ChangeType(value, stored, VT_BOOL))) return E_FAIL;
+    autoSize_ = value.boolVal != VARIANT_FALSE;
+  }
+  modified_ = false;
+  return S_OK;
+}
+
+HRESULT Display::InitNew(Storage* storage) {
+  if (!storage) return E_POINTER;
+  return InitNew();
+}
+
+HRESULT Display::Save(Storage* storage, bool sameAsLoad) {
+  std::vector<std::uint8_t> bytes;
+  Save(bytes);
+  const HRESULT hr = SaveContents(storage, bytes);
+  if (!Failed(hr) && sameAsLoad) modified_ = false;
+  return hr;
+}
+
+HRESULT Display::Load(Storage* storage) {
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
+  return Load(bytes);
+}
+
+HRESULT Display::MapPropertyToCategory(DISPID id, std::int32_t* category) {
+  if (!category) return E_POINTER;
+  if (id != kAutoSizeId) return E_FAIL;
+  *category = PROPCAT_Appearance;
+  return S_OK;
+}
+
+HRESULT Display::GetCategoryName(std::int32_t, std::uint32_t, Bstr*) { return E_FAIL; }
 
 }  // namespace lumarix::display

@@ -7,13 +7,20 @@
 #include <mutex>
 #include <vector>
 
+#include "Persist.h"
 #include "YDisplay.h"
 
 namespace lumarix::display {
 
 extern const int kDisplayModuleTag;
 
-class Display : public com::DispatchObject, public IYDisplayCallBack, public IDisplayView {
+class Display : public com::DispatchObject,
+                public IYDisplayCallBack,
+                public IDisplayView,
+                public com::IPersistStreamInit,
+                public com::IPersistPropertyBag,
+                public com::IPersistStorage,
+                public com::ICategorizeProperties {
  public:
   Display();
 
@@ -39,8 +46,28 @@ class Display : public com::DispatchObject, public IYDisplayCallBack, public IDi
   com::HRESULT Load(const std::vector<std::uint8_t>& stream) override;
   bool Modified() const override { return modified_; }
 
+  // The container's persistence: the stream form above, in a stream or in a
+  // storage's "Contents", and the property bag's "AutoSizePicture" (a
+  // VT_BOOL, or any value that converts to one).
+  com::HRESULT InitNew() override;
+  com::HRESULT Load(com::Stream* stream) override;
+  com::HRESULT Save(com::Stream* stream, bool clearDirty) override;
+  com::HRESULT IsDirty() override { return modified_ ? com::S_OK : com::S_FALSE; }
+  com::HRESULT Load(com::IPropertyBag* bag) override;
+  com::HRESULT Save(com::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
+  com::HRESULT InitNew(com::Storage* storage) override;
+  com::HRESULT Load(com::Storage* storage) override;
+  com::HRESULT Save(com::Storage* storage, bool sameAsLoad) override;
+
+  // Property categories: AutoSize files under appearance.
+  com::HRESULT MapPropertyToCategory(com::DISPID id, std::int32_t* category) override;
+  com::HRESULT GetCategoryName(std::int32_t category, std::uint32_t lcid, com::Bstr* name) override;
+
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  // Described by the registered type library, as a host sees it.
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override;
 
  private:
   // A colour-table header: the 40-byte info header and 256 entries.

@@ -1,5 +1,6 @@
 // The module's identifiers, class factory and self-registration.
 #include "Settings.h"
+#include "YDisplayACLTypeLib.h"
 #include "display/Display.h"
 
 namespace lumarix::display {
@@ -29,6 +30,19 @@ FunctionFactory& Factory() {
 }
 }  // namespace
 
+ComPtr<ITypeLib> DisplayTypeLib() {
+  static const auto data = std::make_shared<const TypeLibData>(tlb::BuildTypeLib());
+  return CreateTypeLib(data);
+}
+
+HRESULT Display::LoadTypeInfo(ITypeInfo** out) {
+  *out = nullptr;
+  ITypeLib* lib = nullptr;
+  if (HRESULT hr = LoadRegTypeLib(kDisplayLibraryId, kVersion, &lib); Failed(hr)) return hr;
+  auto keep = ComPtr<ITypeLib>::Adopt(lib);
+  return lib->GetTypeInfoOfGuid(kDisplayInterfaceId, out);
+}
+
 }  // namespace lumarix::display
 
 using namespace lumarix::display;
@@ -39,6 +53,12 @@ extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** 
   *out = nullptr;
   if (clsid == kDisplayClassId) return Factory().QueryInterface(iid, out);
   return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+extern "C" HRESULT DllGetTypeLib(ITypeLib** out) {
+  if (!out) return E_POINTER;
+  *out = DisplayTypeLib().detach();
+  return *out ? S_OK : E_FAIL;
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return LiveObjects() == 0 && FunctionFactory::Locks() == 0 ? S_OK : S_FALSE; }

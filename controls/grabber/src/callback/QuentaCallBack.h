@@ -28,6 +28,8 @@ class QuentaCallBack : public com::DispatchObject {
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override { return LoadModuleTypeInfo(kCallBackInterfaceId, out); }
 
  private:
   void Fire(com::DISPID id, const PolycapSignalInfo& r);

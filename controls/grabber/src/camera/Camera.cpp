@@ -127,7 +127,13 @@ Camera::~Camera() {
 }
 
 void* Camera::QueryExtra(const IID& iid) {
-  return iid == kCameraInterfaceId ? static_cast<IDispatch*>(this) : nullptr;
+  if (iid == kCameraInterfaceId) return static_cast<IDispatch*>(this);
+  if (iid == kDesignViewId) return static_cast<IDesignView*>(this);
+  if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag*>(this);
+  if (iid == IID_IPersistStorage) return static_cast<IPersistStorage*>(this);
+  if (iid == IID_ICategorizeProperties) return static_cast<ICategorizeProperties*>(this);
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- errors

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Persist.h"
 #include "YDisplay.h"
 #include "callback/QuentaCallBack.h"
 #include "module/Driver.h"
@@ -21,7 +22,12 @@ struct SurfaceMemory {
   std::vector<std::uint8_t> bytes;
 };
 
-class Camera : public com::DispatchObject {
+class Camera : public com::DispatchObject,
+               public IDesignView,
+               public com::IPersistStreamInit,
+               public com::IPersistPropertyBag,
+               public com::IPersistStorage,
+               public com::ICategorizeProperties {
  public:
   static constexpr int kDisplaySlots = 64;
   static constexpr int kSurfaceEntries = 2048;
@@ -32,9 +38,16 @@ class Camera : public com::DispatchObject {
   // The construction step: binds the driver and makes the call-back object.
   com::HRESULT Construct();
 
+  com::HRESULT QueryInterface(const com::IID& iid, void** out) override { return ObjectBase::QueryInterface(iid, out); }
+  std::uint32_t AddRef() override { return ObjectBase::AddRef(); }
+  std::uint32_t Release() override { return ObjectBase::Release(); }
   const com::DispatchMap& Map() const override { return map_; }
   const void* ModuleTag() const override { return &kGrabberModuleTag; }
   const void* ClassTag() const override { return &kCameraClassId; }
+
+  // IDesignView: the toolbox picture.
+  void Draw(HDC dc, const RECT& bounds) override { DrawDesignBitmap(kCameraBitmap, dc, bounds); }
+  void NaturalExtent(int* cx, int* cy) override { DesignExtent(kCameraBitmap, cx, cy); }
 
   // Operations (a failure raises the call's error).
   void EnsureChannel();
@@ -53,10 +66,25 @@ class Camera : public com::DispatchObject {
   std::uint32_t SurfaceBufferHandle(std::uint32_t surface) const;
   std::shared_ptr<SurfaceMemory> SurfaceMemoryOf(std::uint32_t surface) const;
 
-  // Persistence (the stream form).
+  // Persistence: the stream form (in a stream, or in a storage's
+  // "Contents") and the property bag, all through the same saved list of
+  // properties. A load that fails leaves the settings as they were.
   com::HRESULT Save(std::vector<std::uint8_t>& stream);
   com::HRESULT Load(const std::vector<std::uint8_t>& stream);
   bool Modified() const { return modified_; }
+  com::HRESULT InitNew() override;
+  com::HRESULT Load(com::Stream* stream) override;
+  com::HRESULT Save(com::Stream* stream, bool clearDirty) override;
+  com::HRESULT IsDirty() override { return modified_ ? com::S_OK : com::S_FALSE; }
+  com::HRESULT Load(com::IPropertyBag* bag) override;
+  com::HRESULT Save(com::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
+  com::HRESULT InitNew(com::Storage* storage) override;
+  com::HRESULT Load(com::Storage* storage) override;
+  com::HRESULT Save(com::Storage* storage, bool sameAsLoad) override;
+
+  // Property categories for a property browser (3 to 7, named here).
+  com::HRESULT MapPropertyToCategory(com::DISPID id, std::int32_t* category) override;
+  com::HRESULT GetCategoryName(std::int32_t category, std::uint32_t lcid, com::Bstr* name) override;
   // The connection point of the camera's events.
   com::EventSource& Events() { return events_; }
 
@@ -77,6 +105,8 @@ class Camera : public com::DispatchObject {
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override { return LoadModuleTypeInfo(kCameraInterfaceId, out); }
 
  private:
   struct Settings {
@@ -100,6 +130,10 @@ class Camera : public com::DispatchObject {
   void LivePut(std::int32_t& field, std::int32_t value, std::vector<std::int32_t> ids, const std::string& name);
   void RecreatePut(std::int32_t& field, std::int32_t value, bool restore, bool reportFailure);
   void OnRecord(com::DISPID id, const com::Variant* args);  // args in natural order
+  // Puts the saved values in order; when one fails, puts back `old` for
+  // those already put and returns E_FAIL.
+  com::HRESULT PutSettings(const std::vector<com::Variant>& values, const std::vector<com::Variant>& old);
+  com::HRESULT GetSettings(std::vector<com::Variant>* values);
   void FireEvent(com::DISPID id, std::vector<std::int32_t> values);
 
   // Surfaces deleted while an image control showed them: the image and the

@@ -363,6 +363,7 @@ class Reader {
     pos_ += sizeof(T);
     return true;
   }
+  std::size_t Position() const { return pos_; }
   bool Bytes(std::size_t n, const std::uint8_t** p) {
     if (size_ - pos_ < n) return false;
     *p = data_ + pos_;
@@ -403,7 +404,13 @@ HRESULT Camera::Save(std::vector<std::uint8_t>& stream) {
   return S_OK;
 }
 
-bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<Variant>* values) {
+std::size_t CameraSettingsSize(const std::uint8_t* data, std::size_t size) {
+  std::vector<Variant> values;
+  std::size_t used = 0;
+  return ParseCameraSettings(data, size, &values, &used) ? used : 0;
+}
+
+bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<Variant>* values, std::size_t* used) {
   Reader in(data, size);
   std::uint32_t version = 0;
   if (!data || !in.Get(&version) || version > kStreamVersion) return false;
@@ -432,19 +439,157 @@ bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector
     }
   }
   *values = std::move(out);
+  if (used) *used = in.Position();
   return true;
+}
+
+HRESULT Camera::GetSettings(std::vector<Variant>* values) {
+  values->clear();
+  for (const Persisted& p : kPersisted) {
+    CallResult r = InvokeById(this, p.id, DISPATCH_PROPERTYGET, {});
+    if (Failed(r.hr)) return E_FAIL;
+    values->push_back(std::move(r.value));
+  }
+  return S_OK;
+}
+
+HRESULT Camera::PutSettings(const std::vector<Variant>& values, const std::vector<Variant>& old) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i].vt == VT_EMPTY) continue;  // absent from a bag: the current value stays
+    CallResult r = InvokeById(this, kPersisted[i].id, DISPATCH_PROPERTYPUT, {values[i]});
+    if (!Failed(r.hr)) continue;
+    // Back to the settings the load found, in reverse order.
+    for (std::size_t k = i + 1; k-- > 0;)
+      if (values[k].vt != VT_EMPTY) InvokeById(this, kPersisted[k].id, DISPATCH_PROPERTYPUT, {old[k]});
+    return E_FAIL;
+  }
+  modified_ = false;
+  return S_OK;
 }
 
 HRESULT Camera::Load(const std::vector<std::uint8_t>& stream) {
   // Every value is read and checked before any is put: a damaged stream
-  // changes nothing.
-  std::vector<Variant> values;
+  // changes nothing; a value the control refuses puts the others back.
+  std::vector<Variant> values, old;
   if (!ParseCameraSettings(stream.data(), stream.size(), &values)) return E_FAIL;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    CallResult r = InvokeById(this, kPersisted[i].id, DISPATCH_PROPERTYPUT, {values[i]});
-    if (Failed(r.hr)) return E_FAIL;
-  }
+  if (Failed(GetSettings(&old))) return E_FAIL;
+  return PutSettings(values, old);
+}
+
+HRESULT Camera::InitNew() {
+  s_ = Settings{};
+  boardId_ = "#0";
+  if (channel_) DeleteChannel();
   modified_ = false;
+  return S_OK;
+}
+
+HRESULT Camera::Save(Stream* stream, bool clearDirty) {
+  if (!stream) return E_POINTER;
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = Save(bytes); Failed(hr)) return hr;
+  stream->Write(bytes.data(), bytes.size());
+  if (clearDirty) modified_ = false;
+  return S_OK;
+}
+
+HRESULT Camera::Load(Stream* stream) {
+  if (!stream) return E_POINTER;
+  // The settings end where their last entry ends: measure them, then take
+  // exactly that many bytes, so what follows in the stream stays.
+  const std::size_t at = stream->Position();
+  std::vector<std::uint8_t> rest(stream->Remaining());
+  stream->Read(rest.data(), rest.size());
+  stream->Seek(at);
+  const std::size_t used = CameraSettingsSize(rest.data(), rest.size());
+  if (!used) return E_FAIL;
+  rest.resize(used);
+  const HRESULT hr = Load(rest);
+  if (!Failed(hr)) stream->Seek(at + used);
+  return hr;
+}
+
+HRESULT Camera::Save(IPropertyBag* bag, bool clearDirty, bool) {
+  if (!bag) return E_POINTER;
+  std::vector<Variant> values;
+  if (Failed(GetSettings(&values))) return E_FAIL;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (HRESULT hr = bag->Write(kPersisted[i].name, values[i]); Failed(hr)) return hr;
+  if (clearDirty) modified_ = false;
+  return S_OK;
+}
+
+bool ReadCameraBag(IPropertyBag* bag, const std::vector<Variant>& current, std::vector<Variant>* values) {
+  if (!bag || current.size() != std::size(kPersisted)) return false;
+  std::vector<Variant> out(current.size());
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    Variant stored;
+    if (Failed(bag->Read(kPersisted[i].name, &stored))) continue;  // absent: skipped
+    if (Failed(ChangeType(out[i], stored, current[i].vt)) || out[i].vt == VT_EMPTY) return false;
+    if (out[i].vt == VT_BSTR && out[i].bstrVal.size() * 2 + 2 > kMaxTextBytes) return false;
+  }
+  *values = std::move(out);
+  return true;
+}
+
+HRESULT Camera::Load(IPropertyBag* bag) {
+  if (!bag) return E_POINTER;
+  // The current values give the saved ones their types; every value is
+  // read and converted before any is put.
+  std::vector<Variant> old, values;
+  if (Failed(GetSettings(&old))) return E_FAIL;
+  if (!ReadCameraBag(bag, old, &values)) return E_FAIL;
+  return PutSettings(values, old);
+}
+
+HRESULT Camera::InitNew(Storage* storage) {
+  if (!storage) return E_POINTER;
+  return InitNew();
+}
+
+HRESULT Camera::Save(Storage* storage, bool sameAsLoad) {
+  if (!storage) return E_POINTER;
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = Save(bytes); Failed(hr)) return hr;
+  const HRESULT hr = SaveContents(storage, bytes);
+  if (!Failed(hr) && sameAsLoad) modified_ = false;
+  return hr;
+}
+
+HRESULT Camera::Load(Storage* storage) {
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
+  return Load(bytes);
+}
+
+// ---------------------------------------------------------------- categories
+HRESULT Camera::MapPropertyToCategory(DISPID id, std::int32_t* category) {
+  if (!category) return E_POINTER;
+  static const struct {
+    std::int32_t category;
+    std::initializer_list<DISPID> ids;
+  } kCategories[] = {
+      {3, {16, 20}},
+      {4, {14, 19, 35, 39, 41, 42, 43, 44, 45}},
+      {5, {12, 13, 18, 21, 26, 47}},
+      {6, {15, 17, 28, 30, 32, 33, 38}},
+      {7, {36, 37, 40}},
+  };
+  for (const auto& c : kCategories)
+    for (DISPID d : c.ids)
+      if (d == id) {
+        *category = c.category;
+        return S_OK;
+      }
+  return E_FAIL;
+}
+
+HRESULT Camera::GetCategoryName(std::int32_t category, std::uint32_t, Bstr* name) {
+  static const char* const kNames[] = {"YCamera", "YCameraQuenta", "Channel", "Acquisition",
+                                       "Pixel",   "Image",         "Filters"};
+  if (category < 1 || category > 7) return E_FAIL;
+  if (!name) return E_POINTER;
+  *name = FromNarrow(kNames[category - 1]);
   return S_OK;
 }
 

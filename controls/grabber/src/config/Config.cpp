@@ -33,7 +33,51 @@ Config::~Config() {
 }
 
 void* Config::QueryExtra(const IID& iid) {
-  return iid == kConfigInterfaceId ? static_cast<IDispatch*>(this) : nullptr;
+  if (iid == kConfigInterfaceId) return static_cast<IDispatch*>(this);
+  if (iid == kDesignViewId) return static_cast<IDesignView*>(this);
+  if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
+  if (iid == IID_IPersistStorage) return static_cast<IPersistStorage*>(this);
+  return nullptr;
+}
+
+namespace {
+constexpr std::uint32_t kStreamVersion = 0x300;
+std::vector<std::uint8_t> VersionBytes() {
+  std::vector<std::uint8_t> b(4);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(kStreamVersion >> (8 * i));
+  return b;
+}
+}  // namespace
+
+bool ParseConfigSettings(const std::uint8_t* data, std::size_t size) {
+  if (!data || size < 4) return false;
+  const std::uint32_t version = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                                static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  return version <= kStreamVersion;
+}
+
+HRESULT Config::Save(Stream* stream, bool) {
+  if (!stream) return E_POINTER;
+  const auto bytes = VersionBytes();
+  stream->Write(bytes.data(), bytes.size());
+  return S_OK;
+}
+
+HRESULT Config::Load(Stream* stream) {
+  if (!stream) return E_POINTER;
+  std::uint8_t bytes[4] = {};
+  const std::size_t at = stream->Position();
+  if (stream->Read(bytes, 4) && ParseConfigSettings(bytes, 4)) return S_OK;
+  stream->Seek(at);
+  return E_FAIL;
+}
+
+HRESULT Config::Save(Storage* storage, bool) { return SaveContents(storage, VersionBytes()); }
+
+HRESULT Config::Load(Storage* storage) {
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
+  return ParseConfigSettings(bytes.data(), bytes.size()) ? S_OK : E_FAIL;
 }
 
 Config::Boards Config::ReadBoards() const {
@@ -212,22 +256,25 @@ void Config::BuildMap() {
     const char* putText;
     std::int32_t high;  // -1: any value
     const char* badValue;
+    const char* type;
   };
   static const MaxParam kMax[] = {
       {"BootTimeout", 15, 123, "Error: Could not get BootTimeout. Polycap operation failed.",
-       "Error: Could not set BootTimeout. Polycap operation failed.", -1, nullptr},
+       "Error: Could not set BootTimeout. Polycap operation failed.", -1, nullptr, "long"},
       {"ApplicationTimeout", 16, 124, "Error: Could not get ApplicationTimeout. Polycap operation failed.",
-       "Error: Could not set ApplicationTimeout. Polycap operation failed.", -1, nullptr},
+       "Error: Could not set ApplicationTimeout. Polycap operation failed.", -1, nullptr, "long"},
       {"WatchDogConfig", 17, 125, "Error: Could not get WatchDogConfig. Polycap operation failed.",
-       "Error: Could not set WatchDogConfig. Polycap operation failed.", 2, "Error : WatchDogConfig : invalid value."},
+       "Error: Could not set WatchDogConfig. Polycap operation failed.", 2, "Error : WatchDogConfig : invalid value.",
+       "enumWatchDogConfig"},
       {"AlarmConfig", 22, 176, "Error: Could not get AlarmConfig. Polycap operation failed.",
-       "Error: Could not set AlarmConfig. Polycap operation failed.", 2, "Error : AlarmConfig : invalid value."},
+       "Error: Could not set AlarmConfig. Polycap operation failed.", 2, "Error : AlarmConfig : invalid value.",
+       "enumAlarmConfig"},
       {"AlarmTimeout", 26, 177, "Error: Could not get AlarmTimeout. Polycap operation failed.",
-       "Error: Could not set AlarmTimeout. Polycap operation failed.", -1, nullptr},
+       "Error: Could not set AlarmTimeout. Polycap operation failed.", -1, nullptr, "long"},
   };
   for (const MaxParam& m : kMax) {
     map_.IndexedProp(
-        m.name, m.id, "long", index,
+        m.name, m.id, m.type, index,
         [this, &m](Args& a) {
           RequireMax(a.I4(0));
           const std::int32_t v = GetParam(a.I4(0), m.param, m.getText);
@@ -246,23 +293,25 @@ void Config::BuildMap() {
     DISPID id;
     std::int32_t base;
     const char* line;
+    const char* lineType;
+    const char* type;
     const char* getText;
     const char* putText;  // null: read-only
     std::int32_t low, high;
     const char* badValue;
   };
   static const IoParam kIo[] = {
-      {"OutputState", 18, 1536, "outputname", "Error: Could not get OutputState. Polycap operation failed.",
+      {"OutputState", 18, 1536, "outputname", "enumOutputIndex", "enumOutputState", "Error: Could not get OutputState. Polycap operation failed.",
        "Error: Could not set OutputState. Polycap operation failed.", 0, 4, "Error : OutputState : invalid value."},
-      {"InputState", 19, 1280, "inputname", "Error: Could not get InputState. Polycap operation failed.", nullptr, 0, 4,
+      {"InputState", 19, 1280, "inputname", "enumInputIndex", "enumInputState", "Error: Could not get InputState. Polycap operation failed.", nullptr, 0, 4,
        "Error : InputState : invalid value."},
-      {"InputConfig", 20, 256, "inputname", "Error: Could not get InputConfig. Polycap operation failed.",
+      {"InputConfig", 20, 256, "inputname", "enumInputIndex", "enumInputConfig", "Error: Could not get InputConfig. Polycap operation failed.",
        "Error: Could not set InputConfig. Polycap operation failed.", 1, 1, "Error : InputConfig : invalid value."},
-      {"OutputConfig", 21, 512, "outputname", "Error: Could not get OutputConfig. Polycap operation failed.",
+      {"OutputConfig", 21, 512, "outputname", "enumOutputIndex", "enumOutputConfig", "Error: Could not get OutputConfig. Polycap operation failed.",
        "Error: Could not set OutputConfig. Polycap operation failed.", 1, 3, "Error : OutputConfig : invalid value."},
-      {"OuputFunction", 23, 1024, "outputname", "Error: Could not get OutputFunction. Polycap operation failed.",
+      {"OuputFunction", 23, 1024, "outputname", "enumOutputIndex", "enumOutputFunction", "Error: Could not get OutputFunction. Polycap operation failed.",
        nullptr, 1, 3, "Error : OutputFunction : invalid value."},
-      {"InputFunction", 24, 768, "inputname", "Error: Could not get InputFunction. Polycap operation failed.", nullptr,
+      {"InputFunction", 24, 768, "inputname", "enumInputIndex", "enumInputFunction", "Error: Could not get InputFunction. Polycap operation failed.", nullptr,
        1, 1, "Error : InputFunction : invalid value."},
   };
   for (const IoParam& p : kIo) {
@@ -276,7 +325,7 @@ void Config::BuildMap() {
         SetParam(a.I4(0), p.base + a.I4(1), value, p.putText);
       };
     map_.IndexedProp(
-        p.name, p.id, "long", {{"long", "Index"}, {"long", p.line}},
+        p.name, p.id, p.type, {{"long", "Index"}, {p.lineType, p.line}},
         [this, &p](Args& a) {
           const std::int32_t v = GetParam(a.I4(0), p.base + a.I4(1), p.getText);
           if (v < p.low || v > p.high) ReportError(p.badValue);
@@ -285,7 +334,7 @@ void Config::BuildMap() {
         put);
   }
   map_.IndexedProp(
-      "ModuleCheck", 25, "long", {{"long", "Index"}, {"long", "ModuleName"}},
+      "ModuleCheck", 25, "long", {{"long", "Index"}, {"enumModuleCheck", "ModuleName"}},
       [this](Args& a) {
         const std::int32_t module = a.I4(1);
         if (module < 0 || module > 4) ReportError("Error : ModuleCheck : invalid ModuleName.");

@@ -4,22 +4,46 @@
 #include <array>
 #include <string>
 
+#include "Persist.h"
 #include "module/Driver.h"
 #include "module/Module.h"
 
 namespace lumarix::grabber {
 
-class Config : public com::DispatchObject {
+class Config : public com::DispatchObject,
+               public IDesignView,
+               public com::IPersistStreamInit,
+               public com::IPersistStorage {
  public:
   Config();
   ~Config() override;
   com::HRESULT Construct();
+  com::HRESULT QueryInterface(const com::IID& iid, void** out) override { return ObjectBase::QueryInterface(iid, out); }
+  std::uint32_t AddRef() override { return ObjectBase::AddRef(); }
+  std::uint32_t Release() override { return ObjectBase::Release(); }
   const com::DispatchMap& Map() const override { return map_; }
+
+  // IDesignView: the toolbox picture.
+  void Draw(HDC dc, const RECT& bounds) override { DrawDesignBitmap(kConfigBitmap, dc, bounds); }
+  void NaturalExtent(int* cx, int* cy) override { DesignExtent(kConfigBitmap, cx, cy); }
+
+  // Persistence of a control without settings: the stream form is the
+  // version alone (0x300; a newer one is refused), in a stream or in a
+  // storage's "Contents".
+  com::HRESULT InitNew() override { return com::S_OK; }
+  com::HRESULT Load(com::Stream* stream) override;
+  com::HRESULT Save(com::Stream* stream, bool clearDirty) override;
+  com::HRESULT IsDirty() override { return com::S_FALSE; }
+  com::HRESULT InitNew(com::Storage* storage) override { return storage ? com::S_OK : com::E_POINTER; }
+  com::HRESULT Load(com::Storage* storage) override;
+  com::HRESULT Save(com::Storage* storage, bool sameAsLoad) override;
   const void* ModuleTag() const override { return &kGrabberModuleTag; }
   const void* ClassTag() const override { return &kConfigClassId; }
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  unsigned TypeInfoCount() const override { return 1; }
+  com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override { return LoadModuleTypeInfo(kConfigInterfaceId, out); }
 
  private:
   struct Boards {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Settings.h"
+#include "YQuentaACLTypeLib.h"
 #include "callback/QuentaCallBack.h"
 #include "camera/Camera.h"
 #include "config/Config.h"
@@ -26,6 +27,7 @@ const IID kConfigEventsId = *GuidFromString("{0A8ABF84-7A27-11D3-89F7-0050042A3D
 const CLSID kCallBackClassId = *GuidFromString("{0A8ABF87-7A27-11D3-89F7-0050042A3D34}");
 const IID kCallBackInterfaceId = *GuidFromString("{0A8ABF86-7A27-11D3-89F7-0050042A3D34}");
 const IID kCallBackEventsId = *GuidFromString("{0A8ABF88-7A27-11D3-89F7-0050042A3D34}");
+const IID kDesignViewId = *GuidFromString("{3B8E2C51-94A7-4D1E-8F26-5C0B7A19E3D2}");
 
 void ReportError(const std::string& text) { ThrowError(DISP_E_EXCEPTION, text); }
 
@@ -40,6 +42,11 @@ std::string Format(const char* format, ...) {
 
 namespace {
 constexpr const char* kLibraryVersion = "3.4";
+
+ComPtr<ITypeLib> ModuleTypeLib() {
+  static const auto data = std::make_shared<const TypeLibData>(tlb::BuildTypeLib());
+  return CreateTypeLib(data);
+}
 
 const int kAnchor = 0;  // an address inside this module
 std::string ModulePath() { return ModuleFileOf(&kAnchor, "libYQuentaACL.so"); }
@@ -85,6 +92,14 @@ const ClassRow kRows[] = {
 };
 }  // namespace
 
+HRESULT LoadModuleTypeInfo(const IID& iid, ITypeInfo** out) {
+  *out = nullptr;
+  ITypeLib* lib = nullptr;
+  if (HRESULT hr = LoadRegTypeLib(kGrabberLibraryId, kLibraryVersion, &lib); Failed(hr)) return hr;
+  auto keep = ComPtr<ITypeLib>::Adopt(lib);
+  return lib->GetTypeInfoOfGuid(iid, out);
+}
+
 }  // namespace lumarix::grabber
 
 using namespace lumarix::grabber;
@@ -97,6 +112,12 @@ extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** 
   if (clsid == kConfigClassId) return ConfigFactory().QueryInterface(iid, out);
   if (clsid == kCallBackClassId) return CallBackFactory().QueryInterface(iid, out);
   return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+extern "C" HRESULT DllGetTypeLib(ITypeLib** out) {
+  if (!out) return E_POINTER;
+  *out = ModuleTypeLib().detach();
+  return *out ? S_OK : E_FAIL;
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return LiveObjects() == 0 && FunctionFactory::Locks() == 0 ? S_OK : S_FALSE; }

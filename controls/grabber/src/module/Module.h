@@ -14,7 +14,16 @@ extern const int kGrabberModuleTag;
 // text as its description.
 [[noreturn]] void ReportError(const std::string& text);
 
+// The type information of one of the module's interfaces, through the
+// registered type library (as a host sees it).
+com::HRESULT LoadModuleTypeInfo(const com::IID& iid, com::ITypeInfo** out);
+
 // printf-style formatting into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The toolbox pictures (24-bit, top-down) of the two controls.
+enum DesignBitmap { kCameraBitmap = 201, kConfigBitmap = 202 };
+void DrawDesignBitmap(DesignBitmap which, HDC dc, const RECT& bounds);
+void DesignExtent(DesignBitmap which, int* cx, int* cy);
 
 }  // namespace lumarix::grabber
