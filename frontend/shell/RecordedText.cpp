@@ -66,6 +66,13 @@ std::string EscapeLiteral(std::string_view text, ScriptLanguage language) {
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (language == ScriptLanguage::VisualBasic) {
+      // A Visual Basic literal cannot hold a line break or another control
+      // character: the literal is closed around it and the character joined
+      // in by its code.
+      if (u < 0x20 || u == 0x7f) {
+        out += "\" & Chr(" + std::to_string(u) + ") & \"";
+        continue;
+      }
       out += c;
       if (c == '"') out += '"';
       continue;

@@ -22,7 +22,8 @@ TEST(RecordedTextTest, VariableNames) {
 TEST(RecordedTextTest, LiteralsAreEscapedPerLanguage) {
   const std::string path = "C:\\a \"b\"\n\x01.tif";
   EXPECT_EQ(EscapeLiteral(path, ScriptLanguage::Cpp), "C:\\\\a \\\"b\\\"\\n\\001.tif");
-  EXPECT_EQ(EscapeLiteral(path, ScriptLanguage::VisualBasic), "C:\\a \"\"b\"\"\n\x01.tif");
+  EXPECT_EQ(EscapeLiteral(path, ScriptLanguage::VisualBasic),
+            "C:\\a \"\"b\"\"\" & Chr(10) & \"\" & Chr(1) & \".tif");
 }
 
 TEST(RecordedTextTest, FormatsEachLanguage) {
