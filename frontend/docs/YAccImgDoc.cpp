@@ -109,14 +109,14 @@ void CopyDibRows(const clipboard::DibView& dib, Img& image) {
 }
 
 // The clipboard's bitmap when it holds a readable 8- or 24-bit one.
-bool ReadClipboardDib(const void* owner, std::vector<std::uint8_t>& block, clipboard::DibView& dib) {
+bool ReadClipboardDib(const void* owner, std::shared_ptr<const std::vector<std::uint8_t>>& block,
+                      clipboard::DibView& dib) {
   if (!clipboard::OpenClipboard(owner)) return false;
-  std::optional<std::vector<std::uint8_t>> data;
-  if (clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB)) data = clipboard::GetClipboardData(clipboard::CF_DIB);
+  block = clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB) ? clipboard::GetClipboardBlock(clipboard::CF_DIB)
+                                                                    : nullptr;
   clipboard::CloseClipboard();
-  if (!data) return false;
-  block = std::move(*data);
-  if (!clipboard::ParseDib(block, &dib)) return false;
+  if (!block) return false;
+  if (!clipboard::ParseDib(*block, &dib)) return false;
   return dib.bitCount == 8 || dib.bitCount == 24;
 }
 
@@ -658,7 +658,7 @@ bool YAccImgDoc::CanPaste() const {
 }
 
 void YAccImgDoc::OnPaste() {
-  std::vector<std::uint8_t> block;
+  std::shared_ptr<const std::vector<std::uint8_t>> block;
   clipboard::DibView dib;
   if (!ReadClipboardDib(this, block, dib)) return;
   if (dib.bitCount == 8 && !IsGrey()) {
@@ -682,7 +682,7 @@ void YAccImgDoc::OnPaste() {
 }
 
 void YAccImgDoc::OnPasteAsNewImage() {
-  std::vector<std::uint8_t> block;
+  std::shared_ptr<const std::vector<std::uint8_t>> block;
   clipboard::DibView dib;
   if (!ReadClipboardDib(this, block, dib)) return;
   YAccApp& app = App();

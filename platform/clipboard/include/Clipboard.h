@@ -4,6 +4,7 @@
 // in-process store.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,8 @@ bool CloseClipboard();
 bool EmptyClipboard();  // only while open
 bool SetClipboardData(unsigned format, std::vector<std::uint8_t> block);  // only while open
 std::optional<std::vector<std::uint8_t>> GetClipboardData(unsigned format);  // only while open
+// The stored block itself, without a copy; null when absent or not open.
+std::shared_ptr<const std::vector<std::uint8_t>> GetClipboardBlock(unsigned format);
 bool IsClipboardFormatAvailable(unsigned format);
 
 }  // namespace lumarix::clipboard

@@ -1,6 +1,7 @@
 #include "Clipboard.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace lumarix::clipboard {
@@ -10,7 +11,9 @@ struct Store {
   std::mutex lock;
   const void* owner = nullptr;
   bool open = false;
-  std::map<unsigned, std::vector<std::uint8_t>> blocks;
+  // Shared, never changed once stored: a reader keeps the block it was given
+  // even when the clipboard is emptied or replaced meanwhile.
+  std::map<unsigned, std::shared_ptr<const std::vector<std::uint8_t>>> blocks;
 };
 Store& TheStore() {
   static Store* s = new Store;
@@ -48,17 +51,22 @@ bool SetClipboardData(unsigned format, std::vector<std::uint8_t> block) {
   Store& s = TheStore();
   std::lock_guard g(s.lock);
   if (!s.open) return false;
-  s.blocks[format] = std::move(block);
+  s.blocks[format] = std::make_shared<const std::vector<std::uint8_t>>(std::move(block));
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> GetClipboardData(unsigned format) {
+std::shared_ptr<const std::vector<std::uint8_t>> GetClipboardBlock(unsigned format) {
   Store& s = TheStore();
   std::lock_guard g(s.lock);
-  if (!s.open) return std::nullopt;
+  if (!s.open) return nullptr;
   auto it = s.blocks.find(format);
-  if (it == s.blocks.end()) return std::nullopt;
-  return it->second;
+  return it == s.blocks.end() ? nullptr : it->second;
+}
+
+std::optional<std::vector<std::uint8_t>> GetClipboardData(unsigned format) {
+  auto block = GetClipboardBlock(format);
+  if (!block) return std::nullopt;
+  return *block;
 }
 
 bool IsClipboardFormatAvailable(unsigned format) {

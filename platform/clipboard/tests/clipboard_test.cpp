@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "Clipboard.h"
+
+namespace cb = lumarix::clipboard;
+
+// A block read without a copy stays the reader's, whatever the clipboard
+// holds afterwards; a copy and the shared block hold the same bytes.
+TEST(Clipboard, SharedBlockOutlivesEmptyingAndReplacing) {
+  int owner = 0, other = 0;
+  ASSERT_TRUE(cb::OpenClipboard(&owner));
+  EXPECT_FALSE(cb::OpenClipboard(&other));
+  ASSERT_TRUE(cb::EmptyClipboard());
+  ASSERT_TRUE(cb::SetClipboardData(cb::CF_DIB, {1, 2, 3}));
+  auto shared = cb::GetClipboardBlock(cb::CF_DIB);
+  auto copy = cb::GetClipboardData(cb::CF_DIB);
+  ASSERT_TRUE(shared && copy);
+  EXPECT_EQ(*shared, *copy);
+  ASSERT_TRUE(cb::SetClipboardData(cb::CF_DIB, {9}));
+  ASSERT_TRUE(cb::EmptyClipboard());
+  EXPECT_EQ(*shared, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(cb::GetClipboardBlock(cb::CF_DIB), nullptr);
+  ASSERT_TRUE(cb::CloseClipboard());
+  // Closed: nothing is handed out.
+  EXPECT_EQ(cb::GetClipboardBlock(cb::CF_DIB), nullptr);
+  EXPECT_FALSE(cb::GetClipboardData(cb::CF_DIB));
+}
