@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
   cv::Mat src = bench::Wrap(*doc.GetImageBW8()), peer;
   int position = 100;
   int moves = 0, refreshesBefore = doc.RefreshCount();
+  // The preview writes the view's 24-bit raster (12 MB at this size): the
+  // memcpy column says how close that comes to only writing those bytes.
   suite.Row("Threshold preview per slider step", "BW8 2048x2048")
+      .Bytes(static_cast<std::size_t>(kSide) * kSide * 3)
       .Ours([&] {
         position = position == 100 ? 101 : 100;
         page.Ctrl(1239).UserSetPos(position);
