@@ -207,6 +207,37 @@ TEST(AutoReadSymbol, BlurredClockTracks) {
   EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_52);
 }
 
+// Symbols on a tilted plane: the module rows stay straight but their
+// spacing shrinks towards the far side, so the blend of the four corners
+// misses the middle modules by about one; the border and the modules are
+// read through the projective map of the corners instead.
+TEST(AutoReadSymbol, SymbolsOnATiltedPlane) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    double outline[4][2];
+  };
+  const Case cases[] = {
+      // far side at the top
+      {9, MXC_SIZE_32, {{100, 80}, {300, 90}, {325, 320}, {70, 310}}},
+      // far side on the right, turned
+      {13, MXC_SIZE_48, {{60, 120}, {300, 60}, {330, 290}, {90, 360}}},
+  };
+  for (const Case& c : cases) {
+    const std::string message = "TILTED " + std::to_string(c.sizeIndex);
+    YImage<unsigned char> image;
+    mxtest::DrawOnPlane(mxtest::EncodeEcc200(c.sizeIndex, message, 0), c.outline, 400, 400, image);
+    YMatrixCode r;
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&image, text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), message);
+    EXPECT_EQ(r.GetSymbolSize(), c.size);
+  }
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

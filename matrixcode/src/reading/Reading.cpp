@@ -21,6 +21,7 @@
 #include "ImgGeometry.h"
 #include "ImgMorphology.h"
 #include "location/Finder.h"
+#include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
 
@@ -277,6 +278,7 @@ struct MatrixCodeReading {
   // pattern has ink there.
   struct RingPoint {
     float w[4];
+    double u, v;  // the same point on the unit square of the corners
     bool dark;
   };
 
@@ -295,7 +297,8 @@ struct MatrixCodeReading {
         bool dark = false;
         if (!outer) dark = (j == 0 || i == H - 1) ? true : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
         const float a = static_cast<float>(j) / dw, b = static_cast<float>(i) / dh;
-        ring.push_back({{(1 - b) * (1 - a), (1 - b) * a, b * a, b * (1 - a)}, dark});
+        ring.push_back({{(1 - b) * (1 - a), (1 - b) * a, b * a, b * (1 - a)},
+                        static_cast<double>(j) / (W - 1), static_cast<double>(i) / (H - 1), dark});
       }
     }
     return ring;
@@ -309,9 +312,18 @@ struct MatrixCodeReading {
     const unsigned char* base = img.GetImagePtr(0, 0);
     const std::ptrdiff_t pitch = h > 1 ? img.GetImagePtr(0, 1) - base : 0;
     std::int64_t S = 0, Q = 0, D = 0, N = 0, Nd = 0;
+    const Projective map(c);
+    const bool projective = !map.Parallelogram() && map.Valid();
     for (const RingPoint& r : ring) {
-      const float x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
-      const float y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
+      float x, y;
+      if (projective) {
+        double px, py;
+        map.Map(r.u, r.v, px, py);
+        x = static_cast<float>(px), y = static_cast<float>(py);
+      } else {
+        x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
+        y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
+      }
       const int xi = std::clamp(static_cast<int>(x), 0, w - 1), yi = std::clamp(static_cast<int>(y), 0, h - 1);
       const int v = base[yi * pitch + xi];
       S += v, Q += v * v, N += 1;
@@ -370,13 +382,37 @@ struct MatrixCodeReading {
 
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                         unsigned size) {
-    m.m_eSymbolSize = givenSize;
-    m.m_eContrast = givenContrast;
-    YOk();
-    m.AutoFind();
-    if (YFailure()) return false;
-    // The corners as found first; refined on the full-size level when they
-    // do not read.
+    // The border as the corners blend it first; when that does not read
+    // and the candidate is no parallelogram, the border of a symbol on a
+    // tilted plane.
+    float first[4][2] = {};
+    for (int perspective = 0; perspective < 2; ++perspective) {
+      m.m_eSymbolSize = givenSize;
+      m.m_eContrast = givenContrast;
+      if (perspective == 1) {
+        const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
+        if (q.x[0] - q.x[1] + q.x[2] - q.x[3] == 0 && q.y[0] - q.y[1] + q.y[2] - q.y[3] == 0) return false;
+      }
+      YOk();
+      m.AutoFindOn(perspective == 1);
+      if (YFailure()) continue;
+      if (perspective == 1) {
+        // The same size and corners as before read no better.
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+          same = same && std::fabs(first[i][0] - m.m_Corners[i].x) < 0.5f && std::fabs(first[i][1] - m.m_Corners[i].y) < 0.5f;
+        if (same) return false;
+      } else {
+        for (int i = 0; i < 4; ++i) first[i][0] = m.m_Corners[i].x, first[i][1] = m.m_Corners[i].y;
+      }
+      if (ReadFound(m, text, size)) return true;
+    }
+    return false;
+  }
+
+  // The digitizing and decoding of what AutoFind found: the corners as
+  // found first, refined on the full-size level when they do not read.
+  static bool ReadFound(YMatrixCode& m, char* text, unsigned size) {
     for (int refined = 0; refined < 2; ++refined) {
       if (refined == 1) RefineCorners(m);
       for (int flipped = 0; flipped < 2; ++flipped) {
