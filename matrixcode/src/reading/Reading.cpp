@@ -599,7 +599,10 @@ void YMatrixCode::AutoReadSymbol(YROIBW8* roi, unsigned short* text, unsigned si
   Widen(text, size);
 }
 
-YCodedImage* lumarix::mxc::NewCodedImage() { return new YCodedImage(); }
+// The blob lists start at one block each and grow as an image needs: the
+// default reserve (thousands of runs and objects, zeroed and chained) cost
+// a quarter of a typical automatic reading for every reader made.
+YCodedImage* lumarix::mxc::NewCodedImage() { return new YCodedImage(1, 1); }
 void lumarix::mxc::DeleteCodedImage(YCodedImage* c) { delete c; }
 
 #else
