@@ -238,6 +238,39 @@ TEST(AutoReadSymbol, SymbolsOnATiltedPlane) {
   }
 }
 
+// A quiet zone of one module with ink just beyond it: on the coarse levels
+// the symbol and the clutter make one blob; the search on the finer levels
+// parts them.
+TEST(AutoReadSymbol, ClutterOneModuleFromTheSymbol) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const mxtest::Grid grid = mxtest::EncodeEcc200(3, "CLUTTER", 0);
+  mxtest::Render how;
+  how.pitch = 5;
+  how.angleDeg = 15;
+  how.width = how.height = 240;
+  YImage<unsigned char> image;
+  mxtest::Draw(grid, how, image);
+  // Bars along two sides and a block at a corner, each one module (five
+  // pixels) beyond the symbol, turned with it.
+  const double a = how.angleDeg * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 240; ++x) {
+      const double dx = x + 0.5 - 120, dy = y + 0.5 - 120;
+      const double u = (ca * dx + sa * dy) / how.pitch, v = (-sa * dx + ca * dy) / how.pitch;  // modules from the centre
+      const bool right = u >= 9 && u < 12 && v > -14 && v < 11;
+      const bool top = v <= -9 && v > -11 && u > -12 && u < 5;
+      const bool block = u <= -9 && u > -13 && v >= 9 && v < 13;
+      if (right || top || block) *image.GetImagePtr(x, y) = 0;
+    }
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&image, text, sizeof text);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "CLUTTER");
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_16);
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

@@ -159,7 +159,10 @@ struct MatrixCodeReading {
     return 32;
   }
 
-  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p) {
+  // The candidate search on level p; s is the share of the blob's size
+  // taken off its sides and the reach of the edge fit (2^(5 - p) on the
+  // coarse levels).
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s) {
     YCodedImage& coded = *m.m_pCodedImage;
     const bool meanThreshold = m.m_n32EdgeOperator < 0;
     switch (m.m_n32EdgeOperator) {
@@ -233,7 +236,6 @@ struct MatrixCodeReading {
         if (!(w * m.m_f32MaxElongation >= h && h * m.m_f32MaxElongation >= w &&
               w * h * m.m_f32MinFilling <= static_cast<float>(area)))
           continue;
-        const int s = 1 << (5 - p);
         m.m_f32CandidateWidth = w - static_cast<float>(s / 2);
         m.m_f32CandidateHeight = h - static_cast<float>(s / 2);
         m.m_f32CenterX = cx;
@@ -433,6 +435,52 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // The candidates, best first, until one reads.
+  static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
+                            unsigned size) {
+    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
+                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+    bool read = false;
+    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
+      m.m_un32CurrentCandidate = c;
+      read = TryCandidate(m, givenSize, givenContrast, text, size);
+      if (read) break;
+      // The corner of an ECC 200 symbol between its clock tracks is light,
+      // so the fitted quadrilateral may cut it: when the four corners are
+      // no parallelogram, complete each corner from the other three in turn.
+      YMatrixCodeCandidate& q = m.m_Candidates[c];
+      const YMatrixCodeCandidate before = q;
+      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
+      if (rx * rx + ry * ry > 4) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+          q.x[i] = q.x[a] + q.x[d] - q.x[b];
+          q.y[i] = q.y[a] + q.y[d] - q.y[b];
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
+      }
+      // The clock tracks alternate, so their outer edges are weak and the
+      // fit may stop a module inside both of them: push the two sides
+      // meeting at each corner out by a share of the opposite sides, from
+      // about one module of a large symbol to one of a small one.
+      for (const int share : {64, 32, 16, 8}) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int next = (i + 1) % 4, prev = (i + 3) % 4;
+          const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
+          const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
+          q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
+          q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
+          q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
+      }
+      if (!read) q = before;
+    }
+    return read;
+  }
+
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
     Empty(text, size);
     if (Void(roi)) {
@@ -471,7 +519,7 @@ struct MatrixCodeReading {
       m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
       if (p >= 2 && p <= 5) {
         YOk();
-        Search(m, I, p);
+        Search(m, I, p, 1 << (5 - p));
         if (YFailure()) return;
       }
       // Background correction: each pixel against the mean of its
@@ -493,54 +541,38 @@ struct MatrixCodeReading {
           std::memcpy(I.GetImagePtr(0, y), smooth.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
       }
     }
-    if (m.m_un32NumCandidates == 0) {
-      m.m_un32NumCorners = 0;
-      YSetError(10012);
-      return;
-    }
-    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
-                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
     // Each candidate starts from the description the caller gave: a false
     // candidate must not narrow the size or contrast tried on the next ones.
     const MXC_SYMBOL_SIZE givenSize = m.m_eSymbolSize;
     const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
-    bool read = false;
-    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
-      m.m_un32CurrentCandidate = c;
-      read = TryCandidate(m, givenSize, givenContrast, text, size);
-      if (read) break;
-      // The corner of an ECC 200 symbol between its clock tracks is light,
-      // so the fitted quadrilateral may cut it: when the four corners are
-      // no parallelogram, complete each corner from the other three in turn.
-      YMatrixCodeCandidate& q = m.m_Candidates[c];
-      const YMatrixCodeCandidate before = q;
-      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-      if (rx * rx + ry * ry > 4) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
-          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
-          q.x[i] = q.x[a] + q.x[d] - q.x[b];
-          q.y[i] = q.y[a] + q.y[d] - q.y[b];
-          read = TryCandidate(m, givenSize, givenContrast, text, size);
+    bool found = m.m_un32NumCandidates > 0;
+    bool read = found && TryCandidates(m, givenSize, givenContrast, text, size);
+    // A quiet zone of about one module merges the symbol with clutter close
+    // by on the coarse levels: when nothing read, the search runs again on
+    // level 1, then on the full level, where that gap still parts them.
+    for (int p = 1; p >= 0 && !read && static_cast<int>(m.m_un32PyramidLevels) > p; --p) {
+      YImage<unsigned char>& I = levels[p];
+      m.m_un32NumCandidates = 0;
+      m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
+      YOk();
+      Search(m, I, p, 2);
+      if (YFailure()) break;
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
+        YMatrixCodeCandidate& q = m.m_Candidates[c];
+        for (int k = p; k > 0; --k) {
+          for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
+          m.m_un32CurrentCandidate = c;
+          q.score = m.Improve(&levels[k - 1], 1);
         }
       }
-      // The clock tracks alternate, so their outer edges are weak and the
-      // fit may stop a module inside both of them: push the two sides
-      // meeting at each corner out by a share of the opposite sides, from
-      // about one module of a large symbol to one of a small one.
-      for (const int share : {64, 32, 16, 8}) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
-          const int next = (i + 1) % 4, prev = (i + 3) % 4;
-          const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
-          const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
-          q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
-          q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
-          q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
-          read = TryCandidate(m, givenSize, givenContrast, text, size);
-        }
-      }
-      if (!read) q = before;
+      found = found || m.m_un32NumCandidates > 0;
+      read = m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size);
+    }
+    m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
+    if (!found) {
+      m.m_un32NumCorners = 0;
+      YSetError(10012);
+      return;
     }
     if (!read) {
       YSetError(10019);
