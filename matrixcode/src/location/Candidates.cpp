@@ -208,16 +208,27 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
       std::int32_t& v = k % 2 == 0 ? q.x[corner] : q.y[corner];
       const std::int32_t origin = v;
       std::int32_t chosen = origin;
+      // The sides as they stand score the unmoved value: kept, not walked
+      // again, and put back when no other value wins.
+      const Sides atOrigin = sides;
+      const float here = sides.Score();
       for (std::int32_t t = origin - range; t <= origin + range; ++t) {
-        v = t;
-        sides.Measure(view, q.x, q.y, before);
-        sides.Measure(view, q.x, q.y, corner);
-        const float s = sides.Score();
+        float s = here;
+        if (t != origin) {
+          v = t;
+          sides.Measure(view, q.x, q.y, before);
+          sides.Measure(view, q.x, q.y, corner);
+          s = sides.Score();
+        }
         if (s > best) best = s, chosen = t;
       }
       v = chosen;
-      sides.Measure(view, q.x, q.y, before);
-      sides.Measure(view, q.x, q.y, corner);
+      if (chosen == origin) {
+        sides = atOrigin;
+      } else if (chosen != origin + range) {
+        sides.Measure(view, q.x, q.y, before);
+        sides.Measure(view, q.x, q.y, corner);
+      }
     }
     if (!(best > start)) return best;
   }
