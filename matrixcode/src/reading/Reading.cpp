@@ -326,7 +326,10 @@ struct MatrixCodeReading {
         x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
         y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
       }
-      const int xi = std::clamp(static_cast<int>(x), 0, w - 1), yi = std::clamp(static_cast<int>(y), 0, h - 1);
+      // Clamped before the conversion: the quiet ring of a steep plane may
+      // map far out (or nowhere, past its vanishing line).
+      const int xi = x >= 0 ? (x < static_cast<float>(w - 1) ? static_cast<int>(x) : w - 1) : 0;
+      const int yi = y >= 0 ? (y < static_cast<float>(h - 1) ? static_cast<int>(y) : h - 1) : 0;
       const int v = base[yi * pitch + xi];
       S += v, Q += v * v, N += 1;
       if (r.dark) D += v, Nd += 1;
