@@ -4,6 +4,7 @@
 // truth), median and 90th-percentile time per image, over the whole corpus
 // and per kind of image. Flags as the other bench executables:
 //   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
+//   [--readers=REGEX] (only the readers whose name matches; ours always)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -97,7 +98,7 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string filter = ".", summary, corpusDir = "build-bench/mxc_corpus";
+  std::string filter = ".", summary, corpusDir = "build-bench/mxc_corpus", readers = ".";
   bool conditions = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     else if (a.rfind("--summary=", 0) == 0) summary = a.substr(10);
     else if (a == "--no-conditions") conditions = false;
     else if (a.rfind("--corpus=", 0) == 0) corpusDir = a.substr(9);
+    else if (a.rfind("--readers=", 0) == 0) readers = a.substr(10);
   }
   if (!std::regex_search("AutoReadSymbol corpus", std::regex(filter))) return 0;
   std::vector<Sample> corpus;
@@ -149,8 +151,9 @@ int main(int argc, char** argv) {
   rows.emplace_back();
   rows.back().reader = "Lumarix AutoRead (elong 4.5)";
 #endif
+  const std::regex chosen(readers);
 #if LUMARIX_HAVE_DMTX
-  rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
+  if (std::regex_search("libdmtx", chosen)) rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(img.GetWidth()) * img.GetHeight());
     for (int y = 0; y < img.GetHeight(); ++y)
       std::memcpy(&pixels[static_cast<std::size_t>(y) * img.GetWidth()], img.GetImagePtr(0, y),
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
   }));
 #endif
 #if LUMARIX_HAVE_ZXING
-  rows.push_back(Run("zxing-cpp", corpus, [](YImage<unsigned char>& img) {
+  if (std::regex_search("zxing-cpp", chosen)) rows.push_back(Run("zxing-cpp", corpus, [](YImage<unsigned char>& img) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
     const ZXing::ImageView view(img.GetImagePtr(0, 0), img.GetWidth(), img.GetHeight(), ZXing::ImageFormat::Lum,

@@ -215,6 +215,9 @@ class YMatrixCode {
   void AutoDigitize(int flipped);
 
  private:
+  // AutoFind on the border as the candidate's corners blend it (false) or
+  // as a square on a tilted plane maps it (true).
+  void AutoFindOn(bool perspective);
 
  private:
   friend struct MatrixCodeAccess;

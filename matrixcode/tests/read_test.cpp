@@ -207,6 +207,70 @@ TEST(AutoReadSymbol, BlurredClockTracks) {
   EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_52);
 }
 
+// Symbols on a tilted plane: the module rows stay straight but their
+// spacing shrinks towards the far side, so the blend of the four corners
+// misses the middle modules by about one; the border and the modules are
+// read through the projective map of the corners instead.
+TEST(AutoReadSymbol, SymbolsOnATiltedPlane) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case {
+    int sizeIndex;
+    MXC_SYMBOL_SIZE size;
+    double outline[4][2];
+  };
+  const Case cases[] = {
+      // far side at the top
+      {9, MXC_SIZE_32, {{100, 80}, {300, 90}, {325, 320}, {70, 310}}},
+      // far side on the right, turned
+      {13, MXC_SIZE_48, {{60, 120}, {300, 60}, {330, 290}, {90, 360}}},
+  };
+  for (const Case& c : cases) {
+    const std::string message = "TILTED " + std::to_string(c.sizeIndex);
+    YImage<unsigned char> image;
+    mxtest::DrawOnPlane(mxtest::EncodeEcc200(c.sizeIndex, message, 0), c.outline, 400, 400, image);
+    YMatrixCode r;
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&image, text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), message);
+    EXPECT_EQ(r.GetSymbolSize(), c.size);
+  }
+}
+
+// A quiet zone of one module with ink just beyond it: on the coarse levels
+// the symbol and the clutter make one blob; the search on the finer levels
+// parts them.
+TEST(AutoReadSymbol, ClutterOneModuleFromTheSymbol) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const mxtest::Grid grid = mxtest::EncodeEcc200(3, "CLUTTER", 0);
+  mxtest::Render how;
+  how.pitch = 5;
+  how.angleDeg = 15;
+  how.width = how.height = 240;
+  YImage<unsigned char> image;
+  mxtest::Draw(grid, how, image);
+  // Bars along two sides and a block at a corner, each one module (five
+  // pixels) beyond the symbol, turned with it.
+  const double a = how.angleDeg * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 240; ++x) {
+      const double dx = x + 0.5 - 120, dy = y + 0.5 - 120;
+      const double u = (ca * dx + sa * dy) / how.pitch, v = (-sa * dx + ca * dy) / how.pitch;  // modules from the centre
+      const bool right = u >= 9 && u < 12 && v > -14 && v < 11;
+      const bool top = v <= -9 && v > -11 && u > -12 && u < 5;
+      const bool block = u <= -9 && u > -13 && v >= 9 && v < 13;
+      if (right || top || block) *image.GetImagePtr(x, y) = 0;
+    }
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&image, text, sizeof text);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(std::string(text), "CLUTTER");
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_16);
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

@@ -8,6 +8,7 @@
 
 #include "YMatrixCode.h"
 #include "ecc/Symbols.h"
+#include "location/Projective.h"
 #include "model/Model.h"
 
 using namespace lumarix::mxc;
@@ -100,19 +101,83 @@ struct BorderSums {
   double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
 };
 
+// The module geometry of a quadrilateral Q0..Q3 with A modules along
+// Q0->Q1 and B along Q0->Q3: blended from its corners in integers, or,
+// for a symbol on a tilted plane, mapped projectively, so that the modules
+// shrink towards the far sides as they do in the image (a parallelogram is
+// always blended: both agree on it).
+struct ModuleGeometry {
+  const YMatrixCodeCandidate& q;
+  int A, B;
+  Projective map;
+  bool projective;
+  std::int64_t M[4][2];  // module centres at the corners, full resolution
+  double Mf[4][2];       // the same, unrounded when mapped projectively
+
+  static Projective MapOf(const YMatrixCodeCandidate& q) {
+    const std::int32_t c[4][2] = {{q.x[0], q.y[0]}, {q.x[1], q.y[1]}, {q.x[2], q.y[2]}, {q.x[3], q.y[3]}};
+    return Projective(c);
+  }
+
+  ModuleGeometry(const YMatrixCodeCandidate& quad, int a, int b, bool perspective)
+      : q(quad), A(a), B(b), map(MapOf(quad)), projective(perspective && !map.Parallelogram() && map.Valid()) {
+    if (!projective) {
+      ModuleCentres(q, A, B, M);
+      for (int i = 0; i < 4; ++i) Mf[i][0] = static_cast<double>(M[i][0]), Mf[i][1] = static_cast<double>(M[i][1]);
+      return;
+    }
+    const int cols[4] = {0, A - 1, A - 1, 0}, rows[4] = {0, 0, B - 1, B - 1};
+    for (int i = 0; i < 4; ++i) {
+      Centre(cols[i], rows[i], Mf[i][0], Mf[i][1]);
+      M[i][0] = static_cast<std::int64_t>(std::floor(Mf[i][0]));
+      M[i][1] = static_cast<std::int64_t>(std::floor(Mf[i][1]));
+    }
+  }
+
+  // Centre of module (column a along Q0->Q1, row b along Q0->Q3).
+  void Centre(int a, int b, double& x, double& y) const {
+    map.Map((a + 0.5) / A, (b + 0.5) / B, x, y);
+  }
+
+  // Point u of border side `side` (n points), full resolution: side 0
+  // from M0 towards M3, 1 from M3 towards M2, 2 from M2 towards M1, 3 from
+  // M1 towards M0.
+  void BorderPoint(int side, int u, int n, std::int64_t& x, std::int64_t& y) const {
+    if (!projective) {
+      static const int order[5] = {0, 3, 2, 1, 0};
+      const std::int64_t* s0 = M[order[side]];
+      const std::int64_t* s1 = M[order[side + 1]];
+      x = ((n - u) * s0[0] + u * s1[0]) / n;
+      y = ((n - u) * s0[1] + u * s1[1]) / n;
+      return;
+    }
+    int a = 0, b = 0;
+    switch (side) {
+      case 0: a = 0, b = u; break;
+      case 1: a = u, b = B - 1; break;
+      case 2: a = A - 1, b = B - 1 - u; break;
+      default: a = A - 1 - u, b = 0; break;
+    }
+    double fx, fy;
+    Centre(a, b, fx, fy);
+    x = static_cast<std::int64_t>(std::floor(fx));
+    y = static_cast<std::int64_t>(std::floor(fy));
+  }
+};
+
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
-void SampleBorder(YImage<unsigned char>& level, const std::int64_t (*M)[2], int A, int B, int k, BorderSums& out) {
+void SampleBorder(YImage<unsigned char>& level, const ModuleGeometry& g, int k, BorderSums& out) {
   const int lw = level.GetWidth(), lh = level.GetHeight();
-  const int order[5] = {0, 3, 2, 1, 0};
+  const int A = g.A, B = g.B;
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
-    const std::int64_t* s0 = M[order[side]];
-    const std::int64_t* s1 = M[order[side + 1]];
     double se = 0, so = 0, qe = 0, qo = 0;
     for (int u = 0; u < n; ++u) {
-      int x = static_cast<int>((((n - u) * s0[0] + u * s1[0]) / n) >> k);
-      int y = static_cast<int>((((n - u) * s0[1] + u * s1[1]) / n) >> k);
+      std::int64_t fx, fy;
+      g.BorderPoint(side, u, n, fx, fy);
+      int x = static_cast<int>(fx >> k);
+      int y = static_cast<int>(fy >> k);
       x = std::clamp(x, 1, std::max(1, lw - 2));
       y = std::clamp(y, 1, std::max(1, lh - 2));
       const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
@@ -143,22 +208,35 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
       std::int32_t& v = k % 2 == 0 ? q.x[corner] : q.y[corner];
       const std::int32_t origin = v;
       std::int32_t chosen = origin;
+      // The sides as they stand score the unmoved value: kept, not walked
+      // again, and put back when no other value wins.
+      const Sides atOrigin = sides;
+      const float here = sides.Score();
       for (std::int32_t t = origin - range; t <= origin + range; ++t) {
-        v = t;
-        sides.Measure(view, q.x, q.y, before);
-        sides.Measure(view, q.x, q.y, corner);
-        const float s = sides.Score();
+        float s = here;
+        if (t != origin) {
+          v = t;
+          sides.Measure(view, q.x, q.y, before);
+          sides.Measure(view, q.x, q.y, corner);
+          s = sides.Score();
+        }
         if (s > best) best = s, chosen = t;
       }
       v = chosen;
-      sides.Measure(view, q.x, q.y, before);
-      sides.Measure(view, q.x, q.y, corner);
+      if (chosen == origin) {
+        sides = atOrigin;
+      } else if (chosen != origin + range) {
+        sides.Measure(view, q.x, q.y, before);
+        sides.Measure(view, q.x, q.y, corner);
+      }
     }
     if (!(best > start)) return best;
   }
 }
 
-void YMatrixCode::AutoFind() {
+void YMatrixCode::AutoFind() { AutoFindOn(false); }
+
+void YMatrixCode::AutoFindOn(bool perspective) {
   if (m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32 || m_un32PyramidLevels == 0) {
     m_un32NumCorners = 0;
     YSetError(100020);
@@ -211,10 +289,8 @@ void YMatrixCode::AutoFind() {
       BorderSums sums[2];
       const int geometries = W == H ? 1 : 2;
       for (int g = 0; g < geometries; ++g) {
-        std::int64_t M[4][2];
-        const int A = g == 0 ? W : H, B = g == 0 ? H : W;
-        ModuleCentres(q, A, B, M);
-        SampleBorder(level, M, A, B, k, sums[g]);
+        const ModuleGeometry geometry(q, g == 0 ? W : H, g == 0 ? H : W, perspective);
+        SampleBorder(level, geometry, k, sums[g]);
       }
       const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
       const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
@@ -257,12 +333,11 @@ void YMatrixCode::AutoFind() {
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
   // Rows along Q0->Q1 (even orientations) or Q0->Q3 (odd ones).
   const bool rowsAlong03 = bestO % 2 == 1 && W != H;
-  std::int64_t M[4][2];
-  ModuleCentres(q, rowsAlong03 ? H : W, rowsAlong03 ? W : H, M);
+  const ModuleGeometry geometry(q, rowsAlong03 ? H : W, rowsAlong03 ? W : H, perspective);
   static const int table[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
   for (int i = 0; i < 4; ++i) {
-    m_Corners[i].x = static_cast<float>(M[table[bestO][i]][0]);
-    m_Corners[i].y = static_cast<float>(M[table[bestO][i]][1]);
+    m_Corners[i].x = static_cast<float>(geometry.Mf[table[bestO][i]][0]);
+    m_Corners[i].y = static_cast<float>(geometry.Mf[table[bestO][i]][1]);
   }
   // Found mirrored: the corners are stored so that the mirrored sampling
   // (corners 00 and 11 exchanged) runs along the symbol's own rows.
@@ -298,14 +373,26 @@ void YMatrixCode::AutoDigitize(int flipped) {
   if (flipped != 0) std::swap(c[0], c[2]);
   m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
   const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
+  // Corners of a parallelogram are blended; any other four corners are
+  // those of a symbol on a tilted plane, mapped projectively.
+  const Projective map(c);
+  const bool projective = !map.Parallelogram() && map.Valid();
   for (int i = 0; i < H; ++i) {
     const float fi = static_cast<float>(i);
     for (int j = 0; j < W; ++j) {
       const float fj = static_cast<float>(j);
-      const float tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
-      const float bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
-      int x = static_cast<int>(((dh - fi) * tx + fi * bx) / dh) >> L;
-      int y = static_cast<int>(((dh - fi) * ty + fi * by) / dh) >> L;
+      int x, y;
+      if (projective) {
+        double px, py;
+        map.Map(static_cast<double>(j) / (W - 1), static_cast<double>(i) / (H - 1), px, py);
+        x = static_cast<int>(px) >> L;
+        y = static_cast<int>(py) >> L;
+      } else {
+        const float tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
+        const float bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
+        x = static_cast<int>(((dh - fi) * tx + fi * bx) / dh) >> L;
+        y = static_cast<int>(((dh - fi) * ty + fi * by) / dh) >> L;
+      }
       x = std::clamp(x, 0, lw - 1);
       y = std::clamp(y, 0, lh - 1);
       const unsigned v = *level.GetImagePtr(x, y);

@@ -21,6 +21,7 @@
 #include "ImgGeometry.h"
 #include "ImgMorphology.h"
 #include "location/Finder.h"
+#include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
 
@@ -158,7 +159,10 @@ struct MatrixCodeReading {
     return 32;
   }
 
-  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p) {
+  // The candidate search on level p; s is the share of the blob's size
+  // taken off its sides and the reach of the edge fit (2^(5 - p) on the
+  // coarse levels).
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s) {
     YCodedImage& coded = *m.m_pCodedImage;
     const bool meanThreshold = m.m_n32EdgeOperator < 0;
     switch (m.m_n32EdgeOperator) {
@@ -232,7 +236,6 @@ struct MatrixCodeReading {
         if (!(w * m.m_f32MaxElongation >= h && h * m.m_f32MaxElongation >= w &&
               w * h * m.m_f32MinFilling <= static_cast<float>(area)))
           continue;
-        const int s = 1 << (5 - p);
         m.m_f32CandidateWidth = w - static_cast<float>(s / 2);
         m.m_f32CandidateHeight = h - static_cast<float>(s / 2);
         m.m_f32CenterX = cx;
@@ -277,6 +280,7 @@ struct MatrixCodeReading {
   // pattern has ink there.
   struct RingPoint {
     float w[4];
+    double u, v;  // the same point on the unit square of the corners
     bool dark;
   };
 
@@ -295,7 +299,8 @@ struct MatrixCodeReading {
         bool dark = false;
         if (!outer) dark = (j == 0 || i == H - 1) ? true : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
         const float a = static_cast<float>(j) / dw, b = static_cast<float>(i) / dh;
-        ring.push_back({{(1 - b) * (1 - a), (1 - b) * a, b * a, b * (1 - a)}, dark});
+        ring.push_back({{(1 - b) * (1 - a), (1 - b) * a, b * a, b * (1 - a)},
+                        static_cast<double>(j) / (W - 1), static_cast<double>(i) / (H - 1), dark});
       }
     }
     return ring;
@@ -309,10 +314,22 @@ struct MatrixCodeReading {
     const unsigned char* base = img.GetImagePtr(0, 0);
     const std::ptrdiff_t pitch = h > 1 ? img.GetImagePtr(0, 1) - base : 0;
     std::int64_t S = 0, Q = 0, D = 0, N = 0, Nd = 0;
+    const Projective map(c);
+    const bool projective = !map.Parallelogram() && map.Valid();
     for (const RingPoint& r : ring) {
-      const float x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
-      const float y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
-      const int xi = std::clamp(static_cast<int>(x), 0, w - 1), yi = std::clamp(static_cast<int>(y), 0, h - 1);
+      float x, y;
+      if (projective) {
+        double px, py;
+        map.Map(r.u, r.v, px, py);
+        x = static_cast<float>(px), y = static_cast<float>(py);
+      } else {
+        x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
+        y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
+      }
+      // Clamped before the conversion: the quiet ring of a steep plane may
+      // map far out (or nowhere, past its vanishing line).
+      const int xi = x >= 0 ? (x < static_cast<float>(w - 1) ? static_cast<int>(x) : w - 1) : 0;
+      const int yi = y >= 0 ? (y < static_cast<float>(h - 1) ? static_cast<int>(y) : h - 1) : 0;
       const int v = base[yi * pitch + xi];
       S += v, Q += v * v, N += 1;
       if (r.dark) D += v, Nd += 1;
@@ -370,13 +387,37 @@ struct MatrixCodeReading {
 
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                         unsigned size) {
-    m.m_eSymbolSize = givenSize;
-    m.m_eContrast = givenContrast;
-    YOk();
-    m.AutoFind();
-    if (YFailure()) return false;
-    // The corners as found first; refined on the full-size level when they
-    // do not read.
+    // The border as the corners blend it first; when that does not read
+    // and the candidate is no parallelogram, the border of a symbol on a
+    // tilted plane.
+    float first[4][2] = {};
+    for (int perspective = 0; perspective < 2; ++perspective) {
+      m.m_eSymbolSize = givenSize;
+      m.m_eContrast = givenContrast;
+      if (perspective == 1) {
+        const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
+        if (q.x[0] - q.x[1] + q.x[2] - q.x[3] == 0 && q.y[0] - q.y[1] + q.y[2] - q.y[3] == 0) return false;
+      }
+      YOk();
+      m.AutoFindOn(perspective == 1);
+      if (YFailure()) continue;
+      if (perspective == 1) {
+        // The same size and corners as before read no better.
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+          same = same && std::fabs(first[i][0] - m.m_Corners[i].x) < 0.5f && std::fabs(first[i][1] - m.m_Corners[i].y) < 0.5f;
+        if (same) return false;
+      } else {
+        for (int i = 0; i < 4; ++i) first[i][0] = m.m_Corners[i].x, first[i][1] = m.m_Corners[i].y;
+      }
+      if (ReadFound(m, text, size)) return true;
+    }
+    return false;
+  }
+
+  // The digitizing and decoding of what AutoFind found: the corners as
+  // found first, refined on the full-size level when they do not read.
+  static bool ReadFound(YMatrixCode& m, char* text, unsigned size) {
     for (int refined = 0; refined < 2; ++refined) {
       if (refined == 1) RefineCorners(m);
       for (int flipped = 0; flipped < 2; ++flipped) {
@@ -395,6 +436,52 @@ struct MatrixCodeReading {
       }
     }
     return false;
+  }
+
+  // The candidates, best first, until one reads.
+  static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
+                            unsigned size) {
+    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
+                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+    bool read = false;
+    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
+      m.m_un32CurrentCandidate = c;
+      read = TryCandidate(m, givenSize, givenContrast, text, size);
+      if (read) break;
+      // The corner of an ECC 200 symbol between its clock tracks is light,
+      // so the fitted quadrilateral may cut it: when the four corners are
+      // no parallelogram, complete each corner from the other three in turn.
+      YMatrixCodeCandidate& q = m.m_Candidates[c];
+      const YMatrixCodeCandidate before = q;
+      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
+      if (rx * rx + ry * ry > 4) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+          q.x[i] = q.x[a] + q.x[d] - q.x[b];
+          q.y[i] = q.y[a] + q.y[d] - q.y[b];
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
+      }
+      // The clock tracks alternate, so their outer edges are weak and the
+      // fit may stop a module inside both of them: push the two sides
+      // meeting at each corner out by a share of the opposite sides, from
+      // about one module of a large symbol to one of a small one.
+      for (const int share : {64, 32, 16, 8}) {
+        for (int i = 0; i < 4 && !read; ++i) {
+          q = before;
+          const int next = (i + 1) % 4, prev = (i + 3) % 4;
+          const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
+          const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
+          q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
+          q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
+          q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
+          read = TryCandidate(m, givenSize, givenContrast, text, size);
+        }
+      }
+      if (!read) q = before;
+    }
+    return read;
   }
 
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
@@ -435,7 +522,7 @@ struct MatrixCodeReading {
       m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
       if (p >= 2 && p <= 5) {
         YOk();
-        Search(m, I, p);
+        Search(m, I, p, 1 << (5 - p));
         if (YFailure()) return;
       }
       // Background correction: each pixel against the mean of its
@@ -457,54 +544,38 @@ struct MatrixCodeReading {
           std::memcpy(I.GetImagePtr(0, y), smooth.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
       }
     }
-    if (m.m_un32NumCandidates == 0) {
-      m.m_un32NumCorners = 0;
-      YSetError(10012);
-      return;
-    }
-    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
-                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
     // Each candidate starts from the description the caller gave: a false
     // candidate must not narrow the size or contrast tried on the next ones.
     const MXC_SYMBOL_SIZE givenSize = m.m_eSymbolSize;
     const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
-    bool read = false;
-    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
-      m.m_un32CurrentCandidate = c;
-      read = TryCandidate(m, givenSize, givenContrast, text, size);
-      if (read) break;
-      // The corner of an ECC 200 symbol between its clock tracks is light,
-      // so the fitted quadrilateral may cut it: when the four corners are
-      // no parallelogram, complete each corner from the other three in turn.
-      YMatrixCodeCandidate& q = m.m_Candidates[c];
-      const YMatrixCodeCandidate before = q;
-      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-      if (rx * rx + ry * ry > 4) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
-          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
-          q.x[i] = q.x[a] + q.x[d] - q.x[b];
-          q.y[i] = q.y[a] + q.y[d] - q.y[b];
-          read = TryCandidate(m, givenSize, givenContrast, text, size);
+    bool found = m.m_un32NumCandidates > 0;
+    bool read = found && TryCandidates(m, givenSize, givenContrast, text, size);
+    // A quiet zone of about one module merges the symbol with clutter close
+    // by on the coarse levels: when nothing read, the search runs again on
+    // level 1, then on the full level, where that gap still parts them.
+    for (int p = 1; p >= 0 && !read && static_cast<int>(m.m_un32PyramidLevels) > p; --p) {
+      YImage<unsigned char>& I = levels[p];
+      m.m_un32NumCandidates = 0;
+      m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
+      YOk();
+      Search(m, I, p, 2);
+      if (YFailure()) break;
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
+        YMatrixCodeCandidate& q = m.m_Candidates[c];
+        for (int k = p; k > 0; --k) {
+          for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
+          m.m_un32CurrentCandidate = c;
+          q.score = m.Improve(&levels[k - 1], 1);
         }
       }
-      // The clock tracks alternate, so their outer edges are weak and the
-      // fit may stop a module inside both of them: push the two sides
-      // meeting at each corner out by a share of the opposite sides, from
-      // about one module of a large symbol to one of a small one.
-      for (const int share : {64, 32, 16, 8}) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
-          const int next = (i + 1) % 4, prev = (i + 3) % 4;
-          const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
-          const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
-          q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
-          q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
-          q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
-          read = TryCandidate(m, givenSize, givenContrast, text, size);
-        }
-      }
-      if (!read) q = before;
+      found = found || m.m_un32NumCandidates > 0;
+      read = m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size);
+    }
+    m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
+    if (!found) {
+      m.m_un32NumCorners = 0;
+      YSetError(10012);
+      return;
     }
     if (!read) {
       YSetError(10019);
@@ -563,7 +634,10 @@ void YMatrixCode::AutoReadSymbol(YROIBW8* roi, unsigned short* text, unsigned si
   Widen(text, size);
 }
 
-YCodedImage* lumarix::mxc::NewCodedImage() { return new YCodedImage(); }
+// The blob lists start at one block each and grow as an image needs: the
+// default reserve (thousands of runs and objects, zeroed and chained) cost
+// a quarter of a typical automatic reading for every reader made.
+YCodedImage* lumarix::mxc::NewCodedImage() { return new YCodedImage(1, 1); }
 void lumarix::mxc::DeleteCodedImage(YCodedImage* c) { delete c; }
 
 #else

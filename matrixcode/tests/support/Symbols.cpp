@@ -185,4 +185,37 @@ void Draw(const Grid& g, const Render& r, YImage<unsigned char>& image) {
   }
 }
 
+void DrawOnPlane(const Grid& g, const double (*q)[2], int w, int h, YImage<unsigned char>& image, unsigned char ink,
+                 unsigned char paper) {
+  // Unit square -> outline: x = (a u + b v + c) / (g u + h v + 1), the
+  // same for y with d, e, f.
+  const double sx = q[0][0] - q[1][0] + q[2][0] - q[3][0], sy = q[0][1] - q[1][1] + q[2][1] - q[3][1];
+  const double dx1 = q[1][0] - q[2][0], dx2 = q[3][0] - q[2][0], dy1 = q[1][1] - q[2][1], dy2 = q[3][1] - q[2][1];
+  const double det = dx1 * dy2 - dx2 * dy1;
+  const double G = (sx * dy2 - dx2 * sy) / det, Hh = (dx1 * sy - sx * dy1) / det;
+  const double m[3][3] = {{q[1][0] - q[0][0] + G * q[1][0], q[3][0] - q[0][0] + Hh * q[3][0], q[0][0]},
+                          {q[1][1] - q[0][1] + G * q[1][1], q[3][1] - q[0][1] + Hh * q[3][1], q[0][1]},
+                          {G, Hh, 1}};
+  // Its inverse up to scale: the adjugate.
+  double inv[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      inv[r][c] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
+    }
+  image.SetSize(w, h);
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = image.GetImagePtr(0, y);
+    for (int x = 0; x < w; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double z = inv[2][0] * px + inv[2][1] * py + inv[2][2];
+      const double u = (inv[0][0] * px + inv[0][1] * py + inv[0][2]) / z;
+      const double v = (inv[1][0] * px + inv[1][1] * py + inv[1][2]) / z;
+      const int ic = static_cast<int>(std::floor(u * g.width)), ir = static_cast<int>(std::floor(v * g.height));
+      const bool inside = u >= 0 && v >= 0 && ic < g.width && ir < g.height;
+      row[x] = inside && g.At(ic, ir) ? ink : paper;
+    }
+  }
+}
+
 }  // namespace mxtest

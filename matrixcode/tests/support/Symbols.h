@@ -44,4 +44,10 @@ void Draw(const Grid& g, const Render& r, YImage<unsigned char>& image);
 void ModuleCentre(const Grid& g, const Render& r, const YImage<unsigned char>& image, double c, double rr, double& x,
                   double& y);
 
+// Draws the grid on a tilted plane: the symbol's outline corners (module
+// grid points (0, 0), (W, 0), (W, H), (0, H)) go to `outline`, the rest
+// follows the projective map through them; the image is w x h of paper.
+void DrawOnPlane(const Grid& g, const double (*outline)[2], int w, int h, YImage<unsigned char>& image,
+                 unsigned char ink = 0, unsigned char paper = 200);
+
 }  // namespace mxtest
