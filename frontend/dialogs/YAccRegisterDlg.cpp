@@ -93,21 +93,29 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
   for (ui::CtrlId id : kSrcEdits) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnPivotEdit(id); });
   for (ui::CtrlId id : kDstEdits) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnPivotEdit(id); });
   for (ui::CtrlId id : {ui::CtrlId(kTwoPivots), ui::CtrlId(kThreePivots)})
-    On(id, ui::Notice::Clicked, [this](ui::Event&) { OnModeChanged(); });
-  On(kAllowScaling, ui::Notice::Clicked, [this](ui::Event&) { UpdatePreview(); });
+    On(id, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    OnModeChanged(); });
+  On(kAllowScaling, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    UpdatePreview(); });
   On(kInterpolation, ui::Notice::SelChanged, [this](ui::Event&) {
     const int sel = Ctrl(kInterpolation).Sel();
     m_Bits = sel == 1 ? 4 : sel == 2 ? 8 : 0;
     UpdatePreview();
   });
-  On(kResetPivots, ui::Notice::Clicked, [this](ui::Event&) { ResetPivots(); });
+  On(kResetPivots, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    ResetPivots(); });
   RefreshImageViewTools(app);
   app.ownedViewTools->registerDialog = this;
+  m_ViewTools = app.ownedViewTools;
 }
 
 YAccRegisterDlg::~YAccRegisterDlg() {
-  if (m_App.ownedViewTools && m_App.ownedViewTools->registerDialog == this)
-    m_App.ownedViewTools->registerDialog = nullptr;
+  // The application may be going: its tool list is reached only while it lives.
+  if (auto tools = m_ViewTools.lock(); tools && tools->registerDialog == this)
+    tools->registerDialog = nullptr;
 }
 
 void YAccRegisterDlg::OnInitDialog() {

@@ -49,6 +49,9 @@ class YAccRegisterDlg : public YAccSourceImageDlg, public RegisterToolDialog {
   void OnCloseDialog() override;
   void OnSourceChanged(YAccImgDoc* former) override;
   void RecomputePreview() override;
+  const YAccImgDoc* ExcludedDocument(bool destination) const override {
+    return destination ? m_Source.doc : m_Destination.doc;
+  }
   void OnSourceFileLoaded() override { ResetPivots(); }
   void OnSlotChanged(ImageSlot& slot, YAccImgDoc* former, SlotChange how) override;
   YAccImgDoc* ExcludedFor(const ImageSlot&) override { return m_Source.doc; }
@@ -66,6 +69,7 @@ class YAccRegisterDlg : public YAccSourceImageDlg, public RegisterToolDialog {
   bool m_Writing = false;
   bool m_ListChoice = false;
   ImageChoice m_Kept;  // the source before a list choice
+  std::weak_ptr<ImageViewToolWindows> m_ViewTools;
   std::unique_ptr<YImageBW8> m_PreviewBW8;
   std::unique_ptr<YImageC24> m_PreviewC24;
   ImageSlot* m_DestSlot = nullptr;

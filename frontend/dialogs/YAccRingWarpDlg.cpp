@@ -81,26 +81,32 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
     On(kEdits[i], ui::Notice::Changed, [this, i](ui::Event&) { OnEdit(i); });
     On(kSpins[i], ui::Notice::DeltaPos, [this, i](ui::Event& e) { m_Spins[static_cast<std::size_t>(i)].OnDeltaPos(e.delta); });
   }
-  On(kFullCircle, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kFullCircle, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     const bool full = Ctrl(kFullCircle).Check() != 0;
     Ctrl(kMinAngle).Enable(!full);
     Ctrl(kMaxAngle).Enable(!full);
     ApplyRingEdits();
     UpdateRingEdits();
   });
-  On(kReset, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kReset, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     ResetRing();
     UpdateRingEdits();
     RefreshDocument(m_Source.doc);
   });
   for (ui::CtrlId id : {ui::CtrlId(kStandard), ui::CtrlId(kEdges)})
-    On(id, ui::Notice::Clicked, [this, id](ui::Event&) {
+    On(id, ui::Notice::Clicked, [this, id](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
       m_Ring.SetDraggingMode(id == kStandard ? Y_DRAG_CENTERED : Y_DRAG_BY_POINTS);
       RefreshDocument(m_Source.doc);
     });
-  On(kResize, ui::Notice::Clicked, [this](ui::Event&) { OnResize(); });
+  On(kResize, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    OnResize(); });
   // After the base's New: the new destination takes the unrolled size.
-  On(opctl::kDestNew, ui::Notice::Clicked, [this](ui::Event&) {
+  On(opctl::kDestNew, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     if (m_Destination.doc == nullptr || m_Destination.doc == m_DestBeforeNew) return;
     int w = 0, h = 0;
     UnrolledSize(w, h);
@@ -113,10 +119,12 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
   });
   RefreshImageViewTools(app);
   app.ownedViewTools->ringWarp = this;
+  m_ViewTools = app.ownedViewTools;
 }
 
 YAccRingWarpDlg::~YAccRingWarpDlg() {
-  if (m_App.ownedViewTools && m_App.ownedViewTools->ringWarp == this) m_App.ownedViewTools->ringWarp = nullptr;
+  // The application may be going: its tool list is reached only while it lives.
+  if (auto tools = m_ViewTools.lock(); tools && tools->ringWarp == this) tools->ringWarp = nullptr;
   if (m_Attached) m_Ring.Detach();
 }
 
@@ -130,7 +138,8 @@ void YAccRingWarpDlg::Show() {
 
 YShape* YAccRingWarpDlg::RingWorld() {
   if (!m_App.ringWorld) m_App.ringWorld = std::make_shared<YWorldShape>();
-  return m_App.ringWorld.get();
+  m_World = m_App.ringWorld;
+  return m_World.get();
 }
 
 void YAccRingWarpDlg::OnInitDialog() {

@@ -55,16 +55,21 @@ class YAccRingWarpDlg : public YAccSourceImageDlg, public RingWarpToolDialog {
   void OnDestinationChanged(YAccImgDoc* former) override;
   void OnSourceFileLoaded() override;
   void RecomputePreview() override;
+  const YAccImgDoc* ExcludedDocument(bool destination) const override {
+    return destination ? m_Source.doc : m_Destination.doc;
+  }
 
  private:
   void OnEdit(int value);
   void RingDisplay(YAccImgDoc* doc, int on);
   void UpdateEnabling();
 
+  std::shared_ptr<YShape> m_World;  // kept until the ring has left it
   YWedgeShape m_Ring;
   std::array<YAccFloatSpin, 6> m_Spins;
   bool m_RingChanged = false, m_Writing = false, m_ListChoice = false, m_Attached = false;
   ImageChoice m_Kept;
+  std::weak_ptr<ImageViewToolWindows> m_ViewTools;
   YAccImgDoc* m_DestBeforeNew = nullptr;
   int m_MapWidth = -1, m_MapHeight = -1;  // the maps the scripts computed last
 };

@@ -88,7 +88,8 @@ YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
   // After the base's own handlers: a destination that follows the source
   // takes the new source, then every list is refilled.
   for (ui::CtrlId id : {opctl::kSourceNew, opctl::kSourceOpen, opctl::kSourcePrev, opctl::kSourceNext})
-    On(id, ui::Notice::Clicked, [this](ui::Event&) {
+    On(id, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
       if (m_Follow) FollowSource();
       FillSlotLists();
       UpdateAllLoadFileButtons();
@@ -96,7 +97,9 @@ YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
   On(kSameAsSource, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin == ui::Origin::User) OnSameAsSource();
   });
-  On(kTwoReferences, ui::Notice::Clicked, [this](ui::Event&) { OnTwoReferences(); });
+  On(kTwoReferences, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    OnTwoReferences(); });
   for (ui::CtrlId id : {ui::CtrlId(kLightLevel), ui::CtrlId(kDarkLevel)})
     On(id, ui::Notice::Changed, [this, id](ui::Event&) { ClampEditUInt(Ctrl(id), 0, 255); });
 }

@@ -854,12 +854,11 @@ bool YAccImgViewTools::PivotMove(const ui::MouseEvent& e) {
   if (!src && !dst) return false;
   float* p = r->Pivots(!src);
   if (m_GrabbedPivots != 0 && (e.keys & ui::kMkLButton)) {
-    const POINT s = m_View.GetScrollPosition();
-    const float z = m_View.GetZoom(), h = m_View.GetHalfZoom();
+    const POINT at = ToImage(e.pt);
     for (int i = 0; i < 3; ++i) {
       if (!(m_GrabbedPivots & (1u << i))) continue;
-      p[2 * i] = (static_cast<float>(e.pt.x + s.x) + h) / z;
-      p[2 * i + 1] = (static_cast<float>(e.pt.y + s.y) + h) / z;
+      p[2 * i] = static_cast<float>(at.x);
+      p[2 * i + 1] = static_cast<float>(at.y);
     }
     r->PivotsDragged();
     m_View.SetCursorMode(3);
