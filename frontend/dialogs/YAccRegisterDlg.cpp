@@ -19,20 +19,6 @@ namespace {
 constexpr ui::CtrlId kSrcEdits[6] = {D::kSrcX0, D::kSrcY0, D::kSrcX1, D::kSrcY1, D::kSrcX2, D::kSrcY2};
 constexpr ui::CtrlId kDstEdits[6] = {D::kDstX0, D::kDstY0, D::kDstX1, D::kDstY1, D::kDstX2, D::kDstY2};
 
-ImageSlot SourceIds() {
-  ImageSlot s;
-  s.thumb = opctl::kSourceThumb, s.combo = opctl::kSourceList, s.make = opctl::kSourceNew;
-  s.open = opctl::kSourceOpen, s.prev = opctl::kSourcePrev, s.next = opctl::kSourceNext;
-  s.loadPrev = YAccSourceImageDlg::kLoadPrevFile, s.loadNext = YAccSourceImageDlg::kLoadNextFile;
-  return s;
-}
-ImageSlot DestIds() {
-  ImageSlot s;
-  s.thumb = D::kDestThumb, s.combo = D::kDestList, s.make = D::kDestNew, s.open = D::kDestOpen;
-  s.prev = D::kDestPrev, s.next = D::kDestNext;
-  s.frontAfterStep = s.frontAfterChoice = true;
-  return s;
-}
 
 void PivotEdits(std::vector<ui::ControlTemplate>& r, const char* label, int x, const ui::CtrlId (&ids)[6]) {
   using ui::Kind;
@@ -50,8 +36,8 @@ ui::DialogTemplate MakeTemplate() {
   ui::DialogTemplate t{503, "Register", {0, 0, 340, 190}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  AddSlotBlock(r, "Source Image", 6, 4, 160, SourceIds());
-  AddSlotBlock(r, "Destination Image", 172, 4, 160, DestIds());
+  AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
+  AddSlotBlock(r, "Destination Image", 172, 4, 160, YAccSourceImageDlg::LowerDestinationSlotIds());
   PivotEdits(r, "Source Pivots", 6, kSrcEdits);
   PivotEdits(r, "Destination Pivots", 172, kDstEdits);
   r.push_back({D::kTwoPivots, Kind::Radio, "Two Pivots", {6, 140, 60, 10}, ui::kStyleGroup});
@@ -75,6 +61,16 @@ void FloatOnly(ui::Control& edit) {
   });
 }
 
+// The library call for the pivots: three pairs, or two with the scaling flag.
+template <class Src, class Dst>
+void RegisterByPivots(Src* src, Dst* dst, const float* s, const float* d, bool threePivots, int bits, int scaling) {
+  if (threePivots) {
+    ImgRegister(src, dst, s[0], s[1], s[2], s[3], s[4], s[5], d[0], d[1], d[2], d[3], d[4], d[5], bits);
+  } else {
+    ImgRegister(src, dst, s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], bits, scaling);
+  }
+}
+
 void HalfPivots(float* p, int width, int height) {
   const int w = width / 2, h = height / 2;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
@@ -89,7 +85,7 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
     : YAccSourceImageDlg(app, MakeTemplate(), "Register", kAnyImage, kAnyImage),
       m_PreviewBW8(std::make_unique<YImageBW8>(512, 512)),
       m_PreviewC24(std::make_unique<YImageC24>(512, 512)) {
-  m_DestSlot = &AddSlot(m_Destination, DestIds());
+  m_DestSlot = &AddSlot(m_Destination, YAccSourceImageDlg::LowerDestinationSlotIds());
   for (ui::CtrlId id : kSrcEdits) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnPivotEdit(id); });
   for (ui::CtrlId id : kDstEdits) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnPivotEdit(id); });
   for (ui::CtrlId id : {ui::CtrlId(kTwoPivots), ui::CtrlId(kThreePivots)})
@@ -196,13 +192,7 @@ void YAccRegisterDlg::UpdatePreview() {
   const float* s = m_Src;
   const float* d = m_Dst;
   const int scaling = Ctrl(kAllowScaling).Check() ? 1 : 0;
-  auto run = [&](auto* src, auto* dst) {
-    if (m_Mode == 1) {
-      ImgRegister(src, dst, s[0], s[1], s[2], s[3], s[4], s[5], d[0], d[1], d[2], d[3], d[4], d[5], m_Bits);
-    } else {
-      ImgRegister(src, dst, s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], m_Bits, scaling);
-    }
-  };
+  auto run = [&](auto* src, auto* dst) { RegisterByPivots(src, dst, s, d, m_Mode == 1, m_Bits, scaling); };
   if (auto* src = dynamic_cast<YROIBW8*>(m_Source.image)) {
     run(src, m_PreviewBW8.get());
   } else if (auto* srcC = dynamic_cast<YROIC24*>(m_Source.image)) {
@@ -232,32 +222,17 @@ void YAccRegisterDlg::RecomputePreview() {
   UpdatePreview();
 }
 
-void YAccRegisterDlg::OnNotice(ui::Event& e) {
-  // A user's choice in the source list (the notices the handlers raise in
-  // turn are the program's and leave it).
-  if (e.origin != ui::Origin::User) return;
-  m_ListChoice = e.id == opctl::kSourceList && e.notice == ui::Notice::SelChanged;
-  if (m_ListChoice) m_Kept = m_Source;
-}
 
 void YAccRegisterDlg::OnSourceChanged(YAccImgDoc* former) {
-  const bool list = m_ListChoice;
-  m_ListChoice = false;
-  YAccImgDoc* doc = m_Source.doc;
-  if (doc != nullptr && m_Destination.doc != nullptr &&
-      (doc->IsGrey() != m_Destination.doc->IsGrey() || doc == m_Destination.doc)) {
-    if (list || doc == m_Destination.doc) {
-      // Refused: the former source stays.
-      m_Source = m_Kept.doc == former ? m_Kept : ImageChoice{former, ImageDocIndex(m_App, former),
-                                                             former ? former->GetImage() : nullptr, kAnyImage};
-      m_Source.filter = kAnyImage;
-      DrawThumbnail(false);
-      FillSlotLists();
-      return;
-    }
-    if (former != nullptr && m_Destination.doc->GetRegisterPreview()) m_Destination.doc->SetRegisterPreview(0, nullptr);
-    SetSlot(*m_DestSlot, nullptr, nullptr);
+  switch (CheckSourceClash(former)) {
+    case SourceClash::Refused: return;
+    case SourceClash::EmptyDestination:
+      if (m_Destination.doc->GetRegisterPreview()) m_Destination.doc->SetRegisterPreview(0, nullptr);
+      SetSlot(*m_DestSlot, nullptr, nullptr);
+      break;
+    case SourceClash::None: break;
   }
+  YAccImgDoc* doc = m_Source.doc;
   if (doc != nullptr) m_Destination.filter = doc->IsGrey() ? kGreyImages : kColourImages;
   if (doc != former) {
     if (former != nullptr && IsImageDocOpen(m_App, former)) former->SetRegisterDisplay(0);
@@ -346,13 +321,7 @@ void YAccRegisterDlg::Execute() {
   const float* s = m_Src;
   const float* d = m_Dst;
   const int scaling = Ctrl(kAllowScaling).Check() ? 1 : 0;
-  auto run = [&](auto* src, auto* dst) {
-    if (m_Mode == 1) {
-      ImgRegister(src, dst, s[0], s[1], s[2], s[3], s[4], s[5], d[0], d[1], d[2], d[3], d[4], d[5], m_Bits);
-    } else {
-      ImgRegister(src, dst, s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3], m_Bits, scaling);
-    }
-  };
+  auto run = [&](auto* src, auto* dst) { RegisterByPivots(src, dst, s, d, m_Mode == 1, m_Bits, scaling); };
   StartTiming();
   if (m_Source.doc->IsGrey()) {
     auto* src = dynamic_cast<YROIBW8*>(m_Source.image);

@@ -45,7 +45,6 @@ class YAccRegisterDlg : public YAccSourceImageDlg, public RegisterToolDialog {
 
  protected:
   void OnInitDialog() override;
-  void OnNotice(ui::Event& e) override;
   void OnCloseDialog() override;
   void OnSourceChanged(YAccImgDoc* former) override;
   void RecomputePreview() override;
@@ -67,8 +66,6 @@ class YAccRegisterDlg : public YAccSourceImageDlg, public RegisterToolDialog {
   int m_Mode = 1;  // 0 two pivots, 1 three
   int m_Bits = 0;
   bool m_Writing = false;
-  bool m_ListChoice = false;
-  ImageChoice m_Kept;  // the source before a list choice
   std::weak_ptr<ImageViewToolWindows> m_ViewTools;
   std::unique_ptr<YImageBW8> m_PreviewBW8;
   std::unique_ptr<YImageC24> m_PreviewC24;

@@ -25,13 +25,6 @@ constexpr ui::CtrlId kSpins[6] = {D::kSpinCenterX,   D::kSpinCenterY,  D::kSpinM
                                   D::kSpinMaxRadius, D::kSpinMinAngle, D::kSpinMaxAngle};
 constexpr float kPi = 3.14159265358979f;
 
-ImageSlot SourceIds() {
-  ImageSlot s;
-  s.thumb = opctl::kSourceThumb, s.combo = opctl::kSourceList, s.make = opctl::kSourceNew;
-  s.open = opctl::kSourceOpen, s.prev = opctl::kSourcePrev, s.next = opctl::kSourceNext;
-  s.loadPrev = YAccSourceImageDlg::kLoadPrevFile, s.loadNext = YAccSourceImageDlg::kLoadNextFile;
-  return s;
-}
 ImageSlot DestIds() {
   ImageSlot s;
   s.thumb = opctl::kDestThumb, s.combo = opctl::kDestList, s.make = opctl::kDestNew, s.open = opctl::kDestOpen;
@@ -44,7 +37,7 @@ ui::DialogTemplate MakeTemplate() {
   ui::DialogTemplate t{513, "Ring Warp", {0, 0, 340, 196}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  AddSlotBlock(r, "Source Image", 6, 4, 160, SourceIds());
+  AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
   AddSlotBlock(r, "Destination Image", 172, 4, 160, DestIds());
   r.push_back({D::kResize, Kind::Button, "Resize", {260, 51, 40, 14}});
   r.push_back({0, Kind::Group, "Wedge Position", {6, 82, 230, 90}});
@@ -242,31 +235,21 @@ void YAccRingWarpDlg::RingDisplay(YAccImgDoc* doc, int on) {
 }
 
 void YAccRingWarpDlg::OnNotice(ui::Event& e) {
-  // A user's choice in the source list (the notices the handlers raise in
-  // turn are the program's and leave it).
-  if (e.origin != ui::Origin::User) return;
-  m_ListChoice = e.id == opctl::kSourceList && e.notice == ui::Notice::SelChanged;
-  if (m_ListChoice) m_Kept = m_Source;
-  if (e.id == opctl::kDestNew && e.notice == ui::Notice::Clicked) m_DestBeforeNew = m_Destination.doc;
+  YAccSourceImageDlg::OnNotice(e);
+  if (e.origin == ui::Origin::User && e.id == opctl::kDestNew && e.notice == ui::Notice::Clicked)
+    m_DestBeforeNew = m_Destination.doc;
 }
 
 void YAccRingWarpDlg::OnSourceChanged(YAccImgDoc* former) {
-  const bool list = m_ListChoice;
-  m_ListChoice = false;
-  YAccImgDoc* doc = m_Source.doc;
-  if (doc != nullptr && m_Destination.doc != nullptr &&
-      (doc->IsGrey() != m_Destination.doc->IsGrey() || doc == m_Destination.doc)) {
-    if (list || doc == m_Destination.doc) {
-      m_Source = m_Kept.doc == former ? m_Kept : ImageChoice{former, ImageDocIndex(m_App, former),
-                                                             former ? former->GetImage() : nullptr, kAnyImage};
-      m_Source.filter = kAnyImage;
-      DrawThumbnail(false);
-      FillSlotLists();
-      return;
-    }
-    m_Destination = ImageChoice{nullptr, -1, nullptr, kAnyImage};
-    DrawThumbnail(true);
+  switch (CheckSourceClash(former)) {
+    case SourceClash::Refused: return;
+    case SourceClash::EmptyDestination:
+      m_Destination = ImageChoice{nullptr, -1, nullptr, kAnyImage};
+      DrawThumbnail(true);
+      break;
+    case SourceClash::None: break;
   }
+  YAccImgDoc* doc = m_Source.doc;
   if (doc != nullptr) m_Destination.filter = doc->IsGrey() ? kGreyImages : kColourImages;
   if (doc != former) {
     RingDisplay(former, 0);

@@ -67,8 +67,7 @@ class YAccRingWarpDlg : public YAccSourceImageDlg, public RingWarpToolDialog {
   std::shared_ptr<YShape> m_World;  // kept until the ring has left it
   YWedgeShape m_Ring;
   std::array<YAccFloatSpin, 6> m_Spins;
-  bool m_RingChanged = false, m_Writing = false, m_ListChoice = false, m_Attached = false;
-  ImageChoice m_Kept;
+  bool m_RingChanged = false, m_Writing = false, m_Attached = false;
   std::weak_ptr<ImageViewToolWindows> m_ViewTools;
   YAccImgDoc* m_DestBeforeNew = nullptr;
   int m_MapWidth = -1, m_MapHeight = -1;  // the maps the scripts computed last

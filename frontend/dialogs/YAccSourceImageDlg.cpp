@@ -223,6 +223,43 @@ void YAccSourceImageDlg::OnLoadFile(const ImageChoice& choice, bool next) {
   UpdateAllLoadFileButtons();
 }
 
+ImageSlot YAccSourceImageDlg::SourceSlotIds() {
+  ImageSlot s;
+  s.thumb = opctl::kSourceThumb, s.combo = opctl::kSourceList, s.make = opctl::kSourceNew;
+  s.open = opctl::kSourceOpen, s.prev = opctl::kSourcePrev, s.next = opctl::kSourceNext;
+  s.loadPrev = kLoadPrevFile, s.loadNext = kLoadNextFile;
+  return s;
+}
+
+ImageSlot YAccSourceImageDlg::LowerDestinationSlotIds() {
+  ImageSlot s;
+  s.thumb = 1301, s.combo = 2167, s.make = 1297, s.open = 1298, s.prev = 1299, s.next = 1300;
+  s.frontAfterStep = s.frontAfterChoice = true;
+  return s;
+}
+
+void YAccSourceImageDlg::OnNotice(ui::Event& e) {
+  if (e.origin != ui::Origin::User) return;
+  m_ListChoice = e.id == opctl::kSourceList && e.notice == ui::Notice::SelChanged;
+  if (m_ListChoice) m_Kept = m_Source;
+}
+
+YAccSourceImageDlg::SourceClash YAccSourceImageDlg::CheckSourceClash(YAccImgDoc* former) {
+  const bool list = m_ListChoice;
+  m_ListChoice = false;
+  YAccImgDoc* doc = m_Source.doc;
+  YAccImgDoc* dst = m_Destination.doc;
+  if (doc == nullptr || dst == nullptr || (doc->IsGrey() == dst->IsGrey() && doc != dst)) return SourceClash::None;
+  if (!list && doc != dst) return SourceClash::EmptyDestination;
+  m_Source = m_Kept.doc == former ? m_Kept
+                                  : ImageChoice{former, ImageDocIndex(m_App, former),
+                                                former ? former->GetImage() : nullptr, kAnyImage};
+  m_Source.filter = kAnyImage;
+  DrawThumbnail(false);
+  FillSlotLists();
+  return SourceClash::Refused;
+}
+
 void YAccSourceImageDlg::UpdateLoadFileButtons(const ImageChoice& choice, ui::CtrlId prevId, ui::CtrlId nextId) {
   const bool open = choice.doc != nullptr && IsImageDocOpen(m_App, choice.doc);
   const std::string nextName = open ? choice.doc->GetNextFileName() : std::string();

@@ -41,6 +41,11 @@ class YAccSourceImageDlg : public YAccOperationDialog {
   // application's notifications are then ignored.
   bool Ready() const { return m_Ready; }
 
+  // The ids of the source block, and of the destination block placed below
+  // or beside it in the templates that number it 1297 to 1301 and 2167.
+  static ImageSlot SourceSlotIds();
+  static ImageSlot LowerDestinationSlotIds();
+
   // The Load File buttons of a choice: enabled by its document's file list,
   // their tool-tips naming the file they load.
   void UpdateLoadFileButtons(const ImageChoice& choice, ui::CtrlId prevId, ui::CtrlId nextId);
@@ -69,6 +74,19 @@ class YAccSourceImageDlg : public YAccOperationDialog {
   virtual void OnSourceFileLoaded() {}
   // Refreshes the Load File buttons of every slot that has them.
   void UpdateAllLoadFileButtons();
+
+  // Tracks a user's choice in the source list (the notices the handlers
+  // raise in turn are the program's and leave it).
+  void OnNotice(ui::Event& e) override;
+  // After a new source was taken: whether it clashes with the destination
+  // (another pixel type, or the destination's own document). A clash from
+  // the list (or with the destination's document) is refused: the former
+  // source is back. A clash from a button asks the caller to empty the
+  // destination.
+  enum class SourceClash { None, Refused, EmptyDestination };
+  SourceClash CheckSourceClash(YAccImgDoc* former);
+  bool m_ListChoice = false;
+  ImageChoice m_Kept;  // the source before a list choice
 
   bool m_Ready = false;
   std::vector<std::unique_ptr<ImageSlot>> m_Slots;

@@ -15,13 +15,6 @@ using D = YAccUniformizeDlg;
 
 namespace {
 
-ImageSlot SourceIds() {
-  ImageSlot s;
-  s.thumb = opctl::kSourceThumb, s.combo = opctl::kSourceList, s.make = opctl::kSourceNew;
-  s.open = opctl::kSourceOpen, s.prev = opctl::kSourcePrev, s.next = opctl::kSourceNext;
-  s.loadPrev = YAccSourceImageDlg::kLoadPrevFile, s.loadNext = YAccSourceImageDlg::kLoadNextFile;
-  return s;
-}
 ImageSlot LightIds() {
   ImageSlot s;
   s.thumb = D::kLightThumb, s.combo = D::kLightList, s.make = D::kLightNew, s.open = D::kLightOpen;
@@ -36,20 +29,13 @@ ImageSlot DarkIds() {
   s.severalFiles = true;
   return s;
 }
-ImageSlot DestIds() {
-  ImageSlot s;
-  s.thumb = D::kDestThumb, s.combo = D::kDestList, s.make = D::kDestNew, s.open = D::kDestOpen;
-  s.prev = D::kDestPrev, s.next = D::kDestNext;
-  s.frontAfterStep = s.frontAfterChoice = true;
-  return s;
-}
 
 ui::DialogTemplate MakeTemplate() {
   using ui::Kind;
   ui::DialogTemplate t{464, "Uniformize", {0, 0, 340, 200}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  AddSlotBlock(r, "Source Image", 6, 4, 160, SourceIds());
+  AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
   AddSlotBlock(r, "Light Reference Image", 172, 4, 160, LightIds());
   r.push_back({0, Kind::Static, "Light", {224, 64, 22, 8}});
   r.push_back({D::kLightLevel, Kind::Edit, "", {248, 62, 24, 12}, ui::kStyleRight});
@@ -57,7 +43,7 @@ ui::DialogTemplate MakeTemplate() {
   r.push_back({0, Kind::Static, "Dark", {224, 142, 22, 8}});
   r.push_back({D::kDarkLevel, Kind::Edit, "", {248, 140, 24, 12}, ui::kStyleRight});
   r.push_back({D::kTwoReferences, Kind::Check, "Two Reference Images", {172, 160, 100, 10}});
-  AddSlotBlock(r, "Destination Image", 6, 82, 160, DestIds());
+  AddSlotBlock(r, "Destination Image", 6, 82, 160, YAccSourceImageDlg::LowerDestinationSlotIds());
   r.push_back({D::kSameAsSource, Kind::Check, "Same as source image", {52, 142, 100, 10}});
   r.push_back({opctl::kExecute, Kind::Button, "Execute", {6, 180, 50, 14}});
   r.push_back({opctl::kClose, Kind::Button, "Close", {282, 180, 50, 14}, ui::kStyleDefault});
@@ -84,7 +70,7 @@ YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
   m_Light.filter = m_Dark.filter = kGreyImages;
   m_LightSlot = &AddSlot(m_Light, LightIds());
   m_DarkSlot = &AddSlot(m_Dark, DarkIds());
-  m_DestSlot = &AddSlot(m_Destination, DestIds());
+  m_DestSlot = &AddSlot(m_Destination, YAccSourceImageDlg::LowerDestinationSlotIds());
   // After the base's own handlers: a destination that follows the source
   // takes the new source, then every list is refilled.
   for (ui::CtrlId id : {opctl::kSourceNew, opctl::kSourceOpen, opctl::kSourcePrev, opctl::kSourceNext})

@@ -438,6 +438,14 @@ TEST_F(RingWarpTest, ResizeUnrollsAndASecondExecuteRecordsOnlyTheWarp) {
   Mark();
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(Cpp().size(), 4u);
+  // So does another destination, even of the same size: the scripts' maps
+  // were sized for the former one.
+  YAccImgDoc& other = Grey("V", 282, 60, [](int, int) { return 0; });
+  dlg->ChooseDestination(&other);
+  Mark();
+  ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
+  EXPECT_EQ(Cpp().front(), "WarpX.SetSize(&V);");
+  EXPECT_EQ(Cpp().size(), 4u);
 }
 
 TEST_F(RingWarpTest, AColourSourceEmptiesAGreyDestinationAndCloseDetachesTheRing) {
