@@ -268,7 +268,7 @@ void YAccOperationDialog::OnImageListChosen(bool destination) {
 
 void YAccOperationDialog::OnImageButton(bool destination, int which) {
   ImageChoice& c = destination ? m_Destination : m_Source;
-  const YAccImgDoc* excluded = nullptr;
+  const YAccImgDoc* excluded = ExcludedDocument(destination);
   YAccImgDoc* doc = nullptr;
   switch (which) {
     case 0: doc = OpenImageForDialog(m_App, c.filter); break;

@@ -157,6 +157,8 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   // A new source or destination was chosen (old document given).
   virtual void OnSourceChanged(YAccImgDoc* former) { (void)former; }
   virtual void OnDestinationChanged(YAccImgDoc* former) { (void)former; }
+  // The document Next and Previous of the source (destination) skip.
+  virtual const YAccImgDoc* ExcludedDocument(bool destination) const { (void)destination; return nullptr; }
   // Recomputes the dialog's preview, when it has one.
   virtual void RecomputePreview() {}
   // Registers the dialog's own tool-tips besides the standard ones.

@@ -98,6 +98,7 @@ void YAccImgViewTools::Draw(HDC dc) {
   DrawMeasures(dc);
   DrawMatrix(dc);
   DrawBga(dc);
+  DrawWarpTools(dc);
 }
 
 void YAccImgViewTools::DrawMeasures(HDC dc) {
@@ -209,6 +210,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
   switch (e.type) {
     case ui::MouseEvent::Move: {
       m_View.SetCursorMode(0);
+      if (PivotMove(e) || RingMove(e)) return true;
       for (int kind = 0; kind < 3; ++kind)
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
@@ -222,6 +224,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       return false;
     }
     case ui::MouseEvent::LeftDown:
+      if (PivotPress(pt) || RingPress(pt)) return true;
       for (int kind = 0; kind < 3; ++kind)
         if (MeasurePress(kind, pt)) return true;
       if (!ImageEmpty() &&
@@ -235,6 +238,8 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       region();
       m_CornerDrag = 0;
       m_ProfileDrag = 0;
+      m_GrabbedPivots = 0;
+      m_RingDrag = false;
       m_BandAdds = m_BandAdds || (e.keys & ui::kMkShift);
       const bool band = OcvRelease(pt);
       return DontCareRelease(pt) || band;
@@ -781,6 +786,124 @@ void YAccImgViewTools::DrawMatchAndFind(HDC dc) {
     }
   }
   SelectObject(dc, old);
+}
+
+// ---- register pivots and ring warp
+
+namespace {
+// Where the view draws pivot i of the six values (client pixels).
+POINT PivotAt(const float* p, int i, float zoom, float panX, float panY) {
+  return {static_cast<int>((p[2 * i] - panX) * zoom), static_cast<int>((p[2 * i + 1] - panY) * zoom)};
+}
+}  // namespace
+
+void YAccImgViewTools::DrawWarpTools(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  if (!w) return;
+  YAccImgDoc& doc = m_View.GetDocument();
+  const float z = m_View.GetZoom();
+  if (RegisterToolDialog* r = w->registerDialog) {
+    const bool src = &doc == r->PivotSource() && doc.GetRegisterDisplay();
+    const bool dst = &doc == r->PivotDestination() && doc.GetRegisterPreview();
+    if (src || dst) {
+      const float* p = r->Pivots(!src);
+      HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed2));
+      for (int i = 0; i < r->PivotCount(); ++i) {
+        const POINT c = PivotAt(p, i, z, PanX(), PanY());
+        MoveToEx(dc, c.x - 4, c.y - 4, nullptr);
+        LineTo(dc, c.x + 5, c.y + 5);
+        MoveToEx(dc, c.x + 5, c.y - 4, nullptr);
+        LineTo(dc, c.x - 4, c.y + 5);
+      }
+      SelectObject(dc, old);
+    }
+  }
+  if (RingWarpToolDialog* r = w->ringWarp; r && doc.GetRingWarpDisplay() && r->RingWorld()) {
+    YShape::SetZoom(z, z);
+    YShape::SetPan(PanX(), PanY());
+    HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+    r->RingWorld()->Draw(dc, INS_DRAW_NOMINAL, 1);
+    SelectObject(dc, old);
+  }
+}
+
+bool YAccImgViewTools::PivotPress(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  RegisterToolDialog* r = w ? w->registerDialog : nullptr;
+  if (!r) return false;
+  YAccImgDoc& doc = m_View.GetDocument();
+  const bool src = &doc == r->PivotSource() && doc.GetRegisterDisplay();
+  const bool dst = &doc == r->PivotDestination() && doc.GetRegisterPreview();
+  if (!src && !dst) return false;
+  const float* p = r->Pivots(!src);
+  m_GrabbedPivots = 0;
+  for (int i = 0; i < r->PivotCount(); ++i) {
+    const POINT c = PivotAt(p, i, m_View.GetZoom(), PanX(), PanY());
+    if (std::abs(c.x - pt.x) <= 4 && std::abs(c.y - pt.y) <= 4) m_GrabbedPivots |= 1u << i;
+  }
+  return m_GrabbedPivots != 0;
+}
+
+bool YAccImgViewTools::PivotMove(const ui::MouseEvent& e) {
+  ImageViewToolWindows* w = Windows();
+  RegisterToolDialog* r = w ? w->registerDialog : nullptr;
+  if (!r) return false;
+  YAccImgDoc& doc = m_View.GetDocument();
+  const bool src = &doc == r->PivotSource() && doc.GetRegisterDisplay();
+  const bool dst = &doc == r->PivotDestination() && doc.GetRegisterPreview();
+  if (!src && !dst) return false;
+  float* p = r->Pivots(!src);
+  if (m_GrabbedPivots != 0 && (e.keys & ui::kMkLButton)) {
+    const POINT at = ToImage(e.pt);
+    for (int i = 0; i < 3; ++i) {
+      if (!(m_GrabbedPivots & (1u << i))) continue;
+      p[2 * i] = static_cast<float>(at.x);
+      p[2 * i + 1] = static_cast<float>(at.y);
+    }
+    r->PivotsDragged();
+    m_View.SetCursorMode(3);
+    m_View.Invalidate();
+    return true;
+  }
+  for (int i = 0; i < r->PivotCount(); ++i) {
+    const POINT c = PivotAt(p, i, m_View.GetZoom(), PanX(), PanY());
+    if (std::abs(c.x - e.pt.x) <= 4 && std::abs(c.y - e.pt.y) <= 4) {
+      m_View.SetCursorMode(3);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool YAccImgViewTools::RingPress(POINT pt) {
+  (void)pt;
+  ImageViewToolWindows* w = Windows();
+  RingWarpToolDialog* r = w ? w->ringWarp : nullptr;
+  if (!r || !r->Ring() || !m_View.GetDocument().GetRingWarpDisplay() || !m_RingHit) return false;
+  m_RingDrag = true;
+  return true;
+}
+
+bool YAccImgViewTools::RingMove(const ui::MouseEvent& e) {
+  ImageViewToolWindows* w = Windows();
+  RingWarpToolDialog* r = w ? w->ringWarp : nullptr;
+  if (!r || !r->Ring() || !m_View.GetDocument().GetRingWarpDisplay()) return false;
+  const float z = m_View.GetZoom();
+  YShape::SetZoom(z, z);
+  YShape::SetPan(PanX(), PanY());
+  if (m_RingDrag && (e.keys & ui::kMkLButton)) {
+    r->Ring()->Drag(e.pt.x, e.pt.y);
+    r->RingDragged();
+    m_View.SetCursorMode(3);
+    m_View.Invalidate();
+    return true;
+  }
+  m_RingDrag = false;
+  YShape::SetCursor(e.pt.x, e.pt.y);
+  r->Ring()->HitTest(0);
+  m_RingHit = YShape::GetHitShape() != nullptr;
+  if (m_RingHit) m_View.SetCursorMode(3);
+  return m_RingHit;
 }
 
 }  // namespace lumarix::frontend

@@ -22,10 +22,12 @@ class YShape;
 class YPathVector;
 class YMatch;
 class YFind;
+class YWedgeShape;
 
 namespace lumarix::frontend {
 
 class YAccImgView;
+class YAccImgDoc;
 
 // A point, line or circle measurement tool window (slot i of the kind's list
 // is tool index i; its probe is drawn and driven while the image document
@@ -149,6 +151,30 @@ class FindToolFrame {
   virtual int SelectedInstance() = 0;  // -1: none
 };
 
+// The Register dialog: the pivots the views draw and drag (source X0, Y0,
+// X1, Y1, X2, Y2, then the same for the destination).
+class RegisterToolDialog {
+ public:
+  virtual ~RegisterToolDialog() = default;
+  virtual YAccImgDoc* PivotSource() = 0;
+  virtual YAccImgDoc* PivotDestination() = 0;
+  virtual float* Pivots(bool destination) = 0;  // six values
+  virtual int PivotCount() = 0;                 // 2 or 3
+  // After a drag step: the preview recomputed and the edits rewritten.
+  virtual void PivotsDragged() = 0;
+};
+
+// The Ring Warp dialog: its ring in the ring world, drawn and dragged in
+// the views whose document shows the ring.
+class RingWarpToolDialog {
+ public:
+  virtual ~RingWarpToolDialog() = default;
+  virtual YShape* RingWorld() = 0;
+  virtual YWedgeShape* Ring() = 0;
+  // After a drag step: the dialog's edits follow the ring.
+  virtual void RingDragged() = 0;
+};
+
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
   std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
@@ -162,6 +188,9 @@ struct ImageViewToolWindows {
   ContourToolDialog* contour = nullptr;
   MatchToolFrame* match = nullptr;
   FindToolFrame* find = nullptr;
+  // The image-warp dialogs (register, ring warp).
+  RegisterToolDialog* registerDialog = nullptr;
+  RingWarpToolDialog* ringWarp = nullptr;
 };
 
 // One per image view.
@@ -219,6 +248,12 @@ class YAccImgViewTools {
   bool DontCareMove(const ui::MouseEvent& e);
   bool DontCareRelease(POINT pt);
   bool DontCareRightPress();
+  // The register pivots and the ring of the image-warp dialogs.
+  void DrawWarpTools(HDC dc);
+  bool PivotPress(POINT pt);
+  bool PivotMove(const ui::MouseEvent& e);
+  bool RingPress(POINT pt);
+  bool RingMove(const ui::MouseEvent& e);
 
   YAccImgView& m_View;
   std::array<int, 3> m_Handle{0, 0, 0};
@@ -232,6 +267,8 @@ class YAccImgViewTools {
   bool m_Freehand = false;
   ui::RectTracker m_AreaBand;
   POINT m_Cursor{0, 0};
+  unsigned m_GrabbedPivots = 0;  // bit i: pivot i of this view's document
+  bool m_RingHit = false, m_RingDrag = false;
 };
 
 }  // namespace lumarix::frontend

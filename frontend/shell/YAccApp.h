@@ -16,6 +16,8 @@
 #include "shell/RecordedText.h"
 #include "shell/ToolWindows.h"
 
+class YShape;
+
 namespace lumarix::ui {
 class CommandTable;
 }
@@ -286,6 +288,11 @@ class YAccApp {
   // The training assistant's menu window, in its tool slot; null without
   // an assistant.
   YAccAssistFrame* Assistant() const;
+
+  // ---- Image-warp dialogs (uniformize, register, ring warp): the ring
+  // world that holds the Ring Warp dialog's ring and that the image views
+  // draw (made by the dialog).
+  std::shared_ptr<YShape> ringWorld;
 
  private:
   void ReadScriptViewSettings();

@@ -19,6 +19,9 @@
 #include "dialogs/YAccEqualizeDlg.h"
 #include "dialogs/YAccGainOffsetDlg.h"
 #include "dialogs/YAccMorphologyDlg.h"
+#include "dialogs/YAccRegisterDlg.h"
+#include "dialogs/YAccRingWarpDlg.h"
+#include "dialogs/YAccUniformizeDlg.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccKrnlDoc.h"
 #include "shell/YAccApp.h"
@@ -236,6 +239,67 @@ int main(int argc, char** argv) {
     dlg.ChooseDestination(d1);
     dlg.Ctrl(YAccGainOffsetDlg::kIdGainSlider).UserSetPos(1370);
     dlg.Ctrl(YAccGainOffsetDlg::kIdOffset).UserSetText("-20.5");
+    dlg.RunExecute();
+  }
+  // ---- Uniformize, Register and Ring Warp.
+  {  // Uniformize: one reference into a destination it resizes, then two.
+    YAccImgDoc* scene = s.Grey("YBW8Image6", 64, 48, 5);
+    YAccImgDoc* light = s.Grey("YBW8Image7", 64, 48, 6);
+    YAccImgDoc* dark = s.Grey("YBW8Image8", 64, 48, 7);
+    YAccImgDoc* u1 = s.Grey("YBW8Image9", 32, 32, 0, false);
+    YAccImgDoc* u2 = s.Grey("YBW8Image10", 64, 48, 0, false);
+    YAccUniformizeDlg dlg(app);
+    dlg.Open();
+    using D = YAccUniformizeDlg;
+    dlg.ChooseSource(scene);
+    dlg.ChooseLight(light);
+    dlg.ChooseDest(u1);
+    dlg.Ctrl(D::kLightLevel).UserSetText("200");
+    dlg.RunExecute();
+    dlg.Ctrl(D::kTwoReferences).UserClick();
+    dlg.ChooseDark(dark);
+    dlg.ChooseDest(u2);
+    dlg.Ctrl(D::kDarkLevel).UserSetText("10");
+    dlg.RunExecute();
+  }
+  {  // Register: three pivots with one moved, then two pivots with scaling.
+    YAccImgDoc* r1 = s.Grey("YBW8Image11", 64, 48, 0, false);
+    YAccImgDoc* r2 = s.Colour("YC24Image5", 40, 30, 0, false);
+    YAccRegisterDlg dlg(app);
+    dlg.Open();
+    using D = YAccRegisterDlg;
+    dlg.ChooseSource(g1);
+    dlg.ChooseDest(r1);
+    dlg.Ctrl(D::kDstX1).UserSetText("50");
+    dlg.Ctrl(D::kDstY2).UserSetText("9.5");
+    dlg.Ctrl(D::kInterpolation).UserSelect(1);
+    dlg.RunExecute();
+    dlg.ChooseDest(nullptr);
+    dlg.ChooseSource(c2);
+    dlg.ChooseDest(r2);
+    dlg.Ctrl(D::kTwoPivots).UserClick();
+    dlg.Ctrl(D::kAllowScaling).UserClick();
+    dlg.Ctrl(D::kDstX1).UserSetText("33");
+    dlg.RunExecute();
+  }
+  {  // Ring Warp: a half ring unrolled twice, then a whole ring of a colour image.
+    YAccImgDoc* ring = s.Grey("YBW8Image12", 64, 64, 8);
+    YAccImgDoc* w1 = s.Grey("YBW8Image13", 8, 8, 0, false);
+    YAccImgDoc* w2 = s.Colour("YC24Image6", 8, 8, 0, false);
+    YAccRingWarpDlg dlg(app);
+    dlg.Open();
+    using D = YAccRingWarpDlg;
+    dlg.ChooseSource(ring);
+    dlg.ChooseDestination(w1);
+    dlg.Ctrl(D::kResize).UserClick();
+    dlg.RunExecute();
+    dlg.RunExecute();
+    dlg.ChooseDestination(nullptr);
+    dlg.ChooseSource(c1);
+    dlg.ChooseDestination(w2);
+    dlg.Ctrl(D::kFullCircle).UserClick();
+    dlg.Ctrl(D::kReset).UserClick();
+    dlg.Ctrl(D::kResize).UserClick();
     dlg.RunExecute();
   }
   s.SaveResults();

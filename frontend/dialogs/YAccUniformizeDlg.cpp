@@ -1,0 +1,203 @@
+#include "dialogs/YAccUniformizeDlg.h"
+
+#include "YImage.h"
+#include "dialogs/DialogHelpers.h"
+#include "dialogs/ImageOperationSupport.h"
+#include "dialogs/OperationChoices.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/SmallControls.h"
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend {
+
+using namespace opchoice;
+using D = YAccUniformizeDlg;
+
+namespace {
+
+ImageSlot LightIds() {
+  ImageSlot s;
+  s.thumb = D::kLightThumb, s.combo = D::kLightList, s.make = D::kLightNew, s.open = D::kLightOpen;
+  s.prev = D::kLightPrev, s.next = D::kLightNext, s.loadPrev = D::kLightLoadPrev, s.loadNext = D::kLightLoadNext;
+  s.severalFiles = true;
+  return s;
+}
+ImageSlot DarkIds() {
+  ImageSlot s;
+  s.thumb = D::kDarkThumb, s.combo = D::kDarkList, s.make = D::kDarkNew, s.open = D::kDarkOpen;
+  s.prev = D::kDarkPrev, s.next = D::kDarkNext, s.loadPrev = D::kDarkLoadPrev, s.loadNext = D::kDarkLoadNext;
+  s.severalFiles = true;
+  return s;
+}
+
+ui::DialogTemplate MakeTemplate() {
+  using ui::Kind;
+  ui::DialogTemplate t{464, "Uniformize", {0, 0, 340, 200}, {}};
+  t.fontFace = "MS Sans Serif";
+  auto& r = t.controls;
+  AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
+  AddSlotBlock(r, "Light Reference Image", 172, 4, 160, LightIds());
+  r.push_back({0, Kind::Static, "Light", {224, 64, 22, 8}});
+  r.push_back({D::kLightLevel, Kind::Edit, "", {248, 62, 24, 12}, ui::kStyleRight});
+  AddSlotBlock(r, "Dark Reference Image", 172, 82, 160, DarkIds());
+  r.push_back({0, Kind::Static, "Dark", {224, 142, 22, 8}});
+  r.push_back({D::kDarkLevel, Kind::Edit, "", {248, 140, 24, 12}, ui::kStyleRight});
+  r.push_back({D::kTwoReferences, Kind::Check, "Two Reference Images", {172, 160, 100, 10}});
+  AddSlotBlock(r, "Destination Image", 6, 82, 160, YAccSourceImageDlg::LowerDestinationSlotIds());
+  r.push_back({D::kSameAsSource, Kind::Check, "Same as source image", {52, 142, 100, 10}});
+  r.push_back({opctl::kExecute, Kind::Button, "Execute", {6, 180, 50, 14}});
+  r.push_back({opctl::kClose, Kind::Button, "Close", {282, 180, 50, 14}, ui::kStyleDefault});
+  return t;
+}
+
+// Digits only.
+void DigitsOnly(ui::Control& edit) {
+  edit.SetCharFilter([](ui::Control&, char32_t c) {
+    if (c == 8 || (c >= '0' && c <= '9')) return true;
+    ErrorBeep();
+    return false;
+  });
+}
+
+constexpr ui::CtrlId kDarkControls[] = {D::kDarkLoadNext, D::kDarkLoadPrev, D::kDarkPrev, D::kDarkNext,
+                                        D::kDarkNew,      D::kDarkOpen,     D::kDarkList};
+constexpr ui::CtrlId kDestControls[] = {D::kDestPrev, D::kDestNext, D::kDestNew, D::kDestOpen, D::kDestList};
+
+}  // namespace
+
+YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
+    : YAccSourceImageDlg(app, MakeTemplate(), "Uniformize", kGreyImages, kGreyImages) {
+  m_Light.filter = m_Dark.filter = kGreyImages;
+  m_LightSlot = &AddSlot(m_Light, LightIds());
+  m_DarkSlot = &AddSlot(m_Dark, DarkIds());
+  m_DestSlot = &AddSlot(m_Destination, YAccSourceImageDlg::LowerDestinationSlotIds());
+  // After the base's own handlers: a destination that follows the source
+  // takes the new source, then every list is refilled.
+  for (ui::CtrlId id : {opctl::kSourceNew, opctl::kSourceOpen, opctl::kSourcePrev, opctl::kSourceNext})
+    On(id, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+      if (m_Follow) FollowSource();
+      FillSlotLists();
+      UpdateAllLoadFileButtons();
+    });
+  On(kSameAsSource, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) OnSameAsSource();
+  });
+  On(kTwoReferences, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    OnTwoReferences(); });
+  for (ui::CtrlId id : {ui::CtrlId(kLightLevel), ui::CtrlId(kDarkLevel)})
+    On(id, ui::Notice::Changed, [this, id](ui::Event&) { ClampEditUInt(Ctrl(id), 0, 255); });
+}
+
+void YAccUniformizeDlg::OnInitDialog() {
+  YAccSourceImageDlg::OnInitDialog();
+  SetDefaultId(opctl::kClose);
+  DigitsOnly(Ctrl(kLightLevel));
+  DigitsOnly(Ctrl(kDarkLevel));
+  Ctrl(kDarkLevel).SetText("0");
+  Ctrl(kLightLevel).SetText("255");
+  Ctrl(kTwoReferences).SetCheck(0);
+  for (ui::CtrlId id : kDarkControls) Ctrl(id).Enable(false);
+  m_Ready = true;
+}
+
+void YAccUniformizeDlg::FollowSource() {
+  m_Destination.doc = m_Source.doc;
+  m_Destination.entry = m_Source.entry;
+  m_Destination.image = m_Source.image;
+  DrawSlot(*m_DestSlot);
+}
+
+void YAccUniformizeDlg::OnSameAsSource() {
+  m_Follow = !m_Follow;
+  Ctrl(kSameAsSource).SetCheck(m_Follow ? 1 : 0);
+  for (ui::CtrlId id : kDestControls) Ctrl(id).Enable(!m_Follow);
+  if (!m_Follow) return;
+  FollowSource();
+  FillSlotLists();
+  if (m_Source.doc != nullptr) {
+    ui::Control& list = Ctrl(kDestList);
+    list.SetSel(list.FindStringExact(-1, ImageListText(*m_Source.doc)));
+    ActivateDocFrame(*m_Source.doc);
+  }
+}
+
+void YAccUniformizeDlg::OnTwoReferences() {
+  const bool two = TwoReferences();
+  for (ui::CtrlId id : kDarkControls) Ctrl(id).Enable(two);
+  if (two) {
+    UpdateLoadFileButtons(m_Dark, kDarkLoadPrev, kDarkLoadNext);
+  }
+}
+
+void YAccUniformizeDlg::UpdateImageLists() {
+  if (!m_Ready) return;
+  ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
+  ValidateSlots();
+  FillSlotLists();
+  UpdateAllLoadFileButtons();
+  if (!TwoReferences())
+    for (ui::CtrlId id : {kDarkLoadPrev, kDarkLoadNext}) Ctrl(id).Enable(false);
+}
+
+void YAccUniformizeDlg::RedrawThumbnails() {
+  if (!m_Ready) return;
+  YAccImgDoc* modified = m_App.currentImageDoc;
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
+  if (m_Follow) FollowSource();
+  for (ImageSlot* s : {m_LightSlot, m_DarkSlot, m_DestSlot})
+    if (s->choice->doc != nullptr && s->choice->doc == modified) DrawSlot(*s);
+}
+
+void YAccUniformizeDlg::Execute() {
+  const char* caption = "Error while initializing operation !";
+  auto missing = [&](const ImageChoice& c, const char* text) {
+    if (c.doc != nullptr && IsImageDocOpen(m_App, c.doc) && c.image != nullptr) return false;
+    ErrorBox(caption, text);
+    return true;
+  };
+  const bool two = TwoReferences();
+  if (missing(m_Source, "You must select a source 1 image !!!")) return;
+  if (missing(m_Light, "You must select a source 2 image !!!")) return;
+  if (two && missing(m_Dark, "You must select a source 3 image !!!")) return;
+  if (missing(m_Destination, "You must select a destination image !!!")) return;
+  auto* src = dynamic_cast<YROIBW8*>(m_Source.image);
+  auto* light = dynamic_cast<YROIBW8*>(m_Light.image);
+  auto* dark = dynamic_cast<YROIBW8*>(m_Dark.image);
+  auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
+  if (!src || !light || !dst || (two && !dark)) return;
+  if (src->GetWidth() != dst->GetWidth() || src->GetHeight() != dst->GetHeight()) {
+    RecordImageSetSize(m_App, dst, src->GetWidth(), src->GetHeight());
+    m_Destination.doc->ImageSizeChanged();
+  }
+  ClampEditUInt(Ctrl(kLightLevel), 0, 255);
+  ClampEditUInt(Ctrl(kDarkLevel), 0, 255);
+  const int lightLevel = GetEditInt(Ctrl(kLightLevel).Text());
+  const int darkLevel = GetEditInt(Ctrl(kDarkLevel).Text());
+  const std::string s = ops::TitleOf(src), l = ops::TitleOf(light), d = ops::TitleOf(dst);
+  StartTiming();
+  if (!two) {
+    ImgUniformize(src, static_cast<YBW8>(lightLevel), light, dst);
+    StopTiming("ImgUniformize");
+    if (LibraryFailed("Error while performing ImgUniformize !")) return;
+    m_App.RecordOperation("ImgUniformize(&%s, %d, &%s, &%s)", "OrvaMain1.Uniformize1 %s.Object, %d, %s.Object, %s.Object",
+                          {Code{s}, static_cast<long long>(lightLevel), Code{l}, Code{d}});
+  } else {
+    ImgUniformize(src, static_cast<YBW8>(lightLevel), light, static_cast<YBW8>(darkLevel), dark, dst);
+    StopTiming("ImgUniformize");
+    if (LibraryFailed("Error while performing ImgUniformize !")) return;
+    m_App.RecordOperation("ImgUniformize(&%s, %d, &%s, %d, &%s, &%s)",
+                          "OrvaMain1.Uniformize2 %s.Object, %d, %s.Object, %d, %s.Object, %s.Object",
+                          {Code{s}, static_cast<long long>(lightLevel), Code{l}, static_cast<long long>(darkLevel),
+                           Code{ops::TitleOf(dark)}, Code{d}});
+  }
+  m_App.SetWorkspaceModified(1);
+  YAccImgDoc* doc = m_Destination.doc;
+  doc->RefreshViews();
+  NotifyImageModified(m_App, doc);
+  doc->SetModified();
+  DrawSlot(*m_DestSlot);
+}
+
+}  // namespace lumarix::frontend
