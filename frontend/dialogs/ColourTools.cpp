@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ClrComponents.h"
+#include "ClrConstants.h"
 #include "ClrFormats.h"
 #include "ClrLookup.h"
 #include "ImgConvert.h"
@@ -457,12 +458,12 @@ struct Gamma {
 };
 constexpr Gamma kGammas[] = {
     {"None", 1.0f, nullptr, nullptr},
-    {"PAL", 2.8f, "CLR_PAL_GAMMA", "sngPALGamma"},
-    {"NTSC", 2.2f, "CLR_NTSC_GAMMA", "sngNTSCGamma"},
-    {"SMPTE", 2.2222223f, "CLR_SMPTE_GAMMA", "sngSMPTEGamma"},
-    {"Compensate PAL", 0.35714287f, "CLR_COMPENSATE_PAL_GAMMA", "sngCompensatePALGamma"},
-    {"Compensate NTSC", 0.45454544f, "CLR_COMPENSATE_NTSC_GAMMA", "sngCompensateNTSCGamma"},
-    {"Compensate SMPTE", 0.45f, "CLR_COMPENSATE_SMPTE_GAMMA", "sngCompensateSMPTEGamma"},
+    {"PAL", CLR_PAL_GAMMA, "CLR_PAL_GAMMA", "sngPALGamma"},
+    {"NTSC", CLR_NTSC_GAMMA, "CLR_NTSC_GAMMA", "sngNTSCGamma"},
+    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", "sngSMPTEGamma"},
+    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", "sngCompensatePALGamma"},
+    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", "sngCompensateNTSCGamma"},
+    {"Compensate SMPTE", CLR_COMPENSATE_SMPTE_GAMMA, "CLR_COMPENSATE_SMPTE_GAMMA", "sngCompensateSMPTEGamma"},
 };
 
 struct White {
@@ -474,23 +475,23 @@ struct White {
 constexpr White kWhites[] = {
     {"None", {255.0f, 255.0f, 255.0f}, {}, {}},
     {"A (Incandescent)",
-     {146.13f, 90.747f, 26.491f},
+     {CLR_CIE_A_R, CLR_CIE_A_G, CLR_CIE_A_B},
      {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"},
      {"sngClrCieARed", "sngClrCieAGreen", "sngClrCieABlue"}},
     {"D50 (Print)",
-     {106.938f, 102.691f, 67.766f},
+     {CLR_CIE_D50_R, CLR_CIE_D50_G, CLR_CIE_D50_B},
      {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"},
      {"sngClrCieD50Red", "sngClrCieD50Green", "sngClrCieD50Blue"}},
     {"D55 (Photo)",
-     {102.742f, 103.161f, 76.352f},
+     {CLR_CIE_D55_R, CLR_CIE_D55_G, CLR_CIE_D55_B},
      {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"},
      {"sngClrCieD55Red", "sngClrCieD55Green", "sngClrCieD55Blue"}},
     {"D65 (DayLight)",
-     {96.673f, 103.334f, 91.381f},
+     {CLR_CIE_D65_R, CLR_CIE_D65_G, CLR_CIE_D65_B},
      {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"},
      {"sngClrCieD65Red", "sngClrCieD65Green", "sngClrCieD65Blue"}},
     {"F (Fluorescent)",
-     {105.405f, 104.676f, 61.568f},
+     {CLR_CIE_F_R, CLR_CIE_F_G, CLR_CIE_F_B},
      {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"},
      {"sngClrCieFRed", "sngClrCieFGreen", "sngClrCieFBlue"}},
 };

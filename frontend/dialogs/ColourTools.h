@@ -258,6 +258,7 @@ class YAccAdjustGainOffsetDlg : public ColourLookupDialog {
   void OnSourceChanged(YAccImgDoc* former) override;
   void OnDestinationChanged(YAccImgDoc* former) override;
   void OnLookupChosen() override;
+  void RecomputePreview() override { UpdatePreview(); }
 
  private:
   void OnSystemChosen(int index);

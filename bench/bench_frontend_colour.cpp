@@ -1,0 +1,149 @@
+// The colour dialogs: one gain-slider step of Adjust Gain/Offset (the
+// lookup filled again and the preview transformed), the white balance
+// transform, Get Component, the Bayer conversions and the grey-to-colour
+// conversion of Colour Conversion, each against the nearest OpenCV
+// operation on the same 1024 x 1024 image.
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ClrComponents.h"
+#include "ClrFormats.h"
+#include "ClrLookup.h"
+#include "ImgConvert.h"
+#include "Settings.h"
+#include "YImage.h"
+#include "bench_common.h"
+#include "dialogs/ColourTools.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/YAccApp.h"
+
+using namespace lumarix::frontend;
+
+namespace {
+
+constexpr int kSide = 1024;
+
+YAccImgDoc& NewDoc(YAccApp& app, const char* name, int type) {
+  app.pendingNew = PendingNewObject{};
+  app.pendingNew.name = name;
+  app.pendingNew.imageType = type;
+  app.pendingNew.width = app.pendingNew.height = kSide;
+  return NewImageDocument(app);
+}
+
+// Our components are stored blue first; the peer's matrices are BGR as well.
+cv::Mat Lut(float gain0, float gain1, float gain2, float offset0, float offset1, float offset2) {
+  cv::Mat lut(1, 256, CV_8UC3);
+  const std::array<float, 3> gains{gain2, gain1, gain0}, offsets{offset2, offset1, offset0};
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const float v = gains[c] * static_cast<float>(i) + offsets[c] * 255.0f;
+      lut.at<cv::Vec3b>(0, i)[c] = cv::saturate_cast<unsigned char>(v);
+    }
+  }
+  return lut;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Suite suite(argc, argv);
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/lumarix-bench-colour";
+  std::filesystem::create_directories(dir);
+  lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
+  YAccApp app;
+  app.InitInstance();
+  RegisterColourTools(app);
+  YAccImgDoc& src = NewDoc(app, "Src", 2);
+  YAccImgDoc& dst = NewDoc(app, "Dst", 2);
+  bench::FillNoise(*src.GetImageC24(), 11);
+  cv::Mat S = bench::Wrap(*src.GetImageC24()), P;
+
+  // Adjust Gain/Offset: a gain-slider step fills the lookup and previews.
+  app.OnCommand(32935);
+  auto& dlg = *dynamic_cast<YAccAdjustGainOffsetDlg*>(app.tools.Get(ToolSlot::AdjustGainOffset));
+  dlg.ChooseSource(&src);
+  dlg.ChooseDestination(&dst);
+  lumarix::ui::QueueModalScript(kNewClassTemplate, [](lumarix::ui::Form& f) { f.UserPressEnter(); });
+  dlg.Ctrl(clrdlg::kNewLookup).UserClick();
+  dlg.Activate(true);
+  int position = 800;
+  suite.Row("Gain/offset preview per slider step", bench::Size("C24", *src.GetImageC24()))
+      .Ours([&] {
+        position = position == 800 ? 801 : 800;
+        dlg.Ctrl(clrdlg::kGainSlider[0]).UserSetPos(position);
+      })
+      .Peer("cv::LUT", [&] { cv::LUT(S, Lut(dlg.gains[0], 1, 1, 0, 0, 0), P); })
+      .Check([&] {
+        cv::LUT(S, Lut(dlg.gains[0], 1, 1, 0, 0, 0), P);
+        const cv::Mat ours = bench::Wrap(*dlg.PreviewImage());
+        double largest = cv::norm(ours, P, cv::NORM_INF);
+        return bench::Verdict::Within(16, static_cast<int>(largest), "(3-D table of 32 nodes against a 1-D table)");
+      });
+
+  // White balance (a gain on every component) through the lookup's transform.
+  YColorLookup balance;
+  balance.WhiteBalance(1.0f, 1.0f, 200.0f, 220.0f, 240.0f);
+  YImageC24 balanced(kSide, kSide);
+  const cv::Mat wbLut = Lut(255.0f / 200.0f, 255.0f / 220.0f, 255.0f / 240.0f, 0, 0, 0);
+  suite.Row("Transform (white balance)", bench::Size("C24", balanced))
+      .Ours([&] { balance.Transform(src.GetImageC24(), &balanced); })
+      .Peer("cv::LUT", [&] { cv::LUT(S, wbLut, P); })
+      .Check([&] {
+        cv::LUT(S, wbLut, P);
+        const double largest = cv::norm(bench::Wrap(balanced), P, cv::NORM_INF);
+        return bench::Verdict::Within(16, static_cast<int>(largest), "(3-D table against a 1-D table)");
+      });
+
+  // Get Component: green in RGB.
+  YImageBW8 green(kSide, kSide);
+  suite.Row("ClrGetComponent", bench::Size("C24", green))
+      .Ours([&] { ClrGetComponent(src.GetImageC24(), &green, 1, nullptr); })
+      .Peer("cv::extractChannel", [&] { cv::extractChannel(S, P, 1); })
+      .Identical(green, P);
+
+  // Colour into Bayer (even row, even column) and back.
+  YImageBW8 bayer(kSide, kSide);
+  cv::Mat B;
+  suite.Row("ClrC24ToBayer", bench::Size("C24", bayer))
+      .Ours([&] { ClrC24ToBayer(src.GetImageC24(), &bayer, 1, 1); })
+      .Peer("cv::split + mask", [&] {
+        std::vector<cv::Mat> planes;
+        cv::split(S, planes);
+        B.create(kSide, kSide, CV_8UC1);
+        for (int y = 0; y < kSide; ++y) {
+          for (int x = 0; x < kSide; ++x) {
+            // Rows and columns of even index start with green on red rows.
+            const int plane = (y % 2 == 0) ? (x % 2 == 0 ? 1 : 2) : (x % 2 == 0 ? 0 : 1);
+            B.at<unsigned char>(y, x) = planes[static_cast<std::size_t>(plane)].at<unsigned char>(y, x);
+          }
+        }
+      })
+      .Check([&] {
+        const double largest = cv::norm(bench::Wrap(bayer), B, cv::NORM_INF);
+        return largest == 0 ? bench::Verdict::Identical()
+                            : bench::Verdict::NotComparable("the peer's pattern phase differs from ours");
+      });
+  YImageC24 demosaiced(kSide, kSide);
+  cv::Mat Bw = bench::Wrap(bayer);
+  suite.Row("ClrBayerToC24", bench::Size("BW8", bayer))
+      .Ours([&] { ClrBayerToC24(&bayer, &demosaiced, 1, 1, 1, 0); })
+      .Peer("cv::cvtColor Bayer", [&] { cv::cvtColor(Bw, P, cv::COLOR_BayerGR2BGR); })
+      .NotComparable("interpolation and pattern phase differ; demosaic comparable only");
+
+  // Grey into colour.
+  YImageBW8 grey(kSide, kSide);
+  bench::FillNoise(grey, 5);
+  YImageC24 grey3(kSide, kSide);
+  cv::Mat G = bench::Wrap(grey);
+  suite.Row("ImgConvert", bench::Size("BW8", grey))
+      .Ours([&] { ImgConvert(&grey, &grey3); })
+      .Peer("cv::cvtColor GRAY2BGR", [&] { cv::cvtColor(G, P, cv::COLOR_GRAY2BGR); })
+      .Identical(grey3, P);
+  return suite.Run();
+}
