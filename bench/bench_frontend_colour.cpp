@@ -90,14 +90,21 @@ int main(int argc, char** argv) {
   YColorLookup balance;
   balance.WhiteBalance(1.0f, 1.0f, 200.0f, 220.0f, 240.0f);
   YImageC24 balanced(kSide, kSide);
-  const cv::Mat wbLut = Lut(255.0f / 200.0f, 255.0f / 220.0f, 255.0f / 240.0f, 0, 0, 0);
+  // The peer's 1-D table: each component's level through the white balance.
+  cv::Mat wbLut(1, 256, CV_8UC3);
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<unsigned char>(i);
+    YC24 out;
+    balance.Transform(YC24(v, v, v), out);
+    wbLut.at<cv::Vec3b>(0, i) = cv::Vec3b(out.b[0], out.b[1], out.b[2]);
+  }
   suite.Row("Transform (white balance)", bench::Size("C24", balanced))
       .Ours([&] { balance.Transform(src.GetImageC24(), &balanced); })
       .Peer("cv::LUT", [&] { cv::LUT(S, wbLut, P); })
       .Check([&] {
         cv::LUT(S, wbLut, P);
         const double largest = cv::norm(bench::Wrap(balanced), P, cv::NORM_INF);
-        return bench::Verdict::Within(16, static_cast<int>(largest), "(3-D table against a 1-D table)");
+        return bench::Verdict::Within(16, static_cast<int>(largest), "(3-D table against the 1-D table of its grey levels)");
       });
 
   // Get Component: green in RGB.
@@ -110,6 +117,29 @@ int main(int argc, char** argv) {
   // Colour into Bayer (even row, even column) and back.
   YImageBW8 bayer(kSide, kSide);
   cv::Mat B;
+  // The pattern's phase: the one of the four that gives our image (green
+  // where row and column parities agree, red on the rows of `redRow`).
+  ClrC24ToBayer(src.GetImageC24(), &bayer, 1, 1);
+  int dx = 0, dy = 0;
+  {
+    std::vector<cv::Mat> planes;
+    cv::split(S, planes);
+    for (int phase = 0; phase < 4; ++phase) {
+      bool same = true;
+      for (int y = 0; same && y < 4; ++y) {
+        for (int x = 0; same && x < 4; ++x) {
+          const int yy = (y + phase / 2) % 2, xx = (x + phase % 2) % 2;
+          const int plane = yy == 0 ? (xx == 0 ? 1 : 2) : (xx == 0 ? 0 : 1);
+          same = planes[static_cast<std::size_t>(plane)].at<unsigned char>(y, x) == *bayer.GetImagePtr(x, y);
+        }
+      }
+      if (same) {
+        dx = phase % 2;
+        dy = phase / 2;
+        break;
+      }
+    }
+  }
   suite.Row("ClrC24ToBayer", bench::Size("C24", bayer))
       .Ours([&] { ClrC24ToBayer(src.GetImageC24(), &bayer, 1, 1); })
       .Peer("cv::split + mask", [&] {
@@ -118,8 +148,8 @@ int main(int argc, char** argv) {
         B.create(kSide, kSide, CV_8UC1);
         for (int y = 0; y < kSide; ++y) {
           for (int x = 0; x < kSide; ++x) {
-            // Rows and columns of even index start with green on red rows.
-            const int plane = (y % 2 == 0) ? (x % 2 == 0 ? 1 : 2) : (x % 2 == 0 ? 0 : 1);
+            const int yy = (y + dy) % 2, xx = (x + dx) % 2;
+            const int plane = yy == 0 ? (xx == 0 ? 1 : 2) : (xx == 0 ? 0 : 1);
             B.at<unsigned char>(y, x) = planes[static_cast<std::size_t>(plane)].at<unsigned char>(y, x);
           }
         }
@@ -127,7 +157,7 @@ int main(int argc, char** argv) {
       .Check([&] {
         const double largest = cv::norm(bench::Wrap(bayer), B, cv::NORM_INF);
         return largest == 0 ? bench::Verdict::Identical()
-                            : bench::Verdict::NotComparable("the peer's pattern phase differs from ours");
+                            : bench::Verdict::Different("largest difference " + std::to_string(int(largest)));
       });
   YImageC24 demosaiced(kSide, kSide);
   cv::Mat Bw = bench::Wrap(bayer);
