@@ -247,6 +247,8 @@ TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
             "YColorLookup1.WhiteBalance 1.00, 1.000, 255.0, 255.0, 255.0\n"
             "YColorLookup1.TransformImage C.Object, D.Object\n");
   EXPECT_TRUE(SamePixels<YROIC24>(dst.GetImageC24(), src.GetImageC24()));
+  // The table holds a white balance: a gain/offset preview fills it anew.
+  EXPECT_EQ(ColourLookupPageOf(*app, dlg->Lookup())->m_nContents, kContentsWhiteBalance);
 
   // D65, then another green: the combo goes back to "None" and the values are numbers.
   ASSERT_TRUE(dlg->Ctrl(clrdlg::kWhiteList).UserSelect(4));
@@ -349,6 +351,26 @@ TEST_F(ColourToolsTest, ConversionTransformsThroughAColourSystem) {
   direct.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
   YImageC24 expected(16, 8);
   direct.Transform(src.GetImageC24(), &expected);
+  EXPECT_TRUE(SamePixels<YROIC24>(dst.GetImageC24(), &expected));
+
+  // From YUV: the source is read in YUV on every run, also a source chosen
+  // after the lookup was filled.
+  ASSERT_TRUE(dlg->Ctrl(clrdlg::kSystemList).UserSelect(8));
+  EXPECT_EQ(dlg->DestinationSystem(), Y_COLOR_SYSTEM_RGB);
+  ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
+  YAccImgDoc& other = NewColour("E", 16, 8);
+  dlg->ChooseSource(&other);
+  asked.clear();
+  cpp0 = CppOps().size();
+  ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(CppOps().substr(cpp0), "E.SetColorSystem(Y_COLOR_SYSTEM_YUV);
+YColorLookup1.Transform(&E,&D);
+");
+  YColorLookup toRgb;
+  toRgb.ConvertToRGB(Y_COLOR_SYSTEM_YUV);
+  other.GetImageC24()->SetColorSystem(Y_COLOR_SYSTEM_YUV);
+  toRgb.Transform(other.GetImageC24(), &expected);
   EXPECT_TRUE(SamePixels<YROIC24>(dst.GetImageC24(), &expected));
 }
 
