@@ -12,3 +12,4 @@
 #include "ClrRegister.h"
 #include "ClrCalibration.h"
 #include "ClrClassify.h"
+#include "ClrConstants.h"

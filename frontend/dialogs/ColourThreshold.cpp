@@ -1,13 +1,12 @@
 #include "dialogs/ColourThreshold.h"
 
-#include <map>
-
 #include "ClrConvert.h"
 #include "ClrLookup.h"
 #include "Orva.h"
 #include "YImage.h"
-#include "dialogs/GreyThresholdTool.h"
+#include "dialogs/ColourTools.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/GreyThresholdTool.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
@@ -142,11 +141,6 @@ void MaskedPreview(YROIC24* src, YC24 low, YC24 high, YColorLookup* lookup, YIma
   ImgOper(IMG_SET_NON_ZERO, &mask, src, &previewC24);
 }
 
-std::map<const YAccApp*, std::vector<std::unique_ptr<ColourLookupFrame>>>& LookupRegistry() {
-  static std::map<const YAccApp*, std::vector<std::unique_ptr<ColourLookupFrame>>> frames;
-  return frames;
-}
-
 ui::DialogTemplate DialogTemplate() {
   ui::DialogTemplate t{263, "Color Threshold", {0, 0, 480, 230}, {}};
   t.controls.push_back({0, Kind::Group, "Source Image (Color)", {4, 2, 150, 50}});
@@ -217,45 +211,6 @@ ColourRange ColourRange::FromColours(YC24 low, YC24 high) {
   return r;
 }
 
-std::vector<std::unique_ptr<ColourLookupFrame>>& ColourLookupFrames(const YAccApp& app) {
-  return LookupRegistry()[&app];
-}
-
-ColourLookupFrame* FindColourLookupFrame(const YAccApp& app, const YColorLookup* lookup) {
-  if (lookup == nullptr) return nullptr;
-  for (auto& f : ColourLookupFrames(app)) {
-    if (f->lookup.get() == lookup) return f.get();
-  }
-  return nullptr;
-}
-
-ColourLookupFrame& NewColourLookup(YAccApp& app) {
-  auto frame = std::make_unique<ColourLookupFrame>();
-  frame->name = "YColorLookup" + std::to_string(++app.nameCounters[kCountColorLookups]);
-  frame->lookup = std::make_unique<YColorLookup>();
-  app.CppScript().AddDeclaration("YColorLookup " + frame->name + ";");
-  auto& frames = ColourLookupFrames(app);
-  frames.push_back(std::move(frame));
-  app.lastColorLookupSlot = static_cast<int>(frames.size()) - 1;
-  return *frames.back();
-}
-
-void CloseColourLookup(YAccApp& app, YColorLookup* lookup) {
-  auto& frames = ColourLookupFrames(app);
-  std::unique_ptr<ColourLookupFrame> closing;
-  for (auto it = frames.begin(); it != frames.end(); ++it) {
-    if ((*it)->lookup.get() == lookup) {
-      closing = std::move(*it);
-      frames.erase(it);
-      break;
-    }
-  }
-  const std::vector<YAccOperationDialog*> dialogs = Dialogs();
-  for (YAccOperationDialog* d : dialogs) {
-    if (&d->App() == &app) d->UpdateColorLookupList();
-  }
-}
-
 // ---------------------------------------------------------------- dialog
 
 YAccColorThresholdDlg::YAccColorThresholdDlg(YAccApp& app)
@@ -277,7 +232,9 @@ YAccColorThresholdDlg::YAccColorThresholdDlg(YAccApp& app)
   });
   On(kLookupList, ui::Notice::DropDown, [this](ui::Event&) { FillLookupList(); });
   On(kNewLookup, ui::Notice::Clicked, [this](ui::Event&) {
-    m_Lookup = NewColourLookup(m_App).lookup.get();
+    YColorLookup* made = nullptr;
+    if (!NewColorLookup(m_App, made)) return;
+    m_Lookup = made;
     FillLookupList();
     UpdatePreview();
   });
@@ -345,29 +302,23 @@ void YAccColorThresholdDlg::OnSystemChosen(int index) {
   UpdatePreview();
 }
 
-void YAccColorThresholdDlg::FillLookupList() {
-  ui::Control& list = Ctrl(kLookupList);
-  list.ClearItems();
-  for (auto& f : ColourLookupFrames(m_App)) {
-    const int at = list.AddItem(f->name, reinterpret_cast<std::uintptr_t>(f->lookup.get()));
-    if (f->lookup.get() == m_Lookup) list.SetSel(at);
-  }
-}
+void YAccColorThresholdDlg::FillLookupList() { FillColorLookupCombo(m_App, Ctrl(kLookupList), m_Lookup); }
 
 bool YAccColorThresholdDlg::PrepareLookup(bool record) {
   if (m_System->code == Y_COLOR_SYSTEM_RGB) return true;
-  ColourLookupFrame* frame = FindColourLookupFrame(m_App, m_Lookup);
-  if (frame == nullptr) return false;
-  if (frame->tableChanged || frame->lookup->GetColorSystemOut() != m_System->code || !frame->fromRGB) {
-    frame->lookup->ConvertFromRGB(static_cast<Y_COLOR_SYSTEM>(m_System->code));
-    frame->tableChanged = 0;
-    frame->fromRGB = 1;
-    ++frame->redisplays;
+  YAccYColorLookUpPage* page = ColourLookupPageOf(m_App, m_Lookup);
+  if (page == nullptr) return false;
+  if (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemOut() != m_System->code ||
+      page->m_nContents != kContentsFromRGB) {
+    m_Lookup->ConvertFromRGB(static_cast<Y_COLOR_SYSTEM>(m_System->code));
+    page->m_bIndexBitsChanged = 0;
+    page->m_nContents = kContentsFromRGB;
+    page->UpdateColorSystems();
   }
   if (record) {
     // Recorded whatever the box says: the script's lookup must match the one used.
     m_App.RecordOperation("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s",
-                          {Code{frame->name}, Enumerator{m_System->cppName, m_System->vbName}});
+                          {Code{ColourLookupName(m_App, m_Lookup)}, Enumerator{m_System->cppName, m_System->vbName}});
   }
   return true;
 }
@@ -462,10 +413,7 @@ void YAccColorThresholdDlg::RedrawThumbnails() {
 }
 
 void YAccColorThresholdDlg::UpdateColorLookupList() {
-  if (FindColourLookupFrame(m_App, m_Lookup) == nullptr) {
-    auto& frames = ColourLookupFrames(m_App);
-    m_Lookup = frames.empty() ? nullptr : frames.front()->lookup.get();
-  }
+  ValidateColorLookup(m_App, m_Lookup);
   FillLookupList();
 }
 
@@ -496,7 +444,7 @@ void YAccColorThresholdDlg::Execute() {
   if (src == nullptr || dst == nullptr) return;
   // A refused Execute changes nothing: the lookup is checked before the
   // destination is resized.
-  if (m_System->code != Y_COLOR_SYSTEM_RGB && FindColourLookupFrame(m_App, m_Lookup) == nullptr) {
+  if (m_System->code != Y_COLOR_SYSTEM_RGB && FindColorLookupIndex(m_App, m_Lookup) < 0) {
     ErrorBox("Error while initializing operation !", "You must select a ColorLookup !");
     return;
   }
@@ -520,7 +468,7 @@ void YAccColorThresholdDlg::Execute() {
     Record("ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d),&%s, 0, 255)",
            "OrvaMain1.ThresholdC24Lookup %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, %s.Object,0, 255",
            {s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
-            n(Component(high, 1)), n(Component(high, 2)), Code{FindColourLookupFrame(m_App, m_Lookup)->name}});
+            n(Component(high, 1)), n(Component(high, 2)), Code{ColourLookupName(m_App, m_Lookup)}});
   }
   if (m_Destination.doc != nullptr) {
     m_Destination.doc->SetPreviewBW8(0, nullptr);
@@ -644,6 +592,7 @@ YAccColorThresholdDlg* ColourThresholdDialog(YAccApp& app) {
 
 YAccColorThresholdDlg* OpenColourThresholdDialog(YAccApp& app) {
   if (!app.toolFactories.single[static_cast<std::size_t>(ToolSlot::ColorThreshold)]) RegisterThresholdTools(app);
+  if (!app.toolFactories.colorLookup) RegisterColourTools(app);
   app.ShowOperationDialog(ToolSlot::ColorThreshold);
   return ColourThresholdDialog(app);
 }

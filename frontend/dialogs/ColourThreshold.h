@@ -56,22 +56,6 @@ struct ColourRange {
 };
 int Component(YC24 c, int k);
 
-// The open colour lookups (each with the name of its lookup frame and the
-// marks the frame keeps on its table), one list per application.
-struct ColourLookupFrame {
-  std::string name;
-  std::unique_ptr<YColorLookup> lookup;
-  int tableChanged = 0;
-  int fromRGB = 0;
-  int redisplays = 0;
-};
-std::vector<std::unique_ptr<ColourLookupFrame>>& ColourLookupFrames(const YAccApp& app);
-ColourLookupFrame* FindColourLookupFrame(const YAccApp& app, const YColorLookup* lookup);
-// A new lookup frame named "YColorLookup<n>", declared in the C++ script.
-ColourLookupFrame& NewColourLookup(YAccApp& app);
-// Closes a lookup frame; the dialogs are told.
-void CloseColourLookup(YAccApp& app, YColorLookup* lookup);
-
 class YAccColorThresholdDlg : public YAccOperationDialog {
  public:
   explicit YAccColorThresholdDlg(YAccApp& app);

@@ -180,6 +180,10 @@ class YAccApp {
   // A grey threshold tool that closed itself, kept until control has left
   // its handlers (deleted by the tool's next opening).
   std::unique_ptr<YAccToolWindow> retiredThresholdTool;
+  // ---- Colour tools: colour-lookup frames and the Get/Set Component frame
+  // that closed themselves, kept until control has left their handlers
+  // (deleted when the next such tool is made).
+  std::vector<std::unique_ptr<YAccToolWindow>> retiredColourTools;
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

@@ -11,6 +11,9 @@
 #include "Orva.h"
 #include "YImage.h"
 #include "dialogs/ColourThreshold.h"
+#include "dialogs/ColourTools.h"
+#include "dialogs/DialogHelpers.h"
+#include "dialogs/NewObjectDlgs.h"
 #include "dialogs/GreyThresholdTool.h"
 #include "dialogs/OperationChoices.h"
 #include "dialogs/YAccGetThresholdDlg.h"
@@ -499,12 +502,16 @@ TEST_F(ThresholdDialogsTest, ColourSystemsNeedALookupAndRecordItsConversion) {
   EXPECT_EQ(dlg.Ctrl(clrctl::kSystemList).Sel(), 0);
   EXPECT_EQ(dlg.Ctrl(clrctl::kLabel[0]).Text(), "Red");
 
+  // "New" asks the lookup's name, then opens its tool.
+  ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   ASSERT_TRUE(dlg.Ctrl(clrctl::kNewLookup).UserClick());
   ASSERT_NE(dlg.Lookup(), nullptr);
+  EXPECT_EQ(FindColorLookupIndex(*app, dlg.Lookup()), 0);
   ASSERT_TRUE(dlg.Ctrl(clrctl::kSystemList).UserSelect(5));
   EXPECT_EQ(dlg.System(), Y_COLOR_SYSTEM_LAB);
   EXPECT_EQ(dlg.Ctrl(clrctl::kLabel[0]).Text(), "Luminance");
   EXPECT_EQ(dlg.Lookup()->GetColorSystemOut(), Y_COLOR_SYSTEM_LAB);
+  EXPECT_EQ(ColourLookupPageOf(*app, dlg.Lookup())->Ctrl(lutctl::kSystemOut).Text(), "COLOR_SYSTEM_LAB");
 
   ASSERT_TRUE(dlg.Ctrl(opctl::kInsertIntoScript).UserClick());  // cleared
   const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
@@ -522,7 +529,7 @@ TEST_F(ThresholdDialogsTest, ColourSystemsNeedALookupAndRecordItsConversion) {
   EXPECT_TRUE(SamePixels(dst.GetImageBW8(), &expected));
 
   // The lookup closes: the system needs one again and Execute refuses.
-  CloseColourLookup(*app, dlg.Lookup());
+  ColourLookupFrameOf(*app, dlg.Lookup())->Page().UserPressEscape();
   EXPECT_EQ(dlg.Lookup(), nullptr);
   asked.clear();
   const std::size_t cpp2 = CppOps().size();

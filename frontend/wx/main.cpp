@@ -15,6 +15,7 @@
 #include "UiWx.h"
 #include "ImagePrintout.h"
 #include "docs/ImageFrame.h"
+#include "dialogs/ColourTools.h"
 #include "dialogs/GreyThresholdTool.h"
 #include "dialogs/ImageWarpDialogs.h"
 #include "shell/ShellWindows.h"
@@ -44,6 +45,7 @@ class YAccessApp : public wxApp {
     if (!m_Windows->Start(options)) return false;
     lumarix::frontend::RegisterThresholdTools(*m_App);
     lumarix::frontend::RegisterImageWarpDialogs(*m_App);
+    lumarix::frontend::RegisterColourTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

@@ -3,6 +3,7 @@
 # lmxvb against the registered automation module, both give the images the
 # front-end gave.
 # Arguments: -DBUILD_DIR= -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DREGSVR= -DLMXVB= -DMODULE=
+# and, optionally, -DVB_SKIP= (results the Visual Basic script is not compared on).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
@@ -47,7 +48,7 @@ if(rc)
   file(READ ${WORK_DIR}/session.bas text)
   message(FATAL_ERROR "lmxvb failed: ${err}\n--- script ---\n${text}")
 endif()
-execute_process(COMMAND ${SESSION} compare ${WORK_DIR}/gui ${WORK_DIR}/vb RESULT_VARIABLE rc)
+execute_process(COMMAND ${SESSION} compare ${WORK_DIR}/gui ${WORK_DIR}/vb ${VB_SKIP} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the Visual Basic script's images differ from the front-end's")
 endif()
