@@ -2,12 +2,14 @@
 #include "toolsheets/ToolFrame.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "MessageBox.h"
 #include "YUnits.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
+#include "shell/SmallControls.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -19,6 +21,25 @@ std::string AngleUnitTitle() {
     case Y_ANGLE_UNIT_GRADES: return "Angle (Grad)";
     default: return "Angle (Deg)";
   }
+}
+
+std::string RoundTripText(float value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  std::string text(buf, r.ptr);
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+void SetUIntFilter(ui::Control& edit) {
+  edit.SetCharFilter([](ui::Control&, char32_t c) {
+    return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass;
+  });
 }
 
 void SetResultColumns(ui::Control& grid, const std::vector<std::string>& titles) {

@@ -37,6 +37,16 @@ constexpr ui::CtrlId kAreaModeRadios[13] = {0, 1010, 1011, 1012, 1013, 1486, 101
 // unit: "Angle (Rev)", "Angle (Rad)", "Angle (Deg)" or "Angle (Grad)".
 std::string AngleUnitTitle();
 
+// A recorded real number: the shortest text that reads back as the same
+// float ("1.05", "-10", "0.7"), so a replayed script passes what the tool did.
+std::string RoundTripText(float value);
+
+// The folder part of a path, with its final separator ("" for none).
+std::string FolderOfPath(const std::string& path);
+
+// The key filter of an unsigned field (digits only; other keys beep).
+void SetUIntFilter(ui::Control& edit);
+
 // A result list on a grid control: centred columns as wide as their title's
 // text plus 15 pixels; the refill replaces every row.
 void SetResultColumns(ui::Control& grid, const std::vector<std::string>& titles);
