@@ -16,6 +16,7 @@
 #include "ImagePrintout.h"
 #include "docs/ImageFrame.h"
 #include "dialogs/GreyThresholdTool.h"
+#include "toolsheets/find/YAccYFindFrame.h"
 #include "toolsheets/match/YAccYMatchFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
@@ -45,6 +46,7 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterThresholdTools(*m_App);
     // Matching and finding tools.
     lumarix::frontend::RegisterMatchTool(*m_App);
+    lumarix::frontend::RegisterFindTool(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.
