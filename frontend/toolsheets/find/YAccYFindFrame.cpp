@@ -311,8 +311,8 @@ void YAccYFindFindPage::OnField(ui::CtrlId id, Param p) {
         case kScore: f.SetMinScore(v); break;
         case kAngBias: f.SetAngleBias(v); break;
         case kAngTol: f.SetAngleTolerance(v); break;
-        case kScBias: f.SetScaleBias(v * 0.01f); break;
-        default: f.SetScaleTolerance(v * 0.01f); break;
+        case kScBias: f.SetScaleBias(v / 100); break;
+        default: f.SetScaleTolerance(v / 100); break;
       }
     }
     m_Changed[p] = true;
