@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <utility>
 
 #include "MessageBox.h"
@@ -34,6 +35,67 @@ std::string RoundTripText(float value) {
 std::string FolderOfPath(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string FixedText(double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+bool ReadFloatField(const ui::Control& field, float& out) {
+  const std::string text = field.Text();
+  float v = 0;
+  if (std::sscanf(text.c_str(), "%f", &v) != 1) return false;
+  out = v;
+  return true;
+}
+
+std::vector<ui::ControlTemplate> ToolPageControls(unsigned parts, const char* button, int pageHeight) {
+  std::vector<ui::ControlTemplate> c = StandardOperationControls(parts, 8, 6, 140, pageHeight - 4);
+  for (auto& t : c) {
+    if (t.id == opctl::kExecute) t.text = button;
+  }
+  return c;
+}
+
+void AddAreaModeControls(std::vector<ui::ControlTemplate>& c) {
+  using ui::Kind;
+  const char* names[] = {"Rectangle", "Square", "Ellipse", "Circle"};
+  c.push_back({0, Kind::Group, "Blacken Inside", {8, 6, 140, 96}});
+  c.push_back({0, Kind::Group, "Blacken Outside", {156, 6, 140, 96}});
+  for (int i = 0; i < 4; ++i) {
+    c.push_back({toolctl::kAreaModeRadios[1 + i], Kind::Radio, names[i], {16, 18 + 12 * i, 100, 10},
+                 i == 0 ? ui::kStyleGroup : 0u});
+    c.push_back({toolctl::kAreaModeRadios[5 + i], Kind::Radio, names[i], {164, 18 + 12 * i, 100, 10}});
+  }
+  c.push_back({toolctl::kAreaModeRadios[9], Kind::Radio, "Freehand", {16, 66, 100, 10}});
+  c.push_back({toolctl::kAreaModeRadios[10], Kind::Radio, "Freehand", {164, 66, 100, 10}});
+  c.push_back({toolctl::kAreaModeRadios[11], Kind::Radio, "Polygon", {16, 78, 100, 10}});
+  c.push_back({toolctl::kAreaModeRadios[12], Kind::Radio, "Polygon", {164, 78, 100, 10}});
+}
+
+ui::DialogTemplate ResultPageTemplate(int templateId, ui::CtrlId grid, int w, int h) {
+  ui::DialogTemplate t{templateId, "Results", {0, 0, w, h}, {}};
+  t.controls = {{grid, ui::Kind::Grid, "", {6, 6, w - 12, h - 30}},
+                {opctl::kClose, ui::Kind::Button, "Close", {w - 58, h - 20, 50, 14}, ui::kStyleDefault}};
+  return t;
+}
+
+bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* extension,
+                     const char* folderSetting, std::string& path) {
+  ui::FileRequest r;
+  r.save = save;
+  r.filter = filter;
+  r.defaultExt = extension;
+  r.overwritePrompt = save;
+  r.mustExist = !save;
+  std::string folder;
+  r.initialDir = app.GetSetting(folderSetting, folder) ? folder : DefaultImagesFolder() + "/";
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(r, &answer) || !answer.ok || answer.paths.empty()) return false;
+  path = answer.paths.front();
+  return true;
 }
 
 void SetUIntFilter(ui::Control& edit) {

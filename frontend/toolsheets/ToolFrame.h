@@ -44,6 +44,26 @@ std::string RoundTripText(float value);
 // The folder part of a path, with its final separator ("" for none).
 std::string FolderOfPath(const std::string& path);
 
+// A number with a fixed count of decimals ("%.*f"), and a field read as
+// "%f" reads it (false, `out` unchanged, for text that is not a number).
+std::string FixedText(double value, int decimals);
+bool ReadFloatField(const ui::Control& field, float& out);
+
+// Page templates: the standard controls of a tool page (source selector,
+// "Insert operation into Script", the operation button captioned `button`,
+// "Close") in a page `pageHeight` units high; the twelve area-mode radio
+// buttons of a Don't Care Areas page with their two groups; a results page
+// holding one grid `grid` and "Close".
+std::vector<ui::ControlTemplate> ToolPageControls(unsigned parts, const char* button, int pageHeight);
+void AddAreaModeControls(std::vector<ui::ControlTemplate>& controls);
+ui::DialogTemplate ResultPageTemplate(int templateId, ui::CtrlId grid, int pageWidth, int pageHeight);
+
+// A tool's model file chosen for Load... (`save` false) or Save As...,
+// starting in the folder the setting `folderSetting` names (else the
+// suite's images folder); false when cancelled.
+bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* extension,
+                     const char* folderSetting, std::string& path);
+
 // The key filter of an unsigned field (digits only; other keys beep).
 void SetUIntFilter(ui::Control& edit);
 

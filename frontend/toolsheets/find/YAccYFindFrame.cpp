@@ -23,14 +23,6 @@ using namespace findctl;
 constexpr int kPageWidth = 312, kPageHeight = 230;
 constexpr const char* kFindFilter = "OrvaFind Template Files (*.FND)|*.FND|All Files (*.*)|*.*";
 
-std::vector<ui::ControlTemplate> PageControls(unsigned parts, const char* button) {
-  std::vector<ui::ControlTemplate> c = StandardOperationControls(parts, 8, 6, 140, kPageHeight - 4);
-  for (auto& t : c) {
-    if (t.id == opctl::kExecute) t.text = button;
-  }
-  return c;
-}
-
 void AddFileButtons(ui::DialogTemplate& t) {
   t.controls.push_back({kLoadPrevious, Kind::Button, "<<", {90, 32, 24, 14}});
   t.controls.push_back({kLoadNext, Kind::Button, ">>", {116, 32, 24, 14}});
@@ -38,7 +30,7 @@ void AddFileButtons(ui::DialogTemplate& t) {
 
 ui::DialogTemplate LearnTemplate() {
   ui::DialogTemplate t{559, "Learning", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = PageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn");
+  t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   AddFileButtons(t);
   t.controls.insert(t.controls.end(), {
       {kLoad, Kind::Button, "Load...", {160, 8, 60, 14}},
@@ -50,7 +42,7 @@ ui::DialogTemplate LearnTemplate() {
 
 ui::DialogTemplate FindTemplate() {
   ui::DialogTemplate t{558, "Finding", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = PageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute");
+  t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   AddFileButtons(t);
   const int x = 160;
   t.controls.insert(t.controls.end(), {
@@ -74,41 +66,14 @@ ui::DialogTemplate FindTemplate() {
   return t;
 }
 
-ui::DialogTemplate ResultTemplate() {
-  ui::DialogTemplate t{556, "Results", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = {{kResults, Kind::Grid, "", {6, 6, kPageWidth - 12, kPageHeight - 30}},
-                {opctl::kClose, Kind::Button, "Close", {kPageWidth - 58, kPageHeight - 20, 50, 14}, ui::kStyleDefault}};
-  return t;
-}
+ui::DialogTemplate ResultTemplate() { return ResultPageTemplate(556, kResults, kPageWidth, kPageHeight); }
 
 ui::DialogTemplate DontCareTemplate() {
   ui::DialogTemplate t{555, "Don't Care Areas", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = PageControls(kWithExecute, "Learn");
-  const char* names[] = {"Rectangle", "Square", "Ellipse", "Circle"};
-  t.controls.push_back({0, Kind::Group, "Blacken Inside", {8, 6, 140, 96}});
-  t.controls.push_back({0, Kind::Group, "Blacken Outside", {156, 6, 140, 96}});
-  for (int i = 0; i < 4; ++i) {
-    t.controls.push_back({toolctl::kAreaModeRadios[1 + i], Kind::Radio, names[i], {16, 18 + 12 * i, 100, 10},
-                          i == 0 ? ui::kStyleGroup : 0u});
-    t.controls.push_back({toolctl::kAreaModeRadios[5 + i], Kind::Radio, names[i], {164, 18 + 12 * i, 100, 10}});
-  }
-  t.controls.push_back({toolctl::kAreaModeRadios[9], Kind::Radio, "Freehand", {16, 66, 100, 10}});
-  t.controls.push_back({toolctl::kAreaModeRadios[10], Kind::Radio, "Freehand", {164, 66, 100, 10}});
-  t.controls.push_back({toolctl::kAreaModeRadios[11], Kind::Radio, "Polygon", {16, 78, 100, 10}});
-  t.controls.push_back({toolctl::kAreaModeRadios[12], Kind::Radio, "Polygon", {164, 78, 100, 10}});
+  t.controls = ToolPageControls(kWithExecute, "Learn", kPageHeight);
+  AddAreaModeControls(t.controls);
   t.controls.push_back({kUndo, Kind::Button, "Undo", {8, 110, 50, 14}, ui::kStyleGroup});
   return t;
-}
-
-std::string Fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-bool ReadReal(ui::Control& c, float& out) {
-  const std::string text = c.Text();
-  return std::sscanf(text.c_str(), "%f", &out) == 1;
 }
 
 void LoadFileStep(YAccApp& app, YAccImgDoc* doc, bool next) {
@@ -217,15 +182,8 @@ void YAccYFindLearnPage::Learn() {
 }
 
 void YAccYFindLearnPage::LoadModel() {
-  ui::FileRequest r;
-  r.filter = kFindFilter;
-  r.defaultExt = "FND";
-  r.mustExist = true;
-  std::string folder;
-  r.initialDir = m_App.GetSetting("LastFindOpenPath", folder) ? folder : DefaultImagesFolder() + "/";
-  ui::FileAnswer answer;
-  if (!ui::ChooseFile(r, &answer) || !answer.ok || answer.paths.empty()) return;
-  const std::string path = answer.paths.front();
+  std::string path;
+  if (!ChooseModelFile(m_App, false, kFindFilter, "FND", "LastFindOpenPath", path)) return;
   // The library stays in the front-end's trace mode; a failure is reported
   // here and records nothing.
   YOk();
@@ -241,16 +199,8 @@ void YAccYFindLearnPage::LoadModel() {
 }
 
 void YAccYFindLearnPage::SaveModelAs() {
-  ui::FileRequest r;
-  r.save = true;
-  r.filter = kFindFilter;
-  r.defaultExt = "FND";
-  r.overwritePrompt = true;
-  std::string folder;
-  r.initialDir = m_App.GetSetting("LastFindOpenPath", folder) ? folder : DefaultImagesFolder() + "/";
-  ui::FileAnswer answer;
-  if (!ui::ChooseFile(r, &answer) || !answer.ok || answer.paths.empty()) return;
-  const std::string path = answer.paths.front();
+  std::string path;
+  if (!ChooseModelFile(m_App, true, kFindFilter, "FND", "LastFindOpenPath", path)) return;
   YOk();
   m_Frame.Tool().Save(path.c_str(), 0);
   if (LibraryFailed("Error while saving the YFind model !")) return;
@@ -306,7 +256,7 @@ void YAccYFindFindPage::OnField(ui::CtrlId id, Param p) {
       f.SetMaxInstances(static_cast<unsigned>(v));
     } else {
       float v = 0;
-      if (!ReadReal(Ctrl(id), v)) return;
+      if (!ReadFloatField(Ctrl(id), v)) return;
       switch (p) {
         case kScore: f.SetMinScore(v); break;
         case kAngBias: f.SetAngleBias(v); break;
@@ -323,11 +273,11 @@ void YAccYFindFindPage::ReloadFromFinder() {
   YFind& f = m_Frame.Tool();
   m_Reloading = true;
   Ctrl(kMaxInstances).SetInt(f.GetMaxInstances());
-  Ctrl(kMinScore).SetText(Fixed(f.GetMinScore(), 4));
-  Ctrl(kAngleBias).SetText(Fixed(f.GetAngleBias(), 2));
-  Ctrl(kAngleTolerance).SetText(Fixed(f.GetAngleTolerance(), 2));
-  Ctrl(kScaleBias).SetText(Fixed(static_cast<double>(f.GetScaleBias()) * 100, 2));
-  Ctrl(kScaleTolerance).SetText(Fixed(static_cast<double>(f.GetScaleTolerance()) * 100, 2));
+  Ctrl(kMinScore).SetText(FixedText(f.GetMinScore(), 4));
+  Ctrl(kAngleBias).SetText(FixedText(f.GetAngleBias(), 2));
+  Ctrl(kAngleTolerance).SetText(FixedText(f.GetAngleTolerance(), 2));
+  Ctrl(kScaleBias).SetText(FixedText(static_cast<double>(f.GetScaleBias()) * 100, 2));
+  Ctrl(kScaleTolerance).SetText(FixedText(static_cast<double>(f.GetScaleTolerance()) * 100, 2));
   Ctrl(kContrast).SetSel(static_cast<int>(f.GetContrastMode()));
   Ctrl(kInterpolate).SetCheck(f.GetInterpolate() ? 1 : 0);
   m_Reloading = false;

@@ -25,18 +25,9 @@ using namespace matchctl;
 constexpr int kPageWidth = 312, kPageHeight = 230;
 constexpr const char* kMatchFilter = "OrvaMatch Template Files (*.MCH)|*.MCH|All Files (*.*)|*.*";
 
-// The standard set with the operation button captioned `button`.
-std::vector<ui::ControlTemplate> PageControls(unsigned parts, const char* button) {
-  std::vector<ui::ControlTemplate> c = StandardOperationControls(parts, 8, 6, 140, kPageHeight - 4);
-  for (auto& t : c) {
-    if (t.id == opctl::kExecute) t.text = button;
-  }
-  return c;
-}
-
 ui::DialogTemplate LearnTemplate() {
   ui::DialogTemplate t{239, "Learning", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = PageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn");
+  t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   const int x = 160;
   t.controls.insert(t.controls.end(), {
       {0, Kind::Static, "Minimum Reduced Area", {x, 8, 90, 8}},
@@ -56,7 +47,7 @@ ui::DialogTemplate LearnTemplate() {
 
 ui::DialogTemplate MatchTemplate() {
   ui::DialogTemplate t{240, "Matching", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = PageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute");
+  t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   const int x = 156;
   t.controls.insert(t.controls.end(), {
       {0, Kind::Static, "Correlation Mode", {8, 62, 70, 8}},
@@ -92,28 +83,12 @@ ui::DialogTemplate MatchTemplate() {
   return t;
 }
 
-ui::DialogTemplate ResultsTemplate() {
-  ui::DialogTemplate t{241, "Results", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = {{kResults, Kind::Grid, "", {6, 6, kPageWidth - 12, kPageHeight - 30}},
-                {opctl::kClose, Kind::Button, "Close", {kPageWidth - 58, kPageHeight - 20, 50, 14}, ui::kStyleDefault}};
-  return t;
-}
+ui::DialogTemplate ResultsTemplate() { return ResultPageTemplate(241, kResults, kPageWidth, kPageHeight); }
 
 ui::DialogTemplate DontCareTemplate() {
   ui::DialogTemplate t{456, "Don't Care Areas", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = PageControls(kWithExecute, "Learn");
-  const char* names[] = {"Rectangle", "Square", "Ellipse", "Circle"};
-  t.controls.push_back({0, Kind::Group, "Blacken Inside", {8, 6, 140, 96}});
-  t.controls.push_back({0, Kind::Group, "Blacken Outside", {156, 6, 140, 96}});
-  for (int i = 0; i < 4; ++i) {
-    t.controls.push_back({toolctl::kAreaModeRadios[1 + i], Kind::Radio, names[i], {16, 18 + 12 * i, 100, 10},
-                          i == 0 ? ui::kStyleGroup : 0u});
-    t.controls.push_back({toolctl::kAreaModeRadios[5 + i], Kind::Radio, names[i], {164, 18 + 12 * i, 100, 10}});
-  }
-  t.controls.push_back({toolctl::kAreaModeRadios[9], Kind::Radio, "Freehand", {16, 66, 100, 10}});
-  t.controls.push_back({toolctl::kAreaModeRadios[10], Kind::Radio, "Freehand", {164, 66, 100, 10}});
-  t.controls.push_back({toolctl::kAreaModeRadios[11], Kind::Radio, "Polygon", {16, 78, 100, 10}});
-  t.controls.push_back({toolctl::kAreaModeRadios[12], Kind::Radio, "Polygon", {164, 78, 100, 10}});
+  t.controls = ToolPageControls(kWithExecute, "Learn", kPageHeight);
+  AddAreaModeControls(t.controls);
   t.controls.push_back({0, Kind::Static, "Don't care Threshold", {8, 112, 90, 8}, ui::kStyleGroup});
   t.controls.push_back({kThreshold, Kind::Edit, "0", {100, 110, 40, 12}});
   t.controls.push_back({kThresholdSpin, Kind::Spin, "", {141, 110, 10, 12}, 0, kThreshold});
@@ -129,15 +104,8 @@ bool ReadUnsigned(ui::Control& c, long long& out) {
 }
 
 float ReadReal(ui::Control& c, float fallback) {
-  float v = fallback;
-  const std::string text = c.Text();
-  return std::sscanf(text.c_str(), "%f", &v) == 1 ? v : fallback;
-}
-
-std::string Fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
+  ReadFloatField(c, fallback);
+  return fallback;
 }
 
 // The whole image of a grey or colour document copied, with the areas
@@ -178,8 +146,8 @@ void YAccYMatchLearnPage::InitPage() {
   Ctrl(kMinReducedAreaSpin).SetPos(static_cast<int>(m_MinArea));
   Ctrl(kMinReducedArea).SetInt(m_MinArea);
   SetUIntFilter(Ctrl(kMinReducedArea));
-  Ctrl(kPixelWidth).SetText(Fixed(m_Width, 2));
-  Ctrl(kPixelHeight).SetText(Fixed(m_Height, 2));
+  Ctrl(kPixelWidth).SetText(FixedText(m_Width, 2));
+  Ctrl(kPixelHeight).SetText(FixedText(m_Height, 2));
   Ctrl(kFileName).SetReadOnly(true);
   AddToolTip(kMinReducedArea, "Minimum Reduced Area");
   AddToolTip(kPixelWidth, "Pixel Dimensions");
@@ -312,15 +280,8 @@ void YAccYMatchLearnPage::Learn() {
 }
 
 void YAccYMatchLearnPage::LoadModel() {
-  ui::FileRequest r;
-  r.filter = kMatchFilter;
-  r.defaultExt = "MCH";
-  std::string folder;
-  r.initialDir = m_App.GetSetting("LastMatchOpenPath", folder) ? folder : DefaultImagesFolder() + "/";
-  r.mustExist = true;
-  ui::FileAnswer answer;
-  if (!ui::ChooseFile(r, &answer) || !answer.ok || answer.paths.empty()) return;
-  const std::string path = answer.paths.front();
+  std::string path;
+  if (!ChooseModelFile(m_App, false, kMatchFilter, "MCH", "LastMatchOpenPath", path)) return;
   YMatch& m = m_Frame.Tool();
   YOk();
   m.Load(path.c_str());
@@ -340,16 +301,8 @@ void YAccYMatchLearnPage::LoadModel() {
 }
 
 void YAccYMatchLearnPage::SaveModelAs() {
-  ui::FileRequest r;
-  r.save = true;
-  r.filter = kMatchFilter;
-  r.defaultExt = "MCH";
-  r.overwritePrompt = true;
-  std::string folder;
-  r.initialDir = m_App.GetSetting("LastMatchOpenPath", folder) ? folder : DefaultImagesFolder() + "/";
-  ui::FileAnswer answer;
-  if (!ui::ChooseFile(r, &answer) || !answer.ok || answer.paths.empty()) return;
-  const std::string path = answer.paths.front();
+  std::string path;
+  if (!ChooseModelFile(m_App, true, kMatchFilter, "MCH", "LastMatchOpenPath", path)) return;
   // The search settings go into the model; they are recorded like a search's.
   m_Frame.displayFlag = 0;
   if (YAccYMatchMatchPage* p = m_Frame.MatchPage()) p->ApplyParameters(true);
@@ -479,13 +432,13 @@ void YAccYMatchMatchPage::WriteFields() {
   Ctrl(kFinalReduction).SetInt(p.finalReduction);
   Ctrl(kMaxPositions).SetInt(p.maxPositions);
   Ctrl(kMaxInitial).SetInt(p.maxInitial);
-  Ctrl(kMinScore).SetText(Fixed(p.minScore, 5));
-  Ctrl(kMinAngle).SetText(Fixed(p.minAngle, 6));
-  Ctrl(kMaxAngle).SetText(Fixed(p.maxAngle, 6));
-  Ctrl(kMinScaleX).SetText(Fixed(p.minScaleX, 6));
-  Ctrl(kMaxScaleX).SetText(Fixed(p.maxScaleX, 6));
-  Ctrl(kMinScaleY).SetText(Fixed(p.minScaleY, 6));
-  Ctrl(kMaxScaleY).SetText(Fixed(p.maxScaleY, 6));
+  Ctrl(kMinScore).SetText(FixedText(p.minScore, 5));
+  Ctrl(kMinAngle).SetText(FixedText(p.minAngle, 6));
+  Ctrl(kMaxAngle).SetText(FixedText(p.maxAngle, 6));
+  Ctrl(kMinScaleX).SetText(FixedText(p.minScaleX, 6));
+  Ctrl(kMaxScaleX).SetText(FixedText(p.maxScaleX, 6));
+  Ctrl(kMinScaleY).SetText(FixedText(p.minScaleY, 6));
+  Ctrl(kMaxScaleY).SetText(FixedText(p.maxScaleY, 6));
   Ctrl(kIsotropic).SetCheck(p.isotropic);
   Ctrl(kAnisotropic).SetCheck(!p.isotropic);
   Ctrl(kInterpolate).SetCheck(p.interpolate);
