@@ -108,8 +108,8 @@ void SetResultColumns(ui::Control& grid, const std::vector<std::string>& titles)
   ui::GridModel& g = grid.Grid();
   g.columns.clear();
   for (const std::string& t : titles) {
-    // The dialog font's average character is about 6 pixels wide.
-    g.columns.push_back(ui::GridColumn{t, static_cast<int>(t.size()) * 6 + 15, false});
+    // The list font's characters are about 7 pixels wide.
+    g.columns.push_back(ui::GridColumn{t, static_cast<int>(t.size()) * 7 + 15, false});
   }
   for (auto& row : g.cells) row.resize(titles.size());
   grid.GridChanged();

@@ -28,11 +28,11 @@ constexpr const char* kMatchFilter = "OrvaMatch Template Files (*.MCH)|*.MCH|All
 ui::DialogTemplate LearnTemplate() {
   ui::DialogTemplate t{239, "Learning", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
-  const int x = 160;
+  const int x = 152;
   t.controls.insert(t.controls.end(), {
       {0, Kind::Static, "Minimum Reduced Area", {x, 8, 90, 8}},
-      {kMinReducedArea, Kind::Edit, "64", {x + 92, 6, 40, 12}},
-      {kMinReducedAreaSpin, Kind::Spin, "", {x + 133, 6, 10, 12}, 0, kMinReducedArea},
+      {kMinReducedArea, Kind::Edit, "64", {x + 82, 6, 34, 12}},
+      {kMinReducedAreaSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kMinReducedArea},
       {0, Kind::Group, "Pixel Dimensions", {x, 24, 144, 40}},
       {0, Kind::Static, "Width", {x + 6, 36, 40, 8}},
       {kPixelWidth, Kind::Edit, "", {x + 50, 34, 50, 12}},
@@ -48,7 +48,7 @@ ui::DialogTemplate LearnTemplate() {
 ui::DialogTemplate MatchTemplate() {
   ui::DialogTemplate t{240, "Matching", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
-  const int x = 156;
+  const int x = 152;
   t.controls.insert(t.controls.end(), {
       {0, Kind::Static, "Correlation Mode", {8, 62, 70, 8}},
       {kCorrelation, Kind::Combo, "", {8, 72, 140, 60}, ui::kStyleDropDownList},
@@ -58,27 +58,27 @@ ui::DialogTemplate MatchTemplate() {
       {kAnisotropic, Kind::Radio, "Anisotropic", {72, 120, 70, 10}},
       {kInterpolate, Kind::Check, "Sub-Pixel Interpolate", {8, 134, 140, 10}, ui::kStyleGroup},
       {0, Kind::Static, "Final Reduction", {x, 8, 80, 8}},
-      {kFinalReduction, Kind::Edit, "", {x + 90, 6, 40, 12}},
-      {kFinalReductionSpin, Kind::Spin, "", {x + 131, 6, 10, 12}, 0, kFinalReduction},
+      {kFinalReduction, Kind::Edit, "", {x + 82, 6, 34, 12}},
+      {kFinalReductionSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kFinalReduction},
       {0, Kind::Static, "Max Occurrences", {x, 22, 80, 8}},
-      {kMaxPositions, Kind::Edit, "", {x + 90, 20, 40, 12}},
-      {kMaxPositionsSpin, Kind::Spin, "", {x + 131, 20, 10, 12}, 0, kMaxPositions},
+      {kMaxPositions, Kind::Edit, "", {x + 82, 20, 34, 12}},
+      {kMaxPositionsSpin, Kind::Spin, "", {x + 117, 20, 24, 12}, 0, kMaxPositions},
       {0, Kind::Static, "Max Initial Occurrences", {x, 36, 88, 8}},
-      {kMaxInitial, Kind::Edit, "", {x + 90, 34, 40, 12}},
-      {kMaxInitialSpin, Kind::Spin, "", {x + 131, 34, 10, 12}, 0, kMaxInitial},
+      {kMaxInitial, Kind::Edit, "", {x + 82, 34, 34, 12}},
+      {kMaxInitialSpin, Kind::Spin, "", {x + 117, 34, 24, 12}, 0, kMaxInitial},
       {0, Kind::Static, "Min Score", {x, 50, 80, 8}},
-      {kMinScore, Kind::Edit, "", {x + 90, 48, 50, 12}},
-      {0, Kind::Static, "Min", {x + 50, 66, 40, 8}},
-      {0, Kind::Static, "Max", {x + 100, 66, 40, 8}},
+      {kMinScore, Kind::Edit, "", {x + 82, 48, 59, 12}},
+      {0, Kind::Static, "Min", {x + 42, 66, 40, 8}},
+      {0, Kind::Static, "Max", {x + 98, 66, 40, 8}},
       {kAngleLabel, Kind::Static, "Angle (Deg)", {x, 78, 50, 8}},
-      {kMinAngle, Kind::Edit, "", {x + 50, 76, 45, 12}},
-      {kMaxAngle, Kind::Edit, "", {x + 100, 76, 45, 12}},
+      {kMinAngle, Kind::Edit, "", {x + 42, 76, 54, 12}},
+      {kMaxAngle, Kind::Edit, "", {x + 98, 76, 54, 12}},
       {kScaleXLabel, Kind::Static, "Scale (%)", {x, 94, 50, 8}},
-      {kMinScaleX, Kind::Edit, "", {x + 50, 92, 45, 12}},
-      {kMaxScaleX, Kind::Edit, "", {x + 100, 92, 45, 12}},
+      {kMinScaleX, Kind::Edit, "", {x + 42, 92, 54, 12}},
+      {kMaxScaleX, Kind::Edit, "", {x + 98, 92, 54, 12}},
       {kScaleYLabel, Kind::Static, "Scale Y (%)", {x, 110, 50, 8}},
-      {kMinScaleY, Kind::Edit, "", {x + 50, 108, 45, 12}},
-      {kMaxScaleY, Kind::Edit, "", {x + 100, 108, 45, 12}},
+      {kMinScaleY, Kind::Edit, "", {x + 42, 108, 54, 12}},
+      {kMaxScaleY, Kind::Edit, "", {x + 98, 108, 54, 12}},
   });
   return t;
 }
