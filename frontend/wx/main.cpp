@@ -18,6 +18,8 @@
 #include "dialogs/ColourTools.h"
 #include "dialogs/GreyThresholdTool.h"
 #include "dialogs/ImageWarpDialogs.h"
+#include "toolsheets/find/YAccYFindFrame.h"
+#include "toolsheets/match/YAccYMatchFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
@@ -46,6 +48,9 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterThresholdTools(*m_App);
     lumarix::frontend::RegisterImageWarpDialogs(*m_App);
     lumarix::frontend::RegisterColourTools(*m_App);
+    // Matching and finding tools.
+    lumarix::frontend::RegisterMatchTool(*m_App);
+    lumarix::frontend::RegisterFindTool(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

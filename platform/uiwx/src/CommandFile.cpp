@@ -1,8 +1,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Convert.h"
+#include "MessageBox.h"
 #include "UiWx.h"
 
 namespace lumarix::uiwx {
@@ -52,6 +54,26 @@ int Step(Runner& r, const std::string& line) {
     if (!r.frame) return error("no main frame");
     r.frame->Model().Command(id);
     r.frame->Refresh();
+    return 0;
+  }
+  if (verb == "post") {
+    // As "command", run once this line's step is over: a modal dialog the
+    // command opens then runs while the next lines' timer ticks.
+    int id = 0;
+    in >> id;
+    if (!r.frame) return error("no main frame");
+    MainFrameWindow* frame = r.frame;
+    wxTheApp->CallAfter([frame, id] {
+      frame->Model().Command(id);
+      frame->Refresh();
+    });
+    return 0;
+  }
+  if (verb == "answers") {
+    // The answers of the next message boxes (6 Yes, 7 No, 2 Cancel, ...).
+    std::vector<int> answers;
+    for (int a = 0; in >> a;) answers.push_back(a);
+    platform::QueueMessageAnswers(std::move(answers));
     return 0;
   }
   if (verb == "activate") {
