@@ -364,9 +364,7 @@ TEST_F(ColourToolsTest, ConversionTransformsThroughAColourSystem) {
   cpp0 = CppOps().size();
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(CppOps().substr(cpp0), "E.SetColorSystem(Y_COLOR_SYSTEM_YUV);
-YColorLookup1.Transform(&E,&D);
-");
+  EXPECT_EQ(CppOps().substr(cpp0), "E.SetColorSystem(Y_COLOR_SYSTEM_YUV);\nYColorLookup1.Transform(&E,&D);\n");
   YColorLookup toRgb;
   toRgb.ConvertToRGB(Y_COLOR_SYSTEM_YUV);
   other.GetImageC24()->SetColorSystem(Y_COLOR_SYSTEM_YUV);
