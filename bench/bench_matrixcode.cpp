@@ -5,7 +5,6 @@
 // and per kind of image. Flags as the other bench executables:
 //   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
 //   [--readers=REGEX] (only the readers whose name matches; ours always)
-//   [--fresh-reader] (a new reader for every image instead of one kept)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -100,7 +99,7 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
 
 int main(int argc, char** argv) {
   std::string filter = ".", summary, corpusDir = "build-bench/mxc_corpus", readers = ".";
-  bool conditions = true, fresh = false;
+  bool conditions = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--filter=", 0) == 0) filter = a.substr(9);
@@ -108,7 +107,6 @@ int main(int argc, char** argv) {
     else if (a == "--no-conditions") conditions = false;
     else if (a.rfind("--corpus=", 0) == 0) corpusDir = a.substr(9);
     else if (a.rfind("--readers=", 0) == 0) readers = a.substr(10);
-    else if (a == "--fresh-reader") fresh = true;
   }
   if (!std::regex_search("AutoReadSymbol corpus", std::regex(filter))) return 0;
   std::vector<Sample> corpus;
@@ -138,15 +136,8 @@ int main(int argc, char** argv) {
 #if LUMARIX_HAVE_MXC_AUTOREAD
   // Configured as for reading rectangular symbols too: candidates up to
   // 4.5 times longer than wide (the default 2.5 stops at 2:1 shapes).
-  // One reader for the whole corpus, as an application keeps one: its
-  // images are reused between readings, and the description a reading
-  // learns (size, contrast, mirroring) is set back before the next image.
-  std::unique_ptr<YMatrixCode> kept;
-  rows.push_back(Run("Lumarix AutoRead (elong 4.5)", corpus, [&](YImage<unsigned char>& img) {
-    if (fresh || !kept) kept = std::make_unique<YMatrixCode>();
-    YMatrixCode& reader = *kept;
-    reader.SetSymbolSize(MXC_SIZE_UNKNOWN);
-    reader.SetContrast(MXC_CONTRAST_UNKNOWN);
+  rows.push_back(Run("Lumarix AutoRead (elong 4.5)", corpus, [](YImage<unsigned char>& img) {
+    YMatrixCode reader;
     reader.SetMaxElongation(4.5f);
     reader.SetCheckPrintQuality(0);
     reader.SetFlipping(MXC_NOT_FLIPPED);
