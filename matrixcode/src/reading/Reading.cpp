@@ -391,29 +391,17 @@ struct MatrixCodeReading {
   // that did not read will not read again (the finer searches and the
   // completed and pushed corners often come back to the same corners).
   using Corners = std::array<std::int32_t, 8>;
-  struct Tried {
-    std::set<Corners> corners;
-    float border = 0;  // the border fit of the last quadrilateral tried
-  };
+  using Tried = std::set<Corners>;
 
   static bool FirstTry(const YMatrixCodeCandidate& q, Tried& tried) {
-    return tried.corners.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
+    return tried.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
   }
-
-  // A border that correlates this little with the finder pattern is no
-  // symbol's, nor one the corners could be moved onto: such corners are
-  // neither refined nor completed and pushed out, which bounds the time
-  // spent on images of clutter.
-  static constexpr float kHopeless = 0.3f;
 
   // AutoFind, then the direct and (unless excluded) mirrored readings.
   static bool TryCandidate(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                            unsigned size, Tried& tried) {
-    tried.border = 0;
     if (!FirstTry(m.m_Candidates[m.m_un32CurrentCandidate], tried)) return false;
-    m.m_f32BestScore = 0;
     if (TryFamily(m, givenSize, givenContrast, text, size)) return true;
-    tried.border = m.m_f32BestScore;
     // With the size unknown, the best border fit may have come from the
     // other family: try the family it did not come from on its own.
     if (givenSize != MXC_SIZE_UNKNOWN || m.m_un32NumCorners != 4) return false;
@@ -452,11 +440,9 @@ struct MatrixCodeReading {
   }
 
   // The digitizing and decoding of what AutoFind found: the corners as
-  // found first, refined on the full-size level when they do not read and
-  // their border fits well enough to be worth it.
+  // found first, refined on the full-size level when they do not read.
   static bool ReadFound(YMatrixCode& m, char* text, unsigned size) {
     for (int refined = 0; refined < 2; ++refined) {
-      if (refined == 1 && m.m_f32BestScore < kHopeless) break;
       if (refined == 1) RefineCorners(m);
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
@@ -486,7 +472,6 @@ struct MatrixCodeReading {
       m.m_un32CurrentCandidate = c;
       read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
       if (read) break;
-      if (tried.border < kHopeless) continue;
       // The corner of an ECC 200 symbol between its clock tracks is light,
       // so the fitted quadrilateral may cut it: when the four corners are
       // no parallelogram, complete each corner from the other three in turn.
