@@ -251,6 +251,9 @@ class YMatrixCode {
   YImage<unsigned char> m_FilteredImage;
   YImage<unsigned char> m_WorkImage;
   YImage<unsigned char> m_Pyramid[6];  // level 0 full size, each next one half
+  // Edge images of levels 1 to 5 of the automatic reading (level 0 uses
+  // m_WorkImage): kept between levels, passes and readings of one size.
+  YImage<unsigned char> m_LevelWork[5];
   std::uint32_t m_un32PyramidLevels;
   std::uint32_t m_un32UseLogTable;
   std::int32_t m_n32EdgeOperator;

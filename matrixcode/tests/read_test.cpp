@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <random>
 #include <set>
 #include <string>
@@ -387,6 +388,54 @@ TEST(AutoReadSymbol, BackgroundFilterModes) {
         for (int y = 0; y < level.GetHeight(); ++y)
           for (int x = 0; x < level.GetWidth(); ++x) values.insert(*level.GetImagePtr(x, y));
         EXPECT_LE(values.size(), 2u);
+      }
+    }
+  }
+}
+
+// One reader kept for many images of several sizes (its pyramid and edge
+// images are reused between readings): with its description set back
+// before each image, every reading matches that of a fresh reader, also
+// after an image where nothing reads, and with the smoothing that borrows
+// a level's edge image.
+TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  TraceCapture trace(Y_TRACE_SILENT);
+  std::deque<Placed> images;  // not movable: built in place
+  images.emplace_back(mxtest::EncodeEcc200(3, "FIRST SIZE", 0), 6, 30, 400, 320, 250, 140);
+  images.emplace_back(mxtest::EncodeEcc200(9, "SECOND, SMALLER IMAGE", 0), 4, -12, 260, 240, 130, 120);
+  mxtest::Grid square;  // a dark square: candidates, nothing to read
+  square.width = square.height = 12;
+  square.dark.assign(144, 1);
+  images.emplace_back(square, 5, 10, 300, 200, 150, 100);
+  images.emplace_back(mxtest::EncodeEcc200(3, "FIRST SIZE", 0), 6, 30, 400, 320, 250, 140);
+  for (const unsigned smoothing : {0u, 3u}) {
+    YMatrixCode kept;
+    MatrixCodeTestAccess::SetBackgroundFilter(kept, 0, smoothing);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      YImage<unsigned char>& image = images[i].image;
+      YMatrixCode fresh;
+      MatrixCodeTestAccess::SetBackgroundFilter(fresh, 0, smoothing);
+      char freshText[64], keptText[64];
+      YOk();
+      fresh.AutoReadSymbol(&image, freshText, sizeof freshText);
+      const Y_ERRORS freshError = YGetError();
+      kept.SetSymbolSize(MXC_SIZE_UNKNOWN);
+      kept.SetContrast(MXC_CONTRAST_UNKNOWN);
+      kept.SetFlipping(MXC_NOT_FLIPPED);
+      YOk();
+      kept.AutoReadSymbol(&image, keptText, sizeof keptText);
+      ASSERT_EQ(YGetError(), freshError) << i << " " << smoothing;
+      EXPECT_EQ(freshError == 0, i != 2) << i << " " << smoothing;
+      EXPECT_EQ(std::string(keptText), std::string(freshText)) << i;
+      EXPECT_EQ(kept.GetSymbolSize(), fresh.GetSymbolSize()) << i;
+      ASSERT_EQ(kept.GetNumCorners(), fresh.GetNumCorners()) << i;
+      for (unsigned c = 0; c < kept.GetNumCorners(); ++c) {
+        float kx, ky, fx, fy;
+        kept.GetCorner(c, kx, ky);
+        fresh.GetCorner(c, fx, fy);
+        EXPECT_EQ(kx, fx) << i << " " << c;
+        EXPECT_EQ(ky, fy) << i << " " << c;
       }
     }
   }

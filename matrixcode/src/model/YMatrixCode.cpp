@@ -106,6 +106,7 @@ YMatrixCode::~YMatrixCode() {
   m_FilteredImage.SetSize(0, 0);
   m_WorkImage.SetSize(0, 0);
   for (auto& level : m_Pyramid) level.SetSize(0, 0);
+  for (auto& work : m_LevelWork) work.SetSize(0, 0);
   m_Histogram.SetMaxElements(0);
   // Readers that follow rebuild the map they need before reading.
   ReleasePlacement();

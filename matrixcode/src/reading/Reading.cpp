@@ -7,8 +7,11 @@
 
 #ifdef LUMARIX_MXC_WITH_BLOBS
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "ImgLookup.h"
@@ -162,21 +165,30 @@ struct MatrixCodeReading {
   // The candidate search on level p; s is the share of the blob's size
   // taken off its sides and the reach of the edge fit (2^(5 - p) on the
   // coarse levels).
+  // The edge image of level p, sized to the level: allocated once for a
+  // size, then overwritten whole by every filter that writes it.
+  static YImage<unsigned char>& WorkOf(YMatrixCode& m, int p) {
+    YImage<unsigned char>& work = p == 0 ? m.m_WorkImage : m.m_LevelWork[p - 1];
+    work.SetSize(m.m_Pyramid[p].GetWidth(), m.m_Pyramid[p].GetHeight());
+    return work;
+  }
+
   static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s) {
     YCodedImage& coded = *m.m_pCodedImage;
+    YImage<unsigned char>& work = WorkOf(m, p);
     const bool meanThreshold = m.m_n32EdgeOperator < 0;
     switch (m.m_n32EdgeOperator) {
-      case 0: case 1: ImgConvolSobel(&I, &m.m_WorkImage); break;
-      case 2: ImgMorphoGradientDisk(&I, &m.m_WorkImage, 2); break;
-      case 3: ImgMorphoGradientBox(&I, &m.m_WorkImage, 1, 1); break;
+      case 0: case 1: ImgConvolSobel(&I, &work); break;
+      case 2: ImgMorphoGradientDisk(&I, &work, 2); break;
+      case 3: ImgMorphoGradientBox(&I, &work, 1, 1); break;
       default:
         if (meanThreshold) {
-          ImgConvolUniform(&I, &m.m_WorkImage, static_cast<unsigned>(-m.m_n32EdgeOperator));
-          coded.SetThresholdImage(&m.m_WorkImage);
+          ImgConvolUniform(&I, &work, static_cast<unsigned>(-m.m_n32EdgeOperator));
+          coded.SetThresholdImage(&work);
           coded.SetWhiteClass(1);
           coded.SetBlackClass(2);
         } else {
-          ImgConvolSobel(&I, &m.m_WorkImage);
+          ImgConvolSobel(&I, &work);
         }
         break;
     }
@@ -186,7 +198,7 @@ struct MatrixCodeReading {
       coded.SetWhiteClass(1);
       coded.SetBlackClass(0);
       YBW8HistogramVector histogram;
-      ImgHistogram(&m.m_WorkImage, &histogram);
+      ImgHistogram(&work, &histogram);
       threshold = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
       float below = 0, above = 0;
       ImgHistogramThreshold(&histogram, threshold, below, above, 0.5f, 0, 255);
@@ -197,7 +209,7 @@ struct MatrixCodeReading {
     for (unsigned pass = 0; pass < passes; ++pass) {
       if (pass == 1 && !meanThreshold && threshold > 0) {
         YBW8HistogramVector histogram;
-        ImgHistogram(&m.m_WorkImage, &histogram);
+        ImgHistogram(&work, &histogram);
         unsigned t2 = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
         float below = 0, above = 0;
         YOk();
@@ -206,10 +218,10 @@ struct MatrixCodeReading {
       }
       YOk();
       if (meanThreshold) coded.BuildObjects(&I);
-      else coded.BuildObjects(&m.m_WorkImage);
+      else coded.BuildObjects(&work);
       if (YFailure()) return;
       if (coded.GetNumSelectedObjects() == 0) continue;
-      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&m.m_WorkImage, OBJ_REMOVE_BORDER);
+      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&work, OBJ_REMOVE_BORDER);
       if (coded.GetNumSelectedObjects() == 0) {
         YOk();
         continue;
@@ -374,9 +386,21 @@ struct MatrixCodeReading {
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
   }
 
+  // The corners of the quadrilaterals a reading has tried, in their order:
+  // what one of them finds and samples hangs on its corners alone, so one
+  // that did not read will not read again (the finer searches and the
+  // completed and pushed corners often come back to the same corners).
+  using Corners = std::array<std::int32_t, 8>;
+  using Tried = std::set<Corners>;
+
+  static bool FirstTry(const YMatrixCodeCandidate& q, Tried& tried) {
+    return tried.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
+  }
+
   // AutoFind, then the direct and (unless excluded) mirrored readings.
   static bool TryCandidate(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
-                           unsigned size) {
+                           unsigned size, Tried& tried) {
+    if (!FirstTry(m.m_Candidates[m.m_un32CurrentCandidate], tried)) return false;
     if (TryFamily(m, givenSize, givenContrast, text, size)) return true;
     // With the size unknown, the best border fit may have come from the
     // other family: try the family it did not come from on its own.
@@ -440,13 +464,13 @@ struct MatrixCodeReading {
 
   // The candidates, best first, until one reads.
   static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
-                            unsigned size) {
+                            unsigned size, Tried& tried) {
     std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
                      [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
     bool read = false;
     for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
       m.m_un32CurrentCandidate = c;
-      read = TryCandidate(m, givenSize, givenContrast, text, size);
+      read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
       if (read) break;
       // The corner of an ECC 200 symbol between its clock tracks is light,
       // so the fitted quadrilateral may cut it: when the four corners are
@@ -460,7 +484,7 @@ struct MatrixCodeReading {
           const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
           q.x[i] = q.x[a] + q.x[d] - q.x[b];
           q.y[i] = q.y[a] + q.y[d] - q.y[b];
-          read = TryCandidate(m, givenSize, givenContrast, text, size);
+          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
         }
       }
       // The clock tracks alternate, so their outer edges are weak and the
@@ -476,7 +500,7 @@ struct MatrixCodeReading {
           q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
           q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
           q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
-          read = TryCandidate(m, givenSize, givenContrast, text, size);
+          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
         }
       }
       if (!read) q = before;
@@ -519,7 +543,7 @@ struct MatrixCodeReading {
         m.m_un32CurrentCandidate = c;
         q.score = m.Improve(&I, 1);
       }
-      m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
+      YImage<unsigned char>& work = WorkOf(m, p);
       if (p >= 2 && p <= 5) {
         YOk();
         Search(m, I, p, 1 << (5 - p));
@@ -532,16 +556,16 @@ struct MatrixCodeReading {
         const long long v = m.m_n32BackgroundFilter;
         const unsigned half = static_cast<unsigned>(v < 0 ? -v : v);
         YOk();
-        ImgConvolUniform(&I, &m.m_WorkImage, half, half);
+        ImgConvolUniform(&I, &work, half, half);
         if (YFailure()) return;
-        ImgOper(v < 0 ? IMG_GREATER_OR_EQUAL : IMG_SCALED_SUBTRACT, &I, &m.m_WorkImage, &I);
+        ImgOper(v < 0 ? IMG_GREATER_OR_EQUAL : IMG_SCALED_SUBTRACT, &I, &work, &I);
         if (YFailure()) return;
       }
       if (m.m_un32Smoothing == 3) {
-        YImage<unsigned char> smooth(I.GetWidth(), I.GetHeight());
-        ImgConvolUniform(&I, &smooth, 1);
+        // The level's edge image is free here: it takes the smoothed level.
+        ImgConvolUniform(&I, &work, 1);
         for (int y = 0; y < I.GetHeight(); ++y)
-          std::memcpy(I.GetImagePtr(0, y), smooth.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
+          std::memcpy(I.GetImagePtr(0, y), work.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
       }
     }
     // Each candidate starts from the description the caller gave: a false
@@ -549,14 +573,14 @@ struct MatrixCodeReading {
     const MXC_SYMBOL_SIZE givenSize = m.m_eSymbolSize;
     const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
     bool found = m.m_un32NumCandidates > 0;
-    bool read = found && TryCandidates(m, givenSize, givenContrast, text, size);
+    Tried tried;
+    bool read = found && TryCandidates(m, givenSize, givenContrast, text, size, tried);
     // A quiet zone of about one module merges the symbol with clutter close
     // by on the coarse levels: when nothing read, the search runs again on
     // level 1, then on the full level, where that gap still parts them.
     for (int p = 1; p >= 0 && !read && static_cast<int>(m.m_un32PyramidLevels) > p; --p) {
       YImage<unsigned char>& I = levels[p];
       m.m_un32NumCandidates = 0;
-      m.m_WorkImage.SetSize(I.GetWidth(), I.GetHeight());
       YOk();
       Search(m, I, p, 2);
       if (YFailure()) break;
@@ -569,7 +593,7 @@ struct MatrixCodeReading {
         }
       }
       found = found || m.m_un32NumCandidates > 0;
-      read = m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size);
+      read = m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size, tried);
     }
     m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
     if (!found) {
