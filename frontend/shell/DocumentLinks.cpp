@@ -65,6 +65,9 @@ void RefreshImageViewTools(YAccApp& app) {
   w.ocv = dynamic_cast<OcvToolFrame*>(app.tools.Get(ToolSlot::Ocv));
   w.matrix = dynamic_cast<MatrixCodeToolFrame*>(app.tools.Get(ToolSlot::MatrixCode));
   w.bga = dynamic_cast<BgaToolWindow*>(app.tools.Get(ToolSlot::Bga));
+  // The profile and contour dialogs draw and take clicks on the image views.
+  w.profile = dynamic_cast<ProfileToolDialog*>(app.tools.Get(ToolSlot::Profile));
+  w.contour = dynamic_cast<ContourToolDialog*>(app.tools.Get(ToolSlot::Contour));
   // The pick targets are the threshold tools' own (they set w.pick).
   app.imageViewTools = &w;
 }
