@@ -1,13 +1,13 @@
 #include "dialogs/YAccStatisticsDlgs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ImgStatistics.h"
 #include "YImage.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ImageOperationSupport.h"
-#include "shell/SmallControls.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -27,13 +27,7 @@ std::string FormatInt(long long value) { return std::to_string(value); }
 
 // A threshold edit: digits and backspace only, 256 and above become "255".
 void MakeThresholdEdit(ui::Form& form, ui::CtrlId edit) {
-  form.Ctrl(edit).SetCharFilter([](ui::Control&, char32_t c) {
-    if (c > 0x7F || UIntEditKey(static_cast<char>(c)) == KeyVerdict::Beep) {
-      ErrorBeep();
-      return false;
-    }
-    return true;
-  });
+  ops::DigitsOnly(form.Ctrl(edit));
   form.On(edit, ui::Notice::Changed, [&form, edit](ui::Event&) {
     ui::Control& e = form.Ctrl(edit);
     const std::string text = e.Text();

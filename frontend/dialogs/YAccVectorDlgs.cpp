@@ -15,7 +15,6 @@
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
-#include "shell/SmallControls.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -25,17 +24,6 @@ namespace {
 using ui::Kind;
 constexpr const char* kInitCaption = "Error while initializing operation !";
 constexpr const char* kNoVector = "You must select a destination vector !!!";
-
-// Digits and backspace only; other keys beep.
-void DigitsOnly(ui::Control& edit) {
-  edit.SetCharFilter([](ui::Control&, char32_t c) {
-    if (c > 0x7F || UIntEditKey(static_cast<char>(c)) == KeyVerdict::Beep) {
-      ErrorBeep();
-      return false;
-    }
-    return true;
-  });
-}
 
 // Where a ROI lies in its top image ((0, 0) for an image).
 POINT OriginOf(YGenericROI* image) {
@@ -272,7 +260,7 @@ ui::DialogTemplate ProfileTemplate() {
 YAccProfileDlg::YAccProfileDlg(YAccApp& app)
     : VectorOperationDialog(app, ProfileTemplate(), "Image Profile", kAnyImage, {kVectorBW8, kVectorC24}) {
   for (ui::CtrlId e : {kIdStartX, kIdStartY, kIdEndX, kIdEndY}) {
-    DigitsOnly(Ctrl(e));
+    ops::DigitsOnly(Ctrl(e));
     On(e, ui::Notice::Changed, [this, e](ui::Event&) { OnTyped(e); });
   }
 }
@@ -498,7 +486,7 @@ YAccContourDlg::YAccContourDlg(YAccApp& app)
   ops::OnUserClick(*this, kIdConnexity8, [this] { m_Connexity = 1; });
   ops::OnUserClick(*this, kIdFreeman, [this] { m_Freeman = Ctrl(kIdFreeman).Check() ? 1 : 0; });
   for (ui::CtrlId e : {kIdStartX, kIdStartY}) {
-    DigitsOnly(Ctrl(e));
+    ops::DigitsOnly(Ctrl(e));
     On(e, ui::Notice::Changed, [this](ui::Event&) { OnTypedStart(); });
   }
 }
