@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ImgContour.h"
 #include "Settings.h"
 #include "YImage.h"
 #include "dialogs/YAccArithmeticLogicDlg.h"
@@ -304,11 +305,26 @@ int main(int argc, char** argv) {
     dlg.Open();
     dlg.ChooseSource(g1);
     dlg.ChooseVector(vector("YBW8PathVector1", kVectorBW8Path));
-    dlg.SetStartPoint({10, 10});
+    // The first pixel from which the trace closes without a warning.
+    POINT start{0, 0};
+    for (int i = 0; i < 64 * 48; ++i) {
+      YBW8PathVector probe;
+      const int x = i % 64, y = i / 64;
+      YOk();
+      ImgContour(g1->GetImageBW8(), IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, x, y, IMG_CONTOUR_ABOVE_THRESHOLD,
+                 g1->GetImageBW8()->GetPixel(x, y), IMG_CONTOUR_CONNEXITY_4, &probe, 0);
+      if (YGetError() == 0 && probe.GetNumElements() > 8) {
+        start = {x, y};
+        break;
+      }
+    }
+    YOk();
+    dlg.SetStartPoint(start);
     dlg.ExtractContour();
     dlg.RunExecute();
   }
-  {  // Scale and rotate: a typed angle and scale, then a dragged one.
+  {  // Scale and rotate: typed values (a dragged transform is recorded to
+     // three decimals, so its replay would sample elsewhere).
     YAccImgDoc* d6 = s.Grey("YBW8Image6", 48, 40, 0, false);
     YAccScaleRotateDlg dlg(app);
     dlg.Open();
@@ -319,8 +335,9 @@ int main(int argc, char** argv) {
     dlg.Ctrl(D::kIdAngle).UserSetText("0.3");
     dlg.Ctrl(D::kIdBits).UserSelect(2);
     dlg.RunExecute();
+    dlg.Ctrl(D::kIdMoveDestination).UserClick();
     dlg.SaveDragOrigin();
-    dlg.DragTo(34, 20, 40, 30);
+    dlg.DragTo(24, 20, 20, 18);
     dlg.RunExecute();
   }
   s.SaveResults();
