@@ -4,7 +4,7 @@
 //     its BW32 vector, against cv::reduce (SUM into CV_32S); sums equal.
 //   Scale and rotate preview: the dialog's preview (the transform into its
 //     private image the destination shows) for scale 1.5 and 0.3 rad about
-//     the centres, against cv::warpAffine with the same inverse map, on a
+//     the centres, against cv::warpAffine with the same map, on a
 //     smooth image: nearest (0 bits) and bilinear (8 bits). The two round
 //     the sample position and the weights differently, so the outputs are
 //     compared within a tolerance.
@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/lumarix-bench-frontend-measure";
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
-  YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);
   YAccApp app;
   app.InitInstance();
+  YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);  // after the stored options are applied
   constexpr int kSide = 1024;
   auto newDoc = [&app](const char* name) -> YAccImgDoc& {
     app.pendingNew = PendingNewObject{};
@@ -47,9 +47,13 @@ int main(int argc, char** argv) {
   YImageBW8 noise(kSide, kSide);
   bench::FillNoise(noise, 11);
   cv::Mat N = bench::Wrap(noise);
+  // The rows run after they are all declared: what they use lives here.
+  YBW32Vector rowSums{0, 1}, columnSums{0, 1};
+  YBW32Vector* sumsOf[2] = {&rowSums, &columnSums};
+  cv::Mat reduced[2], warped[2];
   for (int dim : {1, 0}) {
-    YBW32Vector sums{0, 1};
-    cv::Mat R;
+    YBW32Vector& sums = *sumsOf[dim];
+    cv::Mat& R = reduced[dim];
     const bool column = dim == 1;
     suite.Row(column ? "Projection on a column" : "Projection on a row", bench::Size("BW8", noise))
         .Ours([&] { column ? ImgProjectOnAColumn(&noise, &sums) : ImgProjectOnARow(&noise, &sums); })
@@ -79,22 +83,26 @@ int main(int argc, char** argv) {
   dlg.Ctrl(YAccScaleRotateDlg::kIdScaleX).UserSetText("1.5");
   dlg.Ctrl(YAccScaleRotateDlg::kIdScaleY).UserSetText("1.5");
   dlg.Ctrl(YAccScaleRotateDlg::kIdAngle).UserSetText("0.3");
-  // Destination pixel (x, y) samples the source at
-  // pivot + R(angle) (x - pivot) / scale: the inverse map warpAffine takes.
+  // The library's forward map (source to destination): the rotation turns
+  // the scaled source about the pivots; warpAffine inverts it itself.
   const double c = std::cos(kAngle), s = std::sin(kAngle), p = kSide / 2;
-  cv::Mat M = (cv::Mat_<double>(2, 3) << c / kScale, -s / kScale, p - (c * p - s * p) / kScale, s / kScale,
-               c / kScale, p - (s * p + c * p) / kScale);
+  const double A = kScale * c, B = kScale * s, D = -kScale * s, E = kScale * c;
+  cv::Mat M = (cv::Mat_<double>(2, 3) << A, B, p - (A * p + B * p), D, E, p - (D * p + E * p));
   struct Mode {
     int item, flags, tolerance;
     const char* name;
   };
-  for (const Mode& m : {Mode{0, cv::INTER_NEAREST, 8, "nearest"}, Mode{2, cv::INTER_LINEAR, 2, "bilinear"}}) {
-    dlg.Ctrl(YAccScaleRotateDlg::kIdBits).UserSelect(m.item);
-    cv::Mat P;
+  static const Mode kModes[2] = {{0, cv::INTER_NEAREST, 3, "nearest"}, {2, cv::INTER_LINEAR, 1, "bilinear"}};
+  for (int i = 0; i < 2; ++i) {
+    const Mode& m = kModes[i];
+    cv::Mat& P = warped[i];
     suite.Row(std::string("Scale and rotate preview, ") + m.name, bench::Size("BW8", src))
-        .Ours([&] { dlg.UpdatePreview(); })
+        .Ours([&dlg, &m] {
+          // The interpolation list recomputes the preview.
+          dlg.Ctrl(YAccScaleRotateDlg::kIdBits).UserSelect(m.item);
+        })
         .Peer(std::string("cv::warpAffine ") + m.name,
-              [&] { cv::warpAffine(S, P, M, S.size(), m.flags | cv::WARP_INVERSE_MAP); })
+              [&S, &P, &M, &m] { cv::warpAffine(S, P, M, S.size(), m.flags); })
         .Bytes(bench::Bytes(src))
         .Within(m.tolerance, *dlg.PreviewBW8(), P, 2);
   }
