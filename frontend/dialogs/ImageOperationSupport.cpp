@@ -1,5 +1,7 @@
 #include "dialogs/ImageOperationSupport.h"
 
+#include "dialogs/DialogHelpers.h"
+#include "shell/SmallControls.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -35,6 +37,16 @@ void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, 
     rows.push_back({ids[i].spin, ui::Kind::Spin, "", {x + editOffset + 40, top, 10, 12},
                     ui::kStyleSetBuddyInt | ui::kStyleNoThousands, ids[i].edit});
   }
+}
+
+void DigitsOnly(ui::Control& edit) {
+  edit.SetCharFilter([](ui::Control&, char32_t c) {
+    if (c > 0x7F || UIntEditKey(static_cast<char>(c)) == KeyVerdict::Beep) {
+      ErrorBeep();
+      return false;
+    }
+    return true;
+  });
 }
 
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb) {

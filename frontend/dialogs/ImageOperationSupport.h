@@ -34,6 +34,9 @@ struct HalfSizeIds {
 void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, HalfSizeIds height, int x, int y,
                      int editOffset, int rowStep);
 
+// An edit taking digits and backspace only (other keys beep).
+void DigitsOnly(ui::Control& edit);
+
 // Lines already formatted for each language, to both scripts.
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb);
 

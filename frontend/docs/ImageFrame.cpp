@@ -64,6 +64,22 @@ void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
   t.On(kImgCmdClearImage, [view] {
     if (YAccImgView* v = view()) v->OnClearImage();
   });
+  // The 3D views: the rendering stays open; the histogram's check mark
+  // toggles it.
+  t.On(kImgCmd3DRendering, [&doc] { doc.Open3DWindow(); });
+  t.On(kImgCmd3DHistogram, [&doc, view] {
+    YAccImgView* v = view();
+    if (doc.ThreeDView() && v && v->Get3DHistogram()) {
+      doc.Close3DWindow();
+      return;
+    }
+    doc.Open3DWindow();
+    if (v) v->Set3DHistogram(1);
+  });
+  t.OnUpdate(kImgCmd3DHistogram, [view](ui::CmdUI& u) {
+    YAccImgView* v = view();
+    u.SetCheck(v && v->Get3DHistogram());
+  });
 }
 
 ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {

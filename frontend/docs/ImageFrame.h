@@ -17,6 +17,7 @@ enum : int {
   kImgCmdImageInformation = 32798, kImgCmdNewRoi = 32800, kImgCmdResize = 32901, kImgCmdCopy = 57634, kImgCmdPaste = 57637,
   kImgCmdPasteAsNewImage = 32979, kImgCmdLoadNext = 33023, kImgCmdLoadPrevious = 33024, kImgCmdSave = 57603, kImgCmdSaveAs = 57604,
   kImgCmdRoiManagement = 32889, kImgCmdGrid = 32794, kImgCmdZoomTool = 32779, kImgCmdShowFullPath = 32839, kImgCmdClearImage = 32918,
+  kImgCmd3DHistogram = 32919, kImgCmd3DRendering = 32926,
 };
 
 // File > Print of an image window. The program installs what prints (a

@@ -10,6 +10,7 @@
 #include "Dib.h"
 #include "YImage.h"
 #include "dialogs/ImageDialogs.h"
+#include "docs/YAccImgRender3DView.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -162,6 +163,7 @@ YAccImgDoc::~YAccImgDoc() {
   if (app.currentImageDoc == this) app.currentImageDoc = docs.empty() ? nullptr : docs.back();
   app.UpdateImageLists();
   m_InfoDlg.reset();
+  m_3DView.reset();
   // Views go first (they hold the Roi Management dialog), then the regions,
   // deepest slots first, then the images.
   for (YAccImgView* v : std::vector<YAccImgView*>(m_Views)) delete v;
@@ -1018,5 +1020,11 @@ void ActivateDocFrame(YAccImgDoc& doc) {
     doc.App().currentImageDoc = &doc;
   }
 }
+
+void YAccImgDoc::Open3DWindow() {
+  if (!m_3DView) m_3DView = Open3DView(*this);
+}
+
+void YAccImgDoc::Close3DWindow() { m_3DView.reset(); }
 
 }  // namespace lumarix::frontend

@@ -35,6 +35,8 @@ void RecordPlacement(YAccApp& app, YGenericROI& roi);
 // for any value without its own name).
 const char* FileFormatName(int format);
 
+class YAccImgRender3DView;
+
 class YAccImgDoc : public YAccDocument {
  public:
   static constexpr int kMaxRois = 15;
@@ -176,6 +178,11 @@ class YAccImgDoc : public YAccDocument {
   void SetBgaCalibDotsDisplay(int on) { m_F.bgaCalibDots = on; }
   void SetNewRoiPending(int on) { m_F.newRoi = on; }
   void Set3DViewOpen(int on) { m_F.view3D = on; }
+  // The 3D view the image menu opens ("&3D Rendering", "3D &Histogram"):
+  // kept by the document and destroyed before its other views.
+  void Open3DWindow();
+  void Close3DWindow();
+  YAccImgRender3DView* ThreeDView() const { return m_3DView.get(); }
 
   int GetObjectsDisplay() const { return m_F.objects; }
   int GetProjectionDisplay() const { return m_F.projection; }
@@ -330,6 +337,7 @@ class YAccImgDoc : public YAccDocument {
   std::array<std::unique_ptr<YROIC24>, kMaxRois> m_RoisC24;
   std::array<std::uint8_t, 236> m_Palette{};
   std::unique_ptr<YAccImageInfoDlg> m_InfoDlg;
+  std::unique_ptr<YAccImgRender3DView> m_3DView;
   int m_ImageType = kGrey;
   int m_ShowFullPath = 0;
   Flags m_F;

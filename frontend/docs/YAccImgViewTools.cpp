@@ -724,7 +724,7 @@ void YAccImgViewTools::DrawObjects(HDC dc) {
 void YAccImgViewTools::DrawContour(HDC dc) {
   ImageViewToolWindows* w = Windows();
   if (!w || !w->contour || !m_View.GetDocument().GetContourDisplay()) return;
-  YPathVector* path = w->contour->DestinationPath();
+  YBW8PathVector* path = w->contour->DestinationPath();
   if (!path) return;
   const POINT org = w->contour->SourceOrigin();
   HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenYellow));

@@ -20,6 +20,7 @@ class YMeasure;
 class YMatrixCode;
 class YShape;
 class YPathVector;
+class YBW8PathVector;
 class YMatch;
 class YFind;
 class YWedgeShape;
@@ -133,7 +134,7 @@ class ContourToolDialog {
   virtual bool HasDestination() = 0;
   virtual void SetStartPoint(POINT image) = 0;
   virtual void ExtractContour() = 0;
-  virtual YPathVector* DestinationPath() = 0;  // null: none
+  virtual YBW8PathVector* DestinationPath() = 0;  // null: none
   virtual POINT SourceOrigin() { return {0, 0}; }  // of a source region
 };
 

@@ -70,6 +70,9 @@ void RefreshImageViewTools(YAccApp& app) {
   w.find = dynamic_cast<FindToolFrame*>(app.tools.Get(ToolSlot::Find));
   w.matchDontCare = dynamic_cast<DontCareToolFrame*>(app.tools.Get(ToolSlot::Match));
   w.findDontCare = dynamic_cast<DontCareToolFrame*>(app.tools.Get(ToolSlot::Find));
+  // The profile and contour dialogs draw and take clicks on the image views.
+  w.profile = dynamic_cast<ProfileToolDialog*>(app.tools.Get(ToolSlot::Profile));
+  w.contour = dynamic_cast<ContourToolDialog*>(app.tools.Get(ToolSlot::Contour));
   // The pick targets are the threshold tools' own (they set w.pick).
   app.imageViewTools = &w;
 }

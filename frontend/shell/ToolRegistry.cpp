@@ -114,6 +114,7 @@ const ToolSlotInfo& SlotInfo(ToolSlot slot) { return kSlots[static_cast<int>(slo
 // ---- creation ---------------------------------------------------------------
 
 void YAccApp::ShowOperationDialog(ToolSlot slot) {
+  ViewToolsRefresh refresh(*this);  // a new dialog may draw on the image views
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (held) {

@@ -84,6 +84,8 @@ YAccApp::YAccApp(Prompts prompts)
 YAccApp::~YAccApp() {
   // Newest first, as windows close.
   while (!m_Documents.empty()) m_Documents.pop_back();
+  // The tool windows outlive the views' tool table.
+  imageViewTools = nullptr;
 }
 
 YAccDocument& YAccApp::AdoptDocument(std::unique_ptr<YAccDocument> doc) {

@@ -1197,11 +1197,11 @@ struct FakeContour : ContourToolDialog {
   bool destination = false;
   POINT start{-1, -1};
   int extractions = 0;
-  YPathVector path;
+  YBW8PathVector path;
   bool HasDestination() override { return destination; }
   void SetStartPoint(POINT p) override { start = p; }
   void ExtractContour() override { ++extractions; }
-  YPathVector* DestinationPath() override { return destination ? &path : nullptr; }
+  YBW8PathVector* DestinationPath() override { return destination ? &path : nullptr; }
 };
 
 TEST_F(ToolOverlayTest, ContourStartPoint) {
@@ -1217,7 +1217,7 @@ TEST_F(ToolOverlayTest, ContourStartPoint) {
   EXPECT_EQ(asked[0].text, "You must select a destination vector !!!");
   EXPECT_EQ(contour.extractions, 0);
   contour.destination = true;
-  for (short x = 40; x < 90; ++x) contour.path.AddElement(YPath{x, 60});
+  for (short x = 40; x < 90; ++x) contour.path.AddElement(YBW8Path{x, 60, 0, 0});
   Mouse(ui::MouseEvent::LeftDown, {40, 60}, ui::kMkLButton);
   EXPECT_EQ(contour.extractions, 1);
   EXPECT_GT(Count(RGB(255, 255, 0), {40, 58, 90, 63}), 40);  // the path in yellow

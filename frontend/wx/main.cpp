@@ -20,6 +20,7 @@
 #include "dialogs/ImageWarpDialogs.h"
 #include "toolsheets/find/YAccYFindFrame.h"
 #include "toolsheets/match/YAccYMatchFrame.h"
+#include "dialogs/OperationDialogRegistry.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
@@ -51,6 +52,7 @@ class YAccessApp : public wxApp {
     // Matching and finding tools.
     lumarix::frontend::RegisterMatchTool(*m_App);
     lumarix::frontend::RegisterFindTool(*m_App);
+    lumarix::frontend::RegisterOperationDialogs(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

@@ -1,5 +1,6 @@
 // A headless session through the convolution, arithmetic and logic,
-// morphology, equalize and gain/offset dialogs. It writes its input images,
+// morphology, equalize and gain/offset dialogs, then the measuring dialogs
+// (statistics, histogram, profile, projection, contour) and scale and rotate. It writes its input images,
 // records their declarations and loads as image documents do, runs the
 // dialogs by control id, saves both scripts and the images the front-end
 // made; the C++ script saves its own results beside them for comparison.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ImgContour.h"
 #include "Settings.h"
 #include "YImage.h"
 #include "dialogs/YAccArithmeticLogicDlg.h"
@@ -22,7 +24,11 @@
 #include "dialogs/YAccRegisterDlg.h"
 #include "dialogs/YAccRingWarpDlg.h"
 #include "dialogs/YAccUniformizeDlg.h"
+#include "dialogs/YAccScaleRotateDlg.h"
+#include "dialogs/YAccStatisticsDlgs.h"
+#include "dialogs/YAccVectorDlgs.h"
 #include "docs/YAccImgDoc.h"
+#include "docs/YAccVectorDoc.h"
 #include "docs/YAccKrnlDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -300,6 +306,100 @@ int main(int argc, char** argv) {
     dlg.Ctrl(D::kFullCircle).UserClick();
     dlg.Ctrl(D::kReset).UserClick();
     dlg.Ctrl(D::kResize).UserClick();
+  // The measuring dialogs and scale and rotate.
+  auto vector = [&app](const char* name, int kind) -> YAccVectorDoc* {
+    app.pendingNew = PendingNewObject{};
+    app.pendingNew.name = name;
+    app.pendingNew.vectorType = kind;
+    return &NewVectorDocument(app);
+  };
+  {
+    YAccGrayPixelStatisticsDlg dlg(app);
+    dlg.Open();
+    using D = YAccGrayPixelStatisticsDlg;
+    dlg.ChooseSource(g2);
+    for (lumarix::ui::CtrlId box : {D::kIdMinimum, D::kIdMaximum, D::kIdAverage, D::kIdVariance, D::kIdStdDev,
+                                    D::kIdPixelCount, D::kIdGravity})
+      dlg.Ctrl(box).UserClick();
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdMaximum).UserClick();
+    dlg.RunExecute();
+  }
+  {
+    YAccColorPixelStatisticsDlg dlg(app);
+    dlg.Open();
+    using D = YAccColorPixelStatisticsDlg;
+    dlg.ChooseSource(c2);
+    dlg.Ctrl(D::kIdVariance).UserClick();
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdShowStdDev).UserClick();
+    dlg.RunExecute();
+  }
+  {
+    YAccHistogramDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(g1);
+    dlg.ChooseVector(vector("YHistogram1", kVectorHistogram));
+    dlg.RunExecute();
+  }
+  {
+    YAccProjectionDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(g1);
+    dlg.ChooseVector(vector("YBW32Vector1", kVectorBW32));
+    dlg.RunExecute();
+    dlg.Ctrl(YAccProjectionDlg::kIdColumn).UserClick();
+    dlg.RunExecute();
+  }
+  {
+    YAccProfileDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(g2);
+    dlg.ChooseVector(vector("YBW8Vector1", kVectorBW8));
+    dlg.SetEndPoint({60, 5});
+    dlg.RunExecute();
+    dlg.ChooseSource(c1);
+    dlg.ChooseVector(vector("YC24Vector1", kVectorC24));
+    dlg.RunExecute();
+  }
+  {
+    YAccContourDlg dlg(app);
+    dlg.Open();
+    dlg.ChooseSource(g1);
+    dlg.ChooseVector(vector("YBW8PathVector1", kVectorBW8Path));
+    // The first pixel from which the trace closes without a warning.
+    POINT start{0, 0};
+    for (int i = 0; i < 64 * 48; ++i) {
+      YBW8PathVector probe;
+      const int x = i % 64, y = i / 64;
+      YOk();
+      ImgContour(g1->GetImageBW8(), IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, x, y, IMG_CONTOUR_ABOVE_THRESHOLD,
+                 g1->GetImageBW8()->GetPixel(x, y), IMG_CONTOUR_CONNEXITY_4, &probe, 0);
+      if (YGetError() == 0 && probe.GetNumElements() > 8) {
+        start = {x, y};
+        break;
+      }
+    }
+    YOk();
+    dlg.SetStartPoint(start);
+    dlg.ExtractContour();
+    dlg.RunExecute();
+  }
+  {  // Scale and rotate: typed values (a dragged transform is recorded to
+     // three decimals, so its replay would sample elsewhere).
+    YAccImgDoc* d6 = s.Grey("YBW8Image6", 48, 40, 0, false);
+    YAccScaleRotateDlg dlg(app);
+    dlg.Open();
+    using D = YAccScaleRotateDlg;
+    dlg.ChooseSource(g2);
+    dlg.ChooseDestination(d6);
+    dlg.Ctrl(D::kIdScaleX).UserSetText("0.6");
+    dlg.Ctrl(D::kIdAngle).UserSetText("0.3");
+    dlg.Ctrl(D::kIdBits).UserSelect(2);
+    dlg.RunExecute();
+    dlg.Ctrl(D::kIdMoveDestination).UserClick();
+    dlg.SaveDragOrigin();
+    dlg.DragTo(24, 20, 20, 18);
     dlg.RunExecute();
   }
   s.SaveResults();
