@@ -178,6 +178,11 @@ class YAccApp {
   // A grey threshold tool that closed itself, kept until control has left
   // its handlers (deleted by the tool's next opening).
   std::unique_ptr<YAccToolWindow> retiredThresholdTool;
+  // ---- blob tools
+  // A blob tool that closed itself from one of its pages' handlers, kept
+  // until the next blob tool closes.
+  std::unique_ptr<YAccToolWindow> retiredBlobTool;
+  // ---- end of blob tools
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
