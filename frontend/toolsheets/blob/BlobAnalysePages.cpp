@@ -81,8 +81,17 @@ YAccObjAnalyseSortPage::YAccObjAnalyseSortPage(YAccObjectFrame& frame)
     Ctrl(kSortFeature).Enable(!calculation);
     Ctrl(kFeatureList).Enable(calculation);
   };
-  On(kCalculation, ui::Notice::Clicked, [mode](ui::Event&) { mode(true); });
-  On(kSorting, ui::Notice::Clicked, [mode](ui::Event&) { mode(false); });
+  // The two modes' radio buttons stand apart in the template: each clears the other.
+  On(kCalculation, ui::Notice::Clicked, [this, mode](ui::Event&) {
+    if (Ctrl(kCalculation).Check() == 0) return;
+    Ctrl(kSorting).SetCheck(0);
+    mode(true);
+  });
+  On(kSorting, ui::Notice::Clicked, [this, mode](ui::Event&) {
+    if (Ctrl(kSorting).Check() == 0) return;
+    Ctrl(kCalculation).SetCheck(0);
+    mode(false);
+  });
   On(kDeviation, ui::Notice::Clicked, [this](ui::Event&) {
     if (Ctrl(kDeviation).Check() != 0) Ctrl(kAverage).SetCheck(1);
   });
@@ -329,8 +338,16 @@ long ParseLong(const std::string& text) { return std::strtol(text.c_str(), nullp
 
 YAccObjSelectFeatPage::YAccObjSelectFeatPage(YAccObjectFrame& frame)
     : BlobPage(frame, SelectTemplate(), 0, kAnyImage) {
-  On(kByFeature, ui::Notice::Clicked, [this](ui::Event&) { FeatureMode(true); });
-  On(kByPosition, ui::Notice::Clicked, [this](ui::Event&) { FeatureMode(false); });
+  On(kByFeature, ui::Notice::Clicked, [this](ui::Event&) {
+    if (Ctrl(kByFeature).Check() == 0) return;
+    Ctrl(kByPosition).SetCheck(0);
+    FeatureMode(true);
+  });
+  On(kByPosition, ui::Notice::Clicked, [this](ui::Event&) {
+    if (Ctrl(kByPosition).Check() == 0) return;
+    Ctrl(kByFeature).SetCheck(0);
+    FeatureMode(false);
+  });
   On(kFeatureType, ui::Notice::SelChanged, [this](ui::Event&) {
     const int sel = Ctrl(kFeatureType).Sel();
     if (sel < 0) return;

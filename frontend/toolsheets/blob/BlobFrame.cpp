@@ -238,7 +238,15 @@ void YAccObjectFrame::HandCodedImage() {
   }
 }
 
-YAccCImgDoc* YAccObjectFrame::CodedDoc() const { return dynamic_cast<YAccCImgDoc*>(codedImageDoc); }
+YAccCImgDoc* YAccObjectFrame::CodedDoc() const {
+  // Looked up among the open ones (the pointer may have outlived its document).
+  for (YAccCImgDoc* doc : m_App.codedImageDocs) {
+    if (doc != nullptr && static_cast<YAccDocument*>(doc) == codedImageDoc) return doc;
+  }
+  return nullptr;
+}
+
+bool YAccObjectFrame::CodedAlive() const { return m_Coded != nullptr || CodedDoc() != nullptr; }
 
 void YAccObjectFrame::Show() {
   HandCodedImage();
@@ -276,6 +284,7 @@ YAccObjDrawingOptionsPage& YAccObjectFrame::Drawing() {
 
 void YAccObjectFrame::Activate() {
   Show();
+  if (!CodedAlive()) return;
   YAccImgDoc* doc = BlobSourceDocument();
   if (doc == nullptr) return;
   // A page never shown asks for the objects and no graphic.
@@ -298,7 +307,7 @@ void YAccObjectFrame::EnableGraphic(YAccObjDrawingOptionsPage::Graphic g) {
 
 void YAccObjectFrame::ApplyDrawingOptions() {
   YAccImgDoc* doc = BlobSourceDocument();
-  if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
+  if (doc == nullptr || !IsImageDocOpen(m_App, doc) || !CodedAlive()) return;
   using G = YAccObjDrawingOptionsPage;
   G* d = DrawingPage();
   auto on = [d](G::Graphic g) { return d != nullptr && d->GetDraw(g) ? 1 : 0; };
@@ -315,11 +324,13 @@ void YAccObjectFrame::ApplyDrawingOptions() {
 }
 
 void YAccObjectFrame::UpdateImageLists() {
+  if (!CodedAlive()) return;
   if (YAccObjBuildPage* p = BuildPage()) p->UpdateImageLists();
   if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->UpdateImageLists();
 }
 
 void YAccObjectFrame::RedrawThumbnails() {
+  if (!CodedAlive()) return;
   if (YAccObjBuildPage* p = BuildPage()) p->RedrawThumbnails();
   if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->RedrawThumbnails();
 }

@@ -248,6 +248,9 @@ class YAccObjectFrame : public YAccToolWindow {
   int Slot() const { return m_Slot; }
   YCodedImage* Coded() const { return m_CodedRaw; }
   YAccCImgDoc* CodedDoc() const;
+  // False once the coded-image document (and with it the coded image) is
+  // gone: while the application closes, its documents go before its tools.
+  bool CodedAlive() const;
   ui::Form& Sheet() { return *m_Sheet; }
   bool ShowPage(int index);
 
