@@ -151,6 +151,33 @@ TEST_F(BlobToolTest, ClassLabelsFollowTheOrderOfTicking) {
   EXPECT_EQ(page.Ctrl(kWhiteLabel).Text(), "2");
 }
 
+TEST_F(BlobToolTest, ColourSourceSetsOnlyTheChangedColourRange) {
+  app->pendingNew = PendingNewObject{};
+  app->pendingNew.name = "Col";
+  app->pendingNew.width = 16;
+  app->pendingNew.height = 8;
+  app->pendingNew.imageType = 2;
+  YAccImgDoc& doc = NewImageDocument(*app);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) *doc.GetImageC24()->GetImagePtr(x, y) = x < 8 ? YC24(200, 10, 10) : YC24(0, 0, 0);
+  }
+  YAccObjectFrame* tool = NewTool("K");
+  YAccObjBuildPage& page = *tool->BuildPage();
+  page.ChooseSource(&doc);
+  EXPECT_EQ(page.Ctrl(blobctl::kHighButton).Text(), "Min/Max Threshold");
+  EXPECT_EQ(page.Ctrl(kWhiteClass).Text(), "Accept Class");
+  page.lowColour = YC24(100, 0, 0);
+  page.highColour = YC24(255, 50, 50);
+  ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
+  EXPECT_EQ(CppOps(), "K.SetLowColorThreshold(YC24(100, 0, 0));\nK.SetHighColorThreshold(YC24(255, 50, 50));\n"
+                      "K.BuildObjects(&Col);\n");
+  EXPECT_EQ(tool->Coded()->GetThresholdMode(), YCodedImage().GetThresholdMode());
+  // Unchanged colours record nothing the second time.
+  const std::size_t cpp0 = CppOps().size();
+  ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
+  EXPECT_EQ(CppOps().substr(cpp0), "K.BuildObjects(&Col);\n");
+}
+
 TEST_F(BlobToolTest, ExecuteWithoutSourceAsksForOne) {
   YAccObjectFrame* tool = NewTool("E");
   ASSERT_TRUE(tool->BuildPage()->Ctrl(opctl::kExecute).UserClick());

@@ -69,6 +69,8 @@ YAccObjBuildPage::YAccObjBuildPage(YAccObjectFrame& frame)
   highValue = static_cast<int>(c->GetThreshold());
   highMethod = highValue;
   connexity = c->GetConnexity() == OBJ_CONNEXITY_8 ? 1 : 0;
+  lowColour = c->GetLowColorThreshold();
+  highColour = c->GetHighColorThreshold();
   On(kSimple, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
     settingsChanged = true;
@@ -507,6 +509,22 @@ void YAccObjBuildPage::Execute() {
         c->SetThreshold(target);
         RecordSingleThreshold();
       }
+    }
+  }
+  if (colour) {
+    // Components 0, 1 and 2, in the order of the YC24 constructor.
+    auto c0 = [](const YC24& v) { return static_cast<long long>(v.C0()); };
+    auto c1 = [](const YC24& v) { return static_cast<long long>(v.C1()); };
+    auto c2 = [](const YC24& v) { return static_cast<long long>(v.C2()); };
+    if (!(lowColour == c->GetLowColorThreshold())) {
+      c->SetLowColorThreshold(lowColour);
+      Record("%s.SetLowColorThreshold(YC24(%d, %d, %d))", "%s.SetLowColorThreshold %d, %d, %d",
+             {Code{name}, c0(lowColour), c1(lowColour), c2(lowColour)});
+    }
+    if (!(highColour == c->GetHighColorThreshold())) {
+      c->SetHighColorThreshold(highColour);
+      Record("%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.HighColorThreshold %d, %d, %d",
+             {Code{name}, c0(highColour), c1(highColour), c2(highColour)});
     }
   }
   const short built =

@@ -109,6 +109,8 @@ class YAccObjBuildPage : public BlobPage {
   int lowMethod = -2, highMethod = -4;
   int lowPercent = 50, highPercent = 50;
   int connexity = 0;
+  // The colour range for a colour source (component 0 first).
+  YC24 lowColour{0, 0, 0}, highColour{255, 255, 255};
   bool settingsChanged = false;
 
  protected:
