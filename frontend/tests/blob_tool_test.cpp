@@ -171,7 +171,7 @@ TEST_F(BlobToolTest, ColourSourceSetsOnlyTheChangedColourRange) {
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(CppOps(), "K.SetLowColorThreshold(YC24(100, 0, 0));\nK.SetHighColorThreshold(YC24(255, 50, 50));\n"
                       "K.BuildObjects(&Col);\n");
-  EXPECT_EQ(tool->Coded()->GetThresholdMode(), YCodedImage().GetThresholdMode());
+  EXPECT_EQ(tool->Coded()->GetLowColorThreshold(), YC24(100, 0, 0));
   // Unchanged colours record nothing the second time.
   const std::size_t cpp0 = CppOps().size();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());

@@ -15,7 +15,7 @@ list(GET shots 2 selection)
 list(GET shots 3 drawing)
 list(GET shots 4 minmax)
 file(WRITE ${WORK_DIR}/commands.txt
-     "wait 300\ncommand 32853\nwait 400\nenter 242\nwait 400\nscreenshot 214 ${building}\n"
+     "wait 300\npost 32853\nwait 400\nenter 242\nwait 400\nscreenshot 214 ${building}\n"
      "select 214 12321 2\nwait 300\nscreenshot 214 ${analysis}\n"
      "select 214 12321 3\nwait 300\nscreenshot 214 ${selection}\n"
      "select 214 12321 4\nwait 300\nscreenshot 214 ${drawing}\n"

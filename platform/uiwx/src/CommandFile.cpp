@@ -54,6 +54,19 @@ int Step(Runner& r, const std::string& line) {
     r.frame->Refresh();
     return 0;
   }
+  if (verb == "post") {
+    // The command runs once the runner waits: a modal dialog it opens is then
+    // answered by the following lines (from the dialog's own loop).
+    int id = 0;
+    in >> id;
+    if (!r.frame) return error("no main frame");
+    MainFrameWindow* frame = r.frame;
+    wxTheApp->CallAfter([frame, id] {
+      frame->Model().Command(id);
+      frame->Refresh();
+    });
+    return 0;
+  }
   if (verb == "activate") {
     std::size_t index = 0;
     in >> index;
