@@ -38,13 +38,14 @@ void DeclareOnce(ScriptDocument& doc, const std::string& line, bool cpp) {
 ui::DialogTemplate AnalyseTemplate() {
   ui::DialogTemplate t{216, "Objects Analysing / Sorting", {0, 0, kPageW, kPageH}, {}};
   t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kPageH - 4);
+  // The two mode buttons follow each other so that they form one group.
   t.controls.push_back({kCalculation, Kind::Radio, "Feature Calculation", {8, 6, 140, 10}, ui::kStyleGroup});
+  t.controls.push_back({kSorting, Kind::Radio, "Objects Sorting", {170, 6, 140, 10}});
   t.controls.push_back({0, Kind::Group, "Features to be Calculated", {8, 18, 150, 130}});
   t.controls.push_back({kFeatureList, Kind::List, "", {14, 30, 138, 112}, ui::kStyleBorder});
   t.controls.push_back({kRange, Kind::Check, "Calculate feature(s) range", {8, 152, 150, 10}});
   t.controls.push_back({kAverage, Kind::Check, "Calculate feature(s) average", {8, 164, 150, 10}});
   t.controls.push_back({kDeviation, Kind::Check, "Calculate feature(s) deviation", {8, 176, 150, 10}});
-  t.controls.push_back({kSorting, Kind::Radio, "Objects Sorting", {170, 6, 140, 10}});
   t.controls.push_back({0, Kind::Group, "Feature", {170, 18, 150, 34}});
   t.controls.push_back({kSortFeature, Kind::Combo, "", {176, 32, 138, 100}});
   t.controls.push_back({0, Kind::Group, "Sort Order", {170, 58, 150, 40}});
@@ -302,6 +303,7 @@ ui::DialogTemplate SelectTemplate() {
   ui::DialogTemplate t{213, "Objects Selection", {0, 0, kPageW, kPageH}, {}};
   t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kPageH - 4);
   t.controls.push_back({kByFeature, Kind::Radio, "Select Using Feature", {8, 6, 140, 10}, ui::kStyleGroup});
+  t.controls.push_back({kByPosition, Kind::Radio, "Select Using Position", {170, 6, 140, 10}});
   t.controls.push_back({0, Kind::Static, "Feature", {8, 20, 60, 8}});
   t.controls.push_back({kSelFeature, Kind::Combo, "", {8, 30, 150, 100}});
   t.controls.push_back({0, Kind::Group, "Levels for Selection", {8, 48, 150, 44}});
@@ -311,7 +313,6 @@ ui::DialogTemplate SelectTemplate() {
   t.controls.push_back({kMaximum, Kind::Edit, "10000", {60, 74, 80, 12}, ui::kStyleBorder});
   t.controls.push_back({0, Kind::Static, "Selection Type", {8, 98, 80, 8}});
   t.controls.push_back({kFeatureType, Kind::Combo, "", {8, 108, 150, 100}});
-  t.controls.push_back({kByPosition, Kind::Radio, "Select Using Position", {170, 6, 140, 10}});
   const struct {
     const char* label;
     ui::CtrlId edit, spin;
