@@ -184,6 +184,11 @@ class YAccApp {
   // that closed themselves, kept until control has left their handlers
   // (deleted when the next such tool is made).
   std::vector<std::unique_ptr<YAccToolWindow>> retiredColourTools;
+  // ---- blob tools
+  // A blob tool that closed itself from one of its pages' handlers, kept
+  // until the next blob tool closes.
+  std::unique_ptr<YAccToolWindow> retiredBlobTool;
+  // ---- end of blob tools
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

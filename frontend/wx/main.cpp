@@ -23,6 +23,7 @@
 #include "dialogs/OperationDialogRegistry.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
+#include "toolsheets/blob/BlobTool.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterMatchTool(*m_App);
     lumarix::frontend::RegisterFindTool(*m_App);
     lumarix::frontend::RegisterOperationDialogs(*m_App);
+    lumarix::frontend::RegisterBlobTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

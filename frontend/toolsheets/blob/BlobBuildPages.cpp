@@ -1,0 +1,689 @@
+// The blob tool's object building page (source image, classes, thresholds,
+// connexity, Execute) and its grey threshold image page.
+#include <cstdio>
+
+#include "YError.h"
+#include "YImage.h"
+#include "YObject.h"
+#include "dialogs/DialogHelpers.h"
+#include "dialogs/OperationChoices.h"
+#include "dialogs/YAccGetThresholdDlg.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+#include "toolsheets/blob/BlobTool.h"
+
+namespace lumarix::frontend {
+
+using namespace blobctl;
+using opchoice::IsImageDocOpen;
+using ui::Kind;
+
+namespace {
+
+constexpr int kPageW = 330, kPageH = 230;
+constexpr const char* kWhiteKey = "WHITE";
+constexpr const char* kNeutralKey = "NEUTRAL";
+constexpr const char* kBlackKey = "BLACK";
+
+ui::DialogTemplate BuildTemplate() {
+  ui::DialogTemplate t{215, "Object Building (Src Image and Results)", {0, 0, kPageW, kPageH}, {}};
+  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript | kWithExecute, 8, 6, 140, kPageH - 4);
+  const int x = 160;
+  t.controls.push_back({0, Kind::Group, "Threshold", {x, 4, 162, 62}});
+  t.controls.push_back({kSimple, Kind::Radio, "Simple", {x + 8, 16, 50, 10}, ui::kStyleGroup});
+  t.controls.push_back({kDouble, Kind::Radio, "Double", {x + 70, 16, 50, 10}});
+  t.controls.push_back({kHighButton, Kind::Button, "High Threshold", {x + 8, 30, 70, 14}});
+  t.controls.push_back({kHighEdit, Kind::Edit, "", {x + 84, 31, 40, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
+  t.controls.push_back({kLowButton, Kind::Button, "Low Threshold", {x + 8, 48, 70, 14}});
+  t.controls.push_back({kLowEdit, Kind::Edit, "", {x + 84, 49, 40, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
+  t.controls.push_back({0, Kind::Group, "Classes", {x, 70, 162, 60}});
+  t.controls.push_back({0, Kind::Static, "Label", {x + 120, 78, 30, 8}});
+  t.controls.push_back({kWhiteClass, Kind::Check, "White Class", {x + 8, 88, 100, 10}});
+  t.controls.push_back({kWhiteLabel, Kind::Edit, "0", {x + 120, 87, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
+  t.controls.push_back({kNeutralClass, Kind::Check, "Neutral Class", {x + 8, 102, 100, 10}});
+  t.controls.push_back(
+      {kNeutralLabel, Kind::Edit, "0", {x + 120, 101, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
+  t.controls.push_back({kBlackClass, Kind::Check, "Black Class", {x + 8, 116, 100, 10}});
+  t.controls.push_back({kBlackLabel, Kind::Edit, "0", {x + 120, 115, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
+  t.controls.push_back({0, Kind::Group, "Connexity", {x, 134, 80, 26}});
+  t.controls.push_back({kConnexity4, Kind::Radio, "4", {x + 8, 145, 24, 10}, ui::kStyleGroup});
+  t.controls.push_back({kConnexity8, Kind::Radio, "8", {x + 40, 145, 24, 10}});
+  t.controls.push_back({0, Kind::Static, "Objects found ", {x, 168, 60, 8}});
+  t.controls.push_back({kObjectsFound, Kind::Static, "0", {x + 62, 168, 50, 8}});
+  t.controls.push_back({kViewList, Kind::Check, "View Object List", {x, 182, 100, 10}});
+  return t;
+}
+
+bool IsColour(YGenericROI* image) { return dynamic_cast<YROIC24*>(image) != nullptr; }
+YROIBW8* Grey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
+
+}  // namespace
+
+YAccObjBuildPage::YAccObjBuildPage(YAccObjectFrame& frame)
+    : BlobPage(frame, BuildTemplate(), 0, kAnyImage) {
+  YCodedImage* c = Coded();
+  lowValue = static_cast<int>(c->GetLowThreshold());
+  // A new coded image holds the minimum-residue code as its threshold.
+  highValue = static_cast<int>(c->GetThreshold());
+  highMethod = highValue;
+  connexity = c->GetConnexity() == OBJ_CONNEXITY_8 ? 1 : 0;
+  lowColour = c->GetLowColorThreshold();
+  highColour = c->GetHighColorThreshold();
+  On(kSimple, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    settingsChanged = true;
+    UpdateControls();
+  });
+  On(kDouble, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    settingsChanged = true;
+    UpdateControls();
+  });
+  On(kConnexity4, ui::Notice::Clicked, [this](ui::Event&) { connexity = 0; });
+  On(kConnexity8, ui::Notice::Clicked, [this](ui::Event&) { connexity = 1; });
+  On(kWhiteClass, ui::Notice::Clicked, [this](ui::Event&) { OnClassClicked(kWhiteClass, kWhiteKey); });
+  On(kNeutralClass, ui::Notice::Clicked, [this](ui::Event&) { OnClassClicked(kNeutralClass, kNeutralKey); });
+  On(kBlackClass, ui::Notice::Clicked, [this](ui::Event&) { OnClassClicked(kBlackClass, kBlackKey); });
+  On(kLowButton, ui::Notice::Clicked, [this](ui::Event&) { OpenGreyPicker(true); });
+  On(kHighButton, ui::Notice::Clicked, [this](ui::Event&) { OpenGreyPicker(false); });
+}
+
+YAccObjBuildPage::~YAccObjBuildPage() = default;
+
+void YAccObjBuildPage::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  Ctrl(kWhiteClass).SetCheck(1);
+  Ctrl(kNeutralClass).SetCheck(0);
+  Ctrl(kBlackClass).SetCheck(0);
+  m_Labels = {kWhiteKey, "", ""};
+  ShowLabels();
+  Ctrl(kSimple).SetCheck(1);
+  Ctrl(kDouble).SetCheck(0);
+  Ctrl(connexity == 1 ? kConnexity8 : kConnexity4).SetCheck(1);
+  Ctrl(kViewList).SetCheck(1);
+  Ctrl(kHighButton).SetText("Threshold");
+  Ctrl(kHighEdit).SetText("AUTO");
+  UpdateControls();
+}
+
+void YAccObjBuildPage::AddToolTips() {
+  AddToolTip(kWhiteClass, "Code / don't code Objects of white class");
+  AddToolTip(kNeutralClass, "Code / don't code Objects of Neutral class");
+  AddToolTip(kBlackClass, "Code / don't code Objects of Black class");
+  AddToolTip(kObjectsFound, "Number of Coded Objectes");
+  AddToolTip(kViewList, "Show / Hide Objects List");
+  AddToolTip(kHighButton, "Select High Level Threshold");
+  AddToolTip(kLowButton, "Select Low Level Threshold");
+  AddToolTip(kHighEdit, "Selected High Level Threshold");
+  AddToolTip(kLowEdit, "Selected Low Level Threshold");
+}
+
+bool YAccObjBuildPage::DoubleMode() { return Ctrl(kDouble).Check() != 0; }
+
+// ---- classes
+
+int YAccObjBuildPage::LabelOf(const char* key) const {
+  for (int i = 0; i < 3; ++i) {
+    if (m_Labels[static_cast<std::size_t>(i)] == key) return i + 1;
+  }
+  return 0;
+}
+
+void YAccObjBuildPage::ShowLabels() {
+  Ctrl(kWhiteLabel).SetText(std::to_string(LabelOf(kWhiteKey)));
+  Ctrl(kNeutralLabel).SetText(std::to_string(LabelOf(kNeutralKey)));
+  Ctrl(kBlackLabel).SetText(std::to_string(LabelOf(kBlackKey)));
+}
+
+void YAccObjBuildPage::OnClassClicked(ui::CtrlId id, const char* key) {
+  const bool on = Ctrl(id).Check() != 0;
+  const int held = LabelOf(key);
+  if (on && held == 0) {
+    for (auto& slot : m_Labels) {
+      if (slot.empty()) {
+        slot = key;
+        break;
+      }
+    }
+  } else if (!on && held != 0) {
+    // Close the gap: the later labels move up one place.
+    for (int i = held - 1; i < 2; ++i) m_Labels[static_cast<std::size_t>(i)] = m_Labels[static_cast<std::size_t>(i) + 1];
+    m_Labels[2].clear();
+  }
+  ShowLabels();
+}
+
+// ---- layout
+
+void YAccObjBuildPage::ShowThresholdEdits() {
+  Ctrl(kLowEdit).SetText(std::to_string(lowValue));
+  if (!DoubleMode()) {
+    if (highMethod == -4 || highValue < 0 || highValue >= 256) {
+      Ctrl(kHighEdit).SetText("AUTO");
+    } else {
+      Ctrl(kHighEdit).SetText(std::to_string(highValue));
+    }
+  } else if (highValue >= 0 && highValue < 256) {
+    Ctrl(kHighEdit).SetText(std::to_string(highValue));
+  } else if (highMethod == -4) {
+    Ctrl(kHighEdit).SetText("AUTO");
+  }
+}
+
+void YAccObjBuildPage::UpdateControls() {
+  YGenericROI* image = m_Source.image;
+  if (image == nullptr) {
+    Ctrl(kLowButton).Enable(false);
+    Ctrl(kHighButton).Enable(false);
+    return;
+  }
+  Ctrl(kHighButton).Enable(true);
+  if (IsColour(image)) {
+    Ctrl(kLowButton).Enable(false);
+    Ctrl(kLowButton).Show(false);
+    Ctrl(kLowEdit).Show(false);
+    Ctrl(kHighEdit).Show(false);
+    Ctrl(kBlackClass).Show(false);
+    Ctrl(kBlackLabel).Show(false);
+    if (Ctrl(kBlackClass).Check() != 0) {
+      Ctrl(kBlackClass).SetCheck(0);
+      OnClassClicked(kBlackClass, kBlackKey);
+    }
+    Ctrl(kHighButton).SetText("Min/Max Threshold");
+    Ctrl(kWhiteClass).SetText("Accept Class");
+    Ctrl(kNeutralClass).SetText("Reject Class");
+    AddToolTip(kHighButton, "Select Min/Max Threshold");
+    AddToolTip(kWhiteClass, "Accept/Reject Class");
+    AddToolTip(kNeutralClass, "Accept/Reject Class");
+  } else if (DoubleMode()) {
+    for (ui::CtrlId id : {kLowButton, kLowEdit, kHighEdit, kBlackClass, kBlackLabel}) {
+      Ctrl(id).Show(true);
+      Ctrl(id).Enable(true);
+    }
+    Ctrl(kLowButton).SetText("Low Threshold");
+    Ctrl(kHighButton).SetText("High Threshold");
+    Ctrl(kWhiteClass).SetText("White Class");
+    Ctrl(kNeutralClass).SetText("Neutral Class");
+    Ctrl(kBlackClass).SetText("Black Class");
+    AddToolTip(kHighButton, "Select High Level Threshold");
+    AddToolTip(kWhiteClass, "Code / don't code Objects of White class");
+    AddToolTip(kNeutralClass, "Code / don't code Objects of Neutral class");
+  } else {
+    for (ui::CtrlId id : {kLowButton, kLowEdit, kBlackClass, kBlackLabel}) Ctrl(id).Show(false);
+    Ctrl(kHighEdit).Show(true);
+    if (Ctrl(kBlackClass).Check() != 0) {
+      Ctrl(kBlackClass).SetCheck(0);
+      OnClassClicked(kBlackClass, kBlackKey);
+    }
+    Ctrl(kHighButton).SetText("Threshold");
+    Ctrl(kWhiteClass).SetText("White Class");
+    Ctrl(kNeutralClass).SetText("Black Class");
+    AddToolTip(kHighButton, "Select Threshold");
+    AddToolTip(kWhiteClass, "Code / don't code Objects of White class");
+    AddToolTip(kNeutralClass, "Code / don't code Objects of Black class");
+  }
+  if (!IsColour(image)) ShowThresholdEdits();
+  if (m_Picker && m_Picker->active) m_Picker->SetPreviewImage(m_Source.doc, m_Source.image);
+}
+
+// ---- source
+
+void YAccObjBuildPage::OnSourceChanged(YAccImgDoc* former) {
+  if (former != m_Source.doc) {
+    if (former != nullptr) {
+      ClearObjects();
+      if (IsImageDocOpen(m_App, former)) former->DetachCodedImage();
+    }
+  }
+  Coded()->SetSourceImage(m_Source.image);
+  if (YAccCImgDoc* doc = m_Frame.CodedDoc()) doc->SetObjectTool(static_cast<short>(m_Frame.Slot()));
+  UpdateControls();
+}
+
+void YAccObjBuildPage::UpdateImageLists() {
+  YAccImgDoc* before = m_Source.doc;
+  YAccOperationDialog::UpdateImageLists();
+  if (m_Source.doc == nullptr) {
+    Coded()->SetSourceImage(nullptr);
+    ClearObjects();
+  } else if (m_Source.doc != before) {
+    Coded()->SetSourceImage(m_Source.image);
+    ClearObjects();
+  }
+  UpdateControls();
+  if (m_Picker && m_Picker->active && (m_Source.doc == nullptr || IsColour(m_Source.image))) m_Picker->UserPressEscape();
+}
+
+void YAccObjBuildPage::RedrawThumbnails() {
+  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+    ClearObjects();
+    DrawThumbnail(false);
+    if (YAccCImgDoc* doc = m_Frame.CodedDoc()) doc->SetObjectTool(static_cast<short>(m_Frame.Slot()));
+    m_Source.doc->RefreshViews();
+  }
+  UpdateControls();
+}
+
+void YAccObjBuildPage::ClearObjects() {
+  Coded()->RemoveAllObjects();
+  Coded()->RemoveAllFeats();
+  if (YAccObjAnalyseSortPage* a = m_Frame.AnalysePage()) a->ResetStatistics();
+  if (YAccCImgDoc* doc = m_Frame.CodedDoc()) doc->SetModifiedFlag(true);
+  SetWorkspaceModified(m_App, 1);
+  Ctrl(kObjectsFound).SetText("0");
+}
+
+// ---- thresholds
+
+void YAccObjBuildPage::OpenGreyPicker(bool low) {
+  if (m_Source.image == nullptr || IsColour(m_Source.image)) return;
+  if (m_Picker && m_Picker->active) return;
+  if (!m_Picker) {
+    m_Picker = std::make_unique<YAccGetThresholdDlg>(m_App, this);
+    m_Picker->onPicked = [this](int threshold, int method, int percent) {
+      OnThresholdPicked(threshold, method, percent);
+      ShowThresholdEdits();
+    };
+  }
+  m_Picker->SetPreviewImage(m_Source.doc, m_Source.image);
+  m_Picker->SetThreshold(low ? lowValue : highValue);
+  m_Picker->SetResultTarget(low ? &lowValue : &highValue);
+  if (low) {
+    m_Picker->SetCaption("Low Threshold (" + Name() + ")");
+    m_PendingLow = true;
+  } else {
+    m_Picker->SetCaption((DoubleMode() ? "High Threshold (" : "Simple Threshold (") + Name() + ")");
+    m_PendingHigh = true;
+  }
+  if (!m_Picker->IsCreated()) m_Picker->Create();
+  m_Picker->ShowWindow(true);
+  m_Picker->Activate();
+}
+
+void YAccObjBuildPage::OnThresholdPicked(int threshold, int method, int percent) {
+  (void)threshold;
+  YAccObjMinMaxSelPage* images = m_Frame.MinMaxPage();
+  if (m_PendingLow) {
+    if (images != nullptr) images->Ctrl(kUseLow).SetCheck(0);
+    m_PendingLow = false;
+    lowMethod = method;
+    lowPercent = percent;
+  }
+  if (m_PendingHigh) {
+    if (images != nullptr) images->Ctrl(kUseHigh).SetCheck(0);
+    m_PendingHigh = false;
+    highMethod = method;
+    highPercent = percent;
+  }
+}
+
+namespace {
+const char* MethodName(int method) {
+  switch (method) {
+    case -6: return "Iso-data";
+    case -5: return "Maximum Entropy";
+    default: return "Minimium Residue";
+  }
+}
+}  // namespace
+
+void YAccObjBuildPage::RecordThresholdLines(bool low, int method, int percent, int value) {
+  const std::string which = low ? "low" : "high";
+  const std::string setter = low ? "SetLowThreshold" : "SetHighThreshold";
+  const std::string property = low ? "LowThreshold" : "HighThreshold";
+  if (!InsertIntoScript()) return;
+  YAccScriptDoc& cpp = m_App.CppScript();
+  YAccScriptDocVB& vb = m_App.VbScript();
+  if (method == -2) {
+    Record("%s." + setter + "(%ld)", "%s." + property + " = %ld", {Code{Name()}, static_cast<long long>(value)});
+    return;
+  }
+  cpp.Declare(CppDecl::HistogramVector);
+  cpp.Declare(CppDecl::Threshold);
+  vb.Declare(VbDecl::HistogramVector);
+  vb.Declare(VbDecl::Threshold);
+  const std::string src = m_Source.image != nullptr && m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
+  if (method == -3) {
+    cpp.AddComment("Calculate the " + which + " threshold from a relative threshold (%)");
+  } else {
+    cpp.AddComment("Calculate the " + which + " threshold using the " + std::string(MethodName(method)) + " method");
+  }
+  cpp.AddOperation("ImgHistogram(&" + src + ", &BW8HistogramVector)");
+  char line[200];
+  switch (method) {
+    case -6:
+      cpp.AddAssignment("un32Threshold ", "ImgIsodataThreshold(&BW8HistogramVector)");
+      std::snprintf(line, sizeof line,
+                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgIsodataThreshold, %d",
+                    percent);
+      break;
+    case -5:
+      cpp.Declare(CppDecl::Average);
+      cpp.AddAssignment("un32Threshold", "ImgMaxEntropyThreshold(&BW8HistogramVector, f32Average, f32Average)");
+      std::snprintf(line, sizeof line,
+                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgMaxEntropyThreshold, %d",
+                    percent);
+      break;
+    case -3:
+      cpp.Declare(CppDecl::Average);
+      cpp.AddOperationComment("un32Threshold = IMG_RELATIVE_THRESHOLD;");
+      std::snprintf(line, sizeof line,
+                    "ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)", percent);
+      cpp.AddOperation(line);
+      std::snprintf(line, sizeof line,
+                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d",
+                    percent);
+      break;
+    default:  // minimum residue
+      cpp.Declare(CppDecl::Average);
+      cpp.AddOperationComment("un32Threshold = IMG_MIN_RESIDUE_THRESHOLD;");
+      cpp.AddOperation("ImgHistogramThreshold(&BW8HistogramVector,un32Threshold, f32Average, f32Average)");
+      // The one threshold variable the Visual Basic script declares.
+      std::snprintf(line, sizeof line,
+                    "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object,yImgMinResidueThreshold, 0)",
+                    src.c_str());
+      break;
+  }
+  vb.AddOperation(line);
+  Record("%s." + setter + "(un32Threshold)", "%s." + property + " = intThreshold", {Code{Name()}});
+}
+
+void YAccObjBuildPage::RecordSingleThreshold() {
+  if (!InsertIntoScript()) return;
+  const long long value = highValue;
+  switch (highMethod) {
+    case -6:
+    case -5:
+    case -4: {
+      const char* code = highMethod == -6   ? "IMG_ISODATA_THRESHOLD"
+                         : highMethod == -5 ? "IMG_MAX_ENTROPY_THRESHOLD"
+                                            : "IMG_MIN_RESIDUE_THRESHOLD";
+      m_App.CppScript().AddComment("Calculate the threshold using the " + std::string(MethodName(highMethod)) +
+                                   " method");
+      Record(std::string("%s.SetThreshold(") + code + ")", "%s.Threshold = %ld", {Code{Name()}, value});
+      break;
+    }
+    case -3: {
+      YAccScriptDoc& cpp = m_App.CppScript();
+      YAccScriptDocVB& vb = m_App.VbScript();
+      cpp.Declare(CppDecl::HistogramVector);
+      cpp.Declare(CppDecl::Threshold);
+      vb.Declare(VbDecl::HistogramVector);
+      vb.Declare(VbDecl::Threshold);
+      cpp.AddComment("Calculate the threshold from a relative threshold (%)");
+      const std::string src = m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
+      cpp.AddOperation("ImgHistogram(&" + src + ", &BW8HistogramVector)");
+      cpp.Declare(CppDecl::Average);
+      cpp.AddOperationComment("un32Threshold = IMG_RELATIVE_THRESHOLD;");
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)",
+                    highPercent);
+      cpp.AddOperation(line);
+      std::snprintf(line, sizeof line,
+                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d",
+                    highPercent);
+      vb.AddOperation(line);
+      Record("%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold", {Code{Name()}});
+      break;
+    }
+    default:
+      Record("%s.SetThreshold(%ld)", "%s.Threshold = %ld", {Code{Name()}, value});
+      break;
+  }
+}
+
+// ---- Execute
+
+void YAccObjBuildPage::Execute() {
+  ClearObjects();
+  if (m_Source.doc == nullptr || m_Source.image == nullptr || !IsImageDocOpen(m_App, m_Source.doc)) {
+    ErrorBox("Error while initializing operation !", "You must select a source 1 image !!!");
+    return;
+  }
+  YCodedImage* c = Coded();
+  const std::string& name = Name();
+  const bool colour = IsColour(m_Source.image);
+  const bool twoLevels = !colour && DoubleMode();
+  const short white = static_cast<short>(LabelOf(kWhiteKey));
+  if (white != c->GetWhiteClass()) {
+    c->SetWhiteClass(white);
+    Record("%s.SetWhiteClass(%d)", "%s.WhiteClass = %d", {Code{name}, static_cast<long long>(white)});
+  }
+  const short neutral = static_cast<short>(LabelOf(kNeutralKey));
+  if (twoLevels) {
+    c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(1));
+    if (neutral != c->GetNeutralClass()) {
+      c->SetNeutralClass(neutral);
+      Record("%s.SetNeutralClass(%d)", "%s.NeutralClass = %d", {Code{name}, static_cast<long long>(neutral)});
+    }
+    const short black = static_cast<short>(LabelOf(kBlackKey));
+    if (black != c->GetBlackClass()) {
+      c->SetBlackClass(black);
+      Record("%s.SetBlackClass(%d)", "%s.BlackClass = %d", {Code{name}, static_cast<long long>(black)});
+    }
+  } else {
+    if (!colour) c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(0));
+    // The second box codes the black class with one threshold.
+    if (neutral != c->GetBlackClass()) {
+      c->SetBlackClass(neutral);
+      Record("%s.SetBlackClass(%d)", "%s.BlackClass = %d", {Code{name}, static_cast<long long>(neutral)});
+    }
+  }
+  YAccObjMinMaxSelPage* images = m_Frame.MinMaxPage();
+  const bool useLow = images != nullptr && images->Ctrl(kUseLow).Check() != 0 && images->Low().Chosen();
+  const bool useHigh = images != nullptr && images->Ctrl(kUseHigh).Check() != 0 && images->High().Chosen();
+  if (!colour) {
+    // Low threshold: only with two thresholds (setting it in single mode
+    // would put the coded image into double mode).
+    if (twoLevels) {
+      if (useLow) {
+        YROIBW8* low = Grey(images->Low().image);
+        if (low != nullptr && low != c->GetLowImage()) {
+          c->SetLowImage(low);
+          Record("%s.SetLowImage(&%s)", "%s.LowImage %s.Object", {Code{name}, Code{low->GetTitle()}});
+        }
+      } else if (static_cast<unsigned>(lowValue) != c->GetLowThreshold() || settingsChanged) {
+        c->SetLowThreshold(static_cast<unsigned>(lowValue));
+        RecordThresholdLines(true, lowMethod, lowPercent, lowValue);
+      }
+    }
+    if (useHigh) {
+      YROIBW8* high = Grey(images->High().image);
+      if (high != nullptr && high != c->GetHighImage()) {
+        c->SetHighImage(high);
+        Record("%s.SetHighImage(&%s)", "%s.HighImage %s.Object", {Code{name}, Code{high->GetTitle()}});
+      }
+    } else if (twoLevels) {
+      if (static_cast<unsigned>(highValue) != c->GetThreshold() || settingsChanged) {
+        c->SetHighThreshold(static_cast<unsigned>(highValue));
+        RecordThresholdLines(false, highMethod, highPercent, highValue);
+      }
+    } else {
+      // The value the coded image is given: the code of an automatic
+      // method, else the value itself.
+      const unsigned target = static_cast<unsigned>(highMethod <= -4 ? highMethod : highValue);
+      if (target != c->GetThreshold() || settingsChanged) {
+        c->SetThreshold(target);
+        RecordSingleThreshold();
+      }
+    }
+  }
+  if (colour) {
+    // Components 0, 1 and 2, in the order of the YC24 constructor.
+    auto c0 = [](const YC24& v) { return static_cast<long long>(v.C0()); };
+    auto c1 = [](const YC24& v) { return static_cast<long long>(v.C1()); };
+    auto c2 = [](const YC24& v) { return static_cast<long long>(v.C2()); };
+    if (!(lowColour == c->GetLowColorThreshold())) {
+      c->SetLowColorThreshold(lowColour);
+      Record("%s.SetLowColorThreshold(YC24(%d, %d, %d))", "%s.SetLowColorThreshold %d, %d, %d",
+             {Code{name}, c0(lowColour), c1(lowColour), c2(lowColour)});
+    }
+    if (!(highColour == c->GetHighColorThreshold())) {
+      c->SetHighColorThreshold(highColour);
+      Record("%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.HighColorThreshold %d, %d, %d",
+             {Code{name}, c0(highColour), c1(highColour), c2(highColour)});
+    }
+  }
+  const short built =
+      static_cast<short>(connexity == 1 ? OBJ_CONNEXITY_8 : OBJ_CONNEXITY_4);
+  if (built != static_cast<short>(c->GetConnexity())) {
+    c->SetConnexity(static_cast<OBJECT_CONNEXITY>(built));
+    if (connexity == 1) {
+      Record("%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = OBJ_CONNEXITY_8", {Code{name}});
+    } else {
+      Record("%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = OBJ_CONNEXITY_4", {Code{name}});
+    }
+  }
+  StartTiming();
+  short result = 0;
+  if (colour) {
+    result = ObjBuildObjects(dynamic_cast<YROIC24*>(m_Source.image), c);
+  } else {
+    result = ObjBuildObjects(Grey(m_Source.image), c);
+  }
+  if (result == 0) result = static_cast<short>(YGetError());
+  if (!Succeeded(result, "Error while performing BuildObjects operation !")) return;
+  StopTiming("BuildObjects");
+  const char* src = m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
+  Record("%s.BuildObjects(&%s)", "%s.BuildObjects %s.Object", {Code{name}, Code{src}});
+  if (YAccObjAnalyseSortPage* a = m_Frame.AnalysePage()) a->ResetStatistics();
+  SetWorkspaceModified(m_App, 1);
+  if (YAccCImgDoc* doc = m_Frame.CodedDoc()) {
+    doc->SetModifiedFlag(true);
+    doc->SetObjectTool(static_cast<short>(m_Frame.Slot()));
+  }
+  Ctrl(kObjectsFound).SetText(std::to_string(c->GetNumObjects()));
+  m_Source.doc->SetDrawObjects(1);
+  m_Source.doc->SetObjectsDisplay(1);
+  settingsChanged = false;
+}
+
+// ---------------------------------------------------------------- threshold images
+
+namespace {
+ui::DialogTemplate MinMaxTemplate() {
+  ui::DialogTemplate t{217, "Grayscale Threshold Images Selection", {0, 0, kPageW, kPageH}, {}};
+  struct G {
+    const char* title;
+    int x;
+    ui::CtrlId thumb, list, open, make, next, prev, use;
+    const char* useText;
+  };
+  const G groups[] = {
+      {"Low Image", 6, kLowThumb, kLowList, kLowOpen, kLowNew, kLowNext, kLowPrev, kUseLow,
+       "Use Low Threshold Image"},
+      {"High Image", 168, kHighThumb, kHighList, kHighOpen, kHighNew, kHighNext, kHighPrev, kUseHigh,
+       "Use High Threshold Image"},
+  };
+  for (const G& g : groups) {
+    t.controls.push_back({0, Kind::Group, g.title, {g.x, 4, 156, 190}});
+    t.controls.push_back({g.thumb, Kind::Raster, "", {g.x + 8, 16, 140, 100}, ui::kStyleBorder});
+    t.controls.push_back({g.list, Kind::Combo, "", {g.x + 8, 122, 140, 80}});
+    t.controls.push_back({g.open, Kind::Button, "Open", {g.x + 8, 140, 32, 14}});
+    t.controls.push_back({g.make, Kind::Button, "New", {g.x + 44, 140, 32, 14}});
+    t.controls.push_back({g.prev, Kind::Button, "<", {g.x + 80, 140, 32, 14}});
+    t.controls.push_back({g.next, Kind::Button, ">", {g.x + 116, 140, 32, 14}});
+    t.controls.push_back({g.use, Kind::Check, g.useText, {g.x + 8, 166, 140, 10}});
+  }
+  return t;
+}
+}  // namespace
+
+YAccObjMinMaxSelPage::YAccObjMinMaxSelPage(YAccObjectFrame& frame)
+    : BlobPage(frame, MinMaxTemplate(), 0, kGreyImages) {
+  for (bool high : {false, true}) {
+    m_Groups[high].filter = kGreyImages;
+    m_Thumbs[high] = std::make_unique<YAccThumbnail>(m_App);
+    const ui::CtrlId list = high ? kHighList : kLowList;
+    On(list, ui::Notice::SelChanged, [this, high, list](ui::Event& e) {
+      if (e.origin != ui::Origin::User) return;
+      YGenericROI* image = ComboImage(m_App, Ctrl(list), Ctrl(list).Sel());
+      if (image != nullptr) Choose(high, FindImageDocOfImage(m_App, image), image);
+    });
+    On(list, ui::Notice::DropDown, [this, high](ui::Event&) { FillGroup(high); });
+    const ui::CtrlId buttons[4] = {high ? kHighOpen : kLowOpen, high ? kHighNew : kLowNew,
+                                   high ? kHighNext : kLowNext, high ? kHighPrev : kLowPrev};
+    for (int which = 0; which < 4; ++which) {
+      On(buttons[which], ui::Notice::Clicked, [this, high, which](ui::Event&) { Button(high, which); });
+    }
+    const ui::CtrlId use = high ? kUseHigh : kUseLow;
+    On(use, ui::Notice::Clicked, [this, high, use](ui::Event&) {
+      if (Ctrl(use).Check() != 0 && m_Groups[high].doc == nullptr) Ctrl(use).SetCheck(0);
+    });
+  }
+}
+
+void YAccObjMinMaxSelPage::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  Ctrl(kLowThumb).SetView(m_Thumbs[0].get());
+  Ctrl(kHighThumb).SetView(m_Thumbs[1].get());
+  for (bool high : {true, false}) {
+    DrawImageThumbnail(m_Groups[high].doc, m_Thumbs[high].get(), m_Groups[high].image, 1);
+  }
+  AddToolTip(kLowThumb, "Preview of Low Threshold Image");
+  AddToolTip(kHighThumb, "Preview of High Threshold Image");
+  AddToolTip(kUseLow, "Use Low Threshold Image");
+  AddToolTip(kUseHigh, "Use High Threshold Image");
+  OnPaintPage();
+}
+
+void YAccObjMinMaxSelPage::OnPaintPage() {
+  YAccObjBuildPage* build = m_Frame.BuildPage();
+  const bool two = build != nullptr && build->DoubleMode();
+  for (ui::CtrlId id : {kLowList, kLowOpen, kLowNew, kLowNext, kLowPrev, kUseLow}) Ctrl(id).Enable(two);
+}
+
+void YAccObjMinMaxSelPage::FillGroup(bool high) {
+  FillImageCombo(m_App, Ctrl(high ? kHighList : kLowList), m_Groups[high].doc, m_Groups[high].image, kGreyImages);
+}
+
+void YAccObjMinMaxSelPage::Choose(bool high, YAccImgDoc* doc, YGenericROI* image) {
+  if (doc == nullptr || !PassesImageFilter(doc, kGreyImages)) return;
+  ImageChoice& g = m_Groups[high];
+  g.doc = doc;
+  g.image = image != nullptr ? image : DocumentImage(doc);
+  g.entry = -1;
+  for (std::size_t i = 0; i < m_App.imageDocs.size(); ++i) {
+    if (m_App.imageDocs[i] == doc) g.entry = static_cast<int>(i);
+  }
+  DrawImageThumbnail(g.doc, m_Thumbs[high].get(), g.image, 1);
+  FillGroup(high);
+  Ctrl(high ? kUseHigh : kUseLow).SetCheck(1);
+}
+
+void YAccObjMinMaxSelPage::Button(bool high, int which) {
+  ImageChoice& g = m_Groups[high];
+  YAccThumbnail* thumb = m_Thumbs[high].get();
+  int ok = 0;
+  switch (which) {
+    case 0: ok = OpenImageForDialog(m_App, g.doc, g.entry, thumb, kGreyImages); break;
+    case 1: ok = NewImageForDialog(m_App, g.doc, g.entry, thumb, kGreyImages); break;
+    case 2: ok = SelectNextImageDoc(m_App, g.doc, g.entry, thumb, kGreyImages); break;
+    default: ok = SelectPreviousImageDoc(m_App, g.doc, g.entry, thumb, kGreyImages); break;
+  }
+  if (ok == 0) return;
+  Choose(high, g.doc);
+}
+
+void YAccObjMinMaxSelPage::UpdateImageLists() {
+  for (bool high : {false, true}) {
+    ImageChoice& g = m_Groups[high];
+    if (g.doc == nullptr) continue;
+    ValidateImageSelection(m_App, g.doc, g.entry, m_Thumbs[high].get(), g.image, kGreyImages);
+    if (g.doc != nullptr && g.image == nullptr) g.image = DocumentImage(g.doc);
+    FillGroup(high);
+    if (g.doc == nullptr) Ctrl(high ? kUseHigh : kUseLow).SetCheck(0);
+  }
+}
+
+void YAccObjMinMaxSelPage::RedrawThumbnails() {
+  for (bool high : {false, true}) {
+    ImageChoice& g = m_Groups[high];
+    if (g.doc != nullptr && g.doc == m_App.currentImageDoc) DrawImageThumbnail(g.doc, m_Thumbs[high].get(), g.image, 1);
+  }
+}
+
+}  // namespace lumarix::frontend
