@@ -22,6 +22,7 @@ class YShape;
 class YPathVector;
 class YMatch;
 class YFind;
+class YOCR;
 
 namespace lumarix::frontend {
 
@@ -149,6 +150,20 @@ class FindToolFrame {
   virtual int SelectedInstance() = 0;  // -1: none
 };
 
+// A character-recognition tool (slot i of the view's list is tool index i):
+// its characters are drawn while the document shows that tool's boxes, its
+// character-size box while it shows that tool's segmentation, and a left
+// press goes to its learning while the document is in its learn mode.
+class OcrToolFrame {
+ public:
+  virtual ~OcrToolFrame() = default;
+  virtual YOCR* Ocr() = 0;
+  // Window position, zoom and pan of the press.
+  virtual void LearnCharAt(int x, int y, float zoom, float panX, float panY) = 0;
+  virtual POINT CharBox() = 0;  // whole-image pixels
+  virtual void SetCharBox(POINT image) = 0;
+};
+
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
   std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
@@ -162,6 +177,7 @@ struct ImageViewToolWindows {
   ContourToolDialog* contour = nullptr;
   MatchToolFrame* match = nullptr;
   FindToolFrame* find = nullptr;
+  std::vector<OcrToolFrame*> ocr;  // by tool index
 };
 
 // One per image view.
@@ -181,6 +197,9 @@ class YAccImgViewTools {
   // The measure drag, kept by the image document: 0 or 6, 7, 8.
   int MeasureDragKind() const;
   int DraggedProbe(int kind) const;
+  // The OCR tool whose segmentation the document shows binarised: its
+  // threshold, or -1.
+  int OcrSegmentationThreshold() const;
   bool OcvBandActive() const { return m_Band.Tracking(); }
   int ProfileDrag() const { return m_ProfileDrag; }
   int ProfileEnd() const { return m_ProfileEnd; }
@@ -204,7 +223,11 @@ class YAccImgViewTools {
   bool MatrixPress(POINT pt);
   void DrawMatrix(HDC dc);
   void DrawBga(HDC dc);
-  POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
+  POINT ToImage(POINT client) const;
+  OcrToolFrame* OcrTool() const;  // the document's OCR tool, or null
+  void DrawOcr(HDC dc);
+  bool OcrPress(POINT pt);
+  bool OcrMove(POINT pt);  // ((x + scroll + half zoom) / zoom)
   void DrawObjects(HDC dc);
   void DrawMatchAndFind(HDC dc);
   void DrawContour(HDC dc);
@@ -232,6 +255,7 @@ class YAccImgViewTools {
   bool m_Freehand = false;
   ui::RectTracker m_AreaBand;
   POINT m_Cursor{0, 0};
+  bool m_OcrBoxDrag = false;
 };
 
 }  // namespace lumarix::frontend

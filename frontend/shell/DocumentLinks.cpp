@@ -65,6 +65,8 @@ void RefreshImageViewTools(YAccApp& app) {
   w.ocv = dynamic_cast<OcvToolFrame*>(app.tools.Get(ToolSlot::Ocv));
   w.matrix = dynamic_cast<MatrixCodeToolFrame*>(app.tools.Get(ToolSlot::MatrixCode));
   w.bga = dynamic_cast<BgaToolWindow*>(app.tools.Get(ToolSlot::Bga));
+  w.ocr.assign(kMaxOcrTools, nullptr);
+  for (std::size_t i = 0; i < w.ocr.size(); ++i) w.ocr[i] = dynamic_cast<OcrToolFrame*>(app.tools.ocr[i].get());
   // The pick targets are the threshold tools' own (they set w.pick).
   app.imageViewTools = &w;
 }

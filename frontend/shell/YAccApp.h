@@ -178,6 +178,9 @@ class YAccApp {
   // A grey threshold tool that closed itself, kept until control has left
   // its handlers (deleted by the tool's next opening).
   std::unique_ptr<YAccToolWindow> retiredThresholdTool;
+  // ---- Character-recognition tools: a frame that closed itself, kept until
+  // control has left its handlers (deleted by the next OCR tool's close).
+  std::unique_ptr<YAccToolWindow> retiredOcrTool;
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

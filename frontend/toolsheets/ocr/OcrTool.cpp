@@ -1054,12 +1054,13 @@ class YAccNewOCRFontDlg : public ui::Form {
   }
 };
 
+// Folders are separated by '/' only: a backslash is part of a file name here.
 std::string FolderOf(const std::string& path) {
-  const auto cut = path.find_last_of("/\\");
+  const auto cut = path.rfind('/');
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 std::string NameOf(const std::string& path) {
-  const auto cut = path.find_last_of("/\\");
+  const auto cut = path.rfind('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 }  // namespace

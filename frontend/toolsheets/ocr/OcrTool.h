@@ -62,17 +62,6 @@ std::string OcrMaskExpression(std::uint32_t mask, ScriptLanguage language);
 // The class whose single-class mask is `mask`; -1 for any other mask.
 int OcrSingleClass(std::uint32_t mask);
 
-// What the image view asks of an OCR tool (slot i of the view's list).
-class OcrToolView {
- public:
-  virtual ~OcrToolView() = default;
-  virtual YOCR* Ocr() = 0;
-  virtual void LearnCharAt(int x, int y, float zoom, float panX, float panY) = 0;
-  // The character-size box (whole-image pixels).
-  virtual POINT CharBox() = 0;
-  virtual void SetCharBox(POINT image) = 0;
-};
-
 // Segmentation-page state that outlives (and precedes) the page's window.
 struct OcrSegmentationState {
   int initialised = 0;
@@ -131,7 +120,7 @@ class YAccYOCRSrcImgPage : public YAccOperationDialog {
   std::vector<std::int32_t> m_Map;
 };
 
-class YAccYOCRFrame : public YAccToolWindow, public OcrToolView {
+class YAccYOCRFrame : public YAccToolWindow, public OcrToolFrame {
  public:
   YAccYOCRFrame(YAccApp& app, int index, const std::string& name);
   ~YAccYOCRFrame() override;
@@ -148,7 +137,7 @@ class YAccYOCRFrame : public YAccToolWindow, public OcrToolView {
   void OnActivate(bool byMouse);
   void OnClose();
 
-  // OcrToolView
+  // OcrToolFrame (the image view's side)
   YOCR* Ocr() override { return &m_Ocr; }
   void LearnCharAt(int x, int y, float zoom, float panX, float panY) override;
   POINT CharBox() override { return seg.charBox; }
