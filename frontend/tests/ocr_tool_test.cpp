@@ -178,6 +178,10 @@ TEST_F(OcrToolTest, RenderedTextSegmentsLearnsAndReadsBack) {
   EXPECT_EQ(g.cells[0][1], "0.000");
   EXPECT_EQ(g.cells[0][4], "100.0 %");
   EXPECT_EQ(g.cells[0][5], std::to_string(t.Ocr()->CharGetOrgX(0)));
+  // A second distance of 0 leaves no confidence to compute.
+  ASSERT_EQ(t.Ocr()->SetSecondCharDistance(2, 0.0f), 0);
+  static_cast<YAccYOCRRecoPage*>(t.Page(kRecoPage))->FillResults();
+  EXPECT_EQ(g.cells[2][4], "-");
 
   // Learn and recognise lines, in both scripts.
   const std::string cpp = CppOps(), vb = VbOps();
@@ -349,8 +353,8 @@ TEST_F(OcrToolTest, SaveNewLoadGivesTheSameRecognitionAndEscapesThePath) {
   std::string doubled = path;
   for (std::size_t at = doubled.find('\\'); at != std::string::npos; at = doubled.find('\\', at + 2))
     doubled.insert(at, "\\");
-  EXPECT_NE(CppOps().find("YOCR1.LoadFont(\"" + doubled + "\")"), std::string::npos) << CppOps();
-  EXPECT_NE(CppOps().find("YOCR1.SaveFont(\"" + doubled + "\")"), std::string::npos);
+  EXPECT_NE(CppOps().find("YOCR1.Load(\"" + doubled + "\")"), std::string::npos) << CppOps();
+  EXPECT_NE(CppOps().find("YOCR1.Save(\"" + doubled + "\")"), std::string::npos);
   EXPECT_NE(VbOps().find("YOCR1.LoadFont \"" + path + "\""), std::string::npos) << VbOps();
   EXPECT_NE(VbOps().find("YOCR1.SaveFont \"" + path + "\""), std::string::npos);
   EXPECT_NE(CppOps().find("YOCR1.NewFont(5, 9)"), std::string::npos);
@@ -379,7 +383,7 @@ TEST_F(OcrToolTest, AMalformedFontFileIsRefusedAndChangesNothing) {
   t.Page(kFontPage)->Ctrl(kLoad).UserClick();
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back().caption, "Error while performing LoadFont OCR operation !");
-  EXPECT_EQ(CppOps().substr(at).find("LoadFont"), std::string::npos);
+  EXPECT_EQ(CppOps().substr(at).find(".Load("), std::string::npos);
   EXPECT_EQ(t.Page(kFontPage)->Ctrl(kFontFile).Text(), "No Name");
   EXPECT_EQ(Recognise(t), "A1B2");
 }

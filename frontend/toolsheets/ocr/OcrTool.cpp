@@ -229,7 +229,11 @@ void YAccYOCRSrcImgPage::OnSetActive() {
 
 YAccYOCRFrame::YAccYOCRFrame(YAccApp& app, int index, const std::string& name) : m_App(app), m_Index(index) {
   variableName = name;
-  YOCR& o = m_Ocr;
+  TakeRecordedFromObject();
+}
+
+void YAccYOCRFrame::TakeRecordedFromObject() {
+  const YOCR& o = m_Ocr;
   seg.textColor = o.GetTextColor();
   seg.minW = o.GetMinCharWidth();
   seg.maxW = o.GetMaxCharWidth();
@@ -424,7 +428,7 @@ void YAccYOCRFrame::RecordSegmentation() {
   cmpInt(seg.noise, o.GetNoiseArea(), "%s.SetNoiseArea(%d)", "%s.NoiseArea = %d");
   const char* mode = o.GetSegmentationMode() == 1 ? "OCR_REPASTE_OBJECTS" : "OCR_KEEP_OBJECTS";
   cmpWord(seg.segMode, o.GetSegmentationMode(), "%s.SetSegmentationMode(%s)", "%s.SegmentationMode = %s", mode,
-          o.GetSegmentationMode() == 1 ? "yOcrRepasteObjects" : "yOcrKeepObjects");
+          o.GetSegmentationMode() == 1 ? "yOcrRepaseObjects" : "yOcrKeepObjects");  // the type library's names
   cmpWord(seg.cutLarge, o.GetCutLargeChars(), "%s.SetCutLargeChars(%s)", "%s.CutLargeChars = %s",
           TrueFalse(o.GetCutLargeChars(), ScriptLanguage::Cpp),
           TrueFalse(o.GetCutLargeChars(), ScriptLanguage::VisualBasic));
@@ -442,20 +446,7 @@ void YAccYOCRFrame::RecordSegmentation() {
 }
 
 void YAccYOCRFrame::ReloadSegmentation() {
-  YOCR& o = m_Ocr;
-  seg.textColor = o.GetTextColor();
-  seg.minW = o.GetMinCharWidth();
-  seg.maxW = o.GetMaxCharWidth();
-  seg.minH = o.GetMinCharHeight();
-  seg.maxH = o.GetMaxCharHeight();
-  seg.spacing = o.GetCharSpacing();
-  seg.noise = o.GetNoiseArea();
-  seg.segMode = o.GetSegmentationMode();
-  seg.cutLarge = o.GetCutLargeChars();
-  seg.removeNarrow = o.GetRemoveNarrowOrFlat();
-  seg.removeBorder = o.GetRemoveBorder();
-  seg.relSpacing = o.GetRelativeSpacing();
-  seg.threshold = 0;
+  TakeRecordedFromObject();
   if (auto* p = dynamic_cast<YAccYOCRParamPage*>(PageIfMade(kParamPage))) p->ShowFromObject();
   Source().Segment();
 }
@@ -1147,7 +1138,8 @@ void YAccYOCRLoadSaveFontPage::OnLoad() {
   Ctrl(kFontFile).SetText(path);
   const char* n = m_Frame.Name().c_str();
   m_Frame.RecordVb(Fmt("%s.LoadFont \"%s\"", n, EscapeLiteral(path, ScriptLanguage::VisualBasic).c_str()));
-  m_Frame.RecordCpp(Fmt("%s.LoadFont(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()));
+  // The C++ class loads and saves its font with Load and Save.
+  m_Frame.RecordCpp(Fmt("%s.Load(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()));
   m_Frame.ReloadSegmentation();
   m_Frame.ReloadRecognitionParams();
   m_Frame.Source().ApplySource();
@@ -1174,7 +1166,7 @@ void YAccYOCRLoadSaveFontPage::OnSaveAs() {
   }
   Ctrl(kFontFile).SetText(path);
   const char* n = m_Frame.Name().c_str();
-  m_Frame.Record(Fmt("%s.SaveFont(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()),
+  m_Frame.Record(Fmt("%s.Save(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()),
                  Fmt("%s.SaveFont \"%s\"", n, EscapeLiteral(path, ScriptLanguage::VisualBasic).c_str()));
   currentFile = NameOf(path);
 }

@@ -170,6 +170,9 @@ class YAccYOCRFrame : public YAccToolWindow, public OcrToolFrame {
   YAccImgDoc* currentDoc = nullptr;
 
  private:
+  // The segmentation parameters as the object holds them count as recorded
+  // (the threshold excepted: it is recorded at the first recording).
+  void TakeRecordedFromObject();
   YAccApp& m_App;
   int m_Index;
   YOCR m_Ocr;

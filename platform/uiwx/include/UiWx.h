@@ -217,6 +217,8 @@ bool CheckScreenshot(const std::string& path, int width, int height, std::string
 // Lines (blank lines and "#" comments ignored):
 //   wait MS                          pumps the loop
 //   command ID                       routes a command through the main frame
+//   post ID                          the same from the event loop (later lines
+//                                    can answer a modal dialog it opens)
 //   activate INDEX                   activates the main frame's child INDEX (creation order)
 //   text FORM ID TEXT                user types TEXT into control ID of the
 //                                    shown form with template id FORM

@@ -54,6 +54,16 @@ int Step(Runner& r, const std::string& line) {
     r.frame->Refresh();
     return 0;
   }
+  if (verb == "post") {
+    // As "command", run from the event loop: a modal dialog it opens leaves
+    // the file's later lines free to answer it.
+    int id = 0;
+    in >> id;
+    if (!r.frame) return error("no main frame");
+    MainFrameWindow* frame = r.frame;
+    wxTheApp->CallAfter([frame, id] { frame->Model().Command(id); });
+    return 0;
+  }
   if (verb == "activate") {
     std::size_t index = 0;
     in >> index;
