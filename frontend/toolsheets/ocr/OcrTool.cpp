@@ -167,6 +167,7 @@ void YAccYOCRSrcImgPage::Segment() {
     return;
   }
   StopTiming("OCR BuildObjects - FindAllChars");
+  m_Frame.segmentationRecorded = false;
   m_Map.assign(static_cast<std::size_t>(std::max(ocr.GetNumChars(), 0)), -1);
   ShowCharsOn(m_Source.doc);
 }
@@ -610,6 +611,15 @@ void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float 
   app.CppScript().Declare(CppDecl::OcrIndex);
   app.VbScript().Declare(VbDecl::OcrIndex);
   const char* n = m_Frame.Name().c_str();
+  // The recorded hit test needs the characters it hits: the parameters and
+  // the segmentation they give come first, once per segmentation.
+  src.RecordSegmentationParameters();
+  if (!m_Frame.segmentationRecorded) {
+    m_Frame.segmentationRecorded = true;
+    const std::string name = src.SourceScriptName();
+    m_Frame.Record(Fmt("%s.BuildObjects(&%s)", n, name.c_str()), Fmt("%s.BuildObjects %s.Object", n, name.c_str()));
+    m_Frame.Record(Fmt("%s.FindAllChars(&%s)", n, name.c_str()), Fmt("%s.FindAllChars %s.Object", n, name.c_str()));
+  }
   m_Frame.Record(Fmt("%s.HitChars(%d, %d, un32Index, %.2ff, %.2ff, %.2ff, %.2ff)", n, x, y,
                      static_cast<double>(zoom), static_cast<double>(zoom), static_cast<double>(panX),
                      static_cast<double>(panY)),
@@ -633,7 +643,6 @@ void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float 
   const std::uint32_t mask = 1u << dlg.classIndex;
   const std::string cppClass = OcrClassName(dlg.classIndex, ScriptLanguage::Cpp);
   if (p < 0) {
-    src.RecordSegmentationParameters();
     YOk();
     ocr.LearnPattern(image, index, static_cast<signed char>(ch), mask);
     if (YGetError() != 0) {

@@ -167,6 +167,9 @@ class YAccYOCRFrame : public YAccToolWindow, public OcrToolFrame {
   OcrSegmentationState seg;
   OcrRecognitionState reco;
   int fontWarning = 0;
+  // The current segmentation's BuildObjects and FindAllChars lines are in
+  // the scripts (cleared by every segmentation).
+  bool segmentationRecorded = false;
   YAccImgDoc* currentDoc = nullptr;
 
  private:
