@@ -23,7 +23,7 @@ using opchoice::IsImageDocOpen;
 
 namespace {
 
-constexpr int kPageW = 240, kPageH = 170;
+constexpr int kPageW = 262, kPageH = 170;
 
 std::string Fmt(const char* format, auto... args) {
   char buf[1024];
@@ -1186,20 +1186,22 @@ namespace {
 ui::DialogTemplate ParamTemplate() {
   ui::DialogTemplate t{kParamTemplate, "Segmentation Parameters", {0, 0, kPageW, kPageH}, {}};
   auto row = [&](ui::CtrlId edit, ui::CtrlId spin, const char* label, int x, int y) {
-    t.controls.push_back({static_cast<ui::CtrlId>(edit + 5000), Kind::Static, label, {x, y + 2, 50, 10}});
-    t.controls.push_back({edit, Kind::Edit, "", {x + 52, y, 36, 13}});
-    t.controls.push_back({spin, Kind::Spin, "", {x + 88, y, 10, 13}, ui::kStyleSetBuddyInt, edit});
+    // The spin beside each box takes about 35 units where the toolkit
+    // draws it with two buttons side by side.
+    t.controls.push_back({static_cast<ui::CtrlId>(edit + 5000), Kind::Static, label, {x, y + 2, 44, 10}});
+    t.controls.push_back({edit, Kind::Edit, "", {x + 45, y, 32, 13}});
+    t.controls.push_back({spin, Kind::Spin, "", {x + 78, y, 10, 13}, ui::kStyleSetBuddyInt, edit});
   };
   row(kThreshold, kThresholdSpin, "Thr. value", 5, 5);
-  t.controls.push_back({kSelect, Kind::Button, "Select", {110, 5, 40, 13}});
+  t.controls.push_back({kSelect, Kind::Button, "Select", {125, 5, 40, 13}});
   t.controls.push_back({1001, Kind::Static, "Chars Color", {5, 24, 50, 10}});
   t.controls.push_back({kCharsColor, Kind::Combo, "", {57, 22, 80, 60}, ui::kStyleDropDownList});
   row(kMinWidth, 1353, "Min Width", 5, 42);
-  row(kMaxWidth, 1355, "Max Width", 120, 42);
+  row(kMaxWidth, 1355, "Max Width", 137, 42);
   row(kMinHeight, 1357, "Min Height", 5, 60);
-  row(kMaxHeight, 1359, "Max Height", 120, 60);
+  row(kMaxHeight, 1359, "Max Height", 137, 60);
   row(kSpacing, 1361, "Spacing", 5, 78);
-  row(kNoiseArea, 1363, "Noise Area", 120, 78);
+  row(kNoiseArea, 1363, "Noise Area", 137, 78);
   t.controls.push_back({kRemoveNarrow, Kind::Check, "Remove Narrow Or Flat", {5, 96, 100, 10}});
   t.controls.push_back({kRemoveBorder, Kind::Check, "Remove Border", {120, 96, 100, 10}});
   t.controls.push_back({kCutLarge, Kind::Check, "Cut large characters", {5, 110, 100, 10}});
