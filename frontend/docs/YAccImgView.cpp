@@ -101,6 +101,9 @@ void YAccImgView::OnDraw(HDC dc) {
     } else if (app.grayThresholdDisplay && doc.GetThresholdDisplay()) {
       mode = 1;
       value = app.thresholdPreview.previewThreshold;
+    } else if (const int ocr = m_Tools->OcrSegmentationThreshold(); ocr >= 0) {
+      mode = 2;  // an OCR tool's segmentation: the image binarised at its threshold
+      value = ocr;
     }
     imageW = image->GetWidth();
     imageH = image->GetHeight();

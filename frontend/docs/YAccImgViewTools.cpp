@@ -9,6 +9,7 @@
 #include "YFind.h"
 #include "YMatch.h"
 #include "YMatrixCode.h"
+#include "YOCR.h"
 #include "YObject.h"
 #include "docs/YAccCImgView.h"
 #include "YMeasure.h"
@@ -99,6 +100,78 @@ void YAccImgViewTools::Draw(HDC dc) {
   DrawMatrix(dc);
   DrawBga(dc);
   DrawWarpTools(dc);
+  DrawOcr(dc);
+}
+
+OcrToolFrame* YAccImgViewTools::OcrTool() const {
+  ImageViewToolWindows* w = Windows();
+  const int i = m_View.GetDocument().GetOcrToolIndex();
+  if (!w || i < 0 || i >= static_cast<int>(w->ocr.size())) return nullptr;
+  return w->ocr[static_cast<std::size_t>(i)];
+}
+
+int YAccImgViewTools::OcrSegmentationThreshold() const {
+  OcrToolFrame* t = m_View.GetDocument().GetOcrSegmentationDisplay() ? OcrTool() : nullptr;
+  return t && t->Ocr() ? static_cast<int>(t->Ocr()->GetThreshold()) : -1;
+}
+
+void YAccImgViewTools::DrawOcr(HDC dc) {
+  YAccImgDoc& doc = m_View.GetDocument();
+  OcrToolFrame* t = OcrTool();
+  if (!t || !t->Ocr()) return;
+  const float z = m_View.GetZoom(), px = PanX(), py = PanY();
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  HGDIOBJ oldPen = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+  if (doc.GetOcrCharsDisplay() || doc.GetOcrLearnMode()) t->Ocr()->DrawChars(dc, z, z, px, py);
+  if (doc.GetOcrSegmentationDisplay()) {
+    // The size box: minimum and maximum character around the box position,
+    // and the spacing beyond the larger one's edges.
+    YOCR& o = *t->Ocr();
+    const POINT c = t->CharBox();
+    auto X = [&](int x) { return static_cast<int>((static_cast<float>(x) + px) * z); };
+    auto Y = [&](int y) { return static_cast<int>((static_cast<float>(y) + py) * z); };
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenGreen));
+    Rectangle(dc, X(c.x - o.GetMinCharWidth() / 2), Y(c.y - o.GetMinCharHeight() / 2),
+              X(c.x + (o.GetMinCharWidth() + 1) / 2), Y(c.y + (o.GetMinCharHeight() + 1) / 2));
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlue));
+    const int l = c.x - o.GetMaxCharWidth() / 2, r = c.x + (o.GetMaxCharWidth() + 1) / 2;
+    const int top = c.y - o.GetMaxCharHeight() / 2, bottom = c.y + (o.GetMaxCharHeight() + 1) / 2;
+    Rectangle(dc, X(l), Y(top), X(r), Y(bottom));
+    for (int x : {l - o.GetCharSpacing(), r + o.GetCharSpacing()}) {
+      MoveToEx(dc, X(x), Y(top), nullptr);
+      LineTo(dc, X(x), Y(bottom));
+    }
+  }
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
+bool YAccImgViewTools::OcrPress(POINT pt) {
+  YAccImgDoc& doc = m_View.GetDocument();
+  OcrToolFrame* t = OcrTool();
+  if (!t) return false;
+  if (doc.GetOcrLearnMode()) {
+    t->LearnCharAt(pt.x, pt.y, m_View.GetZoom(), PanX(), PanY());
+    return true;
+  }
+  if (doc.GetOcrSegmentationDisplay()) {
+    const POINT c = t->CharBox();
+    const float z = m_View.GetZoom();
+    const int wx = static_cast<int>((static_cast<float>(c.x) + PanX()) * z);
+    const int wy = static_cast<int>((static_cast<float>(c.y) + PanY()) * z);
+    if (std::abs(pt.x - wx) <= 3 && std::abs(pt.y - wy) <= 3) {
+      m_OcrBoxDrag = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool YAccImgViewTools::OcrMove(POINT pt) {
+  OcrToolFrame* t = m_OcrBoxDrag ? OcrTool() : nullptr;
+  if (!t) return false;
+  t->SetCharBox(ToImage(pt));
+  return true;
 }
 
 void YAccImgViewTools::DrawMeasures(HDC dc) {
@@ -215,7 +288,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
-        if (ProfileMove(pt) || region() || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove())
+        if (OcrMove(pt) || ProfileMove(pt) || region() || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove())
           return true;
       }
       YAccImgDoc& doc = m_View.GetDocument();
@@ -228,7 +301,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       for (int kind = 0; kind < 3; ++kind)
         if (MeasurePress(kind, pt)) return true;
       if (!ImageEmpty() &&
-          (ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
+          (OcrPress(pt) || ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
         return true;
       if (m_View.GetZoomIndex() == 0) PixelPick(pt);
       return false;
@@ -240,6 +313,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       m_ProfileDrag = 0;
       m_GrabbedPivots = 0;
       m_RingDrag = false;
+      m_OcrBoxDrag = false;
       m_BandAdds = m_BandAdds || (e.keys & ui::kMkShift);
       const bool band = OcvRelease(pt);
       return DontCareRelease(pt) || band;

@@ -24,6 +24,7 @@ class YBW8PathVector;
 class YMatch;
 class YFind;
 class YWedgeShape;
+class YOCR;
 
 namespace lumarix::frontend {
 
@@ -178,6 +179,18 @@ class RingWarpToolDialog {
   virtual YWedgeShape* Ring() = 0;
   // After a drag step: the dialog's edits follow the ring.
   virtual void RingDragged() = 0;
+// A character-recognition tool (slot i of the view's list is tool index i):
+// its characters are drawn while the document shows that tool's boxes, its
+// character-size box while it shows that tool's segmentation, and a left
+// press goes to its learning while the document is in its learn mode.
+class OcrToolFrame {
+ public:
+  virtual ~OcrToolFrame() = default;
+  virtual YOCR* Ocr() = 0;
+  // Window position, zoom and pan of the press.
+  virtual void LearnCharAt(int x, int y, float zoom, float panX, float panY) = 0;
+  virtual POINT CharBox() = 0;  // whole-image pixels
+  virtual void SetCharBox(POINT image) = 0;
 };
 
 // The tool windows the image views reach (null members: not open).
@@ -196,6 +209,7 @@ struct ImageViewToolWindows {
   // The image-warp dialogs (register, ring warp).
   RegisterToolDialog* registerDialog = nullptr;
   RingWarpToolDialog* ringWarp = nullptr;
+  std::vector<OcrToolFrame*> ocr;  // by tool index
 };
 
 // One per image view.
@@ -215,6 +229,9 @@ class YAccImgViewTools {
   // The measure drag, kept by the image document: 0 or 6, 7, 8.
   int MeasureDragKind() const;
   int DraggedProbe(int kind) const;
+  // The OCR tool whose segmentation the document shows binarised: its
+  // threshold, or -1.
+  int OcrSegmentationThreshold() const;
   bool OcvBandActive() const { return m_Band.Tracking(); }
   int ProfileDrag() const { return m_ProfileDrag; }
   int ProfileEnd() const { return m_ProfileEnd; }
@@ -238,7 +255,11 @@ class YAccImgViewTools {
   bool MatrixPress(POINT pt);
   void DrawMatrix(HDC dc);
   void DrawBga(HDC dc);
-  POINT ToImage(POINT client) const;  // ((x + scroll + half zoom) / zoom)
+  POINT ToImage(POINT client) const;
+  OcrToolFrame* OcrTool() const;  // the document's OCR tool, or null
+  void DrawOcr(HDC dc);
+  bool OcrPress(POINT pt);
+  bool OcrMove(POINT pt);  // ((x + scroll + half zoom) / zoom)
   void DrawObjects(HDC dc);
   void DrawMatchAndFind(HDC dc);
   void DrawContour(HDC dc);
@@ -274,6 +295,7 @@ class YAccImgViewTools {
   POINT m_Cursor{0, 0};
   unsigned m_GrabbedPivots = 0;  // bit i: pivot i of this view's document
   bool m_RingHit = false, m_RingDrag = false;
+  bool m_OcrBoxDrag = false;
 };
 
 }  // namespace lumarix::frontend

@@ -73,6 +73,8 @@ void RefreshImageViewTools(YAccApp& app) {
   // The profile and contour dialogs draw and take clicks on the image views.
   w.profile = dynamic_cast<ProfileToolDialog*>(app.tools.Get(ToolSlot::Profile));
   w.contour = dynamic_cast<ContourToolDialog*>(app.tools.Get(ToolSlot::Contour));
+  w.ocr.assign(kMaxOcrTools, nullptr);
+  for (std::size_t i = 0; i < w.ocr.size(); ++i) w.ocr[i] = dynamic_cast<OcrToolFrame*>(app.tools.ocr[i].get());
   // The pick targets are the threshold tools' own (they set w.pick).
   app.imageViewTools = &w;
 }

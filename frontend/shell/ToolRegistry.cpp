@@ -215,6 +215,7 @@ bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make
 }  // namespace
 
 void YAccApp::OnNewOcrTool() {
+  const ViewToolsRefresh refresh(*this);
   NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
                "Maximum number of OCRs reatched !!!", nullptr);
 }
@@ -325,7 +326,15 @@ void YAccApp::DestroyMeasureFrame(int kind, int index) {
   if (kind >= 0 && kind <= 2) ReleaseSlot(tools.measure[static_cast<std::size_t>(kind)], index);
 }
 
-void YAccApp::DestroyOcrFrame(int index) { ReleaseSlot(tools.ocr, index); }
+void YAccApp::DestroyOcrFrame(int index) {
+  const ViewToolsRefresh refresh(*this);
+  if (index < 0 || index >= kMaxOcrTools) return;
+  auto& held = tools.ocr[static_cast<std::size_t>(index)];
+  if (!held) return;
+  held->Hide();
+  // The frame may be closing itself from one of its pages' handlers.
+  retiredOcrTool = std::move(held);
+}
 
 void YAccApp::DestroyColorLookupFrame(int index) {
   if (ReleaseSlot(tools.colorLookup, index)) UpdateColorLookupList();

@@ -189,6 +189,9 @@ class YAccApp {
   // until the next blob tool closes.
   std::unique_ptr<YAccToolWindow> retiredBlobTool;
   // ---- end of blob tools
+  // ---- Character-recognition tools: a frame that closed itself, kept until
+  // control has left its handlers (deleted by the next OCR tool's close).
+  std::unique_ptr<YAccToolWindow> retiredOcrTool;
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

@@ -21,6 +21,7 @@
 #include "toolsheets/find/YAccYFindFrame.h"
 #include "toolsheets/match/YAccYMatchFrame.h"
 #include "dialogs/OperationDialogRegistry.h"
+#include "toolsheets/ocr/OcrTool.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/blob/BlobTool.h"
@@ -55,6 +56,7 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterFindTool(*m_App);
     lumarix::frontend::RegisterOperationDialogs(*m_App);
     lumarix::frontend::RegisterBlobTools(*m_App);
+    lumarix::frontend::RegisterOcrTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

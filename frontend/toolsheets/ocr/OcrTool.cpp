@@ -1,0 +1,1362 @@
+#include "toolsheets/ocr/OcrTool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ImgThreshold.h"
+#include "Orva.h"
+#include "dialogs/DialogHelpers.h"
+#include "dialogs/OperationChoices.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/MainFrame.h"
+#include "shell/SmallControls.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+
+namespace lumarix::frontend {
+
+using ui::Kind;
+using namespace ocrctl;
+using opchoice::IsImageDocOpen;
+
+namespace {
+
+constexpr int kPageW = 262, kPageH = 170;
+
+std::string Fmt(const char* format, auto... args) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, format, args...);
+  return buf;
+}
+
+// A character inside a C character literal.
+std::string CppCharLiteral(char c) {
+  const std::string body = EscapeLiteral(std::string(1, c), ScriptLanguage::Cpp);
+  if (c == '\'') return "\\'";
+  if (body == "\\\"") return "\"";
+  return body;
+}
+
+std::string TrueFalse(int v, ScriptLanguage l) {
+  if (l == ScriptLanguage::Cpp) return v ? "TRUE" : "FALSE";
+  return v ? "True" : "False";
+}
+
+// Items of "Chars Color": item -> colour.
+constexpr OCRColor kColourOfItem[4] = {OCR_WHITE_ON_BLACK, OCR_BLACK_ON_WHITE, OCR_LIGHT_ON_DARK,
+                                       OCR_DARK_ON_LIGHT};
+int ItemOfColour(OCRColor c) {
+  for (int i = 0; i < 4; ++i)
+    if (kColourOfItem[i] == c) return i;
+  return 0;
+}
+const char* ColourName(int c, ScriptLanguage l) {
+  static const char* const cpp[4] = {"OCR_BLACK_ON_WHITE", "OCR_WHITE_ON_BLACK", "OCR_DARK_ON_LIGHT",
+                                     "OCR_LIGHT_ON_DARK"};
+  static const char* const vb[4] = {"yOcrBlackOnWhite", "yOcrWhiteOnBlack", "yOcrDarkOnLight", "yOcrLightOnDark"};
+  const int i = std::clamp(c, 0, 3);
+  return l == ScriptLanguage::Cpp ? cpp[i] : vb[i];
+}
+// Items of "Matching Mode": item -> library mode (named, since the library
+// numbers its modes in another order).
+constexpr OCR_MATCHING_MODES kMatchOfItem[3] = {OCR_MATCH_RMS, OCR_MATCH_STANDARD, OCR_MATCH_NORMALIZED};
+int ItemOfMatch(OCR_MATCHING_MODES m) {
+  for (int i = 0; i < 3; ++i)
+    if (kMatchOfItem[i] == m) return i;
+  return -1;
+}
+const char* MatchName(OCR_MATCHING_MODES m, ScriptLanguage l) {
+  const int i = std::max(ItemOfMatch(m), 0);
+  static const char* const cpp[3] = {"OCR_MATCH_RMS", "OCR_MATCH_STANDARD", "OCR_MATCH_NORMALIZED"};
+  static const char* const vb[3] = {"yMatchRms", "yMatchStandard", "yMatchNormalized"};
+  return l == ScriptLanguage::Cpp ? cpp[i] : vb[i];
+}
+
+void OcrErrorBox(YAccApp& app, const std::string& caption, const std::string& text) {
+  app.GetPrompts().Ask(caption, text, platform::kMbOk | platform::kMbIconError);
+}
+
+// Every page but the source page ends with the same Close button.
+void AddClose(ui::DialogTemplate& t) {
+  t.controls.push_back({kClose, Kind::Button, "Close", {kPageW - 55, kPageH - 18, 50, 14}, ui::kStyleDefault});
+}
+
+// The source page's template: the standard source block and the switch.
+ui::DialogTemplate SourceTemplate() {
+  ui::DialogTemplate t{kSourceTemplate, "Source Image", {0, 0, kPageW, kPageH}, {}};
+  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript, 5, 5, kPageW - 10,
+                                         kPageH - 2);
+  return t;
+}
+
+}  // namespace
+
+std::string OcrClassName(int cls, ScriptLanguage l) {
+  const bool cpp = l == ScriptLanguage::Cpp;
+  switch (cls) {
+    case -1: return cpp ? "OCR_ALL_CLASSES" : "yOcrAllClasses";
+    case 0: return cpp ? "OCR_DIGIT" : "yOcrDigit";
+    case 1: return cpp ? "OCR_UPPERCASE" : "yOcrUppercase";
+    case 2: return cpp ? "OCR_LOWERCASE" : "yOcrLowercase";
+    case 3: return cpp ? "OCR_SPECIAL" : "yOcrSpecial";
+    default: return Fmt(cpp ? "OCR_CLASS_%d" : "yOcrClass%d", cls);
+  }
+}
+
+std::string OcrMaskExpression(std::uint32_t mask, ScriptLanguage l) {
+  if (mask == OCR_ALL_CLASSES) return OcrClassName(-1, l);
+  std::string out;
+  for (int c = 0; c < 32; ++c) {
+    if (!(mask & (1u << c))) continue;
+    if (!out.empty()) out += l == ScriptLanguage::Cpp ? " | " : " Or ";
+    out += OcrClassName(c, l);
+  }
+  return out;
+}
+
+int OcrSingleClass(std::uint32_t mask) {
+  for (int c = 0; c < 32; ++c)
+    if (mask == (1u << c)) return c;
+  return -1;
+}
+
+// ---------------------------------------------------------------- Source page
+
+YAccYOCRSrcImgPage::YAccYOCRSrcImgPage(YAccApp& app, YAccYOCRFrame& frame)
+    : YAccOperationDialog(app, SourceTemplate(), "YOCR", kGreyImages, kGreyImages), m_Frame(frame) {
+  Ctrl(kInsertOcr).SetText("Insert OCR operations into Script");
+}
+
+void YAccYOCRSrcImgPage::OnInitDialog() {
+  YAccOperationDialog::OnInitDialog();
+  AddToolTip(kInsertOcr, "Insert Operation Source Code into Cpp Script");
+}
+
+YROIBW8* YAccYOCRSrcImgPage::SourceImage() const {
+  if (m_Source.doc == nullptr || !IsImageDocOpen(m_App, m_Source.doc)) return nullptr;
+  return dynamic_cast<YROIBW8*>(m_Source.image);
+}
+
+void YAccYOCRSrcImgPage::ShowCharsOn(YAccImgDoc* doc) {
+  if (doc != nullptr && IsImageDocOpen(m_App, doc)) doc->SetOcrCharsDisplay(1, m_Frame.Index());
+}
+
+void YAccYOCRSrcImgPage::Segment() {
+  if (m_App.closing) return;
+  YROIBW8* src = SourceImage();
+  if (src == nullptr) return;
+  YOCR& ocr = *m_Frame.Ocr();
+  StartTiming();
+  // The map follows the object's characters even when a step fails, so a
+  // later click never indexes past it.
+  short status = ocr.BuildObjects(src);
+  if (status != 0) {
+    m_Map.assign(static_cast<std::size_t>(std::max(ocr.GetNumChars(), 0)), -1);
+    OcrErrorBox(m_App, "Error while performing BuildObjects OCR operation !",
+             YGetErrorText(static_cast<Y_ERRORS>(status)));
+    m_Frame.seg.segmentationValid = 0;
+    return;
+  }
+  status = ocr.FindAllChars(src);
+  if (status != 0) {
+    m_Map.assign(static_cast<std::size_t>(std::max(ocr.GetNumChars(), 0)), -1);
+    OcrErrorBox(m_App, "Error while performing FindAllChars OCR operation !",
+             YGetErrorText(static_cast<Y_ERRORS>(status)));
+    return;
+  }
+  StopTiming("OCR BuildObjects - FindAllChars");
+  m_Frame.segmentationRecorded = false;
+  m_Map.assign(static_cast<std::size_t>(std::max(ocr.GetNumChars(), 0)), -1);
+  ShowCharsOn(m_Source.doc);
+}
+
+void YAccYOCRSrcImgPage::ApplySource() {
+  if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) m_Source.doc->SetOcrCharsDisplay(0, -1);
+  m_Frame.currentDoc = SourceImage() ? m_Source.doc : nullptr;
+  if (m_Frame.currentDoc == nullptr) return;
+  m_Frame.CenterCharBox();
+  ui::Form* params = m_Frame.PageIfMade(kParamPage);
+  if (params != nullptr) {
+    m_Frame.AutoThreshold();
+  } else {
+    m_Frame.Ocr()->SetThreshold(static_cast<unsigned>(ComputeAutoThreshold(SourceImage(), IMG_MIN_RESIDUE_THRESHOLD)));
+  }
+  if (params != nullptr && params->IsShown() &&
+      m_Frame.Sheet().Ctrl(kSheetTabs).ActivePage() == kParamPage)
+    m_Source.doc->SetOcrSegmentationDisplay(1, m_Frame.Index());
+  Segment();
+}
+
+void YAccYOCRSrcImgPage::RecordSegmentationParameters() { m_Frame.RecordSegmentation(); }
+
+void YAccYOCRSrcImgPage::OnSourceChanged(YAccImgDoc* former) {
+  if (former != nullptr && former != m_Source.doc && IsImageDocOpen(m_App, former)) former->SetOcrCharsDisplay(0, -1);
+  ApplySource();
+}
+
+void YAccYOCRSrcImgPage::UpdateImageLists() {
+  YAccImgDoc* before = m_Source.doc;
+  YAccOperationDialog::UpdateImageLists();
+  if (m_Source.doc == nullptr) {
+    m_Frame.currentDoc = nullptr;
+    return;
+  }
+  if (m_Source.doc != before) ApplySource();
+}
+
+void YAccYOCRSrcImgPage::RedrawThumbnails() {
+  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+  DrawThumbnail(false);
+  ApplySource();
+}
+
+void YAccYOCRSrcImgPage::OnRoiPlacementChanged() {
+  if (m_Source.doc == nullptr) return;
+  DrawThumbnail(false);
+  ApplySource();
+}
+
+void YAccYOCRSrcImgPage::OnSetActive() {
+  YAccImgDoc* doc = m_Source.doc;
+  if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
+  if (doc->GetOcrSegmentationDisplay()) doc->SetOcrSegmentationDisplay(0, -1);
+  if (doc->GetOcrLearnMode()) doc->SetOcrLearnMode(0, -1);
+  ShowCharsOn(doc);
+}
+
+// ---------------------------------------------------------------- Frame
+
+YAccYOCRFrame::YAccYOCRFrame(YAccApp& app, int index, const std::string& name) : m_App(app), m_Index(index) {
+  variableName = name;
+  TakeRecordedFromObject();
+}
+
+void YAccYOCRFrame::TakeRecordedFromObject() {
+  const YOCR& o = m_Ocr;
+  seg.textColor = o.GetTextColor();
+  seg.minW = o.GetMinCharWidth();
+  seg.maxW = o.GetMaxCharWidth();
+  seg.minH = o.GetMinCharHeight();
+  seg.maxH = o.GetMaxCharHeight();
+  seg.spacing = o.GetCharSpacing();
+  seg.noise = o.GetNoiseArea();
+  seg.segMode = o.GetSegmentationMode();
+  seg.cutLarge = o.GetCutLargeChars();
+  seg.removeNarrow = o.GetRemoveNarrowOrFlat();
+  seg.removeBorder = o.GetRemoveBorder();
+  seg.relSpacing = o.GetRelativeSpacing();
+  seg.threshold = 0;
+}
+
+YAccYOCRFrame::~YAccYOCRFrame() {
+  if (m_Sheet) m_Sheet->Destroy();
+}
+
+bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
+  m_Caption = caption;
+  ui::DialogTemplate t{kSourceTemplate * 100, caption, {0, 0, kPageW + 8, kPageH + 20}, {}};
+  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageW + 8, kPageH + 20}});
+  m_Sheet = std::make_unique<ui::Form>(std::move(t));
+  ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
+  tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {
+    auto page = std::make_unique<YAccYOCRSrcImgPage>(m_App, *this);
+    page->SetCloseHandler([this] {
+      if (currentDoc && IsImageDocOpen(m_App, currentDoc)) currentDoc->SetOcrCharsDisplay(0, -1);
+      OnClose();
+    });
+    page->notifiedByOwner = true;
+    return page;
+  });
+  auto closeOn = [this](ui::Form& f) { f.On(kClose, ui::Notice::Clicked, [this](ui::Event&) { OnClose(); }); };
+  tabs.AddPage("Learn", [this, closeOn]() -> std::unique_ptr<ui::Form> {
+    auto p = std::make_unique<YAccYOCRLearnPage>(*this);
+    closeOn(*p);
+    return p;
+  });
+  tabs.AddPage("Recognition", [this, closeOn]() -> std::unique_ptr<ui::Form> {
+    auto p = std::make_unique<YAccYOCRRecoPage>(*this);
+    closeOn(*p);
+    return p;
+  });
+  tabs.AddPage("Recognition Parameters", [this, closeOn]() -> std::unique_ptr<ui::Form> {
+    auto p = std::make_unique<YAccYOCRRecoParamPage>(*this);
+    closeOn(*p);
+    return p;
+  });
+  tabs.AddPage("Load / Save / New Font", [this, closeOn]() -> std::unique_ptr<ui::Form> {
+    auto p = std::make_unique<YAccYOCRLoadSaveFontPage>(*this);
+    closeOn(*p);
+    return p;
+  });
+  tabs.AddPage("Segmentation Parameters", [this, closeOn]() -> std::unique_ptr<ui::Form> {
+    auto p = std::make_unique<YAccYOCRParamPage>(*this);
+    closeOn(*p);
+    return p;
+  });
+  if (!m_Sheet->Create()) {
+    m_Sheet.reset();
+    return false;
+  }
+  tabs.SetActivePage(kSourcePage);
+  return true;
+}
+
+void YAccYOCRFrame::Show() {
+  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
+  m_Visible = true;
+}
+
+void YAccYOCRFrame::Hide() {
+  if (m_Sheet) m_Sheet->ShowWindow(false);
+  m_Visible = false;
+}
+
+bool YAccYOCRFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
+
+ui::Form* YAccYOCRFrame::Page(int page) { return m_Sheet ? m_Sheet->Ctrl(kSheetTabs).PageForm(page) : nullptr; }
+ui::Form* YAccYOCRFrame::PageIfMade(int page) const {
+  return m_Sheet ? m_Sheet->Ctrl(kSheetTabs).PageIfMade(page) : nullptr;
+}
+void YAccYOCRFrame::ShowPage(int page) {
+  if (m_Sheet) m_Sheet->Ctrl(kSheetTabs).SetActivePage(page);
+}
+YAccYOCRSrcImgPage& YAccYOCRFrame::Source() { return *static_cast<YAccYOCRSrcImgPage*>(Page(kSourcePage)); }
+
+void YAccYOCRFrame::RecordDeclaration() {
+  m_App.CppScript().Include(CppInclude::Ocr);
+  m_App.CppScript().AddDeclaration(Fmt("YOCR %s;  // YOCR class instance", Name().c_str()));
+  m_App.VbScript().AddDeclaration(Fmt("'%s (YOCR) YOCR object instance", Name().c_str()));
+}
+
+void YAccYOCRFrame::RecordCpp(const std::string& cpp) {
+  if (!Source().Recording()) return;
+  m_App.CppScript().AddOperation(cpp);
+  m_App.SetWorkspaceModified(1);
+}
+void YAccYOCRFrame::RecordVb(const std::string& vb) {
+  if (!Source().Recording()) return;
+  m_App.VbScript().AddOperation(vb);
+  m_App.SetWorkspaceModified(1);
+}
+void YAccYOCRFrame::Record(const std::string& cpp, const std::string& vb) {
+  RecordCpp(cpp);
+  RecordVb(vb);
+}
+
+void YAccYOCRFrame::UpdateImageLists() { Source().UpdateImageLists(); }
+void YAccYOCRFrame::RedrawThumbnails() { Source().RedrawThumbnails(); }
+void YAccYOCRFrame::OnRoiPlacementChanged() { Source().OnRoiPlacementChanged(); }
+
+void YAccYOCRFrame::OnActivate(bool byMouse) {
+  if (!byMouse || !m_Sheet) return;
+  YAccImgDoc* doc = Source().Doc();
+  if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
+  doc->SetOcrCharsDisplay(1, m_Index);
+  if (ui::Form* active = Page(m_Sheet->Ctrl(kSheetTabs).ActivePage())) active->OnSetActive();
+}
+
+void YAccYOCRFrame::OnClose() {
+  if (m_Closed) return;
+  m_Closed = true;
+  YAccImgDoc* doc = Source().Doc();
+  if (doc != nullptr && !m_App.closing && IsImageDocOpen(m_App, doc)) {
+    doc->SetOcrSegmentationDisplay(0, -1);
+    doc->SetOcrCharsDisplay(0, -1);
+    doc->SetOcrLearnMode(0, -1);
+  }
+  m_App.MainFrame().RemoveFromWindowList(windowKey);
+  m_App.DestroyOcrFrame(m_Index);  // deletes this
+}
+
+void YAccYOCRFrame::LearnCharAt(int x, int y, float zoom, float panX, float panY) {
+  if (auto* p = dynamic_cast<YAccYOCRLearnPage*>(PageIfMade(kLearnPage))) p->LearnCharAt(x, y, zoom, panX, panY);
+}
+
+void YAccYOCRFrame::SetCharBox(POINT image) {
+  YAccImgDoc* doc = Source().Doc();
+  if (doc == nullptr) return;
+  seg.charBox = image;
+  doc->RefreshViews();
+}
+
+void YAccYOCRFrame::CenterCharBox() {
+  YAccImgDoc* doc = Source().Doc();
+  YROIBW8* src = Source().SourceImage();
+  if (doc == nullptr || src == nullptr) return;
+  seg.charBox = {src->GetWidth() / 2 + src->GetTotalOrgX(), src->GetHeight() / 2 + src->GetTotalOrgY()};
+  doc->RefreshViews();
+}
+
+void YAccYOCRFrame::AutoThreshold() {
+  auto* page = dynamic_cast<YAccYOCRParamPage*>(PageIfMade(kParamPage));
+  YROIBW8* src = Source().SourceImage();
+  if (page == nullptr || src == nullptr) return;
+  const unsigned t = ComputeAutoThreshold(src, IMG_MIN_RESIDUE_THRESHOLD);
+  m_Ocr.SetThreshold(t);
+  page->ShowThreshold(t);
+}
+
+void YAccYOCRFrame::RecordSegmentation() {
+  if (!seg.initialised) return;
+  YOCR& o = m_Ocr;
+  const char* n = Name().c_str();
+  auto cmpInt = [&](int& last, int now, const char* cpp, const char* vb) {
+    if (last == now) return;
+    last = now;
+    Record(Fmt(cpp, n, now), Fmt(vb, n, now));
+  };
+  auto cmpWord = [&](int& last, int now, const char* cpp, const char* vb, const std::string& c, const std::string& v) {
+    if (last == now) return;
+    last = now;
+    Record(Fmt(cpp, n, c.c_str()), Fmt(vb, n, v.c_str()));
+  };
+  cmpWord(seg.textColor, o.GetTextColor(), "%s.SetTextColor(%s)", "%s.TextColor = %s",
+          ColourName(o.GetTextColor(), ScriptLanguage::Cpp), ColourName(o.GetTextColor(), ScriptLanguage::VisualBasic));
+  cmpInt(seg.minW, o.GetMinCharWidth(), "%s.SetMinCharWidth(%d)", "%s.MinCharWidth = %d");
+  cmpInt(seg.maxW, o.GetMaxCharWidth(), "%s.SetMaxCharWidth(%d)", "%s.MaxCharWidth = %d");
+  cmpInt(seg.minH, o.GetMinCharHeight(), "%s.SetMinCharHeight(%d)", "%s.MinCharHeight = %d");
+  cmpInt(seg.maxH, o.GetMaxCharHeight(), "%s.SetMaxCharHeight(%d)", "%s.MaxCharHeight = %d");
+  cmpInt(seg.spacing, o.GetCharSpacing(), "%s.SetCharSpacing(%d)", "%s.CharSpacing = %d");
+  const int thr = static_cast<int>(o.GetThreshold());
+  if (seg.threshold != thr) {
+    seg.threshold = thr;
+    // A threshold is recorded as the value the object holds: the script
+    // then segments exactly as the tool did.
+    Record(Fmt("%s.SetThreshold(%d)", n, thr), Fmt("%s.Threshold = %d", n, thr));
+  }
+  cmpInt(seg.noise, o.GetNoiseArea(), "%s.SetNoiseArea(%d)", "%s.NoiseArea = %d");
+  const char* mode = o.GetSegmentationMode() == 1 ? "OCR_REPASTE_OBJECTS" : "OCR_KEEP_OBJECTS";
+  cmpWord(seg.segMode, o.GetSegmentationMode(), "%s.SetSegmentationMode(%s)", "%s.SegmentationMode = %s", mode,
+          o.GetSegmentationMode() == 1 ? "yOcrRepaseObjects" : "yOcrKeepObjects");  // the type library's names
+  cmpWord(seg.cutLarge, o.GetCutLargeChars(), "%s.SetCutLargeChars(%s)", "%s.CutLargeChars = %s",
+          TrueFalse(o.GetCutLargeChars(), ScriptLanguage::Cpp),
+          TrueFalse(o.GetCutLargeChars(), ScriptLanguage::VisualBasic));
+  cmpWord(seg.removeNarrow, o.GetRemoveNarrowOrFlat(), "%s.SetRemoveNarrowOrFlat(%s)", "%s.RemoveNarrowOrFlat = %s",
+          TrueFalse(o.GetRemoveNarrowOrFlat(), ScriptLanguage::Cpp),
+          TrueFalse(o.GetRemoveNarrowOrFlat(), ScriptLanguage::VisualBasic));
+  cmpWord(seg.removeBorder, o.GetRemoveBorder(), "%s.SetRemoveBorder(%s)", "%s.RemoveBorder = %s",
+          TrueFalse(o.GetRemoveBorder(), ScriptLanguage::Cpp),
+          TrueFalse(o.GetRemoveBorder(), ScriptLanguage::VisualBasic));
+  if (seg.relSpacing != o.GetRelativeSpacing()) {
+    seg.relSpacing = o.GetRelativeSpacing();
+    Record(Fmt("%s.SetRelativeSpacing(%.2f)", n, static_cast<double>(seg.relSpacing)),
+           Fmt("%s.RelativeSpacing = %.2f", n, static_cast<double>(seg.relSpacing)));
+  }
+}
+
+void YAccYOCRFrame::ReloadSegmentation() {
+  TakeRecordedFromObject();
+  if (auto* p = dynamic_cast<YAccYOCRParamPage*>(PageIfMade(kParamPage))) p->ShowFromObject();
+  Source().Segment();
+}
+
+void YAccYOCRFrame::ReloadRecognitionParams() {
+  reco.aspect = m_Ocr.GetCompareAspectRatio();
+  if (ui::Form* p = PageIfMade(kRecoParamPage)) p->Ctrl(kAspect).SetCheck(reco.aspect ? 1 : 0);
+}
+
+void YAccYOCRFrame::RecordRecognitionParams() {
+  YAccScriptDoc& cpp = m_App.CppScript();
+  YAccScriptDocVB& vb = m_App.VbScript();
+  cpp.Declare(CppDecl::OcrRecoText);
+  vb.Declare(VbDecl::OcrRecoText);
+  const bool on = Source().Recording();
+  auto classesLine = [&](const std::string& c, const std::string& v) {
+    if (!on) return;
+    vb.AddOperation(v);
+    cpp.AddOperationComment(c + ";");
+  };
+  if (!reco.initialised) {
+    cpp.Declare(CppDecl::OcrRecoClasses);
+    vb.Declare(VbDecl::OcrRecoClasses);
+    classesLine("un32OCRRecoClasses = OCR_ALL_CLASSES", "lngOCRRecoClasses = yOcrAllClasses");
+    return;
+  }
+  if (reco.sameClasses) {
+    cpp.Declare(CppDecl::OcrRecoClasses);
+    vb.Declare(VbDecl::OcrRecoClasses);
+    if (reco.allChanged) {
+      reco.allChanged = 0;
+      if (reco.allMask != 0)
+        classesLine("un32OCRRecoClasses = " + OcrMaskExpression(reco.allMask, ScriptLanguage::Cpp),
+                    "lngOCRRecoClasses = " + OcrMaskExpression(reco.allMask, ScriptLanguage::VisualBasic));
+    }
+  } else if (reco.perCharChanged) {
+    cpp.Declare(CppDecl::OcrRecoClassArray);
+    vb.Declare(VbDecl::OcrRecoClasses);
+    // Every entry is written, an empty one as 0, so no array element is left
+    // holding a value from an earlier recognition.
+    for (int i = 0; i < reco.count; ++i) {
+      const std::uint32_t m = reco.masks[static_cast<std::size_t>(i)];
+      const std::string c = m ? OcrMaskExpression(m, ScriptLanguage::Cpp) : "0";
+      const std::string v = m ? OcrMaskExpression(m, ScriptLanguage::VisualBasic) : "0";
+      classesLine(Fmt("pun32OCRRecoClasses[%d] = %s", i, c.c_str()), Fmt("lngOCRRecoClasses(%d) = %s", i, v.c_str()));
+    }
+    reco.perCharChanged = 0;
+  }
+  const char* n = Name().c_str();
+  if (m_Ocr.GetCompareAspectRatio() != reco.aspect) {
+    reco.aspect = m_Ocr.GetCompareAspectRatio();
+    if (ui::Form* p = PageIfMade(kRecoParamPage)) p->Ctrl(kAspect).SetCheck(reco.aspect ? 1 : 0);
+    Record(Fmt("%s.SetCompareAspectRatio(%s)", n, TrueFalse(reco.aspect, ScriptLanguage::Cpp).c_str()),
+           Fmt("%s.CompareAspectRatio = %s", n, TrueFalse(reco.aspect, ScriptLanguage::VisualBasic).c_str()));
+  }
+  if (reco.matchChanged) {
+    reco.matchChanged = 0;
+    Record(Fmt("%s.SetMatchingMode(%s)", n, MatchName(m_Ocr.GetMatchingMode(), ScriptLanguage::Cpp)),
+           Fmt("%s.MatchingMode = %s", n, MatchName(m_Ocr.GetMatchingMode(), ScriptLanguage::VisualBasic)));
+  }
+  if (reco.shiftChanged) {
+    reco.shiftChanged = 0;
+    const bool text = m_Ocr.GetShiftingMode() == OCR_SHIFT_TEXT;
+    Record(Fmt("%s.SetShiftingMode(%s)", n, text ? "OCR_SHIFT_TEXT" : "OCR_SHIFT_CHARS"),
+           Fmt("%s.ShiftingMode = %s", n, text ? "yShiftText" : "yShiftChars"));
+  }
+  if (reco.shiftXChanged) {
+    reco.shiftXChanged = 0;
+    Record(Fmt("%s.SetShiftXTolerance(%u)", n, m_Ocr.GetShiftXTolerance()),
+           Fmt("%s.ShiftingXTolerance = %u", n, m_Ocr.GetShiftXTolerance()));
+  }
+  if (reco.shiftYChanged) {
+    reco.shiftYChanged = 0;
+    Record(Fmt("%s.SetShiftYTolerance(%u)", n, m_Ocr.GetShiftYTolerance()),
+           Fmt("%s.ShiftingYTolerance = %u", n, m_Ocr.GetShiftYTolerance()));
+  }
+}
+
+// ---------------------------------------------------------------- Learn page
+
+namespace {
+ui::DialogTemplate LearnTemplate() {
+  ui::DialogTemplate t{kLearnTemplate, "Learn", {0, 0, kPageW, kPageH}, {}};
+  t.controls.push_back({1001, Kind::Static, "\n\n\n\n\nClick on the character \nyou want to learn.",
+                        {10, 10, kPageW - 20, 100}, ui::kStyleCenter});
+  AddClose(t);
+  return t;
+}
+
+ui::DialogTemplate CharacterTemplate() {
+  ui::DialogTemplate t{kCharacterTemplate, "Character", {0, 0, 200, 90}, {}};
+  t.controls = {
+      {1001, Kind::Static, "Character", {7, 9, 50, 10}},
+      {kCharText, Kind::Edit, "", {60, 7, 30, 13}},
+      {1002, Kind::Static, "Class", {7, 27, 50, 10}},
+      {kCharClass, Kind::Combo, "", {60, 25, 130, 120}, ui::kStyleDropDownList},
+      {1003, Kind::Static, "Char. Width", {7, 47, 50, 10}},
+      {kCharWidth, Kind::Edit, "", {60, 45, 40, 13}, ui::kStyleReadOnly},
+      {1004, Kind::Static, "Char. Height", {105, 47, 45, 10}},
+      {kCharHeight, Kind::Edit, "", {150, 45, 40, 13}, ui::kStyleReadOnly},
+      {ui::kIdOk, Kind::Button, "OK", {40, 68, 50, 14}, ui::kStyleDefault},
+      {ui::kIdCancel, Kind::Button, "Cancel", {110, 68, 50, 14}},
+  };
+  return t;
+}
+
+// The modal Character dialog: the typed character (at most one) and class.
+class YAccOCRCharacterDlg : public ui::Form {
+ public:
+  YAccOCRCharacterDlg() : ui::Form(CharacterTemplate()) {}
+  std::string character;
+  int classIndex = -1;
+  int width = 0, height = 0;
+
+ protected:
+  void OnInitDialog() override {
+    Ctrl(kCharClass).AddItem("OCR_DIGIT (class 0)");
+    Ctrl(kCharClass).AddItem("OCR_UPPERCASE (class 1)");
+    Ctrl(kCharClass).AddItem("OCR_LOWERCASE(class 2)");
+    Ctrl(kCharClass).AddItem("OCR_SPECIAL (class 3)");
+    for (int c = 4; c < 32; ++c) Ctrl(kCharClass).AddItem(Fmt("OCR_CLASS_%d", c));
+    Ctrl(kCharText).SetText(character);
+    Ctrl(kCharClass).SetSel(classIndex);
+    Ctrl(kCharWidth).SetText(std::to_string(width));
+    Ctrl(kCharHeight).SetText(std::to_string(height));
+  }
+  void OnOK() override {
+    const std::string text = Ctrl(kCharText).Text();
+    if (text.size() > 1) {
+      platform::ShowMessage("Character", "Please enter no more than 1 characters.",
+                            platform::kMbOk | platform::kMbIconWarning);
+      return;
+    }
+    character = text;
+    classIndex = Ctrl(kCharClass).Sel();
+    EndDialog(ui::kIdOk);
+  }
+};
+}  // namespace
+
+YAccYOCRLearnPage::YAccYOCRLearnPage(YAccYOCRFrame& frame) : ui::Form(LearnTemplate()), m_Frame(frame) {}
+
+void YAccYOCRLearnPage::OnSetActive() {
+  YAccImgDoc* doc = m_Frame.Source().Doc();
+  if (doc == nullptr || !IsImageDocOpen(m_Frame.App(), doc)) return;
+  if (doc->GetOcrSegmentationDisplay()) doc->SetOcrSegmentationDisplay(0, -1);
+  doc->SetOcrCharsDisplay(1, m_Frame.Index());
+  doc->SetOcrLearnMode(1, m_Frame.Index());
+}
+
+void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float panY) {
+  YAccYOCRSrcImgPage& src = m_Frame.Source();
+  YROIBW8* image = src.SourceImage();
+  if (image == nullptr) return;
+  YOCR& ocr = *m_Frame.Ocr();
+  unsigned index = 0;
+  if (!ocr.HitChars(x, y, index, zoom, zoom, panX, panY)) return;
+  std::vector<std::int32_t>& map = src.CharacterMap();
+  if (index >= map.size()) return;  // a character the last segmentation did not map
+  YAccApp& app = m_Frame.App();
+  app.CppScript().Declare(CppDecl::OcrIndex);
+  app.VbScript().Declare(VbDecl::OcrIndex);
+  const char* n = m_Frame.Name().c_str();
+  // The recorded hit test needs the characters it hits: the parameters and
+  // the segmentation they give come first, once per segmentation.
+  src.RecordSegmentationParameters();
+  if (!m_Frame.segmentationRecorded) {
+    m_Frame.segmentationRecorded = true;
+    const std::string name = src.SourceScriptName();
+    m_Frame.Record(Fmt("%s.BuildObjects(&%s)", n, name.c_str()), Fmt("%s.BuildObjects %s.Object", n, name.c_str()));
+    m_Frame.Record(Fmt("%s.FindAllChars(&%s)", n, name.c_str()), Fmt("%s.FindAllChars %s.Object", n, name.c_str()));
+  }
+  m_Frame.Record(Fmt("%s.HitChars(%d, %d, un32Index, %.2ff, %.2ff, %.2ff, %.2ff)", n, x, y,
+                     static_cast<double>(zoom), static_cast<double>(zoom), static_cast<double>(panX),
+                     static_cast<double>(panY)),
+                 Fmt("%s.HitChars %d, %d, lngIndex, %.2f, %.2f, %.2f, %.2f", n, x, y, static_cast<double>(zoom),
+                     static_cast<double>(zoom), static_cast<double>(panX), static_cast<double>(panY)));
+  const int p = map[index];
+  YAccOCRCharacterDlg dlg;
+  if (p < 0) {
+    dlg.classIndex = lastClass;
+  } else {
+    dlg.character = std::string(1, static_cast<char>(ocr.GetPatternCode(p)));
+    // A pattern whose mask is not one class proposes none.
+    dlg.classIndex = OcrSingleClass(ocr.GetPatternClass(p));
+  }
+  dlg.width = ocr.CharGetWidth(static_cast<int>(index));
+  dlg.height = ocr.CharGetHeight(static_cast<int>(index));
+  if (dlg.DoModal() != ui::kIdOk || dlg.character.empty()) return;
+  // Without a chosen class nothing can be learnt.
+  if (dlg.classIndex < 0 || dlg.classIndex > 31) return;
+  const char ch = dlg.character[0];
+  const std::uint32_t mask = 1u << dlg.classIndex;
+  const std::string cppClass = OcrClassName(dlg.classIndex, ScriptLanguage::Cpp);
+  if (p < 0) {
+    YOk();
+    ocr.LearnPattern(image, index, static_cast<signed char>(ch), mask);
+    if (YGetError() != 0) {
+      OcrErrorBox(app, "Error while performing OCR Learn operation !", YGetErrorText());
+      YOk();
+      return;
+    }
+    map[index] = ocr.GetNumPatterns() - 1;
+    src.Doc()->RefreshViews();
+    lastClass = dlg.classIndex;
+    m_Frame.fontWarning = 1;
+    const std::string cppText = CppCharLiteral(ch);
+    const std::string vbText = EscapeLiteral(std::string(1, ch), ScriptLanguage::VisualBasic);
+    const std::string name = src.SourceScriptName();
+    m_Frame.Record(Fmt("%s.LearnPattern(&%s, un32Index,'%s', %s)", n, name.c_str(), cppText.c_str(),
+                       cppClass.c_str()),
+                   Fmt("%s.LearnPattern %s.Object, lngIndex, Asc(\"%s\"), %s", n, name.c_str(), vbText.c_str(),
+                       OcrClassName(dlg.classIndex, ScriptLanguage::VisualBasic).c_str()));
+  } else {
+    ocr.SetPatternCode(p, static_cast<signed char>(ch));
+    ocr.SetPatternClass(p, mask);
+    src.Doc()->RefreshViews();
+    m_Frame.fontWarning = 1;
+    m_Frame.RecordCpp(Fmt("%s.SetPatternCode(%d,'%s')", n, p, CppCharLiteral(ch).c_str()));
+    m_Frame.RecordCpp(Fmt("%s.SetPatternClass(%d, %s)", n, p, cppClass.c_str()));
+  }
+}
+
+// ---------------------------------------------------------------- Recognition page
+
+namespace {
+ui::DialogTemplate RecoTemplate() {
+  ui::DialogTemplate t{kRecoTemplate, "Recognition", {0, 0, kPageW, kPageH}, {}};
+  t.controls = {
+      {1001, Kind::Static, "Recognition results", {5, 5, 100, 10}},
+      {kRecoText, Kind::Edit, "", {5, 16, kPageW - 10, 18}, ui::kStyleReadOnly},
+      {kRecoGrid, Kind::Grid, "", {5, 38, kPageW - 10, kPageH - 62}},
+      {kExecute, Kind::Button, "Execute", {5, kPageH - 18, 50, 14}},
+  };
+  AddClose(t);
+  return t;
+}
+}  // namespace
+
+YAccYOCRRecoPage::YAccYOCRRecoPage(YAccYOCRFrame& frame) : ui::Form(RecoTemplate()), m_Frame(frame) {
+  On(kExecute, ui::Notice::Clicked, [this](ui::Event&) { Execute(); });
+}
+
+void YAccYOCRRecoPage::OnInitDialog() {
+  ui::GridModel& g = Ctrl(kRecoGrid).Grid();
+  g.columns.clear();
+  for (const char* title : {"Char 1", "Err 1 ", "Char 2", "Err 2 ", "Confid", "Org X", "Org Y", "Width", "Height"})
+    g.columns.push_back({title, static_cast<int>(std::string(title).size()) * 7 + 15});
+  Ctrl(kRecoGrid).GridChanged();
+}
+
+void YAccYOCRRecoPage::OnSetActive() { m_Frame.Source().OnSetActive(); }
+
+void YAccYOCRRecoPage::Execute() {
+  YAccYOCRSrcImgPage& src = m_Frame.Source();
+  src.RecordSegmentationParameters();
+  m_Frame.RecordRecognitionParams();
+  YROIBW8* image = src.SourceImage();
+  if (image == nullptr) return;
+  YOCR& ocr = *m_Frame.Ocr();
+  YAccApp& app = m_Frame.App();
+  const OcrRecognitionState& r = m_Frame.reco;
+  char text[258] = {};
+  YOk();
+  YStartTiming();
+  const bool unicode = app.unicodeScript != 0;
+  const char* n = m_Frame.Name().c_str();
+  const std::string name = src.SourceScriptName();
+  if (r.sameClasses) {
+    ocr.Recognize(image, 256, r.allMask, text);
+    if (YGetError() != 0) {
+      OcrErrorBox(app, "Error while performing ReadText OCR operation !", YGetErrorText());
+      YOk();
+      return;
+    }
+    lastTimeUs = YStopTiming(1000000);
+    app.MainFrame().ShowExecutionTime("OCR Recognize", lastTimeUs);
+    m_Frame.Record(Fmt(unicode ? "%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)"
+                               : "%s.Recognize(&%s, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)",
+                       n, name.c_str()),
+                   Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
+                       256));
+  } else {
+    std::array<std::uint32_t, OcrRecognitionState::kMaxEntries> masks = r.masks;
+    ocr.Recognize(image, r.count, masks.data(), text);
+    if (YGetError() != 0) {
+      OcrErrorBox(app, "Error while performing ReadText OCR operation !", YGetErrorText());
+      YOk();
+      return;
+    }
+    lastTimeUs = YStopTiming(1000000);
+    app.MainFrame().ShowExecutionTime("OCR ReadText", lastTimeUs);
+    m_Frame.Record(Fmt("%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)", n, name.c_str(),
+                       unicode ? 2 * r.count : r.count),
+                   Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
+                       r.count));
+  }
+  m_Text = text;
+  FillResults();
+}
+
+void YAccYOCRRecoPage::FillResults() {
+  YOCR& ocr = *m_Frame.Ocr();
+  Ctrl(kRecoText).SetText(m_Text);
+  ui::GridModel& g = Ctrl(kRecoGrid).Grid();
+  g.cells.clear();
+  g.rowData.clear();
+  const int n = std::min(static_cast<int>(m_Text.size()), ocr.GetNumChars());
+  for (int i = 0; i < n; ++i) {
+    const float d1 = ocr.GetFirstCharDistance(i), d2 = ocr.GetSecondCharDistance(i);
+    // A second distance of 0 gives no confidence to show.
+    const std::string confid =
+        d2 != 0.0f ? Fmt("%3.1f %%", static_cast<double>((1.0f - d1 / d2) * 100.0f)) : std::string("-");
+    g.cells.push_back({Fmt("%c", ocr.GetFirstCharCode(i)), Fmt("%1.3f", static_cast<double>(d1)),
+                       Fmt("%c", ocr.GetSecondCharCode(i)), Fmt("%1.3f", static_cast<double>(d2)), confid,
+                       Fmt("%d", ocr.CharGetOrgX(i)), Fmt("%d", ocr.CharGetOrgY(i)), Fmt("%d", ocr.CharGetWidth(i)),
+                       Fmt("%d", ocr.CharGetHeight(i))});
+    g.rowData.push_back(static_cast<std::uintptr_t>(i));
+  }
+  Ctrl(kRecoGrid).GridChanged();
+}
+
+// ---------------------------------------------------------------- Recognition parameters page
+
+namespace {
+ui::DialogTemplate RecoParamTemplate() {
+  ui::DialogTemplate t{kRecoParamTemplate, "Recognition Parameters", {0, 0, kPageW, kPageH}, {}};
+  t.controls = {
+      {1001, Kind::Static, "Characters", {5, 3, 80, 10}},
+      {kCharList, Kind::List, "", {5, 13, 110, 70}},
+      {1002, Kind::Static, "Classes", {125, 3, 80, 10}},
+      {kClassList, Kind::List, "", {125, 13, 110, 70}},
+      {kAdd, Kind::Button, "Add", {5, 86, 40, 14}, ui::kStyleDisabled},
+      {kRemove, Kind::Button, "Remove", {50, 86, 40, 14}, ui::kStyleDisabled},
+      {kSameClasses, Kind::Check, "Same classe(s) for all characters", {95, 88, 140, 10}},
+      {1003, Kind::Static, "Matching Mode", {5, 106, 60, 10}},
+      {kMatchMode, Kind::Combo, "", {65, 104, 60, 60}, ui::kStyleDropDownList},
+      {1004, Kind::Static, "Shifting Mode", {130, 106, 50, 10}},
+      {kShiftMode, Kind::Combo, "", {180, 104, 55, 60}, ui::kStyleDropDownList},
+      {1005, Kind::Static, "Shift X Tolerance", {5, 124, 60, 10}},
+      {kShiftX, Kind::Edit, "", {65, 122, 30, 13}},
+      {1006, Kind::Static, "Shift Y Tolerance", {100, 124, 60, 10}},
+      {kShiftY, Kind::Edit, "", {160, 122, 30, 13}},
+      {kAspect, Kind::Check, "Compare aspect ratio", {5, 140, 100, 10}},
+  };
+  AddClose(t);
+  return t;
+}
+}  // namespace
+
+YAccYOCRRecoParamPage::YAccYOCRRecoParamPage(YAccYOCRFrame& frame) : ui::Form(RecoParamTemplate()), m_Frame(frame) {
+  OcrRecognitionState& r = m_Frame.reco;
+  On(kClassList, ui::Notice::Clicked, [this](ui::Event& e) { OnClassClicked(e.form->Ctrl(kClassList).Sel()); });
+  On(kClassList, ui::Notice::SelChanged, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User && !m_Filling) OnClassClicked(Ctrl(kClassList).Sel());
+  });
+  On(kCharList, ui::Notice::SelChanged, [this, &r](ui::Event&) {
+    if (m_Filling) return;
+    r.selected = Ctrl(kCharList).Sel();
+    ShowClassChecks();
+  });
+  On(kSameClasses, ui::Notice::Clicked, [this, &r](ui::Event&) {
+    r.sameClasses = Ctrl(kSameClasses).Check() ? 1 : 0;
+    Ctrl(kAdd).Enable(!r.sameClasses);
+    Ctrl(kRemove).Enable(!r.sameClasses);
+    FillCharacterList();
+    ShowClassChecks();
+  });
+  On(kAdd, ui::Notice::Clicked, [this, &r](ui::Event&) {
+    if (r.count >= OcrRecognitionState::kMaxEntries) return;
+    r.masks[static_cast<std::size_t>(r.count)] = 0;
+    r.selected = r.count++;
+    FillCharacterList();
+    ShowClassChecks();
+  });
+  On(kRemove, ui::Notice::Clicked, [this, &r](ui::Event&) {
+    if (r.count == 0) return;
+    const int at = r.selected < 0 || r.selected >= r.count ? 0 : r.selected;
+    std::copy(r.masks.begin() + at + 1, r.masks.begin() + r.count, r.masks.begin() + at);
+    --r.count;
+    r.selected = r.count > 0 ? 0 : -1;
+    r.perCharChanged = 1;
+    FillCharacterList();
+    ShowClassChecks();
+  });
+  On(kMatchMode, ui::Notice::SelChanged, [this, &r](ui::Event&) {
+    const int i = Ctrl(kMatchMode).Sel();
+    if (i < 0 || i > 2) return;
+    m_Frame.Ocr()->SetMatchingMode(kMatchOfItem[i]);
+    r.matchChanged = 1;
+    m_Frame.Source().Segment();
+  });
+  On(kShiftMode, ui::Notice::SelChanged, [this, &r](ui::Event&) {
+    const int i = Ctrl(kShiftMode).Sel();
+    if (i < 0 || i > 1) return;
+    m_Frame.Ocr()->SetShiftingMode(static_cast<OCR_SHIFTING_MODES>(i));
+    r.shiftChanged = 1;
+    m_Frame.Source().Segment();
+  });
+  auto tolerance = [this](ui::CtrlId id, int& flag, bool x) {
+    On(id, ui::Notice::Changed, [this, id, &flag, x](ui::Event&) {
+      if (m_Filling || Ctrl(id).Text().empty()) return;
+      const auto v = static_cast<unsigned>(GetEditInt(Ctrl(id).Text()));
+      if (x)
+        m_Frame.Ocr()->SetShiftXTolerance(v);
+      else
+        m_Frame.Ocr()->SetShiftYTolerance(v);
+      flag = 1;
+      m_Frame.Source().Segment();
+    });
+  };
+  tolerance(kShiftX, r.shiftXChanged, true);
+  tolerance(kShiftY, r.shiftYChanged, false);
+  On(kAspect, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    m_Frame.Ocr()->SetCompareAspectRatio(Ctrl(kAspect).Check() ? 1 : 0);
+    m_Frame.Source().Segment();
+  });
+}
+
+void YAccYOCRRecoParamPage::OnInitDialog() {
+  OcrRecognitionState& r = m_Frame.reco;
+  YOCR& o = *m_Frame.Ocr();
+  m_Filling = true;
+  r.initialised = 1;
+  for (const char* s : {"Rms", "Standard", "Normalized"}) Ctrl(kMatchMode).AddItem(s);
+  for (const char* s : {"Shift Chars", "Shift Text"}) Ctrl(kShiftMode).AddItem(s);
+  Ctrl(kMatchMode).SetSel(ItemOfMatch(o.GetMatchingMode()));
+  Ctrl(kShiftMode).SetSel(static_cast<int>(o.GetShiftingMode()));
+  Ctrl(kShiftX).SetText(std::to_string(o.GetShiftXTolerance()));
+  Ctrl(kShiftY).SetText(std::to_string(o.GetShiftYTolerance()));
+  r.aspect = o.GetCompareAspectRatio();
+  Ctrl(kClassList).AddItem("OCR_ALL_CLASSES");
+  for (int c = 0; c < 31; ++c) Ctrl(kClassList).AddItem(OcrClassName(c, ScriptLanguage::Cpp));
+  Ctrl(kSameClasses).SetCheck(1);
+  r.sameClasses = 1;
+  r.count = 0;
+  r.selected = -1;
+  r.allMask = OCR_ALL_CLASSES;
+  r.allClassesState = 1;
+  m_Filling = false;
+  ShowClassChecks();
+  ReadClassChecks();
+  FillCharacterList();
+  ShowClassChecks();
+  Ctrl(kAdd).Enable(false);
+  Ctrl(kRemove).Enable(false);
+  Ctrl(kAspect).SetCheck(r.aspect ? 1 : 0);
+}
+
+void YAccYOCRRecoParamPage::OnSetActive() { m_Frame.Source().OnSetActive(); }
+
+void YAccYOCRRecoParamPage::ReadClassChecks() {
+  OcrRecognitionState& r = m_Frame.reco;
+  ui::Control& list = Ctrl(kClassList);
+  std::uint32_t mask = 0;
+  bool any = false;
+  if (list.ItemData(0)) {
+    mask = OCR_ALL_CLASSES;
+    any = true;
+  } else {
+    for (int c = 0; c < 31; ++c)
+      if (list.ItemData(c + 1)) {
+        mask |= 1u << c;
+        any = true;
+      }
+  }
+  if (r.sameClasses) {
+    r.allMask = mask;
+    if (any) r.allChanged = 1;
+  } else if (r.selected >= 0 && r.selected < r.count) {
+    r.masks[static_cast<std::size_t>(r.selected)] = mask;
+    if (any) r.perCharChanged = 1;
+  }
+}
+
+void YAccYOCRRecoParamPage::ShowClassChecks() {
+  OcrRecognitionState& r = m_Frame.reco;
+  ui::Control& list = Ctrl(kClassList);
+  // A check-list's ticks are kept in the item data (1 ticked).
+  for (int i = 0; i < 32; ++i) list.SetItemData(i, 0);
+  std::uint32_t mask = 0;
+  if (r.sameClasses)
+    mask = r.allMask;
+  else if (r.selected >= 0 && r.selected < r.count)
+    mask = r.masks[static_cast<std::size_t>(r.selected)];
+  else
+    return;
+  if (mask == OCR_ALL_CLASSES) {
+    for (int i = 0; i < 32; ++i) list.SetItemData(i, 1);
+    r.allClassesState = 1;
+  } else {
+    for (int c = 0; c < 31; ++c)
+      if (mask & (1u << c)) list.SetItemData(c + 1, 1);
+    r.allClassesState = 0;
+  }
+}
+
+void YAccYOCRRecoParamPage::OnClassClicked(int item) {
+  if (item < 0 || item > 31) return;
+  OcrRecognitionState& r = m_Frame.reco;
+  ui::Control& list = Ctrl(kClassList);
+  list.SetItemData(item, list.ItemData(item) ? 0 : 1);
+  const bool allTicked = list.ItemData(0) != 0;
+  if (allTicked && r.allClassesState == 0) {
+    r.allClassesState = 1;
+    for (int i = 1; i < 32; ++i) list.SetItemData(i, 1);
+  } else if (!allTicked && r.allClassesState == 1) {
+    r.allClassesState = 0;
+    for (int i = 1; i < 32; ++i) list.SetItemData(i, 0);
+  } else if (allTicked) {
+    r.allClassesState = 0;
+    list.SetItemData(0, 0);
+  }
+  ReadClassChecks();
+  FillCharacterList();
+}
+
+void YAccYOCRRecoParamPage::FillCharacterList() {
+  OcrRecognitionState& r = m_Frame.reco;
+  m_Filling = true;
+  ui::Control& list = Ctrl(kCharList);
+  list.ClearItems();
+  auto names = [](std::uint32_t mask, const char* first) {
+    std::string s;
+    bool one = false;
+    for (int c = 0; c < 32; ++c) {
+      if (!(mask & (1u << c))) continue;
+      s += Fmt(one ? ", %s" : first, OcrClassName(c, ScriptLanguage::Cpp).c_str());
+      one = true;
+    }
+    return s;
+  };
+  if (r.sameClasses) {
+    if (Ctrl(kClassList).ItemData(0) || r.allMask == OCR_ALL_CLASSES)
+      list.AddItem("All characters : OCR_ALL_CLASSES");
+    else
+      list.AddItem("All characters " + names(r.allMask, " : %s"));
+  } else {
+    for (int i = 0; i < r.count; ++i) {
+      const std::uint32_t m = r.masks[static_cast<std::size_t>(i)];
+      if (m == OCR_ALL_CLASSES)
+        list.AddItem(Fmt("%d : OCR_ALL_CLASSES", i));
+      else
+        list.AddItem(Fmt("%d ", i) + names(m, ": %s"));
+    }
+    if (r.selected >= 0) list.SetSel(r.selected);
+  }
+  m_Filling = false;
+}
+
+// ---------------------------------------------------------------- Font page
+
+namespace {
+ui::DialogTemplate FontTemplate() {
+  ui::DialogTemplate t{kFontTemplate, "Load / Save / New Font", {0, 0, kPageW, kPageH}, {}};
+  t.controls = {
+      {1001, Kind::Static, "Current Font File", {5, 5, 100, 10}},
+      {kFontFile, Kind::Edit, "", {5, 16, kPageW - 10, 13}, ui::kStyleReadOnly},
+      {kLoad, Kind::Button, "Load", {5, 36, 50, 14}},
+      {kSaveAs, Kind::Button, "Save As", {60, 36, 50, 14}},
+      {kNew, Kind::Button, "New", {115, 36, 50, 14}},
+      {1002, Kind::Static, "Pattern Width", {5, 60, 60, 10}},
+      {kPatternWidth, Kind::Edit, "", {70, 58, 40, 13}, ui::kStyleReadOnly},
+      {1003, Kind::Static, "Pattern Height", {5, 78, 60, 10}},
+      {kPatternHeight, Kind::Edit, "", {70, 76, 40, 13}, ui::kStyleReadOnly},
+  };
+  AddClose(t);
+  return t;
+}
+
+ui::DialogTemplate NewFontTemplate() {
+  ui::DialogTemplate t{kNewFontTemplate, "New OCR Font", {0, 0, 150, 70}, {}};
+  t.controls = {
+      {1001, Kind::Static, "Pattern Width", {7, 9, 55, 10}},
+      {kNewWidth, Kind::Edit, "", {65, 7, 40, 13}},
+      {1595, Kind::Spin, "", {105, 7, 10, 13}, ui::kStyleSetBuddyInt, kNewWidth},
+      {1002, Kind::Static, "Pattern Height", {7, 27, 55, 10}},
+      {kNewHeight, Kind::Edit, "", {65, 25, 40, 13}},
+      {1596, Kind::Spin, "", {105, 25, 10, 13}, ui::kStyleSetBuddyInt, kNewHeight},
+      {ui::kIdOk, Kind::Button, "OK", {15, 48, 50, 14}, ui::kStyleDefault},
+      {ui::kIdCancel, Kind::Button, "Cancel", {80, 48, 50, 14}},
+  };
+  return t;
+}
+
+class YAccNewOCRFontDlg : public ui::Form {
+ public:
+  YAccNewOCRFontDlg() : ui::Form(NewFontTemplate()) {}
+  int width = 0, height = 0;
+
+ protected:
+  void OnInitDialog() override {
+    for (ui::CtrlId s : {1595, 1596}) Ctrl(s).SetRange(0, 32000);
+    Ctrl(1595).SetPos(width);
+    Ctrl(1596).SetPos(height);
+    Ctrl(kNewWidth).SetText(std::to_string(width));
+    Ctrl(kNewHeight).SetText(std::to_string(height));
+  }
+  void OnOK() override {
+    width = GetEditInt(Ctrl(kNewWidth).Text());
+    height = GetEditInt(Ctrl(kNewHeight).Text());
+    EndDialog(ui::kIdOk);
+  }
+};
+
+// Folders are separated by '/' only: a backslash is part of a file name here.
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+std::string NameOf(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+}  // namespace
+
+YAccYOCRLoadSaveFontPage::YAccYOCRLoadSaveFontPage(YAccYOCRFrame& frame) : ui::Form(FontTemplate()), m_Frame(frame) {
+  On(kNew, ui::Notice::Clicked, [this](ui::Event&) { OnNew(); });
+  On(kLoad, ui::Notice::Clicked, [this](ui::Event&) { OnLoad(); });
+  On(kSaveAs, ui::Notice::Clicked, [this](ui::Event&) { OnSaveAs(); });
+}
+
+void YAccYOCRLoadSaveFontPage::OnInitDialog() {
+  Ctrl(kFontFile).SetText("No Name");
+  ShowPatternSize();
+}
+
+void YAccYOCRLoadSaveFontPage::OnSetActive() { m_Frame.Source().OnSetActive(); }
+
+void YAccYOCRLoadSaveFontPage::ShowPatternSize() {
+  Ctrl(kPatternWidth).SetText(std::to_string(m_Frame.Ocr()->GetPatternWidth()));
+  Ctrl(kPatternHeight).SetText(std::to_string(m_Frame.Ocr()->GetPatternHeight()));
+}
+
+std::string YAccYOCRLoadSaveFontPage::StartFolder() const {
+  std::string folder;
+  if (!m_Frame.App().GetSetting("LastOCROpenPath", folder)) folder = "c:\\program files\\Lumarix\\Images\\";
+  return folder;
+}
+
+void YAccYOCRLoadSaveFontPage::OnNew() {
+  YAccApp& app = m_Frame.App();
+  YOCR& ocr = *m_Frame.Ocr();
+  if (app.GetPrompts().Ask("WARNING !",
+                           "You are about to reset all OCR font data.\nAll learns you performed will be lost !\n"
+                           "Continue ?",
+                           platform::kMbYesNo | platform::kMbIconQuestion) != ui::kIdYes)
+    return;
+  YAccNewOCRFontDlg dlg;
+  dlg.width = static_cast<int>(ocr.GetPatternWidth());
+  dlg.height = static_cast<int>(ocr.GetPatternHeight());
+  if (dlg.DoModal() != ui::kIdOk) return;
+  m_Frame.fontWarning = 0;
+  const short status = ocr.NewFont(static_cast<unsigned>(dlg.width), static_cast<unsigned>(dlg.height));
+  if (status != 0) {
+    OcrErrorBox(app, "Error while performing NewFont OCR operation !", YGetErrorText(static_cast<Y_ERRORS>(status)));
+    return;
+  }
+  const char* n = m_Frame.Name().c_str();
+  m_Frame.Record(Fmt("%s.NewFont(%d, %d)", n, dlg.width, dlg.height), Fmt("%s.NewFont %d, %d", n, dlg.width, dlg.height));
+  m_Frame.ReloadSegmentation();
+  ShowPatternSize();
+}
+
+void YAccYOCRLoadSaveFontPage::OnLoad() {
+  YAccApp& app = m_Frame.App();
+  YOCR& ocr = *m_Frame.Ocr();
+  if (m_Frame.fontWarning == 1 &&
+      app.GetPrompts().Ask("WARNING !",
+                           "Loading a font resets all OCR object data.\nAll learns you performed will be lost!\n"
+                           "Do you really want to load another font?",
+                           platform::kMbYesNo | platform::kMbIconQuestion) != ui::kIdYes)
+    return;
+  m_Frame.fontWarning = 0;
+  ui::FileRequest req;
+  req.defaultExt = "ocr";
+  req.fileName = "*.ocr";
+  req.filter = "Font Files (*.ocr)|*.ocr";
+  req.overwritePrompt = true;
+  req.mustExist = true;
+  req.initialDir = StartFolder();
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(req, &answer) || !answer.ok || answer.paths.empty()) {
+    ShowPatternSize();
+    return;
+  }
+  const std::string path = answer.paths.front();
+  app.SetSetting("LastOCROpenPath", FolderOf(path));
+  currentFile = NameOf(path);
+  const short status = ocr.Load(path.c_str());
+  if (status != 0) {
+    OcrErrorBox(app, "Error while performing LoadFont OCR operation !", YGetErrorText(static_cast<Y_ERRORS>(status)));
+    ShowPatternSize();
+    return;
+  }
+  Ctrl(kFontFile).SetText(path);
+  const char* n = m_Frame.Name().c_str();
+  m_Frame.RecordVb(Fmt("%s.LoadFont \"%s\"", n, EscapeLiteral(path, ScriptLanguage::VisualBasic).c_str()));
+  // The C++ class loads and saves its font with Load and Save.
+  m_Frame.RecordCpp(Fmt("%s.Load(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()));
+  m_Frame.ReloadSegmentation();
+  m_Frame.ReloadRecognitionParams();
+  m_Frame.Source().ApplySource();
+  ShowPatternSize();
+}
+
+void YAccYOCRLoadSaveFontPage::OnSaveAs() {
+  YAccApp& app = m_Frame.App();
+  ui::FileRequest req;
+  req.save = true;
+  req.defaultExt = "ocr";
+  req.fileName = currentFile;
+  req.filter = "Font Files (*.ocr)|*.ocr";
+  req.overwritePrompt = true;
+  req.initialDir = StartFolder();
+  ui::FileAnswer answer;
+  if (!ui::ChooseFile(req, &answer) || !answer.ok || answer.paths.empty()) return;
+  const std::string path = answer.paths.front();
+  currentFile = path;
+  const short status = m_Frame.Ocr()->Save(path.c_str());
+  if (status != 0) {
+    OcrErrorBox(app, "Error while performing SaveFont OCR operation !", YGetErrorText(static_cast<Y_ERRORS>(status)));
+    return;
+  }
+  Ctrl(kFontFile).SetText(path);
+  const char* n = m_Frame.Name().c_str();
+  m_Frame.Record(Fmt("%s.Save(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()),
+                 Fmt("%s.SaveFont \"%s\"", n, EscapeLiteral(path, ScriptLanguage::VisualBasic).c_str()));
+  currentFile = NameOf(path);
+}
+
+// ---------------------------------------------------------------- Segmentation parameters page
+
+namespace {
+ui::DialogTemplate ParamTemplate() {
+  ui::DialogTemplate t{kParamTemplate, "Segmentation Parameters", {0, 0, kPageW, kPageH}, {}};
+  auto row = [&](ui::CtrlId edit, ui::CtrlId spin, const char* label, int x, int y) {
+    // The spin beside each box takes about 35 units where the toolkit
+    // draws it with two buttons side by side.
+    t.controls.push_back({static_cast<ui::CtrlId>(edit + 5000), Kind::Static, label, {x, y + 2, 44, 10}});
+    t.controls.push_back({edit, Kind::Edit, "", {x + 45, y, 32, 13}});
+    t.controls.push_back({spin, Kind::Spin, "", {x + 78, y, 10, 13}, ui::kStyleSetBuddyInt, edit});
+  };
+  row(kThreshold, kThresholdSpin, "Thr. value", 5, 5);
+  t.controls.push_back({kSelect, Kind::Button, "Select", {125, 5, 40, 13}});
+  t.controls.push_back({1001, Kind::Static, "Chars Color", {5, 24, 50, 10}});
+  t.controls.push_back({kCharsColor, Kind::Combo, "", {57, 22, 80, 60}, ui::kStyleDropDownList});
+  row(kMinWidth, 1353, "Min Width", 5, 42);
+  row(kMaxWidth, 1355, "Max Width", 137, 42);
+  row(kMinHeight, 1357, "Min Height", 5, 60);
+  row(kMaxHeight, 1359, "Max Height", 137, 60);
+  row(kSpacing, 1361, "Spacing", 5, 78);
+  row(kNoiseArea, 1363, "Noise Area", 137, 78);
+  t.controls.push_back({kRemoveNarrow, Kind::Check, "Remove Narrow Or Flat", {5, 96, 100, 10}});
+  t.controls.push_back({kRemoveBorder, Kind::Check, "Remove Border", {120, 96, 100, 10}});
+  t.controls.push_back({kCutLarge, Kind::Check, "Cut large characters", {5, 110, 100, 10}});
+  t.controls.push_back({1002, Kind::Static, "Relative Spacing", {120, 110, 60, 10}});
+  t.controls.push_back({kRelSpacing, Kind::Edit, "", {180, 108, 40, 13}});
+  t.controls.push_back({1003, Kind::Static, "Segmentation Mode", {5, 128, 70, 10}});
+  t.controls.push_back({kSegMode, Kind::Combo, "", {77, 126, 80, 60}, ui::kStyleDropDownList});
+  AddClose(t);
+  return t;
+}
+constexpr ui::CtrlId kSizeBoxes[6] = {kMinWidth, kMaxWidth, kMinHeight, kMaxHeight, kSpacing, kNoiseArea};
+}  // namespace
+
+YAccYOCRParamPage::YAccYOCRParamPage(YAccYOCRFrame& frame) : ui::Form(ParamTemplate()), m_Frame(frame) {
+  for (ui::CtrlId id : kSizeBoxes) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnSizeChanged(id); });
+  On(kThreshold, ui::Notice::Changed, [this](ui::Event&) {
+    if (!m_Frame.seg.initialised || m_Writing) return;
+    m_Frame.seg.segmentationValid = 1;
+    const std::string text = Ctrl(kThreshold).Text();
+    if (text.empty()) return;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > 255) {
+      Ctrl(kThreshold).SetText("255");
+      return;
+    }
+    m_Frame.Ocr()->SetThreshold(static_cast<unsigned>(std::max(v, 0L)));
+    m_Frame.Source().Segment();
+  });
+  On(kRelSpacing, ui::Notice::Changed, [this](ui::Event&) {
+    if (!m_Frame.seg.initialised || m_Writing || Ctrl(kRelSpacing).Text().empty()) return;
+    m_Frame.Ocr()->SetRelativeSpacing(static_cast<float>(std::strtod(Ctrl(kRelSpacing).Text().c_str(), nullptr)));
+    m_Frame.Source().Segment();
+  });
+  On(kCharsColor, ui::Notice::SelChanged, [this](ui::Event&) {
+    const int i = Ctrl(kCharsColor).Sel();
+    if (m_Writing || i < 0 || i > 3) return;
+    m_Frame.Ocr()->SetTextColor(kColourOfItem[i]);
+    m_Frame.Source().Segment();
+  });
+  On(kSegMode, ui::Notice::SelChanged, [this](ui::Event&) {
+    if (m_Writing) return;
+    m_Frame.Ocr()->SetSegmentationMode(Ctrl(kSegMode).Sel() > 0 ? OCR_REPASTE_OBJECTS : OCR_KEEP_OBJECTS);
+    m_Frame.Source().Segment();
+  });
+  auto check = [this](ui::CtrlId id, void (YOCR::*set)(int)) {
+    On(id, ui::Notice::Clicked, [this, id, set](ui::Event&) {
+      if (m_Writing) return;
+      (m_Frame.Ocr()->*set)(Ctrl(id).Check() ? 1 : 0);
+      m_Frame.Source().Segment();
+    });
+  };
+  check(kRemoveNarrow, &YOCR::SetRemoveNarrowOrFlat);
+  check(kRemoveBorder, &YOCR::SetRemoveBorder);
+  check(kCutLarge, &YOCR::SetCutLargeChars);
+}
+
+void YAccYOCRParamPage::OnSizeChanged(ui::CtrlId id) {
+  if (!m_Frame.seg.initialised || m_Writing) return;
+  const std::string text = Ctrl(id).Text();
+  if (text.empty()) return;
+  long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v > 32767) {
+    v = 32767;
+    m_Writing = true;
+    Ctrl(id).SetText("32767");
+    m_Writing = false;
+  }
+  const int value = static_cast<int>(std::max(v, 0L));
+  YOCR& o = *m_Frame.Ocr();
+  switch (id) {
+    case kMinWidth: o.SetMinCharWidth(value); break;
+    case kMaxWidth: o.SetMaxCharWidth(value); break;
+    case kMinHeight: o.SetMinCharHeight(value); break;
+    case kMaxHeight: o.SetMaxCharHeight(value); break;
+    case kSpacing: o.SetCharSpacing(value); break;
+    default: o.SetNoiseArea(value); break;
+  }
+  m_Frame.Source().Segment();
+}
+
+void YAccYOCRParamPage::ShowThreshold(unsigned value) {
+  m_Writing = true;
+  Ctrl(kThresholdSpin).SetPos(static_cast<int>(value));
+  Ctrl(kThreshold).SetText(std::to_string(value));
+  m_Writing = false;
+}
+
+void YAccYOCRParamPage::ShowFromObject() {
+  if (!m_Frame.seg.initialised) return;
+  YOCR& o = *m_Frame.Ocr();
+  m_Writing = true;
+  Ctrl(kThresholdSpin).SetRange(0, 255);
+  ShowThreshold(o.GetThreshold());
+  m_Writing = true;
+  const int sizes[6] = {o.GetMinCharWidth(), o.GetMaxCharWidth(), o.GetMinCharHeight(),
+                        o.GetMaxCharHeight(), o.GetCharSpacing(),  o.GetNoiseArea()};
+  const ui::CtrlId spins[6] = {1353, 1355, 1357, 1359, 1361, 1363};
+  for (int i = 0; i < 6; ++i) {
+    Ctrl(spins[i]).SetRange(0, 32767);
+    Ctrl(spins[i]).SetPos(sizes[i]);
+    Ctrl(kSizeBoxes[i]).SetText(std::to_string(sizes[i]));
+  }
+  Ctrl(kRelSpacing).SetText(Fmt("%.2f", static_cast<double>(o.GetRelativeSpacing())));
+  Ctrl(kRemoveNarrow).SetCheck(o.GetRemoveNarrowOrFlat() ? 1 : 0);
+  Ctrl(kRemoveBorder).SetCheck(o.GetRemoveBorder() ? 1 : 0);
+  Ctrl(kCutLarge).SetCheck(o.GetCutLargeChars() ? 1 : 0);
+  Ctrl(kCharsColor).SetSel(ItemOfColour(o.GetTextColor()));
+  Ctrl(kSegMode).SetSel(o.GetSegmentationMode() != 0 ? 1 : 0);
+  m_Writing = false;
+}
+
+void YAccYOCRParamPage::OnInitDialog() {
+  for (const char* s : {"White on Black", "Black on White", "Light on Dark", "Dark on Light"})
+    Ctrl(kCharsColor).AddItem(s);
+  for (const char* s : {"Keep Objects", "Repaste Objects"}) Ctrl(kSegMode).AddItem(s);
+  m_Frame.seg.initialised = 1;
+  ShowFromObject();
+  m_Frame.CenterCharBox();
+  if (YAccImgDoc* doc = m_Frame.Source().Doc()) {
+    doc->SetOcrSegmentationDisplay(1, m_Frame.Index());
+    m_Frame.AutoThreshold();
+    m_Frame.Source().Segment();
+  }
+}
+
+void YAccYOCRParamPage::OnSetActive() {
+  YAccImgDoc* doc = m_Frame.Source().Doc();
+  if (doc == nullptr || !IsImageDocOpen(m_Frame.App(), doc)) return;
+  if (doc->GetOcrLearnMode()) doc->SetOcrLearnMode(0, -1);
+  m_Frame.Ocr()->SetThreshold(static_cast<unsigned>(std::clamp(GetEditInt(Ctrl(kThreshold).Text()), 0, 255)));
+  doc->SetOcrSegmentationDisplay(1, m_Frame.Index());
+  if (m_Frame.seg.segmentationValid) m_Frame.Source().Segment();
+}
+
+void YAccYOCRParamPage::OnThresholdPicked(int value, int mode, int relative) {
+  if (!m_Frame.seg.initialised) return;
+  m_Frame.seg.thresholdMode = mode;
+  m_Frame.seg.relativeValue = relative;
+  ShowThreshold(static_cast<unsigned>(std::clamp(value, 0, 255)));
+  m_Frame.Ocr()->SetThreshold(static_cast<unsigned>(std::clamp(value, 0, 255)));
+  if (YAccImgDoc* doc = m_Frame.Source().Doc()) doc->SetOcrSegmentationDisplay(1, m_Frame.Index());
+  m_Frame.Source().Segment();
+}
+
+// ---------------------------------------------------------------- Registration
+
+YAccYOCRFrame* OcrTool(YAccApp& app, int index) {
+  if (index < 0 || index >= kMaxOcrTools) return nullptr;
+  return dynamic_cast<YAccYOCRFrame*>(app.tools.ocr[static_cast<std::size_t>(index)].get());
+}
+
+void RegisterOcrTools(YAccApp& app) {
+  app.toolFactories.ocr = [](YAccApp& a, int index, const std::string& name) -> std::unique_ptr<YAccToolWindow> {
+    return std::make_unique<YAccYOCRFrame>(a, index, name);
+  };
+}
+
+}  // namespace lumarix::frontend
