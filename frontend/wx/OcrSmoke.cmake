@@ -1,7 +1,7 @@
 # YACCESS under Xvfb creates a character-recognition tool through its menu
 # command (answering the name dialog), shows its source, segmentation and
 # recognition parameters pages and saves a screenshot of each for a person to
-# look at (checked as DialogShots.cmake says).
+# look at (checked as SmokeScreenshots.cmake says).
 # Arguments: -DPROGRAM= -DXVFB_RUN= -DWORK_DIR= -DARTIFACTS= -DLSAN_SUPP=
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR} ${ARTIFACTS})
@@ -15,5 +15,5 @@ file(WRITE ${WORK_DIR}/commands.txt
      "wait 300\npost 32903\nwait 500\nenter 242\nwait 500\nscreenshot 22300 ${source}\n"
      "select 22300 12420 5\nwait 300\nscreenshot 22300 ${segmentation}\n"
      "select 22300 12420 3\nwait 300\nscreenshot 22300 ${reco}\nclick 228 1\nwait 200\nclose\n")
-include(${CMAKE_CURRENT_LIST_DIR}/DialogShots.cmake)
-run_and_check_shots(${shots})
+include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
+run_and_check_screenshots("${shots}")
