@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
   }
   {  // Scale and rotate: typed values (a dragged transform is recorded to
      // three decimals, so its replay would sample elsewhere).
-    YAccImgDoc* d6 = s.Grey("YBW8Image6", 48, 40, 0, false);
+    YAccImgDoc* d6 = s.Grey("YBW8Image14", 48, 40, 0, false);
     YAccScaleRotateDlg dlg(app);
     dlg.Open();
     using D = YAccScaleRotateDlg;
