@@ -179,6 +179,8 @@ class RingWarpToolDialog {
   virtual YWedgeShape* Ring() = 0;
   // After a drag step: the dialog's edits follow the ring.
   virtual void RingDragged() = 0;
+};
+
 // A character-recognition tool (slot i of the view's list is tool index i):
 // its characters are drawn while the document shows that tool's boxes, its
 // character-size box while it shows that tool's segmentation, and a left

@@ -306,6 +306,8 @@ int main(int argc, char** argv) {
     dlg.Ctrl(D::kFullCircle).UserClick();
     dlg.Ctrl(D::kReset).UserClick();
     dlg.Ctrl(D::kResize).UserClick();
+    dlg.RunExecute();
+  }
   // The measuring dialogs and scale and rotate.
   auto vector = [&app](const char* name, int kind) -> YAccVectorDoc* {
     app.pendingNew = PendingNewObject{};
