@@ -178,6 +178,9 @@ class YAccApp {
   // A grey threshold tool that closed itself, kept until control has left
   // its handlers (deleted by the tool's next opening).
   std::unique_ptr<YAccToolWindow> retiredThresholdTool;
+  // Measurement tools: closed frames, deleted at the next tool's creation
+  // (a frame closes from its own pages' buttons).
+  std::vector<std::unique_ptr<YAccToolWindow>> retiredMeasureTools;
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

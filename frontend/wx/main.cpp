@@ -16,6 +16,7 @@
 #include "ImagePrintout.h"
 #include "docs/ImageFrame.h"
 #include "dialogs/GreyThresholdTool.h"
+#include "toolsheets/measure/MeasureTool.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
@@ -42,6 +43,7 @@ class YAccessApp : public wxApp {
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
     lumarix::frontend::RegisterThresholdTools(*m_App);
+    lumarix::frontend::RegisterMeasureTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.
