@@ -367,6 +367,13 @@ void YAccMeasureSourcePage::ShowResults() {
   m_Frame.Page(4)->ShowResults();
 }
 
+// The measuring call: C++ names the image first, Visual Basic the probe.
+void YAccMeasureSourcePage::RecordCall(const char* cpp, const char* vb, const std::string& image) {
+  const std::string& name = m_Frame.Name();
+  m_App.CppScript().AddOperation(FormatRecorded(cpp, {Code{image}, Code{name}}, ScriptLanguage::Cpp));
+  m_App.VbScript().AddOperation(FormatRecorded(vb, {Code{name}, Code{image}}, ScriptLanguage::VisualBasic));
+}
+
 void YAccMeasureSourcePage::Execute() {
   if (!CheckSource()) return;
   if (m_Frame.Kind() == 0) {
@@ -399,9 +406,7 @@ void YAccMeasureSourcePage::Execute() {
   YAccScriptDocVB& vb = m_App.VbScript();
   const std::string imageName = SourceName();
   if (kind == 0) {
-    m_App.RecordOperation("MsrFindPointAlongLine(&%s,&%s)", "%s.FindPointAlongLine %s.Object",
-                          {Code{imageName}, Code{name}});
-    // The Visual Basic line names the probe first.
+    RecordCall("MsrFindPointAlongLine(&%s,&%s)", "%s.FindPointAlongLine %s.Object", imageName);
     cpp.AddComment("f32MeasuredX = " + name + ".GetMeasuredX();");
     cpp.AddComment("f32MeasuredY = " + name + ".GetMeasuredY();");
     vb.AddComment("sngMeasuredX = " + name + ".MeasuredX");
@@ -410,7 +415,7 @@ void YAccMeasureSourcePage::Execute() {
     return;
   }
   if (kind == 1) {
-    m_App.RecordOperation("MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object", {Code{imageName}, Code{name}});
+    RecordCall("MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object", imageName);
     for (CppDecl d : {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredSlope, CppDecl::MeasuredAngle,
                       CppDecl::MeasuredDeviation}) {
       cpp.Declare(d);
@@ -430,7 +435,7 @@ void YAccMeasureSourcePage::Execute() {
     vb.AddComment("sngMeasuredAngle= " + name + ".MeasuredAngle");
     vb.AddComment("sngMeasuredDeviation = " + name + ".MeasuredDeviation");
   } else {
-    m_App.RecordOperation("MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object", {Code{imageName}, Code{name}});
+    RecordCall("MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object", imageName);
     for (CppDecl d : {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredRadius, CppDecl::MeasuredDeviation}) {
       cpp.Declare(d);
     }

@@ -90,6 +90,7 @@ class YAccMeasureSourcePage : public YAccOperationDialog {
   void RecordChanges();
   void RecordPointChanges();
   void ClearPointEdits();
+  void RecordCall(const char* cpp, const char* vb, const std::string& image);
   void ShowResults();
 
   YAccYMeasuFrame& m_Frame;
