@@ -532,6 +532,8 @@ bool Covers(const DontCareArea& a, float x, float y) {
 
 }  // namespace
 
+bool DontCareCovers(const DontCareArea& a, float x, float y) { return Covers(a, x, y); }
+
 void YAccImgViewTools::DrawDontCare(HDC dc) {
   DontCareToolFrame* f = ActiveDontCare();
   if (!f) return;

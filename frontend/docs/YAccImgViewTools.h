@@ -112,6 +112,10 @@ struct DontCareArea {
   std::vector<POINT> points;
 };
 
+// Whether an area covers the image point (x, y): what the views paint black
+// and what a tool's mask leaves out.
+bool DontCareCovers(const DontCareArea& a, float x, float y);
+
 // The active matching or finding frame's don't-care areas.
 class DontCareToolFrame {
  public:

@@ -65,6 +65,11 @@ void RefreshImageViewTools(YAccApp& app) {
   w.ocv = dynamic_cast<OcvToolFrame*>(app.tools.Get(ToolSlot::Ocv));
   w.matrix = dynamic_cast<MatrixCodeToolFrame*>(app.tools.Get(ToolSlot::MatrixCode));
   w.bga = dynamic_cast<BgaToolWindow*>(app.tools.Get(ToolSlot::Bga));
+  // The matching and finding frames: their results and don't-care areas.
+  w.match = dynamic_cast<MatchToolFrame*>(app.tools.Get(ToolSlot::Match));
+  w.find = dynamic_cast<FindToolFrame*>(app.tools.Get(ToolSlot::Find));
+  w.matchDontCare = dynamic_cast<DontCareToolFrame*>(app.tools.Get(ToolSlot::Match));
+  w.findDontCare = dynamic_cast<DontCareToolFrame*>(app.tools.Get(ToolSlot::Find));
   // The pick targets are the threshold tools' own (they set w.pick).
   app.imageViewTools = &w;
 }

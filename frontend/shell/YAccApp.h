@@ -284,6 +284,11 @@ class YAccApp {
   // they drive with the mouse (null: none open).
   ImageViewToolWindows* imageViewTools = nullptr;
 
+  // ---- Matching, finding and measuring tool frames.
+  // The tool frame that was activated last: the image views put new
+  // don't-care areas into its list (null: none).
+  YAccToolWindow* activeToolFrame = nullptr;
+
   // ---- Options dialog, grab link and training assistant.
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }
   // The training assistant's menu window, in its tool slot; null without

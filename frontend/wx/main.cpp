@@ -16,6 +16,8 @@
 #include "ImagePrintout.h"
 #include "docs/ImageFrame.h"
 #include "dialogs/GreyThresholdTool.h"
+#include "toolsheets/find/YAccYFindFrame.h"
+#include "toolsheets/match/YAccYMatchFrame.h"
 #include "toolsheets/measure/MeasureTool.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
@@ -43,6 +45,10 @@ class YAccessApp : public wxApp {
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
     lumarix::frontend::RegisterThresholdTools(*m_App);
+    // Matching and finding tools.
+    lumarix::frontend::RegisterMatchTool(*m_App);
+    lumarix::frontend::RegisterFindTool(*m_App);
+    // Measurement tools.
     lumarix::frontend::RegisterMeasureTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
