@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "YImage.h"
 #include "YMeasure.h"
@@ -414,43 +415,43 @@ void YAccMeasureSourcePage::Execute() {
     ClearPointEdits();
     return;
   }
-  if (kind == 1) {
-    RecordCall("MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object", imageName);
-    for (CppDecl d : {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredSlope, CppDecl::MeasuredAngle,
-                      CppDecl::MeasuredDeviation}) {
-      cpp.Declare(d);
-    }
-    for (VbDecl d : {VbDecl::MeasuredX, VbDecl::MeasuredY, VbDecl::MeasuredSlope, VbDecl::MeasuredAngle,
-                     VbDecl::MeasuredDeviation}) {
-      vb.Declare(d);
-    }
-    cpp.AddComment("f32MeasuredX= " + name + ".GetMeasuredX();");
-    cpp.AddComment("f32MeasuredY= " + name + ".GetMeasuredY();");
-    cpp.AddComment("f32MeasuredSlope = " + name + ".GetMeasuredSlope();");
-    cpp.AddComment("f32MeasuredAngle = " + name + ".GetMeasuredAngle();");
-    cpp.AddComment("f32MeasuredDeviation = " + name + ".GetMeasuredStdDeviation();");
-    vb.AddComment("sngMeasuredX= " + name + ".MeasuredX");
-    vb.AddComment("sngMeasuredY= " + name + ".MeasuredY");
-    vb.AddComment("sngMeasuredSlope = " + name + ".MeasuredSlope");
-    vb.AddComment("sngMeasuredAngle= " + name + ".MeasuredAngle");
-    vb.AddComment("sngMeasuredDeviation = " + name + ".MeasuredDeviation");
-  } else {
-    RecordCall("MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object", imageName);
-    for (CppDecl d : {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredRadius, CppDecl::MeasuredDeviation}) {
-      cpp.Declare(d);
-    }
-    for (VbDecl d : {VbDecl::MeasuredX, VbDecl::MeasuredY, VbDecl::MeasuredRadius, VbDecl::MeasuredDeviation}) {
-      vb.Declare(d);
-    }
-    cpp.AddComment("f32MeasuredX      = " + name + ".GetMeasuredX();");
-    cpp.AddComment("f32MeasuredY      = " + name + ".GetMeasuredY();");
-    cpp.AddComment("f32MeasuredRadius = " + name + ".GetMeasuredRadius();");
-    cpp.AddComment("f32MeasuredDeviation = " + name + ".GetMeasuredStdDeviation();");
-    vb.AddComment("sngMeasuredX      = " + name + ".MeasuredX");
-    vb.AddComment("sngMeasuredY      = " + name + ".MeasuredY");
-    vb.AddComment("sngMeasuredRadius = " + name + ".MeasuredRadius");
-    vb.AddComment("sngMeasuredDeviation = " + name + ".MeasuredDeviation");
-  }
+  // The fit's result variables, declared once per script, and the read-outs
+  // as comments ("#" stands for the probe's name).
+  struct Fit {
+    const char *cpp, *vb;
+    std::vector<CppDecl> cppDecls;
+    std::vector<VbDecl> vbDecls;
+    std::vector<const char*> cppComments, vbComments;
+  };
+  const Fit fits[2] = {
+      {"MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object",
+       {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredSlope, CppDecl::MeasuredAngle,
+        CppDecl::MeasuredDeviation},
+       {VbDecl::MeasuredX, VbDecl::MeasuredY, VbDecl::MeasuredSlope, VbDecl::MeasuredAngle,
+        VbDecl::MeasuredDeviation},
+       {"f32MeasuredX= #.GetMeasuredX();", "f32MeasuredY= #.GetMeasuredY();",
+        "f32MeasuredSlope = #.GetMeasuredSlope();", "f32MeasuredAngle = #.GetMeasuredAngle();",
+        "f32MeasuredDeviation = #.GetMeasuredStdDeviation();"},
+       {"sngMeasuredX= #.MeasuredX", "sngMeasuredY= #.MeasuredY", "sngMeasuredSlope = #.MeasuredSlope",
+        "sngMeasuredAngle= #.MeasuredAngle", "sngMeasuredDeviation = #.MeasuredDeviation"}},
+      {"MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object",
+       {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredRadius, CppDecl::MeasuredDeviation},
+       {VbDecl::MeasuredX, VbDecl::MeasuredY, VbDecl::MeasuredRadius, VbDecl::MeasuredDeviation},
+       {"f32MeasuredX      = #.GetMeasuredX();", "f32MeasuredY      = #.GetMeasuredY();",
+        "f32MeasuredRadius = #.GetMeasuredRadius();", "f32MeasuredDeviation = #.GetMeasuredStdDeviation();"},
+       {"sngMeasuredX      = #.MeasuredX", "sngMeasuredY      = #.MeasuredY", "sngMeasuredRadius = #.MeasuredRadius",
+        "sngMeasuredDeviation = #.MeasuredDeviation"}}};
+  const Fit& fit = fits[kind - 1];
+  auto named = [&name](const char* text) {
+    std::string line = text;
+    line.replace(line.find('#'), 1, name);
+    return line;
+  };
+  RecordCall(fit.cpp, fit.vb, imageName);
+  for (CppDecl d : fit.cppDecls) cpp.Declare(d);
+  for (VbDecl d : fit.vbDecls) vb.Declare(d);
+  for (const char* c : fit.cppComments) cpp.AddComment(named(c));
+  for (const char* c : fit.vbComments) vb.AddComment(named(c));
   m_Source.doc->RefreshViews();
 }
 
