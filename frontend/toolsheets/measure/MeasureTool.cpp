@@ -250,6 +250,7 @@ YAccMeasureSourcePage::~YAccMeasureSourcePage() = default;
 
 void YAccMeasureSourcePage::OnInitDialog() {
   YAccOperationDialog::OnInitDialog();
+  FillImageLists();
   ShowPixelDimensions();
   choiceChanged = 0;
   if (Has(kViewPlot)) Ctrl(kViewPlot).SetCheck(m_Frame.viewPlot);
