@@ -80,6 +80,7 @@ const char* const kChoiceNames[] = {"Best Sharpness", "Center", "Nth From Begin"
 const char* const kSmoothNames[] = {"None", "Integration Across 3 pixels", "Integration Across 5 pixels",
                                     "Integration Across 7 pixels", "Integration Across 9 pixels"};
 constexpr int kSmoothValues[] = {0, 1, 2, 4, 3};
+const char* const kDirectionNames[] = {"Horizontal", "Vertical"};
 
 const Enumerator kTypeEnums[] = {{"MEASURE_BW", "yMsrBW"},
                                  {"MEASURE_WB", "yMsrWB"},
@@ -694,9 +695,7 @@ class PointPositionPage : public YAccMeasurePage {
 
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
-    Ctrl(kDirection).ClearItems();
-    Ctrl(kDirection).AddItem("Horizontal");
-    Ctrl(kDirection).AddItem("Vertical");
+    FillList(Ctrl(kDirection), kDirectionNames, 2);
     UpdateAngleUnitLabel();
     Ctrl(kOblique).SetCheck(1);
     Ctrl(kHorzVert).SetCheck(0);
@@ -1113,9 +1112,7 @@ class LinePositionPage : public YAccMeasurePage {
 
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
-    Ctrl(kLnBaseVert).ClearItems();
-    Ctrl(kLnBaseVert).AddItem("Horizontal");
-    Ctrl(kLnBaseVert).AddItem("Vertical");
+    FillList(Ctrl(kLnBaseVert), kDirectionNames, 2);
     UpdateAngleUnitLabel();
     UpdatePositionControls();
     if (!Attached()) Detached();
