@@ -192,6 +192,9 @@ class YAccApp {
   // ---- Character-recognition tools: a frame that closed itself, kept until
   // control has left its handlers (deleted by the next OCR tool's close).
   std::unique_ptr<YAccToolWindow> retiredOcrTool;
+  // Measurement tools: closed frames, deleted at the next tool's creation
+  // (a frame closes from its own pages' buttons).
+  std::vector<std::unique_ptr<YAccToolWindow>> retiredMeasureTools;
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

@@ -22,6 +22,7 @@
 #include "toolsheets/match/YAccYMatchFrame.h"
 #include "dialogs/OperationDialogRegistry.h"
 #include "toolsheets/ocr/OcrTool.h"
+#include "toolsheets/measure/MeasureTool.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/blob/BlobTool.h"
@@ -57,6 +58,8 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterOperationDialogs(*m_App);
     lumarix::frontend::RegisterBlobTools(*m_App);
     lumarix::frontend::RegisterOcrTools(*m_App);
+    // Measurement tools.
+    lumarix::frontend::RegisterMeasureTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

@@ -121,7 +121,7 @@ class YMeasure {
   int GetTransitionNumber() const { return m_TransitionNumber; }
   // -1 lists every transition (from the beginning); any other value takes
   // the transition of that rank and leaves the all-transitions mode.
-  void SetTransitionNumber(int v);
+  void SetTransitionNumber(int v = -1);
   int GetAllTransitions() const { return m_AllTransitions; }
 
   float GetPointPositionX() const { return m_PointPositionX; }

@@ -52,9 +52,14 @@ int Step(Runner& r, const std::string& line) {
     int id = 0;
     in >> id;
     if (!r.frame) return error("no main frame");
-    r.frame->Model().Command(id);
-    r.frame->Refresh();
-    return 0;
+    // Posted, so that the following steps also run inside a modal dialog
+    // the command opens (its loop fires the runner's timer).
+    MainFrameWindow* frame = r.frame;
+    wxTheApp->CallAfter([frame, id] {
+      frame->Model().Command(id);
+      frame->Refresh();
+    });
+    return 1;
   }
   if (verb == "post") {
     // As "command", run once this line's step is over: a modal dialog the

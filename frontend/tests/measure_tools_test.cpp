@@ -1,0 +1,229 @@
+// The measurement tools driven by control id: creation limit, placement on
+// a new source, clamps, recording by difference and the probe's drag.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "YImage.h"
+#include "YMeasure.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+#include "support/ShellFixture.h"
+#include "toolsheets/measure/MeasureTool.h"
+
+namespace lumarix::frontend {
+namespace {
+
+using namespace msrctl;
+using testing::ShellTest;
+
+class MeasureToolsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    RegisterMeasureTools(*app);
+  }
+  YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
+    app->pendingNew = PendingNewObject{};
+    app->pendingNew.name = name;
+    app->pendingNew.width = w;
+    app->pendingNew.height = h;
+    app->pendingNew.imageType = 1;
+    YAccImgDoc& doc = NewImageDocument(*app);
+    // A dark left half and a light right half: one vertical edge at w / 2.
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = x < w / 2 ? 20 : 220;
+    }
+    return doc;
+  }
+  YAccYMeasuFrame& NewTool(int kind) {
+    ui::QueueModalScript(kNewMeasureTemplate, [](ui::Form& f) { f.UserPressEnter(); });
+    if (kind == 0) app->OnNewPointMeasure();
+    if (kind == 1) app->OnNewLineMeasure();
+    if (kind == 2) app->OnNewCircleMeasure();
+    for (int i = kMaxMeasureTools - 1; i >= 0; --i) {
+      if (auto* f = dynamic_cast<YAccYMeasuFrame*>(app->tools.measure[kind][static_cast<std::size_t>(i)].get())) {
+        return *f;
+      }
+    }
+    throw std::runtime_error("no tool");
+  }
+  std::string CppOps() { return app->CppScript().Operations().Text(); }
+  std::string VbOps() { return app->VbScript().Operations().Text(); }
+  ui::Form& PageOf(YAccYMeasuFrame& f, int i) { return *f.Sheet().Ctrl(kSheetTabs).PageForm(i); }
+};
+
+TEST_F(MeasureToolsTest, TheHundredAndFirstToolIsRefused) {
+  for (int i = 0; i < kMaxMeasureTools; ++i) NewTool(1);
+  asked.clear();
+  app->OnNewLineMeasure();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "Error !");
+  EXPECT_EQ(asked[0].text, "Maximum number of measures reatched !!!");
+  // The other kinds keep their own hundred.
+  NewTool(2);
+  EXPECT_NE(app->tools.measure[2][0], nullptr);
+}
+
+TEST_F(MeasureToolsTest, LineToolCentresOnTheSourceAndClampsTheBase) {
+  YAccImgDoc& doc = NewGrey("Wide", 640, 480);
+  YAccYMeasuFrame& f = NewTool(1);
+  f.SourcePage()->ChooseSource(&doc);
+  EXPECT_EQ(f.Live().GetNominalX(), 320.0f);
+  EXPECT_EQ(f.Live().GetNominalY(), 240.0f);
+  EXPECT_EQ(f.Live().GetBaseVertically(), 0);
+  const int half = static_cast<int>(f.Live().GetBaseSize() * 0.5f);
+  EXPECT_EQ(f.lineX1, 320 - half);
+  EXPECT_EQ(f.lineX2, 320 + half);
+  EXPECT_EQ(PageOf(f, 1).Ctrl(kLnX).Text(), "320.000");
+  EXPECT_TRUE(doc.IsMeasureAttached(YAccImgDoc::kLineMeasure, 0));
+
+  YAccImgDoc& square = NewGrey("Square", 512, 512);
+  f.SourcePage()->ChooseSource(&square);
+  const int beeps = ui::BeepCount();
+  PageOf(f, 1).Ctrl(kLnBaseSize).UserSetText("1000");
+  EXPECT_EQ(ui::BeepCount(), beeps + 1);
+  EXPECT_EQ(PageOf(f, 1).Ctrl(kLnBaseSize).Text(), "511.00");
+  EXPECT_EQ(f.Live().GetBaseSize(), 511.0f);
+  EXPECT_EQ(f.lineX1, 256 - 255);
+  EXPECT_EQ(f.lineX2, 256 + 255);
+  EXPECT_FALSE(doc.IsMeasureAttached(YAccImgDoc::kLineMeasure, 0));
+
+  // The thickness keeps odd values below half the smaller side.
+  PageOf(f, 2).Ctrl(kThickness).UserSetText("300");
+  EXPECT_EQ(PageOf(f, 2).Ctrl(kThickness).Text(), "247");
+  EXPECT_EQ(f.Live().GetProjectionThickness(), 247);
+}
+
+TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
+  YAccImgDoc& doc = NewGrey("Img", 512, 512);
+  YAccYMeasuFrame& f = NewTool(1);
+  const std::string n = f.Name();
+  f.SourcePage()->ChooseSource(&doc);
+  f.SourcePage()->RunExecute();
+  const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
+  f.SourcePage()->RunExecute();
+  const std::string cpp = CppOps().substr(cpp0), vb = VbOps().substr(vb0);
+  EXPECT_EQ(cpp.find("MsrFitLine(&Img,&" + n + ");"), 0u) << cpp;
+  EXPECT_EQ(cpp.find("Set"), std::string::npos) << cpp;
+  EXPECT_NE(cpp.find("f32MeasuredDeviation = " + n + ".GetMeasuredStdDeviation();"), std::string::npos);
+  EXPECT_EQ(vb.find(n + ".FitLine Img.Object"), 0u) << vb;
+  // The result variables are declared once.
+  const std::string decls = app->CppScript().Declarations().Text();
+  EXPECT_EQ(decls.find("f32MeasuredX;"), decls.rfind("f32MeasuredX;"));
+
+  // Only the unit changed: one C++ line, three Visual Basic lines.
+  ui::Control& unit = f.SourcePage()->Ctrl(kUnit);
+  unit.UserSelect(1);
+  const std::size_t cpp1 = CppOps().size(), vb1 = VbOps().size();
+  f.SourcePage()->RunExecute();
+  EXPECT_EQ(CppOps().substr(cpp1).find(n + ".SetPixelDimensions(1.000000, 1.000000, &YUnit_um);"), 0u)
+      << CppOps().substr(cpp1);
+  const std::string vbUnit = VbOps().substr(vb1);
+  EXPECT_EQ(vbUnit.find(n + ".PixelWidth = 1.000000\n" + n + ".PixelHeight = 1.000000\n" + n +
+                        ".PixelUnit = yMicrons\n"),
+            0u)
+      << vbUnit;
+}
+
+TEST_F(MeasureToolsTest, PointToolCentresWithAHalfLengthWithinTheImage) {
+  struct Case {
+    int w, h;
+    float x, y, len;
+  };
+  for (const Case& c : {Case{640, 480, 320, 240, 32}, Case{20, 10, 10, 5, 9}}) {
+    YAccImgDoc& doc = NewGrey("P" + std::to_string(c.w), c.w, c.h);
+    YAccYMeasuFrame& f = NewTool(0);
+    f.SourcePage()->ChooseSource(&doc);
+    EXPECT_EQ(f.Live().GetPointPositionX(), c.x);
+    EXPECT_EQ(f.Live().GetPointPositionY(), c.y);
+    EXPECT_EQ(f.Live().GetPointHVTolerance(), c.len);
+  }
+}
+
+TEST_F(MeasureToolsTest, PointExecuteRecordsAllAndRetypedValues) {
+  YAccImgDoc& doc = NewGrey("Img", 128, 64);
+  YAccYMeasuFrame& f = NewTool(0);
+  const std::string n = f.Name();
+  f.SourcePage()->ChooseSource(&doc);
+  f.SourcePage()->RunExecute();
+  ASSERT_GT(f.Live().GetPointCount(), 0);
+  EXPECT_EQ(f.SourcePage()->Ctrl(kNumber).Text(), std::to_string(f.Live().GetPointCount()));
+
+  PageOf(f, 2).Ctrl(kChoice).UserSelect(4);  // "All"
+  PageOf(f, 1).Ctrl(kPtX).UserSetText(PageOf(f, 1).Ctrl(kPtX).Text());  // the same X again
+  const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
+  f.SourcePage()->RunExecute();
+  const std::string cpp = CppOps().substr(cpp0), vb = VbOps().substr(vb0);
+  EXPECT_NE(cpp.find(n + ".SetTransitionNumber();"), std::string::npos) << cpp;
+  EXPECT_EQ(cpp.find("SetTransitionNumber(-1)"), std::string::npos) << cpp;
+  EXPECT_NE(vb.find(n + ".TransitionNumber = LongUndefined"), std::string::npos) << vb;
+  EXPECT_NE(cpp.find(n + ".SetPointPositionX(64.000);"), std::string::npos) << cpp;
+  EXPECT_NE(cpp.find("MsrFindPointAlongLine(&Img,&" + n + ");"), std::string::npos);
+
+  // Nothing changed since: only the call and its read-outs.
+  const std::size_t cpp1 = CppOps().size();
+  f.SourcePage()->RunExecute();
+  EXPECT_EQ(CppOps().substr(cpp1).find("Set"), std::string::npos) << CppOps().substr(cpp1);
+}
+
+TEST_F(MeasureToolsTest, PlotsFollowTheTransitionTypeAndChoice) {
+  YAccImgDoc& doc = NewGrey("Img", 128, 64);
+  YAccYMeasuFrame& f = NewTool(0);
+  f.SourcePage()->ChooseSource(&doc);
+  auto count = [&](COLORREF colour) {
+    f.DrawPlots();
+    int w = 0, h = 0, stride = 0, bpp = 0;
+    unsigned char* bits = platform::RasterBits(f.PlotPanel(), &w, &h, &stride, &bpp);
+    int n = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* p = bits + y * stride + x * 3;
+        if (p[2] == GetRValue(colour) && p[1] == GetGValue(colour) && p[0] == GetBValue(colour)) ++n;
+      }
+    }
+    return n;
+  };
+  const COLORREF blue = 0xAF0703, red = 0x0101BF;
+  const int blueBest = count(blue);
+  EXPECT_GT(blueBest, 0);
+  EXPECT_GT(count(red), 0);
+  // Off best sharpness the hysteresis lines join the threshold lines.
+  f.Live().SetTransitionChoice(MEASURE_CENTER);
+  f.Live().SetTransitionHysteresis(20);
+  f.SourcePage()->Measure();
+  EXPECT_GT(count(blue), blueBest);
+  // A band transition plots the profile only.
+  f.Live().SetTransitionType(MEASURE_BWB);
+  f.SourcePage()->Measure();
+  EXPECT_EQ(count(blue), 0);
+  EXPECT_GT(count(red), 0);
+  // A zero half-length draws nothing rather than dividing by zero.
+  f.Live().SetPointHVTolerance(0);
+  EXPECT_EQ(count(red), 0);
+}
+
+TEST_F(MeasureToolsTest, DraggingTheProbeMeasuresAgainLikeADirectCall) {
+  YAccImgDoc& doc = NewGrey("Img", 128, 64);
+  YAccYMeasuFrame& f = NewTool(0);
+  f.SourcePage()->ChooseSource(&doc);
+  ASSERT_NE(app->imageViewTools, nullptr);
+  MeasureToolWindow* w = app->imageViewTools->measure[0][0];
+  ASSERT_EQ(w, static_cast<MeasureToolWindow*>(&f));
+  w->Probe()->SetPointPositionX(40);
+  w->ProbeDragged();
+  YMeasure direct;
+  CopyMeasureParameters(direct, f.Live());
+  ASSERT_EQ(MsrFindPointAlongLine(doc.GetImageBW8(), &direct), 0);
+  EXPECT_EQ(f.Live().GetMeasuredX(0), direct.GetMeasuredX(0));
+  EXPECT_EQ(PageOf(f, 1).Ctrl(kPtX).Text(), "40.000");
+  // Closing from the page's button detaches the probe.
+  PageOf(f, 1).Ctrl(opctl::kClose).UserClick();
+  EXPECT_FALSE(doc.IsMeasureAttached(YAccImgDoc::kPointMeasure, 0));
+  EXPECT_EQ(app->tools.measure[0][0], nullptr);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend
