@@ -1,7 +1,8 @@
 # Runs YACCESS under Xvfb with the command file WORK_DIR/commands.txt and
 # checks each screenshot of `shots`: it loads, is of a dialog's size and is
 # not one flat colour, and the run ends cleanly.
-# Needs PROGRAM, XVFB_RUN, WORK_DIR and LSAN_SUPP set by the including script.
+# Needs PROGRAM, XVFB_RUN, WORK_DIR and LSAN_SUPP set by the including script;
+# PROGRAM_ARGS, when set, are given to the program.
 function(run_and_check_screenshots shots)
   set(ENV{LUMARIX_UI_COMMANDS} ${WORK_DIR}/commands.txt)
   set(ENV{LUMARIX_SETTINGS_USER} ${WORK_DIR}/user.settings)
@@ -12,7 +13,7 @@ function(run_and_check_screenshots shots)
   set(ENV{NO_AT_BRIDGE} 1)
   set(ENV{GSETTINGS_BACKEND} memory)
   set(ENV{GTK_A11Y} none)
-  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM}
+  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM} ${PROGRAM_ARGS}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "YACCESS ended with ${rc}\n${out}\n${err}")
