@@ -229,7 +229,11 @@ YAccMeasureSourcePage::YAccMeasureSourcePage(YAccApp& app, YAccYMeasuFrame& fram
   CopyMeasureParameters(*m_Recorded, frame.Live());
   app.CppScript().Include(CppInclude::Measure);
   app.CppScript().AddDeclaration("YMeasure " + frame.Name() + ";  // YMeasure class instance");
-  app.VbScript().AddDeclaration("'" + frame.Name() + " (YMeasure) YMeasure object instance");
+  // The Visual Basic declaration names the kind's control class, so a host
+  // that makes controls from these declarations makes the right one.
+  static constexpr const char* kVbClass[] = {"YPointMeasure", "YLineMeasure", "YCircleMeasure"};
+  const std::string vbClass = kVbClass[frame.Kind()];
+  app.VbScript().AddDeclaration("'" + frame.Name() + " (" + vbClass + ") " + vbClass + " object instance");
   frame.attachedDoc = nullptr;
   On(kPixelWidth, ui::Notice::Changed, [this](ui::Event&) {
     if (ApplyPixelSize()) Measure();
