@@ -164,6 +164,22 @@ struct RawClient {
 
 void MakeBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 
+// Fills a non-blocking event counter to the most it takes, then makes it
+// blocking. The server may signal the event meanwhile: the counter is
+// emptied and filled again until the fill lands, so the test itself never
+// blocks on a counter the server raised first.
+bool FillThenMakeBlocking(int ev) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::uint64_t drained = 0;
+    [[maybe_unused]] ssize_t r = read(ev, &drained, sizeof drained);
+    if (write(ev, &kFullCounter, sizeof kFullCounter) == 8) {
+      MakeBlocking(ev);
+      return true;
+    }
+  }
+  return false;
+}
+
 // User plus system time of a process, in clock ticks.
 long CpuTicks(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
@@ -288,8 +304,7 @@ TEST_F(PcServerHostile, AnEventMadeBlockingAndFullNeverStopsTheServer) {
   const int ev = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   ASSERT_EQ(Register(c, 0x40, ev, 4), 0);
   // Behind the server's back: blocking, and a counter that takes no more.
-  MakeBlocking(ev);
-  ASSERT_EQ(write(ev, &kFullCounter, sizeof kFullCounter), 8);
+  ASSERT_TRUE(FillThenMakeBlocking(ev));
   std::uint32_t trig[6] = {4};
   EXPECT_EQ(c.Command(7, trig, 24, 0, 3000), 0);
   std::uint32_t done[1] = {4};
@@ -374,8 +389,7 @@ TEST_F(PcServerHostile, AFullEventOnGrabDoneStopsNoOtherClientsFrames) {
   const int ev = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   ASSERT_EQ(Register(c, 0x20, ev, 2), 0);
   ASSERT_TRUE(Grabbing(c, 2));
-  MakeBlocking(ev);
-  ASSERT_EQ(write(ev, &kFullCounter, sizeof kFullCounter), 8);
+  ASSERT_TRUE(FillThenMakeBlocking(ev));
   // The board's call-back thread serves both channels: it must never be
   // the one that writes this client's event.
   EXPECT_TRUE(honest.Receiving());
