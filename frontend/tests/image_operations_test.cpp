@@ -30,14 +30,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-template <class Img>
-bool SamePixels(Img& a, Img& b) {
-  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
-  for (int y = 0; y < a.GetHeight(); ++y)
-    for (int x = 0; x < a.GetWidth(); ++x)
-      if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
-  return true;
-}
+using testing::SamePixels;
 
 // An image document with its image, used like the image itself.
 template <class Img>

@@ -1,9 +1,10 @@
-# Runs YACCESS under Xvfb with the command file WORK_DIR/commands.txt and
-# checks each screenshot of `shots`: it loads, is of a dialog's size and is
-# not one flat colour, and the run ends cleanly.
-# Needs PROGRAM, XVFB_RUN, WORK_DIR and LSAN_SUPP set by the including script;
-# PROGRAM_ARGS, when set, are given to the program.
-function(run_and_check_screenshots shots)
+# The Xvfb runs of YACCESS. Needs PROGRAM, XVFB_RUN, WORK_DIR and LSAN_SUPP
+# set by the including script; PROGRAM_ARGS, when set, go to the program.
+
+# Runs PROGRAM (with PROGRAM_ARGS) under Xvfb with the command file
+# WORK_DIR/commands.txt, in settings and data folders of its own; it must end
+# cleanly without GTK criticals. Its standard error is left in `err`.
+function(run_yaccess_under_xvfb)
   set(ENV{LUMARIX_UI_COMMANDS} ${WORK_DIR}/commands.txt)
   set(ENV{LUMARIX_SETTINGS_USER} ${WORK_DIR}/user.settings)
   set(ENV{LUMARIX_SETTINGS_MACHINE} ${WORK_DIR}/machine.settings)
@@ -21,6 +22,13 @@ function(run_and_check_screenshots shots)
   if(err MATCHES "Gtk-CRITICAL")
     message(FATAL_ERROR "GTK criticals:\n${err}")
   endif()
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Runs it and checks each screenshot of `shots`: it loads, is of a dialog's
+# size and is not one flat colour.
+function(run_and_check_screenshots shots)
+  run_yaccess_under_xvfb()
   foreach(shot ${shots})
     if(NOT EXISTS ${shot})
       message(FATAL_ERROR "no screenshot at ${shot}\n${err}")

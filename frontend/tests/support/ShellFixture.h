@@ -18,6 +18,16 @@ struct Asked {
   unsigned style;
 };
 
+// Same size and every pixel equal.
+template <class Img>
+bool SamePixels(Img& a, Img& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      if (!(a.GetPixel(x, y) == b.GetPixel(x, y))) return false;
+  return true;
+}
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override;
