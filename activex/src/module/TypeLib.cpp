@@ -114,12 +114,7 @@ unsigned Control::TypeInfoCount() const { return ClassOf(classNo_).stub ? 0u : 1
 HRESULT Control::LoadTypeInfo(ITypeInfo** out) {
   // As a host would see it: through the registered library, so a module
   // that is not registered cannot describe its controls.
-  *out = nullptr;
-  ITypeLib* lib = nullptr;
-  const HRESULT hr = LoadRegTypeLib(LibraryGuid(), tlb::kLibraryVersion, &lib);
-  if (Failed(hr)) return hr;
-  auto keep = ComPtr<ITypeLib>::Adopt(lib);
-  return lib->GetTypeInfoOfGuid(ClassGuid(classNo_, Id::Dispatch), out);
+  return LoadRegTypeInfo(LibraryGuid(), tlb::kLibraryVersion, ClassGuid(classNo_, Id::Dispatch), out);
 }
 
 }  // namespace lumarix::activex

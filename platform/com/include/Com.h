@@ -562,6 +562,9 @@ HRESULT LoadTypeLib(const std::string& path, ITypeLib** out);
 // Loads a registered library by identifier and version ("6.0"):
 // TYPE_E_LIBNOTREGISTERED when the store has no such registration.
 HRESULT LoadRegTypeLib(const GUID& libid, const std::string& version, ITypeLib** out);
+// The description of `guid` in a registered library, as a host reaches it
+// (a module that is not registered cannot describe its controls).
+HRESULT LoadRegTypeInfo(const GUID& libid, const std::string& version, const GUID& guid, ITypeInfo** out);
 // The registered library of a class (its TypeLib and Version values).
 HRESULT LoadTypeLibOfClass(const CLSID& clsid, ITypeLib** out);
 using GetTypeLibFn = HRESULT (*)(ITypeLib**);

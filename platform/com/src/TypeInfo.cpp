@@ -302,6 +302,16 @@ HRESULT LoadRegTypeLib(const GUID& libid, const std::string& version, ITypeLib**
   return LoadTypeLib(*path, out);
 }
 
+HRESULT LoadRegTypeInfo(const GUID& libid, const std::string& version, const GUID& guid, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ITypeLib* lib = nullptr;
+  if (HRESULT hr = LoadRegTypeLib(libid, version, &lib); Failed(hr)) return hr;
+  const HRESULT hr = lib->GetTypeInfoOfGuid(guid, out);
+  lib->Release();
+  return hr;
+}
+
 HRESULT LoadTypeLibOfClass(const CLSID& clsid, ITypeLib** out) {
   if (!out) return E_POINTER;
   *out = nullptr;

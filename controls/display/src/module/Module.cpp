@@ -36,11 +36,7 @@ ComPtr<ITypeLib> DisplayTypeLib() {
 }
 
 HRESULT Display::LoadTypeInfo(ITypeInfo** out) {
-  *out = nullptr;
-  ITypeLib* lib = nullptr;
-  if (HRESULT hr = LoadRegTypeLib(kDisplayLibraryId, kVersion, &lib); Failed(hr)) return hr;
-  auto keep = ComPtr<ITypeLib>::Adopt(lib);
-  return lib->GetTypeInfoOfGuid(kDisplayInterfaceId, out);
+  return LoadRegTypeInfo(kDisplayLibraryId, kVersion, kDisplayInterfaceId, out);
 }
 
 }  // namespace lumarix::display

@@ -93,11 +93,7 @@ const ClassRow kRows[] = {
 }  // namespace
 
 HRESULT LoadModuleTypeInfo(const IID& iid, ITypeInfo** out) {
-  *out = nullptr;
-  ITypeLib* lib = nullptr;
-  if (HRESULT hr = LoadRegTypeLib(kGrabberLibraryId, kLibraryVersion, &lib); Failed(hr)) return hr;
-  auto keep = ComPtr<ITypeLib>::Adopt(lib);
-  return lib->GetTypeInfoOfGuid(iid, out);
+  return LoadRegTypeInfo(kGrabberLibraryId, kLibraryVersion, iid, out);
 }
 
 }  // namespace lumarix::grabber
