@@ -134,13 +134,26 @@ function(lumarix_tests lib)
     endif()
     # Fixture files are found from here, whatever path the compiler was given.
     target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
-    set(props ENVIRONMENT "LUMARIX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
-    if(T_LABELS)
-      list(APPEND props LABELS "${T_LABELS}")
-    endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
-    if("tsan" IN_LIST T_LABELS)
-      set_property(GLOBAL APPEND PROPERTY LUMARIX_TSAN_TESTS ${exe})
-    endif()
+    lumarix_add_gtest(${exe} LABELS ${T_LABELS})
   endforeach()
+endfunction()
+
+# lumarix_add_gtest(<executable> [LABELS <labels>...])
+#   Registers a GoogleTest executable as one CTest test of the same name that
+#   runs all of its tests in one process. A sanitized test process spends a
+#   good part of a second starting (relocating and registering the shared
+#   libraries, scanning for leaks at exit); one process per GoogleTest case
+#   cost more than the cases themselves. One case or suite:
+#   GTEST_FILTER='Suite.Case' ctest -R <executable>, or run the program.
+#   Executables labelled "tsan" also join the target tsan_tests.
+function(lumarix_add_gtest exe)
+  cmake_parse_arguments(G "" "" "LABELS" ${ARGN})
+  add_test(NAME ${exe} COMMAND ${exe})
+  set_tests_properties(${exe} PROPERTIES ENVIRONMENT "LUMARIX_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  if(G_LABELS)
+    set_tests_properties(${exe} PROPERTIES LABELS "${G_LABELS}")
+  endif()
+  if("tsan" IN_LIST G_LABELS)
+    set_property(GLOBAL APPEND PROPERTY LUMARIX_TSAN_TESTS ${exe})
+  endif()
 endfunction()

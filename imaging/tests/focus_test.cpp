@@ -56,6 +56,7 @@ TEST(Moments, SinglePixelValues) {
   Fill(img, [](int x, int y) { return x == 3 && y == 2 ? 10 : 0; });
   float m[15];
   for (float& v : m) v = -1;
+  YSetError(0);  // the last error stays until set: start from none
   ImgWeighedMoments(&img, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], m[12], m[13],
                     m[14]);
   EXPECT_EQ(YGetError(), 0);
