@@ -7,6 +7,8 @@
 #   Vector bodies are the sources named *Sse2.cpp, *Ssse3.cpp or *Avx2.cpp:
 #   each instruction set's bodies are compiled as an object library of their
 #   own with that set's flags, and the core picks one at run time.
+set(LUMARIX_HELPERS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 function(lumarix_library)
   cmake_parse_arguments(L "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -104,38 +106,76 @@ set(LUMARIX_SIMD_FLAGS_SSE2 -msse2)
 set(LUMARIX_SIMD_FLAGS_SSSE3 -mssse3)
 set(LUMARIX_SIMD_FLAGS_AVX2 -mavx2)
 
-# lumarix_tests(<library> [DIR <folder>] [LIBS <more targets>...] [LABELS <labels>...])
+# lumarix_tests(<library> [DIR <folder>] [LIBS <more targets>...] [LABELS <labels>...] [NO_PCH])
 #   One GoogleTest executable per <folder>/tests/*_test.cpp (default: the
 #   current folder), so a broken test file never stops the others from
 #   building. Tests see the library's private headers and the shared test
 #   support. LABELS go on every test of these executables; executables
 #   labelled "tsan" also join the target tsan_tests, which the
-#   ThreadSanitizer stage builds and runs (ctest -L tsan).
+#   ThreadSanitizer stage builds and runs (ctest -L tsan). NO_PCH: for
+#   programs compiled with definitions the precompiled header was not made
+#   with (wxWidgets' _FILE_OFFSET_BITS, for one), which would refuse it.
 function(lumarix_tests lib)
   if(NOT LUMARIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "DIR" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_PCH" "DIR" "LIBS;LABELS" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   get_filename_component(prefix ${T_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${T_DIR}/tests/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${T_DIR}/tests/support/*.cpp)
+  # The folder's support files are compiled once for all of its programs.
+  if(support)
+    add_library(${prefix}_test_support OBJECT ${support})
+    target_include_directories(${prefix}_test_support PRIVATE ${T_DIR}/tests ${T_DIR}/src)
+    target_link_libraries(${prefix}_test_support PRIVATE ${lib} ${T_LIBS} lumarix_testsupport GTest::gtest)
+    lumarix_test_flags(${prefix}_test_support)
+    target_compile_definitions(${prefix}_test_support PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
+  endif()
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
     set(exe ${prefix}_${n})
-    add_executable(${exe} ${t} ${support})
+    add_executable(${exe} ${t})
+    if(support)
+      target_sources(${exe} PRIVATE $<TARGET_OBJECTS:${prefix}_test_support>)
+    endif()
     target_include_directories(${exe} PRIVATE ${T_DIR}/tests ${T_DIR}/src)
     target_link_libraries(${exe} PRIVATE ${lib} ${T_LIBS} lumarix_testsupport GTest::gtest GTest::gtest_main)
-    if(LUMARIX_TEST_CXX_FLAGS)
-      separate_arguments(test_flags UNIX_COMMAND "${LUMARIX_TEST_CXX_FLAGS}")
-      target_compile_options(${exe} PRIVATE ${test_flags})
+    if(T_NO_PCH)
+      lumarix_test_flags(${exe})
+    else()
+      lumarix_test_program(${exe})
     endif()
     # Fixture files are found from here, whatever path the compiler was given.
     target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
     lumarix_add_gtest(${exe} LABELS ${T_LABELS})
   endforeach()
+endfunction()
+
+# Test programs are compiled with LUMARIX_TEST_CXX_FLAGS.
+function(lumarix_test_flags target)
+  if(LUMARIX_TEST_CXX_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${LUMARIX_TEST_CXX_FLAGS}")
+    target_compile_options(${target} PRIVATE ${test_flags})
+  endif()
+endfunction()
+
+# lumarix_test_program(<executable>)
+#   Compiles a GoogleTest program with the test flags and GoogleTest's header
+#   precompiled: parsing that header cost more than many a test file's own
+#   code. One header is made, by a small program compiled exactly like the
+#   tests, and every test program reuses it.
+function(lumarix_test_program exe)
+  lumarix_test_flags(${exe})
+  if(NOT TARGET lumarix_test_pch)
+    add_executable(lumarix_test_pch ${LUMARIX_HELPERS_DIR}/TestPch.cpp)
+    target_link_libraries(lumarix_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+    lumarix_test_flags(lumarix_test_pch)
+    target_precompile_headers(lumarix_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${exe} REUSE_FROM lumarix_test_pch)
 endfunction()
 
 # lumarix_add_gtest(<executable> [LABELS <labels>...])
