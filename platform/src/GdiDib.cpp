@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "GdiCore_internal.h"
+#include "GdiDib_internal.h"
 #include "core/Simd.h"
 
 using namespace lumarix::platform::gdi;
@@ -272,9 +273,31 @@ void TableLut(const Source& src, ColorMap& map, std::array<PixelValue, 256>& lut
 }  // namespace
 
 namespace lumarix::platform::detail {
-// Grey levels (an identity grey table) to colour pixels of outBytes bytes;
-// returns how many leading pixels it converted (a multiple of 16).
-std::size_t GreyToColourSsse3(const std::uint8_t* in, std::uint8_t* out, std::size_t n, int outBytes);
+
+bool FindGreyStep(const std::array<std::uint8_t, 256>& grey, GreyStep& step) {
+  // For every cut: the levels below it all constant or all themselves (from
+  // the front), those from it on likewise (from the back).
+  std::array<bool, 257> lowConst{}, lowSame{}, highConst{}, highSame{};
+  lowConst[0] = lowSame[0] = true;
+  for (int c = 1; c <= 256; ++c) {
+    lowConst[c] = lowConst[c - 1] && grey[c - 1] == grey[0];
+    lowSame[c] = lowSame[c - 1] && grey[c - 1] == c - 1;
+  }
+  highConst[256] = highSame[256] = true;
+  for (int c = 255; c >= 0; --c) {
+    highConst[c] = highConst[c + 1] && grey[c] == grey[255];
+    highSame[c] = highSame[c + 1] && grey[c] == c;
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (!(lowConst[c] || lowSame[c]) || !(highConst[c] || highSame[c])) continue;
+    step.cut = c;
+    step.low = c == 0 || lowSame[c] ? -1 : grey[0];
+    step.high = highSame[c] ? -1 : grey[255];
+    return true;
+  }
+  return false;
+}
+
 }  // namespace lumarix::platform::detail
 
 namespace {
@@ -291,13 +314,19 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
   // the fourth byte, and the row's last pixel is stored byte by byte.
   std::uint32_t packed[256];
   bool greyTable = true;
+  std::array<std::uint8_t, 256> grey{};
   for (int i = 0; i < 256; ++i) {
     packed[i] = static_cast<std::uint32_t>(lut[i].b) | static_cast<std::uint32_t>(lut[i].g) << 8 |
                 static_cast<std::uint32_t>(lut[i].r) << 16;
-    greyTable = greyTable && packed[i] == static_cast<std::uint32_t>(i) * 0x010101u;
+    grey[static_cast<std::size_t>(i)] = lut[i].b;
+    greyTable = greyTable && packed[i] == static_cast<std::uint32_t>(lut[i].b) * 0x010101u;
   }
-  // The vector body, behind the MMX flag, for the plain grey table.
-  const bool shuffle = greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain && lumarix::core::simd::HasSsse3();
+  // The vector body, behind the MMX flag, for a grey table of at most one
+  // step (the plain grey ramp, a threshold's black and white, levels kept
+  // on one side only).
+  lumarix::platform::detail::GreyStep step;
+  const bool shuffle = src.bpp == 8 && greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain &&
+                       lumarix::core::simd::HasSsse3() && lumarix::platform::detail::FindGreyStep(grey, step);
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::uint8_t* row = src.Scan(topScan - (y - yDest));
     if (!row) continue;
@@ -316,7 +345,7 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       }
     } else {
       const std::uint8_t* in = row + xs[0];
-      const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes) : 0;
+      const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes, step) : 0;
       in += done;
       out += done * outBytes;
       const std::size_t left = n - done;

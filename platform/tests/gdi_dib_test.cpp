@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -188,29 +189,49 @@ TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
 
 // Unscaled grey rows onto 24- and 32-bit rasters: the vector body (16
 // pixels a step) and the plain one give the same pixels, for rows of any
-// width and a grey table or another.
+// width, grey tables of one step (which the vector body maps) and others.
 TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
   constexpr int kWidth = 53, kHeight = 3;  // 3 vector steps and a tail of 5; then 48, no tail
   struct Table {
     BITMAPINFOHEADER h;
     RGBQUAD q[256];
-  } grey{}, tinted{};
-  grey.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-  tinted.h = grey.h;
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    grey.q[i] = RGBQUAD{v, v, v, 0};
-    tinted.q[i] = RGBQUAD{v, static_cast<std::uint8_t>(255 - i), 7, 0};
+  };
+  // Grey tables of one step (the vector body maps them) and others; each
+  // entry gives the grey of a level, or -1 for the tinted one.
+  const std::function<int(int)> greys[] = {
+      [](int i) { return i; },                          // the plain ramp
+      [](int i) { return i < 100 ? 0 : 255; },          // a threshold
+      [](int i) { return i < 1 ? 255 : 0; },            // cut at the first level
+      [](int i) { return i < 255 ? 0 : 255; },          // and at the last
+      [](int i) { return i < 77 ? i : 255; },           // levels kept below
+      [](int i) { return i < 180 ? 30 : i; },           // and above
+      [](int) { return 128; },                          // one grey
+      [](int i) { return 255 - i; },                    // not a step
+      [](int i) { return i < 50 ? 0 : (i < 90 ? 128 : 255); },  // two steps
+      [](int) { return -1; }};
+  std::vector<Table> tables;
+  for (const auto& g : greys) {
+    Table t{};
+    t.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(g(i));
+      t.q[i] = g(i) < 0 ? RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 0}
+                        : RGBQUAD{v, v, v, 0};
+    }
+    tables.push_back(t);
   }
   std::vector<std::uint8_t> bits(56 * kHeight);
   std::mt19937 rng(5);
   for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+  const std::uint8_t edges[] = {0, 1, 254, 255, 99, 100, 76, 77, 179, 180};  // both sides of every cut
+  std::memcpy(bits.data() + 20, edges, sizeof edges);
   for (int width : {kWidth, 48}) {
-    for (const Table* t : {&grey, &tinted})
+    for (const Table& table : tables)
       for (int bpp : {24, 32})
         testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
           // The raster ends where the picture does: nothing may be written past it.
           HDC dc = lumarix::platform::CreateRasterDC(width + 1, kHeight, bpp);
+          const Table* t = &table;
           SetDIBitsToDevice(dc, 1, 0, width, kHeight, 0, 0, 0, kHeight, bits.data(),
                             reinterpret_cast<const BITMAPINFO*>(t), DIB_RGB_COLORS);
           for (int y = 0; y < kHeight; ++y)
