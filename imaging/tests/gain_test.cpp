@@ -1,7 +1,10 @@
 // Gain/offset (grey with its SIMD body, colour) and uniformisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -184,6 +187,51 @@ TEST(Uniformize, LightAndDarkBackground) {
   EXPECT_EQ(dst.GetPixel(2, 0), 255);
   EXPECT_EQ(dst.GetPixel(3, 0), 255);  // equal references
   EXPECT_EQ(dst.GetPixel(4, 0), 170);  // light darker than dark: 255 * (100 - 200) / (50 - 200)
+}
+
+// Every source value against every light reference and a spread of levels
+// (rows long enough for each vector body and the plain tail): the vector
+// levels divide otherwise than the plain one and must give the same bytes.
+TEST(Uniformize, LightBackgroundEveryQuotientAtEveryLevel) {
+  YImageBW8 src(279, 256), ref(279, 256), dst(279, 256);
+  Fill(src, [](int x, int) { return x & 255; });
+  Fill(ref, [](int x, int y) { return (y + x / 256) & 255; });
+  for (int level : {0, 1, 2, 3, 5, 100, 127, 128, 129, 200, 254, 255})
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+      SCOPED_TRACE(level);
+      ImgUniformize(&src, static_cast<YBW8>(level), &ref, &dst);
+      int wrong = 0;
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 279; ++x) {
+          const int r = src.GetPixel(x, y), q = ref.GetPixel(x, y);
+          const int want = q == 0 ? 255 : std::min(255, r * level / q);
+          if (dst.GetPixel(x, y) != want && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << int(dst.GetPixel(x, y)) << " want " << want;
+        }
+      EXPECT_EQ(wrong, 0);
+    });
+}
+
+TEST(Uniformize, LightAndDarkBackgroundAgreesAtEveryLevel) {
+  const int refs[] = {0, 1, 2, 3, 50, 127, 128, 129, 200, 254, 255};
+  const int n = static_cast<int>(std::size(refs));
+  YImageBW8 src(279, n * n), light(279, n * n), dark(279, n * n), dst(279, n * n);
+  Fill(src, [](int x, int) { return x & 255; });
+  Fill(light, [&](int, int y) { return refs[y / n]; });
+  Fill(dark, [&](int, int y) { return refs[y % n]; });
+  const std::pair<int, int> levels[] = {{255, 0}, {200, 50}, {0, 255}, {100, 100}, {17, 240}, {255, 255}, {0, 0}, {128, 127}};
+  for (auto [hi, lo] : levels)
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+      SCOPED_TRACE(testing::Message() << hi << "/" << lo);
+      ImgUniformize(&src, static_cast<YBW8>(hi), &light, static_cast<YBW8>(lo), &dark, &dst);
+      int wrong = 0;
+      for (int y = 0; y < n * n; ++y)
+        for (int x = 0; x < 279; ++x) {
+          const int v = src.GetPixel(x, y), L = light.GetPixel(x, y), D = dark.GetPixel(x, y);
+          const int want = L == D ? 255 : std::clamp(lo + (hi - lo) * (v - D) / (L - D), 0, 255);
+          if (dst.GetPixel(x, y) != want && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << int(dst.GetPixel(x, y)) << " want " << want;
+        }
+      EXPECT_EQ(wrong, 0);
+    });
 }
 
 TEST(GainOffsetFamily, CheckOrderAndUntouchedDestination) {

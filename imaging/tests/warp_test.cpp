@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YImage.h"
 #include "ImgWarp.h"
@@ -100,6 +103,54 @@ TEST(Warp, CircleMapsTruncateAndHandleSingleRowsAndColumns) {
   ImgSetCircleWarp(0.0f, 0.0f, 3, 1.0f, 2.0f, 0, 0.0f, 90.0f, &mx, &my);
   EXPECT_EQ(YGetError(), 1016);
   EXPECT_EQ(mx.GetWidth(), 1);
+}
+
+// The vector levels build the maps eight coordinates a step: the same 16
+// bits as the plain level for ordinary rings, coordinates past 16 bits,
+// beyond the int range either way, NaN, and rows with a tail.
+TEST(Warp, CircleMapsAreTheSameAtEveryVectorLevel) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float cx, cy;
+    int circles;
+    float r0, r1;
+    int radii;
+    float a0, a1;
+  } cases[] = {{512.0f, 512.0f, 129, 128.0f, 256.0f, 805, 0.0f, 180.0f},
+               {-70000.5f, 40000.25f, 7, 3.0f, 90000.0f, 37, -45.0f, 300.0f},
+               {0.0f, 0.0f, 5, -3e9f, 3e9f, 19, 10.0f, 170.0f},
+               {nan, 5.0f, 3, 1.0f, 2.0f, 9, 0.0f, 90.0f},
+               {1.0f, 2.0f, 2, 1e38f, -1e38f, 8, 0.0f, 360.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cx << " " << c.r1 << " " << c.radii);
+    std::vector<std::uint16_t> plainX, plainY;
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel level) {
+      YImageBW16 mx, my;
+      ImgSetCircleWarp(c.cx, c.cy, c.circles, c.r0, c.r1, c.radii, c.a0, c.a1, &mx, &my);
+      ASSERT_EQ(YGetError(), 0);
+      std::vector<std::uint16_t> xs, ys;
+      for (int j = 0; j < c.circles; ++j)
+        for (int i = 0; i < c.radii; ++i) {
+          xs.push_back(mx.GetPixel(i, j));
+          ys.push_back(my.GetPixel(i, j));
+        }
+      if (level == testsupport::SimdLevel::kPlain) {
+        plainX = xs;
+        plainY = ys;
+      }
+      EXPECT_EQ(xs, plainX);
+      EXPECT_EQ(ys, plainY);
+    });
+  }
+  // The ends of the range, through the plain level's own rule: 2^31 and up
+  // keep the int's top (low 16 bits all ones), -2^31 and below its bottom.
+  YImageBW16 mx, my;
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    ImgSetCircleWarp(0.0f, 0.0f, 2, 3e9f, -3e9f, 8, 0.0f, 0.0f, &mx, &my);
+    EXPECT_EQ(mx.GetPixel(3, 0), 0x0000);  // inner circle, -3e9 at angle 0
+    EXPECT_EQ(mx.GetPixel(3, 1), 0xFFFF);  // outer, 3e9
+    EXPECT_EQ(my.GetPixel(3, 1), 0x0000);  // 3e9 * sin 0 = 0
+  });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "GdiCore_internal.h"
+#include "GdiDib_internal.h"
 #include "core/Simd.h"
 
 using namespace lumarix::platform::gdi;
@@ -272,9 +273,31 @@ void TableLut(const Source& src, ColorMap& map, std::array<PixelValue, 256>& lut
 }  // namespace
 
 namespace lumarix::platform::detail {
-// Grey levels (an identity grey table) to colour pixels of outBytes bytes;
-// returns how many leading pixels it converted (a multiple of 16).
-std::size_t GreyToColourSsse3(const std::uint8_t* in, std::uint8_t* out, std::size_t n, int outBytes);
+
+bool FindGreyStep(const std::array<std::uint8_t, 256>& grey, GreyStep& step) {
+  // For every cut: the levels below it all constant or all themselves (from
+  // the front), those from it on likewise (from the back).
+  std::array<bool, 257> lowConst{}, lowSame{}, highConst{}, highSame{};
+  lowConst[0] = lowSame[0] = true;
+  for (int c = 1; c <= 256; ++c) {
+    lowConst[c] = lowConst[c - 1] && grey[c - 1] == grey[0];
+    lowSame[c] = lowSame[c - 1] && grey[c - 1] == c - 1;
+  }
+  highConst[256] = highSame[256] = true;
+  for (int c = 255; c >= 0; --c) {
+    highConst[c] = highConst[c + 1] && grey[c] == grey[255];
+    highSame[c] = highSame[c + 1] && grey[c] == c;
+  }
+  for (int c = 0; c < 256; ++c) {
+    if (!(lowConst[c] || lowSame[c]) || !(highConst[c] || highSame[c])) continue;
+    step.cut = c;
+    step.low = c == 0 || lowSame[c] ? -1 : grey[0];
+    step.high = highSame[c] ? -1 : grey[255];
+    return true;
+  }
+  return false;
+}
+
 }  // namespace lumarix::platform::detail
 
 namespace {
@@ -291,13 +314,19 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
   // the fourth byte, and the row's last pixel is stored byte by byte.
   std::uint32_t packed[256];
   bool greyTable = true;
+  std::array<std::uint8_t, 256> grey{};
   for (int i = 0; i < 256; ++i) {
     packed[i] = static_cast<std::uint32_t>(lut[i].b) | static_cast<std::uint32_t>(lut[i].g) << 8 |
                 static_cast<std::uint32_t>(lut[i].r) << 16;
-    greyTable = greyTable && packed[i] == static_cast<std::uint32_t>(i) * 0x010101u;
+    grey[static_cast<std::size_t>(i)] = lut[i].b;
+    greyTable = greyTable && packed[i] == static_cast<std::uint32_t>(lut[i].b) * 0x010101u;
   }
-  // The vector body, behind the MMX flag, for the plain grey table.
-  const bool shuffle = greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain && lumarix::core::simd::HasSsse3();
+  // The vector body, behind the MMX flag, for a grey table of at most one
+  // step (the plain grey ramp, a threshold's black and white, levels kept
+  // on one side only).
+  lumarix::platform::detail::GreyStep step;
+  const bool shuffle = src.bpp == 8 && greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain &&
+                       lumarix::core::simd::HasSsse3() && lumarix::platform::detail::FindGreyStep(grey, step);
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::uint8_t* row = src.Scan(topScan - (y - yDest));
     if (!row) continue;
@@ -316,7 +345,7 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       }
     } else {
       const std::uint8_t* in = row + xs[0];
-      const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes) : 0;
+      const std::size_t done = shuffle ? lumarix::platform::detail::GreyToColourSsse3(in, out, n, outBytes, step) : 0;
       in += done;
       out += done * outBytes;
       const std::size_t left = n - done;
@@ -333,6 +362,13 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
     }
   }
   return true;
+}
+
+// out[3c .. 3c + 2] = pairs[6c .. 6c + 2] for c below cols (3-byte pixels):
+// four bytes a step, the fourth rewritten by the next pixel.
+void KeepEveryOtherPixel(std::uint8_t* out, const std::uint8_t* pairs, std::int64_t cols) {
+  for (std::int64_t c = 0; c + 1 < cols; ++c) std::memcpy(out + 3 * c, pairs + 6 * c, 4);
+  std::memcpy(out + 3 * (cols - 1), pairs + 6 * (cols - 1), 3);
 }
 
 // HALFTONE stretching: every destination pixel is the average of the
@@ -362,64 +398,99 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
     for (std::int64_t k = first[c]; k < first[c] + count[c]; ++k)
       weight.push_back(static_cast<Acc>(std::min(hi, (k + 1) * destWidth) - std::max(lo, k * destWidth)));
   }
+  // An 8-bit source whose table gives every index a grey (blue, green and
+  // red equal) is summed in one channel: the three sums would be equal.
+  bool grey = src.bpp == 8;
+  for (const PixelValue& v : lut) grey = grey && v.b == v.g && v.g == v.r;
+  const std::size_t channels = grey ? 1 : 3;
+  std::array<std::uint8_t, 256> level{};
+  for (int v = 0; v < 256; ++v) level[static_cast<std::size_t>(v)] = lut[static_cast<std::size_t>(v)].b;
   // Rows first: the weighted sum of the source rows a destination row
-  // covers, byte by byte (the 3 channels of every source column), then the
+  // covers, byte by byte (the channels of every source column), then the
   // columns.
-  const std::size_t rowBytes = static_cast<std::size_t>(3 * srcWidth);
+  const std::size_t rowBytes = channels * static_cast<std::size_t>(srcWidth);
   std::vector<std::uint8_t> expanded(src.bpp == 8 ? rowBytes : 0);
   std::vector<Acc> rows(rowBytes);
+  std::vector<std::uint8_t> pairs(whole && srcWidth == 2 * destWidth ? static_cast<std::size_t>(6 * cols) : 0);
   auto rowPixels = [&](std::int64_t r) {
     const std::uint8_t* row = src.Scan(topScan - r);
     if (src.bpp != 8) return row + 3 * xSrc;
-    for (std::int64_t x = 0; x < srcWidth; ++x) {
-      const PixelValue& v = lut[row[xSrc + x]];
-      expanded[3 * x] = v.b;
-      expanded[3 * x + 1] = v.g;
-      expanded[3 * x + 2] = v.r;
-    }
-    return static_cast<const std::uint8_t*>(expanded.data());
+    row += xSrc;
+    std::uint8_t* e = expanded.data();
+    if (grey)
+      for (std::int64_t x = 0; x < srcWidth; ++x) e[x] = level[row[x]];
+    else
+      for (std::int64_t x = 0; x < srcWidth; ++x) {
+        const PixelValue& v = lut[row[x]];
+        e[3 * x] = v.b;
+        e[3 * x + 1] = v.g;
+        e[3 * x + 2] = v.r;
+      }
+    return static_cast<const std::uint8_t*>(e);
   };
-  // Division by the area, exact: an estimate through the reciprocal, then
-  // corrected by one either way.
+  // Division by the area, exact. With 32-bit sums (area below 2^24, every
+  // sum below 256 x area): n * ceil(2^56 / area) >> 56, exact because
+  // n x (the rounding error of the multiplier) stays below 2^56, and the
+  // product below 2^64. Wider sums: an estimate through the reciprocal,
+  // then corrected by one either way.
   const Acc scale = (whole ? static_cast<Acc>(destWidth) : 1) * (wholeY ? static_cast<Acc>(destHeight) : 1);
   const Acc area = static_cast<Acc>(srcWidth * srcHeight) / scale, half = area / 2;
   const double reciprocal = 1.0 / static_cast<double>(area);
+  const std::uint64_t magic = ((std::uint64_t{1} << 56) + area - 1) / area;
   int shift = -1;  // a power of two divides by shifting
   for (int b = 0; b < static_cast<int>(8 * sizeof(Acc)) && shift < 0; ++b)
     if ((Acc{1} << b) == area) shift = b;
-  auto divide = [area, reciprocal, shift](Acc n) {
+  auto divide = [area, reciprocal, magic, shift](Acc n) {
     if (shift >= 0) return static_cast<std::uint8_t>(n >> shift);
+    if constexpr (sizeof(Acc) == 4) return static_cast<std::uint8_t>((std::uint64_t{n} * magic) >> 56);
     Acc q = static_cast<Acc>(static_cast<double>(n) * reciprocal);
     if (q * area > n) --q;
     else if ((q + 1) * area <= n) ++q;
     return static_cast<std::uint8_t>(q);
   };
   const int outBytes = target.bpp / 8;
+  // Halving a 24-bit picture onto a 24-bit raster: each destination pixel
+  // from its two source rows at once, in 16 bits.
+  const bool halving = src.bpp == 24 && outBytes == 3 && srcWidth == 2 * destWidth && srcHeight == 2 * destHeight;
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::int64_t j = y - yDest, lo = j * srcHeight, hi = lo + srcHeight;
-    std::fill(rows.begin(), rows.end(), 0);
+    if (halving) {
+      const std::uint8_t* r0 = rowPixels(2 * j) + 3 * first[0];
+      const std::uint8_t* r1 = rowPixels(2 * j + 1) + 3 * first[0];
+      std::uint8_t* out = target.Row(static_cast<int>(y)) + 3 * dx0;
+      const std::size_t n = static_cast<std::size_t>(6 * cols - 3);
+      for (std::size_t k = 0; k < n; ++k)
+        pairs[k] = static_cast<std::uint8_t>((2u + r0[k] + r0[k + 3] + r1[k] + r1[k + 3]) >> 2);
+      KeepEveryOtherPixel(out, pairs.data(), cols);
+      continue;
+    }
+    Acc* a = rows.data();
     for (std::int64_t r = lo / destHeight; r * destHeight < hi; ++r) {
       const Acc wy =
           wholeY ? 1 : static_cast<Acc>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
       const std::uint8_t* px = rowPixels(r);
-      Acc* a = rows.data();
-      if (wholeY)
+      const bool firstRow = r == lo / destHeight;
+      if (firstRow && wy == 1)
+        for (std::size_t k = 0; k < rowBytes; ++k) a[k] = px[k];
+      else if (firstRow)
+        for (std::size_t k = 0; k < rowBytes; ++k) a[k] = wy * px[k];
+      else if (wy == 1)
         for (std::size_t k = 0; k < rowBytes; ++k) a[k] += px[k];
       else
         for (std::size_t k = 0; k < rowBytes; ++k) a[k] += wy * px[k];
     }
     std::uint8_t* out = target.Row(static_cast<int>(y)) + outBytes * dx0;
-    if (whole && shift >= 0 && outBytes == 3) {
+    if (whole && shift >= 0 && outBytes == 3 && channels == 3) {
       // Whole-number ratio, a power-of-two area: blocks of fx columns,
       // byte by byte, shifted.
       const std::int64_t fx = srcWidth / destWidth;
       const Acc* p = rows.data() + 3 * first[0];
       if (fx == 2) {
-        for (std::int64_t c = 0; c < cols; ++c, p += 6, out += 3) {
-          out[0] = static_cast<std::uint8_t>((half + p[0] + p[3]) >> shift);
-          out[1] = static_cast<std::uint8_t>((half + p[1] + p[4]) >> shift);
-          out[2] = static_cast<std::uint8_t>((half + p[2] + p[5]) >> shift);
-        }
+        // Every byte with its neighbour one pixel on (a loop the compiler
+        // vectorises), then every other pixel of those kept.
+        const std::size_t n = static_cast<std::size_t>(6 * cols - 3);
+        for (std::size_t k = 0; k < n; ++k) pairs[k] = static_cast<std::uint8_t>((half + p[k] + p[k + 3]) >> shift);
+        KeepEveryOtherPixel(out, pairs.data(), cols);
         continue;
       }
       for (std::int64_t c = 0; c < cols; ++c, out += 3) {
@@ -436,6 +507,20 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
       continue;
     }
     const Acc* w = weight.data();
+    if (channels == 1) {
+      for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
+        Acc v = half;
+        const Acc* p = rows.data() + first[c];
+        if (whole)
+          for (std::int64_t k = 0; k < count[c]; ++k) v += p[k];
+        else
+          for (std::int64_t k = 0; k < count[c]; ++k) v += w[k] * p[k];
+        w += count[c];
+        out[0] = out[1] = out[2] = divide(v);
+        if (outBytes == 4) out[3] = 0;
+      }
+      continue;
+    }
     for (std::int64_t c = 0; c < cols; ++c, out += outBytes) {
       Acc b = half, g = half, rr = half;
       const Acc* p = rows.data() + 3 * first[c];

@@ -3,7 +3,10 @@
 // DIB sections and copying rows in and out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -186,29 +189,49 @@ TEST(GdiDib, ShrinkingPicksEveryOtherPixel) {
 
 // Unscaled grey rows onto 24- and 32-bit rasters: the vector body (16
 // pixels a step) and the plain one give the same pixels, for rows of any
-// width and a grey table or another.
+// width, grey tables of one step (which the vector body maps) and others.
 TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
   constexpr int kWidth = 53, kHeight = 3;  // 3 vector steps and a tail of 5; then 48, no tail
   struct Table {
     BITMAPINFOHEADER h;
     RGBQUAD q[256];
-  } grey{}, tinted{};
-  grey.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-  tinted.h = grey.h;
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<std::uint8_t>(i);
-    grey.q[i] = RGBQUAD{v, v, v, 0};
-    tinted.q[i] = RGBQUAD{v, static_cast<std::uint8_t>(255 - i), 7, 0};
+  };
+  // Grey tables of one step (the vector body maps them) and others; each
+  // entry gives the grey of a level, or -1 for the tinted one.
+  const std::function<int(int)> greys[] = {
+      [](int i) { return i; },                          // the plain ramp
+      [](int i) { return i < 100 ? 0 : 255; },          // a threshold
+      [](int i) { return i < 1 ? 255 : 0; },            // cut at the first level
+      [](int i) { return i < 255 ? 0 : 255; },          // and at the last
+      [](int i) { return i < 77 ? i : 255; },           // levels kept below
+      [](int i) { return i < 180 ? 30 : i; },           // and above
+      [](int) { return 128; },                          // one grey
+      [](int i) { return 255 - i; },                    // not a step
+      [](int i) { return i < 50 ? 0 : (i < 90 ? 128 : 255); },  // two steps
+      [](int) { return -1; }};
+  std::vector<Table> tables;
+  for (const auto& g : greys) {
+    Table t{};
+    t.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(g(i));
+      t.q[i] = g(i) < 0 ? RGBQUAD{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 0}
+                        : RGBQUAD{v, v, v, 0};
+    }
+    tables.push_back(t);
   }
   std::vector<std::uint8_t> bits(56 * kHeight);
   std::mt19937 rng(5);
   for (auto& b : bits) b = static_cast<std::uint8_t>(rng());
+  const std::uint8_t edges[] = {0, 1, 254, 255, 99, 100, 76, 77, 179, 180};  // both sides of every cut
+  std::memcpy(bits.data() + 20, edges, sizeof edges);
   for (int width : {kWidth, 48}) {
-    for (const Table* t : {&grey, &tinted})
+    for (const Table& table : tables)
       for (int bpp : {24, 32})
         testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
           // The raster ends where the picture does: nothing may be written past it.
           HDC dc = lumarix::platform::CreateRasterDC(width + 1, kHeight, bpp);
+          const Table* t = &table;
           SetDIBitsToDevice(dc, 1, 0, width, kHeight, 0, 0, 0, kHeight, bits.data(),
                             reinterpret_cast<const BITMAPINFO*>(t), DIB_RGB_COLORS);
           for (int y = 0; y < kHeight; ++y)
@@ -288,6 +311,74 @@ TEST(GdiDib, HalftoneHalvesByBlocks) {
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(127, 128, 128)) << bpp;  // red 511 / 4 rounds to 127
     DeleteDC(dc);
   }
+}
+
+// HALFTONE against the definition on random pictures, for every shape of
+// the work: halving (the fused rows), whole ratios one way, odd ratios,
+// enlarging; 24-bit sources and 8-bit ones through a grey table (summed in
+// one channel) or a tinted one; 24- and 32-bit rasters; a source rectangle
+// inside the picture and a destination cut by the raster's left edge.
+TEST(GdiDib, HalftoneFollowsTheDefinitionOnEveryPath) {
+  constexpr int kPicW = 23, kPicH = 17;
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> bits24(static_cast<std::size_t>(72 * kPicH)), bits8(static_cast<std::size_t>(24 * kPicH));
+  for (auto& b : bits24) b = static_cast<std::uint8_t>(rng());
+  for (auto& b : bits8) b = static_cast<std::uint8_t>(rng());
+  struct Table {
+    BITMAPINFOHEADER h;
+    RGBQUAD q[256];
+  } colour{}, grey{}, tinted{};
+  colour.h = {sizeof(BITMAPINFOHEADER), kPicW, -kPicH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  grey.h = {sizeof(BITMAPINFOHEADER), kPicW, -kPicH, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  tinted.h = grey.h;
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    grey.q[i] = RGBQUAD{v, v, v, 0};
+    tinted.q[i] = RGBQUAD{v, static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7), 0};
+  }
+  // Blue, green, red of picture pixel (x, y) (rows top-down).
+  auto channel = [&](const Table* t, int x, int y, int c) -> std::int64_t {
+    if (t == &colour) return bits24[static_cast<std::size_t>(72 * y + 3 * x + c)];
+    const RGBQUAD q = t->q[bits8[static_cast<std::size_t>(24 * y + x)]];
+    return c == 0 ? q.rgbBlue : (c == 1 ? q.rgbGreen : q.rgbRed);
+  };
+  auto overlap = [](std::int64_t i, std::int64_t k, std::int64_t src, std::int64_t dst) {
+    return std::max<std::int64_t>(0, std::min((i + 1) * src, (k + 1) * dst) - std::max(i * src, k * dst));
+  };
+  struct Shape {
+    int xSrc, ySrc, srcW, srcH, destW, destH;
+  } shapes[] = {{2, 1, 20, 14, 10, 7}, {1, 3, 18, 12, 9, 12}, {0, 0, 23, 17, 9, 5},
+                {3, 2, 16, 10, 4, 5},  {1, 1, 7, 5, 16, 11},  {0, 0, 20, 16, 5, 4}};
+  for (const Shape& sh : shapes)
+    for (const Table* t : {&colour, &grey, &tinted})
+      for (int bpp : {24, 32})
+        for (int xDest : {0, -1}) {
+          SCOPED_TRACE(testing::Message() << sh.srcW << "x" << sh.srcH << " -> " << sh.destW << "x" << sh.destH
+                                          << " bpp " << t->h.biBitCount << " onto " << bpp << " at " << xDest);
+          HDC dc = lumarix::platform::CreateRasterDC(sh.destW + xDest, sh.destH, bpp);
+          SetStretchBltMode(dc, HALFTONE);
+          StretchDIBits(dc, xDest, 0, sh.destW, sh.destH, sh.xSrc, sh.ySrc, sh.srcW, sh.srcH,
+                        t == &colour ? bits24.data() : bits8.data(), reinterpret_cast<const BITMAPINFO*>(t),
+                        DIB_RGB_COLORS, SRCCOPY);
+          const std::int64_t area = std::int64_t{sh.srcW} * sh.srcH;
+          int wrong = 0;
+          for (int j = 0; j < sh.destH; ++j)
+            for (int i = -xDest; i < sh.destW; ++i) {
+              std::int64_t sum[3] = {area / 2, area / 2, area / 2};
+              for (int y = 0; y < sh.srcH; ++y)
+                for (int x = 0; x < sh.srcW; ++x) {
+                  const std::int64_t w = overlap(i, x, sh.srcW, sh.destW) * overlap(j, y, sh.srcH, sh.destH);
+                  // ySrc counts scans from the bottom: the rectangle's top row is this one from the top.
+                  const int top = kPicH - sh.ySrc - sh.srcH;
+                  for (int c = 0; c < 3; ++c) sum[c] += w * channel(t, sh.xSrc + x, top + y, c);
+                }
+              const COLORREF want = RGB(sum[2] / area, sum[1] / area, sum[0] / area);
+              if (GetPixel(dc, i + xDest, j) != want && ++wrong <= 3)
+                ADD_FAILURE() << i << "," << j << ": " << std::hex << GetPixel(dc, i + xDest, j) << " want " << want;
+            }
+          EXPECT_EQ(wrong, 0);
+          DeleteDC(dc);
+        }
 }
 
 TEST(GdiDib, DestinationIsClipped) {

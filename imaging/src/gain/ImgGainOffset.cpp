@@ -8,6 +8,7 @@
 #include "core/Numeric.h"
 #include "core/Rows.h"
 #include "gain/GainOffsetRows.h"
+#include "gain/UniformizeRows.h"
 #include "lookup/LutRows.h"
 
 namespace lumarix::imaging {
@@ -85,13 +86,8 @@ void ImgUniformize(YROIBW8* src, YBW8 lightLevel, YROIBW8* lightRef, YROIBW8* ds
     return;
   const core::RowView<YBW8> s = core::RowsOf(src), l = core::RowsOf(lightRef), d = core::RowsOf(dst);
   for (int y = 0; y < d.height; ++y) {
-    const YBW8 *ps = s[y], *pl = l[y];
-    YBW8* pd = d[y];
-    for (int x = 0; x < d.width; ++x) {
-      const unsigned r = pl[x];
-      const unsigned v = r == 0 ? 255u : static_cast<unsigned>(ps[x]) * lightLevel / r;
-      pd[x] = static_cast<YBW8>(v > 255 ? 255 : v);
-    }
+    const int done = UniformizeLightRowSimd(s[y], l[y], d[y], d.width, lightLevel);
+    UniformizeLightRowPlain(s[y] + done, l[y] + done, d[y] + done, d.width - done, lightLevel);
   }
 }
 
@@ -104,13 +100,8 @@ void ImgUniformize(YROIBW8* src, YBW8 lightLevel, YROIBW8* lightRef, YBW8 darkLe
     return;
   const core::RowView<YBW8> s = core::RowsOf(src), l = core::RowsOf(lightRef), k = core::RowsOf(darkRef),
                             d = core::RowsOf(dst);
-  const int spread = static_cast<int>(lightLevel) - static_cast<int>(darkLevel);
   for (int y = 0; y < d.height; ++y) {
-    const YBW8 *ps = s[y], *pl = l[y], *pk = k[y];
-    YBW8* pd = d[y];
-    for (int x = 0; x < d.width; ++x) {
-      const int L = pl[x], D = pk[x];
-      pd[x] = L == D ? 255 : core::ClampByte(static_cast<std::int64_t>(darkLevel + spread * (ps[x] - D) / (L - D)));
-    }
+    const int done = UniformizeTwoRowSimd(s[y], l[y], k[y], d[y], d.width, lightLevel, darkLevel);
+    UniformizeTwoRowPlain(s[y] + done, l[y] + done, k[y] + done, d[y] + done, d.width - done, lightLevel, darkLevel);
   }
 }

@@ -12,6 +12,8 @@
 #include "core/Alias.h"
 #include "core/Frame.h"
 #include "core/Rows.h"
+#include "core/Simd.h"
+#include "warp/CircleMapRows.h"
 
 namespace lumarix::imaging {
 namespace {
@@ -42,6 +44,12 @@ void WarpRow16(const core::RowView<YBW8>& s, const std::int16_t* mx, const std::
 }
 
 }  // namespace
+
+int CircleMapRowSimd(const float* p, const float* q, float t, float s, std::uint16_t* out, int n) {
+  if (core::simd::Active() == core::simd::Level::kPlain) return 0;
+  return simd_sse2::CircleMapRow(p, q, t, s, out, n);
+}
+
 }  // namespace lumarix::imaging
 
 using namespace lumarix::imaging;
@@ -136,9 +144,10 @@ void ImgSetCircleWarp(float XCenter, float YCenter, int NumCircles, float MinRad
     const float tj = inner[static_cast<std::size_t>(j)], sj = outer[static_cast<std::size_t>(j)];
     YBW16* rx = mx.Row(j);
     YBW16* ry = my.Row(j);
-    for (std::size_t k = 0; k < px.size(); ++k) {
-      rx[k] = Coordinate16(tj * px[k] + sj * qx[k]);
-      ry[k] = Coordinate16(tj * py[k] + sj * qy[k]);
-    }
+    const int n = static_cast<int>(px.size());
+    const int doneX = CircleMapRowSimd(px.data(), qx.data(), tj, sj, rx, n);
+    const int doneY = CircleMapRowSimd(py.data(), qy.data(), tj, sj, ry, n);
+    for (int k = doneX; k < n; ++k) rx[k] = Coordinate16(tj * px[static_cast<std::size_t>(k)] + sj * qx[static_cast<std::size_t>(k)]);
+    for (int k = doneY; k < n; ++k) ry[k] = Coordinate16(tj * py[static_cast<std::size_t>(k)] + sj * qy[static_cast<std::size_t>(k)]);
   }
 }
