@@ -272,6 +272,44 @@ TEST(AutoReadSymbol, ClutterOneModuleFromTheSymbol) {
   EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_16);
 }
 
+// Bars of ink one module beyond two opposite sides, as long as a third of
+// the side and two or three modules thick: the joint fit of the corners
+// stops on the bars' outer edges, and the size read from that outline is
+// wrong; each side fitted on its own finds the symbol's edge.
+TEST(AutoReadSymbol, BarsBesideOppositeSides) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case {
+    int sizeIndex;
+    double pitch, angleDeg, thick;
+  };
+  const Case cases[] = {{11, 5, 35, 3}, {15, 4, 20, 2}, {6, 6, 50, 3}};
+  for (const Case& c : cases) {
+    const mxtest::Grid grid = mxtest::EncodeEcc200(c.sizeIndex, "BARS", 0);
+    mxtest::Render how;
+    how.pitch = c.pitch;
+    how.angleDeg = c.angleDeg;
+    how.width = how.height = static_cast<int>(c.pitch * (grid.width + 16) * 1.45);
+    YImage<unsigned char> image;
+    mxtest::Draw(grid, how, image);
+    const double a = how.angleDeg * M_PI / 180, ca = std::cos(a), sa = std::sin(a), half = grid.width / 2.0;
+    const double mid = how.width / 2.0;
+    for (int y = 0; y < how.height; ++y)
+      for (int x = 0; x < how.width; ++x) {
+        const double dx = x + 0.5 - mid, dy = y + 0.5 - mid;
+        const double u = (ca * dx + sa * dy) / how.pitch, v = (-sa * dx + ca * dy) / how.pitch;
+        const bool left = u <= -half - 1 && u > -half - 1 - c.thick && v > -half / 3 && v < half / 3;
+        const bool right = u >= half + 1 && u < half + 1 + c.thick && v > 0 && v < 2 * half / 3;
+        if (left || right) *image.GetImagePtr(x, y) = 0;
+      }
+    YMatrixCode r;
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&image, text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), "BARS") << c.sizeIndex;
+  }
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

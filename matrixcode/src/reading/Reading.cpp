@@ -472,11 +472,23 @@ struct MatrixCodeReading {
       m.m_un32CurrentCandidate = c;
       read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
       if (read) break;
+      YMatrixCodeCandidate& q = m.m_Candidates[c];
+      const YMatrixCodeCandidate before = q;
+      // Each side fitted on its own edge of the full level, within an
+      // eighth of the mean side: clutter a module outside the symbol, or a
+      // light corner between the clock tracks, pulls the corners of the
+      // joint fit off the outline.
+      {
+        const double sides = std::hypot(q.x[1] - q.x[0], q.y[1] - q.y[0]) + std::hypot(q.x[2] - q.x[1], q.y[2] - q.y[1]);
+        if (SettleSides(m.m_Pyramid[0], q, std::max(3, static_cast<int>(sides / 16)))) {
+          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
+          if (read) break;
+        }
+        q = before;
+      }
       // The corner of an ECC 200 symbol between its clock tracks is light,
       // so the fitted quadrilateral may cut it: when the four corners are
       // no parallelogram, complete each corner from the other three in turn.
-      YMatrixCodeCandidate& q = m.m_Candidates[c];
-      const YMatrixCodeCandidate before = q;
       const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
       if (rx * rx + ry * ry > 4) {
         for (int i = 0; i < 4 && !read; ++i) {
