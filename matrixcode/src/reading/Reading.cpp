@@ -173,6 +173,48 @@ struct MatrixCodeReading {
     return work;
   }
 
+  // A candidate of level p fitted to the edges of I from the blob's box
+  // (the description's centre, size and skew) or from the given corners,
+  // built in the spare slot past the list.
+  static YMatrixCodeCandidate Fitted(YMatrixCode& m, YImage<unsigned char>& I, int p, int s,
+                                     const YMatrixCodeCandidate* corners) {
+    YMatrixCodeCandidate fresh = corners != nullptr ? *corners : YMatrixCodeCandidate{};
+    fresh.level = p;
+    const unsigned keepCount = m.m_un32NumCandidates;
+    const unsigned slot = keepCount < 32 ? keepCount : 31;
+    const YMatrixCodeCandidate displaced = m.m_Candidates[slot];
+    m.m_Candidates[slot] = fresh;
+    m.m_un32NumCandidates = slot + 1;
+    m.m_un32CurrentCandidate = slot;
+    if (corners == nullptr) m.UpdatePosition();
+    m.m_Candidates[slot].score = m.Improve(&I, s);
+    YMatrixCodeCandidate made = m.m_Candidates[slot];
+    m.m_Candidates[slot] = displaced;
+    m.m_un32NumCandidates = keepCount;
+    return made;
+  }
+
+  // Keeps a fitted candidate with square corners: merged into the same
+  // quadrilateral when listed (taking its place if it scores better and
+  // `better` allows), else appended, or in place of the weakest of a full
+  // list if it scores better.
+  static void Place(YMatrixCode& m, const YMatrixCodeCandidate& made, bool better) {
+    if (!CornersSquare(made)) return;
+    for (unsigned e = 0; e < m.m_un32NumCandidates; ++e) {
+      if (!SameQuad(m.m_Candidates[e], made)) continue;
+      if (better && made.score > m.m_Candidates[e].score) m.m_Candidates[e] = made;
+      return;
+    }
+    if (m.m_un32NumCandidates < 32) {
+      m.m_Candidates[m.m_un32NumCandidates++] = made;
+      return;
+    }
+    unsigned weakest = 0;
+    for (unsigned e = 1; e < 32; ++e)
+      if (m.m_Candidates[e].score < m.m_Candidates[weakest].score) weakest = e;
+    if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
+  }
+
   static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s) {
     YCodedImage& coded = *m.m_pCodedImage;
     YImage<unsigned char>& work = WorkOf(m, p);
@@ -235,6 +277,7 @@ struct MatrixCodeReading {
         continue;
       }
       coded.AnalyseObjects(OBJ_FERET_CENTER_X, OBJ_FERET_CENTER_Y, OBJ_FERET_WIDTH, OBJ_FERET_HEIGHT, OBJ_FERET_ANGLE);
+      YPathVector hull;
       YListItem* item = coded.GetFirstObjPtr();
       for (int k = 0; k < n && item != nullptr; ++k, item = coded.GetNextObjPtr(item)) {
         int area = 0;
@@ -253,36 +296,31 @@ struct MatrixCodeReading {
         m.m_f32CenterX = cx;
         m.m_f32CenterY = cy;
         m.m_f32Skew = -YToRadians(angle);
-        // Build the candidate in the spare slot past the list, then place it.
-        YMatrixCodeCandidate fresh{};
-        fresh.level = p;
-        const unsigned keepCount = m.m_un32NumCandidates;
-        const unsigned slot = keepCount < 32 ? keepCount : 31;
-        const YMatrixCodeCandidate displaced = m.m_Candidates[slot];
-        m.m_Candidates[slot] = fresh;
-        m.m_un32NumCandidates = slot + 1;
-        m.m_un32CurrentCandidate = slot;
-        m.UpdatePosition();
-        m.m_Candidates[slot].score = m.Improve(&I, s);
-        YMatrixCodeCandidate made = m.m_Candidates[slot];
-        m.m_Candidates[slot] = displaced;
-        m.m_un32NumCandidates = keepCount;
-        if (!CornersSquare(made)) continue;
-        bool merged = false;
-        for (unsigned e = 0; e < m.m_un32NumCandidates && !merged; ++e) {
-          if (!SameQuad(m.m_Candidates[e], made)) continue;
-          if (made.score > m.m_Candidates[e].score) m.m_Candidates[e] = made;
-          merged = true;
+        // The quadrilateral from the blob's box, and the one through the
+        // points of its hull farthest towards the box's four corners: on a
+        // tilted plane the symbol is no rectangle, and the box's corners
+        // can lie far from its own.
+        const YMatrixCodeCandidate boxed = Fitted(m, I, p, s, nullptr);
+        Place(m, boxed, true);
+        coded.ObjectConvexHull(item, &hull);
+        if (YFailure() || hull.GetNumElements() < 4) {
+          YOk();
+          continue;
         }
-        if (merged) continue;
-        if (m.m_un32NumCandidates < 32) {
-          m.m_Candidates[m.m_un32NumCandidates++] = made;
-        } else {
-          unsigned weakest = 0;
-          for (unsigned e = 1; e < 32; ++e)
-            if (m.m_Candidates[e].score < m.m_Candidates[weakest].score) weakest = e;
-          if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
+        const float c = std::cos(m.m_f32Skew), sn = std::sin(m.m_f32Skew);
+        const float dirs[4][2] = {{c - sn, sn + c}, {-c - sn, -sn + c}, {-c + sn, -sn - c}, {c + sn, sn - c}};
+        YMatrixCodeCandidate corners{};
+        for (int i = 0; i < 4; ++i) {
+          float far = -1e30f;
+          for (unsigned e = 0; e < hull.GetNumElements(); ++e) {
+            const YPath& pt = hull[e];
+            const float d = dirs[i][0] * pt.x + dirs[i][1] * pt.y;
+            if (d > far) far = d, corners.x[i] = pt.x, corners.y[i] = pt.y;
+          }
         }
+        const YMatrixCodeCandidate hulled = Fitted(m, I, p, s, &corners);
+        // Only where the box found nothing alike: the box's own fit stays.
+        Place(m, hulled, false);
       }
     }
   }
