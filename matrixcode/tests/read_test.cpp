@@ -224,6 +224,10 @@ TEST(AutoReadSymbol, SymbolsOnATiltedPlane) {
       {9, MXC_SIZE_32, {{100, 80}, {300, 90}, {325, 320}, {70, 310}}},
       // far side on the right, turned
       {13, MXC_SIZE_48, {{60, 120}, {300, 60}, {330, 290}, {90, 360}}},
+      // steep, turned by about 45 degrees: the corners of the blob's box
+      // lie far from the symbol's, those of its hull near them
+      {11, MXC_SIZE_40, {{200, 40}, {370, 230}, {150, 360}, {40, 170}}},
+      {15, MXC_SIZE_64, {{30, 200}, {240, 30}, {380, 180}, {230, 390}}},
   };
   for (const Case& c : cases) {
     const std::string message = "TILTED " + std::to_string(c.sizeIndex);
