@@ -500,62 +500,73 @@ struct MatrixCodeReading {
     return false;
   }
 
-  // The candidates, best first, until one reads.
+  // The candidates, best first, until one reads: first every candidate as
+  // found, then every candidate's moved variants, one kind of move after
+  // the other, so that a candidate found well further down the list reads
+  // before the variants of the ones above it are tried. Each quadrilateral
+  // is tried once whatever the order, so the order only decides which
+  // reads first.
   static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                             unsigned size, Tried& tried) {
     std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
                      [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
-    bool read = false;
-    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
+    const unsigned n = m.m_un32NumCandidates;
+    YMatrixCodeCandidate found[32];
+    std::copy(m.m_Candidates, m.m_Candidates + n, found);
+    auto attempt = [&](unsigned c) {
       m.m_un32CurrentCandidate = c;
-      read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
-      if (read) break;
+      if (TryCandidate(m, givenSize, givenContrast, text, size, tried)) return true;
+      m.m_Candidates[c] = found[c];
+      return false;
+    };
+    for (unsigned c = 0; c < n; ++c)
+      if (attempt(c)) return true;
+    // Each side fitted on its own edge of the full level, within an eighth
+    // of the mean side: clutter a module outside the symbol, or a light
+    // corner between the clock tracks, pulls the corners of the joint fit
+    // off the outline.
+    for (unsigned c = 0; c < n; ++c) {
       YMatrixCodeCandidate& q = m.m_Candidates[c];
-      const YMatrixCodeCandidate before = q;
-      // Each side fitted on its own edge of the full level, within an
-      // eighth of the mean side: clutter a module outside the symbol, or a
-      // light corner between the clock tracks, pulls the corners of the
-      // joint fit off the outline.
-      {
-        const double sides = std::hypot(q.x[1] - q.x[0], q.y[1] - q.y[0]) + std::hypot(q.x[2] - q.x[1], q.y[2] - q.y[1]);
-        if (SettleSides(m.m_Pyramid[0], q, std::max(3, static_cast<int>(sides / 16)))) {
-          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
-          if (read) break;
-        }
-        q = before;
+      const double sides = std::hypot(q.x[1] - q.x[0], q.y[1] - q.y[0]) + std::hypot(q.x[2] - q.x[1], q.y[2] - q.y[1]);
+      if (SettleSides(m.m_Pyramid[0], q, std::max(3, static_cast<int>(sides / 16))) && attempt(c)) return true;
+      q = found[c];
+    }
+    // The corner of an ECC 200 symbol between its clock tracks is light, so
+    // the fitted quadrilateral may cut it: when the four corners are no
+    // parallelogram, complete each corner from the other three in turn.
+    for (unsigned c = 0; c < n; ++c) {
+      const YMatrixCodeCandidate& before = found[c];
+      const long rx = before.x[0] - before.x[1] + before.x[2] - before.x[3];
+      const long ry = before.y[0] - before.y[1] + before.y[2] - before.y[3];
+      if (rx * rx + ry * ry <= 4) continue;
+      for (int i = 0; i < 4; ++i) {
+        YMatrixCodeCandidate& q = m.m_Candidates[c];
+        const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+        q.x[i] = before.x[a] + before.x[d] - before.x[b];
+        q.y[i] = before.y[a] + before.y[d] - before.y[b];
+        if (attempt(c)) return true;
       }
-      // The corner of an ECC 200 symbol between its clock tracks is light,
-      // so the fitted quadrilateral may cut it: when the four corners are
-      // no parallelogram, complete each corner from the other three in turn.
-      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-      if (rx * rx + ry * ry > 4) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
-          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
-          q.x[i] = q.x[a] + q.x[d] - q.x[b];
-          q.y[i] = q.y[a] + q.y[d] - q.y[b];
-          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
-        }
-      }
-      // The clock tracks alternate, so their outer edges are weak and the
-      // fit may stop a module inside both of them: push the two sides
-      // meeting at each corner out by a share of the opposite sides, from
-      // about one module of a large symbol to one of a small one.
+    }
+    // The clock tracks alternate, so their outer edges are weak and the fit
+    // may stop a module inside both of them: push the two sides meeting at
+    // each corner out by a share of the opposite sides, from about one
+    // module of a large symbol to one of a small one.
+    for (unsigned c = 0; c < n; ++c) {
+      const YMatrixCodeCandidate& before = found[c];
       for (const int share : {64, 32, 16, 8}) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
+        for (int i = 0; i < 4; ++i) {
+          YMatrixCodeCandidate& q = m.m_Candidates[c];
           const int next = (i + 1) % 4, prev = (i + 3) % 4;
           const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
           const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
           q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
           q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
           q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
-          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
+          if (attempt(c)) return true;
         }
       }
-      if (!read) q = before;
     }
-    return read;
+    return false;
   }
 
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
