@@ -500,16 +500,17 @@ struct MatrixCodeReading {
     return false;
   }
 
-  // The candidates, best first, until one reads: first every candidate as
-  // found, then every candidate's moved variants, one kind of move after
-  // the other, so that a candidate found well further down the list reads
-  // before the variants of the ones above it are tried. Each quadrilateral
-  // is tried once whatever the order, so the order only decides which
-  // reads first.
+  // The candidates, best first, until one reads: every candidate as found
+  // (sorted by score first), or (`moved`) every candidate's moved
+  // variants, one kind of move after the other, so that a candidate
+  // further down the list reads before the variants of the ones above it
+  // are tried. Each quadrilateral is tried once whatever the order, so the
+  // order only decides which reads first.
   static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
-                            unsigned size, Tried& tried) {
-    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
-                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+                            unsigned size, Tried& tried, bool moved) {
+    if (!moved)
+      std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
+                       [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
     const unsigned n = m.m_un32NumCandidates;
     YMatrixCodeCandidate found[32];
     std::copy(m.m_Candidates, m.m_Candidates + n, found);
@@ -519,8 +520,11 @@ struct MatrixCodeReading {
       m.m_Candidates[c] = found[c];
       return false;
     };
-    for (unsigned c = 0; c < n; ++c)
-      if (attempt(c)) return true;
+    if (!moved) {
+      for (unsigned c = 0; c < n; ++c)
+        if (attempt(c)) return true;
+      return false;
+    }
     // Each side fitted on its own edge of the full level, within an eighth
     // of the mean side: clutter a module outside the symbol, or a light
     // corner between the clock tracks, pulls the corners of the joint fit
@@ -635,16 +639,17 @@ struct MatrixCodeReading {
     const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
     bool found = m.m_un32NumCandidates > 0;
     Tried tried;
-    bool read = found && TryCandidates(m, givenSize, givenContrast, text, size, tried);
+    auto tryList = [&](bool moved) {
+      return m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size, tried, moved);
+    };
     // A quiet zone of about one module merges the symbol with clutter close
     // by on the coarse levels: when nothing read, the search runs again on
-    // level 1, then on the full level, where that gap still parts them.
-    for (int p = 1; p >= 0 && !read && static_cast<int>(m.m_un32PyramidLevels) > p; --p) {
-      YImage<unsigned char>& I = levels[p];
+    // level p (1, then the full level), where that gap still parts them.
+    auto searchAgain = [&](int p) {
       m.m_un32NumCandidates = 0;
       YOk();
-      Search(m, I, p, 2);
-      if (YFailure()) break;
+      Search(m, levels[p], p, 2);
+      if (YFailure()) return false;
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
         YMatrixCodeCandidate& q = m.m_Candidates[c];
         for (int k = p; k > 0; --k) {
@@ -654,8 +659,45 @@ struct MatrixCodeReading {
         }
       }
       found = found || m.m_un32NumCandidates > 0;
-      read = m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size, tried);
+      return true;
+    };
+    struct List {
+      YMatrixCodeCandidate q[32];
+      unsigned n = 0;
+    };
+    auto keep = [&](List& l) {
+      l.n = m.m_un32NumCandidates;
+      std::copy(m.m_Candidates, m.m_Candidates + l.n, l.q);
+    };
+    auto bringBack = [&](const List& l) {
+      m.m_un32NumCandidates = l.n;
+      std::copy(l.q, l.q + l.n, m.m_Candidates);
+    };
+    // The coarse candidates as found, then those of level 1 as found, before
+    // the moved variants of either: the symbol parted from the clutter on
+    // level 1 reads as found far sooner than the coarse merged blobs'
+    // variants are all tried.
+    bool read = tryList(false);
+    List coarse, level1;
+    keep(coarse);
+    bool searched1 = false, failed = false;
+    if (!read && static_cast<int>(m.m_un32PyramidLevels) > 1) {
+      searched1 = searchAgain(1);
+      failed = !searched1;
+      if (searched1) {
+        keep(level1);
+        read = tryList(false);
+      }
     }
+    if (!read) {
+      bringBack(coarse);
+      read = tryList(true);
+    }
+    if (!read && searched1) {
+      bringBack(level1);
+      read = tryList(true);
+    }
+    if (!read && !failed && searchAgain(0)) read = tryList(false) || tryList(true);
     m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
     if (!found) {
       m.m_un32NumCorners = 0;
