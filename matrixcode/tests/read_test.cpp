@@ -280,13 +280,16 @@ TEST(AutoReadSymbol, ClutterOneModuleFromTheSymbol) {
 // the side and two or three modules thick: the joint fit of the corners
 // stops on the bars' outer edges, and the size read from that outline is
 // wrong; each side fitted on its own finds the symbol's edge.
-TEST(AutoReadSymbol, BarsBesideOppositeSides) {
+TEST(AutoReadSymbol, BarsBesideTheSides) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   struct Case {
     int sizeIndex;
     double pitch, angleDeg, thick;
   };
-  const Case cases[] = {{11, 5, 35, 3}, {15, 4, 20, 2}, {6, 6, 50, 3}};
+  // Of three pixels per module, with a third bar along the top: the edges
+  // of symbol and bars, a pixel wide each, close the gap on every level,
+  // and only the blobs of ink stay apart.
+  const Case cases[] = {{11, 5, 35, 3}, {15, 4, 20, 2}, {6, 6, 50, 3}, {3, 3, 5, 3}, {2, 3, 40, 3}};
   for (const Case& c : cases) {
     const mxtest::Grid grid = mxtest::EncodeEcc200(c.sizeIndex, "BARS", 0);
     mxtest::Render how;
@@ -303,7 +306,8 @@ TEST(AutoReadSymbol, BarsBesideOppositeSides) {
         const double u = (ca * dx + sa * dy) / how.pitch, v = (-sa * dx + ca * dy) / how.pitch;
         const bool left = u <= -half - 1 && u > -half - 1 - c.thick && v > -half / 3 && v < half / 3;
         const bool right = u >= half + 1 && u < half + 1 + c.thick && v > 0 && v < 2 * half / 3;
-        if (left || right) *image.GetImagePtr(x, y) = 0;
+        const bool top = c.pitch < 4 && v <= -half - 1 && v > -half - 1 - c.thick && u > -half && u < half;
+        if (left || right || top) *image.GetImagePtr(x, y) = 0;
       }
     YMatrixCode r;
     char text[64];

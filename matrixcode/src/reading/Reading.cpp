@@ -215,11 +215,16 @@ struct MatrixCodeReading {
     if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
   }
 
-  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s) {
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, bool ink = false) {
     YCodedImage& coded = *m.m_pCodedImage;
     YImage<unsigned char>& work = WorkOf(m, p);
-    const bool meanThreshold = m.m_n32EdgeOperator < 0;
-    switch (m.m_n32EdgeOperator) {
+    const bool meanThreshold = !ink && m.m_n32EdgeOperator < 0;
+    if (ink) {
+      // The blobs of ink themselves (light ink on a dark ground when the
+      // contrast says so), split from the ground at the level's threshold.
+      for (int y = 0; y < I.GetHeight(); ++y)
+        std::memcpy(work.GetImagePtr(0, y), I.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
+    } else switch (m.m_n32EdgeOperator) {
       case 0: case 1: ImgConvolSobel(&I, &work); break;
       case 2: ImgMorphoGradientDisk(&I, &work, 2); break;
       case 3: ImgMorphoGradientBox(&I, &work, 1, 1); break;
@@ -236,9 +241,10 @@ struct MatrixCodeReading {
     }
     unsigned threshold = 0;
     if (!meanThreshold) {
+      const bool lightInk = ink && m.m_eContrast == MXC_WHITE_ON_BLACK;
       coded.SetThresholdImage(nullptr);
-      coded.SetWhiteClass(1);
-      coded.SetBlackClass(0);
+      coded.SetWhiteClass(ink && !lightInk ? 0 : 1);
+      coded.SetBlackClass(ink && !lightInk ? 1 : 0);
       YBW8HistogramVector histogram;
       ImgHistogram(&work, &histogram);
       threshold = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
@@ -650,6 +656,11 @@ struct MatrixCodeReading {
       YOk();
       Search(m, levels[p], p, 2);
       if (YFailure()) return false;
+      // The gap of one module also parts the symbol's ink from the
+      // clutter's where the edges of both, a pixel wide each, close it (a
+      // level this search cannot split leaves the edge candidates alone).
+      Search(m, levels[p], p, 2, true);
+      YOk();
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
         YMatrixCodeCandidate& q = m.m_Candidates[c];
         for (int k = p; k > 0; --k) {
