@@ -3,8 +3,10 @@
 // and ECC 000-140 symbols written from the family definitions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/Symbols.h"
 #include "YMatrixCode.h"
@@ -138,6 +140,47 @@ TEST(Ecc200, OneErrorTooManyFailsOrMiscorrects) {
     EXPECT_EQ(reader.GetUnusedErrorCorrection(), 0.0f);
   } else {
     EXPECT_NE(got, text);
+  }
+}
+
+// One error more than half the check codewords is no codeword within reach
+// of the correction (the code's distance is the check count plus one), so
+// it must fail, never come out as another text: with an odd check count the
+// last syndrome, which the locator does not use, decides.
+TEST(Ecc200, ErrorsBeyondTheCorrectionNeverDecode) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  using namespace lumarix::mxc;
+  for (const int index : {0, 1, 2}) {
+    const SizeInfo& info = *SizeOf(21 + index);
+    const Grid g = mxtest::EncodeEcc200(index, "7", 0);
+    YMatrixCode sized(SizeFromIndex(index));
+    std::vector<unsigned char> grid(g.dark.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = g.dark[i] ? kInk : kPaper;
+    std::vector<unsigned char> good(static_cast<std::size_t>(info.totalCodewords));
+    Ecc200Codewords(good.data(), info.totalCodewords, grid.data(), 0);
+    std::vector<unsigned char> clean = good;
+    float spare = 0;
+    ASSERT_EQ(RsDecode(clean.data(), info, spare), 0) << index;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    int decoded = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+      std::vector<unsigned char> word = good;
+      std::vector<bool> hit(word.size());
+      for (int e = 0; e <= info.checkPerBlock / 2;) {
+        const std::uint32_t at = next(static_cast<std::uint32_t>(word.size()));
+        if (hit[at]) continue;
+        hit[at] = true;
+        word[at] ^= static_cast<unsigned char>(1 + next(255));
+        ++e;
+      }
+      float unused = 0;
+      decoded += RsDecode(word.data(), info, unused) >= 0;
+    }
+    EXPECT_EQ(decoded, 0) << index;
   }
 }
 

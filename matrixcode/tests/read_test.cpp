@@ -224,6 +224,10 @@ TEST(AutoReadSymbol, SymbolsOnATiltedPlane) {
       {9, MXC_SIZE_32, {{100, 80}, {300, 90}, {325, 320}, {70, 310}}},
       // far side on the right, turned
       {13, MXC_SIZE_48, {{60, 120}, {300, 60}, {330, 290}, {90, 360}}},
+      // steep, turned by about 45 degrees: the corners of the blob's box
+      // lie far from the symbol's, those of its hull near them
+      {11, MXC_SIZE_40, {{200, 40}, {370, 230}, {150, 360}, {40, 170}}},
+      {15, MXC_SIZE_64, {{30, 200}, {240, 30}, {380, 180}, {230, 390}}},
   };
   for (const Case& c : cases) {
     const std::string message = "TILTED " + std::to_string(c.sizeIndex);
@@ -270,6 +274,48 @@ TEST(AutoReadSymbol, ClutterOneModuleFromTheSymbol) {
   EXPECT_EQ(YGetError(), 0);
   EXPECT_EQ(std::string(text), "CLUTTER");
   EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_16);
+}
+
+// Bars of ink one module beyond two opposite sides, as long as a third of
+// the side and two or three modules thick: the joint fit of the corners
+// stops on the bars' outer edges, and the size read from that outline is
+// wrong; each side fitted on its own finds the symbol's edge.
+TEST(AutoReadSymbol, BarsBesideTheSides) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  struct Case {
+    int sizeIndex;
+    double pitch, angleDeg, thick;
+  };
+  // Of three pixels per module, with a third bar along the top: the edges
+  // of symbol and bars, a pixel wide each, close the gap on every level,
+  // and only the blobs of ink stay apart.
+  const Case cases[] = {{11, 5, 35, 3}, {15, 4, 20, 2}, {6, 6, 50, 3}, {3, 3, 5, 3}, {2, 3, 40, 3}};
+  for (const Case& c : cases) {
+    const mxtest::Grid grid = mxtest::EncodeEcc200(c.sizeIndex, "BARS", 0);
+    mxtest::Render how;
+    how.pitch = c.pitch;
+    how.angleDeg = c.angleDeg;
+    how.width = how.height = static_cast<int>(c.pitch * (grid.width + 16) * 1.45);
+    YImage<unsigned char> image;
+    mxtest::Draw(grid, how, image);
+    const double a = how.angleDeg * M_PI / 180, ca = std::cos(a), sa = std::sin(a), half = grid.width / 2.0;
+    const double mid = how.width / 2.0;
+    for (int y = 0; y < how.height; ++y)
+      for (int x = 0; x < how.width; ++x) {
+        const double dx = x + 0.5 - mid, dy = y + 0.5 - mid;
+        const double u = (ca * dx + sa * dy) / how.pitch, v = (-sa * dx + ca * dy) / how.pitch;
+        const bool left = u <= -half - 1 && u > -half - 1 - c.thick && v > -half / 3 && v < half / 3;
+        const bool right = u >= half + 1 && u < half + 1 + c.thick && v > 0 && v < 2 * half / 3;
+        const bool top = c.pitch < 4 && v <= -half - 1 && v > -half - 1 - c.thick && u > -half && u < half;
+        if (left || right || top) *image.GetImagePtr(x, y) = 0;
+      }
+    YMatrixCode r;
+    char text[64];
+    YOk();
+    r.AutoReadSymbol(&image, text, sizeof text);
+    EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
+    EXPECT_EQ(std::string(text), "BARS") << c.sizeIndex;
+  }
 }
 
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {

@@ -77,6 +77,19 @@ unsigned char GfPow(int e) {
   return gExp[e];
 }
 
+// The first `count` syndromes of the n codewords of a block; true when all
+// vanish.
+bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn) {
+  bool clean = true;
+  for (int k = 0; k < count; ++k) {
+    unsigned char acc = 0;
+    for (int j = 0; j < n; ++j) acc ^= GfMul(block[j], GfPow((n - j) * (k + 1)));
+    syn[k] = acc;
+    clean = clean && acc == 0;
+  }
+  return clean;
+}
+
 int RsDecode(unsigned char* buffer, const SizeInfo& s, float& unused) {
   BuildGaloisTables();
   const int B = s.blocks, c = s.checkPerBlock, t = c / 2;
@@ -91,13 +104,9 @@ int RsDecode(unsigned char* buffer, const SizeInfo& s, float& unused) {
     const int d = s.dataPerBlock - (i >= 8 ? 1 : 0);
     n = d + c;
     for (int j = 0; j < n; ++j) block[j] = buffer[i + j * B];
-    bool clean = true;
-    for (int k = 0; k < 2 * t; ++k) {
-      unsigned char acc = 0;
-      for (int j = 0; j < n; ++j) acc ^= GfMul(block[j], GfPow((n - j) * (k + 1)));
-      syn[k] = acc;
-      clean = clean && acc == 0;
-    }
+    // Every check codeword gives a syndrome; an odd count leaves one
+    // beyond the 2t the locator uses, which still has to vanish.
+    const bool clean = Syndromes(block, n, c, syn);
     int nu = 0;
     if (!clean) {
       for (int k = 0; k < t; ++k)
@@ -121,8 +130,15 @@ int RsDecode(unsigned char* buffer, const SizeInfo& s, float& unused) {
         }
         if (Eliminate(m, nu, nu, nu) < nu) return -1;
         if (!BackSubstitute(m, nu, values, nu)) return -1;
-        for (int p = 0; p < nu; ++p) buffer[i + (n - roots[p]) * B] ^= values[p];
+        for (int p = 0; p < nu; ++p) {
+          block[n - roots[p]] ^= values[p];
+          buffer[i + (n - roots[p]) * B] ^= values[p];
+        }
       }
+      // The corrected block must be a codeword: a pattern of more errors
+      // than the checks can correct may still give a locator and values,
+      // and the words they make are no reading.
+      if (!Syndromes(block, n, c, syn)) return -1;
     }
     total += nu;
     smallest = std::min(smallest, 1.0f - 2.0f * static_cast<float>(nu) / static_cast<float>(c));

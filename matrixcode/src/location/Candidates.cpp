@@ -9,6 +9,7 @@
 #include "YMatrixCode.h"
 #include "ecc/Symbols.h"
 #include "location/Projective.h"
+#include "location/Quads.h"
 #include "model/Model.h"
 
 using namespace lumarix::mxc;
@@ -189,6 +190,75 @@ void SampleBorder(YImage<unsigned char>& level, const ModuleGeometry& g, int k, 
 }
 
 }  // namespace
+
+namespace lumarix::mxc {
+
+bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
+  const View view(image);
+  Sides sides;
+  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
+  float sp = 0, sn = 0;
+  for (int i = 0; i < 4; ++i) sp += sides.p[i], sn += sides.n[i];
+  const bool positive = sp >= sn;
+  // Each side as a point and a direction after its fit.
+  double px[4], py[4], dx[4], dy[4];
+  for (int i = 0; i < 4; ++i) {
+    const int e = (i + 1) % 4;
+    const double ax = q.x[i], ay = q.y[i], bx = q.x[e], by = q.y[e];
+    const double len = std::hypot(bx - ax, by - ay);
+    if (len < 8) return false;
+    const double nx = -(by - ay) / len, ny = (bx - ax) / len;
+    // The middle four fifths of the side: its ends may sit off the symbol.
+    const double sx = ax + (bx - ax) * 0.1, sy = ay + (by - ay) * 0.1;
+    const double ex = ax + (bx - ax) * 0.9, ey = ay + (by - ay) * 0.9;
+    auto contrast = [&](double ta, double tb) {
+      float pos = 0, neg = 0;
+      EdgeContrast(view, static_cast<int>(std::lround(sx + nx * ta)), static_cast<int>(std::lround(sy + ny * ta)),
+                   static_cast<int>(std::lround(ex + nx * tb)), static_cast<int>(std::lround(ey + ny * tb)), pos, neg);
+      return positive ? pos : neg;
+    };
+    // The shift first, then each end on its own, in turn, while it gains.
+    double bestA = 0, bestB = 0;
+    float best = contrast(0, 0);
+    for (int t = -reach; t <= reach; ++t) {
+      const float s = contrast(t, t);
+      if (s > best) best = s, bestA = bestB = t;
+    }
+    const int tilt = std::max(1, reach / 2);
+    for (int round = 0; round < 4; ++round) {
+      bool moved = false;
+      for (int end = 0; end < 2; ++end) {
+        const double a0 = bestA, b0 = bestB;
+        for (int t = -tilt; t <= tilt; ++t) {
+          if (t == 0) continue;
+          const double a = end == 0 ? a0 + t : a0, b = end == 0 ? b0 : b0 + t;
+          const float s = contrast(a, b);
+          if (s > best) best = s, bestA = a, bestB = b, moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+    px[i] = sx + nx * bestA, py[i] = sy + ny * bestA;
+    dx[i] = ex + nx * bestB - px[i], dy[i] = ey + ny * bestB - py[i];
+  }
+  YMatrixCodeCandidate out = q;
+  for (int i = 0; i < 4; ++i) {
+    // Corner i is where side i - 1 meets side i.
+    const int a = (i + 3) % 4;
+    const double det = dx[a] * dy[i] - dy[a] * dx[i];
+    if (std::fabs(det) < 1e-9 * (std::hypot(dx[a], dy[a]) * std::hypot(dx[i], dy[i]))) return false;
+    const double t = ((px[i] - px[a]) * dy[i] - (py[i] - py[a]) * dx[i]) / det;
+    const double cx = px[a] + t * dx[a], cy = py[a] + t * dy[a];
+    // A crossing far from the corner it replaces is no fit.
+    if (std::hypot(cx - q.x[i], cy - q.y[i]) > 4.0 * reach + 4) return false;
+    out.x[i] = static_cast<std::int32_t>(std::lround(cx));
+    out.y[i] = static_cast<std::int32_t>(std::lround(cy));
+  }
+  q = out;
+  return true;
+}
+
+}  // namespace lumarix::mxc
 
 float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_pEdgeView = edges;

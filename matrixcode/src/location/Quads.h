@@ -37,4 +37,15 @@ inline bool SameQuad(const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& 
   return false;
 }
 
+// Fits each side of q on its own as a straight edge of the image (BW8,
+// full resolution): the line across the middle of the side is shifted and
+// turned within `reach` pixels to where the gradient across it, of the
+// sign the quadrilateral's outline has, is strongest; the corners become
+// the crossings of consecutive lines. The corner search moves all four
+// sides together and can stop on the outer edge of a bar of clutter a
+// module outside the symbol, or cut the light corner between the clock
+// tracks; a side fitted alone leaves the bar for the longer edge of the
+// symbol. False when the lines give no quadrilateral.
+bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach);
+
 }  // namespace lumarix::mxc

@@ -173,11 +173,58 @@ struct MatrixCodeReading {
     return work;
   }
 
-  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s) {
+  // A candidate of level p fitted to the edges of I from the blob's box
+  // (the description's centre, size and skew) or from the given corners,
+  // built in the spare slot past the list.
+  static YMatrixCodeCandidate Fitted(YMatrixCode& m, YImage<unsigned char>& I, int p, int s,
+                                     const YMatrixCodeCandidate* corners) {
+    YMatrixCodeCandidate fresh = corners != nullptr ? *corners : YMatrixCodeCandidate{};
+    fresh.level = p;
+    const unsigned keepCount = m.m_un32NumCandidates;
+    const unsigned slot = keepCount < 32 ? keepCount : 31;
+    const YMatrixCodeCandidate displaced = m.m_Candidates[slot];
+    m.m_Candidates[slot] = fresh;
+    m.m_un32NumCandidates = slot + 1;
+    m.m_un32CurrentCandidate = slot;
+    if (corners == nullptr) m.UpdatePosition();
+    m.m_Candidates[slot].score = m.Improve(&I, s);
+    YMatrixCodeCandidate made = m.m_Candidates[slot];
+    m.m_Candidates[slot] = displaced;
+    m.m_un32NumCandidates = keepCount;
+    return made;
+  }
+
+  // Keeps a fitted candidate with square corners: merged into the same
+  // quadrilateral when listed (taking its place if it scores better and
+  // `better` allows), else appended, or in place of the weakest of a full
+  // list if it scores better.
+  static void Place(YMatrixCode& m, const YMatrixCodeCandidate& made, bool better) {
+    if (!CornersSquare(made)) return;
+    for (unsigned e = 0; e < m.m_un32NumCandidates; ++e) {
+      if (!SameQuad(m.m_Candidates[e], made)) continue;
+      if (better && made.score > m.m_Candidates[e].score) m.m_Candidates[e] = made;
+      return;
+    }
+    if (m.m_un32NumCandidates < 32) {
+      m.m_Candidates[m.m_un32NumCandidates++] = made;
+      return;
+    }
+    unsigned weakest = 0;
+    for (unsigned e = 1; e < 32; ++e)
+      if (m.m_Candidates[e].score < m.m_Candidates[weakest].score) weakest = e;
+    if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
+  }
+
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, bool ink = false) {
     YCodedImage& coded = *m.m_pCodedImage;
     YImage<unsigned char>& work = WorkOf(m, p);
-    const bool meanThreshold = m.m_n32EdgeOperator < 0;
-    switch (m.m_n32EdgeOperator) {
+    const bool meanThreshold = !ink && m.m_n32EdgeOperator < 0;
+    if (ink) {
+      // The blobs of ink themselves (light ink on a dark ground when the
+      // contrast says so), split from the ground at the level's threshold.
+      for (int y = 0; y < I.GetHeight(); ++y)
+        std::memcpy(work.GetImagePtr(0, y), I.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
+    } else switch (m.m_n32EdgeOperator) {
       case 0: case 1: ImgConvolSobel(&I, &work); break;
       case 2: ImgMorphoGradientDisk(&I, &work, 2); break;
       case 3: ImgMorphoGradientBox(&I, &work, 1, 1); break;
@@ -194,9 +241,10 @@ struct MatrixCodeReading {
     }
     unsigned threshold = 0;
     if (!meanThreshold) {
+      const bool lightInk = ink && m.m_eContrast == MXC_WHITE_ON_BLACK;
       coded.SetThresholdImage(nullptr);
-      coded.SetWhiteClass(1);
-      coded.SetBlackClass(0);
+      coded.SetWhiteClass(ink && !lightInk ? 0 : 1);
+      coded.SetBlackClass(ink && !lightInk ? 1 : 0);
       YBW8HistogramVector histogram;
       ImgHistogram(&work, &histogram);
       threshold = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
@@ -235,6 +283,7 @@ struct MatrixCodeReading {
         continue;
       }
       coded.AnalyseObjects(OBJ_FERET_CENTER_X, OBJ_FERET_CENTER_Y, OBJ_FERET_WIDTH, OBJ_FERET_HEIGHT, OBJ_FERET_ANGLE);
+      YPathVector hull;
       YListItem* item = coded.GetFirstObjPtr();
       for (int k = 0; k < n && item != nullptr; ++k, item = coded.GetNextObjPtr(item)) {
         int area = 0;
@@ -253,36 +302,31 @@ struct MatrixCodeReading {
         m.m_f32CenterX = cx;
         m.m_f32CenterY = cy;
         m.m_f32Skew = -YToRadians(angle);
-        // Build the candidate in the spare slot past the list, then place it.
-        YMatrixCodeCandidate fresh{};
-        fresh.level = p;
-        const unsigned keepCount = m.m_un32NumCandidates;
-        const unsigned slot = keepCount < 32 ? keepCount : 31;
-        const YMatrixCodeCandidate displaced = m.m_Candidates[slot];
-        m.m_Candidates[slot] = fresh;
-        m.m_un32NumCandidates = slot + 1;
-        m.m_un32CurrentCandidate = slot;
-        m.UpdatePosition();
-        m.m_Candidates[slot].score = m.Improve(&I, s);
-        YMatrixCodeCandidate made = m.m_Candidates[slot];
-        m.m_Candidates[slot] = displaced;
-        m.m_un32NumCandidates = keepCount;
-        if (!CornersSquare(made)) continue;
-        bool merged = false;
-        for (unsigned e = 0; e < m.m_un32NumCandidates && !merged; ++e) {
-          if (!SameQuad(m.m_Candidates[e], made)) continue;
-          if (made.score > m.m_Candidates[e].score) m.m_Candidates[e] = made;
-          merged = true;
+        // The quadrilateral from the blob's box, and the one through the
+        // points of its hull farthest towards the box's four corners: on a
+        // tilted plane the symbol is no rectangle, and the box's corners
+        // can lie far from its own.
+        const YMatrixCodeCandidate boxed = Fitted(m, I, p, s, nullptr);
+        Place(m, boxed, true);
+        coded.ObjectConvexHull(item, &hull);
+        if (YFailure() || hull.GetNumElements() < 4) {
+          YOk();
+          continue;
         }
-        if (merged) continue;
-        if (m.m_un32NumCandidates < 32) {
-          m.m_Candidates[m.m_un32NumCandidates++] = made;
-        } else {
-          unsigned weakest = 0;
-          for (unsigned e = 1; e < 32; ++e)
-            if (m.m_Candidates[e].score < m.m_Candidates[weakest].score) weakest = e;
-          if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
+        const float c = std::cos(m.m_f32Skew), sn = std::sin(m.m_f32Skew);
+        const float dirs[4][2] = {{c - sn, sn + c}, {-c - sn, -sn + c}, {-c + sn, -sn - c}, {c + sn, sn - c}};
+        YMatrixCodeCandidate corners{};
+        for (int i = 0; i < 4; ++i) {
+          float far = -1e30f;
+          for (unsigned e = 0; e < hull.GetNumElements(); ++e) {
+            const YPath& pt = hull[e];
+            const float d = dirs[i][0] * pt.x + dirs[i][1] * pt.y;
+            if (d > far) far = d, corners.x[i] = pt.x, corners.y[i] = pt.y;
+          }
         }
+        const YMatrixCodeCandidate hulled = Fitted(m, I, p, s, &corners);
+        // Only where the box found nothing alike: the box's own fit stays.
+        Place(m, hulled, false);
       }
     }
   }
@@ -462,50 +506,77 @@ struct MatrixCodeReading {
     return false;
   }
 
-  // The candidates, best first, until one reads.
+  // The candidates, best first, until one reads: every candidate as found
+  // (sorted by score first), or (`moved`) every candidate's moved
+  // variants, one kind of move after the other, so that a candidate
+  // further down the list reads before the variants of the ones above it
+  // are tried. Each quadrilateral is tried once whatever the order, so the
+  // order only decides which reads first.
   static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
-                            unsigned size, Tried& tried) {
-    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
-                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
-    bool read = false;
-    for (unsigned c = 0; c < m.m_un32NumCandidates && !read; ++c) {
+                            unsigned size, Tried& tried, bool moved) {
+    if (!moved)
+      std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
+                       [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+    const unsigned n = m.m_un32NumCandidates;
+    YMatrixCodeCandidate found[32];
+    std::copy(m.m_Candidates, m.m_Candidates + n, found);
+    auto attempt = [&](unsigned c) {
       m.m_un32CurrentCandidate = c;
-      read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
-      if (read) break;
-      // The corner of an ECC 200 symbol between its clock tracks is light,
-      // so the fitted quadrilateral may cut it: when the four corners are
-      // no parallelogram, complete each corner from the other three in turn.
+      if (TryCandidate(m, givenSize, givenContrast, text, size, tried)) return true;
+      m.m_Candidates[c] = found[c];
+      return false;
+    };
+    if (!moved) {
+      for (unsigned c = 0; c < n; ++c)
+        if (attempt(c)) return true;
+      return false;
+    }
+    // Each side fitted on its own edge of the full level, within an eighth
+    // of the mean side: clutter a module outside the symbol, or a light
+    // corner between the clock tracks, pulls the corners of the joint fit
+    // off the outline.
+    for (unsigned c = 0; c < n; ++c) {
       YMatrixCodeCandidate& q = m.m_Candidates[c];
-      const YMatrixCodeCandidate before = q;
-      const long rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-      if (rx * rx + ry * ry > 4) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
-          const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
-          q.x[i] = q.x[a] + q.x[d] - q.x[b];
-          q.y[i] = q.y[a] + q.y[d] - q.y[b];
-          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
-        }
+      const double sides = std::hypot(q.x[1] - q.x[0], q.y[1] - q.y[0]) + std::hypot(q.x[2] - q.x[1], q.y[2] - q.y[1]);
+      if (SettleSides(m.m_Pyramid[0], q, std::max(3, static_cast<int>(sides / 16))) && attempt(c)) return true;
+      q = found[c];
+    }
+    // The corner of an ECC 200 symbol between its clock tracks is light, so
+    // the fitted quadrilateral may cut it: when the four corners are no
+    // parallelogram, complete each corner from the other three in turn.
+    for (unsigned c = 0; c < n; ++c) {
+      const YMatrixCodeCandidate& before = found[c];
+      const long rx = before.x[0] - before.x[1] + before.x[2] - before.x[3];
+      const long ry = before.y[0] - before.y[1] + before.y[2] - before.y[3];
+      if (rx * rx + ry * ry <= 4) continue;
+      for (int i = 0; i < 4; ++i) {
+        YMatrixCodeCandidate& q = m.m_Candidates[c];
+        const int a = (i + 1) % 4, b = (i + 2) % 4, d = (i + 3) % 4;
+        q.x[i] = before.x[a] + before.x[d] - before.x[b];
+        q.y[i] = before.y[a] + before.y[d] - before.y[b];
+        if (attempt(c)) return true;
       }
-      // The clock tracks alternate, so their outer edges are weak and the
-      // fit may stop a module inside both of them: push the two sides
-      // meeting at each corner out by a share of the opposite sides, from
-      // about one module of a large symbol to one of a small one.
+    }
+    // The clock tracks alternate, so their outer edges are weak and the fit
+    // may stop a module inside both of them: push the two sides meeting at
+    // each corner out by a share of the opposite sides, from about one
+    // module of a large symbol to one of a small one.
+    for (unsigned c = 0; c < n; ++c) {
+      const YMatrixCodeCandidate& before = found[c];
       for (const int share : {64, 32, 16, 8}) {
-        for (int i = 0; i < 4 && !read; ++i) {
-          q = before;
+        for (int i = 0; i < 4; ++i) {
+          YMatrixCodeCandidate& q = m.m_Candidates[c];
           const int next = (i + 1) % 4, prev = (i + 3) % 4;
           const long ax = (before.x[i] - before.x[prev]) / share, ay = (before.y[i] - before.y[prev]) / share;
           const long bx = (before.x[i] - before.x[next]) / share, by = (before.y[i] - before.y[next]) / share;
           q.x[i] += static_cast<std::int32_t>(ax + bx), q.y[i] += static_cast<std::int32_t>(ay + by);
           q.x[next] += static_cast<std::int32_t>(ax), q.y[next] += static_cast<std::int32_t>(ay);
           q.x[prev] += static_cast<std::int32_t>(bx), q.y[prev] += static_cast<std::int32_t>(by);
-          read = TryCandidate(m, givenSize, givenContrast, text, size, tried);
+          if (attempt(c)) return true;
         }
       }
-      if (!read) q = before;
     }
-    return read;
+    return false;
   }
 
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
@@ -574,16 +645,22 @@ struct MatrixCodeReading {
     const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
     bool found = m.m_un32NumCandidates > 0;
     Tried tried;
-    bool read = found && TryCandidates(m, givenSize, givenContrast, text, size, tried);
+    auto tryList = [&](bool moved) {
+      return m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size, tried, moved);
+    };
     // A quiet zone of about one module merges the symbol with clutter close
     // by on the coarse levels: when nothing read, the search runs again on
-    // level 1, then on the full level, where that gap still parts them.
-    for (int p = 1; p >= 0 && !read && static_cast<int>(m.m_un32PyramidLevels) > p; --p) {
-      YImage<unsigned char>& I = levels[p];
+    // level p (1, then the full level), where that gap still parts them.
+    auto searchAgain = [&](int p) {
       m.m_un32NumCandidates = 0;
       YOk();
-      Search(m, I, p, 2);
-      if (YFailure()) break;
+      Search(m, levels[p], p, 2);
+      if (YFailure()) return false;
+      // The gap of one module also parts the symbol's ink from the
+      // clutter's where the edges of both, a pixel wide each, close it (a
+      // level this search cannot split leaves the edge candidates alone).
+      Search(m, levels[p], p, 2, true);
+      YOk();
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
         YMatrixCodeCandidate& q = m.m_Candidates[c];
         for (int k = p; k > 0; --k) {
@@ -593,8 +670,45 @@ struct MatrixCodeReading {
         }
       }
       found = found || m.m_un32NumCandidates > 0;
-      read = m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size, tried);
+      return true;
+    };
+    struct List {
+      YMatrixCodeCandidate q[32];
+      unsigned n = 0;
+    };
+    auto keep = [&](List& l) {
+      l.n = m.m_un32NumCandidates;
+      std::copy(m.m_Candidates, m.m_Candidates + l.n, l.q);
+    };
+    auto bringBack = [&](const List& l) {
+      m.m_un32NumCandidates = l.n;
+      std::copy(l.q, l.q + l.n, m.m_Candidates);
+    };
+    // The coarse candidates as found, then those of level 1 as found, before
+    // the moved variants of either: the symbol parted from the clutter on
+    // level 1 reads as found far sooner than the coarse merged blobs'
+    // variants are all tried.
+    bool read = tryList(false);
+    List coarse, level1;
+    keep(coarse);
+    bool searched1 = false, failed = false;
+    if (!read && static_cast<int>(m.m_un32PyramidLevels) > 1) {
+      searched1 = searchAgain(1);
+      failed = !searched1;
+      if (searched1) {
+        keep(level1);
+        read = tryList(false);
+      }
     }
+    if (!read) {
+      bringBack(coarse);
+      read = tryList(true);
+    }
+    if (!read && searched1) {
+      bringBack(level1);
+      read = tryList(true);
+    }
+    if (!read && !failed && searchAgain(0)) read = tryList(false) || tryList(true);
     m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
     if (!found) {
       m.m_un32NumCorners = 0;
