@@ -240,6 +240,8 @@ TEST_F(MeasureToolsTest, ADragStepRewritesOnlyChangedFieldsAndLeavesThePlotsToTh
   EXPECT_TRUE(panel.IsVisible());
   ASSERT_NE(f.PlotPanel(), nullptr);
   EXPECT_EQ(f.PlotPanel(), panel.GetView()->Raster());
+  EXPECT_EQ(panel.GetView()->Height(), 150);  // under the pages, 6 pixels in from each side
+  EXPECT_EQ(ui::DialogToPixels(panel.Rect()).left, 6);
   const int drawn = f.PlotDrawn();
 
   w->ProbeDragged();  // a first step writes every field once
@@ -292,6 +294,48 @@ TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember)
   const std::string vb = VbOps().substr(vb0);
   EXPECT_NE(vb.find(n + ".IterationCount = 4\n"), std::string::npos) << vb;
   EXPECT_EQ(vb.find("CircleIterationCount"), std::string::npos) << vb;
+}
+
+TEST_F(MeasureToolsTest, EditPagesShowTheirTipsByControl) {
+  struct Case {
+    int kind, page;
+    ui::CtrlId id;
+    const char* tip;  // null: no tip
+  };
+  const Case cases[] = {
+      {0, 1, kPtX, "Point position X for Measurement"},
+      {0, 1, kHalfLength, "Horizontal/Vertival Tolerance for Measurement"},
+      {0, 1, kOblique, nullptr},
+      {0, 2, kThicknessSpin, "Image Segment Projection Thickness for Measurement (Must be odd)"},
+      {0, 2, kHysteresis, nullptr},
+      {0, 2, kMeasuredY, "Last Measured Y"},
+      {1, 1, kLnBaseVert, "Base Vertically / Horizontally"},
+      {1, 2, kThickness, "Image Segment Projection Thickness for Measurement"},
+      {1, 2, kHysteresisSpin, "Hysteresis for Measurement"},
+      {1, 2, kThreshold, "Derivative Threshold"},
+      {1, 3, kLnPassesSpin, "Filtering Count"},
+      {1, 4, kResAngle, "Measured Angle"},
+      {1, 4, kLnDrawFitted, "Draw Fitted Line"},
+      {2, 1, kCiFullCircle, "Full Circle"},
+      {2, 1, opctl::kClose, "Close Window"},
+      {2, 3, kCiIterationsSpin, "Iteration Count"},
+      {2, 4, kResRadius, "Measured Radius"},
+      {2, 4, kCiDrawFitted, "Draw Fitted Circle"},
+  };
+  YAccYMeasuFrame* tools[3] = {&NewTool(0), &NewTool(1), &NewTool(2)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " page " << c.page << " control " << c.id);
+    YAccMeasurePage* page = tools[c.kind]->Page(c.page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Has(c.id));
+    const std::string* tip = page->ToolTip(c.id);
+    if (c.tip == nullptr) {
+      EXPECT_EQ(tip, nullptr);
+    } else {
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(*tip, c.tip);
+    }
+  }
 }
 
 }  // namespace

@@ -597,7 +597,19 @@ YAccMeasurePage::YAccMeasurePage(YAccYMeasuFrame& frame, ui::DialogTemplate t)
 
 YMeasure& YAccMeasurePage::Probe() { return m_Frame.Live(); }
 
-void YAccMeasurePage::OnInitDialog() { m_Opened = true; }
+void YAccMeasurePage::OnInitDialog() {
+  m_Opened = true;
+  AddToolTips();
+}
+
+const std::string* YAccMeasurePage::ToolTip(ui::CtrlId id) const {
+  auto it = m_ToolTips.find(id);
+  return it == m_ToolTips.end() ? nullptr : &it->second;
+}
+
+void YAccMeasurePage::AddToolTip(std::initializer_list<ui::CtrlId> ids, const std::string& text) {
+  for (ui::CtrlId id : ids) m_ToolTips[id] = text;
+}
 
 void YAccMeasurePage::Quietly(ui::CtrlId id, const std::function<void()>& fn) {
   const ui::CtrlId before = m_Writing;
@@ -728,6 +740,17 @@ class PointPositionPage : public YAccMeasurePage {
     t.controls.push_back({opctl::kExecute, Kind::Button, "Execute", {kPageWidth - 120, kPageHeight - 18, 50, 14}});
     CloseButton(t);
     return t;
+  }
+
+  void AddToolTips() override {
+    AddToolTip({kPtX}, "Point position X for Measurement");
+    AddToolTip({kPtY}, "Point position Y for Measurement");
+    AddToolTip({kAlongLength}, "Tolerance");
+    AddToolTip({kSlope}, "Slope for Measurement");
+    AddToolTip({kAngle}, "Point Angle");
+    AddToolTip({kHalfLength}, "Horizontal/Vertival Tolerance for Measurement");
+    AddToolTip({kDirection}, "Tolerance Type");
+    AddToolTip({opctl::kClose}, "Close Window");
   }
 
   void OnInitDialog() override {
@@ -957,6 +980,23 @@ class TransitionPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    const bool point = m_Frame.Kind() == 0;
+    AddToolTip({kThreshold, kThresholdSpin}, point ? "Derivative Threshold for Measurement" : "Derivative Threshold");
+    if (!point) AddToolTip({kHysteresis, kHysteresisSpin}, "Hysteresis for Measurement");
+    AddToolTip({kType}, "Transition Type for Measurement");
+    AddToolTip({kChoice}, "Transition Choice for Measurement");
+    AddToolTip({kTransNumber, kTransNumberSpin}, "Nth Transition to Choose");
+    AddToolTip({kSmoothing}, "Smoothing Filter for Measurement");
+    AddToolTip({kThickness, kThicknessSpin}, point ? "Image Segment Projection Thickness for Measurement (Must be odd)"
+                                                   : "Image Segment Projection Thickness for Measurement");
+    AddToolTip({kMinGreyStep, kMinGreyStepSpin}, point ? "Min Grey Step for Measurement" : "Min grey step for Measurement");
+    if (point) {
+      AddToolTip({kMeasuredX}, "Last Measured X");
+      AddToolTip({kMeasuredY}, "Last Measured Y");
+    }
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     const bool point = m_Frame.Kind() == 0;
@@ -1145,6 +1185,18 @@ class LinePositionPage : public YAccMeasurePage {
     Row(t, "Base vertically", kLnBaseVert, Kind::Combo, 6, 102, 60, 0);
     CloseButton(t);
     return t;
+  }
+
+  void AddToolTips() override {
+    AddToolTip({kLnX}, "Nominal X");
+    AddToolTip({kLnY}, "Nominal Y");
+    AddToolTip({kLnSlope}, "Nominal Slope");
+    AddToolTip({kLnFixedSlope}, "Fixed Slope");
+    AddToolTip({kLnBaseSize}, "Base Size");
+    AddToolTip({kLnOutline}, "Outline Tolerance");
+    AddToolTip({kLnBaseAngle}, "Base Angle");
+    AddToolTip({kLnBaseVert}, "Base Vertically / Horizontally");
+    AddToolTip({opctl::kClose}, "Close Window");
   }
 
   void OnInitDialog() override {
@@ -1351,6 +1403,17 @@ class CirclePositionPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    AddToolTip({kCiX}, "Nominal X");
+    AddToolTip({kCiY}, "Nominal Y");
+    AddToolTip({kCiRadius}, "Nominal Radius");
+    AddToolTip({kCiAxe}, "Sector Axe");
+    AddToolTip({kCiExcursion}, "Sector Excursion");
+    AddToolTip({kCiOutline}, "Outline Tolerance");
+    AddToolTip({kCiFullCircle}, "Full Circle");
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     Ctrl(kCiFullCircle).SetCheck(fullCircle ? 1 : 0);
@@ -1500,6 +1563,20 @@ class FittingPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    const bool line = m_Frame.Kind() == 1;
+    AddToolTip({line ? kLnStep : kCiStep}, "Sampling Step");
+    AddToolTip({line ? kLnPasses : kCiPasses, line ? kLnPassesSpin : kCiPassesSpin}, "Filtering Count");
+    AddToolTip({line ? kLnFilterThr : kCiFilterThr}, "Filtering Threshold");
+    if (!line) {
+      AddToolTip({kCiIterations, kCiIterationsSpin}, "Iteration Count");
+      AddToolTip({kCiMaxDisp}, "Max Displacement");
+      AddToolTip({kCiNormalPoint}, "Normal Point");
+      AddToolTip({kCiAutoStop}, "Automatic Stop");
+    }
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     YMeasure& p = Probe();
@@ -1572,6 +1649,25 @@ class ResultsPage : public YAccMeasurePage {
                           circle ? "Fitted Circle" : "Fitted Line", {206, 46, 70, 10}});
     CloseButton(t);
     return t;
+  }
+
+  void AddToolTips() override {
+    const bool line = m_Frame.Kind() == 1;
+    AddToolTip({kResX}, "Measured X");
+    AddToolTip({kResY}, "Measured Y");
+    if (line) {
+      AddToolTip({kResSlope}, "Measured Slope");
+      AddToolTip({kResAngle}, "Measured Angle");
+    } else {
+      AddToolTip({kResRadius}, "Measured Radius");
+    }
+    AddToolTip({kResDeviation}, "Measured Standard Deviation");
+    AddToolTip({kResCount}, "Point Count");
+    AddToolTip({kResValid}, "Point Valid Count");
+    AddToolTip({line ? kLnDrawPoints : kCiDrawPoints}, "Draw measured points along the model");
+    AddToolTip({line ? kLnDrawTolerances : kCiDrawTolerances}, "Draw sampled segments along the model");
+    AddToolTip({line ? kLnDrawFitted : kCiDrawFitted}, line ? "Draw Fitted Line" : "Draw Fitted Circle");
+    AddToolTip({opctl::kClose}, "Close Window");
   }
 
   void OnInitDialog() override {
@@ -1700,7 +1796,7 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
   m_Caption = caption;
   // The point kind's plot panel lies under the pages, 6 pixels in from each
   // side and 150 pixels high.
-  constexpr int kPlotUnitsHigh = (kPlotHeight * 8 + 12) / 13, kPlotGapUnits = 4;
+  constexpr int kPlotUnitsHigh = kPlotHeight * 8 / 13, kPlotGapUnits = 4;
   const int sheetHigh = kPageHeight + 20 + (m_Kind == 0 ? kPlotUnitsHigh + kPlotGapUnits : 0);
   ui::DialogTemplate t{117, caption, {0, 0, kPageWidth + 8, sheetHigh}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
@@ -1737,10 +1833,12 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
     return false;
   }
   if (m_Kind == 0) {
+    ui::Control& panel = m_Sheet->Ctrl(kPlotPanel);
+    const RECT r = ui::DialogToPixels(panel.Rect());
     m_PlotView = std::make_unique<PlotView>(*this);
-    m_PlotView->Resize(kPageWidth * 3 / 2 - 12, kPlotHeight);
-    m_Sheet->Ctrl(kPlotPanel).SetView(m_PlotView.get());
-    m_Sheet->Ctrl(kPlotPanel).Show(viewPlot != 0);
+    m_PlotView->Resize(r.right - r.left, r.bottom - r.top);
+    panel.SetView(m_PlotView.get());
+    panel.Show(viewPlot != 0);
     m_Rect.bottom += kPlotHeight + 7;
   }
   return true;

@@ -7,6 +7,8 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -147,9 +149,15 @@ class YAccMeasurePage : public ui::Form {
   virtual void UpdatePositionControls() {}
   virtual void ShowResults() {}
   virtual void UpdateAngleUnitLabel() {}
+  // The tip a control of the page shows under the mouse (null: none).
+  const std::string* ToolTip(ui::CtrlId id) const;
 
  protected:
   void OnInitDialog() override;
+  // Registers the page's tips (on opening).
+  virtual void AddToolTips() {}
+  // One tip for each of the controls `ids`.
+  void AddToolTip(std::initializer_list<ui::CtrlId> ids, const std::string& text);
   // Writes a field; its change handler does not run for this write.
   void Write(ui::CtrlId id, const std::string& text);
   void Quietly(ui::CtrlId id, const std::function<void()>& fn);
@@ -176,6 +184,7 @@ class YAccMeasurePage : public ui::Form {
  private:
   ui::CtrlId m_Writing = 0;
   ShownNumbers m_Shown;
+  std::map<ui::CtrlId, std::string> m_ToolTips;
 };
 
 class YAccMeasureFrameSheet;
