@@ -68,23 +68,24 @@ ui::DialogTemplate MatchTemplate() {
       {kMaxInitialSpin, Kind::Spin, "", {x + 117, 34, 24, 12}, 0, kMaxInitial},
       {0, Kind::Static, "Min Score", {x, 50, 80, 8}},
       {kMinScore, Kind::Edit, "", {x + 82, 48, 59, 12}},
-      {0, Kind::Static, "Min", {x + 42, 66, 40, 8}},
-      {0, Kind::Static, "Max", {x + 98, 66, 40, 8}},
+      {0, Kind::Static, "Min", {x + 39, 66, 40, 8}},
+      {0, Kind::Static, "Max", {x + 100, 66, 40, 8}},
   });
   // The real-number rows: an edit and its spin for each bound.
   const struct {
     ui::CtrlId edit, spin;
     int column, top;
   } reals[] = {{kMinAngle, kMinAngleSpin, 0, 76},   {kMaxAngle, kMaxAngleSpin, 1, 76},
-               {kMinScaleX, kMinScaleXSpin, 0, 92}, {kMaxScaleX, kMaxScaleXSpin, 1, 92},
-               {kMinScaleY, kMinScaleYSpin, 0, 108}, {kMaxScaleY, kMaxScaleYSpin, 1, 108}};
-  t.controls.push_back({kAngleLabel, Kind::Static, "Angle (Deg)", {x, 78, 50, 8}});
-  t.controls.push_back({kScaleXLabel, Kind::Static, "Scale (%)", {x, 94, 50, 8}});
-  t.controls.push_back({kScaleYLabel, Kind::Static, "Scale Y (%)", {x, 110, 50, 8}});
+               {kMinScaleX, kMinScaleXSpin, 0, 94}, {kMaxScaleX, kMaxScaleXSpin, 1, 94},
+               {kMinScaleY, kMinScaleYSpin, 0, 112}, {kMaxScaleY, kMaxScaleYSpin, 1, 112}};
+  t.controls.push_back({kAngleLabel, Kind::Static, "Angle (Deg)", {x - 3, 78, 42, 8}});
+  t.controls.push_back({kScaleXLabel, Kind::Static, "Scale (%)", {x - 3, 96, 42, 8}});
+  t.controls.push_back({kScaleYLabel, Kind::Static, "Scale Y (%)", {x - 3, 114, 42, 8}});
+  // A spin button is drawn wider than the edit beside it: each takes 34 units.
   for (const auto& r : reals) {
-    const int left = x + 42 + r.column * 56;
-    t.controls.push_back({r.edit, Kind::Edit, "", {left, r.top, 44, 12}});
-    t.controls.push_back({r.spin, Kind::Spin, "", {left + 44, r.top, 10, 12}, 0, r.edit});
+    const int left = x + 39 + r.column * 61;
+    t.controls.push_back({r.edit, Kind::Edit, "", {left, r.top, 27, 12}});
+    t.controls.push_back({r.spin, Kind::Spin, "", {left + 27, r.top, 34, 12}, 0, r.edit});
   }
   return t;
 }
