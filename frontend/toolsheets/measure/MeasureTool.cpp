@@ -1844,14 +1844,20 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
   return true;
 }
 
+// A sheet's pages live as long as the sheet: once found, a page is kept.
 YAccMeasureSourcePage* YAccYMeasuFrame::SourcePage() {
   if (!m_Sheet) return nullptr;
-  return dynamic_cast<YAccMeasureSourcePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(0));
+  if (m_SourcePage == nullptr) {
+    m_SourcePage = dynamic_cast<YAccMeasureSourcePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(0));
+  }
+  return m_SourcePage;
 }
 
 YAccMeasurePage* YAccYMeasuFrame::Page(int index) {
-  if (!m_Sheet) return nullptr;
-  return dynamic_cast<YAccMeasurePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(index));
+  if (!m_Sheet || index < 1 || index >= static_cast<int>(m_Pages.size())) return nullptr;
+  YAccMeasurePage*& page = m_Pages[static_cast<std::size_t>(index)];
+  if (page == nullptr) page = dynamic_cast<YAccMeasurePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(index));
+  return page;
 }
 
 void YAccYMeasuFrame::Show() {

@@ -252,6 +252,8 @@ class YAccYMeasuFrame : public YAccToolWindow, public MeasureToolWindow {
   short m_Slot;
   std::unique_ptr<YMeasure> m_Probe;
   std::unique_ptr<ui::Form> m_Sheet;
+  YAccMeasureSourcePage* m_SourcePage = nullptr;
+  std::array<YAccMeasurePage*, 5> m_Pages{};  // pages 1 to 4 once made
   class PlotView;
   std::unique_ptr<PlotView> m_PlotView;
   int m_PlotDrawn = 0;
