@@ -291,6 +291,49 @@ TEST_F(ToolFramesTest, MatchSearchChecksRangesAndRecordsOnlyChanges) {
   EXPECT_EQ(g.cells[0][1], x);
 }
 
+TEST_F(ToolFramesTest, MatchRealSpinsStepTheirEditsByATenthWithinTheirRanges) {
+  YAccYMatchFrame& m = NewMatch();
+  YAccYMatchMatchPage& page = *m.MatchPage();
+  using namespace matchctl;
+  // Opening writes each bound with one decimal.
+  EXPECT_EQ(page.Ctrl(kMinAngle).Text(), "0.0");
+  EXPECT_EQ(page.Ctrl(kMaxScaleX).Text(), "100.0");
+  struct Case {
+    ui::CtrlId edit, spin;
+    const char* start;
+    int delta;
+    const char* after;
+  };
+  const Case cases[] = {
+      {kMinAngle, kMinAngleSpin, "0", 1, "0.1"},       {kMaxAngle, kMaxAngleSpin, "-3.25", -1, "-3.3"},
+      {kMaxAngle, kMaxAngleSpin, "400", 1, "400"},     // the top of the range stays
+      {kMinScaleX, kMinScaleXSpin, "99.9", 1, "100.0"}, {kMinScaleY, kMinScaleYSpin, "0", -1, "0"},
+      {kMaxScaleY, kMaxScaleYSpin, "999.8", 1, "999.9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    page.Ctrl(c.edit).UserSetText(c.start);
+    page.Ctrl(kAnisotropic).UserClick();
+    EXPECT_TRUE(page.Ctrl(c.spin).UserSpin(c.delta));
+    EXPECT_EQ(page.Ctrl(c.edit).Text(), c.after);
+  }
+  // A step goes through the edit's handler: the search takes the new bound.
+  page.Ctrl(kMinAngle).UserSetText("-1");
+  page.Ctrl(kMaxAngle).UserSetText("1");
+  page.Ctrl(kMaxAngleSpin).UserSpin(1);
+  page.Ctrl(kMinScaleX).UserSetText("100");
+  page.Ctrl(kMaxScaleX).UserSetText("100");
+  page.Ctrl(kMinScaleY).UserSetText("100");
+  page.Ctrl(kMaxScaleY).UserSetText("100");
+  page.ApplyParameters(false);
+  EXPECT_FLOAT_EQ(m.Tool().GetMaxAngle(), 1.1f);
+  // Isotropic hides the Y row with its spins.
+  page.Ctrl(kIsotropic).UserClick();
+  EXPECT_FALSE(page.Ctrl(kMinScaleYSpin).IsVisible());
+  EXPECT_FALSE(page.Ctrl(kMaxScaleYSpin).IsVisible());
+  EXPECT_TRUE(page.Ctrl(kMinScaleXSpin).IsVisible());
+}
+
 // ---- finding ----
 
 TEST_F(ToolFramesTest, FinderAreasBuildAMaskAndDeclareItOnce) {

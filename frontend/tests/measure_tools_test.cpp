@@ -2,6 +2,8 @@
 // a new source, clamps, recording by difference and the probe's drag.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "YImage.h"
@@ -223,6 +225,117 @@ TEST_F(MeasureToolsTest, DraggingTheProbeMeasuresAgainLikeADirectCall) {
   PageOf(f, 1).Ctrl(opctl::kClose).UserClick();
   EXPECT_FALSE(doc.IsMeasureAttached(YAccImgDoc::kPointMeasure, 0));
   EXPECT_EQ(app->tools.measure[0][0], nullptr);
+}
+
+TEST_F(MeasureToolsTest, ADragStepRewritesOnlyChangedFieldsAndLeavesThePlotsToThePaint) {
+  YAccImgDoc& doc = NewGrey("Img", 128, 64);
+  YAccYMeasuFrame& f = NewTool(0);
+  f.SourcePage()->ChooseSource(&doc);
+  MeasureToolWindow* w = app->imageViewTools->measure[0][0];
+  ui::Form& pos = PageOf(f, 1);
+  ui::Form& params = PageOf(f, 2);
+  // The plot panel is a view on the sheet under the pages.
+  ui::Control& panel = f.Sheet().Ctrl(kPlotPanel);
+  ASSERT_NE(panel.GetView(), nullptr);
+  EXPECT_TRUE(panel.IsVisible());
+  ASSERT_NE(f.PlotPanel(), nullptr);
+  EXPECT_EQ(f.PlotPanel(), panel.GetView()->Raster());
+  EXPECT_EQ(panel.GetView()->Height(), 150);  // under the pages, 6 pixels in from each side
+  EXPECT_EQ(ui::DialogToPixels(panel.Rect()).left, 6);
+  const int drawn = f.PlotDrawn();
+
+  w->ProbeDragged();  // a first step writes every field once
+  f.PlotPanel();
+  const std::uint64_t halfLength = pos.Ctrl(kHalfLength).Version(), slope = pos.Ctrl(kSlope).Version(),
+                      along = pos.Ctrl(kAlongLength).Version(), count = f.SourcePage()->Ctrl(kNumber).Version();
+  w->Probe()->SetPointPositionX(40);
+  w->ProbeDragged();
+  EXPECT_EQ(pos.Ctrl(kPtX).Text(), "40.000");
+  char measured[32];
+  std::snprintf(measured, sizeof measured, " %4.2f", static_cast<double>(f.Live().GetMeasuredX(0)));
+  EXPECT_EQ(params.Ctrl(kMeasuredX).Text(), measured);
+  EXPECT_EQ(pos.Ctrl(kHalfLength).Version(), halfLength);
+  EXPECT_EQ(pos.Ctrl(kSlope).Version(), slope);
+  EXPECT_EQ(pos.Ctrl(kAlongLength).Version(), along);
+  EXPECT_EQ(f.SourcePage()->Ctrl(kNumber).Version(), count);
+  // The step marked the plots; they are drawn once, when the panel is read.
+  EXPECT_EQ(f.PlotDrawn(), drawn + 1);
+  EXPECT_NE(f.PlotPanel(), nullptr);
+  EXPECT_EQ(f.PlotDrawn(), drawn + 2);
+  f.PlotPanel();
+  EXPECT_EQ(f.PlotDrawn(), drawn + 2);
+
+  // A field the user typed into shows the program's text again after a step.
+  pos.Ctrl(kPtY).UserSetText("20");
+  EXPECT_EQ(f.Live().GetPointPositionY(), 20.0f);
+  w->ProbeDragged();
+  EXPECT_EQ(pos.Ctrl(kPtY).Text(), "20.000");
+
+  // "View Plot" off hides the panel, on shows it again.
+  f.ShowPlot(0);
+  EXPECT_FALSE(panel.IsVisible());
+  f.ShowPlot(1);
+  EXPECT_TRUE(panel.IsVisible());
+  // The line and circle tools have no panel.
+  YAccYMeasuFrame& line = NewTool(1);
+  EXPECT_FALSE(line.Sheet().Has(kPlotPanel));
+  EXPECT_EQ(line.PlotPanel(), nullptr);
+}
+
+TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember) {
+  YAccImgDoc& doc = NewGrey("Img", 256, 256);
+  YAccYMeasuFrame& f = NewTool(2);
+  const std::string n = f.Name();
+  f.SourcePage()->ChooseSource(&doc);
+  PageOf(f, 3).Ctrl(kCiIterations).UserSetText("4");
+  const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
+  f.SourcePage()->RunExecute();
+  EXPECT_NE(CppOps().substr(cpp0).find(n + ".SetCircleIterationCount(4);"), std::string::npos) << CppOps().substr(cpp0);
+  const std::string vb = VbOps().substr(vb0);
+  EXPECT_NE(vb.find(n + ".IterationCount = 4\n"), std::string::npos) << vb;
+  EXPECT_EQ(vb.find("CircleIterationCount"), std::string::npos) << vb;
+}
+
+TEST_F(MeasureToolsTest, EditPagesShowTheirTipsByControl) {
+  struct Case {
+    int kind, page;
+    ui::CtrlId id;
+    const char* tip;  // null: no tip
+  };
+  const Case cases[] = {
+      {0, 1, kPtX, "Point position X for Measurement"},
+      {0, 1, kHalfLength, "Horizontal/Vertival Tolerance for Measurement"},
+      {0, 1, kOblique, nullptr},
+      {0, 2, kThicknessSpin, "Image Segment Projection Thickness for Measurement (Must be odd)"},
+      {0, 2, kHysteresis, nullptr},
+      {0, 2, kMeasuredY, "Last Measured Y"},
+      {1, 1, kLnBaseVert, "Base Vertically / Horizontally"},
+      {1, 2, kThickness, "Image Segment Projection Thickness for Measurement"},
+      {1, 2, kHysteresisSpin, "Hysteresis for Measurement"},
+      {1, 2, kThreshold, "Derivative Threshold"},
+      {1, 3, kLnPassesSpin, "Filtering Count"},
+      {1, 4, kResAngle, "Measured Angle"},
+      {1, 4, kLnDrawFitted, "Draw Fitted Line"},
+      {2, 1, kCiFullCircle, "Full Circle"},
+      {2, 1, opctl::kClose, "Close Window"},
+      {2, 3, kCiIterationsSpin, "Iteration Count"},
+      {2, 4, kResRadius, "Measured Radius"},
+      {2, 4, kCiDrawFitted, "Draw Fitted Circle"},
+  };
+  YAccYMeasuFrame* tools[3] = {&NewTool(0), &NewTool(1), &NewTool(2)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " page " << c.page << " control " << c.id);
+    YAccMeasurePage* page = tools[c.kind]->Page(c.page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Has(c.id));
+    const std::string* tip = page->ToolTip(c.id);
+    if (c.tip == nullptr) {
+      EXPECT_EQ(tip, nullptr);
+    } else {
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(*tip, c.tip);
+    }
+  }
 }
 
 }  // namespace

@@ -68,18 +68,25 @@ ui::DialogTemplate MatchTemplate() {
       {kMaxInitialSpin, Kind::Spin, "", {x + 117, 34, 24, 12}, 0, kMaxInitial},
       {0, Kind::Static, "Min Score", {x, 50, 80, 8}},
       {kMinScore, Kind::Edit, "", {x + 82, 48, 59, 12}},
-      {0, Kind::Static, "Min", {x + 42, 66, 40, 8}},
-      {0, Kind::Static, "Max", {x + 98, 66, 40, 8}},
-      {kAngleLabel, Kind::Static, "Angle (Deg)", {x, 78, 50, 8}},
-      {kMinAngle, Kind::Edit, "", {x + 42, 76, 54, 12}},
-      {kMaxAngle, Kind::Edit, "", {x + 98, 76, 54, 12}},
-      {kScaleXLabel, Kind::Static, "Scale (%)", {x, 94, 50, 8}},
-      {kMinScaleX, Kind::Edit, "", {x + 42, 92, 54, 12}},
-      {kMaxScaleX, Kind::Edit, "", {x + 98, 92, 54, 12}},
-      {kScaleYLabel, Kind::Static, "Scale Y (%)", {x, 110, 50, 8}},
-      {kMinScaleY, Kind::Edit, "", {x + 42, 108, 54, 12}},
-      {kMaxScaleY, Kind::Edit, "", {x + 98, 108, 54, 12}},
+      {0, Kind::Static, "Min", {x + 39, 66, 40, 8}},
+      {0, Kind::Static, "Max", {x + 100, 66, 40, 8}},
   });
+  // The real-number rows: an edit and its spin for each bound.
+  const struct {
+    ui::CtrlId edit, spin;
+    int column, top;
+  } reals[] = {{kMinAngle, kMinAngleSpin, 0, 76},   {kMaxAngle, kMaxAngleSpin, 1, 76},
+               {kMinScaleX, kMinScaleXSpin, 0, 94}, {kMaxScaleX, kMaxScaleXSpin, 1, 94},
+               {kMinScaleY, kMinScaleYSpin, 0, 112}, {kMaxScaleY, kMaxScaleYSpin, 1, 112}};
+  t.controls.push_back({kAngleLabel, Kind::Static, "Angle (Deg)", {x - 3, 78, 42, 8}});
+  t.controls.push_back({kScaleXLabel, Kind::Static, "Scale (%)", {x - 3, 96, 42, 8}});
+  t.controls.push_back({kScaleYLabel, Kind::Static, "Scale Y (%)", {x - 3, 114, 42, 8}});
+  // A spin button is drawn wider than the edit beside it: each takes 34 units.
+  for (const auto& r : reals) {
+    const int left = x + 39 + r.column * 61;
+    t.controls.push_back({r.edit, Kind::Edit, "", {left, r.top, 27, 12}});
+    t.controls.push_back({r.spin, Kind::Spin, "", {left + 27, r.top, 34, 12}, 0, r.edit});
+  }
   return t;
 }
 
@@ -370,6 +377,22 @@ void YAccYMatchMatchPage::InitPage() {
   });
   ReloadFromMatcher();
   WriteFields();
+  // The real spins step their edits by 0.1: angles -400 to 400, scales 0 to
+  // 999.9 (percent). A step writes the edit, whose handler reads it.
+  const ui::CtrlId realEdits[6] = {kMinAngle, kMaxAngle, kMinScaleX, kMaxScaleX, kMinScaleY, kMaxScaleY};
+  const ui::CtrlId realSpins[6] = {kMinAngleSpin, kMaxAngleSpin, kMinScaleXSpin,
+                                   kMaxScaleXSpin, kMinScaleYSpin, kMaxScaleYSpin};
+  const float values[6] = {m_Applied.minAngle,  m_Applied.maxAngle,  m_Applied.minScaleX,
+                           m_Applied.maxScaleX, m_Applied.minScaleY, m_Applied.maxScaleY};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const ui::CtrlId edit = realEdits[i];
+    const bool angle = i < 2;
+    m_RealSpins[i].Init({[this, edit] { return Ctrl(edit).Text(); },
+                         [this, edit](const std::string& text) { Ctrl(edit).SetText(text); }},
+                        angle ? -400.0f : 0.0f, angle ? 400.0f : 999.9f, 1, 1, values[i]);
+    On(realSpins[i], ui::Notice::DeltaPos,
+       [this, i](ui::Event& e) { e.result = m_RealSpins[i].OnDeltaPos(e.delta > 0 ? 1 : -1); });
+  }
   m_Entered = m_Applied;  // as the matcher has them, whatever the fields' rounding
   UpdateAngleUnitLabel();
   Enable(m_Frame.LearnPage() != nullptr && m_Frame.LearnPage()->learntType != 3);
@@ -448,7 +471,7 @@ void YAccYMatchMatchPage::WriteFields() {
 
 void YAccYMatchMatchPage::ApplyIsotropic() {
   const bool y = m_Entered.isotropic == 0;
-  for (ui::CtrlId id : {kMinScaleY, kMaxScaleY, kScaleYLabel}) Ctrl(id).Show(y);
+  for (ui::CtrlId id : {kMinScaleY, kMaxScaleY, kMinScaleYSpin, kMaxScaleYSpin, kScaleYLabel}) Ctrl(id).Show(y);
   Ctrl(kScaleXLabel).SetText(y ? "Scale X (%)" : "Scale (%)");
 }
 

@@ -3,10 +3,12 @@
 // as a model file, and searched for in other images of the learnt kind.
 // Pages: Learning, Matching, Results, Don't Care Areas.
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 
 #include "YMatch.h"
+#include "shell/SmallControls.h"
 #include "toolsheets/ToolFrame.h"
 
 namespace lumarix::frontend {
@@ -24,6 +26,10 @@ constexpr ui::CtrlId kCorrelation = 1718, kContrast = 2058, kIsotropic = 1841, k
                      kMinAngle = 1723, kMaxAngle = 1725, kMinScaleX = 1727, kMaxScaleX = 1729, kMinScaleY = 1731,
                      kMaxScaleY = 1732, kAngleLabel = 1922, kScaleXLabel = 1930, kScaleYLabel = 1931,
                      kScaleYMinLabel = 1932, kScaleYMaxLabel = 1933;
+// The real-number spins of the matching page, each beside its edit: angle
+// min and max, scale X min and max, scale Y min and max.
+constexpr ui::CtrlId kMinAngleSpin = 1724, kMaxAngleSpin = 1726, kMinScaleXSpin = 1728, kMaxScaleXSpin = 1730,
+                     kMinScaleYSpin = 1733, kMaxScaleYSpin = 1734;
 // Results page.
 constexpr ui::CtrlId kResults = 1721;
 // Don't Care Areas page.
@@ -98,6 +104,8 @@ class YAccYMatchMatchPage : public YAccToolPage {
 
   YAccYMatchFrame& m_Frame;
   Params m_Entered, m_Applied;
+  // Angle min, max, scale X min, max, scale Y min, max.
+  std::array<YAccFloatSpin, 6> m_RealSpins;
 };
 
 class YAccYMatchResultsPage : public YAccToolPage {

@@ -362,8 +362,11 @@ void YAccMeasureSourcePage::ShowResults() {
   YMeasure& p = m_Frame.Live();
   YAccImgDoc* doc = m_Source.doc;
   if (m_Frame.Kind() == 0) {
-    Ctrl(kNumber).SetText(FmtI("%d", p.GetPointCount()));
-    Ctrl(kValid).SetText(FmtI("%d", p.GetPointValidCount()));
+    auto show = [this](ui::CtrlId id, int v) {
+      m_Shown.Show(*this, id, "%d", v, true, [](ui::Control& c, const std::string& text) { c.SetText(text); });
+    };
+    show(kNumber, p.GetPointCount());
+    show(kValid, p.GetPointValidCount());
     m_Frame.Page(2)->ShowResults();
     doc->UpdatePointMeasure(m_Frame.Slot());
     m_Frame.InvalidatePlot();
@@ -554,8 +557,9 @@ void YAccMeasureSourcePage::RecordChanges() {
   f(p.GetFilteringThreshold(), r.GetFilteringThreshold(), "%s.SetFilteringThreshold(%3.2f)",
     "%s.FilteringThreshold = %3.2f");
   if (!line) {
+    // The automation module names this member IterationCount.
     n(p.GetCircleIterationCount(), r.GetCircleIterationCount(), "%s.SetCircleIterationCount(%d)",
-      "%s.CircleIterationCount = %d");
+      "%s.IterationCount = %d");
     f(p.GetCircleMaxDisplacement(), r.GetCircleMaxDisplacement(), "%s.SetCircleMaxDisplacement(%3.2f)",
       "%s.MaxDisplacement = %3.2f");
     if (p.GetCircleNormalPoint() != r.GetCircleNormalPoint()) {
@@ -571,6 +575,19 @@ void YAccMeasureSourcePage::RecordChanges() {
   }
 }
 
+// ---------------------------------------------------------------- shown numbers
+
+ShownNumbers::Entry& ShownNumbers::Find(ui::Form& form, ui::CtrlId id) {
+  for (Entry& e : m_Entries) {
+    if (e.id == id) return e;
+  }
+  return m_Entries.emplace_back(Entry{id, &form.Ctrl(id), nullptr, 0, 0});
+}
+
+std::string ShownNumbers::Format(const char* format, double value, bool integer) {
+  return integer ? FmtI(format, static_cast<int>(value)) : Fmt(format, value);
+}
+
 // ---------------------------------------------------------------- page base
 
 YAccMeasurePage::YAccMeasurePage(YAccYMeasuFrame& frame, ui::DialogTemplate t)
@@ -580,7 +597,19 @@ YAccMeasurePage::YAccMeasurePage(YAccYMeasuFrame& frame, ui::DialogTemplate t)
 
 YMeasure& YAccMeasurePage::Probe() { return m_Frame.Live(); }
 
-void YAccMeasurePage::OnInitDialog() { m_Opened = true; }
+void YAccMeasurePage::OnInitDialog() {
+  m_Opened = true;
+  AddToolTips();
+}
+
+const std::string* YAccMeasurePage::ToolTip(ui::CtrlId id) const {
+  auto it = m_ToolTips.find(id);
+  return it == m_ToolTips.end() ? nullptr : &it->second;
+}
+
+void YAccMeasurePage::AddToolTip(std::initializer_list<ui::CtrlId> ids, const std::string& text) {
+  for (ui::CtrlId id : ids) m_ToolTips[id] = text;
+}
 
 void YAccMeasurePage::Quietly(ui::CtrlId id, const std::function<void()>& fn) {
   const ui::CtrlId before = m_Writing;
@@ -588,11 +617,27 @@ void YAccMeasurePage::Quietly(ui::CtrlId id, const std::function<void()>& fn) {
   fn();
   m_Writing = before;
 }
-void YAccMeasurePage::Write(ui::CtrlId id, const std::string& text) {
-  Quietly(id, [&] { Ctrl(id).SetText(text); });
+void YAccMeasurePage::Write(ui::CtrlId id, const std::string& text) { WriteQuietly(Ctrl(id), text); }
+void YAccMeasurePage::WriteF(ui::CtrlId id, const char* format, double value) {
+  m_Shown.Show(*this, id, format, value, false, [&](ui::Control& c, const std::string& text) { WriteQuietly(c, text); });
 }
-void YAccMeasurePage::WriteF(ui::CtrlId id, const char* format, double value) { Write(id, Fmt(format, value)); }
-void YAccMeasurePage::WriteI(ui::CtrlId id, const char* format, int value) { Write(id, FmtI(format, value)); }
+void YAccMeasurePage::WriteI(ui::CtrlId id, const char* format, int value) {
+  m_Shown.Show(*this, id, format, value, true, [&](ui::Control& c, const std::string& text) { WriteQuietly(c, text); });
+}
+void YAccMeasurePage::WriteQuietly(ui::Control& field, const std::string& text) {
+  const ui::CtrlId before = m_Writing;
+  m_Writing = field.Id();
+  field.SetText(text);
+  m_Writing = before;
+}
+void YAccMeasurePage::SetCheckIfChanged(ui::CtrlId id, int state) {
+  ui::Control& c = Ctrl(id);
+  if (c.Check() != state) c.SetCheck(state);
+}
+void YAccMeasurePage::SetSelIfChanged(ui::CtrlId id, int index) {
+  ui::Control& c = Ctrl(id);
+  if (c.Sel() != index) c.SetSel(index);
+}
 
 void YAccMeasurePage::OnText(ui::CtrlId id, std::function<void(const std::string&)> fn) {
   On(id, ui::Notice::Changed, [this, id, fn = std::move(fn)](ui::Event&) {
@@ -614,10 +659,10 @@ int YAccMeasurePage::ImageHeight() const {
   return Attached() && m_Frame.attachedDoc->GetImage() ? m_Frame.attachedDoc->GetImage()->GetHeight() : 0;
 }
 void YAccMeasurePage::SetEditable(ui::CtrlId id, bool on) {
-  if (Has(id)) Ctrl(id).SetReadOnly(!on);
+  if (ui::Control* c = Find(id); c != nullptr && c->IsReadOnly() == on) c->SetReadOnly(!on);
 }
 void YAccMeasurePage::SetEnabled(ui::CtrlId id, bool on) {
-  if (Has(id)) Ctrl(id).Enable(on);
+  if (ui::Control* c = Find(id); c != nullptr && c->IsEnabled() != on) c->Enable(on);
 }
 
 namespace {
@@ -697,6 +742,17 @@ class PointPositionPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    AddToolTip({kPtX}, "Point position X for Measurement");
+    AddToolTip({kPtY}, "Point position Y for Measurement");
+    AddToolTip({kAlongLength}, "Tolerance");
+    AddToolTip({kSlope}, "Slope for Measurement");
+    AddToolTip({kAngle}, "Point Angle");
+    AddToolTip({kHalfLength}, "Horizontal/Vertival Tolerance for Measurement");
+    AddToolTip({kDirection}, "Tolerance Type");
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     FillList(Ctrl(kDirection), kDirectionNames, 2);
@@ -725,7 +781,7 @@ class PointPositionPage : public YAccMeasurePage {
     WriteF(kPtX, "%5.3f", p.GetPointPositionX());
     WriteF(kPtY, "%5.3f", p.GetPointPositionY());
     WriteF(kHalfLength, "%5.3f", p.GetPointHVTolerance());
-    Ctrl(kDirection).SetSel(p.GetPointToleranceVertically());
+    SetSelIfChanged(kDirection, p.GetPointToleranceVertically());
     WriteF(kSlope, "%3.3f", p.GetPointSlope());
     ShowAngle();
     ShowAlong();
@@ -787,7 +843,7 @@ class PointPositionPage : public YAccMeasurePage {
   void ShowAlong() {
     const float s = Probe().GetPointSlope();
     along = Probe().GetPointHVTolerance() * std::sqrt(1 + s * s);
-    if (m_Opened) Write(kAlongLength, Fmt("%3.2f", along));
+    if (m_Opened) WriteF(kAlongLength, "%3.2f", along);
   }
   void OnCoordinate(const std::string& text, bool isX) {
     float v = 0;
@@ -924,6 +980,23 @@ class TransitionPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    const bool point = m_Frame.Kind() == 0;
+    AddToolTip({kThreshold, kThresholdSpin}, point ? "Derivative Threshold for Measurement" : "Derivative Threshold");
+    if (!point) AddToolTip({kHysteresis, kHysteresisSpin}, "Hysteresis for Measurement");
+    AddToolTip({kType}, "Transition Type for Measurement");
+    AddToolTip({kChoice}, "Transition Choice for Measurement");
+    AddToolTip({kTransNumber, kTransNumberSpin}, "Nth Transition to Choose");
+    AddToolTip({kSmoothing}, "Smoothing Filter for Measurement");
+    AddToolTip({kThickness, kThicknessSpin}, point ? "Image Segment Projection Thickness for Measurement (Must be odd)"
+                                                   : "Image Segment Projection Thickness for Measurement");
+    AddToolTip({kMinGreyStep, kMinGreyStepSpin}, point ? "Min Grey Step for Measurement" : "Min grey step for Measurement");
+    if (point) {
+      AddToolTip({kMeasuredX}, "Last Measured X");
+      AddToolTip({kMeasuredY}, "Last Measured Y");
+    }
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     const bool point = m_Frame.Kind() == 0;
@@ -950,9 +1023,9 @@ class TransitionPage : public YAccMeasurePage {
 
   void ShowResults() override {
     if (!m_Opened || !Attached()) return;
-    Write(kMeasuredX, Fmt(" %4.2f", Probe().GetMeasuredX(0)));
-    Write(kMeasuredY, Fmt(" %4.2f", Probe().GetMeasuredY(0)));
-    Write(kGreyStep, FmtI(" %d", Probe().GetMeasuredGrayStep()));
+    WriteF(kMeasuredX, " %4.2f", Probe().GetMeasuredX(0));
+    WriteF(kMeasuredY, " %4.2f", Probe().GetMeasuredY(0));
+    WriteI(kGreyStep, " %d", Probe().GetMeasuredGrayStep());
   }
 
   void EnableThickness(bool on) {
@@ -1114,6 +1187,18 @@ class LinePositionPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    AddToolTip({kLnX}, "Nominal X");
+    AddToolTip({kLnY}, "Nominal Y");
+    AddToolTip({kLnSlope}, "Nominal Slope");
+    AddToolTip({kLnFixedSlope}, "Fixed Slope");
+    AddToolTip({kLnBaseSize}, "Base Size");
+    AddToolTip({kLnOutline}, "Outline Tolerance");
+    AddToolTip({kLnBaseAngle}, "Base Angle");
+    AddToolTip({kLnBaseVert}, "Base Vertically / Horizontally");
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     FillList(Ctrl(kLnBaseVert), kDirectionNames, 2);
@@ -1133,8 +1218,8 @@ class LinePositionPage : public YAccMeasurePage {
     WriteF(kLnBaseSize, "%3.2f", p.GetBaseSize());
     WriteF(kLnBaseAngle, "%3.2f", p.GetBaseAngle());
     WriteF(kLnSlope, "%3.2f", p.GetNominalSlope());
-    Ctrl(kLnFixedSlope).SetCheck(p.GetFixedSlope());
-    Quietly(kLnBaseVert, [&] { Ctrl(kLnBaseVert).SetSel(p.GetBaseVertically()); });
+    SetCheckIfChanged(kLnFixedSlope, p.GetFixedSlope());
+    SetSelIfChanged(kLnBaseVert, p.GetBaseVertically());
     WriteF(kLnX, "%5.3f", p.GetNominalX());
     WriteF(kLnY, "%5.3f", p.GetNominalY());
   }
@@ -1318,6 +1403,17 @@ class CirclePositionPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    AddToolTip({kCiX}, "Nominal X");
+    AddToolTip({kCiY}, "Nominal Y");
+    AddToolTip({kCiRadius}, "Nominal Radius");
+    AddToolTip({kCiAxe}, "Sector Axe");
+    AddToolTip({kCiExcursion}, "Sector Excursion");
+    AddToolTip({kCiOutline}, "Outline Tolerance");
+    AddToolTip({kCiFullCircle}, "Full Circle");
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     Ctrl(kCiFullCircle).SetCheck(fullCircle ? 1 : 0);
@@ -1467,6 +1563,20 @@ class FittingPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    const bool line = m_Frame.Kind() == 1;
+    AddToolTip({line ? kLnStep : kCiStep}, "Sampling Step");
+    AddToolTip({line ? kLnPasses : kCiPasses, line ? kLnPassesSpin : kCiPassesSpin}, "Filtering Count");
+    AddToolTip({line ? kLnFilterThr : kCiFilterThr}, "Filtering Threshold");
+    if (!line) {
+      AddToolTip({kCiIterations, kCiIterationsSpin}, "Iteration Count");
+      AddToolTip({kCiMaxDisp}, "Max Displacement");
+      AddToolTip({kCiNormalPoint}, "Normal Point");
+      AddToolTip({kCiAutoStop}, "Automatic Stop");
+    }
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     YMeasure& p = Probe();
@@ -1541,6 +1651,25 @@ class ResultsPage : public YAccMeasurePage {
     return t;
   }
 
+  void AddToolTips() override {
+    const bool line = m_Frame.Kind() == 1;
+    AddToolTip({kResX}, "Measured X");
+    AddToolTip({kResY}, "Measured Y");
+    if (line) {
+      AddToolTip({kResSlope}, "Measured Slope");
+      AddToolTip({kResAngle}, "Measured Angle");
+    } else {
+      AddToolTip({kResRadius}, "Measured Radius");
+    }
+    AddToolTip({kResDeviation}, "Measured Standard Deviation");
+    AddToolTip({kResCount}, "Point Count");
+    AddToolTip({kResValid}, "Point Valid Count");
+    AddToolTip({line ? kLnDrawPoints : kCiDrawPoints}, "Draw measured points along the model");
+    AddToolTip({line ? kLnDrawTolerances : kCiDrawTolerances}, "Draw sampled segments along the model");
+    AddToolTip({line ? kLnDrawFitted : kCiDrawFitted}, line ? "Draw Fitted Line" : "Draw Fitted Circle");
+    AddToolTip({opctl::kClose}, "Close Window");
+  }
+
   void OnInitDialog() override {
     YAccMeasurePage::OnInitDialog();
     UpdateAngleUnitLabel();
@@ -1555,17 +1684,17 @@ class ResultsPage : public YAccMeasurePage {
   void ShowResults() override {
     if (!m_Opened) return;
     YMeasure& p = Probe();
-    Write(kResX, Fmt("%3.2f", p.GetMeasuredX(0)));
-    Write(kResY, Fmt("%3.2f", p.GetMeasuredY(0)));
+    WriteF(kResX, "%3.2f", p.GetMeasuredX(0));
+    WriteF(kResY, "%3.2f", p.GetMeasuredY(0));
     if (m_Frame.Kind() == 2) {
-      Write(kResRadius, Fmt("%3.2f", p.GetMeasuredRadius()));
+      WriteF(kResRadius, "%3.2f", p.GetMeasuredRadius());
     } else {
-      Write(kResSlope, Fmt("%3.4f", p.GetMeasuredSlope()));
-      Write(kResAngle, Fmt(" %3.4f", p.GetMeasuredAngle()));
+      WriteF(kResSlope, "%3.4f", p.GetMeasuredSlope());
+      WriteF(kResAngle, " %3.4f", p.GetMeasuredAngle());
     }
-    Write(kResDeviation, Fmt(" %3.2f", p.GetMeasuredStdDeviation()));
-    Write(kResCount, FmtI("%d", p.GetPointCount()));
-    Write(kResValid, FmtI("%d", p.GetPointValidCount()));
+    WriteF(kResDeviation, " %3.2f", p.GetMeasuredStdDeviation());
+    WriteI(kResCount, "%d", p.GetPointCount());
+    WriteI(kResValid, "%d", p.GetPointValidCount());
   }
 };
 
@@ -1639,15 +1768,42 @@ YAccYMeasuFrame::YAccYMeasuFrame(YAccApp& app, int kind, short slot, std::string
   variableName = std::move(name);
 }
 
+// The plot panel: white, with the plots drawn over it whenever it is painted
+// after a change.
+class YAccYMeasuFrame::PlotView : public ui::View {
+ public:
+  explicit PlotView(YAccYMeasuFrame& frame) : m_Frame(frame) {}
+  void OnDraw(HDC dc) override {
+    int w = 0, h = 0, stride = 0, bpp = 0;
+    unsigned char* bits = platform::RasterBits(dc, &w, &h, &stride, &bpp);
+    if (bits != nullptr) std::memset(bits, 0xFF, static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+    m_Frame.DrawPlots(dc, w, h);
+    ++m_Frame.m_PlotDrawn;
+  }
+
+ private:
+  YAccYMeasuFrame& m_Frame;
+};
+
 YAccYMeasuFrame::~YAccYMeasuFrame() {
+  if (m_Sheet) {
+    if (ui::Control* panel = m_Sheet->Find(kPlotPanel)) panel->SetView(nullptr);
+  }
   m_Sheet.reset();
-  if (m_Plot != nullptr) DeleteDC(m_Plot);
 }
 
 bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
   m_Caption = caption;
-  ui::DialogTemplate t{117, caption, {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
+  // The point kind's plot panel lies under the pages, 6 pixels in from each
+  // side and 150 pixels high.
+  constexpr int kPlotUnitsHigh = kPlotHeight * 8 / 13, kPlotGapUnits = 4;
+  const int sheetHigh = kPageHeight + 20 + (m_Kind == 0 ? kPlotUnitsHigh + kPlotGapUnits : 0);
+  ui::DialogTemplate t{117, caption, {0, 0, kPageWidth + 8, sheetHigh}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
+  if (m_Kind == 0) {
+    t.controls.push_back(
+        {kPlotPanel, Kind::Raster, "", {4, kPageHeight + 20, kPageWidth, kPlotUnitsHigh}, ui::kStyleBorder});
+  }
   m_Sheet = std::make_unique<ui::Form>(std::move(t));
   ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
   tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {
@@ -1677,20 +1833,31 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
     return false;
   }
   if (m_Kind == 0) {
-    m_Plot = platform::CreateRasterDC(kPageWidth * 3 / 2 - 12, kPlotHeight);
+    ui::Control& panel = m_Sheet->Ctrl(kPlotPanel);
+    const RECT r = ui::DialogToPixels(panel.Rect());
+    m_PlotView = std::make_unique<PlotView>(*this);
+    m_PlotView->Resize(r.right - r.left, r.bottom - r.top);
+    panel.SetView(m_PlotView.get());
+    panel.Show(viewPlot != 0);
     m_Rect.bottom += kPlotHeight + 7;
   }
   return true;
 }
 
+// A sheet's pages live as long as the sheet: once found, a page is kept.
 YAccMeasureSourcePage* YAccYMeasuFrame::SourcePage() {
   if (!m_Sheet) return nullptr;
-  return dynamic_cast<YAccMeasureSourcePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(0));
+  if (m_SourcePage == nullptr) {
+    m_SourcePage = dynamic_cast<YAccMeasureSourcePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(0));
+  }
+  return m_SourcePage;
 }
 
 YAccMeasurePage* YAccYMeasuFrame::Page(int index) {
-  if (!m_Sheet) return nullptr;
-  return dynamic_cast<YAccMeasurePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(index));
+  if (!m_Sheet || index < 1 || index >= static_cast<int>(m_Pages.size())) return nullptr;
+  YAccMeasurePage*& page = m_Pages[static_cast<std::size_t>(index)];
+  if (page == nullptr) page = dynamic_cast<YAccMeasurePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(index));
+  return page;
 }
 
 void YAccYMeasuFrame::Show() {
@@ -1738,17 +1905,20 @@ void YAccYMeasuFrame::ShowPlot(int on) {
   if (m_Kind != 0 || on == viewPlot) return;
   viewPlot = on;
   m_Rect.bottom += on ? kPlotHeight + 7 : -(kPlotHeight + 7);
+  if (m_Sheet) {
+    if (ui::Control* panel = m_Sheet->Find(kPlotPanel)) panel->Show(on != 0);
+  }
 }
 
 void YAccYMeasuFrame::DrawPlots() {
-  if (m_Kind != 0 || m_Plot == nullptr) return;
-  int w = 0, h = 0, stride = 0, bpp = 0;
-  unsigned char* bits = platform::RasterBits(m_Plot, &w, &h, &stride, &bpp);
-  if (bits != nullptr) std::memset(bits, 0xFF, static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-  DrawPlots(m_Plot, w, h);
-  m_PlotDirty = false;
-  ++m_PlotDrawn;
+  if (m_PlotView) m_PlotView->Render(true);
 }
+
+void YAccYMeasuFrame::InvalidatePlot() {
+  if (m_PlotView) m_PlotView->Invalidate();
+}
+
+HDC YAccYMeasuFrame::PlotPanel() { return m_PlotView ? m_PlotView->Render() : nullptr; }
 
 namespace {
 // The plots' shared pens, font and text settings, restored on every path.

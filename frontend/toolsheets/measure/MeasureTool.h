@@ -7,8 +7,12 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Gdi.h"
 #include "Ui.h"
@@ -26,6 +30,8 @@ class YAccYMeasuFrame;
 
 namespace msrctl {
 constexpr ui::CtrlId kSheetTabs = 12320;
+// The point tool's plot panel on the frame, under the sheet.
+constexpr ui::CtrlId kPlotPanel = 0xFFFF;
 constexpr ui::CtrlId kPixelWidth = 1720, kPixelHeight = 1722, kUnit = 1951, kNumber = 2235, kValid = 2236,
                      kViewPlot = 2218;
 // Point position page.
@@ -62,6 +68,38 @@ void FillUnitCombo(ui::Control& list, YMeasurementUnit* unit);
 const char* CppUnitName(const YMeasurementUnit* unit);
 const char* VbUnitName(const YMeasurementUnit* unit);
 
+// The numbers a page's fields show. A drag step refreshes a dozen fields of
+// which one or two change: a field is rewritten only when its number or
+// format differs from what was last written there, or when anyone (the
+// user, another write) changed the field since.
+class ShownNumbers {
+ public:
+  // Writes `value` in the printf `format` ("%d" formats take an int) into
+  // the field `id` of `form` through `write(field, text)` unless the field
+  // already shows it. A form's controls live as long as the form.
+  template <class Write>
+  void Show(ui::Form& form, ui::CtrlId id, const char* format, double value, bool integer, Write&& write) {
+    Entry& e = Find(form, id);
+    if (e.format == format && e.value == value && e.version == e.field->Version()) return;
+    write(*e.field, Format(format, value, integer));
+    e.format = format;
+    e.value = value;
+    e.version = e.field->Version();
+  }
+
+ private:
+  struct Entry {
+    ui::CtrlId id;
+    ui::Control* field;
+    const char* format;
+    double value;
+    std::uint64_t version;
+  };
+  Entry& Find(ui::Form& form, ui::CtrlId id);
+  static std::string Format(const char* format, double value, bool integer);
+  std::vector<Entry> m_Entries;  // a page has a dozen fields at most
+};
+
 // The first page of every kind: source image, pixel dimensions, Execute.
 class YAccMeasureSourcePage : public YAccOperationDialog {
  public:
@@ -96,6 +134,7 @@ class YAccMeasureSourcePage : public YAccOperationDialog {
   YAccYMeasuFrame& m_Frame;
   std::unique_ptr<YMeasure> m_Recorded;
   bool m_Filling = false;
+  ShownNumbers m_Shown;
 };
 
 // What the edit pages share: the frame, the live probe, writing a field
@@ -110,18 +149,30 @@ class YAccMeasurePage : public ui::Form {
   virtual void UpdatePositionControls() {}
   virtual void ShowResults() {}
   virtual void UpdateAngleUnitLabel() {}
+  // The tip a control of the page shows under the mouse (null: none).
+  const std::string* ToolTip(ui::CtrlId id) const;
 
  protected:
   void OnInitDialog() override;
+  // Registers the page's tips (on opening).
+  virtual void AddToolTips() {}
+  // One tip for each of the controls `ids`.
+  void AddToolTip(std::initializer_list<ui::CtrlId> ids, const std::string& text);
   // Writes a field; its change handler does not run for this write.
   void Write(ui::CtrlId id, const std::string& text);
   void Quietly(ui::CtrlId id, const std::function<void()>& fn);
+  // A number written as Write does, unless the field already shows it.
   void WriteF(ui::CtrlId id, const char* format, double value);
   void WriteI(ui::CtrlId id, const char* format, int value);
+  // A check box or list selection set unless it already holds that state
+  // (an unchanged state notifies nobody).
+  void SetCheckIfChanged(ui::CtrlId id, int state);
+  void SetSelIfChanged(ui::CtrlId id, int index);
   // Registers a text handler that skips the page's own writes and empty texts.
   void OnText(ui::CtrlId id, std::function<void(const std::string&)> fn);
   bool Attached() const;
   void Remeasure();
+  void WriteQuietly(ui::Control& field, const std::string& text);
   int ImageWidth() const;
   int ImageHeight() const;
   void SetEditable(ui::CtrlId id, bool on);
@@ -132,6 +183,8 @@ class YAccMeasurePage : public ui::Form {
 
  private:
   ui::CtrlId m_Writing = 0;
+  ShownNumbers m_Shown;
+  std::map<ui::CtrlId, std::string> m_ToolTips;
 };
 
 class YAccMeasureFrameSheet;
@@ -161,11 +214,15 @@ class YAccYMeasuFrame : public YAccToolWindow, public MeasureToolWindow {
   bool ShowsMeasured() override;
 
   // The point kind's plots: derivative then profile into the plot panel.
+  // DrawPlots draws them now; InvalidatePlot leaves them to the panel's next
+  // paint (a drag step only marks them); PlotPanel returns the panel's
+  // raster as a paint shows it (drawn first when marked), null for the line
+  // and circle kinds.
   void DrawPlots();
   void DrawPlots(HDC dc, int width, int height);
-  void InvalidatePlot() { m_PlotDirty = true; }
+  void InvalidatePlot();
   void ShowPlot(int on);
-  HDC PlotPanel() const { return m_Plot; }
+  HDC PlotPanel();
   int PlotDrawn() const { return m_PlotDrawn; }
   // Close box and every page's Close button.
   void OnClose();
@@ -195,8 +252,10 @@ class YAccYMeasuFrame : public YAccToolWindow, public MeasureToolWindow {
   short m_Slot;
   std::unique_ptr<YMeasure> m_Probe;
   std::unique_ptr<ui::Form> m_Sheet;
-  HDC m_Plot = nullptr;
-  bool m_PlotDirty = false;
+  YAccMeasureSourcePage* m_SourcePage = nullptr;
+  std::array<YAccMeasurePage*, 5> m_Pages{};  // pages 1 to 4 once made
+  class PlotView;
+  std::unique_ptr<PlotView> m_PlotView;
   int m_PlotDrawn = 0;
   bool m_Closed = false;
 };
