@@ -291,7 +291,8 @@ void YAccOCVTextPositionDlg::OnInitDialog() {
   Expand(false);
   On(kMore, ui::Notice::Clicked, [this](ui::Event&) { Expand(true); });
   On(kLess, ui::Notice::Clicked, [this](ui::Event&) { Expand(false); });
-  On(kIsotropic, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kIsotropic, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     const int on = Ctrl(kIsotropic).Check() ? 1 : 0;
     ShowScaleY(!on);
     YOCVText record;
@@ -618,7 +619,8 @@ void YAccOCVResultsDlg::OnInitDialog() {
   m_Created = true;
   SetCaption(m_Mode == 0 ? "Chars results" : "Texts results");
   for (int i = 0; i < 4; ++i) {
-    On(kViewOptions[i], ui::Notice::Clicked, [this, i](ui::Event&) {
+    On(kViewOptions[i], ui::Notice::Clicked, [this, i](ui::Event& e) {
+      if (e.origin != ui::Origin::User) return;
       m_View[static_cast<std::size_t>(i)] = Ctrl(kViewOptions[i]).Check() != 0;
       if (!(i == 3 && m_Mode == 0)) Refresh();
     });

@@ -279,11 +279,12 @@ void YAccOCVLearnPage::InitPage() {
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   On(kNext, ui::Notice::Clicked, [this](ui::Event&) { Next(); });
   On(kBack, ui::Notice::Clicked, [this](ui::Event&) { Back(); });
-  On(kCut, ui::Notice::Clicked, [this](ui::Event&) {
-    if (m_Frame.learnStep == 2) editionMode = 0;
+  // Only the user's clicks change the mode (the step's own ticks do not).
+  On(kCut, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User && m_Frame.learnStep == 2) editionMode = 0;
   });
-  On(kRepair, ui::Notice::Clicked, [this](ui::Event&) {
-    if (m_Frame.learnStep == 2) editionMode = 1;
+  On(kRepair, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User && m_Frame.learnStep == 2) editionMode = 1;
   });
   On(kUndo, ui::Notice::Clicked, [this](ui::Event&) {
     if (m_Frame.learnStep != 2 || !undoAvailable) return;
@@ -749,13 +750,13 @@ void YAccOCVGlobalParametersPage::InitPage() {
       {opctl::kInsertIntoScript, "Insert Operation Source Code into Cpp Script"}};
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   On(kQualityLocation, ui::Notice::Clicked,
-     [this](ui::Event&) { QualityBox(kQualityLocation, OCV_QUALITY_LOCATION, "QualityLocation", "OCV_QUALITY_LOCATION"); });
+     [this](ui::Event& e) { if (e.origin == ui::Origin::User) QualityBox(kQualityLocation, OCV_QUALITY_LOCATION, "QualityLocation", "OCV_QUALITY_LOCATION"); });
   On(kQualityArea, ui::Notice::Clicked,
-     [this](ui::Event&) { QualityBox(kQualityArea, OCV_QUALITY_AREA, "QualityArea", "OCV_QUALITY_AREA"); });
+     [this](ui::Event& e) { if (e.origin == ui::Origin::User) QualityBox(kQualityArea, OCV_QUALITY_AREA, "QualityArea", "OCV_QUALITY_AREA"); });
   On(kQualitySum, ui::Notice::Clicked,
-     [this](ui::Event&) { QualityBox(kQualitySum, OCV_QUALITY_SUM, "QualitySum", "OCV_QUALITY_SUM"); });
-  On(kQualityCorrelation, ui::Notice::Clicked, [this](ui::Event&) {
-    QualityBox(kQualityCorrelation, OCV_QUALITY_CORRELATION, "QualityCorrelation", "OCV_QUALITY_CORRELATION");
+     [this](ui::Event& e) { if (e.origin == ui::Origin::User) QualityBox(kQualitySum, OCV_QUALITY_SUM, "QualitySum", "OCV_QUALITY_SUM"); });
+  On(kQualityCorrelation, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) QualityBox(kQualityCorrelation, OCV_QUALITY_CORRELATION, "QualityCorrelation", "OCV_QUALITY_CORRELATION");
   });
   On(kLoad, ui::Notice::Clicked, [this](ui::Event&) { LoadModel(); });
   On(kSaveAs, ui::Notice::Clicked, [this](ui::Event&) { SaveModelAs(); });
@@ -1181,9 +1182,12 @@ void YAccOCVAdvancedParametersPage::InitPage() {
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   const ui::CtrlId radios[] = {kRaw, kBinarized, kGradient, kLaplacian};
   for (int mode = 0; mode < 4; ++mode) {
-    On(radios[mode], ui::Notice::Clicked, [this, mode](ui::Event&) { SetLocationMode(mode); });
+    On(radios[mode], ui::Notice::Clicked, [this, mode](ui::Event& e) {
+      if (e.origin == ui::Origin::User) SetLocationMode(mode);
+    });
   }
-  On(kResample, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kResample, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     const bool on = Ctrl(kResample).Check() != 0;
     m_Frame.Tool().SetResampleChars(on ? 1 : 0);
     const Code name{m_Frame.variableName};
@@ -1193,15 +1197,18 @@ void YAccOCVAdvancedParametersPage::InitPage() {
         on ? "%s.SetResampleChars(TRUE);" : "%s.SetResampleChars(FALSE);", {name}, ScriptLanguage::Cpp));
     m_Frame.SetModified();
   });
-  On(kNormalize, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kNormalize, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     m_Frame.Tool().SetNormalizeLocationScore(Ctrl(kNormalize).Check() ? 1 : 0);
     m_Frame.SetModified();
   });
-  On(kReduce, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kReduce, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     m_Frame.Tool().SetReduceLocationScore(Ctrl(kReduce).Check() ? 1 : 0);
     m_Frame.SetModified();
   });
-  On(kAccurate, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kAccurate, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     m_Frame.Tool().SetAccurateTextsLocationScores(Ctrl(kAccurate).Check() ? 1 : 0);
     m_Frame.SetModified();
   });
