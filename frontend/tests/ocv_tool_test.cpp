@@ -532,6 +532,19 @@ TEST_F(OcvToolTest, ViewBandInTheInspectionSelectsSampleTextsThroughTheRealFrame
   EXPECT_EQ(b.m_bSelected, 1);
   // The texts' grid follows the selection.
   EXPECT_EQ(t.textResults.selectedRows, (std::vector<bool>{false, true}));
+  // The view draws the inspected texts: the unselected one in red, the
+  // selected one in green; without the tool's display nothing of either.
+  auto count = [&](COLORREF colour) {
+    HDC dc = doc.FirstView()->Render(true);
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += GetPixel(dc, x, y) == colour;
+    return n;
+  };
+  EXPECT_GT(count(RGB(255, 0, 0)), 0);
+  EXPECT_GT(count(RGB(0, 255, 0)), 0);
+  doc.SetOcvDisplay(0);
+  EXPECT_EQ(count(RGB(255, 0, 0)), 0);
 }
 
 }  // namespace

@@ -1418,6 +1418,46 @@ void YAccOCVFrame::RefreshResults() {
   RefreshSelectionDialogs(true, true);
 }
 
+void YAccOCVFrame::DrawModel(HDC dc, float zoom, float panX, float panY, const OcvPens& pens) {
+  // Selected items green, the others red: objects and texts solid,
+  // characters dotted.
+  auto with = [&](HPEN pen, auto draw) {
+    SelectObject(dc, pen);
+    draw();
+  };
+  const float z = zoom;
+  switch (learnStep) {
+    case 4:
+      if (showObjects) {
+        with(pens.selected, [&] { m_Ocv.DrawTemplateObjects(dc, Y_SELECTED_TRUE, z, z, panX, panY); });
+        with(pens.unselected, [&] { m_Ocv.DrawTemplateObjects(dc, Y_SELECTED_FALSE, z, z, panX, panY); });
+      }
+      with(pens.selectedDotted, [&] { m_Ocv.DrawTemplateChars(dc, Y_SELECTED_TRUE, z, z, panX, panY); });
+      with(pens.unselectedDotted, [&] { m_Ocv.DrawTemplateChars(dc, Y_SELECTED_FALSE, z, z, panX, panY); });
+      break;
+    case 5:
+      with(pens.selectedDotted, [&] { m_Ocv.DrawTemplateChars(dc, Y_SELECTED_TRUE, z, z, panX, panY); });
+      with(pens.unselectedDotted, [&] { m_Ocv.DrawTemplateChars(dc, Y_SELECTED_FALSE, z, z, panX, panY); });
+      with(pens.selected, [&] { m_Ocv.DrawTemplateTexts(dc, Y_SELECTED_TRUE, z, z, panX, panY); });
+      with(pens.unselected, [&] { m_Ocv.DrawTemplateTexts(dc, Y_SELECTED_FALSE, z, z, panX, panY); });
+      break;
+    case 6:
+    case 7:
+      if (showChars) {
+        with(pens.selectedDotted, [&] { m_Ocv.DrawTextsChars(dc, Y_SELECTED_ANY, Y_SELECTED_TRUE, z, z, panX, panY); });
+        with(pens.unselectedDotted,
+             [&] { m_Ocv.DrawTextsChars(dc, Y_SELECTED_ANY, Y_SELECTED_FALSE, z, z, panX, panY); });
+      }
+      if (showTexts) {
+        with(pens.selected, [&] { m_Ocv.DrawTexts(dc, Y_SELECTED_TRUE, z, z, panX, panY); });
+        with(pens.unselected, [&] { m_Ocv.DrawTexts(dc, Y_SELECTED_FALSE, z, z, panX, panY); });
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void RegisterOcvTool(YAccApp& app) {
   app.toolFactories.single[static_cast<std::size_t>(ToolSlot::Ocv)] =
       [](YAccApp& a, const std::string& name) -> std::unique_ptr<YAccToolWindow> {

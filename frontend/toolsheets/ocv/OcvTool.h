@@ -393,6 +393,7 @@ class YAccOCVFrame : public YAccToolFrame, public OcvToolFrame {
   void Deselect(const RECT& image) override;
   void SelectInside(int state, const RECT& image) override;
   void RefreshResults() override;
+  void DrawModel(HDC dc, float zoom, float panX, float panY, const OcvPens& pens) override;
 
  protected:
   std::vector<PageSpec> MakePages() override;
