@@ -195,9 +195,8 @@ TEST_F(OcvToolTest, SavedTemplateLoadsBackAndInspectsIdentically) {
   ASSERT_TRUE(inspect.SaveModelAs());
   EXPECT_EQ(t.modified, 0);
   EXPECT_NE(CppOps().find("YOCV1.Save(\"" + path + "\")"), std::string::npos);
-  auto results = [&] {
+  auto results = [](YOCV& ocv) {
     std::vector<float> r;
-    YOCV& ocv = t.Tool();
     r.push_back(static_cast<float>(ocv.GetDiagnostics()));
     for (unsigned i = 0; i < ocv.GetNumTexts(); ++i) {
       YOCVText text;
@@ -211,7 +210,7 @@ TEST_F(OcvToolTest, SavedTemplateLoadsBackAndInspectsIdentically) {
     }
     return r;
   };
-  const std::vector<float> before = results();
+  const std::vector<float> before = results(t.Tool());
   // A fresh tool: the file alone enables the inspection.
   t.Close();
   YAccOCVFrame& fresh = NewTool();
@@ -222,19 +221,7 @@ TEST_F(OcvToolTest, SavedTemplateLoadsBackAndInspectsIdentically) {
   EXPECT_EQ(fresh.LearnPage()->learnt, 1);
   EXPECT_EQ(page.Ctrl(kModelPath).Text(), path);
   page.Execute();
-  YOCV& ocv = fresh.Tool();
-  std::vector<float> after;
-  after.push_back(static_cast<float>(ocv.GetDiagnostics()));
-  for (unsigned i = 0; i < ocv.GetNumTexts(); ++i) {
-    YOCVText text;
-    ocv.GetTextParameters(text, i);
-    after.insert(after.end(), {text.m_f32ShiftX, text.m_f32ShiftY, text.m_f32SampleLocationScore, text.m_f32Correlation});
-    for (unsigned j = 0; j < ocv.GetNumTextChars(i); ++j) {
-      YOCVChar c;
-      ocv.GetTextCharParameters(c, i, j);
-      after.insert(after.end(), {c.m_f32ShiftX, c.m_f32ShiftY, c.m_f32SampleLocationScore, c.m_f32Correlation});
-    }
-  }
+  const std::vector<float> after = results(fresh.Tool());
   EXPECT_EQ(before, after);
   // A file that is no template is reported; nothing is recorded for it.
   const std::string bad = TempPath("bad.ocv");
@@ -248,6 +235,49 @@ TEST_F(OcvToolTest, SavedTemplateLoadsBackAndInspectsIdentically) {
   EXPECT_EQ(asked.back().caption, "Error while performing loading OCV Model !");
   EXPECT_EQ(CppOps(), ops);
   EXPECT_EQ(page.Ctrl(kModelPath).Text(), path);
+}
+
+TEST_F(OcvToolTest, StepTwoLinesUndoOneLevelAndLeavingMidwayAsks) {
+  YAccImgDoc& doc = TextDoc("LOT 42");
+  YAccOCVFrame& t = NewTool();
+  YAccOCVLearnPage& learn = *t.LearnPage();
+  learn.ChooseSource(&doc);
+  EXPECT_EQ(learn.Ctrl(kThreshold).Text(), std::to_string(learn.threshold));
+  learn.Ctrl(kNext).UserClick();
+  ASSERT_EQ(t.learnStep, 2);
+  EXPECT_EQ(t.thresholdedView, 1);
+  EXPECT_EQ(learn.Ctrl(kStepTitle).Text(), "Step two : Objects edition");
+  EXPECT_FALSE(learn.Ctrl(kUndo).IsEnabled());
+  const int objects = learn.Coded().GetNumObjects();
+  // Two cutting lines, one undo: the state after the first line.
+  learn.DrawEditLine({10, 45}, {230, 45});
+  YImageBW8 afterFirst;
+  afterFirst.SetSize(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) *afterFirst.GetImagePtr(x, y) = learn.WorkingImage().GetPixel(x, y);
+  EXPECT_GT(learn.Coded().GetNumObjects(), objects);  // the line cut the characters in two
+  learn.Ctrl(kRepair).UserClick();
+  learn.DrawEditLine({10, 45}, {230, 45});  // repaired: white
+  EXPECT_EQ(learn.WorkingImage().GetPixel(100, 45), 255);
+  ASSERT_TRUE(learn.Ctrl(kUndo).IsEnabled());
+  learn.Ctrl(kUndo).UserClick();
+  EXPECT_TRUE(testing::SamePixels(afterFirst, learn.WorkingImage()));
+  EXPECT_FALSE(learn.Ctrl(kUndo).IsEnabled());
+  // Leaving the page mid-way asks; No stays, Yes drops the steps.
+  learn.Ctrl(kNext).UserClick();
+  ASSERT_EQ(t.learnStep, 4);
+  EXPECT_GT(t.Tool().m_Chars.GetNumElements(), 0u);
+  answers.push_back(platform::kIdNo);
+  t.ShowPage(kInspectPage);
+  EXPECT_EQ(t.ActivePage(), kLearnPage);
+  EXPECT_EQ(asked.back().text, "Do you really want to interrupt the learn process and lose data ?");
+  answers.push_back(platform::kIdYes);
+  t.ShowPage(kInspectPage);
+  EXPECT_EQ(t.ActivePage(), kInspectPage);
+  EXPECT_EQ(t.learnStep, 7);
+  EXPECT_EQ(t.Tool().m_Chars.GetNumElements(), 0u);
+  t.ShowPage(kLearnPage);
+  EXPECT_EQ(t.learnStep, 0);
 }
 
 TEST_F(OcvToolTest, ClosingAModifiedToolAsksAndCancelKeepsIt) {
@@ -397,6 +427,11 @@ TEST_F(OcvToolTest, WriteBackLeavesUnchangedFieldsIsotropyAndNonNumericCountsAlo
   dlg.Ctrl(1019).UserFocus();
   EXPECT_EQ(dlg.Ctrl(1018).Text(), "");
   EXPECT_EQ(dlg.ChangedFlags()[10], 1);
+  // The skew caption follows the angle unit.
+  YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);
+  app->UpdateAngleUnitLabels();
+  EXPECT_EQ(dlg.Ctrl(kSkewCaption).Text(), "Skew (Rad)");
+  YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
   // "More >>" shows the scale block, the Y row since the text is not isotropic.
   dlg.Ctrl(kMore).UserClick();
   EXPECT_TRUE(dlg.Expanded());

@@ -25,7 +25,7 @@ using ui::Kind;
 using namespace ocvctl;
 
 constexpr int kPageWidth = 312, kPageHeight = 230;
-constexpr const char* kOcvFilter = "OrvaOCV Template Files (*.ocv) |*.ocv| All Files (*.*) |*.*||";
+constexpr const char* kOcvFilter = "OrvaOCV Template Files (*.ocv)|*.ocv|All Files (*.*)|*.*";
 constexpr ui::CtrlId kSourceControls[] = {opctl::kSourceThumb, opctl::kSourceList, opctl::kSourceOpen,
                                           opctl::kSourceNew,   opctl::kSourceNext, opctl::kSourcePrev};
 
@@ -1367,45 +1367,29 @@ void YAccOCVFrame::RefreshSelectionDialogs(bool texts, bool chars) {
   }
 }
 
-void YAccOCVFrame::Deselect(const RECT& r) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  switch (learnStep) {
+void YAccOCVFrame::Deselect(const RECT& r) { Select(learnStep, r, true); }
+
+void YAccOCVFrame::SelectInside(int state, const RECT& r) { Select(state, r, false); }
+
+void YAccOCVFrame::Select(int state, const RECT& r, bool deselect) {
+  // Deselecting toggles the selected items; selecting toggles any item.
+  const Y_SELECTION_MODE mode = deselect ? Y_SELECTED_TRUE : Y_SELECTED_ANY;
+  const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+  switch (state) {
     case 4:
-      m_Ocv.SelectTemplateObjects(r.left, r.top, w, h, Y_SELECTED_TRUE);
-      m_Ocv.SelectTemplateChars(r.left, r.top, w, h, Y_SELECTED_TRUE);
+      m_Ocv.SelectTemplateObjects(r.left, r.top, w, h, mode);
+      m_Ocv.SelectTemplateChars(r.left, r.top, w, h, mode);
       break;
     case 5:
-      m_Ocv.SelectTemplateChars(r.left, r.top, w, h, Y_SELECTED_TRUE);
-      m_Ocv.SelectTemplateTexts(r.left, r.top, w, h, Y_SELECTED_TRUE);
+      m_Ocv.SelectTemplateChars(r.left, r.top, w, h, mode);
+      m_Ocv.SelectTemplateTexts(r.left, r.top, w, h, mode);
       break;
     case 6:
     case 7:
       // The edits made for the old selection are recorded before it changes.
       if (YAccOCVGlobalParametersPage* p = InspectPage()) p->RecordSelectionParameters();
-      m_Ocv.SelectSampleTextsChars(r.left, r.top, w, h, Y_SELECTED_ANY, Y_SELECTED_TRUE);
-      m_Ocv.SelectSampleTexts(r.left, r.top, w, h, Y_SELECTED_TRUE);
-      break;
-    default:
-      break;
-  }
-}
-
-void YAccOCVFrame::SelectInside(int state, const RECT& r) {
-  const int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
-  switch (state) {
-    case 4:
-      m_Ocv.SelectTemplateObjects(r.left, r.top, w, h, Y_SELECTED_ANY);
-      m_Ocv.SelectTemplateChars(r.left, r.top, w, h, Y_SELECTED_ANY);
-      break;
-    case 5:
-      m_Ocv.SelectTemplateChars(r.left, r.top, w, h, Y_SELECTED_ANY);
-      m_Ocv.SelectTemplateTexts(r.left, r.top, w, h, Y_SELECTED_ANY);
-      break;
-    case 6:
-    case 7:
-      if (YAccOCVGlobalParametersPage* p = InspectPage()) p->RecordSelectionParameters();
-      m_Ocv.SelectSampleTexts(r.left, r.top, w, h, Y_SELECTED_ANY);
-      m_Ocv.SelectSampleTextsChars(r.left, r.top, w, h, Y_SELECTED_ANY, Y_SELECTED_ANY);
+      m_Ocv.SelectSampleTexts(r.left, r.top, w, h, mode);
+      m_Ocv.SelectSampleTextsChars(r.left, r.top, w, h, Y_SELECTED_ANY, mode);
       break;
     default:
       break;

@@ -405,6 +405,7 @@ class YAccOCVFrame : public YAccToolFrame, public OcvToolFrame {
   void OnActivated() override;
 
  private:
+  void Select(int state, const RECT& image, bool deselect);
   YOCV m_Ocv;
 };
 
