@@ -267,7 +267,7 @@ ui::DialogTemplate TextPositionTemplate() {
     if (ct.id == 2009 || ct.id == 2008) ct.rect.x = 36;
   }
   c.push_back({2014, Kind::Static, "Isotropic", {8, 96, 40, 8}});
-  c.push_back({kIsotropic, Kind::Check, "", {50, 96, 10, 8}});
+  c.push_back({kIsotropic, Kind::Check, "", {50, 95, 14, 10}});
   c.push_back({2004, Kind::Group, "", {4, 106, 336, 16}});
   AddRow(c, "Shear", 2013, 108, {1006, 1007, 1021, 1015, 1055, 1057});
   c.push_back({2005, Kind::Group, "", {4, 122, 336, 16}});
@@ -517,14 +517,14 @@ void AddQualityTail(std::vector<OcvField<R>>& f, const ui::CtrlId (&ids)[8]) {
 // tolerance, average, deviation (0: none).
 ui::DialogTemplate QualityTemplate(int id, const char* caption, const ui::CtrlId (&grid)[6][5],
                                    const ui::CtrlId (&diag)[4], const char* diagTitle, bool margin) {
-  ui::DialogTemplate t{id, caption, {0, 0, 364, margin ? 146 : 149}, {}};
+  ui::DialogTemplate t{id, caption, {0, 0, 364, 150}, {}};
   auto& c = t.controls;
   const char* cols[] = {"Template", "Sample", "Tolerance", "Average", "Deviation"};
   const int x0 = 112;
   for (int i = 0; i < 5; ++i) c.push_back({0, Kind::Static, cols[i], {x0 + 50 * i, 6, 46, 8}});
   const char* rows[] = {"Location Score", "Background", "Foreground", "Background", "Foreground",
                         "Normalized Correlation"};
-  const int ys[] = {18, 38, 52, 72, 86, 104};
+  const int ys[] = {18, 38, 52, 76, 90, 106};
   c.push_back({0, Kind::Static, "Area", {8, 40, 30, 8}});
   c.push_back({0, Kind::Static, "Normalized Gray-level Sum", {8, 66, 100, 8}});
   for (int r = 0; r < 6; ++r) {
@@ -533,17 +533,17 @@ ui::DialogTemplate QualityTemplate(int id, const char* caption, const ui::CtrlId
       if (grid[r][k]) c.push_back({grid[r][k], Kind::Edit, "", {x0 + 50 * k, ys[r], 46, 12}});
     }
   }
-  c.push_back({0, Kind::Group, diagTitle, {4, 118, 210, 26}});
+  c.push_back({0, Kind::Group, diagTitle, {4, 120, 244, 25}});
   const char* names[] = {"Not Found", "Overprinted", "Underprinted", "Mismatching"};
   for (int i = 0; i < 4; ++i) {
-    c.push_back({diag[i], Kind::Static, "", {10 + 51 * i, 129, 10, 10}, ui::kStyleBorder});
-    c.push_back({0, Kind::Static, names[i], {22 + 51 * i, 130, 40, 8}});
+    c.push_back({diag[i], Kind::Edit, "", {8 + 60 * i, 130, 14, 12}, ui::kStyleReadOnly});
+    c.push_back({0, Kind::Static, names[i], {24 + 60 * i, 132, 44, 8}});
   }
   if (margin) {
-    c.push_back({0, Kind::Group, "Margin Width", {220, 118, 60, 26}});
-    c.push_back({1107, Kind::Edit, "", {226, 128, 46, 12}});
+    c.push_back({0, Kind::Group, "Margin Width", {252, 120, 50, 25}});
+    c.push_back({1107, Kind::Edit, "", {256, 130, 40, 12}});
   }
-  c.push_back({ui::kIdOk, Kind::Button, "Close", {300, 126, 56, 14}, ui::kStyleDefault});
+  c.push_back({ui::kIdOk, Kind::Button, "Close", {308, 129, 52, 14}, ui::kStyleDefault});
   return t;
 }
 

@@ -109,39 +109,40 @@ ui::DialogTemplate ResultsPageTemplate() {
   ui::DialogTemplate t{kResultsPageTemplate, "Parameters and results", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(0, "", kPageHeight);
   t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Selected texts parameters", {8, 6, 146, 30}},
+      {0, Kind::Group, "Selected texts parameters", {8, 6, 146, 44}},
       {kTextPosition, Kind::Check, "Position", {14, 18, 40, 12}},
       {kTextQuality, Kind::Check, "Quality", {58, 18, 40, 12}},
-      {kTextOverview, Kind::Check, "Text Overview", {100, 18, 52, 12}},
-      {0, Kind::Group, "Selected characters parameters", {158, 6, 146, 30}},
+      {kTextOverview, Kind::Check, "Text Overview", {14, 32, 100, 12}},
+      {0, Kind::Group, "Selected characters parameters", {158, 6, 146, 44}},
       {kCharPosition, Kind::Check, "Position", {164, 18, 40, 12}},
       {kCharQuality, Kind::Check, "Quality", {208, 18, 40, 12}},
-      {kCharOverview, Kind::Check, "Characters Overview", {248, 18, 56, 12}},
-      {0, Kind::Group, "Diagnostics", {8, 40, 146, 80}},
-      {0, Kind::Static, "Text", {80, 50, 30, 8}},
-      {0, Kind::Static, "Characters", {112, 50, 40, 8}},
-      {0, Kind::Group, "Statistic Tolerance Adjustment", {158, 40, 146, 34}},
-      {kAdjustShift, Kind::Button, "Shift (From ROI)", {164, 54, 56, 14}},
-      {kAdjustPosition, Kind::Button, "Position", {222, 54, 38, 14}},
-      {kAdjustQuality, Kind::Button, "Quality", {262, 54, 38, 14}},
-      {0, Kind::Group, "Contrast:", {158, 78, 146, 86}},
-      {0, Kind::Static, "Template", {164, 90, 60, 8}},
-      {kTemplateContrast, Kind::Edit, "", {230, 88, 60, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Sample", {164, 104, 60, 8}},
-      {kSampleContrast, Kind::Edit, "", {230, 102, 60, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Tolerance", {164, 118, 60, 8}},
-      {kContrastTolerance, Kind::Edit, "", {230, 116, 60, 12}},
-      {0, Kind::Static, "Average", {164, 132, 60, 8}},
-      {kContrastAverage, Kind::Edit, "", {230, 130, 60, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Deviation", {164, 146, 60, 8}},
-      {kContrastDeviation, Kind::Edit, "", {230, 144, 60, 12}, ui::kStyleReadOnly},
+      {kCharOverview, Kind::Check, "Characters Overview", {164, 32, 100, 12}},
+      {0, Kind::Group, "Diagnostics", {8, 54, 146, 80}},
+      {0, Kind::Static, "Text", {82, 64, 30, 8}},
+      {0, Kind::Static, "Characters", {110, 64, 40, 8}},
+      {0, Kind::Group, "Statistic Tolerance Adjustment", {158, 54, 146, 34}},
+      {kAdjustShift, Kind::Button, "Shift (From ROI)", {164, 68, 56, 14}},
+      {kAdjustPosition, Kind::Button, "Position", {222, 68, 38, 14}},
+      {kAdjustQuality, Kind::Button, "Quality", {262, 68, 38, 14}},
+      {0, Kind::Group, "Contrast:", {158, 92, 146, 86}},
+      {0, Kind::Static, "Template", {164, 104, 60, 8}},
+      {kTemplateContrast, Kind::Edit, "", {230, 102, 60, 12}, ui::kStyleReadOnly},
+      {0, Kind::Static, "Sample", {164, 118, 60, 8}},
+      {kSampleContrast, Kind::Edit, "", {230, 116, 60, 12}, ui::kStyleReadOnly},
+      {0, Kind::Static, "Tolerance", {164, 132, 60, 8}},
+      {kContrastTolerance, Kind::Edit, "", {230, 130, 60, 12}},
+      {0, Kind::Static, "Average", {164, 146, 60, 8}},
+      {kContrastAverage, Kind::Edit, "", {230, 144, 60, 12}, ui::kStyleReadOnly},
+      {0, Kind::Static, "Deviation", {164, 160, 60, 8}},
+      {kContrastDeviation, Kind::Edit, "", {230, 158, 60, 12}, ui::kStyleReadOnly},
       {kExecuteInspection, Kind::Button, "Execute Inspection", {8, kPageHeight - 20, 80, 14}, ui::kStyleDefault},
   });
   const char* rows[] = {"Not Found", "Overprinted", "Underprinted", "Mismatching"};
   for (int i = 0; i < 4; ++i) {
-    t.controls.push_back({0, Kind::Static, rows[i], {14, 64 + 14 * i, 60, 8}});
-    t.controls.push_back({kTextDiagBoxes[i], Kind::Static, "", {86, 62 + 14 * i, 12, 12}, ui::kStyleBorder});
-    t.controls.push_back({kCharDiagBoxes[i], Kind::Static, "", {122, 62 + 14 * i, 12, 12}, ui::kStyleBorder});
+    // The boxes show the cross as an "X".
+    t.controls.push_back({0, Kind::Static, rows[i], {14, 80 + 14 * i, 60, 8}});
+    t.controls.push_back({kTextDiagBoxes[i], Kind::Edit, "", {84, 78 + 14 * i, 14, 12}, ui::kStyleReadOnly});
+    t.controls.push_back({kCharDiagBoxes[i], Kind::Edit, "", {120, 78 + 14 * i, 14, 12}, ui::kStyleReadOnly});
   }
   return t;
 }
