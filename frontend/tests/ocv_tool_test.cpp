@@ -397,9 +397,8 @@ TEST_F(OcvToolTest, WriteBackLeavesUnchangedFieldsIsotropyAndNonNumericCountsAlo
   r.m_f32ShiftYBias = 1.234f;
   r.m_bIsotropicScaling = 0;
   ocv.SetTextParameters(r, 0);
-  t.textPosition.ShowWindow(true);
+  t.ShowDialog(kTextPosition, true);
   YAccOCVTextPositionDlg& dlg = t.textPosition;
-  dlg.UpdateFromSelection();
   EXPECT_EQ(dlg.Ctrl(1019).Text(), "1.23");
   // Left without a change: the shown (rounded) value is not written back.
   dlg.Ctrl(1019).UserFocus();
@@ -459,6 +458,7 @@ TEST_F(OcvToolTest, CharacterGridHasARowPerCharacterAndARowClickSelectsIt) {
   for (const auto& c : g.columns) titles.push_back(c.title);
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Skew"), 0);
   EXPECT_EQ(titles[0], "Not Found");
+  t.ShowDialog(kTextOverview, true);
   EXPECT_EQ(t.textResults.Ctrl(kResultsGrid).Grid().columns[6].title, "Skew");
   chars.Ctrl(kResultsGrid).UserGridClick(4, 0, false);
   for (unsigned i = 0; i < 2; ++i) {
@@ -488,6 +488,7 @@ TEST_F(OcvToolTest, SampleScoreIsRedOnlyBeyondTheTolerance) {
   LearnAll(t, doc);
   YOCV& ocv = t.Tool();
   YAccOCVTextQualityDlg& q = t.textQuality;
+  t.ShowDialog(kTextQuality, true);
   struct Case {
     float below, tolerance;
     COLORREF colour;
@@ -552,6 +553,7 @@ TEST_F(OcvToolTest, ViewBandInTheInspectionSelectsSampleTextsThroughTheRealFrame
   YAccImgDoc& doc = TextDoc("LOT 4242");
   YAccOCVFrame& t = NewTool();
   LearnTwoTexts(t, doc);
+  t.ShowDialog(kTextOverview, true);
   t.ShowPage(kInspectPage);
   ASSERT_EQ(t.SelectionState(), 7);
   ASSERT_NE(app->imageViewTools, nullptr);

@@ -116,7 +116,8 @@ void YAccOCVSelectionDlg<R>::WriteField(const OcvField<R>& f, const R& record) {
 
 template <class R>
 void YAccOCVSelectionDlg<R>::UpdateFromSelection() {
-  if (!IsCreated()) return;
+  // A hidden dialog is filled when it is shown.
+  if (!IsCreated() || !IsShown()) return;
   m_Updating = true;
   R record;
   record.ResetParameters();
@@ -316,7 +317,7 @@ void YAccOCVTextPositionDlg::ShowScaleY(bool show) {
 }
 
 void YAccOCVTextPositionDlg::UpdateFromSelection() {
-  if (!IsCreated()) return;
+  if (!IsCreated() || !IsShown()) return;
   YAccOCVSelectionDlg<YOCVText>::UpdateFromSelection();
   YOCVText record;
   record.ResetParameters();
@@ -436,7 +437,7 @@ constexpr ui::CtrlId kCharSamples[6] = {1078, 1057, 1058, 1059, 1060, 1061};
 
 template <class R>
 void YAccOCVQualityDlg<R>::UpdateFromSelection() {
-  if (!this->IsCreated()) return;
+  if (!this->IsCreated() || !this->IsShown()) return;
   YAccOCVSelectionDlg<R>::UpdateFromSelection();
   this->m_Updating = true;
   R record;
@@ -777,13 +778,14 @@ void YAccOCVResultsDlg::FillRows() {
 }
 
 void YAccOCVResultsDlg::Refresh() {
-  if (!m_Created) return;
+  // A hidden grid is filled when it is shown.
+  if (!m_Created || !IsShown()) return;
   BuildColumns();
   FillRows();
 }
 
 void YAccOCVResultsDlg::UpdateResults() {
-  if (!m_Created) return;
+  if (!m_Created || !IsShown()) return;
   YOCV& ocv = m_Frame.Tool();
   selectedRows.clear();
   for (unsigned i = 0; i < ocv.GetNumTexts(); ++i) {

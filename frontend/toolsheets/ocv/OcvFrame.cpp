@@ -886,10 +886,8 @@ void YAccOCVGlobalParametersPage::Execute() {
 }
 
 void YAccOCVGlobalParametersPage::RefreshAfterInspection(bool views) {
-  if (views && m_Source.doc) {
-    m_Source.doc->RefreshViews();
-    DrawThumbnail(false);
-  }
+  // The overlays change, the image does not: its thumbnail stays as drawn.
+  if (views && m_Source.doc) m_Source.doc->RefreshViews();
   Ctrl(kAddStatistics).Enable(true);
   if (YAccOCVResultsPage* p = m_Frame.ResultsPage()) p->Refresh();
   m_Frame.textResults.Refresh();
@@ -940,6 +938,13 @@ void YAccOCVGlobalParametersPage::ClearStatistics() {
 }
 
 void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
+  auto flagged = [](auto& dlg) {
+    const auto& f = dlg.ChangedFlags();
+    return std::find(f.begin(), f.end(), 1) != f.end();
+  };
+  if (!flagged(m_Frame.textPosition) && !flagged(m_Frame.textQuality) && !flagged(m_Frame.charPosition) &&
+      !flagged(m_Frame.charQuality))
+    return;
   YOCV& ocv = m_Frame.Tool();
   YOCVText text;
   YOCVChar ch;
@@ -1048,7 +1053,7 @@ void YAccOCVResultsPage::InitPage() {
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   for (ui::CtrlId id : {kTextPosition, kTextQuality, kTextOverview, kCharPosition, kCharQuality, kCharOverview}) {
     On(id, ui::Notice::Clicked, [this, id](ui::Event&) {
-      if (ui::Form* dlg = m_Frame.DialogOfToggle(id)) dlg->ShowWindow(Ctrl(id).Check() != 0);
+      m_Frame.ShowDialog(id, Ctrl(id).Check() != 0);
     });
   }
   On(kAdjustShift, ui::Notice::Clicked, [this](ui::Event&) { AdjustShift(); });
@@ -1354,6 +1359,21 @@ ui::Form* YAccOCVFrame::DialogOfToggle(ui::CtrlId toggle) {
     case kCharQuality: return &charQuality;
     case kCharOverview: return &charResults;
     default: return nullptr;
+  }
+}
+
+void YAccOCVFrame::ShowDialog(ui::CtrlId toggle, bool show) {
+  ui::Form* dlg = DialogOfToggle(toggle);
+  if (!dlg) return;
+  dlg->ShowWindow(show);
+  if (!show) return;
+  // Hidden dialogs are not kept up to date: they are filled as they appear.
+  if (auto* results = dynamic_cast<YAccOCVResultsDlg*>(dlg)) {
+    results->Refresh();
+  } else if (auto* t = dynamic_cast<YAccOCVSelectionDlg<YOCVText>*>(dlg)) {
+    t->UpdateFromSelection();
+  } else if (auto* c = dynamic_cast<YAccOCVSelectionDlg<YOCVChar>*>(dlg)) {
+    c->UpdateFromSelection();
   }
 }
 

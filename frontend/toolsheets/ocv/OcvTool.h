@@ -386,6 +386,8 @@ class YAccOCVFrame : public YAccToolFrame, public OcvToolFrame {
   YAccOCVCharQualityDlg charQuality;
   // The dialog a toggle of the results page shows (null for another id).
   ui::Form* DialogOfToggle(ui::CtrlId toggle);
+  // A toggle of the results page pressed (`show`) or released.
+  void ShowDialog(ui::CtrlId toggle, bool show);
   void RefreshSelectionDialogs(bool texts, bool chars);
 
   // OcvToolFrame (the image view's side).
