@@ -433,30 +433,22 @@ void YAccOCVLearnPage::SetStepTexts(int step) {
   const StepTexts& t = TextsOfStep(step);
   Ctrl(kStepTitle).SetText(t.title);
   Ctrl(kStepHelp).SetText(t.help);
-  if (step == 5) {
-    Ctrl(kUndoChars).SetText("Undo Text(s)");
-    Ctrl(kFormSingle).SetText("Form Text(s)");
-    Ctrl(kNext).SetText("Finish");
-    Ctrl(1936).SetText("Selected Character");
-    Ctrl(1937).SetText("Unselected Character");
-    Ctrl(1940).SetText("Selected Text");
-    Ctrl(1941).SetText("Unselected Text");
-    Ctrl(1934).SetText("--");
-    Ctrl(1935).SetText("--");
-    Ctrl(1938).SetText("==");
-    Ctrl(1939).SetText("==");
-  } else if (step == 4) {
-    Ctrl(kUndoChars).SetText("Undo Char(s)");
-    Ctrl(kFormSingle).SetText("Form Single Char");
-    Ctrl(kNext).SetText("Next >");
-    Ctrl(1936).SetText("Selected Object");
-    Ctrl(1937).SetText("Unselected Object");
-    Ctrl(1940).SetText("Selected Character");
-    Ctrl(1941).SetText("Unselected Character");
-    Ctrl(1934).SetText("/");
-    Ctrl(1935).SetText("/");
-    Ctrl(1938).SetText("--");
-    Ctrl(1939).SetText("--");
+  // Steps three and four share their buttons and legend, captioned per step.
+  if (step == 4 || step == 5) {
+    const bool four = step == 5;
+    const std::pair<ui::CtrlId, const char*> captions[] = {
+        {kUndoChars, four ? "Undo Text(s)" : "Undo Char(s)"},
+        {kFormSingle, four ? "Form Text(s)" : "Form Single Char"},
+        {kNext, four ? "Finish" : "Next >"},
+        {1936, four ? "Selected Character" : "Selected Object"},
+        {1937, four ? "Unselected Character" : "Unselected Object"},
+        {1940, four ? "Selected Text" : "Selected Character"},
+        {1941, four ? "Unselected Text" : "Unselected Character"},
+        // The legend's glyphs: objects a stroke, characters a dotted line,
+        // texts a double line.
+        {1934, four ? "--" : "/"}, {1935, four ? "--" : "/"},
+        {1938, four ? "==" : "--"}, {1939, four ? "==" : "--"}};
+    for (const auto& c : captions) Ctrl(c.first).SetText(c.second);
   } else if (step != 6) {
     Ctrl(kNext).SetText("Next >");
   }
