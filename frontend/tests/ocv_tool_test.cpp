@@ -514,6 +514,10 @@ TEST_F(OcvToolTest, PositionAdjustmentAsksTheFactorAndRecordsFourLines) {
   YAccImgDoc& doc = TextDoc("LOT 42");
   YAccOCVFrame& t = NewTool();
   LearnAll(t, doc);
+  // Saved first: the adjusted ranges make the model modified again.
+  ui::QueueFileAnswer({true, {TempPath("lot.ocv")}, 1});
+  ASSERT_TRUE(t.InspectPage()->SaveModelAs());
+  ASSERT_EQ(t.modified, 0);
   t.ShowPage(kResultsPage);
   YAccOCVResultsPage& page = *t.ResultsPage();
   std::string proposed;
@@ -524,6 +528,7 @@ TEST_F(OcvToolTest, PositionAdjustmentAsksTheFactorAndRecordsFourLines) {
   });
   page.Ctrl(kAdjustPosition).UserClick();
   EXPECT_EQ(proposed, "1.2");
+  EXPECT_EQ(t.modified, 1);
   EXPECT_NE(CppOps().find("YOCV1.AdjustTextsLocationRanges(2.000000, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE);"),
             std::string::npos);
   EXPECT_NE(CppOps().find("YOCV1.AdjustCharsLocationRanges(2.000000, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE, "
