@@ -44,15 +44,17 @@ class BlobToolTest : public ShellTest {
     ui::ClearModalLog();
   }
 
-  YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
+  YAccImgDoc& NewGrey(const std::string& name, int w, int h, int imageType = 1) {
     app->pendingNew = PendingNewObject{};
     app->pendingNew.name = name;
     app->pendingNew.width = w;
     app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
+    app->pendingNew.imageType = imageType;
     app->namesInUse.push_back(name);
     return NewImageDocument(*app);
   }
+  // A 16 x 8 colour document "Col".
+  YAccImgDoc& NewColour() { return NewGrey("Col", 16, 8, 2); }
 
   // Three discs and two squares, white (255) on black, far apart: two of
   // them (a disc and a square) are above 300 pixels, three are below.
@@ -154,12 +156,7 @@ TEST_F(BlobToolTest, ClassLabelsFollowTheOrderOfTicking) {
 }
 
 TEST_F(BlobToolTest, ColourSourceSetsOnlyTheChangedColourRange) {
-  app->pendingNew = PendingNewObject{};
-  app->pendingNew.name = "Col";
-  app->pendingNew.width = 16;
-  app->pendingNew.height = 8;
-  app->pendingNew.imageType = 2;
-  YAccImgDoc& doc = NewImageDocument(*app);
+  YAccImgDoc& doc = NewColour();
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 16; ++x) *doc.GetImageC24()->GetImagePtr(x, y) = x < 8 ? YC24(200, 10, 10) : YC24(0, 0, 0);
   }
@@ -489,12 +486,7 @@ TEST_F(BlobToolTest, ThresholdImagesReplaceTheThresholdsInDoubleMode) {
 }
 
 TEST_F(BlobToolTest, TheHighButtonOfAColourSourceOpensTheColourPicker) {
-  app->pendingNew = PendingNewObject{};
-  app->pendingNew.name = "Col";
-  app->pendingNew.width = 16;
-  app->pendingNew.height = 8;
-  app->pendingNew.imageType = 2;
-  YAccImgDoc& doc = NewImageDocument(*app);
+  YAccImgDoc& doc = NewColour();
   YAccObjectFrame* tool = NewTool("K");
   YAccObjBuildPage& page = *tool->BuildPage();
   page.ChooseSource(&doc);
