@@ -84,7 +84,7 @@ YAccCImgDoc& NewCodedImageDocument(YAccApp& app) {
   auto& doc = static_cast<YAccCImgDoc&>(app.AdoptDocument(std::make_unique<YAccCImgDoc>(app)));
   YAccCImgView& view = doc.MakeView();
   view.OnCreate();
-  view.OnActivate();
+  view.ShowFrame(true);
   return doc;
 }
 

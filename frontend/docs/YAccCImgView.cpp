@@ -199,6 +199,11 @@ void YAccCImgView::OnActivate() {
   FitFrame();
 }
 
+void YAccCImgView::ShowFrame(bool on) {
+  m_Form.ShowWindow(on);
+  if (on) OnActivate();
+}
+
 void YAccCImgView::FitFrame() {
   const YAccApp& app = m_Doc.App();
   m_Geometry.SetFrame(FitFrameInto(m_Geometry.Frame(), FreeClientArea(app.mainClientSize, app.mainBarsHeight)));

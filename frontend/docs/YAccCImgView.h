@@ -38,6 +38,10 @@ class YAccCImgView {
   // Rebuilds rows and columns while the rebuild flag is set; clears it.
   void Rebuild();
   void OnActivate();
+  // The list's window: shown and made the active one, or hidden (the blob
+  // tool's "View Object List").
+  void ShowFrame(bool on);
+  bool IsFrameShown() const { return m_Form.IsShown(); }
   // The refresh of the image lists: a source image no longer open empties
   // the coded image and the list.
   void DropLostSource();

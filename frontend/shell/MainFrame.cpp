@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "shell/YAccApp.h"
@@ -18,23 +19,27 @@ constexpr int kStatusPeriodMs = 750, kStatusBarPeriodMs = 5000, kGrabPeriodMs = 
 
 ExecTime FormatExecutionTime(int microseconds) {
   char buf[32];
+  // Whole numbers without the formatting machinery: the bar is set after
+  // every operation.
+  auto whole = [&buf](int v) { return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
   if (microseconds >= 1000) {
-    if (microseconds > 9999) {
-      std::snprintf(buf, sizeof buf, "%d", microseconds / 1000);
-    } else {
-      std::snprintf(buf, sizeof buf, "%.3f", microseconds * 0.001);
-    }
+    if (microseconds > 9999) return {whole(microseconds / 1000), "millisec."};
+    std::snprintf(buf, sizeof buf, "%.3f", microseconds * 0.001);
     return {buf, "millisec."};
   }
-  std::snprintf(buf, sizeof buf, "%d", microseconds);
-  return {buf, "microsec."};
+  return {whole(microseconds), "microsec."};
 }
 
 void YAccExecTimeBar::SetTime(std::string_view name, int microseconds) {
-  ExecTime t = FormatExecutionTime(microseconds);
-  m_Time = std::move(t.text);
-  m_Unit = std::move(t.unit);
-  m_Name = std::string(name.substr(0, 45));
+  // A tool run many times in a row mostly shows the same time again.
+  if (!m_TimeShown || microseconds != m_Microseconds) {
+    ExecTime t = FormatExecutionTime(microseconds);
+    m_Time = std::move(t.text);
+    m_Unit = std::move(t.unit);
+    m_Microseconds = microseconds;
+    m_TimeShown = true;
+  }
+  m_Name.assign(name.substr(0, 45));
 }
 
 void YAccColorBar::FillColorSystems() {

@@ -46,6 +46,8 @@ class YAccExecTimeBar {
 
  private:
   std::string m_Name, m_Time, m_Unit = "microsec.";
+  int m_Microseconds = 0;
+  bool m_TimeShown = false;
 };
 
 // The Color ToolBar's model: the colour-system list, position and values.

@@ -10,8 +10,10 @@
 #include "YError.h"
 #include "YImage.h"
 #include "YObject.h"
+#include "dialogs/ColourThreshold.h"
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccCImgDoc.h"
+#include "docs/YAccCImgView.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -42,15 +44,17 @@ class BlobToolTest : public ShellTest {
     ui::ClearModalLog();
   }
 
-  YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
+  YAccImgDoc& NewGrey(const std::string& name, int w, int h, int imageType = 1) {
     app->pendingNew = PendingNewObject{};
     app->pendingNew.name = name;
     app->pendingNew.width = w;
     app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
+    app->pendingNew.imageType = imageType;
     app->namesInUse.push_back(name);
     return NewImageDocument(*app);
   }
+  // A 16 x 8 colour document "Col".
+  YAccImgDoc& NewColour() { return NewGrey("Col", 16, 8, 2); }
 
   // Three discs and two squares, white (255) on black, far apart: two of
   // them (a disc and a square) are above 300 pixels, three are below.
@@ -152,12 +156,7 @@ TEST_F(BlobToolTest, ClassLabelsFollowTheOrderOfTicking) {
 }
 
 TEST_F(BlobToolTest, ColourSourceSetsOnlyTheChangedColourRange) {
-  app->pendingNew = PendingNewObject{};
-  app->pendingNew.name = "Col";
-  app->pendingNew.width = 16;
-  app->pendingNew.height = 8;
-  app->pendingNew.imageType = 2;
-  YAccImgDoc& doc = NewImageDocument(*app);
+  YAccImgDoc& doc = NewColour();
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 16; ++x) *doc.GetImageC24()->GetImagePtr(x, y) = x < 8 ? YC24(200, 10, 10) : YC24(0, 0, 0);
   }
@@ -484,6 +483,65 @@ TEST_F(BlobToolTest, ThresholdImagesReplaceTheThresholdsInDoubleMode) {
   app->CloseDocument(low, false);
   EXPECT_EQ(images.Low().doc, app->imageDocs.front());
   EXPECT_EQ(images.Ctrl(kUseLow).Check(), 1);
+}
+
+TEST_F(BlobToolTest, TheHighButtonOfAColourSourceOpensTheColourPicker) {
+  YAccImgDoc& doc = NewColour();
+  YAccObjectFrame* tool = NewTool("K");
+  YAccObjBuildPage& page = *tool->BuildPage();
+  page.ChooseSource(&doc);
+  page.lowColour = YC24(100, 0, 0);
+  page.highColour = YC24(200, 50, 50);
+  EXPECT_EQ(page.ColourPicker(), nullptr);
+  ASSERT_TRUE(page.Ctrl(kHighButton).UserClick());
+  YAccGetColorThresholdDlg* picker = page.ColourPicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(page.GreyPicker(), nullptr);
+  EXPECT_TRUE(picker->IsShown());
+  EXPECT_EQ(picker->active, 1);
+  EXPECT_EQ(picker->Caption(), "Color Threshold (K)");
+  // It starts from the page's range.
+  EXPECT_EQ(picker->Range().Low(), page.lowColour);
+  EXPECT_EQ(picker->Range().High(), page.highColour);
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(picker->Ctrl(clrctl::kValueSlider[k]).UserSetPos(60));
+    ASSERT_TRUE(picker->Ctrl(clrctl::kTolSlider[k]).UserSetPos(10));
+  }
+  ASSERT_TRUE(picker->Ctrl(ui::kIdOk).UserClick());
+  EXPECT_EQ(picker->active, 0);
+  EXPECT_EQ(page.lowColour, YC24(50, 50, 50));
+  EXPECT_EQ(page.highColour, YC24(70, 70, 70));
+  ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
+  EXPECT_EQ(CppOps(), "K.SetLowColorThreshold(YC24(50, 50, 50));\nK.SetHighColorThreshold(YC24(70, 70, 70));\n"
+                      "K.BuildObjects(&Col);\n");
+  // Opened again it shows the range it gave; a grey source cancels it.
+  ASSERT_TRUE(page.Ctrl(kHighButton).UserClick());
+  EXPECT_EQ(page.ColourPicker(), picker);
+  EXPECT_EQ(picker->Range().Low(), YC24(50, 50, 50));
+  EXPECT_EQ(picker->active, 1);
+  YAccImgDoc& grey = NewGrey("G", 8, 8);
+  page.ChooseSource(&grey);
+  page.UpdateImageLists();
+  EXPECT_EQ(picker->active, 0);
+  EXPECT_EQ(page.lowColour, YC24(50, 50, 50));
+}
+
+TEST_F(BlobToolTest, ViewObjectListShowsAndHidesTheListWindow) {
+  YAccObjectFrame& tool = BuiltTool();
+  YAccObjBuildPage& page = *tool.BuildPage();
+  YAccCImgDoc* coded = tool.CodedDoc();
+  ASSERT_NE(coded, nullptr);
+  ASSERT_NE(coded->View(), nullptr);
+  EXPECT_EQ(page.Ctrl(kViewList).Check(), 1);
+  EXPECT_TRUE(coded->View()->IsFrameShown());
+  ASSERT_TRUE(page.Ctrl(kViewList).UserClick());
+  EXPECT_FALSE(coded->View()->IsFrameShown());
+  app->lastCodedImageView = nullptr;
+  ASSERT_TRUE(page.Ctrl(kViewList).UserClick());
+  EXPECT_TRUE(coded->View()->IsFrameShown());
+  // Shown means made the active list again.
+  EXPECT_EQ(app->lastCodedImageView, coded->View());
+  EXPECT_EQ(coded->View()->List().Grid().RowCount(), 5);
 }
 
 }  // namespace

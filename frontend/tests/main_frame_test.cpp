@@ -29,6 +29,11 @@ TEST(ExecTimeTest, TextAndUnit) {
   }
   bar.SetTime(std::string(60, 'n'), 1);
   EXPECT_EQ(bar.Name().size(), 45u);
+  // The same time again under another name: the name follows, the time stays.
+  bar.SetTime("OCR Recognize", 1);
+  EXPECT_EQ(bar.Name(), "OCR Recognize");
+  EXPECT_EQ(bar.Time(), "1");
+  EXPECT_EQ(bar.Unit(), "microsec.");
 }
 
 class MainFrameTest : public ShellTest {

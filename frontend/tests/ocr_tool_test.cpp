@@ -12,6 +12,7 @@
 #include "Orva.h"
 #include "RenderText.h"
 #include "YImage.h"
+#include "dialogs/YAccGetThresholdDlg.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "shell/AppCommands.h"
@@ -440,6 +441,162 @@ TEST_F(OcrToolTest, TheImageViewShowsTheToolAndHandsItsClicksToLearning) {
   EXPECT_EQ(doc.GetOcrLearnMode(), 0);
   EXPECT_EQ(doc.GetOcrCharsDisplay(), 0);
   EXPECT_EQ(doc.GetOcrToolIndex(), -1);
+}
+
+TEST_F(OcrToolTest, RepeatedRecognitionKeepsTheGridAndFollowsEveryChange) {
+  YAccImgDoc& doc = TextDoc();
+  YAccYOCRFrame& t = NewTool();
+  Prepare(t, doc);
+  LearnA1B2(t);
+  ASSERT_EQ(Recognise(t), "A1B2");
+  ui::Control& grid = t.Page(kRecoPage)->Ctrl(kRecoGrid);
+  ui::Control& text = t.Page(kRecoPage)->Ctrl(kRecoText);
+  const auto rows = grid.Grid().cells;
+  const auto gridVersion = grid.Version(), textVersion = text.Version();
+  // The same result again: nothing to redraw, the same lines recorded.
+  const std::size_t recognised = Count(CppOps(), "YOCR1.Recognize(&Text");
+  EXPECT_EQ(Recognise(t), "A1B2");
+  EXPECT_EQ(grid.Grid().cells, rows);
+  EXPECT_EQ(grid.Version(), gridVersion);
+  EXPECT_EQ(text.Version(), textVersion);
+  EXPECT_EQ(Count(CppOps(), "YOCR1.Recognize(&Text"), recognised + 1);
+  EXPECT_EQ(Count(VbOps(), "YOCR1.RecognizeClass Text.Object"), recognised + 1);
+  // A changed value reaches its row only.
+  ASSERT_EQ(t.Ocr()->SetSecondCharDistance(1, 0.0f), 0);
+  static_cast<YAccYOCRRecoPage*>(t.Page(kRecoPage))->FillResults();
+  EXPECT_EQ(grid.Grid().cells[1][4], "-");
+  EXPECT_EQ(grid.Grid().cells[1][3], "0.000");
+  EXPECT_EQ(grid.Grid().cells[0], rows[0]);
+  EXPECT_GT(grid.Version(), gridVersion);
+  // Another text, then an empty image: the rows follow, none is left over.
+  YROIBW8& img = *doc.GetImageBW8();
+  const int cut = t.Ocr()->CharGetOrgX(2);
+  for (int y = 0; y < 90; ++y)
+    for (int x = cut; x < 240; ++x) *img.GetImagePtr(x, y) = 0;
+  t.Source().Segment();
+  EXPECT_EQ(Recognise(t), "A1");
+  ASSERT_EQ(grid.Grid().RowCount(), 2);
+  EXPECT_EQ(grid.Grid().cells[0], rows[0]);
+  EXPECT_EQ(grid.Grid().rowData, (std::vector<std::uintptr_t>{0, 1}));
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 240; ++x) *img.GetImagePtr(x, y) = 0;
+  t.Source().Segment();
+  EXPECT_EQ(Recognise(t), "");
+  EXPECT_EQ(grid.Grid().RowCount(), 0);
+  EXPECT_EQ(text.Text(), "");
+}
+
+TEST_F(OcrToolTest, SelectOpensTheToolsThresholdPickerAndTakesItsValue) {
+  YAccImgDoc& doc = TextDoc();
+  YAccYOCRFrame& t = NewTool();
+  Prepare(t, doc);
+  auto& page = *static_cast<YAccYOCRParamPage*>(t.Page(kParamPage));
+  const unsigned before = t.Ocr()->GetThreshold();
+  EXPECT_EQ(page.Picker(), nullptr);
+  page.Ctrl(kSelect).UserClick();
+  YAccGetThresholdDlg* picker = page.Picker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->IsShown());
+  EXPECT_EQ(picker->Caption(), "Threshold Detection (YOCR1)");
+  EXPECT_EQ(picker->Threshold(), static_cast<int>(before));
+  EXPECT_EQ(picker->active, 1);
+  // The picker previews the threshold itself.
+  EXPECT_EQ(doc.GetOcrSegmentationDisplay(), 0);
+  // "Select" again while it is in use changes nothing.
+  page.Ctrl(kSelect).UserClick();
+  EXPECT_EQ(page.Picker(), picker);
+
+  ASSERT_TRUE(picker->Ctrl(thrctl::kAbsolute).UserClick());
+  ASSERT_TRUE(picker->Ctrl(thrctl::kAbsoluteEdit).UserSetText("77"));
+  ASSERT_TRUE(picker->Ctrl(ui::kIdOk).UserClick());
+  EXPECT_EQ(picker->active, 0);
+  EXPECT_EQ(t.Ocr()->GetThreshold(), 77u);
+  EXPECT_EQ(page.Ctrl(kThreshold).Text(), "77");
+  EXPECT_EQ(t.seg.thresholdMode, IMG_ABSOLUTE_THRESHOLD);
+  EXPECT_EQ(doc.GetOcrSegmentationDisplay(), 1);
+  EXPECT_EQ(doc.GetOcrToolIndex(), t.Index());
+
+  // The same picker again; Cancel gives the segmentation display back and
+  // leaves the threshold alone.
+  page.Ctrl(kSelect).UserClick();
+  EXPECT_EQ(page.Picker(), picker);
+  EXPECT_EQ(picker->Threshold(), 77);
+  ASSERT_TRUE(picker->UserPressEscape());
+  EXPECT_EQ(t.Ocr()->GetThreshold(), 77u);
+  EXPECT_EQ(doc.GetOcrSegmentationDisplay(), 1);
+
+  // An open picker is cancelled when the source document goes away.
+  page.Ctrl(kSelect).UserClick();
+  EXPECT_EQ(picker->active, 1);
+  app->CloseDocument(doc);
+  EXPECT_EQ(picker->active, 0);
+  // Without a source "Select" does nothing.
+  page.Ctrl(kSelect).UserClick();
+  EXPECT_EQ(picker->active, 0);
+}
+
+TEST_F(OcrToolTest, PagesAndDialogsCarryTheirToolTips) {
+  YAccImgDoc& doc = TextDoc();
+  YAccYOCRFrame& t = NewTool();
+  Prepare(t, doc);
+  const struct {
+    int page;
+    ui::CtrlId id;
+    const char* tip;
+  } cases[] = {
+      {kLearnPage, kClose, "Close Window"},
+      {kRecoPage, kRecoGrid, "List of Recognised Characters"},
+      {kRecoPage, kExecute, "Execute Operation"},
+      {kRecoParamPage, kClassList, "List of Classes"},
+      {kRecoParamPage, kRemove, "Remove a Character from the Characters List"},
+      {kRecoParamPage, kMatchMode, ""},
+      {kFontPage, kNew, "Reset Current Font"},
+      {kFontPage, kPatternHeight, "Current Font Pattern Height"},
+      {kParamPage, kThresholdSpin, "Threshold Value for Characters Detection"},
+      {kParamPage, 1363, "Noise Area"},
+      {kParamPage, kSegMode, "Segmentation Mode"},
+      {kParamPage, kRelSpacing, ""},
+  };
+  for (const auto& c : cases) {
+    auto* page = dynamic_cast<OcrPage*>(t.Page(c.page));
+    ASSERT_NE(page, nullptr) << c.page;
+    EXPECT_EQ(page->ToolTip(c.id), c.tip) << c.page << " " << c.id;
+  }
+  // The Character dialog's tips, read while it is open.
+  std::string width, cancel;
+  ui::QueueModalScript(kCharacterTemplate, [&](ui::Form& f) {
+    width = dynamic_cast<OcrPage&>(f).ToolTip(kCharWidth);
+    cancel = dynamic_cast<OcrPage&>(f).ToolTip(ui::kIdCancel);
+    f.UserPressEscape();
+  });
+  t.ShowPage(kLearnPage);
+  const POINT c = CharCentre(*t.Ocr(), 0);
+  t.LearnCharAt(c.x, c.y, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(width, "Width  of the Character");
+  EXPECT_EQ(cancel, "Cancel Character Learning");
+}
+
+TEST_F(OcrToolTest, TheClassListIsACheckListWhoseTicksFollowTheMask) {
+  YAccImgDoc& doc = TextDoc();
+  YAccYOCRFrame& t = NewTool();
+  Prepare(t, doc);
+  t.ShowPage(kRecoParamPage);
+  ui::Control& list = t.Page(kRecoParamPage)->Ctrl(kClassList);
+  EXPECT_NE(list.Style() & ui::kStyleCheckList, 0u);
+  // All classes: every item ticked; a tick change is announced to the adapter.
+  for (int i = 0; i < 32; ++i) EXPECT_NE(list.ItemData(i), 0u) << i;
+  const auto version = list.Version();
+  list.UserSelect(0);  // unticks "all": every item goes
+  EXPECT_GT(list.Version(), version);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(list.ItemData(i), 0u) << i;
+  // A click on the tick of the selected item toggles it again.
+  list.UserSelect(1);
+  EXPECT_NE(list.ItemData(1), 0u);
+  EXPECT_TRUE(list.UserClick());
+  EXPECT_EQ(list.ItemData(1), 0u);
+  EXPECT_TRUE(list.UserClick());
+  EXPECT_NE(list.ItemData(1), 0u);
+  EXPECT_EQ(t.reco.allMask, static_cast<std::uint32_t>(OCR_DIGIT));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include "YError.h"
 #include "YImage.h"
 #include "YObject.h"
+#include "dialogs/ColourThreshold.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
 #include "dialogs/YAccGetThresholdDlg.h"
+#include "docs/YAccCImgDoc.h"
+#include "docs/YAccCImgView.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -87,7 +90,17 @@ YAccObjBuildPage::YAccObjBuildPage(YAccObjectFrame& frame)
   On(kNeutralClass, ui::Notice::Clicked, [this](ui::Event&) { OnClassClicked(kNeutralClass, kNeutralKey); });
   On(kBlackClass, ui::Notice::Clicked, [this](ui::Event&) { OnClassClicked(kBlackClass, kBlackKey); });
   On(kLowButton, ui::Notice::Clicked, [this](ui::Event&) { OpenGreyPicker(true); });
-  On(kHighButton, ui::Notice::Clicked, [this](ui::Event&) { OpenGreyPicker(false); });
+  On(kHighButton, ui::Notice::Clicked, [this](ui::Event&) {
+    if (m_Source.image != nullptr && IsColour(m_Source.image)) {
+      OpenColourPicker();
+    } else {
+      OpenGreyPicker(false);
+    }
+  });
+  On(kViewList, ui::Notice::Clicked, [this](ui::Event&) {
+    if (YAccCImgDoc* doc = m_Frame.CodedDoc(); doc != nullptr && doc->View() != nullptr)
+      doc->View()->ShowFrame(Ctrl(kViewList).Check() != 0);
+  });
 }
 
 YAccObjBuildPage::~YAccObjBuildPage() = default;
@@ -254,6 +267,8 @@ void YAccObjBuildPage::UpdateImageLists() {
   }
   UpdateControls();
   if (m_Picker && m_Picker->active && (m_Source.doc == nullptr || IsColour(m_Source.image))) m_Picker->UserPressEscape();
+  if (m_ColourPicker && m_ColourPicker->active && (m_Source.doc == nullptr || !IsColour(m_Source.image)))
+    m_ColourPicker->UserPressEscape();
 }
 
 void YAccObjBuildPage::RedrawThumbnails() {
@@ -300,6 +315,20 @@ void YAccObjBuildPage::OpenGreyPicker(bool low) {
   if (!m_Picker->IsCreated()) m_Picker->Create();
   m_Picker->ShowWindow(true);
   m_Picker->Activate();
+}
+
+void YAccObjBuildPage::OpenColourPicker() {
+  if (m_Source.image == nullptr || !IsColour(m_Source.image)) return;
+  if (!m_ColourPicker) {
+    m_ColourPicker = std::make_unique<YAccGetColorThresholdDlg>(m_App, this, &lowColour, &highColour);
+    m_ColourPicker->Create();
+    m_ColourPicker->SetCaption("Color Threshold (" + Name() + ")");
+  }
+  m_ColourPicker->SetSourceImage(m_Source.doc, m_Source.image);
+  m_ColourPicker->SetColorRange(lowColour, highColour);
+  m_ColourPicker->UpdatePreview();
+  m_ColourPicker->ShowWindow(true);
+  m_ColourPicker->Activate();
 }
 
 void YAccObjBuildPage::OnThresholdPicked(int threshold, int method, int percent) {

@@ -23,6 +23,7 @@ class YCodedImage;
 
 namespace lumarix::frontend {
 
+class YAccGetColorThresholdDlg;
 class YAccGetThresholdDlg;
 class YAccObjectFrame;
 
@@ -103,6 +104,7 @@ class YAccObjBuildPage : public BlobPage {
   YAccImgDoc* SourceDocument() const { return m_Source.doc; }
   bool DoubleMode();
   YAccGetThresholdDlg* GreyPicker() const { return m_Picker.get(); }
+  YAccGetColorThresholdDlg* ColourPicker() const { return m_ColourPicker.get(); }
 
   // Threshold state (values; method codes -2 fixed .. -6 isodata).
   int lowValue = 0, highValue = 0;
@@ -124,6 +126,7 @@ class YAccObjBuildPage : public BlobPage {
   void ShowLabels();
   int LabelOf(const char* key) const;
   void OpenGreyPicker(bool low);
+  void OpenColourPicker();
   void RecordThresholdLines(bool low, int method, int percent, int value);
   void RecordSingleThreshold();
   void ShowThresholdEdits();
@@ -131,6 +134,7 @@ class YAccObjBuildPage : public BlobPage {
   std::array<std::string, 3> m_Labels;  // key of label 1, 2, 3 ("" empty)
   bool m_PendingLow = false, m_PendingHigh = false;
   std::unique_ptr<YAccGetThresholdDlg> m_Picker;
+  std::unique_ptr<YAccGetColorThresholdDlg> m_ColourPicker;
 };
 
 class YAccObjMinMaxSelPage : public BlobPage {

@@ -8,6 +8,7 @@
 #include "Orva.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
+#include "dialogs/YAccGetThresholdDlg.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/SmallControls.h"
@@ -39,7 +40,7 @@ std::string CppCharLiteral(char c) {
   return body;
 }
 
-std::string TrueFalse(int v, ScriptLanguage l) {
+const char* TrueFalse(int v, ScriptLanguage l) {
   if (l == ScriptLanguage::Cpp) return v ? "TRUE" : "FALSE";
   return v ? "True" : "False";
 }
@@ -122,6 +123,73 @@ int OcrSingleClass(std::uint32_t mask) {
   return -1;
 }
 
+// ---------------------------------------------------------------- Tool-tips
+
+namespace {
+struct ToolTipRow {
+  int form;
+  ui::CtrlId id;
+  const char* text;
+};
+constexpr ToolTipRow kToolTips[] = {
+    {kLearnTemplate, kClose, "Close Window"},
+    {kCharacterTemplate, kCharText, "Character"},
+    {kCharacterTemplate, kCharClass, "Class of the Character"},
+    {kCharacterTemplate, kCharWidth, "Width  of the Character"},
+    {kCharacterTemplate, kCharHeight, "Height of the Character"},
+    {kCharacterTemplate, ui::kIdCancel, "Cancel Character Learning"},
+    {kRecoTemplate, kRecoText, "Recognised Characters"},
+    {kRecoTemplate, kRecoGrid, "List of Recognised Characters"},
+    {kRecoTemplate, kExecute, "Execute Operation"},
+    {kRecoTemplate, kClose, "Close Window"},
+    {kRecoParamTemplate, kCharList, "List of Characters"},
+    {kRecoParamTemplate, kClassList, "List of Classes"},
+    {kRecoParamTemplate, kAdd, "Add a Characters to the Characters List"},
+    {kRecoParamTemplate, kRemove, "Remove a Character from the Characters List"},
+    {kRecoParamTemplate, kSameClasses, "Same Class for all Characters"},
+    {kRecoParamTemplate, kAspect, "Compare Aspect Ratio"},
+    {kRecoParamTemplate, kClose, "Close Window"},
+    {kFontTemplate, kFontFile, "Current Font File"},
+    {kFontTemplate, kLoad, "Load an OCR Font File"},
+    {kFontTemplate, kSaveAs, "Save Current Font File"},
+    {kFontTemplate, kNew, "Reset Current Font"},
+    {kFontTemplate, kPatternWidth, "Current Font Pattern Width"},
+    {kFontTemplate, kPatternHeight, "Current Font Pattern Height"},
+    {kFontTemplate, kClose, "Close Window"},
+    // The spin buttons repeat the texts of their boxes.
+    {kParamTemplate, kThreshold, "Threshold Value for Characters Detection"},
+    {kParamTemplate, kThresholdSpin, "Threshold Value for Characters Detection"},
+    {kParamTemplate, kCharsColor, "Characters Color"},
+    {kParamTemplate, kMinWidth, "Characters Minimum Width"},
+    {kParamTemplate, 1353, "Characters Minimum Width"},
+    {kParamTemplate, kMaxWidth, "Characters Maximum Width"},
+    {kParamTemplate, 1355, "Characters Maximum Width"},
+    {kParamTemplate, kMinHeight, "Characters Minimum Height"},
+    {kParamTemplate, 1357, "Characters Minimum Height"},
+    {kParamTemplate, kMaxHeight, "Characters Maximum Height"},
+    {kParamTemplate, 1359, "Characters Maximum Height"},
+    {kParamTemplate, kSpacing, "Characters Spacing"},
+    {kParamTemplate, 1361, "Characters Spacing"},
+    {kParamTemplate, kNoiseArea, "Noise Area"},
+    {kParamTemplate, 1363, "Noise Area"},
+    {kParamTemplate, kCutLarge, "Cut Large Characters"},
+    {kParamTemplate, kSegMode, "Segmentation Mode"},
+    {kParamTemplate, kClose, "Close Window"},
+};
+}  // namespace
+
+OcrPage::OcrPage(ui::DialogTemplate t) : ui::Form(std::move(t)) {
+  for (const ToolTipRow& row : kToolTips)
+    if (row.form == TemplateId()) m_ToolTips.emplace_back(row.id, row.text);
+}
+
+const std::string& OcrPage::ToolTip(ui::CtrlId id) const {
+  static const std::string none;
+  for (const auto& [at, text] : m_ToolTips)
+    if (at == id) return text;
+  return none;
+}
+
 // ---------------------------------------------------------------- Source page
 
 YAccYOCRSrcImgPage::YAccYOCRSrcImgPage(YAccApp& app, YAccYOCRFrame& frame)
@@ -201,6 +269,7 @@ void YAccYOCRSrcImgPage::UpdateImageLists() {
   YAccOperationDialog::UpdateImageLists();
   if (m_Source.doc == nullptr) {
     m_Frame.currentDoc = nullptr;
+    if (auto* params = dynamic_cast<YAccYOCRParamPage*>(m_Frame.PageIfMade(kParamPage))) params->CancelPicker();
     return;
   }
   if (m_Source.doc != before) ApplySource();
@@ -407,10 +476,10 @@ void YAccYOCRFrame::RecordSegmentation() {
     last = now;
     Record(Fmt(cpp, n, now), Fmt(vb, n, now));
   };
-  auto cmpWord = [&](int& last, int now, const char* cpp, const char* vb, const std::string& c, const std::string& v) {
+  auto cmpWord = [&](int& last, int now, const char* cpp, const char* vb, const char* c, const char* v) {
     if (last == now) return;
     last = now;
-    Record(Fmt(cpp, n, c.c_str()), Fmt(vb, n, v.c_str()));
+    Record(Fmt(cpp, n, c), Fmt(vb, n, v));
   };
   cmpWord(seg.textColor, o.GetTextColor(), "%s.SetTextColor(%s)", "%s.TextColor = %s",
           ColourName(o.GetTextColor(), ScriptLanguage::Cpp), ColourName(o.GetTextColor(), ScriptLanguage::VisualBasic));
@@ -500,8 +569,8 @@ void YAccYOCRFrame::RecordRecognitionParams() {
   if (m_Ocr.GetCompareAspectRatio() != reco.aspect) {
     reco.aspect = m_Ocr.GetCompareAspectRatio();
     if (ui::Form* p = PageIfMade(kRecoParamPage)) p->Ctrl(kAspect).SetCheck(reco.aspect ? 1 : 0);
-    Record(Fmt("%s.SetCompareAspectRatio(%s)", n, TrueFalse(reco.aspect, ScriptLanguage::Cpp).c_str()),
-           Fmt("%s.CompareAspectRatio = %s", n, TrueFalse(reco.aspect, ScriptLanguage::VisualBasic).c_str()));
+    Record(Fmt("%s.SetCompareAspectRatio(%s)", n, TrueFalse(reco.aspect, ScriptLanguage::Cpp)),
+           Fmt("%s.CompareAspectRatio = %s", n, TrueFalse(reco.aspect, ScriptLanguage::VisualBasic)));
   }
   if (reco.matchChanged) {
     reco.matchChanged = 0;
@@ -555,9 +624,9 @@ ui::DialogTemplate CharacterTemplate() {
 }
 
 // The modal Character dialog: the typed character (at most one) and class.
-class YAccOCRCharacterDlg : public ui::Form {
+class YAccOCRCharacterDlg : public OcrPage {
  public:
-  YAccOCRCharacterDlg() : ui::Form(CharacterTemplate()) {}
+  YAccOCRCharacterDlg() : OcrPage(CharacterTemplate()) {}
   std::string character;
   int classIndex = -1;
   int width = 0, height = 0;
@@ -588,7 +657,7 @@ class YAccOCRCharacterDlg : public ui::Form {
 };
 }  // namespace
 
-YAccYOCRLearnPage::YAccYOCRLearnPage(YAccYOCRFrame& frame) : ui::Form(LearnTemplate()), m_Frame(frame) {}
+YAccYOCRLearnPage::YAccYOCRLearnPage(YAccYOCRFrame& frame) : OcrPage(LearnTemplate()), m_Frame(frame) {}
 
 void YAccYOCRLearnPage::OnSetActive() {
   YAccImgDoc* doc = m_Frame.Source().Doc();
@@ -687,7 +756,7 @@ ui::DialogTemplate RecoTemplate() {
 }
 }  // namespace
 
-YAccYOCRRecoPage::YAccYOCRRecoPage(YAccYOCRFrame& frame) : ui::Form(RecoTemplate()), m_Frame(frame) {
+YAccYOCRRecoPage::YAccYOCRRecoPage(YAccYOCRFrame& frame) : OcrPage(RecoTemplate()), m_Frame(frame) {
   On(kExecute, ui::Notice::Clicked, [this](ui::Event&) { Execute(); });
 }
 
@@ -713,61 +782,81 @@ void YAccYOCRRecoPage::Execute() {
   char text[258] = {};
   YOk();
   YStartTiming();
-  const bool unicode = app.unicodeScript != 0;
-  const char* n = m_Frame.Name().c_str();
-  const std::string name = src.SourceScriptName();
   if (r.sameClasses) {
     ocr.Recognize(image, 256, r.allMask, text);
-    if (YGetError() != 0) {
-      OcrErrorBox(app, "Error while performing ReadText OCR operation !", YGetErrorText());
-      YOk();
-      return;
-    }
-    lastTimeUs = YStopTiming(1000000);
-    app.MainFrame().ShowExecutionTime("OCR Recognize", lastTimeUs);
-    m_Frame.Record(Fmt(unicode ? "%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)"
-                               : "%s.Recognize(&%s, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)",
-                       n, name.c_str()),
-                   Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
-                       256));
   } else {
     std::array<std::uint32_t, OcrRecognitionState::kMaxEntries> masks = r.masks;
     ocr.Recognize(image, r.count, masks.data(), text);
-    if (YGetError() != 0) {
-      OcrErrorBox(app, "Error while performing ReadText OCR operation !", YGetErrorText());
-      YOk();
-      return;
-    }
-    lastTimeUs = YStopTiming(1000000);
-    app.MainFrame().ShowExecutionTime("OCR ReadText", lastTimeUs);
-    m_Frame.Record(Fmt("%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)", n, name.c_str(),
-                       unicode ? 2 * r.count : r.count),
-                   Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
-                       r.count));
   }
-  m_Text = text;
+  if (YGetError() != 0) {
+    OcrErrorBox(app, "Error while performing ReadText OCR operation !", YGetErrorText());
+    YOk();
+    return;
+  }
+  lastTimeUs = YStopTiming(1000000);
+  app.MainFrame().ShowExecutionTime(r.sameClasses ? "OCR Recognize" : "OCR ReadText", lastTimeUs);
+  // The lines are only built when they go into the scripts.
+  if (src.Recording()) {
+    const bool unicode = app.unicodeScript != 0;
+    const char* n = m_Frame.Name().c_str();
+    const std::string name = src.SourceScriptName();
+    if (r.sameClasses) {
+      m_Frame.Record(Fmt(unicode ? "%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)"
+                                 : "%s.Recognize(&%s, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)",
+                         n, name.c_str()),
+                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
+                         256));
+    } else {
+      m_Frame.Record(Fmt("%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)", n, name.c_str(),
+                         unicode ? 2 * r.count : r.count),
+                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
+                         r.count));
+    }
+  }
+  if (m_Text != text) m_Text = text;
   FillResults();
 }
 
 void YAccYOCRRecoPage::FillResults() {
   YOCR& ocr = *m_Frame.Ocr();
-  Ctrl(kRecoText).SetText(m_Text);
-  ui::GridModel& g = Ctrl(kRecoGrid).Grid();
-  g.cells.clear();
-  g.rowData.clear();
+  ui::Control& box = Ctrl(kRecoText);
+  if (box.Text() != m_Text) box.SetText(m_Text);
+  ui::Control& grid = Ctrl(kRecoGrid);
+  ui::GridModel& g = grid.Grid();
   const int n = std::min(static_cast<int>(m_Text.size()), ocr.GetNumChars());
-  for (int i = 0; i < n; ++i) {
-    const float d1 = ocr.GetFirstCharDistance(i), d2 = ocr.GetSecondCharDistance(i);
-    // A second distance of 0 gives no confidence to show.
-    const std::string confid =
-        d2 != 0.0f ? Fmt("%3.1f %%", static_cast<double>((1.0f - d1 / d2) * 100.0f)) : std::string("-");
-    g.cells.push_back({Fmt("%c", ocr.GetFirstCharCode(i)), Fmt("%1.3f", static_cast<double>(d1)),
-                       Fmt("%c", ocr.GetSecondCharCode(i)), Fmt("%1.3f", static_cast<double>(d2)), confid,
-                       Fmt("%d", ocr.CharGetOrgX(i)), Fmt("%d", ocr.CharGetOrgY(i)), Fmt("%d", ocr.CharGetWidth(i)),
-                       Fmt("%d", ocr.CharGetHeight(i))});
-    g.rowData.push_back(static_cast<std::uintptr_t>(i));
+  const auto rows = static_cast<std::size_t>(std::max(n, 0));
+  // The cache holds what the grid shows only while the grid has its shape.
+  bool changed = false;
+  if (g.cells.size() != m_Shown.size() || g.rowData.size() != m_Shown.size()) {
+    g.cells.clear();
+    g.rowData.clear();
+    m_Shown.clear();
+    changed = true;
   }
-  Ctrl(kRecoGrid).GridChanged();
+  changed = changed || rows != m_Shown.size();
+  g.cells.resize(rows);
+  g.rowData.resize(rows);
+  const std::size_t known = std::min(rows, m_Shown.size());
+  m_Shown.resize(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const int i = static_cast<int>(r);
+    const ShownRow now{ocr.GetFirstCharCode(i), ocr.GetSecondCharCode(i), ocr.GetFirstCharDistance(i),
+                       ocr.GetSecondCharDistance(i), ocr.CharGetOrgX(i), ocr.CharGetOrgY(i),
+                       ocr.CharGetWidth(i), ocr.CharGetHeight(i)};
+    std::vector<std::string>& row = g.cells[r];
+    if (r < known && row.size() == 9 && m_Shown[r] == now) continue;
+    changed = true;
+    m_Shown[r] = now;
+    // A second distance of 0 gives no confidence to show.
+    const std::string confid = now.d2 != 0.0f
+                                   ? Fmt("%3.1f %%", static_cast<double>((1.0f - now.d1 / now.d2) * 100.0f))
+                                   : std::string("-");
+    row = {Fmt("%c", now.code1), Fmt("%1.3f", static_cast<double>(now.d1)), Fmt("%c", now.code2),
+           Fmt("%1.3f", static_cast<double>(now.d2)), confid, Fmt("%d", now.x), Fmt("%d", now.y), Fmt("%d", now.w),
+           Fmt("%d", now.h)};
+    g.rowData[r] = static_cast<std::uintptr_t>(i);
+  }
+  if (changed) grid.GridChanged();
 }
 
 // ---------------------------------------------------------------- Recognition parameters page
@@ -779,7 +868,7 @@ ui::DialogTemplate RecoParamTemplate() {
       {1001, Kind::Static, "Characters", {5, 3, 80, 10}},
       {kCharList, Kind::List, "", {5, 13, 110, 70}},
       {1002, Kind::Static, "Classes", {125, 3, 80, 10}},
-      {kClassList, Kind::List, "", {125, 13, 110, 70}},
+      {kClassList, Kind::List, "", {125, 13, 110, 70}, ui::kStyleCheckList},
       {kAdd, Kind::Button, "Add", {5, 86, 40, 14}, ui::kStyleDisabled},
       {kRemove, Kind::Button, "Remove", {50, 86, 40, 14}, ui::kStyleDisabled},
       {kSameClasses, Kind::Check, "Same classe(s) for all characters", {95, 88, 140, 10}},
@@ -798,7 +887,7 @@ ui::DialogTemplate RecoParamTemplate() {
 }
 }  // namespace
 
-YAccYOCRRecoParamPage::YAccYOCRRecoParamPage(YAccYOCRFrame& frame) : ui::Form(RecoParamTemplate()), m_Frame(frame) {
+YAccYOCRRecoParamPage::YAccYOCRRecoParamPage(YAccYOCRFrame& frame) : OcrPage(RecoParamTemplate()), m_Frame(frame) {
   OcrRecognitionState& r = m_Frame.reco;
   On(kClassList, ui::Notice::Clicked, [this](ui::Event& e) { OnClassClicked(e.form->Ctrl(kClassList).Sel()); });
   On(kClassList, ui::Notice::SelChanged, [this](ui::Event& e) {
@@ -1034,9 +1123,9 @@ ui::DialogTemplate NewFontTemplate() {
   return t;
 }
 
-class YAccNewOCRFontDlg : public ui::Form {
+class YAccNewOCRFontDlg : public OcrPage {
  public:
-  YAccNewOCRFontDlg() : ui::Form(NewFontTemplate()) {}
+  YAccNewOCRFontDlg() : OcrPage(NewFontTemplate()) {}
   int width = 0, height = 0;
 
  protected:
@@ -1065,7 +1154,7 @@ std::string NameOf(const std::string& path) {
 }
 }  // namespace
 
-YAccYOCRLoadSaveFontPage::YAccYOCRLoadSaveFontPage(YAccYOCRFrame& frame) : ui::Form(FontTemplate()), m_Frame(frame) {
+YAccYOCRLoadSaveFontPage::YAccYOCRLoadSaveFontPage(YAccYOCRFrame& frame) : OcrPage(FontTemplate()), m_Frame(frame) {
   On(kNew, ui::Notice::Clicked, [this](ui::Event&) { OnNew(); });
   On(kLoad, ui::Notice::Clicked, [this](ui::Event&) { OnLoad(); });
   On(kSaveAs, ui::Notice::Clicked, [this](ui::Event&) { OnSaveAs(); });
@@ -1215,7 +1304,7 @@ ui::DialogTemplate ParamTemplate() {
 constexpr ui::CtrlId kSizeBoxes[6] = {kMinWidth, kMaxWidth, kMinHeight, kMaxHeight, kSpacing, kNoiseArea};
 }  // namespace
 
-YAccYOCRParamPage::YAccYOCRParamPage(YAccYOCRFrame& frame) : ui::Form(ParamTemplate()), m_Frame(frame) {
+YAccYOCRParamPage::YAccYOCRParamPage(YAccYOCRFrame& frame) : OcrPage(ParamTemplate()), m_Frame(frame) {
   for (ui::CtrlId id : kSizeBoxes) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnSizeChanged(id); });
   On(kThreshold, ui::Notice::Changed, [this](ui::Event&) {
     if (!m_Frame.seg.initialised || m_Writing) return;
@@ -1256,6 +1345,35 @@ YAccYOCRParamPage::YAccYOCRParamPage(YAccYOCRFrame& frame) : ui::Form(ParamTempl
   check(kRemoveNarrow, &YOCR::SetRemoveNarrowOrFlat);
   check(kRemoveBorder, &YOCR::SetRemoveBorder);
   check(kCutLarge, &YOCR::SetCutLargeChars);
+  On(kSelect, ui::Notice::Clicked, [this](ui::Event&) { OnSelectThreshold(); });
+}
+
+YAccYOCRParamPage::~YAccYOCRParamPage() = default;
+
+void YAccYOCRParamPage::OnSelectThreshold() {
+  YAccImgDoc* doc = m_Frame.Source().Doc();
+  YROIBW8* image = m_Frame.Source().SourceImage();
+  if (doc == nullptr || image == nullptr) return;
+  if (m_Picker && m_Picker->active) return;
+  if (!m_Picker) {
+    m_Picker = std::make_unique<YAccGetThresholdDlg>(m_Frame.App());
+    m_Picker->onPicked = [this](int value, int mode, int percent) { OnThresholdPicked(value, mode, percent); };
+    m_Picker->onCancelled = [this] {
+      if (YAccImgDoc* d = m_Frame.Source().Doc(); d != nullptr && IsImageDocOpen(m_Frame.App(), d))
+        d->SetOcrSegmentationDisplay(1, m_Frame.Index());
+    };
+  }
+  m_Picker->SetPreviewImage(doc, image);
+  m_Picker->SetThreshold(static_cast<int>(m_Frame.Ocr()->GetThreshold()));
+  m_Picker->SetCaption("Threshold Detection (" + m_Frame.Name() + ")");
+  if (!m_Picker->IsCreated()) m_Picker->Create();
+  m_Picker->ShowWindow(true);
+  m_Picker->Activate();
+  doc->SetOcrSegmentationDisplay(0, -1);
+}
+
+void YAccYOCRParamPage::CancelPicker() {
+  if (m_Picker && m_Picker->active) m_Picker->UserPressEscape();
 }
 
 void YAccYOCRParamPage::OnSizeChanged(ui::CtrlId id) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ui.h"
@@ -24,6 +25,7 @@
 namespace lumarix::frontend {
 
 class YAccApp;
+class YAccGetThresholdDlg;
 class YAccImgDoc;
 class YAccYOCRFrame;
 
@@ -89,6 +91,19 @@ struct OcrRecognitionState {
   int matchChanged = 1, shiftChanged = 1, shiftXChanged = 1, shiftYChanged = 1;
   int aspect = 0;  // last recorded
   OcrRecognitionState() { masks.fill(OCR_ALL_CLASSES); }
+};
+
+// A page or dialog of the tool with the tool-tips of its controls (the
+// texts are fixed per template).
+class OcrPage : public ui::Form {
+ public:
+  explicit OcrPage(ui::DialogTemplate t);
+  // The control's tool-tip; empty when it has none.
+  const std::string& ToolTip(ui::CtrlId id) const;
+  const std::vector<std::pair<ui::CtrlId, std::string>>& ToolTips() const { return m_ToolTips; }
+
+ private:
+  std::vector<std::pair<ui::CtrlId, std::string>> m_ToolTips;
 };
 
 // The source image page: the standard source controls and the recording switch.
@@ -184,7 +199,7 @@ class YAccYOCRFrame : public YAccToolWindow, public OcrToolFrame {
 };
 
 // The learning page.
-class YAccYOCRLearnPage : public ui::Form {
+class YAccYOCRLearnPage : public OcrPage {
  public:
   explicit YAccYOCRLearnPage(YAccYOCRFrame& frame);
   void LearnCharAt(int x, int y, float zoom, float panX, float panY);
@@ -196,7 +211,7 @@ class YAccYOCRLearnPage : public ui::Form {
 };
 
 // The recognition page.
-class YAccYOCRRecoPage : public ui::Form {
+class YAccYOCRRecoPage : public OcrPage {
  public:
   explicit YAccYOCRRecoPage(YAccYOCRFrame& frame);
   void Execute();
@@ -209,12 +224,21 @@ class YAccYOCRRecoPage : public ui::Form {
   void OnInitDialog() override;
 
  private:
+  // The values a grid row shows; a row is formatted again only when they
+  // change, and an unchanged grid is not redrawn.
+  struct ShownRow {
+    int code1 = 0, code2 = 0;
+    float d1 = 0.0f, d2 = 0.0f;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ShownRow&) const = default;
+  };
   YAccYOCRFrame& m_Frame;
   std::string m_Text;
+  std::vector<ShownRow> m_Shown;
 };
 
 // The recognition parameters page.
-class YAccYOCRRecoParamPage : public ui::Form {
+class YAccYOCRRecoParamPage : public OcrPage {
  public:
   explicit YAccYOCRRecoParamPage(YAccYOCRFrame& frame);
   void ReadClassChecks();
@@ -232,7 +256,7 @@ class YAccYOCRRecoParamPage : public ui::Form {
 };
 
 // The font page.
-class YAccYOCRLoadSaveFontPage : public ui::Form {
+class YAccYOCRLoadSaveFontPage : public OcrPage {
  public:
   explicit YAccYOCRLoadSaveFontPage(YAccYOCRFrame& frame);
   void OnNew();
@@ -251,11 +275,17 @@ class YAccYOCRLoadSaveFontPage : public ui::Form {
 };
 
 // The segmentation parameters page.
-class YAccYOCRParamPage : public ui::Form {
+class YAccYOCRParamPage : public OcrPage {
  public:
   explicit YAccYOCRParamPage(YAccYOCRFrame& frame);
+  ~YAccYOCRParamPage() override;
   void ShowFromObject();
   void OnThresholdPicked(int value, int mode, int relative);
+  // "Select": the tool's Get Threshold picker, made on first use.
+  void OnSelectThreshold();
+  YAccGetThresholdDlg* Picker() const { return m_Picker.get(); }
+  // The source document went away: an open picker is cancelled.
+  void CancelPicker();
   void OnSetActive() override;
   void ShowThreshold(unsigned value);
 
@@ -266,6 +296,7 @@ class YAccYOCRParamPage : public ui::Form {
   void OnSizeChanged(ui::CtrlId id);
   YAccYOCRFrame& m_Frame;
   bool m_Writing = false;
+  std::unique_ptr<YAccGetThresholdDlg> m_Picker;
 };
 
 // Puts the OCR tools into the application's registry and the image views'

@@ -63,6 +63,7 @@ enum : unsigned {
   kStyleBitmap = 1u << 18,       // button showing images (Control::Images)
   kStyleIcon = 1u << 19,         // static showing an icon (Control::IconId)
   kStyleNoThousands = 1u << 20,  // spin
+  kStyleCheckList = 1u << 21,    // list: a tick box before each item, ticked while the item's data is not 0
 };
 
 // Dialog-unit rectangle of a template row: x horizontal units of a quarter of
@@ -122,6 +123,7 @@ enum : unsigned {
   kAspectReadOnly = 1u << 8, kAspectColour = 1u << 9, kAspectFocus = 1u << 10, kAspectGrid = 1u << 11,
   kAspectPages = 1u << 12, kAspectCaption = 1u << 13, kAspectDefault = 1u << 14, kAspectAdded = 1u << 15,
   kAspectGeometry = 1u << 16, kAspectShown = 1u << 17, kAspectEnded = 1u << 18, kAspectImages = 1u << 19,
+  kAspectTicks = 1u << 20,  // the item data of a check list
 };
 class FormObserver {
  public:

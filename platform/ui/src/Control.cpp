@@ -228,7 +228,10 @@ std::string Control::ItemText(int index) const {
 
 bool Control::SetItemData(int index, std::uintptr_t data) {
   if (index < 0 || index >= ItemCount()) return false;
-  items_[static_cast<std::size_t>(index)].data = data;
+  std::uintptr_t& held = items_[static_cast<std::size_t>(index)].data;
+  const bool ticksChanged = (style_ & kStyleCheckList) && (held != 0) != (data != 0);
+  held = data;
+  if (ticksChanged) Changed(kAspectTicks);
   return true;
 }
 
@@ -492,6 +495,12 @@ bool Control::UserClick() {
     case Kind::Static:
       if (!(style_ & kStyleNotify)) return false;
       Fire(Notice::Clicked, Origin::User);
+      return true;
+    case Kind::List:
+      // A click on the tick box of a check list's selected item.
+      if (!(style_ & kStyleCheckList) || sel_ < 0) return false;
+      owner_->MoveFocusForUser(id_);
+      Fire(Notice::Clicked, Origin::User, 0, sel_);
       return true;
     default:
       return false;

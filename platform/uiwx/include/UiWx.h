@@ -187,6 +187,7 @@ int CommandOf(int wxId);
 bool SimulateText(FormPanel& panel, ui::CtrlId id, const std::string& text);
 bool SimulateClick(FormPanel& panel, ui::CtrlId id);
 bool SimulateSelect(FormPanel& panel, ui::CtrlId id, int index);  // combo, list, grid row, tab page
+bool SimulateTick(FormPanel& panel, ui::CtrlId id, int index);    // the tick box of a check list's item
 bool SimulateSpin(FormPanel& panel, ui::CtrlId id, int delta);    // +1 up, -1 down
 bool SimulatePos(FormPanel& panel, ui::CtrlId id, int pos);       // slider, scroll bar
 bool SimulateKey(wxWindow* window, int wxKeyCode);                // a key press (char hook, then char)

@@ -1,3 +1,4 @@
+#include <wx/checklst.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
@@ -186,6 +187,7 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
       return new wxComboBox(this, wxID_ANY, text, pos, box, 0, nullptr, 0);
     }
     case ui::Kind::List:
+      if (st & ui::kStyleCheckList) return new wxCheckListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
       return new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
     case ui::Kind::Spin: {
       auto* sp = new wxSpinButton(this, wxID_ANY, pos, wxDefaultSize,
@@ -293,6 +295,13 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
         auto* sel = dynamic_cast<wxItemContainerImmutable*>(w);
         if (sel->GetSelection() != c.Sel()) sel->SetSelection(c.Sel() < 0 ? wxNOT_FOUND : c.Sel());
         if (auto* combo = dynamic_cast<wxComboBox*>(w); combo && combo->GetValue() != text) combo->ChangeValue(text);
+      }
+      if (auto* ticks = dynamic_cast<wxCheckListBox*>(w); ticks && (aspects & (ui::kAspectItems | ui::kAspectTicks))) {
+        const int n = std::min(static_cast<int>(ticks->GetCount()), c.ItemCount());
+        for (int i = 0; i < n; ++i) {
+          const bool on = c.ItemData(i) != 0;
+          if (ticks->IsChecked(static_cast<unsigned>(i)) != on) ticks->Check(static_cast<unsigned>(i), on);
+        }
       }
       break;
     }
@@ -562,6 +571,26 @@ void FormPanel::BindNative(Slot& s) {
         const int sel = static_cast<wxListBox*>(w)->GetSelection();
         FromNative(id, [&](ui::Control& c) { c.UserDoubleClick(sel); });
       });
+      // A tick box clicked: the model toggles it (selecting the item, or a
+      // click on the selected one) and its ticks are shown again.
+      w->Bind(wxEVT_CHECKLISTBOX, [this, id, w](wxCommandEvent& e) {
+        if (muted_ || gone_) return;
+        const int item = e.GetInt();
+        auto* ticks = static_cast<wxCheckListBox*>(w);
+        ui::Control& m = form_.Ctrl(id);
+        if (item < 0 || item >= m.ItemCount()) return;
+        const bool wanted = ticks->IsChecked(static_cast<unsigned>(item));
+        if ((m.ItemData(item) != 0) != wanted) {
+          FromNative(id, [&](ui::Control& c) {
+            if (c.Sel() != item) {
+              c.UserSelect(item);
+            } else {
+              c.UserClick();
+            }
+          });
+        }
+        Push(*slots_.at(id), ui::kAspectTicks);
+      });
       break;
     case ui::Kind::Spin: {
       auto spin = [this, id](wxSpinEvent& e, int delta) {
@@ -744,6 +773,14 @@ bool SimulateClick(FormPanel& panel, ui::CtrlId id) {
     return true;
   }
   return false;
+}
+
+bool SimulateTick(FormPanel& panel, ui::CtrlId id, int index) {
+  auto* ticks = dynamic_cast<wxCheckListBox*>(panel.Widget(id));
+  if (!ticks || !ticks->IsEnabled() || index < 0 || index >= static_cast<int>(ticks->GetCount())) return false;
+  ticks->Check(static_cast<unsigned>(index), !ticks->IsChecked(static_cast<unsigned>(index)));
+  Send(ticks, wxEVT_CHECKLISTBOX, index);
+  return true;
 }
 
 bool SimulateSelect(FormPanel& panel, ui::CtrlId id, int index) {

@@ -5,12 +5,15 @@
 // view raster on screen, the main frame, and a program run with a command
 // file that saves screenshots.
 #include <gtest/gtest.h>
+#include <wx/checklst.h>
 #include <wx/clipbrd.h>
 #include <wx/dcscreen.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -422,6 +425,75 @@ TEST(Contract, AViewShowsItsRasterUnchanged) {
   EXPECT_EQ(wrong, 0);
   top->Destroy();
   uiwx::Pump(0);
+}
+
+// The screen pixels of a window, as a screenshot reads them.
+wxImage ShotOf(wxWindow* w) {
+  const std::string path = testing::TempDir() + "uiwx_contract_shot.png";
+  wxImage img;
+  if (!uiwx::SaveScreenshot(w, path) || !img.LoadFile(path, wxBITMAP_TYPE_PNG)) ADD_FAILURE() << "no screenshot";
+  return img;
+}
+
+TEST(Contract, ACheckListDrawsTheTicksOfItsItemDataAndHandsTickClicksToTheModel) {
+  ui::DialogTemplate t{701, "Ticks", {0, 0, 120, 80}, {{40, ui::Kind::List, "", {5, 5, 100, 60}, ui::kStyleCheckList}}};
+  Shown s(std::move(t));
+  ui::Control& list = s.form.Ctrl(40);
+  // The model toggles the selected item's tick, on a new selection or a click.
+  auto toggle = [&list](ui::Event& e) {
+    if (e.origin == ui::Origin::User) list.SetItemData(list.Sel(), list.ItemData(list.Sel()) ? 0 : 1);
+  };
+  s.form.On(40, ui::Notice::SelChanged, toggle);
+  s.form.On(40, ui::Notice::Clicked, toggle);
+  list.AddItem("first", 1);
+  list.AddItem("second", 0);
+  list.AddItem("third", 1);
+  auto* box = s.W<wxCheckListBox>(40);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->IsChecked(0));
+  EXPECT_FALSE(box->IsChecked(1));
+  EXPECT_TRUE(box->IsChecked(2));
+
+  // Pixels: a tick set by the model is drawn at the left of its row only,
+  // and taking it away gives the first picture back.
+  const wxImage before = ShotOf(s.panel);
+  list.SetItemData(1, 1);
+  EXPECT_TRUE(box->IsChecked(1));
+  const wxImage ticked = ShotOf(s.panel);
+  ASSERT_TRUE(before.IsOk() && ticked.IsOk());
+  ASSERT_EQ(before.GetSize(), ticked.GetSize());
+  const wxRect area = box->GetRect();  // in the panel
+  int changed = 0, outside = 0;
+  for (int y = 0; y < before.GetHeight(); ++y)
+    for (int x = 0; x < before.GetWidth(); ++x)
+      if (before.GetRed(x, y) != ticked.GetRed(x, y) || before.GetGreen(x, y) != ticked.GetGreen(x, y) ||
+          before.GetBlue(x, y) != ticked.GetBlue(x, y)) {
+        ++changed;
+        if (!area.Contains(x, y) || x >= area.x + area.width / 2) ++outside;
+      }
+  EXPECT_GT(changed, 4);
+  EXPECT_EQ(outside, 0);
+  list.SetItemData(1, 0);
+  const wxImage again = ShotOf(s.panel);
+  ASSERT_EQ(before.GetSize(), again.GetSize());
+  EXPECT_EQ(memcmp(before.GetData(), again.GetData(), static_cast<std::size_t>(before.GetWidth()) * before.GetHeight() * 3),
+            0);
+
+  // A tick box clicked on an unselected item selects it (the model ticks it),
+  // on the selected item it is a click (the model unticks it).
+  ASSERT_TRUE(uiwx::SimulateTick(*s.panel, 40, 1));
+  EXPECT_EQ(list.Sel(), 1);
+  EXPECT_EQ(list.ItemData(1), 1u);
+  EXPECT_TRUE(box->IsChecked(1));
+  ASSERT_TRUE(uiwx::SimulateTick(*s.panel, 40, 1));
+  EXPECT_EQ(list.ItemData(1), 0u);
+  EXPECT_FALSE(box->IsChecked(1));
+  // A model that refuses the change: the widget shows the model's tick again.
+  s.form.On(40, ui::Notice::Clicked, [&list](ui::Event&) { list.SetItemData(2, 1); });
+  list.SetSel(2);
+  ASSERT_TRUE(uiwx::SimulateTick(*s.panel, 40, 2));
+  EXPECT_EQ(list.ItemData(2), 1u);
+  EXPECT_TRUE(box->IsChecked(2));
 }
 
 TEST(Contract, MainFrameShowsTheModelAndRoutesMenuCommands) {
