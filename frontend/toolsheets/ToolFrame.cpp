@@ -232,7 +232,7 @@ bool YAccToolFrame::Close() {
     const std::string question = SaveQuestion();
     if (!question.empty()) {
       const int answer = m_App.GetPrompts().Ask(
-          "Deleting YMatch Tool", question, platform::kMbYesNoCancel | platform::kMbIconQuestion);
+          SaveCaption(), question, platform::kMbYesNoCancel | platform::kMbIconQuestion);
       if (answer == platform::kIdCancel) return false;
       if (answer == platform::kIdYes) SaveModel();
     }
