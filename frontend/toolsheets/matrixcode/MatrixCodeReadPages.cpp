@@ -557,7 +557,8 @@ void YAccMatrixQualityPage::InitPage() {
       Ctrl(kApply).Enable(true);
     });
   }
-  On(kEnableCheck, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kEnableCheck, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     m_CheckChanged = true;
     Ctrl(kApply).Enable(true);
   });
@@ -661,8 +662,14 @@ void YAccMatrixAdvancedPage::InitPage() {
     AddToolTip(loc[i], modeTips[i]);
     AddToolTip(rd[i], modeTips[i]);
     const auto mode = static_cast<MXC_THRESHOLD_MODES>(i);
-    On(loc[i], ui::Notice::Clicked, [this, mode](ui::Event&) { SetMode(true, mode); });
-    On(rd[i], ui::Notice::Clicked, [this, mode](ui::Event&) { SetMode(false, mode); });
+    On(loc[i], ui::Notice::Clicked, [this, mode](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    SetMode(true, mode);
+  });
+    On(rd[i], ui::Notice::Clicked, [this, mode](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    SetMode(false, mode);
+  });
   }
   AddToolTip(kLocThreshold, "Absolute threshold value.");
   AddToolTip(kReadThreshold, "Absolute threshold value.");
@@ -680,7 +687,8 @@ void YAccMatrixAdvancedPage::InitPage() {
     readingThresholdChanged = true;
     m_Frame.SetModified();
   });
-  On(kImproveConnexity, ui::Notice::Clicked, [this](ui::Event&) {
+  On(kImproveConnexity, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     m_Frame.Tool().SetImproveConnexity(Ctrl(kImproveConnexity).Check() ? 1 : 0);
     connexityChanged = true;
     m_Frame.SetModified();

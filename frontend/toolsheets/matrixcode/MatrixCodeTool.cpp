@@ -256,7 +256,6 @@ bool YAccMatrixImagePage::IsActivePage() const {
 }
 
 void YAccMatrixImagePage::InitPage() {
-  Ctrl(opctl::kExecute).Enable(true);
   const bool read = dynamic_cast<YAccMatrixReadPage*>(this) != nullptr;
   AddToolTip(kLoadNext, read ? "Load Next File" : "Get Next Opened Image");
   AddToolTip(kLoadPrevious, read ? "Load Previous File" : "Get Previous Opened Image");
@@ -342,7 +341,8 @@ void YAccMatrixAutoReadPage::InitPage() {
   AddToolTip(kErrorsCorrected, "Number of errors that were detected and corrected while decoding th symbol.");
   AddToolTip(opctl::kExecute, "");
   YMatrixCode& code = m_Frame.Tool();
-  On(kSizeList, ui::Notice::SelChanged, [this, &code](ui::Event&) {
+  On(kSizeList, ui::Notice::SelChanged, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     code.SetSymbolSize(ListedSize(Ctrl(kSizeList), Ctrl(kSizeList).Sel()));
     Ctrl(kKeepSize).SetCheck(1);
     m_SizeChosen = true;
@@ -353,28 +353,43 @@ void YAccMatrixAutoReadPage::InitPage() {
     Ctrl(kKeepContrast).SetCheck(1);
     m_ContrastChosen = true;
   };
-  On(kBlackOnWhite, ui::Notice::Clicked, [contrast](ui::Event&) { contrast(MXC_BLACK_ON_WHITE); });
-  On(kWhiteOnBlack, ui::Notice::Clicked, [contrast](ui::Event&) { contrast(MXC_WHITE_ON_BLACK); });
+  On(kBlackOnWhite, ui::Notice::Clicked, [contrast](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    contrast(MXC_BLACK_ON_WHITE);
+  });
+  On(kWhiteOnBlack, ui::Notice::Clicked, [contrast](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    contrast(MXC_WHITE_ON_BLACK);
+  });
   auto flip = [this, &code](MXC_SYMBOL_FLIPPING f) {
     code.SetFlipping(f);
     Ctrl(kKeepFlipping).SetCheck(1);
     m_FlippingChosen = true;
   };
-  On(kFlipOn, ui::Notice::Clicked, [flip](ui::Event&) { flip(MXC_FLIPPED); });
-  On(kFlipOff, ui::Notice::Clicked, [flip](ui::Event&) { flip(MXC_NOT_FLIPPED); });
-  On(kKeepSize, ui::Notice::Clicked, [this, &code](ui::Event&) {
+  On(kFlipOn, ui::Notice::Clicked, [flip](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    flip(MXC_FLIPPED);
+  });
+  On(kFlipOff, ui::Notice::Clicked, [flip](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    flip(MXC_NOT_FLIPPED);
+  });
+  On(kKeepSize, ui::Notice::Clicked, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     if (Ctrl(kKeepSize).Check()) return;
     code.SetSymbolSize(MXC_SIZE_UNKNOWN);
     m_SizeCleared = true;
     m_SizeChosen = false;
   });
-  On(kKeepContrast, ui::Notice::Clicked, [this, &code](ui::Event&) {
+  On(kKeepContrast, ui::Notice::Clicked, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     if (Ctrl(kKeepContrast).Check()) return;
     code.SetContrast(MXC_CONTRAST_UNKNOWN);
     m_ContrastCleared = true;
     m_ContrastChosen = false;
   });
-  On(kKeepFlipping, ui::Notice::Clicked, [this, &code](ui::Event&) {
+  On(kKeepFlipping, ui::Notice::Clicked, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     if (Ctrl(kKeepFlipping).Check()) return;
     code.SetFlipping(MXC_FLIPPING_UNKNOWN);
     m_FlippingCleared = true;
@@ -382,7 +397,10 @@ void YAccMatrixAutoReadPage::InitPage() {
   });
   // The family buttons only show what the last reading found.
   for (int i = 0; i < 6; ++i) {
-    On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event&) { UpdateControls(); });
+    On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    UpdateControls();
+  });
   }
 }
 
@@ -574,27 +592,33 @@ void YAccMatrixLearnPage::InitPage() {
   AddToolTip(kText, "Decoded symbol data");
   AddToolTip(kErrorsCorrected, "Number of errors that were detected and corrected while decoding th symbol.");
   YMatrixCode& code = m_Frame.Tool();
-  On(kSizeList, ui::Notice::SelChanged, [this, &code](ui::Event&) {
+  On(kSizeList, ui::Notice::SelChanged, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     if (m_Updating) return;
     code.SetSymbolSize(ListedSize(Ctrl(kSizeList), Ctrl(kSizeList).Sel()));
     m_SizeChosen = true;
     UpdateControls();
     m_Frame.SetModified();
   });
-  On(kBlackOnWhite, ui::Notice::Clicked, [this, &code](ui::Event&) {
+  On(kBlackOnWhite, ui::Notice::Clicked, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     code.SetContrast(MXC_BLACK_ON_WHITE);
     m_Contrast = 0;
     m_ContrastChosen = true;
     m_Frame.SetModified();
   });
-  On(kWhiteOnBlack, ui::Notice::Clicked, [this, &code](ui::Event&) {
+  On(kWhiteOnBlack, ui::Notice::Clicked, [this, &code](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
     code.SetContrast(MXC_WHITE_ON_BLACK);
     m_Contrast = 1;
     m_ContrastChosen = true;
     m_Frame.SetModified();
   });
   for (int i = 0; i < 6; ++i) {
-    On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event&) { UpdateControls(); });
+    On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin != ui::Origin::User) return;
+    UpdateControls();
+  });
   }
   for (ui::CtrlId id : {kCellWidth, kCellHeight}) {
     On(id, ui::Notice::Changed, [this](ui::Event&) {
