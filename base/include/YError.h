@@ -21,7 +21,6 @@ int YFailure();
 const char* YGetErrorText(Y_ERRORS code);
 const char* YGetErrorText();
 void YSetTraceMode(Y_TRACE_MODE mode);
-Y_TRACE_MODE YGetTraceMode();
 Y_ERRORS YTraceError(const char* functionName);
 short YTraceFullError(const char* fileName, int line, const char* text);
 const char* YGetVersion();

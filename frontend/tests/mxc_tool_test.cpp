@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "YError.h"
+#include "YTraceMode.h"
 #include "YUnits.h"
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
@@ -284,7 +285,17 @@ TEST_F(MatrixCodeToolTest, FourCornerClicksLearnARotatedSymbolAndReadFindsAnothe
   EXPECT_EQ(f.Tool().GetSymbolSize(), MXC_SIZE_16);
   EXPECT_EQ(learn.Ctrl(kFamilyFirst + 5).Check(), 1);
   EXPECT_EQ(Count(CppOps(), "Code1.Drag(MXC_ADD_CORNER, "), 4);
-  // The view draws the located symbol in the pen of a success.
+  // The view draws the located symbol over the grey image.
+  {
+    HDC dc = view.Render(true);
+    int coloured = 0;
+    for (int y = 0; y < 220; ++y)
+      for (int x = 0; x < 220; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        coloured += GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c);
+      }
+    EXPECT_GT(coloured, 50);
+  }
   // A click beside the corners: no fifth corner.
   Click(view, {5, 5});
   EXPECT_EQ(f.cornerCount, 4);
@@ -316,6 +327,31 @@ TEST_F(MatrixCodeToolTest, FourCornerClicksLearnARotatedSymbolAndReadFindsAnothe
   EXPECT_EQ(read.Ctrl(kReadText).TextColour(), RGB(0, 0, 0));
   EXPECT_EQ(Count(CppOps(), "Code1.ReadSymbol(&Img2, szMatrixCodeText, sizeof(szMatrixCodeText)- 1);"), 1);
   EXPECT_EQ(Count(VbOps(), "Code1.ReadSymbol Img2.Object, szMatrixCodeText(1023)"), 1);
+}
+
+// The image view's corner clicks reach the real tool: seven presses record
+// seven corner lines and detect seven times, and the count stops at four.
+TEST_F(MatrixCodeToolTest, ViewCornerClicksReachTheRealToolAndStopAtFour) {
+  YAccMatrixFrame& f = NewTool("MatrixCode1");
+  YAccImgDoc& doc = SymbolDoc("Img", mxtest::Grid{}, 6, 0, 200, 120);
+  f.LearnPage()->ChooseSource(&doc);
+  f.ShowPage(1);
+  YAccImgView& view = *doc.FirstView();
+  view.Resize(200, 120);
+  view.OnMouse({ui::MouseEvent::Move, {150, 100}, 0});
+  EXPECT_EQ(view.GetCursorMode(), 16);  // no corner placed yet
+  const std::string before = CppOps();
+  const POINT presses[] = {{20, 20}, {150, 20}, {150, 100}, {20, 100}, {80, 60}, {100, 60}, {60, 40}};
+  for (POINT p : presses) Click(view, p);
+  EXPECT_EQ(f.cornerCount, 4);
+  const std::string added = CppOps().substr(before.size());
+  EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, "), 7);
+  EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20);"), 1);
+  EXPECT_EQ(Count(VbOps(), "MatrixCode1.Drag Img.Object,yMxcAddCorner, 150, 20"), 1);
+  // Off the Learn page the view passes no clicks to the tool.
+  f.ShowPage(0);
+  Click(view, {30, 30});
+  EXPECT_EQ(Count(CppOps().substr(before.size()), "Drag("), 7);
 }
 
 TEST_F(MatrixCodeToolTest, LearnExecuteChecksThePitchAndRecordsChoicesWithoutFourCorners) {

@@ -1,4 +1,5 @@
 #include "YError.h"
+#include "YTraceMode.h"
 
 #include <algorithm>
 #include <cstdio>

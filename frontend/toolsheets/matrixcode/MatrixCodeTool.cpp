@@ -7,6 +7,7 @@
 
 #include "MessageBox.h"
 #include "YError.h"
+#include "YTraceMode.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
@@ -827,7 +828,8 @@ void YAccMatrixLearnPage::OnRoiPlacementChanged() {
 
 // ---- frame -----------------------------------------------------------------------
 
-YAccMatrixFrame::YAccMatrixFrame(YAccApp& app) : YAccToolFrame(app, 283, kPageWidth, kPageHeight) {}
+// The sheet's form is numbered after the menu command, as the other tool sheets' are.
+YAccMatrixFrame::YAccMatrixFrame(YAccApp& app) : YAccToolFrame(app, 32967, kPageWidth, kPageHeight) {}
 
 std::vector<YAccToolFrame::PageSpec> YAccMatrixFrame::MakePages() {
   return {
