@@ -519,19 +519,8 @@ void YAccMatrixReadPage::UpdateImageLists() {
   HandTo(m_Frame.LearnPage());
 }
 
-void YAccMatrixReadPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
-  DrawThumbnail(false);
-  if (IsActivePage()) ReadSymbol();
-  UpdateFileButtons();
-}
 
-void YAccMatrixReadPage::OnRoiPlacementChanged() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
-  MatrixCodeStatus() = 1;
-  DrawThumbnail(false);
-  if (IsActivePage()) ReadSymbol();
-}
+void YAccMatrixReadPage::RegionMoved() { MatrixCodeStatus() = 1; }
 
 // ---- Print Quality -----------------------------------------------------------------
 
@@ -638,12 +627,7 @@ void YAccMatrixQualityPage::OnApply() {
 }
 
 void YAccMatrixQualityPage::OnSetActive() {
-  m_Frame.pageMode = 4;
-  YAccMatrixReadPage* read = m_Frame.ReadPage();
-  if (read && read->Source().doc && IsImageDocOpen(m_App, read->Source().doc)) {
-    read->Source().doc->SetMatrixCodeDisplay(1);
-    read->ReadSymbol();
-  }
+  m_Frame.ReadOnModelPage();
   UpdateControls();
 }
 
@@ -759,12 +743,7 @@ void YAccMatrixAdvancedPage::ResetChangeFlags() {
 }
 
 void YAccMatrixAdvancedPage::OnSetActive() {
-  m_Frame.pageMode = 4;
-  YAccMatrixReadPage* read = m_Frame.ReadPage();
-  if (read && read->Source().doc && IsImageDocOpen(m_App, read->Source().doc)) {
-    read->Source().doc->SetMatrixCodeDisplay(1);
-    read->ReadSymbol();
-  }
+  m_Frame.ReadOnModelPage();
   UpdateControls();
 }
 

@@ -314,6 +314,22 @@ void YAccMatrixImagePage::Take(YAccImgDoc* doc, int entry, YGenericROI* image) {
   UpdateFileButtons();
 }
 
+void YAccMatrixImagePage::RedrawThumbnails() {
+  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+  DrawThumbnail(false);
+  if (IsActivePage()) PageAction();
+  UpdateFileButtons();
+}
+
+void YAccMatrixImagePage::OnRoiPlacementChanged() {
+  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+  RegionMoved();
+  DrawThumbnail(false);
+  if (IsActivePage()) PageAction();
+}
+
+void YAccMatrixImagePage::RegionMoved() { m_Frame.Tool().SetImage(Image()); }
+
 void YAccMatrixImagePage::HandTo(YAccMatrixImagePage* page) {
   if (page) page->SetSourceImage(m_Source.doc, m_Source.entry, m_Source.image);
 }
@@ -547,19 +563,7 @@ void YAccMatrixAutoReadPage::UpdateImageLists() {
   }
 }
 
-void YAccMatrixAutoReadPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
-  DrawThumbnail(false);
-  if (IsActivePage()) AutoReadSymbol();
-  UpdateFileButtons();
-}
 
-void YAccMatrixAutoReadPage::OnRoiPlacementChanged() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
-  m_Frame.Tool().SetImage(Image());
-  DrawThumbnail(false);
-  if (IsActivePage()) AutoReadSymbol();
-}
 
 // ---- Learn -----------------------------------------------------------------------
 
@@ -812,19 +816,7 @@ void YAccMatrixLearnPage::UpdateImageLists() {
   }
 }
 
-void YAccMatrixLearnPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
-  DrawThumbnail(false);
-  if (IsActivePage()) ResetLearning();
-  UpdateFileButtons();
-}
 
-void YAccMatrixLearnPage::OnRoiPlacementChanged() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
-  m_Frame.Tool().SetImage(Image());
-  DrawThumbnail(false);
-  if (IsActivePage()) ResetLearning();
-}
 
 // ---- frame -----------------------------------------------------------------------
 
@@ -896,6 +888,15 @@ void YAccMatrixFrame::DetectAgain() {
   // stays at four.
   if (cornerCount > 4) cornerCount = 4;
   if (YAccMatrixLearnPage* p = LearnPage()) p->DetectSymbol();
+}
+
+void YAccMatrixFrame::ReadOnModelPage() {
+  pageMode = 4;
+  YAccMatrixReadPage* read = ReadPage();
+  if (read && read->Source().doc && IsImageDocOpen(m_App, read->Source().doc)) {
+    read->Source().doc->SetMatrixCodeDisplay(1);
+    read->ReadSymbol();
+  }
 }
 
 void YAccMatrixFrame::SaveModel() {

@@ -72,7 +72,10 @@ class YAccMatrixImagePage : public YAccToolPage {
   void UpdateFileButtons();
   YROIBW8* Image() const;
   std::string ImageName() const { return SourceName(); }
-  void OnRoiPlacementChanged() override = 0;
+  // The shell's notices for the page's document: the image modified, a
+  // region moved (the page's action runs again when the page is shown).
+  void RedrawThumbnails() override;
+  void OnRoiPlacementChanged() override;
 
  protected:
   void InitPage() override;
@@ -81,6 +84,10 @@ class YAccMatrixImagePage : public YAccToolPage {
   // The page's own part of a new choice (`trigger`: the source button, or
   // the list); `changed`: another document than before.
   virtual void SelectionChanged(ui::CtrlId trigger, bool changed) = 0;
+  // The page's action on a change of its image, and what a region move
+  // does first.
+  virtual void PageAction() = 0;
+  virtual void RegionMoved();
   void Take(YAccImgDoc* doc, int entry, YGenericROI* image);
   // The text colour of the result text (red after a failure): a change
   // empties the text first.
@@ -102,13 +109,12 @@ class YAccMatrixAutoReadPage : public YAccMatrixImagePage {
   void UpdateControls();
   void OnSetActive() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
 
  protected:
   void InitPage() override;
   void Execute() override;
   void SelectionChanged(ui::CtrlId trigger, bool changed) override;
+  void PageAction() override { AutoReadSymbol(); }
 
  private:
   bool m_SizeCleared = false, m_ContrastCleared = false, m_FlippingCleared = false;
@@ -126,12 +132,11 @@ class YAccMatrixLearnPage : public YAccMatrixImagePage {
   bool Records() const;
   void OnSetActive() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
 
  protected:
   void InitPage() override;
   void SelectionChanged(ui::CtrlId trigger, bool changed) override;
+  void PageAction() override { ResetLearning(); }
 
  private:
   void OnDetectButton();
@@ -159,13 +164,13 @@ class YAccMatrixReadPage : public YAccMatrixImagePage {
   void UpdateAngleUnitLabel() override;
   void OnSetActive() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
 
  protected:
   void InitPage() override;
   void Execute() override { OnExecute(); }
   void SelectionChanged(ui::CtrlId trigger, bool changed) override;
+  void PageAction() override { ReadSymbol(); }
+  void RegionMoved() override;
 
  private:
   void LoadMembers();
@@ -232,6 +237,9 @@ class YAccMatrixFrame : public YAccToolFrame, public MatrixCodeToolFrame {
   void RedrawThumbnails() override;
   void OnRoiPlacementChanged() override;
   void UpdateAngleUnitLabels() override;
+  // Activation of the Print Quality and Advanced pages: page mode 4 and
+  // the Read page's image read again.
+  void ReadOnModelPage();
 
   YAccMatrixAutoReadPage* AutoReadPage() { return PageAs<YAccMatrixAutoReadPage>(0); }
   YAccMatrixLearnPage* LearnPage() { return PageAs<YAccMatrixLearnPage>(1); }
