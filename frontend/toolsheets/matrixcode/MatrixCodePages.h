@@ -1,6 +1,7 @@
 // What the matrix-code tool's pages share inside the tool: the page layout,
 // the size list's item data and the reading of the library's failures.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ int FailureStatus(Y_ERRORS code, bool detection);
 // "OrvaAccess Internal Error (text)" and, with `support`, the advice to
 // contact support.
 void InternalError(YAccApp& app, const char* caption, bool support);
+
+// Checks the radio button of `radios` at `index`, or the group's hidden
+// button `none` when the index is outside.
+void ShowChoice(ui::Form& page, std::initializer_list<ui::CtrlId> radios, ui::CtrlId none, int index);
 
 // Digits, one "-" and one "." (other keys beep).
 void FloatFieldFilter(ui::Control& edit);

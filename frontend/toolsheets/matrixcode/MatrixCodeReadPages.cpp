@@ -175,6 +175,8 @@ void YAccMatrixReadPage::InitPage() {
   On(kLoad, ui::Notice::Clicked, [this](ui::Event&) { LoadModel(); });
   On(kSaveAs, ui::Notice::Clicked, [this](ui::Event&) { SaveModelAs(); });
   m_Initialised = true;
+  // The reader's search settings from the start.
+  ShowMembers();
   UpdateAngleUnitLabel();
 }
 

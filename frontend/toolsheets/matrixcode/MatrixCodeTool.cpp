@@ -165,6 +165,17 @@ void mxcpage::FloatFieldFilter(ui::Control& edit) {
   });
 }
 
+void mxcpage::ShowChoice(ui::Form& page, std::initializer_list<ui::CtrlId> radios, ui::CtrlId none, int index) {
+  int i = 0;
+  bool any = false;
+  for (ui::CtrlId id : radios) {
+    page.Ctrl(id).SetCheck(i == index ? 1 : 0);
+    any = any || i == index;
+    ++i;
+  }
+  page.Ctrl(none).SetCheck(any ? 0 : 1);
+}
+
 void mxcpage::InternalError(YAccApp& app, const char* caption, bool support) {
   std::string text = std::string("OrvaAccess Internal Error (") + YGetErrorText() + ")";
   text += support ? "\n Please Contact Support." : ".";
@@ -180,6 +191,7 @@ void AddFamilyControls(std::vector<ui::ControlTemplate>& c, int y) {
     c.push_back({kFamilyFirst + i, Kind::Radio, kNames[i], {kRight + 6 + 54 * (i % 3), y + 12 + 14 * (i / 3), 50, 10},
                  i == 0 ? ui::kStyleGroup : 0u});
   }
+  c.push_back({kNoFamily, Kind::Radio, "", {kRight + 2, y + 2, 1, 1}, ui::kStyleHidden});
 }
 
 ui::DialogTemplate AutoReadTemplate() {
@@ -193,10 +205,12 @@ ui::DialogTemplate AutoReadTemplate() {
       {0, Kind::Group, "Contrast", {kRight, 36, 166, 40}},
       {kBlackOnWhite, Kind::Radio, "Black on White", {kRight + 6, 48, 100, 10}, ui::kStyleGroup},
       {kWhiteOnBlack, Kind::Radio, "White on Black", {kRight + 6, 60, 100, 10}},
+      {kNoContrast, Kind::Radio, "", {kRight + 2, 38, 1, 1}, ui::kStyleHidden},
       {kKeepContrast, Kind::Check, "Keep", {kRight + 122, 54, 38, 10}, ui::kStyleGroup},
       {0, Kind::Group, "Flip Image", {kRight, 80, 166, 28}},
       {kFlipOn, Kind::Radio, "On", {kRight + 6, 92, 40, 10}, ui::kStyleGroup},
       {kFlipOff, Kind::Radio, "Off", {kRight + 54, 92, 40, 10}},
+      {kNoFlipping, Kind::Radio, "", {kRight + 2, 82, 1, 1}, ui::kStyleHidden},
       {kKeepFlipping, Kind::Check, "Keep", {kRight + 122, 92, 38, 10}, ui::kStyleGroup},
   });
   AddFamilyControls(t.controls, 112);
@@ -219,6 +233,7 @@ ui::DialogTemplate LearnTemplate() {
       {0, Kind::Group, "Contrast", {kRight, 54, 166, 26}},
       {kBlackOnWhite, Kind::Radio, "Black on White", {kRight + 6, 66, 74, 10}, ui::kStyleGroup},
       {kWhiteOnBlack, Kind::Radio, "White on Black", {kRight + 84, 66, 74, 10}},
+      {kNoContrast, Kind::Radio, "", {kRight + 2, 56, 1, 1}, ui::kStyleHidden},
   });
   AddFamilyControls(t.controls, 84);
   t.controls.insert(t.controls.end(), {
@@ -330,6 +345,12 @@ void YAccMatrixImagePage::OnRoiPlacementChanged() {
 
 void YAccMatrixImagePage::RegionMoved() { m_Frame.Tool().SetImage(Image()); }
 
+void YAccMatrixImagePage::ShowFamily() {
+  ShowChoice(*this, {kFamilyFirst, kFamilyFirst + 1, kFamilyFirst + 2, kFamilyFirst + 3, kFamilyFirst + 4,
+                     kFamilyFirst + 5},
+             kNoFamily, m_Frame.Tool().GetEccFamily());
+}
+
 void YAccMatrixImagePage::HandTo(YAccMatrixImagePage* page) {
   if (page) page->SetSourceImage(m_Source.doc, m_Source.entry, m_Source.image);
 }
@@ -350,6 +371,10 @@ void YAccMatrixAutoReadPage::InitPage() {
   YAccMatrixImagePage::InitPage();
   FillSymbolSizeList(Ctrl(kSizeList));
   Ctrl(kSizeList).SetSel(-1);
+  // Nothing is shown until the first reading.
+  ShowChoice(*this, {kBlackOnWhite, kWhiteOnBlack}, kNoContrast, -1);
+  ShowChoice(*this, {kFlipOff, kFlipOn}, kNoFlipping, -1);
+  ShowFamily();
   AddToolTip(kSizeList, "Logical symbol size");
   for (ui::CtrlId id : {kKeepSize, kKeepContrast, kKeepFlipping}) AddToolTip(id, "Keep current value for next reading.");
   AddToolTip(kBlackOnWhite, "Contrast indication: dark cells on a light background.");
@@ -425,11 +450,10 @@ void YAccMatrixAutoReadPage::UpdateControls() {
   if (!Initialised()) return;
   YMatrixCode& code = m_Frame.Tool();
   ShowSymbolSize(Ctrl(kSizeList), code.GetSymbolSize());
-  Ctrl(kFlipOn).SetCheck(code.GetFlipping() == MXC_FLIPPED);
-  Ctrl(kFlipOff).SetCheck(code.GetFlipping() == MXC_NOT_FLIPPED);
-  Ctrl(kBlackOnWhite).SetCheck(code.GetContrast() == MXC_BLACK_ON_WHITE);
-  Ctrl(kWhiteOnBlack).SetCheck(code.GetContrast() == MXC_WHITE_ON_BLACK);
-  for (int i = 0; i < 6; ++i) Ctrl(kFamilyFirst + i).SetCheck(code.GetEccFamily() == i);
+  const MXC_SYMBOL_FLIPPING flip = code.GetFlipping();
+  ShowChoice(*this, {kFlipOff, kFlipOn}, kNoFlipping, flip == MXC_NOT_FLIPPED ? 0 : flip == MXC_FLIPPED ? 1 : -1);
+  ShowChoice(*this, {kBlackOnWhite, kWhiteOnBlack}, kNoContrast, code.GetContrast());
+  ShowFamily();
 }
 
 void YAccMatrixAutoReadPage::AutoReadSymbol() {
@@ -441,14 +465,12 @@ void YAccMatrixAutoReadPage::AutoReadSymbol() {
     Ctrl(kSizeList).SetSel(-1);
   }
   if (!Ctrl(kKeepContrast).Check()) {
-    Ctrl(kBlackOnWhite).SetCheck(0);
-    Ctrl(kWhiteOnBlack).SetCheck(0);
+    ShowChoice(*this, {kBlackOnWhite, kWhiteOnBlack}, kNoContrast, -1);
     code.SetContrast(MXC_CONTRAST_UNKNOWN);
   }
   if (!Ctrl(kKeepFlipping).Check()) {
     code.SetFlipping(MXC_FLIPPING_UNKNOWN);
-    Ctrl(kFlipOn).SetCheck(0);
-    Ctrl(kFlipOff).SetCheck(0);
+    ShowChoice(*this, {kFlipOff, kFlipOn}, kNoFlipping, -1);
   }
   char text[1024] = {};
   StartTiming();
@@ -659,9 +681,8 @@ void YAccMatrixLearnPage::UpdateControls() {
   if (!Initialised()) return;
   m_Updating = true;
   YMatrixCode& code = m_Frame.Tool();
-  Ctrl(kBlackOnWhite).SetCheck(code.GetContrast() == MXC_BLACK_ON_WHITE);
-  Ctrl(kWhiteOnBlack).SetCheck(code.GetContrast() == MXC_WHITE_ON_BLACK);
-  for (int i = 0; i < 6; ++i) Ctrl(kFamilyFirst + i).SetCheck(code.GetEccFamily() == i);
+  ShowChoice(*this, {kBlackOnWhite, kWhiteOnBlack}, kNoContrast, code.GetContrast());
+  ShowFamily();
   float x = 0, y = 0;
   code.GetCellPitch(x, y);
   Ctrl(kCellWidth).SetText(RoundTripText(x));

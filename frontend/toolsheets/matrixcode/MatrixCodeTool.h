@@ -26,6 +26,9 @@ constexpr ui::CtrlId kSizeList = 1964, kBlackOnWhite = 1000, kWhiteOnBlack = 100
                      kText = 1972, kErrorsCorrected = 1966;
 constexpr ui::CtrlId kKeepSize = 2180, kKeepContrast = 2181, kKeepFlipping = 2182, kFlipOn = 1010, kFlipOff = 1011;
 constexpr ui::CtrlId kCellWidth = 1594, kCellHeight = 1961, kInstructions = 1968, kReset = 1962, kDetect = 1963;
+// Hidden radio buttons that hold a group's check while none of its values
+// is known (a shown group always has one button on in some toolkits).
+constexpr ui::CtrlId kNoContrast = 2990, kNoFlipping = 2991, kNoFamily = 2992;
 // Read.
 constexpr ui::CtrlId kSkewGroup = 1970, kSkewBias = 1018, kSkewTolerance = 1019, kSkewCount = 1020,
                      kSkewStep = 1021, kScaleBias = 1023, kScaleTolerance = 1024, kScaleCount = 1025,
@@ -93,6 +96,8 @@ class YAccMatrixImagePage : public YAccToolPage {
   // empties the text first.
   void SetResultColour(ui::CtrlId text, COLORREF colour);
   bool IsActivePage() const;
+  // The family found by the last reading in the family buttons.
+  void ShowFamily();
   void HandTo(YAccMatrixImagePage* page);
   bool Usable(YAccImgDoc* doc) const;
 
