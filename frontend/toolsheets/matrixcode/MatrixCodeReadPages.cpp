@@ -482,18 +482,6 @@ bool YAccMatrixReadPage::SaveModelAs() {
   return true;
 }
 
-void YAccMatrixReadPage::OnSetActive() {
-  if (Initialised()) {
-    DrawThumbnail(false);
-    FillImageLists();
-  }
-  m_Frame.pageMode = 4;
-  if (Usable(m_Source.doc)) {
-    m_Source.doc->SetMatrixCodeDisplay(1);
-    ReadSymbol();
-  }
-  UpdateFileButtons();
-}
 
 void YAccMatrixReadPage::SelectionChanged(ui::CtrlId trigger, bool changed) {
   if (trigger != opctl::kSourceList) MatrixCodeStatus() = 1;

@@ -329,6 +329,20 @@ void YAccMatrixImagePage::Take(YAccImgDoc* doc, int entry, YGenericROI* image) {
   UpdateFileButtons();
 }
 
+void YAccMatrixImagePage::OnSetActive() {
+  m_Frame.pageMode = PageMode();
+  if (Initialised()) {
+    DrawThumbnail(false);
+    FillImageLists();
+  }
+  if (Usable(m_Source.doc)) {
+    m_Source.doc->SetMatrixCodeDisplay(1);
+    ActivationAction();
+    m_Source.doc->RefreshViews();
+  }
+  UpdateFileButtons();
+}
+
 void YAccMatrixImagePage::RedrawThumbnails() {
   if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
   DrawThumbnail(false);
@@ -547,19 +561,6 @@ void YAccMatrixAutoReadPage::Execute() {
   m_App.SetWorkspaceModified(1);
 }
 
-void YAccMatrixAutoReadPage::OnSetActive() {
-  m_Frame.pageMode = 1;
-  if (Initialised()) {
-    DrawThumbnail(false);
-    FillImageLists();
-  }
-  if (Usable(m_Source.doc)) {
-    m_Source.doc->SetMatrixCodeDisplay(1);
-    AutoReadSymbol();
-    m_Source.doc->RefreshViews();
-  }
-  UpdateFileButtons();
-}
 
 void YAccMatrixAutoReadPage::SelectionChanged(ui::CtrlId trigger, bool changed) {
   (void)changed;
@@ -794,19 +795,6 @@ void YAccMatrixLearnPage::OnDetectButton() {
   m_Frame.SetModified();
 }
 
-void YAccMatrixLearnPage::OnSetActive() {
-  m_Frame.pageMode = 2;
-  if (Initialised()) {
-    DrawThumbnail(false);
-    FillImageLists();
-  }
-  if (Usable(m_Source.doc)) {
-    m_Source.doc->SetMatrixCodeDisplay(1);
-    DetectSymbol();
-    m_Source.doc->RefreshViews();
-  }
-  UpdateFileButtons();
-}
 
 void YAccMatrixLearnPage::SelectionChanged(ui::CtrlId trigger, bool changed) {
   (void)trigger;

@@ -79,6 +79,9 @@ class YAccMatrixImagePage : public YAccToolPage {
   // region moved (the page's action runs again when the page is shown).
   void RedrawThumbnails() override;
   void OnRoiPlacementChanged() override;
+  // Activation: the page mode set, the page's image shown with the overlay
+  // and its action run (reading or detecting).
+  void OnSetActive() override;
 
  protected:
   void InitPage() override;
@@ -91,6 +94,8 @@ class YAccMatrixImagePage : public YAccToolPage {
   // does first.
   virtual void PageAction() = 0;
   virtual void RegionMoved();
+  virtual int PageMode() const = 0;
+  virtual void ActivationAction() = 0;
   void Take(YAccImgDoc* doc, int entry, YGenericROI* image);
   // The text colour of the result text (red after a failure): a change
   // empties the text first.
@@ -112,7 +117,6 @@ class YAccMatrixAutoReadPage : public YAccMatrixImagePage {
   void SetSourceImage(YAccImgDoc* doc, int entry, YGenericROI* image) override;
   void AutoReadSymbol();
   void UpdateControls();
-  void OnSetActive() override;
   void UpdateImageLists() override;
 
  protected:
@@ -120,6 +124,8 @@ class YAccMatrixAutoReadPage : public YAccMatrixImagePage {
   void Execute() override;
   void SelectionChanged(ui::CtrlId trigger, bool changed) override;
   void PageAction() override { AutoReadSymbol(); }
+  int PageMode() const override { return 1; }
+  void ActivationAction() override { AutoReadSymbol(); }
 
  private:
   bool m_SizeCleared = false, m_ContrastCleared = false, m_FlippingCleared = false;
@@ -135,13 +141,14 @@ class YAccMatrixLearnPage : public YAccMatrixImagePage {
   void ResetLearning();
   void UpdateControls();
   bool Records() const;
-  void OnSetActive() override;
   void UpdateImageLists() override;
 
  protected:
   void InitPage() override;
   void SelectionChanged(ui::CtrlId trigger, bool changed) override;
   void PageAction() override { ResetLearning(); }
+  int PageMode() const override { return 2; }
+  void ActivationAction() override { DetectSymbol(); }
 
  private:
   void OnDetectButton();
@@ -167,7 +174,6 @@ class YAccMatrixReadPage : public YAccMatrixImagePage {
   // false when the file could not be written (the model stays modified).
   bool SaveModelAs();
   void UpdateAngleUnitLabel() override;
-  void OnSetActive() override;
   void UpdateImageLists() override;
 
  protected:
@@ -175,6 +181,8 @@ class YAccMatrixReadPage : public YAccMatrixImagePage {
   void Execute() override { OnExecute(); }
   void SelectionChanged(ui::CtrlId trigger, bool changed) override;
   void PageAction() override { ReadSymbol(); }
+  int PageMode() const override { return 4; }
+  void ActivationAction() override { ReadSymbol(); }
   void RegionMoved() override;
 
  private:
