@@ -26,6 +26,7 @@
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/blob/BlobTool.h"
+#include "toolsheets/bga/BgaTool.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class YAccessApp : public wxApp {
     // Matching and finding tools.
     lumarix::frontend::RegisterMatchTool(*m_App);
     lumarix::frontend::RegisterFindTool(*m_App);
+    lumarix::frontend::RegisterBgaTool(*m_App);
     lumarix::frontend::RegisterOperationDialogs(*m_App);
     lumarix::frontend::RegisterBlobTools(*m_App);
     lumarix::frontend::RegisterOcrTools(*m_App);
