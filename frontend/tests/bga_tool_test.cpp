@@ -562,6 +562,33 @@ TEST_F(BgaToolTest, CalibrateEditsApplyTheSensorAndCalibrationFilesRoundTrip) {
   EXPECT_EQ(Added(before).size(), 2u);
 }
 
+TEST_F(BgaToolTest, UsingComponentRecordsOnlyWhatTheToolDid) {
+  YAccYBgaFrame& f = NewBga();
+  YAccImgDoc& doc = RenderedPackage(f, -1);
+  f.ShowPage(4);
+  YAccYBgaCalibratePage& c = *f.CalibratePage();
+  c.ChooseSource(&doc);
+  c.Ctrl(kAutoBalls).UserClick();
+  EXPECT_TRUE(c.Ctrl(kUsingComponent).Check());
+  EXPECT_FALSE(c.Ctrl(kUsingDotGrid).Check());
+  const std::string before = Ops();
+  c.Ctrl(opctl::kExecute).UserClick();
+  // The unticked "Field Of View" leaves its flag and records no line.
+  const auto lines = Added(before);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "YBGA1.SetAutoCalibrateBalls(TRUE);");
+  EXPECT_EQ(lines[1], "YBGA1.Inspect(&Bga);");
+  EXPECT_EQ(f.Model().GetAutoCalibrateBalls(), 1);
+  EXPECT_EQ(f.Model().GetAutoCalibrateWorld(), 0);
+  EXPECT_EQ(doc.GetBgaCalibDotsDisplay(), 1);
+  EXPECT_EQ(doc.GetBgaWorldDisplay(), 0);
+  EXPECT_EQ(f.calibrationModified, 1);
+  // Choosing the dot grid clears the boxes.
+  c.Ctrl(kUsingDotGrid).UserClick();
+  EXPECT_FALSE(c.Ctrl(kAutoBalls).Check());
+  EXPECT_FALSE(c.Ctrl(kUsingComponent).Check());
+}
+
 // ---- inspection ----
 
 TEST_F(BgaToolTest, OneRemovedBallShowsMissingBallsRedOneAndQualityLineOnlyWhenBoxesDiffer) {

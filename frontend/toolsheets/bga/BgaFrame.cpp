@@ -180,6 +180,12 @@ bool ReadCount(ui::Form& f, ui::CtrlId id, int& out) {
 
 }  // namespace
 
+std::string FloatLiteral(float value) {
+  std::string text = RoundTripText(value);
+  if (text.find_first_of(".eni") == std::string::npos) text += ".0";
+  return text + "f";
+}
+
 std::string QualityFlagText(unsigned flags) {
   static const std::pair<unsigned, const char*> names[] = {{BGA_DIAMETER_QUALITY, "BGA_DIAMETER_QUALITY"},
                                                            {BGA_CIRCULARITY_QUALITY, "BGA_CIRCULARITY_QUALITY"},
@@ -608,12 +614,12 @@ void YAccYBgaPackagePage::Apply() {
   step(
       m_V.circularity != m.GetBallCircularityTolerance(), [&] { m.SetBallCircularityTolerance(m_V.circularity); },
       [&] {
-        m_Frame.Record("%s.SetBallCircularityTolerance(%sf)", {name, Code{RoundTripText(m_V.circularity)}});
+        m_Frame.Record("%s.SetBallCircularityTolerance(%s)", {name, Code{FloatLiteral(m_V.circularity)}});
       });
   step(
       m_V.doughnutness != m.GetBallDoughnutnessTolerance(), [&] { m.SetBallDoughnutnessTolerance(m_V.doughnutness); },
       [&] {
-        m_Frame.Record("%s.SetBallDoughnutnessTolerance(%sf)", {name, Code{RoundTripText(m_V.doughnutness)}});
+        m_Frame.Record("%s.SetBallDoughnutnessTolerance(%s)", {name, Code{FloatLiteral(m_V.doughnutness)}});
       });
   Fill();
   m_Frame.SetBgaModelModified(1);

@@ -410,7 +410,7 @@ bool YAccYBgaCalibratePage::CalibrateDotGrid() {
   cpp.AddComment("  Provide code to retrieve one dot");
   cpp.AddComment("  Add this dot");
   for (const YPoint& p : dots)
-    op("OrvaWorld.AddPoint(YPoint(%sf, %sf))", {Code{RoundTripText(p.x)}, Code{RoundTripText(p.y)}});
+    op("OrvaWorld.AddPoint(YPoint(%s, %s))", {Code{RoundTripText(p.x)}, Code{RoundTripText(p.y)}});
   cpp.AddComment("}");
   op("OrvaWorld.RebuildGrid(%s, %s, 0xFFFFFFFF, YPoint(0, 0), TRUE)",
      {Code{RoundTripText(m_PitchX)}, Code{RoundTripText(m_PitchY)}});
@@ -972,8 +972,8 @@ void YAccYBgaStatisticsPage::ApplyRings() {
   m.SetOuterRoiDiameter(m_Outer);
   // Recorded, so that a replayed script measures with the same rings.
   const Code name{m_Frame.variableName};
-  m_Frame.Record("%s.SetInnerRoiDiameter(%sf)", {name, Code{RoundTripText(m_Inner)}});
-  m_Frame.Record("%s.SetOuterRoiDiameter(%sf)", {name, Code{RoundTripText(m_Outer)}});
+  m_Frame.Record("%s.SetInnerRoiDiameter(%s)", {name, Code{FloatLiteral(m_Inner)}});
+  m_Frame.Record("%s.SetOuterRoiDiameter(%s)", {name, Code{FloatLiteral(m_Outer)}});
   Ctrl(kApply).Enable(false);
 }
 

@@ -70,6 +70,10 @@ constexpr ui::CtrlId kStatCells[5][4] = {{1016, 1020, 1019, 1021},
 // ones, "0" for none.
 std::string QualityFlagText(unsigned flags);
 
+// A float as a C++ literal that reads back as the same float ("0.25f",
+// "1.0f").
+std::string FloatLiteral(float value);
+
 // ---- model pages -------------------------------------------------------------
 
 class YAccYBgaModelPage : public YAccToolPage {
