@@ -136,7 +136,7 @@ class YBGA : public YRectangleShape {
   void BeginInspect();
   void InspectImage(YROI<unsigned char>* image, YROI<unsigned char>* roi);
   void EndInspect();
-  void Inspect(YROI<unsigned char>* image, YROI<unsigned char>* roi);
+  void Inspect(YROI<unsigned char>* image, YROI<unsigned char>* roi = nullptr);
   void ResetBallsCalibration();
   int GetAutoCalibrateWorld() const { return m_bAutoCalibrateWorld; }
   void SetAutoCalibrateWorld(int on) { m_bAutoCalibrateWorld = on; }

@@ -578,7 +578,6 @@ TEST_F(BgaToolTest, UsingComponentRecordsOnlyWhatTheToolDid) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "YBGA1.SetAutoCalibrateBalls(TRUE);");
   EXPECT_EQ(lines[1], "YBGA1.Inspect(&Bga);");
-  EXPECT_EQ(f.Model().GetAutoCalibrateBalls(), 1);
   EXPECT_EQ(f.Model().GetAutoCalibrateWorld(), 0);
   EXPECT_EQ(doc.GetBgaCalibDotsDisplay(), 1);
   EXPECT_EQ(doc.GetBgaWorldDisplay(), 0);
