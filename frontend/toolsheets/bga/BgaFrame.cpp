@@ -126,8 +126,8 @@ ui::DialogTemplate ComponentsTemplate() {
   const unsigned off = ui::kStyleDisabled;
   t.controls.insert(t.controls.end(), {
                                           {0, Kind::Group, "Placement", {8, 6, 284, 170}},
-                                          {kRegular, Kind::Radio, "Regular", {16, 18, 60, 10}, ui::kStyleGroup | off},
-      {kIrregular, Kind::Radio, "Irregular", {16, 74, 60, 10}, off},
+                                          {kRegular, Kind::Radio, "Regular", {16, 18, 60, 10}, ui::kStyleGroup},
+      {kIrregular, Kind::Radio, "Irregular", {16, 74, 60, 10}},
                                           {kLabelBase + 0, Kind::Static, "Pitch X (mm)", {28, 34, 60, 8}, off},
                                           {kCompPitchX, Kind::Edit, "", {92, 32, 50, 12}, off},
                                           {kLabelBase + 1, Kind::Static, "Pitch Y (mm)", {160, 34, 60, 8}, off},
@@ -138,7 +138,7 @@ ui::DialogTemplate ComponentsTemplate() {
                                           {kLabelBase + 11, Kind::Static, "Num Rows", {176, 52, 46, 8}, off},
                                           {kCompRows, Kind::Edit, "", {224, 50, 30, 12}, off},
                                           {kCompRowsSpin, Kind::Spin, "", {255, 50, 10, 12}, off, kCompRows},
-                                          {kIrregular, Kind::Radio, "Irregular", {16, 74, 60, 10}, off},
+                                          {kIrregular, Kind::Radio, "Irregular", {16, 74, 60, 10}},
                                           {kLabelBase + 2, Kind::Static, "Center X (mm)", {28, 90, 60, 8}, off},
                                           {kCompCenterX, Kind::Edit, "", {92, 88, 50, 12}, off},
                                           {kLabelBase + 3, Kind::Static, "Center Y (mm)", {160, 90, 60, 8}, off},
