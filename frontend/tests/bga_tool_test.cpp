@@ -649,6 +649,9 @@ TEST_F(BgaToolTest, ImageViewOverlaysComeFromTheRealToolWindow) {
   EXPECT_EQ(CountColour(view, RGB(255, 0, 0), around(good)), 0);
   f.InspectPage()->StepBall(2, 2);
   EXPECT_GT(CountColour(view, RGB(255, 0, 0), around(missing)), 10);
+  // Back on a model page, the model view shows every ball again.
+  f.ShowPage(1);
+  EXPECT_EQ(f.Model().GetBall(3, 3)->GetVisible(), 1);
   // Closing the tool switches the overlays off.
   answers = {platform::kIdNo};
   f.OnClose();

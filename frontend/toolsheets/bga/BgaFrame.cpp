@@ -425,6 +425,8 @@ void YAccYBgaModelPage::OnSetActive() {
   Model().CastToFrame()->Set(YPoint(0, 0), 0, 1);
   Model().InvalidateWorld();
   Model().SetSelected(0, 1);
+  // The Inspect page shows one ball at a time; the model view shows all.
+  Model().SetVisible(1, 1);
   if (doc) {
     doc->ShowFrame(true);
     doc->AttachModel();
