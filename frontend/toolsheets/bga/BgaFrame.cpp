@@ -127,7 +127,7 @@ ui::DialogTemplate ComponentsTemplate() {
   t.controls.insert(t.controls.end(), {
                                           {0, Kind::Group, "Placement", {8, 6, 284, 170}},
                                           {kRegular, Kind::Radio, "Regular", {16, 18, 60, 10}, ui::kStyleGroup},
-      {kIrregular, Kind::Radio, "Irregular", {16, 74, 60, 10}},
+                                          {kIrregular, Kind::Radio, "Irregular", {16, 74, 60, 10}},
                                           {kLabelBase + 0, Kind::Static, "Pitch X (mm)", {28, 34, 60, 8}, off},
                                           {kCompPitchX, Kind::Edit, "", {92, 32, 50, 12}, off},
                                           {kLabelBase + 1, Kind::Static, "Pitch Y (mm)", {160, 34, 60, 8}, off},
@@ -180,6 +180,12 @@ bool ReadCount(ui::Form& f, ui::CtrlId id, int& out) {
 }
 
 }  // namespace
+
+void OnUser(ui::Form& form, ui::CtrlId id, ui::Notice notice, std::function<void()> handler) {
+  form.On(id, notice, [handler = std::move(handler)](ui::Event& e) {
+    if (e.origin == ui::Origin::User) handler();
+  });
+}
 
 std::string FloatLiteral(float value) {
   std::string text = RoundTripText(value);
@@ -403,14 +409,8 @@ YBGA& YAccYBgaModelPage::Model() const { return m_Frame.Model(); }
 
 void YAccYBgaModelPage::InitPage() {
   SetCloseHandler([this] { m_Frame.OnClose(); });
-  On(kLoad, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    m_Frame.LoadModel();
-  });
-  On(kSaveAs, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    m_Frame.SaveModelAs();
-  });
+  OnUserClick(*this, kLoad, [this] { m_Frame.LoadModel(); });
+  OnUserClick(*this, kSaveAs, [this] { m_Frame.SaveModelAs(); });
   const bool mm = Millimetres(Model());
   for (auto& c : Controls()) {
     if (c->Id() < kLabelBase || c->Id() >= kLabelBase + 10) continue;
@@ -464,22 +464,13 @@ void YAccYBgaPackagePage::InitPage() {
     Ctrl(kPosTolY).AddItem(s);
   }
   for (ui::CtrlId id : {kWidth, kHeight, kDiameter, kDiameterTol, kPitchTolX, kPitchTolY, kPosTolX, kPosTolY}) {
-    On(id, ui::Notice::Changed, [this, id](ui::Event& e) {
-      if (e.origin == ui::Origin::User) OnBox(id, false);
-    });
-    On(id, ui::Notice::SelChanged, [this, id](ui::Event& e) {
-      if (e.origin == ui::Origin::User) OnBox(id, true);
-    });
+    OnUser(*this, id, ui::Notice::Changed, [this, id] { OnBox(id, false); });
+    OnUser(*this, id, ui::Notice::SelChanged, [this, id] { OnBox(id, true); });
   }
   for (ui::CtrlId id : {kCircularity, kDoughnutness}) {
-    On(id, ui::Notice::Changed, [this, id](ui::Event& e) {
-      if (e.origin == ui::Origin::User) OnBox(id, false);
-    });
+    OnUser(*this, id, ui::Notice::Changed, [this, id] { OnBox(id, false); });
   }
-  On(kApply, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Apply();
-  });
+  OnUserClick(*this, kApply, [this] { Apply(); });
   Fill();
   m_Frame.SetBgaModelModified(0);
 }
@@ -658,19 +649,12 @@ void YAccYBgaArraysPage::InitPage() {
   Ctrl(kNumColsSpin).SetRange(0, 100);
   Ctrl(kNumRowsSpin).SetRange(0, 100);
   for (ui::CtrlId id : {kArrWidth, kArrHeight, kPitchX, kPitchY, kNumCols, kNumRows, kCenterX, kCenterY}) {
-    On(id, ui::Notice::Changed, [this, id](ui::Event& e) {
-      if (e.origin == ui::Origin::User) OnBox(id, false);
-    });
+    OnUser(*this, id, ui::Notice::Changed, [this, id] { OnBox(id, false); });
   }
   for (ui::CtrlId id : {kPitchX, kPitchY}) {
-    On(id, ui::Notice::SelChanged, [this, id](ui::Event& e) {
-      if (e.origin == ui::Origin::User) OnBox(id, true);
-    });
+    OnUser(*this, id, ui::Notice::SelChanged, [this, id] { OnBox(id, true); });
   }
-  On(kStaggered, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    OnBox(kStaggered, false);
-  });
+  OnUserClick(*this, kStaggered, [this] { OnBox(kStaggered, false); });
   const std::pair<ui::CtrlId, BGA_SYMMETRY> radios[] = {{kSymNone, BGA_SYMMETRY_NONE},
                                                         {kSymH, BGA_SYMMETRY_2H},
                                                         {kSymV, BGA_SYMMETRY_2V},
@@ -681,26 +665,11 @@ void YAccYBgaArraysPage::InitPage() {
       if (e.origin == ui::Origin::User && Ctrl(id).Check()) Model().SetSymmetry(s);
     });
   }
-  On(kApply, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Apply();
-  });
-  On(kAdd, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Add();
-  });
-  On(kRemove, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Remove();
-  });
-  On(kPrevArray, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Step(-1);
-  });
-  On(kNextArray, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Step(+1);
-  });
+  OnUserClick(*this, kApply, [this] { Apply(); });
+  OnUserClick(*this, kAdd, [this] { Add(); });
+  OnUserClick(*this, kRemove, [this] { Remove(); });
+  OnUserClick(*this, kPrevArray, [this] { Step(-1); });
+  OnUserClick(*this, kNextArray, [this] { Step(+1); });
   m_Ready = true;
   Refill();
   Sync("");
@@ -1003,24 +972,14 @@ void YAccYBgaComponentsPage::InitPage() {
     Ctrl(kApply).Enable(true);
   });
   for (ui::CtrlId id : {kRegular, kIrregular}) {
-    On(id, ui::Notice::Clicked, [this](ui::Event& e) {
-      if (e.origin != ui::Origin::User) return;
+    OnUserClick(*this, id, [this] {
       UpdateEnableStates();
       if (m_Ready) Ctrl(kApply).Enable(true);
     });
   }
-  On(kPrevComp, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Step(-1);
-  });
-  On(kNextComp, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Step(+1);
-  });
-  On(kApply, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Apply();
-  });
+  OnUserClick(*this, kPrevComp, [this] { Step(-1); });
+  OnUserClick(*this, kNextComp, [this] { Step(+1); });
+  OnUserClick(*this, kApply, [this] { Apply(); });
   UpdateCurrentControls();
   m_Ready = true;
   Ctrl(kApply).Enable(true);

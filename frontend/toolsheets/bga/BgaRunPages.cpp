@@ -237,37 +237,18 @@ void YAccYBgaCalibratePage::InitPage() {
   intBox(kSensorHeight, m_SensorH, true);
   intBox(kMinArea, m_MinArea, false);
   intBox(kMaxArea, m_MaxArea, false);
-  On(kAutoField, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    ModeFromBoxes();
-  });
-  On(kAutoBalls, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    ModeFromBoxes();
-  });
-  On(kUsingDotGrid, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
+  OnUserClick(*this, kAutoField, [this] { ModeFromBoxes(); });
+  OnUserClick(*this, kAutoBalls, [this] { ModeFromBoxes(); });
+  OnUserClick(*this, kUsingDotGrid, [this] {
     Ctrl(kUsingComponent).SetCheck(0);
     Ctrl(kAutoField).SetCheck(0);
     Ctrl(kAutoBalls).SetCheck(0);
   });
   // "Using Component" follows the two boxes only.
-  On(kUsingComponent, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    ModeFromBoxes();
-  });
-  On(kApply, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    Apply();
-  });
-  On(kLoad, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    LoadCalibration();
-  });
-  On(kSaveAs, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    SaveCalibration();
-  });
+  OnUserClick(*this, kUsingComponent, [this] { ModeFromBoxes(); });
+  OnUserClick(*this, kApply, [this] { Apply(); });
+  OnUserClick(*this, kLoad, [this] { LoadCalibration(); });
+  OnUserClick(*this, kSaveAs, [this] { SaveCalibration(); });
 }
 
 void YAccYBgaCalibratePage::ModeFromBoxes() {
@@ -511,14 +492,10 @@ void YAccYBgaInspectPage::InitPage() {
   SetCloseHandler([this] { m_Frame.OnClose(); });
   for (ui::CtrlId id : {kQualDiameter, kQualCircularity, kQualPitch, kQualOffset, kQualDoughnutness}) {
     Ctrl(id).SetCheck(1);
-    On(id, ui::Notice::Clicked, [this](ui::Event& e) {
-      if (e.origin != ui::Origin::User) return;
-      ShowResults();
-    });
+    OnUserClick(*this, id, [this] { ShowResults(); });
   }
   Ctrl(kDrawBlobs).SetCheck(0);
-  On(kDrawBlobs, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
+  OnUserClick(*this, kDrawBlobs, [this] {
     if (!m_Source.doc) return;
     m_Source.doc->SetBgaShowBlobs(Ctrl(kDrawBlobs).Check());
     m_Source.doc->RefreshViews();
@@ -527,68 +504,26 @@ void YAccYBgaInspectPage::InitPage() {
   AddToolTip(opctl::kSourceList, "List of Opened Images");
   AddToolTip(kLoadPrevious, "Get Previous Opened Image");
   AddToolTip(kLoadNext, "Get Next Opened Image");
-  On(kCompLeft, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(-1, 0);
-  });
-  On(kCompRight, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(+1, 0);
-  });
-  On(kCompTop, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(0, +1);
-  });
-  On(kCompBottom, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(0, -1);
-  });
-  On(kArrLeft, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepArray(-1);
-  });
-  On(kArrRight, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepArray(+1);
-  });
-  On(kBallLeft, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepBall(-1, 0);
-  });
-  On(kBallRight, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepBall(+1, 0);
-  });
-  On(kBallTop, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepBall(0, +1);
-  });
-  On(kBallBottom, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepBall(0, -1);
-  });
-  On(kLoad, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    LoadModel();
-  });
-  On(kSaveAs, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    SaveModelAs();
-  });
+  OnUserClick(*this, kCompLeft, [this] { StepComponent(-1, 0); });
+  OnUserClick(*this, kCompRight, [this] { StepComponent(+1, 0); });
+  OnUserClick(*this, kCompTop, [this] { StepComponent(0, +1); });
+  OnUserClick(*this, kCompBottom, [this] { StepComponent(0, -1); });
+  OnUserClick(*this, kArrLeft, [this] { StepArray(-1); });
+  OnUserClick(*this, kArrRight, [this] { StepArray(+1); });
+  OnUserClick(*this, kBallLeft, [this] { StepBall(-1, 0); });
+  OnUserClick(*this, kBallRight, [this] { StepBall(+1, 0); });
+  OnUserClick(*this, kBallTop, [this] { StepBall(0, +1); });
+  OnUserClick(*this, kBallBottom, [this] { StepBall(0, -1); });
+  OnUserClick(*this, kLoad, [this] { LoadModel(); });
+  OnUserClick(*this, kSaveAs, [this] { SaveModelAs(); });
   auto fileStep = [this](bool next) {
     YAccImgDoc* doc = m_Source.doc;
     if (!doc || !opchoice::IsImageDocOpen(m_App, doc)) return;
     if ((next ? doc->LoadNextFile() : doc->LoadPreviousFile()) != 0) return;
     m_App.SetCurrentImageDoc(doc);
   };
-  On(kLoadPrevious, ui::Notice::Clicked, [fileStep](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    fileStep(false);
-  });
-  On(kLoadNext, ui::Notice::Clicked, [fileStep](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    fileStep(true);
-  });
+  OnUserClick(*this, kLoadPrevious, [fileStep] { fileStep(false); });
+  OnUserClick(*this, kLoadNext, [fileStep] { fileStep(true); });
   m_Initialised = true;
   RefreshNavigator();
   UpdateFileButtons();
@@ -890,10 +825,7 @@ void YAccYBgaStatisticsPage::InitPage() {
   Ctrl(kPerField).SetCheck(1);
   for (ui::CtrlId id : {kStatDiameter, kStatCircularity, kStatPitch, kStatOffset, kStatDoughnutness}) {
     Ctrl(id).SetCheck(1);
-    On(id, ui::Notice::Clicked, [this](ui::Event& e) {
-      if (e.origin != ui::Origin::User) return;
-      OnColumnBox();
-    });
+    OnUserClick(*this, id, [this] { OnColumnBox(); });
   }
   Ctrl(kFineBall).SetCheck(m.GetFineBallMeasure() ? 1 : 0);
   Ctrl(kFineCircularity).SetCheck(m.GetFineCircularity() ? 1 : 0);
@@ -904,48 +836,25 @@ void YAccYBgaStatisticsPage::InitPage() {
   m_Outer = m.GetOuterRoiDiameter();
   m_Inner = m.GetInnerRoiDiameter();
   Ctrl(kApply).Enable(false);
-  On(kFineBall, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
+  OnUserClick(*this, kFineBall, [this] {
     const bool on = Ctrl(kFineBall).Check() != 0;
     m_Frame.Model().SetFineBallMeasure(on ? 1 : 0);
     m_Frame.Record("%s.SetFineBallMeasure(%s)", {Code{m_Frame.variableName}, Code{BoolText(on)}});
   });
-  On(kFineCircularity, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
+  OnUserClick(*this, kFineCircularity, [this] {
     const bool on = Ctrl(kFineCircularity).Check() != 0;
     m_Frame.Model().SetFineCircularity(on ? 1 : 0);
     m_Frame.Record("%s.SetFineCircularity(%s)", {Code{m_Frame.variableName}, Code{BoolText(on)}});
   });
   OnRing(kOuterRoi, m_Outer);
   OnRing(kInnerRoi, m_Inner);
-  On(kApply, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    ApplyRings();
-  });
-  On(kPerField, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    RefreshNavigator();
-  });
-  On(kPerComponent, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    RefreshNavigator();
-  });
-  On(kCompLeft, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(-1, 0);
-  });
-  On(kCompRight, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(+1, 0);
-  });
-  On(kCompTop, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(0, +1);
-  });
-  On(kCompBottom, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    StepComponent(0, -1);
-  });
+  OnUserClick(*this, kApply, [this] { ApplyRings(); });
+  OnUserClick(*this, kPerField, [this] { RefreshNavigator(); });
+  OnUserClick(*this, kPerComponent, [this] { RefreshNavigator(); });
+  OnUserClick(*this, kCompLeft, [this] { StepComponent(-1, 0); });
+  OnUserClick(*this, kCompRight, [this] { StepComponent(+1, 0); });
+  OnUserClick(*this, kCompTop, [this] { StepComponent(0, +1); });
+  OnUserClick(*this, kCompBottom, [this] { StepComponent(0, -1); });
   m_Initialised = true;
   Ctrl(opctl::kExecute).Enable(m.GetNumBalls() != 0);
 }

@@ -7,8 +7,10 @@
 // Pages are made when first shown (the Package page at once); the model
 // document opens with the tool and closes with it.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "YBGA.h"
 #include "docs/YAccImgViewTools.h"
@@ -69,6 +71,13 @@ constexpr ui::CtrlId kStatCells[5][4] = {{1016, 1020, 1019, 1021},
 // circularity, doughnutness, pitch, offset): "A | B | ..." of the ticked
 // ones, "0" for none.
 std::string QualityFlagText(unsigned flags);
+
+// A handler of what the user did to a control (the notices the pages' own
+// writes raise are left alone).
+void OnUser(ui::Form& form, ui::CtrlId id, ui::Notice notice, std::function<void()> handler);
+inline void OnUserClick(ui::Form& form, ui::CtrlId id, std::function<void()> handler) {
+  OnUser(form, id, ui::Notice::Clicked, std::move(handler));
+}
 
 // A float as a C++ literal that reads back as the same float ("0.25f",
 // "1.0f").
