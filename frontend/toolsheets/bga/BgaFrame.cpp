@@ -353,16 +353,7 @@ void YAccYBgaFrame::LoadModel() {
   m_App.SetSetting("LastOpenPath", FolderOfPath(path));
   // A file the library refuses leaves the model as it was: reported, and
   // nothing recorded or retitled.
-  if (YGetError() != 0) {
-    const std::string text = YGetErrorText(YGetError());
-    YOk();
-    m_App.GetPrompts().Ask("Error while loading the YBGA model !", text, platform::kMbOk | platform::kMbIconError);
-    return;
-  }
-  modelFile = path;
-  if (m_Doc) m_Doc->SetTitle(path);
-  SetBgaModelModified(0);
-  Record("%s.Load(\"%s\")", {Code{variableName}, Literal{path}});
+  if (!ModelFileDone("Error while loading the YBGA model !", "%s.Load(\"%s\")", path)) return;
   arraysNeedDefault = m_Model.GetNumArrays() == 0;
   RefillModelPages();
   if (YAccYBgaInspectPage* i = InspectPage()) i->ResetSelection();
@@ -373,17 +364,22 @@ void YAccYBgaFrame::SaveModelAs() {
   if (!ChooseModelFile(m_App, true, kModelFilter, "BGA", "LastSavePath", path)) return;
   YOk();
   m_Model.Save(path.c_str(), 1);
+  if (!ModelFileDone("Error while saving the YBGA model !", "%s.Save(\"%s\")", path)) return;
+  RefillModelPages();
+}
+
+bool YAccYBgaFrame::ModelFileDone(const char* caption, const char* line, const std::string& path) {
   if (YGetError() != 0) {
     const std::string text = YGetErrorText(YGetError());
     YOk();
-    m_App.GetPrompts().Ask("Error while saving the YBGA model !", text, platform::kMbOk | platform::kMbIconError);
-    return;
+    m_App.GetPrompts().Ask(caption, text, platform::kMbOk | platform::kMbIconError);
+    return false;
   }
   modelFile = path;
   if (m_Doc) m_Doc->SetTitle(path);
   SetBgaModelModified(0);
-  Record("%s.Save(\"%s\")", {Code{variableName}, Literal{path}});
-  RefillModelPages();
+  Record(line, {Code{variableName}, Literal{path}});
+  return true;
 }
 
 void YAccYBgaFrame::RefillModelPages() {

@@ -304,6 +304,10 @@ class YAccYBgaFrame : public YAccToolFrame, public BgaToolWindow {
   bool PreparesSecondPage() const override { return false; }
 
  private:
+  // After a model file's load or save: a failure reported (false), else the
+  // file name, title and flag updated and `line` recorded.
+  bool ModelFileDone(const char* caption, const char* line, const std::string& path);
+
   YBGA m_Model;
   YAccYBgaModelDoc* m_Doc = nullptr;
 };
