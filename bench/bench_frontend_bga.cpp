@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "Discs.h"
 #include "Settings.h"
 #include "Ui.h"
 #include "YBGA.h"
@@ -23,6 +22,24 @@ namespace {
 constexpr float U = FLOAT32_UNDEFINED;
 constexpr int kSide = 1024;
 constexpr float kScale = 20;  // pixels per millimetre
+
+// A disc of `level` at (cx, cy), sampled 4 x 4 per pixel, over the image.
+void PaintDisc(YROIBW8& img, float cx, float cy, float r, int level) {
+  for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y) {
+    for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
+      if (x < 0 || y < 0 || x >= img.GetWidth() || y >= img.GetHeight()) continue;
+      int in = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+          const float dx = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / 4 - cx;
+          const float dy = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / 4 - cy;
+          in += dx * dx + dy * dy <= r * r;
+        }
+      YBW8& p = *img.GetImagePtr(x, y);
+      p = static_cast<YBW8>((p * (16 - in) + level * in) / 16);
+    }
+  }
+}
 
 void BuildModel(YBGA& m) {
   m.SetPackageSize(40, 40);
@@ -51,15 +68,15 @@ int main(int argc, char** argv) {
   app.pendingNew.width = app.pendingNew.height = kSide;
   YAccImgDoc& doc = NewImageDocument(app);
   YROIBW8& img = *doc.GetImageBW8();
-  testsupport::FillLevel(img, 40);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) *img.GetImagePtr(x, y) = static_cast<YBW8>(40 + (x * 7 + y * 13) % 5);
   YShape* arr = tool.Model().GetDaughter(0)->GetDaughter(0);
   for (unsigned b = 0; b < arr->GetMaxIndex(); ++b) {
     if (YShape* ball = arr->GetDaughter(b)) {
       const YPoint p = OrvaWorld.WorldToSensor(ball->LocalToWorld(YPoint(0, 0)));
-      testsupport::PaintDisc(img, p.x, p.y, 0.3 * kScale, 200);
+      PaintDisc(img, p.x, p.y, 0.3f * kScale, 200);
     }
   }
-  testsupport::AddTexture(img, 5, 6);
 
   YAccYBgaInspectPage& page = *tool.InspectPage();
   page.ChooseSource(&doc);  // inspects once
