@@ -81,11 +81,11 @@ ui::DialogTemplate ArraysTemplate() {
   t.controls = ToolPageControls(0, "", kPageHeight);
   t.controls.insert(t.controls.end(), {
                                           {0, Kind::Group, "Current Array", {8, 6, 284, 40}},
-                                          {kPrevArray, Kind::Button, "<", {16, 18, 16, 14}},
-                                          {kArrayIndex, Kind::Edit, "", {36, 19, 24, 12}, ui::kStyleReadOnly},
+                                          {kPrevArray, Kind::Button, "<", {14, 18, 22, 14}},
+                                          {kArrayIndex, Kind::Edit, "", {38, 19, 22, 12}, ui::kStyleReadOnly},
                                           {0, Kind::Static, "/", {62, 21, 6, 8}},
                                           {kArrayLast, Kind::Edit, "", {70, 19, 24, 12}, ui::kStyleReadOnly},
-                                          {kNextArray, Kind::Button, ">", {98, 18, 16, 14}},
+                                          {kNextArray, Kind::Button, ">", {96, 18, 22, 14}},
                                           {kAdd, Kind::Button, "Add", {160, 18, 50, 14}},
                                           {kRemove, Kind::Button, "Remove", {216, 18, 50, 14}},
                                           {0, Kind::Group, "Symmetry", {8, 50, 284, 26}},
@@ -146,9 +146,9 @@ ui::DialogTemplate ComponentsTemplate() {
                                           {kLabelBase + 12, Kind::Static, "Num Component", {28, 108, 60, 8}, off},
                                           {kNumComponents, Kind::Edit, "", {92, 106, 40, 12}, off},
                                           {kLabelBase + 13, Kind::Static, "Current Component", {28, 128, 80, 8}, off},
-                                          {kPrevComp, Kind::Button, "<", {110, 126, 16, 14}, off},
+                                          {kPrevComp, Kind::Button, "<", {104, 126, 22, 14}, off},
                                           {kCompIndex, Kind::Edit, "", {130, 127, 24, 12}, ui::kStyleReadOnly | off},
-                                          {kNextComp, Kind::Button, ">", {158, 126, 16, 14}, off},
+                                          {kNextComp, Kind::Button, ">", {158, 126, 22, 14}, off},
                                       });
   AddModelFileControls(t.controls, kComponentsPath);
   return t;
