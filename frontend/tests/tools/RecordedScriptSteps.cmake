@@ -88,8 +88,8 @@ function(run_vb_session_with_divergences work_dir table)
     endif()
   endforeach()
   file(WRITE ${work_dir}/session-run.bas "${kept}")
-  execute_process(COMMAND ${LMXVB} --timeout 60 ${ARGN} ${work_dir}/session-run.bas RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
+  execute_process(COMMAND ${LMXVB} --timeout 60 ${ARGN} ${work_dir}/session-run.bas
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc)
     message(FATAL_ERROR "lmxvb failed: ${out}${err}\n--- script ---\n${kept}")
   endif()
