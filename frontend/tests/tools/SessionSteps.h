@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/Prompts.h"
+
 namespace lumarix::frontend {
 class YAccApp;
 }
@@ -73,6 +75,11 @@ int RunMeasureSessionSteps(SessionSteps& s);
 // A kernel document edited in its form and one vector document of each
 // type; the Visual Basic script checks the kernel at its end.
 int RunDocumentsSessionSteps(SessionSteps& s);
+
+// What a session program starts with: the settings kept in DIR (the user's
+// store emptied), and prompts whose message boxes are printed, counted in
+// `messages` and answered No.
+Prompts StartSession(const std::string& dir, int& messages);
 
 // A family's own session program: settings kept in DIR, a started app
 // (with the trace enclosure given, if any) whose message boxes count as

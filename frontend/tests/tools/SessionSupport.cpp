@@ -16,18 +16,22 @@
 
 namespace lumarix::frontend::sessions {
 
-int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const char* traceEnclosure) {
+Prompts StartSession(const std::string& dir, int& messages) {
   std::filesystem::create_directories(dir);
   settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   std::remove((dir + "/user.settings").c_str());
-  int messages = 0;
   Prompts prompts;
   prompts.messageBox = [&messages](const std::string& caption, const std::string& text, unsigned) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     ++messages;
     return platform::kIdNo;
   };
-  YAccApp app(prompts);
+  return prompts;
+}
+
+int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const char* traceEnclosure) {
+  int messages = 0;
+  YAccApp app(StartSession(dir, messages));
   if (traceEnclosure != nullptr) app.SetSetting("YTraceRSEnclosure", traceEnclosure);
   if (!app.InitInstance()) return 1;
   SessionSteps s{app, dir, "", "", {}, {}};

@@ -25,7 +25,6 @@
 
 #include "ResidentMemory.h"
 #include "SessionSteps.h"
-#include "Settings.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -68,16 +67,8 @@ const char* HowName(ComparedFile::How how) {
 
 int Record(const std::string& dir) {
   namespace fs = std::filesystem;
-  fs::create_directories(dir);
-  lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
-  std::remove((dir + "/user.settings").c_str());
   int messages = 0;
-  Prompts prompts;
-  prompts.messageBox = [&messages](const std::string& caption, const std::string& text, unsigned) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    ++messages;
-    return lumarix::platform::kIdNo;
-  };
+  const Prompts prompts = StartSession(dir, messages);
   std::vector<ComparedFile> compared;
   std::string printed;
   {
