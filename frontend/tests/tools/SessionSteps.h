@@ -29,7 +29,8 @@ struct ComparedFile {
   enum class How {
     Bytes,       // the very same bytes (the C++ script writes with the same calls)
     GreyPixels,  // the same grey image, whatever the file's layout
-    ColourPixels // the same colour image
+    ColourPixels, // the same colour image
+    GreySize      // a grey image of the same size (the pixels are not recorded)
   };
   std::string front;
   std::string replayed;
@@ -72,6 +73,8 @@ int RunBlobSessionSteps(SessionSteps& s);
 int RunOcrSessionSteps(SessionSteps& s);
 // The point, line and circle measurement tools.
 int RunMeasureSessionSteps(SessionSteps& s);
+// The image document's Image Information and Image Resizing dialogs.
+int RunImageSessionSteps(SessionSteps& s);
 // A kernel document edited in its form and one vector document of each
 // type; the Visual Basic script checks the kernel at its end.
 int RunDocumentsSessionSteps(SessionSteps& s);

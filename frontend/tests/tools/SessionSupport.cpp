@@ -83,6 +83,11 @@ int CompareFiles(const std::vector<ComparedFile>& files, bool visualBasic) {
       same = okA && okB && a == b;
     } else if (f.how == ComparedFile::How::GreyPixels) {
       same = SamePixels<YImageBW8>(f.front, f.replayed);
+    } else if (f.how == ComparedFile::How::GreySize) {
+      YImageBW8 x, y;
+      short type = 0;
+      same = YLoadImage(&x, f.front.c_str(), type) == 0 && YLoadImage(&y, f.replayed.c_str(), type) == 0 &&
+             x.GetWidth() == y.GetWidth() && x.GetHeight() == y.GetHeight();
     } else {
       same = SamePixels<YImageC24>(f.front, f.replayed);
     }

@@ -53,7 +53,7 @@ const Family kFamilies[] = {
     {"colour", "Cl", RunColourSessionSteps},       {"operation", "Op", RunOperationSessionSteps},
     {"tool", "Tl", RunToolSessionSteps},           {"blob", "Bl", RunBlobSessionSteps},
     {"ocr", "Oc", RunOcrSessionSteps},             {"measure", "Ms", RunMeasureSessionSteps},
-    {"documents", "Dc", RunDocumentsSessionSteps},
+    {"image", "Im", RunImageSessionSteps},         {"documents", "Dc", RunDocumentsSessionSteps},
 };
 
 const char* HowName(ComparedFile::How how) {
@@ -61,6 +61,7 @@ const char* HowName(ComparedFile::How how) {
     case ComparedFile::How::Bytes: return "bytes";
     case ComparedFile::How::GreyPixels: return "grey";
     case ComparedFile::How::ColourPixels: return "colour";
+    case ComparedFile::How::GreySize: return "size";
   }
   return "bytes";
 }
@@ -115,6 +116,7 @@ int Compare(const std::string& dir, bool visualBasic) {
     f.visualBasic = language == "vb";
     f.how = how == "grey" ? ComparedFile::How::GreyPixels
             : how == "colour" ? ComparedFile::How::ColourPixels
+            : how == "size"   ? ComparedFile::How::GreySize
                               : ComparedFile::How::Bytes;
     files.push_back(f);
   }
