@@ -75,6 +75,8 @@ int RunOcrSessionSteps(SessionSteps& s);
 int RunMeasureSessionSteps(SessionSteps& s);
 // The image document's Image Information and Image Resizing dialogs.
 int RunImageSessionSteps(SessionSteps& s);
+// The Options dialog (JPEG quality, overlay colour), then a JPEG saved.
+int RunOptionsSessionSteps(SessionSteps& s);
 // A kernel document edited in its form and one vector document of each
 // type; the Visual Basic script checks the kernel at its end.
 int RunDocumentsSessionSteps(SessionSteps& s);

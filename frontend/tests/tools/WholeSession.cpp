@@ -45,15 +45,17 @@ struct Family {
   int (*steps)(SessionSteps&);
 };
 
-// In this order: the documents last, so that the convolution dialog's list
-// of kernels starts with the operation steps' own. A family joins the
-// whole session with one row here.
+// In this order: the documents late, so that the convolution dialog's list
+// of kernels starts with the operation steps' own, and the options last (the
+// angle unit, JPEG quality and overlay colour they set hold for what
+// follows). A family joins the whole session with one row here.
 const Family kFamilies[] = {
     {"replay", "Rp", RunReplaySessionSteps},       {"threshold", "Th", RunThresholdSessionSteps},
     {"colour", "Cl", RunColourSessionSteps},       {"operation", "Op", RunOperationSessionSteps},
     {"tool", "Tl", RunToolSessionSteps},           {"blob", "Bl", RunBlobSessionSteps},
     {"ocr", "Oc", RunOcrSessionSteps},             {"measure", "Ms", RunMeasureSessionSteps},
     {"image", "Im", RunImageSessionSteps},         {"documents", "Dc", RunDocumentsSessionSteps},
+    {"options", "Ot", RunOptionsSessionSteps},
 };
 
 const char* HowName(ComparedFile::How how) {
