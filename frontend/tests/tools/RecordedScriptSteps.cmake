@@ -45,7 +45,17 @@ endfunction()
 # recorded lines the divergence table TABLE lists (each row "| `regex` | ... |";
 # every entry must match a line, and the module must still refuse that line).
 # Further arguments go to lmxvb's run of the script (e.g. --dump-images DIR).
+# With OTHER_TABLES (a list of divergence tables whose own tests check their
+# rows), a row found in one of them is only matched here, not run again.
 function(run_vb_session_with_divergences work_dir table)
+  set(checked_elsewhere "")
+  foreach(other IN LISTS OTHER_TABLES)
+    file(STRINGS ${other} other_rows REGEX "^\\| `")
+    foreach(row IN LISTS other_rows)
+      string(REGEX MATCH "^\\| `([^`]+)`" m "${row}")
+      list(APPEND checked_elsewhere "${CMAKE_MATCH_1}")
+    endforeach()
+  endforeach()
   set(ENV{LUMARIX_SETTINGS_USER} ${work_dir}/vb.user)
   set(ENV{LUMARIX_SETTINGS_MACHINE} ${work_dir}/vb.machine)
   execute_process(COMMAND ${REGSVR} ${MODULE} RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -72,6 +82,8 @@ function(run_vb_session_with_divergences work_dir table)
     endforeach()
     if(drop STREQUAL "")
       string(APPEND kept "${line}\n")
+    elseif(NOT drop IN_LIST matched AND drop IN_LIST checked_elsewhere)
+      list(APPEND matched "${drop}")
     elseif(NOT drop IN_LIST matched)
       # The module still refuses the line where the script has it.
       list(APPEND matched "${drop}")

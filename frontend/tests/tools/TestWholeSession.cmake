@@ -41,6 +41,10 @@ if(NOT printed STREQUAL front)
 endif()
 run("comparing the C++ script's results" ${SESSION} compare ${WORK_DIR} cpp)
 
-# Visual Basic: drop the table's lines, run the rest, compare.
+# Visual Basic: drop the table's lines, run the rest, compare. The rows the
+# families' own tables hold are checked to be still refused by the
+# families' tests; here they need only match a line.
+file(GLOB OTHER_TABLES ${CMAKE_CURRENT_LIST_DIR}/*SessionVbDivergences.md)
+list(REMOVE_ITEM OTHER_TABLES ${TABLE})
 run_vb_session_with_divergences(${WORK_DIR} ${TABLE} --dump-images ${WORK_DIR}/vb-images)
 run("comparing the Visual Basic script's results" ${SESSION} compare ${WORK_DIR} vb)
