@@ -99,6 +99,7 @@ void YAccImgViewTools::Draw(HDC dc) {
   DrawMeasures(dc);
   DrawMatrix(dc);
   DrawBga(dc);
+  DrawOcv(dc);
   DrawWarpTools(dc);
   DrawOcr(dc);
 }
@@ -427,6 +428,18 @@ void YAccImgViewTools::PixelPick(POINT pt) {
     else if (app.grayThresholdDisplay)
       w->pick->PickGreyToPicker(v);
   }
+}
+
+void YAccImgViewTools::DrawOcv(HDC dc) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->ocv || !m_View.GetDocument().GetOcvDisplay()) return;
+  const OcvPens pens{m_View.GetPen(YAccImgView::kPenGreen), m_View.GetPen(YAccImgView::kPenRed),
+                     m_View.GetPen(YAccImgView::kPenGreenDotted), m_View.GetPen(YAccImgView::kPenRedDotted)};
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  HGDIOBJ oldPen = SelectObject(dc, pens.selected);
+  w->ocv->DrawModel(dc, m_View.GetZoom(), PanX(), PanY(), pens);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
 }
 
 bool YAccImgViewTools::OcvPress(const ui::MouseEvent& e) {

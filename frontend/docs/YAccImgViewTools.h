@@ -57,10 +57,20 @@ class ThresholdPickTargets {
   virtual void PickGreyToPicker(int value) = 0;
 };
 
+// The pens the verification tool's model is drawn with: selected items
+// green, unselected red; objects and texts solid, characters dotted.
+struct OcvPens {
+  HPEN selected, unselected, selectedDotted, unselectedDotted;
+};
+
 // The character-verification tool frame.
 class OcvToolFrame {
  public:
   virtual ~OcvToolFrame() = default;
+  // Draws the model as the tool's state shows it (view zoom and pan).
+  virtual void DrawModel(HDC dc, float zoom, float panX, float panY, const OcvPens& pens) {
+    (void)dc, (void)zoom, (void)panX, (void)panY, (void)pens;
+  }
   virtual int SelectionState() = 0;  // 2 to 7
   // Deselects whatever lies in the image rectangle (the view passes
   // 0, 0 to 10000, 10000 to deselect everything).
@@ -257,6 +267,7 @@ class YAccImgViewTools {
   bool MatrixPress(POINT pt);
   void DrawMatrix(HDC dc);
   void DrawBga(HDC dc);
+  void DrawOcv(HDC dc);
   POINT ToImage(POINT client) const;
   OcrToolFrame* OcrTool() const;  // the document's OCR tool, or null
   void DrawOcr(HDC dc);

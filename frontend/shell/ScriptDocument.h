@@ -83,6 +83,9 @@ class ScriptDocument {
   std::string SavedText() const;
 
   bool Declared(std::size_t flag) const { return m_Declared[flag] != 0; }
+  // Lets a declared-once entry be added again (the verification tool's
+  // parameter records are reset once per recorded group).
+  void ForgetDeclared(std::size_t flag) { m_Declared[flag] = 0; }
 
  protected:
   virtual void InitializeText() = 0;  // headers of a new or cleared document

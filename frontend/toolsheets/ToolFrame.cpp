@@ -226,17 +226,21 @@ void YAccToolFrame::SetModified() {
 }
 
 bool YAccToolFrame::Close() {
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
-  if (m_App.closing && m_App.doNotSave) return true;
+  if (m_App.closing && m_App.doNotSave) {
+    m_App.MainFrame().RemoveFromWindowList(windowKey);
+    return true;
+  }
   if (modified && IsVisible()) {
     const std::string question = SaveQuestion();
     if (!question.empty()) {
-      const int answer = m_App.GetPrompts().Ask(
-          "Deleting YMatch Tool", question, platform::kMbYesNoCancel | platform::kMbIconQuestion);
+      const int answer =
+          m_App.GetPrompts().Ask(SaveCaption(), question, platform::kMbYesNoCancel | platform::kMbIconQuestion);
       if (answer == platform::kIdCancel) return false;
-      if (answer == platform::kIdYes) SaveModel();
+      if (answer == platform::kIdYes && !SaveModelOk()) return false;
     }
   }
+  // A cancelled question leaves the frame, its window-list entry included.
+  m_App.MainFrame().RemoveFromWindowList(windowKey);
   Hide();
   OnClosed();
   dontCareAreas.clear();

@@ -156,6 +156,13 @@ class YAccToolFrame : public YAccToolWindow {
   virtual std::string SaveQuestion() const { return {}; }
   // Yes to the save question.
   virtual void SaveModel() {}
+  // The save question's caption, and Yes to it with its outcome: false
+  // (the save failed and was reported) keeps the frame open.
+  virtual std::string SaveCaption() const { return "Deleting YMatch Tool"; }
+  virtual bool SaveModelOk() {
+    SaveModel();
+    return true;
+  }
   // After the frame was hidden by a close: the tool's displays off.
   virtual void OnClosed() {}
   // After an activation: the tool's displays on.

@@ -26,6 +26,8 @@
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/blob/BlobTool.h"
+// Character-verification tool.
+#include "toolsheets/ocv/OcvTool.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterOcrTools(*m_App);
     // Measurement tools.
     lumarix::frontend::RegisterMeasureTools(*m_App);
+    // Character-verification tool.
+    lumarix::frontend::RegisterOcvTool(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.
