@@ -20,6 +20,7 @@
 #include "dialogs/ImageWarpDialogs.h"
 #include "toolsheets/find/YAccYFindFrame.h"
 #include "toolsheets/match/YAccYMatchFrame.h"
+#include "toolsheets/matrixcode/MatrixCodeTool.h"
 #include "dialogs/OperationDialogRegistry.h"
 #include "toolsheets/ocr/OcrTool.h"
 #include "toolsheets/measure/MeasureTool.h"
@@ -57,6 +58,8 @@ class YAccessApp : public wxApp {
     // Matching and finding tools.
     lumarix::frontend::RegisterMatchTool(*m_App);
     lumarix::frontend::RegisterFindTool(*m_App);
+    // Matrix-code tool.
+    lumarix::frontend::RegisterMatrixCodeTool(*m_App);
     lumarix::frontend::RegisterOperationDialogs(*m_App);
     lumarix::frontend::RegisterBlobTools(*m_App);
     lumarix::frontend::RegisterOcrTools(*m_App);

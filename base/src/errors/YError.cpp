@@ -1,4 +1,5 @@
 #include "YError.h"
+#include "YTraceMode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,7 @@ const char* YGetErrorText(Y_ERRORS code) {
 const char* YGetErrorText() { return YGetErrorText(g_error); }
 
 void YSetTraceMode(Y_TRACE_MODE mode) { g_traceMode = mode; }
+Y_TRACE_MODE YGetTraceMode() { return g_traceMode; }
 
 Y_ERRORS YTraceError(const char* functionName) {
   if (g_error < 1000) return g_error;

@@ -148,7 +148,9 @@ int DataCodewords(const SizeInfo& s) {
 }
 
 Shared& Work() {
-  static Shared shared;
+  // Never destroyed: readers that are themselves static (a script's global
+  // reader) release into it at exit.
+  static Shared& shared = *new Shared;
   return shared;
 }
 
