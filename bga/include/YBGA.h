@@ -136,7 +136,7 @@ class YBGA : public YRectangleShape {
   void BeginInspect();
   void InspectImage(YROI<unsigned char>* image, YROI<unsigned char>* roi);
   void EndInspect();
-  void Inspect(YROI<unsigned char>* image, YROI<unsigned char>* roi);
+  void Inspect(YROI<unsigned char>* image, YROI<unsigned char>* roi = nullptr);
   void ResetBallsCalibration();
   int GetAutoCalibrateWorld() const { return m_bAutoCalibrateWorld; }
   void SetAutoCalibrateWorld(int on) { m_bAutoCalibrateWorld = on; }
@@ -144,6 +144,9 @@ class YBGA : public YRectangleShape {
   void SetAutoCalibrateBalls(int on) { m_bAutoCalibrateBalls = on; }
   unsigned GetMaxMissingBalls() const { return m_un32MaxMissingBalls; }
   void SetMaxMissingBalls(unsigned n) { m_un32MaxMissingBalls = n; }
+  // The blob container of the ball candidates (also lent to a caller's
+  // dot-grid segmentation).
+  YCodedImage& GetCodedImage() { return m_CodedImage; }
   unsigned GetBlobThreshold() const { return m_un32BlobThreshold; }
   void SetBlobThreshold(unsigned t) { m_un32BlobThreshold = t; }
   unsigned GetMinBlobArea() const { return m_un32MinBlobArea; }

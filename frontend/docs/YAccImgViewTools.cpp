@@ -6,6 +6,7 @@
 
 #include "ClrConvert.h"
 #include "ImgVectors.h"
+#include "YBGA.h"
 #include "YFind.h"
 #include "YMatch.h"
 #include "YMatrixCode.h"
@@ -243,34 +244,71 @@ void YAccImgViewTools::DrawMatrix(HDC dc) {
 void YAccImgViewTools::DrawBga(HDC dc) {
   ImageViewToolWindows* w = Windows();
   YAccImgDoc& doc = m_View.GetDocument();
-  if (!w || !w->bga || !doc.GetBgaInspectDisplay()) return;
-  YShape* model = w->bga->PackageModel();
-  if (!model) return;
-  const POINT org = w->bga->SourceOrigin();
+  if (!w || !w->bga) return;
   const float z = m_View.GetZoom();
+  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+  // The calibration overlays: the world's grid in green, the calibration
+  // dots in blue (kept) and red (dropped).
+  if (doc.GetBgaWorldDisplay()) {
+    YShape::SetZoom(z, z);
+    YShape::SetPan(PanX(), PanY());
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenGreen));
+    OrvaWorld.DrawGrid(dc);
+  }
+  YCodedImage* blobs = w->bga->Blobs();
+  if (blobs && doc.GetBgaCalibDotsDisplay()) {
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlue));
+    blobs->DrawObjects(dc, Y_SELECTED_TRUE, z, z, PanX(), PanY());
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+    blobs->DrawObjects(dc, Y_SELECTED_FALSE, z, z, PanX(), PanY());
+  }
+  YShape* model = w->bga->PackageModel();
+  if (!model || !doc.GetBgaInspectDisplay()) {
+    SelectObject(dc, old);
+    return;
+  }
+  const POINT org = w->bga->SourceOrigin();
   YShape::SetZoom(z, z);
   YShape::SetPan(PanX() + static_cast<float>(org.x), PanY() + static_cast<float>(org.y));
-  HGDIOBJ old = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
-  auto drawWith = [&](Pen pen) {
+  auto drawWith = [&](Pen pen, INS_DRAWING_MODES mode) {
     SelectObject(dc, m_View.GetPen(pen));
-    model->Draw(dc, INS_DRAW_NOMINAL, 1);
+    model->Draw(dc, mode, 1);
   };
-  if (w->bga->Inspected()) {
+  auto* bga = dynamic_cast<YBGA*>(model);
+  // Balls are graded only while few enough are missing.
+  const bool measured =
+      w->bga->Inspected() && (!bga || (bga->GetNumBalls() > 0 && bga->GetNumMissingBalls() < bga->GetMaxMissingBalls()));
+  // A BGA model is drawn as measured; any other shape tree as it stands.
+  const INS_DRAWING_MODES drawn = bga ? INS_DRAW_MEASURED : INS_DRAW_NOMINAL;
+  if (measured) {
     if (doc.GetBgaInspectOption1()) {
       // Passed balls in blue, the others in red, through the shapes' filter.
       YShape::EnableFilter(INS_PASSED, 1);
-      drawWith(YAccImgView::kPenBlue);
+      drawWith(YAccImgView::kPenBlue, drawn);
       YShape::EnableFilter(INS_PASSED, 0);
-      drawWith(YAccImgView::kPenRed);
+      drawWith(YAccImgView::kPenRed, drawn);
       YShape::DisableFilter(INS_PASSED);
     }
     if (doc.GetBgaInspectOption2()) {
       YShape::EnableFilter(INS_SELECTED, 1);
-      drawWith(YAccImgView::kPenGreen);
+      drawWith(YAccImgView::kPenGreen, drawn);
       YShape::DisableFilter(INS_SELECTED);
     }
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlue));
+    if (bga) bga->DrawPackages(dc);
   } else {
-    drawWith(YAccImgView::kPenRed);
+    drawWith(YAccImgView::kPenRed, INS_DRAW_NOMINAL);
+    if (bga) bga->DrawPackages(dc);
+  }
+  if (bga) {
+    SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
+    bga->DrawClutter(dc);
+    bga->DrawExtraBalls(dc);
+    if (blobs && doc.GetBgaShowBlobs()) {
+      SelectObject(dc, m_View.GetPen(YAccImgView::kPenBlue));
+      blobs->DrawObjects(dc, Y_SELECTED_TRUE, z, z, PanX() + static_cast<float>(org.x),
+                         PanY() + static_cast<float>(org.y));
+    }
   }
   SelectObject(dc, old);
 }

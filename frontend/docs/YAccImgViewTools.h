@@ -25,6 +25,7 @@ class YMatch;
 class YFind;
 class YWedgeShape;
 class YOCR;
+class YCodedImage;
 
 namespace lumarix::frontend {
 
@@ -104,6 +105,8 @@ class BgaToolWindow {
   virtual YShape* PackageModel() = 0;
   virtual bool Inspected() = 0;
   virtual POINT SourceOrigin() { return {0, 0}; }  // of the source region
+  // The tool's blob container (ball blobs, calibration dots); null: none.
+  virtual YCodedImage* Blobs() { return nullptr; }
 };
 
 // The profile dialog: its two end points (image coordinates).

@@ -140,6 +140,14 @@ bool CMainFrame::OnClose() {
     if (answer == platform::kIdNo) m_App.doNotSave = 1;
   }
   m_App.closing = 1;
+  // BGA tool: its save questions; Cancel stops the exit.
+  for (const auto& tool : m_App.tools.single) {
+    if (tool && !tool->QueryExit()) {
+      m_App.closing = 0;
+      m_App.doNotSave = 0;
+      return false;
+    }
+  }
   WriteScriptViewSettings();
   // The documents are asked in the order of their templates: C++ first.
   if (!m_App.CppScript().SaveModified()) return false;

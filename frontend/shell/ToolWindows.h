@@ -61,6 +61,9 @@ class YAccToolWindow {
   // A named tool records its declaration in both scripts once it is shown
   // for the first time.
   virtual void RecordDeclaration() {}
+  // BGA tool: asked when the application exits (its save questions);
+  // false (Cancel) keeps the application running.
+  virtual bool QueryExit() { return true; }
   // A colour-lookup tool's table (null for other windows).
   virtual YColorLookup* GetLookup() { return nullptr; }
   // A blob tool: its statistics (false when it has none) and the image

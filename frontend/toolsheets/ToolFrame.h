@@ -152,6 +152,9 @@ class YAccToolFrame : public YAccToolWindow {
 
  protected:
   virtual std::vector<PageSpec> MakePages() = 0;
+  // Whether creation makes page 1 before page 0 (false: each page is made
+  // when first shown, page 0 at once).
+  virtual bool PreparesSecondPage() const { return true; }
   // The save question ("Save the YMatch model ?"); empty: never asks.
   virtual std::string SaveQuestion() const { return {}; }
   // The save question's caption.

@@ -29,6 +29,7 @@
 #include "toolsheets/blob/BlobTool.h"
 // Character-verification tool.
 #include "toolsheets/ocv/OcvTool.h"
+#include "toolsheets/bga/BgaTool.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class YAccessApp : public wxApp {
     lumarix::frontend::RegisterFindTool(*m_App);
     // Matrix-code tool.
     lumarix::frontend::RegisterMatrixCodeTool(*m_App);
+    lumarix::frontend::RegisterBgaTool(*m_App);
     lumarix::frontend::RegisterOperationDialogs(*m_App);
     lumarix::frontend::RegisterBlobTools(*m_App);
     lumarix::frontend::RegisterOcrTools(*m_App);
