@@ -157,8 +157,6 @@ class YAccToolFrame : public YAccToolWindow {
   virtual bool PreparesSecondPage() const { return true; }
   // The save question ("Save the YMatch model ?"); empty: never asks.
   virtual std::string SaveQuestion() const { return {}; }
-  // The save question's caption.
-  virtual std::string SaveCaption() const { return "Deleting YMatch Tool"; }
   // Yes to the save question.
   virtual void SaveModel() {}
   // The save question's caption, and Yes to it with its outcome: false
