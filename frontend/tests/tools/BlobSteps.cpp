@@ -25,22 +25,6 @@ namespace lumarix::frontend::sessions {
 
 namespace {
 
-YAccImgDoc* Load(YAccApp& app, const std::string& dir, const char* name, int w, int h, int (*value)(int, int)) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
-  const std::string path = dir + "/input-" + name + ".bmp";
-  YImageBW8 img(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.SetPixel(static_cast<YBW8>(value(x, y)), x, y);
-  img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
-  doc.LoadFile(path);
-  return &doc;
-}
-
 // Three discs and two squares, white on black.
 int ShapePixel(int x, int y) {
   auto disc = [x, y](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
@@ -75,8 +59,8 @@ int RunBlobSessionSteps(SessionSteps& s) {
   RegisterBlobTools(app);
   // The images the steps make: those that are not there before them.
   const std::vector<YAccImgDoc*> before(app.imageDocs.begin(), app.imageDocs.end());
-  YAccImgDoc* shapes = Load(app, dir, s.Name("Shapes").c_str(), 200, 100, ShapePixel);
-  YAccImgDoc* ref = Load(app, dir, s.Name("Ref").c_str(), 48, 32, RefPixel);
+  YAccImgDoc* shapes = LoadGreyInput(app, dir, s.Name("Shapes"), 200, 100, ShapePixel);
+  YAccImgDoc* ref = LoadGreyInput(app, dir, s.Name("Ref"), 48, 32, RefPixel);
 
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) {
     f.Ctrl(kNewClassName).UserSetText("Blobs");

@@ -13,6 +13,7 @@
 // is counted by the caller's prompts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 namespace lumarix::frontend {
 class YAccApp;
+class YAccImgDoc;
 }
 
 namespace lumarix::frontend::sessions {
@@ -55,6 +57,11 @@ struct SessionSteps {
     compared.push_back({front, replayed, how, visualBasic});
   }
 };
+
+// A new grey image document NAME of W x H, loaded (as a user's Load does)
+// from DIR/input-NAME.bmp written now with the grey level value(x, y).
+YAccImgDoc* LoadGreyInput(YAccApp& app, const std::string& dir, const std::string& name, int w, int h,
+                          const std::function<int(int, int)>& value);
 
 // Image document, Roi Management dialog, Save As (WORK_DIR/result.tif).
 int RunReplaySessionSteps(SessionSteps& s);

@@ -28,22 +28,6 @@ int Value(int x, int y, int bx, int by) {
   return (x + 2 * y) % 50 + 20;
 }
 
-YAccImgDoc* Load(YAccApp& app, const std::string& dir, const char* name, int w, int h, int bx, int by) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
-  YImageBW8 img(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.SetPixel(static_cast<YBW8>(Value(x, y, bx, by)), x, y);
-  const std::string path = dir + "/input-" + name + ".bmp";
-  img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
-  doc.LoadFile(path);
-  return &doc;
-}
-
 void NewTool(YAccApp& app, void (YAccApp::*command)()) {
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   (app.*command)();
@@ -60,8 +44,10 @@ int RunToolSessionSteps(SessionSteps& s) {
   const std::string& dir = s.dir;
   RegisterMatchTool(app);
   RegisterFindTool(app);
-  YAccImgDoc* pattern = Load(app, dir, s.Name("YBW8Image1").c_str(), 36, 30, 8, 7);
-  YAccImgDoc* scene = Load(app, dir, s.Name("YBW8Image2").c_str(), 120, 90, 61, 40);
+  YAccImgDoc* pattern =
+      LoadGreyInput(app, dir, s.Name("YBW8Image1"), 36, 30, [](int x, int y) { return Value(x, y, 8, 7); });
+  YAccImgDoc* scene =
+      LoadGreyInput(app, dir, s.Name("YBW8Image2"), 120, 90, [](int x, int y) { return Value(x, y, 61, 40); });
 
   NewTool(app, &YAccApp::OnNewMatchTool);
   auto* m = dynamic_cast<YAccYMatchFrame*>(app.tools.Get(ToolSlot::Match));
