@@ -1,10 +1,10 @@
 // A headless session through the colour tools, for the replay test:
 //   yaccess_colour_session record DIR
-//     writes DIR/col.bmp, opens it, runs Get/Set Component, White Balance,
-//     Colour Conversion and Adjust Gain/Offset through colour lookups made
-//     by the dialogs' New buttons, saves the front-end's results as
-//     DIR/gui/<name>.bmp and both scripts as DIR/session.cpp and
-//     DIR/session.bas (the C++ one saves its results into DIR/cpp/).
+//     runs the colour steps (SessionSteps.h: DIR/col.bmp through Get/Set
+//     Component, White Balance, Colour Conversion and Adjust Gain/Offset, the
+//     front-end's results saved as DIR/gui/<name>.bmp) and saves both scripts
+//     as DIR/session.cpp and DIR/session.bas (the C++ one saves its results
+//     into DIR/cpp/).
 //   yaccess_colour_session compare DIR_A DIR_B
 //     compares the pixels of the results in the two folders (G* grey, K* colour).
 //   yaccess_colour_session compare DIR_A DIR_B NAME...
@@ -12,197 +12,27 @@
 //     cannot give; see ColourReplay.md).
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Orva.h"
-#include "Settings.h"
-#include "YImage.h"
-#include "dialogs/ColourTools.h"
-#include "dialogs/NewObjectDlgs.h"
-#include "docs/YAccImgDoc.h"
-#include "shell/YAccApp.h"
-#include "shell/YAccScriptDoc.h"
-#include "shell/YAccScriptDocVB.h"
+#include "SessionSteps.h"
 
-using namespace lumarix::frontend;
-namespace ui = lumarix::ui;
-
-namespace {
-
-constexpr int kW = 64, kH = 48;
-const std::vector<std::string> kResults = {"G1", "G2", "G3", "G4", "K1", "K2", "K3", "K4", "K5"};
-
-YAccImgDoc* Open(YAccApp& app, const std::string& name, const std::string& path) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = 2;
-  YAccImgDoc* doc = OpenImageDocument(app, path);
-  app.pendingNew = PendingNewObject{};
-  return doc;
-}
-
-YAccImgDoc& New(YAccApp& app, const std::string& name, int type) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = type;
-  app.pendingNew.width = kW;
-  app.pendingNew.height = kH;
-  YAccImgDoc& doc = NewImageDocument(app);
-  app.pendingNew = PendingNewObject{};
-  return doc;
-}
-
-bool Click(ui::Form& f, ui::CtrlId id) { return f.Ctrl(id).UserClick(); }
-
-// The dialog's "New" lookup button, the proposed name taken.
-void NewLookup(ui::Form& f) {
-  ui::QueueModalScript(kNewClassTemplate, [](ui::Form& d) { d.UserPressEnter(); });
-  Click(f, clrdlg::kNewLookup);
-}
-
-int Record(const std::string& dir) {
-  namespace fs = std::filesystem;
-  fs::create_directories(dir + "/gui");
-  fs::create_directories(dir + "/cpp");
-  {
-    YImageC24 colour(kW, kH);
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        *colour.GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5),
-                                         static_cast<unsigned char>(255 - (x + y) * 2));
-      }
-    }
-    if (YSaveImage(&colour, (dir + "/col.bmp").c_str(), Y_FILE_FORMAT_COLOR_BMP) != 0) return 3;
-  }
-  lumarix::settings::SetStoreFiles(dir + "/session.user-settings", dir + "/session.machine-settings");
-  Prompts prompts;
-  int problems = 0;
-  prompts.messageBox = [&problems](const std::string& caption, const std::string& text, unsigned) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    ++problems;
-    return lumarix::platform::kIdOk;
-  };
-  YAccApp app(prompts);
-  if (!app.InitInstance()) return 1;
-  RegisterColourTools(app);
-  YAccImgDoc* col = Open(app, "Col", dir + "/col.bmp");
-  YAccImgDoc* k1 = Open(app, "K1", dir + "/col.bmp");
-  if (col == nullptr || k1 == nullptr) return 4;
-  YAccImgDoc* g[4];
-  for (int i = 0; i < 4; ++i) g[i] = &New(app, "G" + std::to_string(i + 1), 1);
-  YAccImgDoc* k[5] = {k1};
-  for (int i = 1; i < 5; ++i) k[i] = &New(app, "K" + std::to_string(i + 1), 2);
-
-  // Get / Set Component: green in RGB, luminance in LAB, then G1 into K1's blue.
-  app.OnCommand(32934);
-  auto& tool = *dynamic_cast<YAccYColorGetSetComponentFrame*>(app.tools.Get(ToolSlot::GetSetComponent));
-  YAccYColorGetComponentPage& get = tool.GetPage();
-  get.ChooseSource(col);
-  get.ChooseDestination(g[0]);
-  Click(get, clrdlg::kComponent[1]);
-  Click(get, 1432);
-  NewLookup(get);
-  get.Ctrl(clrdlg::kSystemList).UserSelect(5);
-  get.ChooseDestination(g[1]);
-  Click(get, clrdlg::kComponent[0]);
-  Click(get, 1432);
-  YAccYColorSetComponentPage& set = tool.SetPage();
-  set.ChooseSource(g[0]);
-  set.ChooseDestination(k[0]);
-  Click(set, clrdlg::kSetComponent[2]);
-  Click(set, 1432);
-
-  // White balance: the start values, then D65 with the NTSC gamma.
-  app.OnCommand(32983);
-  auto& wb = *dynamic_cast<YAccWhiteBalanceDlg*>(app.tools.Get(ToolSlot::WhiteBalance));
-  wb.ChooseSource(col);
-  wb.ChooseDestination(k[1]);
-  NewLookup(wb);
-  Click(wb, 1432);
-  wb.ChooseDestination(k[2]);
-  wb.Ctrl(clrdlg::kWhiteList).UserSelect(4);
-  wb.Ctrl(clrdlg::kGammaList).UserSelect(2);
-  Click(wb, 1432);
-
-  // Conversion: colour into Bayer and back, colour into grey.
-  app.OnCommand(32984);
-  auto& conv = *dynamic_cast<YAccColorConversionDlg*>(app.tools.Get(ToolSlot::ColorConversion));
-  conv.ChooseSource(col);
-  conv.ChooseDestination(g[2]);
-  Click(conv, clrdlg::kBayer);
-  Click(conv, 1432);
-  conv.ChooseSource(g[2]);
-  conv.ChooseDestination(k[3]);
-  Click(conv, 1432);
-  conv.ChooseSource(col);
-  conv.ChooseDestination(g[3]);
-  Click(conv, clrdlg::kGrayLevel);
-  Click(conv, 1432);
-
-  // Gain and offset in YUV.
-  app.OnCommand(32935);
-  auto& go = *dynamic_cast<YAccAdjustGainOffsetDlg*>(app.tools.Get(ToolSlot::AdjustGainOffset));
-  go.ChooseSource(col);
-  go.ChooseDestination(k[4]);
-  NewLookup(go);
-  go.Ctrl(clrdlg::kSystemList).UserSelect(8);
-  go.Ctrl(clrdlg::kGainSlider[0]).UserSetPos(800);
-  go.Ctrl(clrdlg::kOffsetEdit[1]).UserSetText("0.1");
-  Click(go, 1432);
-  go.UserPressEscape();
-
-  if (problems != 0) return 5;
-  for (const std::string& name : kResults) {
-    YAccImgDoc* doc = name[0] == 'G' ? g[name[1] - '1'] : k[name[1] - '1'];
-    const bool grey = name[0] == 'G';
-    const short format = grey ? Y_FILE_FORMAT_BMP : Y_FILE_FORMAT_COLOR_BMP;
-    const short rc = grey ? YSaveImage(doc->GetImageBW8(), (dir + "/gui/" + name + ".bmp").c_str(), format)
-                          : YSaveImage(doc->GetImageC24(), (dir + "/gui/" + name + ".bmp").c_str(), format);
-    if (rc != 0) return 6;
-    app.CppScript().AddOperationComment("YSaveImage(&" + name + ", \"" + dir + "/cpp/" + name + ".bmp\", " +
-                                        (grey ? "Y_FILE_FORMAT_BMP" : "Y_FILE_FORMAT_COLOR_BMP") + ");");
-  }
-  if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 7;
-  if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 7;
-  return 0;
-}
-
-template <class Image>
-bool Same(const std::string& a, const std::string& b) {
-  Image x, y;
-  short type = 0;
-  if (YLoadImage(&x, a.c_str(), type) != 0 || YLoadImage(&y, b.c_str(), type) != 0) return false;
-  if (x.GetWidth() != y.GetWidth() || x.GetHeight() != y.GetHeight()) return false;
-  for (int r = 0; r < x.GetHeight(); ++r) {
-    for (int c = 0; c < x.GetWidth(); ++c) {
-      if (!(*x.GetImagePtr(c, r) == *y.GetImagePtr(c, r))) return false;
-    }
-  }
-  return true;
-}
-
-int Compare(const std::string& a, const std::string& b, const std::vector<std::string>& skipped) {
-  int different = 0;
-  for (const std::string& name : kResults) {
-    if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
-    const std::string pa = a + "/" + name + ".bmp", pb = b + "/" + name + ".bmp";
-    const bool same = name[0] == 'G' ? Same<YImageBW8>(pa, pb) : Same<YImageC24>(pa, pb);
-    if (!same) {
-      std::fprintf(stderr, "%s: missing or pixels differ between %s and %s\n", name.c_str(), a.c_str(), b.c_str());
-      ++different;
-    }
-  }
-  return different == 0 ? 0 : 1;
-}
-
-}  // namespace
+using namespace lumarix::frontend::sessions;
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "record" && argc == 3) return Record(argv[2]);
-  if (mode == "compare" && argc >= 4) return Compare(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+  if (mode == "record" && argc == 3) return RecordSession(argv[2], RunColourSessionSteps);
+  if (mode == "compare" && argc >= 4) {
+    const std::vector<std::string> skipped(argv + 4, argv + argc);
+    std::vector<ComparedFile> files;
+    for (const char* name : {"G1", "G2", "G3", "G4", "K1", "K2", "K3", "K4", "K5"}) {
+      if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
+      const std::string file = std::string("/") + name + ".bmp";
+      files.push_back({argv[2] + file, argv[3] + file,
+                       name[0] == 'G' ? ComparedFile::How::GreyPixels : ComparedFile::How::ColourPixels, false});
+    }
+    return CompareFiles(files, false) == 0 ? 0 : 1;
+  }
   std::fprintf(stderr, "usage: %s record DIR | compare DIR_A DIR_B [NAME...]\n", argv[0]);
   return 2;
 }

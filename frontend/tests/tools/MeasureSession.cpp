@@ -1,142 +1,18 @@
-// A headless session through the point, line and circle measurement tools.
-// It writes a grey input image (a light disc on a dark ground with a light
-// band on its right), loads it as an image document does, changes settings
-// on every page, executes, and saves both scripts. The front-end's results
-// go to OUT_DIR/front-results.txt; the C++ script appends its own to
-// OUT_DIR/script-results.txt after each tool's last fit.
+// A headless session through the point, line and circle measurement tools
+// (the measurement steps of SessionSteps.h), for the replay test:
 //   yaccess_measure_session OUT_DIR
+// Writes OUT_DIR/session.cpp, OUT_DIR/session.bas and
+// OUT_DIR/front-results.txt; the built C++ script appends its own results
+// to OUT_DIR/script-results.txt.
 #include <cstdio>
-#include <string>
 
-#include "Settings.h"
-#include "YImage.h"
-#include "YMeasure.h"
-#include "dialogs/NewObjectDlgs.h"
-#include "docs/YAccImgDoc.h"
-#include "shell/YAccApp.h"
-#include "shell/YAccScriptDoc.h"
-#include "shell/YAccScriptDocVB.h"
-#include "toolsheets/measure/MeasureTool.h"
-
-using namespace lumarix::frontend;
-using namespace lumarix::frontend::msrctl;
-
-namespace {
-
-YAccYMeasuFrame* NewTool(YAccApp& app, int kind) {
-  lumarix::ui::QueueModalScript(kNewMeasureTemplate, [](lumarix::ui::Form& f) { f.UserPressEnter(); });
-  if (kind == 0) app.OnNewPointMeasure();
-  if (kind == 1) app.OnNewLineMeasure();
-  if (kind == 2) app.OnNewCircleMeasure();
-  return dynamic_cast<YAccYMeasuFrame*>(app.tools.measure[static_cast<std::size_t>(kind)][0].get());
-}
-
-lumarix::ui::Form& PageOf(YAccYMeasuFrame& f, int i) { return *f.Sheet().Ctrl(kSheetTabs).PageForm(i); }
-
-// Both sides write "name X Y third" with the probe's results.
-void Results(YAccApp& app, const std::string& dir, YAccYMeasuFrame& f, const char* third) {
-  YMeasure& p = f.Live();
-  const float extra = std::string(third) == "GetMeasuredRadius" ? p.GetMeasuredRadius()
-                      : std::string(third) == "GetMeasuredSlope" ? p.GetMeasuredSlope()
-                                                                 : 0.0f;
-  if (FILE* out = std::fopen((dir + "/front-results.txt").c_str(), "a")) {
-    std::fprintf(out, "%s %.4f %.4f %.4f\n", f.Name().c_str(), p.GetMeasuredX(0), p.GetMeasuredY(0), extra);
-    std::fclose(out);
-  }
-  const std::string call = std::string(third) == "none" ? "0.0f" : f.Name() + "." + third + "()";
-  app.CppScript().AddOperation("{ FILE* results = std::fopen(\"" + dir +
-                               "/script-results.txt\", \"a\"); std::fprintf(results, \"%s %.4f %.4f %.4f\\n\", \"" +
-                               f.Name() + "\", " + f.Name() + ".GetMeasuredX(), " + f.Name() + ".GetMeasuredY(), " +
-                               call + "); std::fclose(results); }");
-}
-
-}  // namespace
+#include "SessionSteps.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
     return 2;
   }
-  const std::string dir = argv[1];
-  lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
-  std::remove((dir + "/user.settings").c_str());
-  std::remove((dir + "/front-results.txt").c_str());
-  int errors = 0;
-  Prompts prompts;
-  prompts.messageBox = [&errors](const std::string& caption, const std::string& text, unsigned) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    ++errors;
-    return lumarix::platform::kIdOk;
-  };
-  YAccApp app(prompts);
-  if (!app.InitInstance()) return 1;
-  RegisterMeasureTools(app);
-
-  const int w = 160, h = 120;
-  const std::string path = dir + "/input-Gauge.bmp";
-  {
-    YImageBW8 img(w, h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const int dx = x - 80, dy = y - 60;
-        const bool disc = dx * dx + dy * dy <= 30 * 30;
-        const bool band = x >= 130 && x < 140;
-        img.SetPixel(static_cast<YBW8>(disc || band ? 210 : 30 + (x + y) % 7), x, y);
-      }
-    }
-    img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
-  }
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = "Gauge";
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
-  doc.LoadFile(path);
-
-  YAccYMeasuFrame* line = NewTool(app, 1);
-  YAccYMeasuFrame* circle = NewTool(app, 2);
-  YAccYMeasuFrame* point = NewTool(app, 0);
-  if (!line || !circle || !point) return 1;
-
-  // Line: the disc's right edge, vertical base.
-  line->SourcePage()->ChooseSource(&doc);
-  PageOf(*line, 1).Ctrl(kLnBaseVert).UserSelect(1);
-  PageOf(*line, 1).Ctrl(kLnX).UserSetText("110");
-  PageOf(*line, 1).Ctrl(kLnBaseSize).UserSetText("20");
-  PageOf(*line, 1).Ctrl(kLnOutline).UserSetText("8");
-  PageOf(*line, 2).Ctrl(kType).UserSelect(1);
-  PageOf(*line, 2).Ctrl(kThickness).UserSetText("3");
-  PageOf(*line, 3).Ctrl(kLnStep).UserSetText("2");
-  line->SourcePage()->Ctrl(kUnit).UserSelect(1);
-  line->SourcePage()->RunExecute();
-  line->SourcePage()->RunExecute();
-  Results(app, dir, *line, "GetMeasuredSlope");
-
-  // Circle: the disc, a smaller nominal radius, smoothing and filtering.
-  circle->SourcePage()->ChooseSource(&doc);
-  PageOf(*circle, 1).Ctrl(kCiRadius).UserSetText("26");
-  PageOf(*circle, 1).Ctrl(kCiOutline).UserSetText("10");
-  PageOf(*circle, 2).Ctrl(kSmoothing).UserSelect(1);
-  PageOf(*circle, 3).Ctrl(kCiPasses).UserSetText("1");
-  PageOf(*circle, 3).Ctrl(kCiIterations).UserSetText("4");
-  circle->SourcePage()->RunExecute();
-  Results(app, dir, *circle, "GetMeasuredRadius");
-
-  // Point: across the band, every transition, the X typed again.
-  point->SourcePage()->ChooseSource(&doc);
-  PageOf(*point, 1).Ctrl(kPtX).UserSetText("133");
-  PageOf(*point, 1).Ctrl(kPtY).UserSetText("20");
-  PageOf(*point, 1).Ctrl(kHalfLength).UserSetText("12");
-  PageOf(*point, 2).Ctrl(kChoice).UserSelect(4);
-  point->SourcePage()->RunExecute();
-  PageOf(*point, 1).Ctrl(kPtX).UserSetText("133");
-  PageOf(*point, 2).Ctrl(kThreshold).UserSetText("30");
-  point->SourcePage()->RunExecute();
-  Results(app, dir, *point, "none");
-
-  if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 1;
-  if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 1;
-  if (errors) std::fprintf(stderr, "%d messages during the session\n", errors);
-  return errors ? 1 : 0;
+  using namespace lumarix::frontend::sessions;
+  return RecordSession(argv[1], RunMeasureSessionSteps) == 0 ? 0 : 1;
 }

@@ -10,6 +10,21 @@ function(install_build_tree build_dir prefix)
   endif()
 endfunction()
 
+# Sets VAR to the installed tree the test builds its script from: the shared
+# one the install fixture made (-DPREFIX=), or else an install of BUILD_DIR
+# of the test's own in WORK_DIR/prefix.
+function(script_prefix var)
+  if(PREFIX)
+    if(NOT EXISTS ${PREFIX}/bin/lumarix-script)
+      message(FATAL_ERROR "no installed tree at ${PREFIX} (the install fixture did not run)")
+    endif()
+    set(${var} ${PREFIX} PARENT_SCOPE)
+  else()
+    install_build_tree(${BUILD_DIR} ${WORK_DIR}/prefix)
+    set(${var} ${WORK_DIR}/prefix PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Builds the saved C++ script with the installed lumarix-script (compiler CXX,
 # flags CXX_FLAGS) and runs it; any failure ends the test.
 function(build_and_run_script prefix cpp exe)
@@ -29,7 +44,18 @@ endfunction()
 # Registers the module, then runs WORK_DIR/session.bas in lmxvb less the
 # recorded lines the divergence table TABLE lists (each row "| `regex` | ... |";
 # every entry must match a line, and the module must still refuse that line).
+# Further arguments go to lmxvb's run of the script (e.g. --dump-images DIR).
+# With OTHER_TABLES (a list of divergence tables whose own tests check their
+# rows), a row found in one of them is only matched here, not run again.
 function(run_vb_session_with_divergences work_dir table)
+  set(checked_elsewhere "")
+  foreach(other IN LISTS OTHER_TABLES)
+    file(STRINGS ${other} other_rows REGEX "^\\| `")
+    foreach(row IN LISTS other_rows)
+      string(REGEX MATCH "^\\| `([^`]+)`" m "${row}")
+      list(APPEND checked_elsewhere "${CMAKE_MATCH_1}")
+    endforeach()
+  endforeach()
   set(ENV{LUMARIX_SETTINGS_USER} ${work_dir}/vb.user)
   set(ENV{LUMARIX_SETTINGS_MACHINE} ${work_dir}/vb.machine)
   execute_process(COMMAND ${REGSVR} ${MODULE} RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -56,6 +82,8 @@ function(run_vb_session_with_divergences work_dir table)
     endforeach()
     if(drop STREQUAL "")
       string(APPEND kept "${line}\n")
+    elseif(NOT drop IN_LIST matched AND drop IN_LIST checked_elsewhere)
+      list(APPEND matched "${drop}")
     elseif(NOT drop IN_LIST matched)
       # The module still refuses the line where the script has it.
       list(APPEND matched "${drop}")
@@ -72,8 +100,8 @@ function(run_vb_session_with_divergences work_dir table)
     endif()
   endforeach()
   file(WRITE ${work_dir}/session-run.bas "${kept}")
-  execute_process(COMMAND ${LMXVB} --timeout 60 ${work_dir}/session-run.bas RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
+  execute_process(COMMAND ${LMXVB} --timeout 60 ${ARGN} ${work_dir}/session-run.bas
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc)
     message(FATAL_ERROR "lmxvb failed: ${out}${err}\n--- script ---\n${kept}")
   endif()

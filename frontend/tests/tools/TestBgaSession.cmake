@@ -4,12 +4,13 @@
 # average diameter and largest pitch to the last bit); the saved Visual
 # Basic script (the tool records no Visual Basic line, see the divergence
 # table) runs in lmxvb.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DARTIFACTS= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE= -DTABLE=
+# Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DARTIFACTS= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR=
+# -DMODULE= -DTABLE=
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
-install_build_tree(${BUILD_DIR} ${WORK_DIR}/prefix)
+script_prefix(prefix)
 execute_process(COMMAND ${SESSION} ${WORK_DIR} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the session failed: ${rc}")
@@ -22,7 +23,7 @@ endif()
 
 set(ENV{CXX} ${CXX})
 set(ENV{CXXFLAGS} "${CXX_FLAGS}")
-execute_process(COMMAND ${WORK_DIR}/prefix/bin/lumarix-script build ${WORK_DIR}/session.cpp -o ${WORK_DIR}/session
+execute_process(COMMAND ${prefix}/bin/lumarix-script build ${WORK_DIR}/session.cpp -o ${WORK_DIR}/session
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc)
   file(READ ${WORK_DIR}/session.cpp text)

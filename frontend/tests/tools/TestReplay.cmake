@@ -2,7 +2,7 @@
 # result and both scripts; the C++ script, built through the installed
 # lumarix-script, and the Visual Basic script, run by lmxvb against the
 # registered automation module, must each write the same result file.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DSESSION= -DLMXVB= -DREGSVR= -DMODULE= -DCXX_FLAGS= -DCXX=
+# Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DLMXVB= -DREGSVR= -DMODULE= -DCXX_FLAGS= -DCXX=
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/session)
 set(S ${WORK_DIR}/session)
@@ -28,13 +28,14 @@ function(expect_same_result who script)
   file(REMOVE ${S}/result.tif)
 endfunction()
 
-run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
+script_prefix(prefix)
 run("the session" ${SESSION} ${S})
 file(RENAME ${S}/result.tif ${S}/expected.tif)
 
 set(ENV{CXX} ${CXX})
 set(ENV{CXXFLAGS} "${CXX_FLAGS}")
-run("lumarix-script build" ${WORK_DIR}/prefix/bin/lumarix-script build ${S}/session.cpp -o ${S}/session)
+run("lumarix-script build" ${prefix}/bin/lumarix-script build ${S}/session.cpp -o ${S}/session)
 run("the C++ script" ${S}/session)
 expect_same_result("The C++ script" ${S}/session.cpp)
 

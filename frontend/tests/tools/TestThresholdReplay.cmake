@@ -2,15 +2,12 @@
 # with the installed lumarix-script, and its Visual Basic script, run by
 # lmxvb against the registered automation module, both give the images the
 # front-end gave.
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DREGSVR= -DLMXVB= -DMODULE=
+# Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DREGSVR= -DLMXVB= -DMODULE=
 # and, optionally, -DVB_SKIP= (results the Visual Basic script is not compared on).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
-                RESULT_VARIABLE rc OUTPUT_QUIET)
-if(rc)
-  message(FATAL_ERROR "install failed: ${rc}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
+script_prefix(prefix)
 execute_process(COMMAND ${SESSION} record ${WORK_DIR} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the recorded session failed: ${rc}")
@@ -19,7 +16,7 @@ endif()
 # C++: build, run, compare.
 set(ENV{CXX} ${CXX})
 set(ENV{CXXFLAGS} "${CXX_FLAGS}")
-execute_process(COMMAND ${WORK_DIR}/prefix/bin/lumarix-script build ${WORK_DIR}/session.cpp -o ${WORK_DIR}/session
+execute_process(COMMAND ${prefix}/bin/lumarix-script build ${WORK_DIR}/session.cpp -o ${WORK_DIR}/session
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc)
   file(READ ${WORK_DIR}/session.cpp text)

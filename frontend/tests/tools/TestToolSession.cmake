@@ -4,19 +4,20 @@
 # Basic script runs in lmxvb, less the recorded lines listed in the
 # divergence table beside this file (each entry must still match a line, and
 # must still be refused by the module).
-# Arguments: -DBUILD_DIR= -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE= -DTABLE=
+# Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
+# -DTABLE=
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
-install_build_tree(${BUILD_DIR} ${WORK_DIR}/prefix)
+script_prefix(prefix)
 execute_process(COMMAND ${SESSION} ${WORK_DIR} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the session failed: ${rc}")
 endif()
 
 # C++: build, run, compare the findings.
-build_and_run_script(${WORK_DIR}/prefix ${WORK_DIR}/session.cpp ${WORK_DIR}/session)
+build_and_run_script(${prefix} ${WORK_DIR}/session.cpp ${WORK_DIR}/session)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/front-results.txt ${WORK_DIR}/script-results.txt
                 RESULT_VARIABLE differ)
 if(differ)

@@ -1,0 +1,61 @@
+// The image document's own dialogs: an input loaded into a new image, the
+// Image Information dialog opened, the image resized through the Image
+// Resizing dialog. The front-end's image is saved as DIR/front-<name>.bmp,
+// the C++ script's as DIR/script-<name>.bmp, the Visual Basic script's as
+// DIR/vb-<name>.bmp; they are compared on the image's size (the command
+// records the new size, not the scaling of the pixels).
+#include <string>
+
+#include "SessionSteps.h"
+#include "Ui.h"
+#include "YImage.h"
+#include "dialogs/ImageDialogs.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/RecordedText.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+
+namespace lumarix::frontend::sessions {
+
+int RunImageSessionSteps(SessionSteps& s) {
+  YAccApp& app = s.app;
+  const std::string name = s.Name("Picture");
+  const std::string input = s.dir + "/input-Picture.bmp";
+  {
+    YImageBW8 img(64, 48);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) img.SetPixel(static_cast<YBW8>((x * 5 + y * 9 + (x * y) % 13) & 0xFF), x, y);
+    if (YSaveImage(&img, input.c_str(), Y_FILE_FORMAT_BMP) != 0) return 1;
+  }
+  app.pendingNew = PendingNewObject{name, 64, 48, 1};
+  YAccImgDoc& doc = NewImageDocument(app);
+  app.pendingNew = PendingNewObject{};
+  if (doc.LoadFile(input) != 0) return 2;
+  // Image > Information, then Image > Resize... to half the width. The
+  // scripts get the new size only (the command records SetSize, not the
+  // scaling of the pixels): they are compared on the size.
+  doc.OnImageInformation();
+  if (!doc.InfoDialog().IsShown()) return 3;
+  ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
+    f.Ctrl(YAccImageResizeDlg::kNewWidth).UserSetText("32");
+    f.Ctrl(ui::kIdOk).UserClick();
+  });
+  doc.OnResize();
+  if (doc.GetImageWidth() != 32) return 4;
+
+  const std::string front = s.dir + "/front-" + name + ".bmp";
+  if (YSaveImage(doc.GetImageBW8(), front.c_str(), Y_FILE_FORMAT_BMP) != 0) return 5;
+  app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
+                                              {Code{name}, Literal{s.dir + "/script-" + name + ".bmp"}},
+                                              ScriptLanguage::Cpp));
+  app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
+                                             {Code{name}, Literal{s.dir + "/vb-" + name + ".bmp"},
+                                              static_cast<long long>(Y_FILE_FORMAT_BMP)},
+                                             ScriptLanguage::VisualBasic));
+  s.Compare(front, s.dir + "/script-" + name + ".bmp", ComparedFile::How::GreySize);
+  s.Compare(front, s.dir + "/vb-" + name + ".bmp", ComparedFile::How::GreySize, true);
+  return 0;
+}
+
+}  // namespace lumarix::frontend::sessions

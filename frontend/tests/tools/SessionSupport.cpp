@@ -1,0 +1,121 @@
+// What the recorded session programs share: one family's session run on its
+// own, and the comparison of the front-end's results with a script's.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Orva.h"
+#include "SessionSteps.h"
+#include "Settings.h"
+#include "YImage.h"
+#include "docs/YAccImgDoc.h"
+#include "shell/YAccApp.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
+
+namespace lumarix::frontend::sessions {
+
+Prompts StartSession(const std::string& dir, int& messages) {
+  std::filesystem::create_directories(dir);
+  settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
+  std::remove((dir + "/user.settings").c_str());
+  Prompts prompts;
+  prompts.messageBox = [&messages](const std::string& caption, const std::string& text, unsigned) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    ++messages;
+    return platform::kIdNo;
+  };
+  return prompts;
+}
+
+YAccImgDoc* LoadGreyInput(YAccApp& app, const std::string& dir, const std::string& name, int w, int h,
+                          const std::function<int(int, int)>& value) {
+  app.pendingNew = PendingNewObject{};
+  app.pendingNew.name = name;
+  app.pendingNew.width = w;
+  app.pendingNew.height = h;
+  app.pendingNew.imageType = 1;
+  YAccImgDoc& doc = NewImageDocument(app);
+  const std::string path = dir + "/input-" + name + ".bmp";
+  YImageBW8 img(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.SetPixel(static_cast<YBW8>(value(x, y)), x, y);
+  YSaveImage(&img, path.c_str(), Y_FILE_FORMAT_BMP);
+  doc.LoadFile(path);
+  return &doc;
+}
+
+int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const char* traceEnclosure) {
+  int messages = 0;
+  YAccApp app(StartSession(dir, messages));
+  if (traceEnclosure != nullptr) app.SetSetting("YTraceRSEnclosure", traceEnclosure);
+  if (!app.InitInstance()) return 1;
+  SessionSteps s{app, dir, "", "", {}, {}};
+  if (const int rc = steps(s); rc != 0) {
+    std::fprintf(stderr, "the session's steps failed: %d\n", rc);
+    return rc;
+  }
+  if (messages != 0) {
+    std::fprintf(stderr, "%d messages during the session\n", messages);
+    return 1;
+  }
+  if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 1;
+  if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 1;
+  return 0;
+}
+
+namespace {
+
+std::string Read(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <class Image>
+bool SamePixels(const std::string& a, const std::string& b) {
+  Image x, y;
+  short type = 0;
+  if (YLoadImage(&x, a.c_str(), type) != 0 || YLoadImage(&y, b.c_str(), type) != 0) return false;
+  if (x.GetWidth() != y.GetWidth() || x.GetHeight() != y.GetHeight()) return false;
+  for (int r = 0; r < x.GetHeight(); ++r) {
+    for (int c = 0; c < x.GetWidth(); ++c) {
+      if (!(*x.GetImagePtr(c, r) == *y.GetImagePtr(c, r))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int CompareFiles(const std::vector<ComparedFile>& files, bool visualBasic) {
+  int different = 0;
+  for (const ComparedFile& f : files) {
+    if (f.visualBasic != visualBasic) continue;
+    bool same = false;
+    if (f.how == ComparedFile::How::Bytes) {
+      bool okA = false, okB = false;
+      const std::string a = Read(f.front, okA), b = Read(f.replayed, okB);
+      same = okA && okB && a == b;
+    } else if (f.how == ComparedFile::How::GreyPixels) {
+      same = SamePixels<YImageBW8>(f.front, f.replayed);
+    } else if (f.how == ComparedFile::How::GreySize) {
+      YImageBW8 x, y;
+      short type = 0;
+      same = YLoadImage(&x, f.front.c_str(), type) == 0 && YLoadImage(&y, f.replayed.c_str(), type) == 0 &&
+             x.GetWidth() == y.GetWidth() && x.GetHeight() == y.GetHeight();
+    } else {
+      same = SamePixels<YImageC24>(f.front, f.replayed);
+    }
+    YOk();
+    if (!same) {
+      std::fprintf(stderr, "%s: missing or different from %s\n", f.replayed.c_str(), f.front.c_str());
+      ++different;
+    }
+  }
+  return different;
+}
+
+}  // namespace lumarix::frontend::sessions
