@@ -441,6 +441,7 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
   for (int b = 0; b < static_cast<int>(8 * sizeof(Acc)) && shift < 0; ++b)
     if ((Acc{1} << b) == area) shift = b;
   auto divide = [area, reciprocal, magic, shift](Acc n) {
+    (void)magic;  // used by the 32-bit sums only
     if (shift >= 0) return static_cast<std::uint8_t>(n >> shift);
     if constexpr (sizeof(Acc) == 4) return static_cast<std::uint8_t>((std::uint64_t{n} * magic) >> 56);
     Acc q = static_cast<Acc>(static_cast<double>(n) * reciprocal);
