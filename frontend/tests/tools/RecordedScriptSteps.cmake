@@ -25,9 +25,42 @@ function(script_prefix var)
   endif()
 endfunction()
 
+# Empties WORK_DIR, sets VAR to the installed tree (script_prefix) and runs
+# the headless session program SESSION into WORK_DIR; a failure ends the test.
+function(start_session var)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  script_prefix(prefix)
+  execute_process(COMMAND ${SESSION} ${WORK_DIR} RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "the session failed: ${rc}")
+  endif()
+  set(${var} ${prefix} PARENT_SCOPE)
+endfunction()
+
+# Ends the test with MESSAGE unless files A and B hold the same bytes.
+function(expect_same_file a b message)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${message}")
+  endif()
+endfunction()
+
+# Builds the saved C++ script, runs it and ends the test unless what it
+# prints equals the front-end's figures in WORK_DIR/front-results.txt.
+function(expect_script_prints_front_results prefix)
+  build_and_run_script(${prefix} ${WORK_DIR}/session.cpp ${WORK_DIR}/session OUTPUT figures)
+  file(READ ${WORK_DIR}/front-results.txt front)
+  if(NOT figures STREQUAL front)
+    message(FATAL_ERROR "the script found '${figures}', the front-end '${front}'")
+  endif()
+endfunction()
+
 # Builds the saved C++ script with the installed lumarix-script (compiler CXX,
-# flags CXX_FLAGS) and runs it; any failure ends the test.
+# flags CXX_FLAGS) and runs it; any failure ends the test. OUTPUT <var>: what
+# the script printed.
 function(build_and_run_script prefix cpp exe)
+  cmake_parse_arguments(B "" "OUTPUT" "" ${ARGN})
   set(ENV{CXX} ${CXX})
   set(ENV{CXXFLAGS} "${CXX_FLAGS}")
   execute_process(COMMAND ${prefix}/bin/lumarix-script build ${cpp} -o ${exe} RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -35,9 +68,14 @@ function(build_and_run_script prefix cpp exe)
     file(READ ${cpp} text)
     message(FATAL_ERROR "lumarix-script build failed: ${err}\n--- script ---\n${text}")
   endif()
-  execute_process(COMMAND ${exe} RESULT_VARIABLE rc)
+  execute_process(COMMAND ${exe} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   if(rc)
     message(FATAL_ERROR "the built script failed: ${rc}")
+  endif()
+  if(B_OUTPUT)
+    set(${B_OUTPUT} "${out}" PARENT_SCOPE)
+  else()
+    message(STATUS "${out}")
   endif()
 endfunction()
 

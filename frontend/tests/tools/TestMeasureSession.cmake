@@ -6,14 +6,8 @@
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
 # -DTABLE=
 cmake_minimum_required(VERSION 3.20)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
-script_prefix(prefix)
-execute_process(COMMAND ${SESSION} ${WORK_DIR} RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "the session failed: ${rc}")
-endif()
+start_session(prefix)
 
 build_and_run_script(${prefix} ${WORK_DIR}/session.cpp ${WORK_DIR}/session)
 file(READ ${WORK_DIR}/front-results.txt front)

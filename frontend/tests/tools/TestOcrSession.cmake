@@ -6,18 +6,9 @@
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
 # -DTABLE=
 cmake_minimum_required(VERSION 3.20)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
-script_prefix(prefix)
-execute_process(COMMAND ${SESSION} ${WORK_DIR} RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "the session failed: ${rc}")
-endif()
+start_session(prefix)
 build_and_run_script(${prefix} ${WORK_DIR}/session.cpp ${WORK_DIR}/session)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/front-text.txt ${WORK_DIR}/script-text.txt
-                RESULT_VARIABLE differ)
-if(differ)
-  message(FATAL_ERROR "the script read another text than the tool")
-endif()
+expect_same_file(${WORK_DIR}/front-text.txt ${WORK_DIR}/script-text.txt
+                 "the script read another text than the tool")
 run_vb_session_with_divergences(${WORK_DIR} ${TABLE})
