@@ -88,6 +88,15 @@ int RunOptionsSessionSteps(SessionSteps& s);
 // type; the Visual Basic script checks the kernel at its end.
 int RunDocumentsSessionSteps(SessionSteps& s);
 
+// The verification tool: learn, save and load, inspect (OcvSessionSteps.h).
+int RunOcvFamily(SessionSteps& s);
+// The matrix-code tool: read, grade, save and load a reader file; the
+// figures printed, the reader file saved by both scripts.
+int RunMatrixCodeFamily(SessionSteps& s);
+// The BGA tool: model, calibration and inspection; the figures printed and
+// the model view's picture saved as DIR/bga-model-view.bmp.
+int RunBgaFamily(SessionSteps& s);
+
 // What a session program starts with: the settings kept in DIR (the user's
 // store emptied), and prompts whose message boxes are printed, counted in
 // `messages` and answered No.
@@ -95,7 +104,8 @@ Prompts StartSession(const std::string& dir, int& messages);
 
 // A family's own session program: settings kept in DIR, a started app
 // (with the trace enclosure given, if any) whose message boxes count as
-// failures, the steps, then both scripts saved as DIR/session.cpp and
+// failures, the steps, what the C++ script is to print (if anything) as
+// DIR/front-results.txt, then both scripts saved as DIR/session.cpp and
 // DIR/session.bas. Returns 0, the steps' code, or 1.
 int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const char* traceEnclosure = nullptr);
 

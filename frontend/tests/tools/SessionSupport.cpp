@@ -61,6 +61,12 @@ int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const cha
     std::fprintf(stderr, "%d messages during the session\n", messages);
     return 1;
   }
+  if (!s.printed.empty()) {
+    std::FILE* f = std::fopen((dir + "/front-results.txt").c_str(), "w");
+    if (f == nullptr) return 1;
+    std::fputs(s.printed.c_str(), f);
+    std::fclose(f);
+  }
   if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 1;
   if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 1;
   return 0;

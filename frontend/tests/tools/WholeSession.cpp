@@ -23,16 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "BgaSessionSteps.h"
-#include "MatrixCodeSessionSteps.h"
-#include "OcvSessionSteps.h"
 #include "ResidentMemory.h"
 #include "SessionSteps.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
-#include "toolsheets/bga/BgaTool.h"
 
 // Under the address checker freed blocks wait in a quarantine of 256 MB
 // before reuse, which alone would make resident memory climb through the
@@ -43,45 +39,6 @@ using namespace lumarix::frontend;
 using namespace lumarix::frontend::sessions;
 
 namespace {
-
-// ---- The families whose steps have a form of their own: adapters.
-
-// The character-verification tool (OcvSessionSteps.h).
-int RunOcvFamily(SessionSteps& s) {
-  if (const int step = RunOcvSessionSteps(s.app, s.dir); step != 0) return step;
-  s.Compare(s.dir + "/front-ocv.txt", s.dir + "/script-ocv.txt");
-  return 0;
-}
-
-// The matrix-code tool (MatrixCodeSessionSteps.h): the figures printed, the
-// reader file saved by both scripts.
-int RunMatrixCodeFamily(SessionSteps& s) {
-  RegisterMatrixCodeTool(s.app);
-  session::MatrixSessionOutput out;
-  const std::string name = s.Name("Code1");
-  if (!session::RunMatrixCodeSessionSteps(s.app, s.dir, name, out)) return 1;
-  s.printed += out.figures;
-  s.app.CppScript().AddOperation("__builtin_printf(\"%s\\n%d %d %u %u\\n\", szMatrixCodeText, (int)" + name +
-                                 ".GetSymbolSize(), (int)" + name + ".GetContrast(), " + name + ".GetNumErrors(), " +
-                                 name + ".GetOverallGrade())");
-  s.app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\")", {Code{name}, Literal{s.dir + "/script-reader.MXC"}},
-                                                ScriptLanguage::Cpp));
-  s.app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\"", {Code{name}, Literal{s.dir + "/vb-reader.MXC"}},
-                                               ScriptLanguage::VisualBasic));
-  s.Compare(s.dir + "/front-saved.MXC", s.dir + "/script-reader.MXC");
-  s.Compare(s.dir + "/front-saved.MXC", s.dir + "/vb-reader.MXC", ComparedFile::How::Bytes, true);
-  return 0;
-}
-
-// The BGA tool (BgaSessionSteps.h): the figures printed.
-int RunBgaFamily(SessionSteps& s) {
-  RegisterBgaTool(s.app);
-  const BgaSessionResult r = RunBgaSessionSteps(s.app, s.dir);
-  if (!r.ok) return 1;
-  s.printed += r.figures;
-  s.app.CppScript().AddOperation(r.printLine);
-  return 0;
-}
 
 struct Family {
   const char* folder;
