@@ -271,11 +271,20 @@ TEST_F(MeasureToolsTest, ADragStepRewritesOnlyChangedFieldsAndLeavesThePlotsToTh
   w->ProbeDragged();
   EXPECT_EQ(pos.Ctrl(kPtY).Text(), "20.000");
 
-  // "View Plot" off hides the panel, on shows it again.
-  f.ShowPlot(0);
+  // "View Plot" off hides the panel, on shows it again, from any page that
+  // has the box; every page's box follows.
+  pos.Ctrl(kViewPlot).UserClick();
+  EXPECT_FALSE(panel.IsVisible());
+  EXPECT_EQ(f.SourcePage()->Ctrl(kViewPlot).Check(), 0);
+  EXPECT_EQ(params.Ctrl(kViewPlot).Check(), 0);
+  params.Ctrl(kViewPlot).UserClick();
+  EXPECT_TRUE(panel.IsVisible());
+  EXPECT_EQ(pos.Ctrl(kViewPlot).Check(), 1);
+  f.SourcePage()->Ctrl(kViewPlot).UserClick();
   EXPECT_FALSE(panel.IsVisible());
   f.ShowPlot(1);
   EXPECT_TRUE(panel.IsVisible());
+  EXPECT_EQ(f.SourcePage()->Ctrl(kViewPlot).Check(), 1);
   // The line and circle tools have no panel.
   YAccYMeasuFrame& line = NewTool(1);
   EXPECT_FALSE(line.Sheet().Has(kPlotPanel));

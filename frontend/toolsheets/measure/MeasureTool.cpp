@@ -593,6 +593,10 @@ std::string ShownNumbers::Format(const char* format, double value, bool integer)
 YAccMeasurePage::YAccMeasurePage(YAccYMeasuFrame& frame, ui::DialogTemplate t)
     : ui::Form(std::move(t)), m_Frame(frame) {
   On(opctl::kClose, ui::Notice::Clicked, [this](ui::Event&) { m_Frame.OnClose(); });
+  // The point tool's position and parameters pages carry "View Plot" too.
+  On(kViewPlot, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) m_Frame.ShowPlot(Ctrl(kViewPlot).Check());
+  });
 }
 
 YMeasure& YAccMeasurePage::Probe() { return m_Frame.Live(); }
@@ -1908,6 +1912,13 @@ void YAccYMeasuFrame::ShowPlot(int on) {
   if (m_Sheet) {
     if (ui::Control* panel = m_Sheet->Find(kPlotPanel)) panel->Show(on != 0);
   }
+  // Every page's box shows the state, whichever page changed it.
+  auto follow = [on](ui::Form* page) {
+    if (page == nullptr) return;
+    if (ui::Control* box = page->Find(kViewPlot); box && box->Check() != on) box->SetCheck(on);
+  };
+  follow(m_SourcePage);
+  for (YAccMeasurePage* page : m_Pages) follow(page);
 }
 
 void YAccYMeasuFrame::DrawPlots() {
