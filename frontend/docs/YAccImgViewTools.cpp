@@ -484,6 +484,11 @@ bool YAccImgViewTools::OcvPress(const ui::MouseEvent& e) {
   ImageViewToolWindows* w = Windows();
   if (!w || !w->ocv || !m_View.GetDocument().GetOcvDisplay()) return false;
   const int state = w->ocv->SelectionState();
+  if (state == 2) {
+    m_OcvLine = true;
+    m_OcvLineStart = ToImage(e.pt);
+    return true;
+  }
   if (state < 3 || state > 7) return false;
   m_BandAdds = (e.keys & ui::kMkShift) != 0;
   m_Band.Begin(e.pt);
@@ -491,6 +496,7 @@ bool YAccImgViewTools::OcvPress(const ui::MouseEvent& e) {
 }
 
 bool YAccImgViewTools::OcvMove(POINT pt) {
+  if (m_OcvLine) return true;
   if (!m_Band.Tracking()) return false;
   m_Band.Move(pt);
   return true;
@@ -498,6 +504,11 @@ bool YAccImgViewTools::OcvMove(POINT pt) {
 
 bool YAccImgViewTools::OcvRelease(POINT pt) {
   ImageViewToolWindows* w = Windows();
+  if (m_OcvLine) {
+    m_OcvLine = false;
+    if (w && w->ocv) w->ocv->DrawEditLine(m_OcvLineStart, ToImage(pt));
+    return true;
+  }
   if (!m_Band.Tracking()) return false;
   m_Band.End(pt);  // a click without a drag keeps its one-point rectangle
   if (!w || !w->ocv) return true;

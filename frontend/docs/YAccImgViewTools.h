@@ -64,6 +64,11 @@ struct OcvPens {
   HPEN selected, unselected, selectedDotted, unselectedDotted;
 };
 
+// The entries the character-verification display adds to the image
+// window's context menu: the thresholded view and the three drawing switches.
+enum : int { kCmdOcvThresholdedView = 32949, kCmdOcvShowChars = 32950, kCmdOcvShowObjects = 32951,
+             kCmdOcvShowTexts = 32952 };
+
 // The character-verification tool frame.
 class OcvToolFrame {
  public:
@@ -82,6 +87,11 @@ class OcvToolFrame {
   virtual void SelectInside(int state, const RECT& image) = 0;
   // The result, position and quality dialogs.
   virtual void RefreshResults() = 0;
+  // Learning step two: a line dragged from `a` to `b` (image coordinates).
+  virtual void DrawEditLine(POINT a, POINT b) { (void)a, (void)b; }
+  // The context-menu entries (kCmdOcv*): run and look.
+  virtual void ViewCommand(int id) { (void)id; }
+  virtual void UpdateViewCommand(ui::CmdUI& u) { u.Enable(false); }
 };
 
 // The matrix-code tool frame.
@@ -303,6 +313,9 @@ class YAccImgViewTools {
   int m_CornerDrag = 0;
   bool m_BandAdds = false;
   ui::RectTracker m_Band;
+  // The cut or repair line of learning step two, from its press point.
+  bool m_OcvLine = false;
+  POINT m_OcvLineStart{0, 0};
   int m_ProfileDrag = 0;
   int m_ProfileEnd = 0;  // 3 start, 5 end
   std::vector<POINT> m_Polygon;

@@ -10,6 +10,7 @@
 #include "YError.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
+#include "dialogs/YAccGetThresholdDlg.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccApp.h"
@@ -344,14 +345,7 @@ void YAccOCVLearnPage::InitPage() {
     m_Frame.Tool().CreateTemplateChars(Y_SELECTED_TRUE, OCV_CREATE_CHAR_OVERLAP);
     if (m_Source.doc) m_Source.doc->RefreshViews();
   });
-  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) {
-    // The threshold is chosen on the "Inspect" page's picker; the working
-    // image follows it.
-    if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) {
-      threshold = p->thresholdValue;
-      OnThresholdPicked(1);
-    }
-  });
+  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) { OnSelectThreshold(); });
   GoToStepOne();
 }
 
@@ -381,12 +375,35 @@ void YAccOCVLearnPage::PrepareWorkingImage(bool recomputeThreshold) {
   if (Initialised() || IsCreated()) Ctrl(kThreshold).SetInt(threshold);
 }
 
+YAccOCVLearnPage::~YAccOCVLearnPage() = default;
+
+void YAccOCVLearnPage::OnSelectThreshold() {
+  if (!m_Source.doc || !m_Source.image) return;
+  if (m_Picker && m_Picker->active) return;
+  // The preview goes before the picker shows its own thresholded display.
+  m_Source.doc->SetPreviewBW8(0, nullptr);
+  const ToolPickerStart start{m_Source.doc, m_Source.image, static_cast<int>(threshold), kPickerCaption, this};
+  OpenToolPicker(m_App, m_Picker, start, [this](YAccGetThresholdDlg& picker) {
+    picker.onPicked = [this](int value, int mode, int) {
+      threshold = static_cast<unsigned>(std::clamp(value, 0, 255));
+      if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) p->thresholdMode = mode;
+      OnThresholdPicked(1);
+    };
+    picker.onCancelled = [this] { OnThresholdPicked(2); };
+  });
+  if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) m_Picker->SelectThresholdMode(p->thresholdMode);
+}
+
+void YAccOCVLearnPage::CancelPicker() { CancelToolPicker(m_Picker); }
+
 void YAccOCVLearnPage::OnThresholdPicked(int result) {
   if (result == 1 && m_Source.doc && m_Source.image) {
     Binarise(static_cast<YROIBW8*>(m_Source.image), m_Working, m_WorkingRoi, threshold);
   }
+  // The picker's display replaced the tool's; the tool's comes back.
+  if (m_Source.doc && IsImageDocOpen(m_App, m_Source.doc) && m_Frame.learnStep != 7) m_Source.doc->SetOcvDisplay(1);
   if (m_Frame.thresholdedView && m_Source.doc) ShowPreview();
-  Ctrl(kThreshold).SetInt(threshold);
+  if (Initialised() || IsCreated()) Ctrl(kThreshold).SetInt(threshold);
 }
 
 void YAccOCVLearnPage::ApplyAreaFilter() {
@@ -672,6 +689,7 @@ void YAccOCVLearnPage::UpdateImageLists() {
   YAccOperationDialog::UpdateImageLists();
   if (!m_Source.doc || m_Source.doc != before) ResetLearning();
   if (!m_Source.doc) {
+    CancelPicker();
     Ctrl(kSelectThreshold).Enable(false);
     Ctrl(kNext).Enable(false);
   }
@@ -761,10 +779,37 @@ void YAccOCVGlobalParametersPage::InitPage() {
   On(kLoadPrevFile, ui::Notice::Clicked, [this](ui::Event&) {
     if (m_Source.doc) m_Source.doc->LoadPreviousFile();
   });
-  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) {
-    // The threshold stays the page's automatic one; the preview follows it.
-    PrepareThresholded();
+  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) { OnSelectThreshold(); });
+}
+
+YAccOCVGlobalParametersPage::~YAccOCVGlobalParametersPage() = default;
+
+void YAccOCVGlobalParametersPage::OnSelectThreshold() {
+  if (!m_Source.doc || !m_Source.image) return;
+  if (m_Picker && m_Picker->active) return;
+  m_Source.doc->SetPreviewBW8(0, nullptr);
+  const ToolPickerStart start{m_Source.doc, m_Source.image, static_cast<int>(thresholdValue), kPickerCaption, this};
+  OpenToolPicker(m_App, m_Picker, start, [this](YAccGetThresholdDlg& picker) {
+    picker.onPicked = [this](int value, int mode, int) {
+      thresholdValue = static_cast<unsigned>(std::clamp(value, 0, 255));
+      thresholdMode = mode;
+      // The learn page binarises again with its own threshold.
+      if (YAccOCVLearnPage* p = m_Frame.LearnPage()) p->OnThresholdPicked(1);
+      if (m_Source.doc && m_Source.image)
+        Binarise(static_cast<YROIBW8*>(m_Source.image), m_Thresholded, m_ThresholdedRoi, thresholdValue);
+      RestoreDisplay();
+    };
+    picker.onCancelled = [this] { RestoreDisplay(); };
   });
+  m_Picker->SelectThresholdMode(thresholdMode);
+}
+
+void YAccOCVGlobalParametersPage::CancelPicker() { CancelToolPicker(m_Picker); }
+
+void YAccOCVGlobalParametersPage::RestoreDisplay() {
+  if (!m_Source.doc || !IsImageDocOpen(m_App, m_Source.doc) || m_Frame.learnStep != 7) return;
+  m_Source.doc->SetOcvDisplay(1);
+  if (m_Frame.thresholdedView) m_Source.doc->SetPreviewBW8(1, &m_Thresholded);
 }
 
 void YAccOCVGlobalParametersPage::SetQualityBoxes() {
@@ -1004,7 +1049,10 @@ void YAccOCVGlobalParametersPage::UpdateImageLists() {
   if (!Initialised()) return;
   YAccOperationDialog::UpdateImageLists();
   UpdateFileButtons();
-  if (!m_Source.doc) Ctrl(kSelectThreshold).Enable(false);
+  if (!m_Source.doc) {
+    CancelPicker();
+    Ctrl(kSelectThreshold).Enable(false);
+  }
 }
 
 void YAccOCVGlobalParametersPage::RedrawThumbnails() {
@@ -1339,6 +1387,45 @@ void YAccOCVFrame::OnActivated() {
   if (p && p->Source().doc && IsImageDocOpen(m_App, p->Source().doc)) {
     p->Source().doc->SetOcvDisplay(1);
     if (thresholdedView) p->Source().doc->SetPreviewBW8(1, &p->WorkingImage());
+  }
+}
+
+void YAccOCVFrame::DrawEditLine(POINT a, POINT b) {
+  if (YAccOCVLearnPage* p = LearnPage()) p->DrawEditLine(a, b);
+}
+
+void YAccOCVFrame::ViewCommand(int id) {
+  switch (id) {
+    case kCmdOcvThresholdedView:
+      if (learnStep == 7) {
+        if (YAccOCVGlobalParametersPage* p = InspectPage()) p->ToggleThresholdedView();
+      } else if (YAccOCVLearnPage* p = LearnPage()) {
+        p->ToggleThresholdedView();
+      }
+      break;
+    case kCmdOcvShowObjects: showObjects = showObjects ? 0 : 1; break;
+    case kCmdOcvShowChars: showChars = showChars ? 0 : 1; break;
+    case kCmdOcvShowTexts: showTexts = showTexts ? 0 : 1; break;
+    default: break;
+  }
+}
+
+void YAccOCVFrame::UpdateViewCommand(ui::CmdUI& u) {
+  switch (u.id) {
+    case kCmdOcvThresholdedView: u.SetCheck(thresholdedView); break;
+    case kCmdOcvShowObjects:
+      u.Enable(learnStep >= 2 && learnStep <= 4);
+      u.SetCheck(showObjects);
+      break;
+    case kCmdOcvShowChars:
+      u.Enable(learnStep >= 4);
+      u.SetCheck(showChars);
+      break;
+    case kCmdOcvShowTexts:
+      u.Enable(learnStep >= 5);
+      u.SetCheck(showTexts);
+      break;
+    default: u.Enable(false); break;
   }
 }
 
