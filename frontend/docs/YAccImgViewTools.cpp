@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "ClrConvert.h"
 #include "ImgVectors.h"
@@ -358,6 +359,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       return DontCareRelease(pt) || band;
     }
     case ui::MouseEvent::RightDown: return DontCareRightPress();
+    case ui::MouseEvent::RightUp: return OcvContextMenu(pt);
     default: return false;
   }
 }
@@ -519,6 +521,26 @@ bool YAccImgViewTools::OcvRelease(POINT pt) {
   w->ocv->SelectInside(w->ocv->SelectionState(), r);
   m_View.Invalidate();
   w->ocv->RefreshResults();
+  return true;
+}
+
+bool YAccImgViewTools::OcvContextMenu(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->ocv || !m_View.GetDocument().GetOcvDisplay()) return false;
+  static constexpr std::pair<int, const char*> kEntries[] = {{kCmdOcvThresholdedView, "View thresholded image"},
+                                                             {kCmdOcvShowObjects, "Show objects"},
+                                                             {kCmdOcvShowChars, "Show chars"},
+                                                             {kCmdOcvShowTexts, "Show texts"}};
+  m_Context.Clear();
+  for (const auto& [id, text] : kEntries) {
+    m_Context.Append(id, text);
+    ui::CmdUI u;
+    u.id = id;
+    w->ocv->UpdateViewCommand(u);
+    m_Context.Enable(id, u.enabled);
+    if (u.checked >= 0) m_Context.Check(id, u.checked != 0);
+  }
+  m_ContextAt = pt;
   return true;
 }
 

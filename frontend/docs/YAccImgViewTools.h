@@ -10,6 +10,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,11 @@ class YAccImgViewTools {
   // threshold, or -1.
   int OcrSegmentationThreshold() const;
   bool OcvBandActive() const { return m_Band.Tracking(); }
+  // The context menu a right click opens while the document shows the
+  // verification tool (its entries run through the image window's
+  // commands), and where that click was.
+  ui::Menu& ContextMenu() { return m_Context; }
+  std::optional<POINT> ContextMenuAt() const { return m_ContextAt; }
   int ProfileDrag() const { return m_ProfileDrag; }
   int ProfileEnd() const { return m_ProfileEnd; }
   const std::vector<POINT>& PolygonPoints() const { return m_Polygon; }
@@ -276,6 +282,7 @@ class YAccImgViewTools {
   bool OcvPress(const ui::MouseEvent& e);
   bool OcvMove(POINT pt);
   bool OcvRelease(POINT pt);
+  bool OcvContextMenu(POINT pt);
   bool MatrixMove(const ui::MouseEvent& e);
   bool MatrixPress(POINT pt);
   void DrawMatrix(HDC dc);
@@ -316,6 +323,8 @@ class YAccImgViewTools {
   // The cut or repair line of learning step two, from its press point.
   bool m_OcvLine = false;
   POINT m_OcvLineStart{0, 0};
+  ui::Menu m_Context;
+  std::optional<POINT> m_ContextAt;
   int m_ProfileDrag = 0;
   int m_ProfileEnd = 0;  // 3 start, 5 end
   std::vector<POINT> m_Polygon;

@@ -711,6 +711,20 @@ TEST_F(OcvToolTest, ContextMenuEntriesToggleTheFramesSwitchesByStep) {
   // characters and texts.
   learn.Ctrl(kNext).UserClick();
   ASSERT_EQ(t.learnStep, 2);
+  // A right click in the view opens the four entries as the step shows them.
+  YAccImgViewTools& tools = doc.FirstView()->Tools();
+  doc.FirstView()->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  ASSERT_TRUE(tools.ContextMenuAt().has_value());
+  ui::Menu& menu = tools.ContextMenu();
+  ASSERT_EQ(menu.Count(), 4u);
+  const char* texts[] = {"View thresholded image", "Show objects", "Show chars", "Show texts"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(menu.At(i).text, texts[i]);
+  EXPECT_TRUE(menu.IsChecked(kCmdOcvThresholdedView));  // leaving step one turned it on
+  EXPECT_TRUE(menu.IsEnabled(kCmdOcvShowObjects));
+  EXPECT_FALSE(menu.IsEnabled(kCmdOcvShowChars));
+  EXPECT_FALSE(menu.IsEnabled(kCmdOcvShowTexts));
+  other.FirstView()->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  EXPECT_FALSE(other.FirstView()->Tools().ContextMenuAt().has_value());
   EXPECT_TRUE(state(table, kCmdOcvShowObjects).enabled);
   EXPECT_FALSE(state(table, kCmdOcvShowChars).enabled);
   table.Execute(kCmdOcvShowObjects);
