@@ -725,25 +725,29 @@ TEST_F(OcvToolTest, ContextMenuEntriesToggleTheFramesSwitchesByStep) {
   EXPECT_FALSE(menu.IsEnabled(kCmdOcvShowTexts));
   other.FirstView()->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
   EXPECT_FALSE(other.FirstView()->Tools().ContextMenuAt().has_value());
-  EXPECT_TRUE(state(table, kCmdOcvShowObjects).enabled);
-  EXPECT_FALSE(state(table, kCmdOcvShowChars).enabled);
-  table.Execute(kCmdOcvShowObjects);
-  EXPECT_EQ(t.showObjects, 0);
-  EXPECT_EQ(state(table, kCmdOcvShowObjects).checked, 0);
-  table.Execute(kCmdOcvShowObjects);
-  EXPECT_EQ(t.showObjects, 1);
-  learn.Ctrl(kNext).UserClick();
-  ASSERT_EQ(t.learnStep, 4);
-  EXPECT_TRUE(state(table, kCmdOcvShowChars).enabled);
-  EXPECT_FALSE(state(table, kCmdOcvShowTexts).enabled);
-  table.Execute(kCmdOcvShowChars);
-  EXPECT_EQ(t.showChars, 0);
-  learn.Ctrl(kNext).UserClick();
-  ASSERT_EQ(t.learnStep, 5);
-  EXPECT_FALSE(state(table, kCmdOcvShowObjects).enabled);
-  EXPECT_TRUE(state(table, kCmdOcvShowTexts).enabled);
-  table.Execute(kCmdOcvShowTexts);
-  EXPECT_EQ(t.showTexts, 0);
+  // By step (two, three, four): which switches are offered; each toggles
+  // its own and is shown checked as it stands.
+  const struct {
+    int step;
+    bool objects, chars, texts;
+    int id;
+    int YAccOCVFrame::*flag;
+  } steps[] = {{2, true, false, false, kCmdOcvShowObjects, &YAccOCVFrame::showObjects},
+               {4, true, true, false, kCmdOcvShowChars, &YAccOCVFrame::showChars},
+               {5, false, true, true, kCmdOcvShowTexts, &YAccOCVFrame::showTexts}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(c.step);
+    if (t.learnStep != c.step) learn.Ctrl(kNext).UserClick();
+    ASSERT_EQ(t.learnStep, c.step);
+    EXPECT_EQ(state(table, kCmdOcvShowObjects).enabled, c.objects);
+    EXPECT_EQ(state(table, kCmdOcvShowChars).enabled, c.chars);
+    EXPECT_EQ(state(table, kCmdOcvShowTexts).enabled, c.texts);
+    table.Execute(c.id);
+    EXPECT_EQ(t.*c.flag, 0);
+    EXPECT_EQ(state(table, c.id).checked, 0);
+    table.Execute(c.id);
+    EXPECT_EQ(t.*c.flag, 1);
+  }
   // After learning, the inspection's view is toggled on the inspect page.
   learn.Ctrl(kNext).UserClick();
   t.ShowPage(kInspectPage);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "Gdi.h"
 #include "ImgArith.h"
@@ -246,6 +247,25 @@ YROIBW8* Binarise(YROIBW8* source, YImageBW8& image, YROIBW8& roi, unsigned thre
   return &image;
 }
 
+// "Select" on either page: the page's picker over its source, from `value`
+// and the inspection's threshold mode; OK hands `picked` the value (0 to
+// 255) and the mode. The preview goes first: the picker shows its own
+// thresholded display.
+void OpenOcvPicker(YAccApp& app, YAccToolPage& page, std::unique_ptr<YAccGetThresholdDlg>& picker, unsigned value,
+                   int mode, std::function<void(unsigned, int)> picked, std::function<void()> cancelled) {
+  YAccImgDoc* doc = page.Source().doc;
+  if (!doc || !page.Source().image || (picker && picker->active)) return;
+  doc->SetPreviewBW8(0, nullptr);
+  const ToolPickerStart start{doc, page.Source().image, static_cast<int>(value), kPickerCaption, &page};
+  OpenToolPicker(app, picker, start, [&](YAccGetThresholdDlg& made) {
+    made.onPicked = [picked = std::move(picked)](int v, int m, int) {
+      picked(static_cast<unsigned>(std::clamp(v, 0, 255)), m);
+    };
+    made.onCancelled = std::move(cancelled);
+  });
+  picker->SelectThresholdMode(mode);
+}
+
 void RecordAlways(YAccApp& app, std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
   app.CppScript().AddOperation(FormatRecorded(cpp, args, ScriptLanguage::Cpp));
   app.VbScript().AddOperation(FormatRecorded(vb, args, ScriptLanguage::VisualBasic));
@@ -378,20 +398,15 @@ void YAccOCVLearnPage::PrepareWorkingImage(bool recomputeThreshold) {
 YAccOCVLearnPage::~YAccOCVLearnPage() = default;
 
 void YAccOCVLearnPage::OnSelectThreshold() {
-  if (!m_Source.doc || !m_Source.image) return;
-  if (m_Picker && m_Picker->active) return;
-  // The preview goes before the picker shows its own thresholded display.
-  m_Source.doc->SetPreviewBW8(0, nullptr);
-  const ToolPickerStart start{m_Source.doc, m_Source.image, static_cast<int>(threshold), kPickerCaption, this};
-  OpenToolPicker(m_App, m_Picker, start, [this](YAccGetThresholdDlg& picker) {
-    picker.onPicked = [this](int value, int mode, int) {
-      threshold = static_cast<unsigned>(std::clamp(value, 0, 255));
-      if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) p->thresholdMode = mode;
-      OnThresholdPicked(1);
-    };
-    picker.onCancelled = [this] { OnThresholdPicked(2); };
-  });
-  if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) m_Picker->SelectThresholdMode(p->thresholdMode);
+  YAccOCVGlobalParametersPage* inspect = m_Frame.InspectPage();
+  OpenOcvPicker(
+      m_App, *this, m_Picker, threshold, inspect ? inspect->thresholdMode : IMG_MIN_RESIDUE_THRESHOLD,
+      [this](unsigned value, int mode) {
+        threshold = value;
+        if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) p->thresholdMode = mode;
+        OnThresholdPicked(1);
+      },
+      [this] { OnThresholdPicked(2); });
 }
 
 void YAccOCVLearnPage::CancelPicker() { CancelToolPicker(m_Picker); }
@@ -785,23 +800,18 @@ void YAccOCVGlobalParametersPage::InitPage() {
 YAccOCVGlobalParametersPage::~YAccOCVGlobalParametersPage() = default;
 
 void YAccOCVGlobalParametersPage::OnSelectThreshold() {
-  if (!m_Source.doc || !m_Source.image) return;
-  if (m_Picker && m_Picker->active) return;
-  m_Source.doc->SetPreviewBW8(0, nullptr);
-  const ToolPickerStart start{m_Source.doc, m_Source.image, static_cast<int>(thresholdValue), kPickerCaption, this};
-  OpenToolPicker(m_App, m_Picker, start, [this](YAccGetThresholdDlg& picker) {
-    picker.onPicked = [this](int value, int mode, int) {
-      thresholdValue = static_cast<unsigned>(std::clamp(value, 0, 255));
-      thresholdMode = mode;
-      // The learn page binarises again with its own threshold.
-      if (YAccOCVLearnPage* p = m_Frame.LearnPage()) p->OnThresholdPicked(1);
-      if (m_Source.doc && m_Source.image)
-        Binarise(static_cast<YROIBW8*>(m_Source.image), m_Thresholded, m_ThresholdedRoi, thresholdValue);
-      RestoreDisplay();
-    };
-    picker.onCancelled = [this] { RestoreDisplay(); };
-  });
-  m_Picker->SelectThresholdMode(thresholdMode);
+  OpenOcvPicker(
+      m_App, *this, m_Picker, thresholdValue, thresholdMode,
+      [this](unsigned value, int mode) {
+        thresholdValue = value;
+        thresholdMode = mode;
+        // The learn page binarises again with its own threshold.
+        if (YAccOCVLearnPage* p = m_Frame.LearnPage()) p->OnThresholdPicked(1);
+        if (m_Source.doc && m_Source.image)
+          Binarise(static_cast<YROIBW8*>(m_Source.image), m_Thresholded, m_ThresholdedRoi, thresholdValue);
+        RestoreDisplay();
+      },
+      [this] { RestoreDisplay(); });
 }
 
 void YAccOCVGlobalParametersPage::CancelPicker() { CancelToolPicker(m_Picker); }
