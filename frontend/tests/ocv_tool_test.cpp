@@ -677,6 +677,16 @@ TEST_F(OcvToolTest, InspectSelectStoresValueAndModeAndBinarisesBothPages) {
   EXPECT_EQ(doc.GetOcvDisplay(), 1);
   EXPECT_EQ(doc.GetPreviewBW8(), 1);
   EXPECT_EQ(learn.Picker(), nullptr);
+  // Closing the tool cancels an open picker and its display.
+  page.Ctrl(kSelectThreshold).UserClick();
+  ASSERT_EQ(picker->active, 1);
+  EXPECT_EQ(doc.GetThresholdDisplay(), 1);
+  answers.push_back(platform::kIdNo);
+  EXPECT_TRUE(t.Close());
+  EXPECT_EQ(picker->active, 0);
+  EXPECT_EQ(app->activePicker, nullptr);
+  EXPECT_EQ(doc.GetThresholdDisplay(), 0);
+  EXPECT_EQ(doc.GetOcvDisplay(), 0);
 }
 
 TEST_F(OcvToolTest, ContextMenuEntriesToggleTheFramesSwitchesByStep) {

@@ -1375,6 +1375,9 @@ bool YAccOCVFrame::SaveModelOk() {
 }
 
 void YAccOCVFrame::OnClosed() {
+  // An open picker goes with the tool.
+  if (YAccOCVLearnPage* p = LearnPage()) p->CancelPicker();
+  if (YAccOCVGlobalParametersPage* p = InspectPage()) p->CancelPicker();
   for (YAccToolPage* p : {static_cast<YAccToolPage*>(LearnPage()), static_cast<YAccToolPage*>(InspectPage())}) {
     YAccImgDoc* doc = p ? p->Source().doc : nullptr;
     if (doc && IsImageDocOpen(m_App, doc)) {
