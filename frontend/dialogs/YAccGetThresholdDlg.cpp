@@ -124,6 +124,26 @@ void YAccGetThresholdDlg::OnCancel() {
   EndDialog(ui::kIdCancel);
 }
 
+bool OpenToolPicker(YAccApp& app, std::unique_ptr<YAccGetThresholdDlg>& picker, const ToolPickerStart& start,
+                    const std::function<void(YAccGetThresholdDlg&)>& hook) {
+  if (picker && picker->active) return false;
+  if (!picker) {
+    picker = std::make_unique<YAccGetThresholdDlg>(app, start.owner);
+    if (hook) hook(*picker);
+  }
+  picker->SetPreviewImage(start.doc, start.image);
+  picker->SetThreshold(start.threshold);
+  picker->SetCaption(start.caption);
+  if (!picker->IsCreated()) picker->Create();
+  picker->ShowWindow(true);
+  picker->Activate();
+  return true;
+}
+
+void CancelToolPicker(const std::unique_ptr<YAccGetThresholdDlg>& picker) {
+  if (picker && picker->active) picker->UserPressEscape();
+}
+
 void RoutePickedGrayValue(YAccApp& app, int value) {
   if (YAccYImgThrFrame* frame = GreyThresholdTool(app)) {
     frame->SetPickedGrayValue(value);

@@ -4,6 +4,7 @@
 // value to the owner; the picker records nothing.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Ui.h"
@@ -61,6 +62,23 @@ class YAccGetThresholdDlg : public ui::Form {
   bool m_Initialised = false;
   ThresholdControls m_Controls;
 };
+
+// What a tool page hands its picker each time "Select" opens it.
+struct ToolPickerStart {
+  YAccImgDoc* doc = nullptr;
+  YGenericROI* image = nullptr;
+  int threshold = 0;
+  std::string caption;
+  ui::Form* owner = nullptr;
+};
+
+// A tool page's "Select": the picker is made on first use (`hook` then
+// sets its callbacks), previews the start's image from its threshold and
+// is shown. False, with nothing done, while the picker is in use.
+bool OpenToolPicker(YAccApp& app, std::unique_ptr<YAccGetThresholdDlg>& picker, const ToolPickerStart& start,
+                    const std::function<void(YAccGetThresholdDlg&)>& hook);
+// The page's source went away: an open picker is cancelled.
+void CancelToolPicker(const std::unique_ptr<YAccGetThresholdDlg>& picker);
 
 // Where the image view sends a grey value clicked in a thresholded view:
 // the grey threshold tool when it exists, else the active picker.

@@ -4,6 +4,7 @@
 
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
+#include "docs/YAccImgViewTools.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -80,6 +81,27 @@ void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
     YAccImgView* v = view();
     u.SetCheck(v && v->Get3DHistogram());
   });
+  // The character-verification display's context-menu entries go to the
+  // tool's frame while the document shows it.
+  auto ocv = [&doc]() -> OcvToolFrame* {
+    ImageViewToolWindows* w = doc.App().imageViewTools;
+    return w != nullptr && doc.GetOcvDisplay() ? w->ocv : nullptr;
+  };
+  for (int id : {kCmdOcvThresholdedView, kCmdOcvShowChars, kCmdOcvShowObjects, kCmdOcvShowTexts}) {
+    t.On(id, [&doc, ocv, id] {
+      if (OcvToolFrame* f = ocv()) {
+        f->ViewCommand(id);
+        doc.RefreshViews();
+      }
+    });
+    t.OnUpdate(id, [ocv](ui::CmdUI& u) {
+      if (OcvToolFrame* f = ocv()) {
+        f->UpdateViewCommand(u);
+      } else {
+        u.Enable(false);
+      }
+    });
+  }
 }
 
 ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {

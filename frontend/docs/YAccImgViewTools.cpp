@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "ClrConvert.h"
 #include "ImgVectors.h"
@@ -358,6 +359,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       return DontCareRelease(pt) || band;
     }
     case ui::MouseEvent::RightDown: return DontCareRightPress();
+    case ui::MouseEvent::RightUp: return OcvContextMenu(pt);
     default: return false;
   }
 }
@@ -484,6 +486,11 @@ bool YAccImgViewTools::OcvPress(const ui::MouseEvent& e) {
   ImageViewToolWindows* w = Windows();
   if (!w || !w->ocv || !m_View.GetDocument().GetOcvDisplay()) return false;
   const int state = w->ocv->SelectionState();
+  if (state == 2) {
+    m_OcvLine = true;
+    m_OcvLineStart = ToImage(e.pt);
+    return true;
+  }
   if (state < 3 || state > 7) return false;
   m_BandAdds = (e.keys & ui::kMkShift) != 0;
   m_Band.Begin(e.pt);
@@ -491,6 +498,7 @@ bool YAccImgViewTools::OcvPress(const ui::MouseEvent& e) {
 }
 
 bool YAccImgViewTools::OcvMove(POINT pt) {
+  if (m_OcvLine) return true;
   if (!m_Band.Tracking()) return false;
   m_Band.Move(pt);
   return true;
@@ -498,6 +506,11 @@ bool YAccImgViewTools::OcvMove(POINT pt) {
 
 bool YAccImgViewTools::OcvRelease(POINT pt) {
   ImageViewToolWindows* w = Windows();
+  if (m_OcvLine) {
+    m_OcvLine = false;
+    if (w && w->ocv) w->ocv->DrawEditLine(m_OcvLineStart, ToImage(pt));
+    return true;
+  }
   if (!m_Band.Tracking()) return false;
   m_Band.End(pt);  // a click without a drag keeps its one-point rectangle
   if (!w || !w->ocv) return true;
@@ -508,6 +521,26 @@ bool YAccImgViewTools::OcvRelease(POINT pt) {
   w->ocv->SelectInside(w->ocv->SelectionState(), r);
   m_View.Invalidate();
   w->ocv->RefreshResults();
+  return true;
+}
+
+bool YAccImgViewTools::OcvContextMenu(POINT pt) {
+  ImageViewToolWindows* w = Windows();
+  if (!w || !w->ocv || !m_View.GetDocument().GetOcvDisplay()) return false;
+  static constexpr std::pair<int, const char*> kEntries[] = {{kCmdOcvThresholdedView, "View thresholded image"},
+                                                             {kCmdOcvShowObjects, "Show objects"},
+                                                             {kCmdOcvShowChars, "Show chars"},
+                                                             {kCmdOcvShowTexts, "Show texts"}};
+  m_Context.Clear();
+  for (const auto& [id, text] : kEntries) {
+    m_Context.Append(id, text);
+    ui::CmdUI u;
+    u.id = id;
+    w->ocv->UpdateViewCommand(u);
+    m_Context.Enable(id, u.enabled);
+    if (u.checked >= 0) m_Context.Check(id, u.checked != 0);
+  }
+  m_ContextAt = pt;
   return true;
 }
 

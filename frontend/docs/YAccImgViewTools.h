@@ -10,6 +10,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct OcvPens {
   HPEN selected, unselected, selectedDotted, unselectedDotted;
 };
 
+// The entries the character-verification display adds to the image
+// window's context menu: the thresholded view and the three drawing switches.
+enum : int { kCmdOcvThresholdedView = 32949, kCmdOcvShowChars = 32950, kCmdOcvShowObjects = 32951,
+             kCmdOcvShowTexts = 32952 };
+
 // The character-verification tool frame.
 class OcvToolFrame {
  public:
@@ -82,6 +88,11 @@ class OcvToolFrame {
   virtual void SelectInside(int state, const RECT& image) = 0;
   // The result, position and quality dialogs.
   virtual void RefreshResults() = 0;
+  // Learning step two: a line dragged from `a` to `b` (image coordinates).
+  virtual void DrawEditLine(POINT a, POINT b) { (void)a, (void)b; }
+  // The context-menu entries (kCmdOcv*): run and look.
+  virtual void ViewCommand(int id) { (void)id; }
+  virtual void UpdateViewCommand(ui::CmdUI& u) { u.Enable(false); }
 };
 
 // The matrix-code tool frame.
@@ -248,6 +259,11 @@ class YAccImgViewTools {
   // threshold, or -1.
   int OcrSegmentationThreshold() const;
   bool OcvBandActive() const { return m_Band.Tracking(); }
+  // The context menu a right click opens while the document shows the
+  // verification tool (its entries run through the image window's
+  // commands), and where that click was.
+  ui::Menu& ContextMenu() { return m_Context; }
+  std::optional<POINT> ContextMenuAt() const { return m_ContextAt; }
   int ProfileDrag() const { return m_ProfileDrag; }
   int ProfileEnd() const { return m_ProfileEnd; }
   const std::vector<POINT>& PolygonPoints() const { return m_Polygon; }
@@ -266,6 +282,7 @@ class YAccImgViewTools {
   bool OcvPress(const ui::MouseEvent& e);
   bool OcvMove(POINT pt);
   bool OcvRelease(POINT pt);
+  bool OcvContextMenu(POINT pt);
   bool MatrixMove(const ui::MouseEvent& e);
   bool MatrixPress(POINT pt);
   void DrawMatrix(HDC dc);
@@ -303,6 +320,11 @@ class YAccImgViewTools {
   int m_CornerDrag = 0;
   bool m_BandAdds = false;
   ui::RectTracker m_Band;
+  // The cut or repair line of learning step two, from its press point.
+  bool m_OcvLine = false;
+  POINT m_OcvLineStart{0, 0};
+  ui::Menu m_Context;
+  std::optional<POINT> m_ContextAt;
   int m_ProfileDrag = 0;
   int m_ProfileEnd = 0;  // 3 start, 5 end
   std::vector<POINT> m_Polygon;

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "Gdi.h"
+#include "ImgThreshold.h"
 #include "RenderText.h"
 #include "YImage.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "docs/YAccImgViewTools.h"
 #include "MessageBox.h"
+#include "dialogs/ThresholdControls.h"
+#include "dialogs/YAccGetThresholdDlg.h"
+#include "docs/ImageFrame.h"
 #include "shell/AppCommands.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
@@ -587,6 +591,210 @@ TEST_F(OcvToolTest, ViewBandInTheInspectionSelectsSampleTextsThroughTheRealFrame
   EXPECT_GT(count(RGB(0, 255, 0)), 0);
   doc.SetOcvDisplay(0);
   EXPECT_EQ(count(RGB(255, 0, 0)), 0);
+}
+
+// The source binarised at `level` the way the pages do it.
+bool BinarisedAt(YAccImgDoc& doc, YImageBW8& image, unsigned level) {
+  YImageBW8 expected;
+  expected.SetSize(doc.GetImageBW8()->GetWidth(), doc.GetImageBW8()->GetHeight());
+  ImgThreshold(doc.GetImageBW8(), &expected, level, 0, 255, 0.5f);
+  return testing::SamePixels(expected, image);
+}
+
+TEST_F(OcvToolTest, LearnSelectOpensThePickerAndBinarisesAgainOnOk) {
+  YAccImgDoc& doc = TextDoc("LOT 42");
+  YAccOCVFrame& t = NewTool();
+  YAccOCVLearnPage& learn = *t.LearnPage();
+  learn.ChooseSource(&doc);
+  const unsigned automatic = learn.threshold;
+  EXPECT_EQ(learn.Picker(), nullptr);
+  learn.Ctrl(kSelectThreshold).UserClick();
+  YAccGetThresholdDlg* picker = learn.Picker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->IsShown());
+  EXPECT_EQ(picker->Caption(), "OCV learning threshold detection");
+  EXPECT_EQ(picker->Threshold(), static_cast<int>(automatic));
+  EXPECT_EQ(picker->Mode(), IMG_MIN_RESIDUE_THRESHOLD);  // the inspect page's mode
+  EXPECT_EQ(picker->active, 1);
+  EXPECT_EQ(doc.GetOcvDisplay(), 0);  // the picker previews the threshold itself
+  learn.Ctrl(kSelectThreshold).UserClick();  // in use: nothing
+  EXPECT_EQ(learn.Picker(), picker);
+
+  ASSERT_TRUE(picker->Ctrl(thrctl::kAbsolute).UserClick());
+  ASSERT_TRUE(picker->Ctrl(thrctl::kAbsoluteEdit).UserSetText("77"));
+  ASSERT_TRUE(picker->Ctrl(ui::kIdOk).UserClick());
+  EXPECT_EQ(picker->active, 0);
+  EXPECT_EQ(learn.threshold, 77u);
+  EXPECT_EQ(t.InspectPage()->thresholdMode, IMG_ABSOLUTE_THRESHOLD);
+  EXPECT_EQ(learn.Ctrl(kThreshold).Text(), "77");
+  EXPECT_TRUE(BinarisedAt(doc, learn.WorkingImage(), 77));
+  EXPECT_EQ(doc.GetOcvDisplay(), 1);
+
+  // Cancel keeps the threshold and gives the tool's display back, with the
+  // thresholded view when it is on.
+  t.thresholdedView = 1;
+  learn.Ctrl(kSelectThreshold).UserClick();
+  EXPECT_EQ(learn.Picker(), picker);
+  EXPECT_EQ(picker->Threshold(), 77);
+  ASSERT_TRUE(picker->UserPressEscape());
+  EXPECT_EQ(learn.threshold, 77u);
+  EXPECT_EQ(doc.GetOcvDisplay(), 1);
+  EXPECT_EQ(doc.GetPreviewBW8(), 1);
+
+  // An open picker is cancelled when the source document goes away.
+  learn.Ctrl(kSelectThreshold).UserClick();
+  EXPECT_EQ(picker->active, 1);
+  app->CloseDocument(doc);
+  EXPECT_EQ(picker->active, 0);
+  learn.Ctrl(kSelectThreshold).UserClick();
+  EXPECT_EQ(picker->active, 0);
+}
+
+TEST_F(OcvToolTest, InspectSelectStoresValueAndModeAndBinarisesBothPages) {
+  YAccImgDoc& doc = TextDoc("LOT 42");
+  YAccOCVFrame& t = NewTool();
+  YAccOCVLearnPage& learn = *t.LearnPage();
+  learn.ChooseSource(&doc);
+  const unsigned learnThreshold = learn.threshold;
+  t.ShowPage(kInspectPage);
+  YAccOCVGlobalParametersPage& page = *t.InspectPage();
+  ASSERT_EQ(t.learnStep, 7);
+  page.Ctrl(kSelectThreshold).UserClick();
+  YAccGetThresholdDlg* picker = page.Picker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->Caption(), "OCV learning threshold detection");
+  EXPECT_EQ(picker->Threshold(), static_cast<int>(page.thresholdValue));
+  ASSERT_TRUE(picker->Ctrl(thrctl::kAbsolute).UserClick());
+  ASSERT_TRUE(picker->Ctrl(thrctl::kAbsoluteEdit).UserSetText("90"));
+  t.thresholdedView = 1;
+  ASSERT_TRUE(picker->Ctrl(ui::kIdOk).UserClick());
+  EXPECT_EQ(page.thresholdValue, 90u);
+  EXPECT_EQ(page.thresholdMode, IMG_ABSOLUTE_THRESHOLD);
+  EXPECT_TRUE(BinarisedAt(doc, page.ThresholdedImage(), 90));
+  // The learn page keeps its own threshold.
+  EXPECT_EQ(learn.threshold, learnThreshold);
+  EXPECT_TRUE(BinarisedAt(doc, learn.WorkingImage(), learnThreshold));
+  EXPECT_EQ(doc.GetOcvDisplay(), 1);
+  EXPECT_EQ(doc.GetPreviewBW8(), 1);
+  EXPECT_EQ(learn.Picker(), nullptr);
+  // Closing the tool cancels an open picker and its display.
+  page.Ctrl(kSelectThreshold).UserClick();
+  ASSERT_EQ(picker->active, 1);
+  EXPECT_EQ(doc.GetThresholdDisplay(), 1);
+  answers.push_back(platform::kIdNo);
+  EXPECT_TRUE(t.Close());
+  EXPECT_EQ(picker->active, 0);
+  EXPECT_EQ(app->activePicker, nullptr);
+  EXPECT_EQ(doc.GetThresholdDisplay(), 0);
+  EXPECT_EQ(doc.GetOcvDisplay(), 0);
+}
+
+TEST_F(OcvToolTest, ContextMenuEntriesToggleTheFramesSwitchesByStep) {
+  YAccImgDoc& doc = TextDoc("LOT 42");
+  YAccImgDoc& other = TextDoc("LOT 42", "Other");
+  YAccOCVFrame& t = NewTool();
+  YAccOCVLearnPage& learn = *t.LearnPage();
+  learn.ChooseSource(&doc);
+  ui::CommandTable table, otherTable;
+  BindImageCommands(table, doc);
+  BindImageCommands(otherTable, other);
+  auto state = [](ui::CommandTable& tb, int id) {
+    ui::CmdUI u;
+    u.id = id;
+    tb.Update(u);
+    return u;
+  };
+  // A document outside the tool's display has them disabled.
+  EXPECT_FALSE(state(otherTable, kCmdOcvThresholdedView).enabled);
+  // Step one: the thresholded view only.
+  EXPECT_TRUE(state(table, kCmdOcvThresholdedView).enabled);
+  EXPECT_EQ(state(table, kCmdOcvThresholdedView).checked, 0);
+  EXPECT_FALSE(state(table, kCmdOcvShowObjects).enabled);
+  ASSERT_TRUE(table.Execute(kCmdOcvThresholdedView));
+  EXPECT_EQ(t.thresholdedView, 1);
+  EXPECT_EQ(doc.GetPreviewBW8(), 1);
+  EXPECT_EQ(state(table, kCmdOcvThresholdedView).checked, 1);
+  table.Execute(kCmdOcvThresholdedView);
+  EXPECT_EQ(t.thresholdedView, 0);
+  EXPECT_EQ(doc.GetPreviewBW8(), 0);
+  // Step two: objects; step three: objects and characters; step four:
+  // characters and texts.
+  learn.Ctrl(kNext).UserClick();
+  ASSERT_EQ(t.learnStep, 2);
+  // A right click in the view opens the four entries as the step shows them.
+  YAccImgViewTools& tools = doc.FirstView()->Tools();
+  doc.FirstView()->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  ASSERT_TRUE(tools.ContextMenuAt().has_value());
+  ui::Menu& menu = tools.ContextMenu();
+  ASSERT_EQ(menu.Count(), 4u);
+  const char* texts[] = {"View thresholded image", "Show objects", "Show chars", "Show texts"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(menu.At(i).text, texts[i]);
+  EXPECT_TRUE(menu.IsChecked(kCmdOcvThresholdedView));  // leaving step one turned it on
+  EXPECT_TRUE(menu.IsEnabled(kCmdOcvShowObjects));
+  EXPECT_FALSE(menu.IsEnabled(kCmdOcvShowChars));
+  EXPECT_FALSE(menu.IsEnabled(kCmdOcvShowTexts));
+  other.FirstView()->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  EXPECT_FALSE(other.FirstView()->Tools().ContextMenuAt().has_value());
+  // By step (two, three, four): which switches are offered; each toggles
+  // its own and is shown checked as it stands.
+  const struct {
+    int step;
+    bool objects, chars, texts;
+    int id;
+    int YAccOCVFrame::*flag;
+  } steps[] = {{2, true, false, false, kCmdOcvShowObjects, &YAccOCVFrame::showObjects},
+               {4, true, true, false, kCmdOcvShowChars, &YAccOCVFrame::showChars},
+               {5, false, true, true, kCmdOcvShowTexts, &YAccOCVFrame::showTexts}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(c.step);
+    if (t.learnStep != c.step) learn.Ctrl(kNext).UserClick();
+    ASSERT_EQ(t.learnStep, c.step);
+    EXPECT_EQ(state(table, kCmdOcvShowObjects).enabled, c.objects);
+    EXPECT_EQ(state(table, kCmdOcvShowChars).enabled, c.chars);
+    EXPECT_EQ(state(table, kCmdOcvShowTexts).enabled, c.texts);
+    table.Execute(c.id);
+    EXPECT_EQ(t.*c.flag, 0);
+    EXPECT_EQ(state(table, c.id).checked, 0);
+    table.Execute(c.id);
+    EXPECT_EQ(t.*c.flag, 1);
+  }
+  // After learning, the inspection's view is toggled on the inspect page.
+  learn.Ctrl(kNext).UserClick();
+  t.ShowPage(kInspectPage);
+  ASSERT_EQ(t.learnStep, 7);
+  table.Execute(kCmdOcvThresholdedView);
+  EXPECT_EQ(t.thresholdedView, 1);
+  EXPECT_EQ(doc.GetPreviewBW8(), 1);
+}
+
+TEST_F(OcvToolTest, StepTwoLineIsDrawnWithTheViewsMouse) {
+  YAccImgDoc& doc = TextDoc("LOT 42");
+  YAccOCVFrame& t = NewTool();
+  YAccOCVLearnPage& learn = *t.LearnPage();
+  learn.ChooseSource(&doc);
+  YImageBW8 before;
+  before.SetSize(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) *before.GetImagePtr(x, y) = learn.WorkingImage().GetPixel(x, y);
+  // Step one: a drag draws nothing.
+  Drag(doc, {10, 45}, {230, 45});
+  EXPECT_TRUE(testing::SamePixels(before, learn.WorkingImage()));
+  learn.Ctrl(kNext).UserClick();
+  ASSERT_EQ(t.learnStep, 2);
+  const int objects = learn.Coded().GetNumObjects();
+  Drag(doc, {10, 45}, {230, 45});
+  for (int x : {10, 100, 230}) EXPECT_EQ(learn.WorkingImage().GetPixel(x, 45), 0) << x;
+  EXPECT_GT(learn.Coded().GetNumObjects(), objects);  // cut in two
+  EXPECT_TRUE(learn.Ctrl(kUndo).IsEnabled());
+  // Repairing draws white, at twice the zoom in view pixels.
+  learn.Ctrl(kRepair).UserClick();
+  doc.FirstView()->Resize(2 * kW, 2 * kH);
+  doc.FirstView()->SetZoomIndex(1);
+  ASSERT_EQ(doc.FirstView()->GetScrollPosition().x, 0);
+  Drag(doc, {20, 90}, {460, 90});
+  EXPECT_EQ(learn.WorkingImage().GetPixel(100, 45), 255);
+  learn.Ctrl(kUndo).UserClick();
+  EXPECT_EQ(learn.WorkingImage().GetPixel(100, 45), 0);
 }
 
 }  // namespace

@@ -1354,27 +1354,20 @@ void YAccYOCRParamPage::OnSelectThreshold() {
   YAccImgDoc* doc = m_Frame.Source().Doc();
   YROIBW8* image = m_Frame.Source().SourceImage();
   if (doc == nullptr || image == nullptr) return;
-  if (m_Picker && m_Picker->active) return;
-  if (!m_Picker) {
-    m_Picker = std::make_unique<YAccGetThresholdDlg>(m_Frame.App());
-    m_Picker->onPicked = [this](int value, int mode, int percent) { OnThresholdPicked(value, mode, percent); };
-    m_Picker->onCancelled = [this] {
+  const ToolPickerStart start{doc, image, static_cast<int>(m_Frame.Ocr()->GetThreshold()),
+                              "Threshold Detection (" + m_Frame.Name() + ")"};
+  const bool opened = OpenToolPicker(m_Frame.App(), m_Picker, start, [this](YAccGetThresholdDlg& picker) {
+    picker.onPicked = [this](int value, int mode, int percent) { OnThresholdPicked(value, mode, percent); };
+    picker.onCancelled = [this] {
       if (YAccImgDoc* d = m_Frame.Source().Doc(); d != nullptr && IsImageDocOpen(m_Frame.App(), d))
         d->SetOcrSegmentationDisplay(1, m_Frame.Index());
     };
-  }
-  m_Picker->SetPreviewImage(doc, image);
-  m_Picker->SetThreshold(static_cast<int>(m_Frame.Ocr()->GetThreshold()));
-  m_Picker->SetCaption("Threshold Detection (" + m_Frame.Name() + ")");
-  if (!m_Picker->IsCreated()) m_Picker->Create();
-  m_Picker->ShowWindow(true);
-  m_Picker->Activate();
+  });
+  if (!opened) return;
   doc->SetOcrSegmentationDisplay(0, -1);
 }
 
-void YAccYOCRParamPage::CancelPicker() {
-  if (m_Picker && m_Picker->active) m_Picker->UserPressEscape();
-}
+void YAccYOCRParamPage::CancelPicker() { CancelToolPicker(m_Picker); }
 
 void YAccYOCRParamPage::OnSizeChanged(ui::CtrlId id) {
   if (!m_Frame.seg.initialised || m_Writing) return;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "Gdi.h"
 #include "ImgArith.h"
@@ -10,6 +11,7 @@
 #include "YError.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
+#include "dialogs/YAccGetThresholdDlg.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccApp.h"
@@ -245,6 +247,25 @@ YROIBW8* Binarise(YROIBW8* source, YImageBW8& image, YROIBW8& roi, unsigned thre
   return &image;
 }
 
+// "Select" on either page: the page's picker over its source, from `value`
+// and the inspection's threshold mode; OK hands `picked` the value (0 to
+// 255) and the mode. The preview goes first: the picker shows its own
+// thresholded display.
+void OpenOcvPicker(YAccApp& app, YAccToolPage& page, std::unique_ptr<YAccGetThresholdDlg>& picker, unsigned value,
+                   int mode, std::function<void(unsigned, int)> picked, std::function<void()> cancelled) {
+  YAccImgDoc* doc = page.Source().doc;
+  if (!doc || !page.Source().image || (picker && picker->active)) return;
+  doc->SetPreviewBW8(0, nullptr);
+  const ToolPickerStart start{doc, page.Source().image, static_cast<int>(value), kPickerCaption, &page};
+  OpenToolPicker(app, picker, start, [&](YAccGetThresholdDlg& made) {
+    made.onPicked = [picked = std::move(picked)](int v, int m, int) {
+      picked(static_cast<unsigned>(std::clamp(v, 0, 255)), m);
+    };
+    made.onCancelled = std::move(cancelled);
+  });
+  picker->SelectThresholdMode(mode);
+}
+
 void RecordAlways(YAccApp& app, std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
   app.CppScript().AddOperation(FormatRecorded(cpp, args, ScriptLanguage::Cpp));
   app.VbScript().AddOperation(FormatRecorded(vb, args, ScriptLanguage::VisualBasic));
@@ -344,14 +365,7 @@ void YAccOCVLearnPage::InitPage() {
     m_Frame.Tool().CreateTemplateChars(Y_SELECTED_TRUE, OCV_CREATE_CHAR_OVERLAP);
     if (m_Source.doc) m_Source.doc->RefreshViews();
   });
-  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) {
-    // The threshold is chosen on the "Inspect" page's picker; the working
-    // image follows it.
-    if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) {
-      threshold = p->thresholdValue;
-      OnThresholdPicked(1);
-    }
-  });
+  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) { OnSelectThreshold(); });
   GoToStepOne();
 }
 
@@ -381,12 +395,30 @@ void YAccOCVLearnPage::PrepareWorkingImage(bool recomputeThreshold) {
   if (Initialised() || IsCreated()) Ctrl(kThreshold).SetInt(threshold);
 }
 
+YAccOCVLearnPage::~YAccOCVLearnPage() = default;
+
+void YAccOCVLearnPage::OnSelectThreshold() {
+  YAccOCVGlobalParametersPage* inspect = m_Frame.InspectPage();
+  OpenOcvPicker(
+      m_App, *this, m_Picker, threshold, inspect ? inspect->thresholdMode : IMG_MIN_RESIDUE_THRESHOLD,
+      [this](unsigned value, int mode) {
+        threshold = value;
+        if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) p->thresholdMode = mode;
+        OnThresholdPicked(1);
+      },
+      [this] { OnThresholdPicked(2); });
+}
+
+void YAccOCVLearnPage::CancelPicker() { CancelToolPicker(m_Picker); }
+
 void YAccOCVLearnPage::OnThresholdPicked(int result) {
   if (result == 1 && m_Source.doc && m_Source.image) {
     Binarise(static_cast<YROIBW8*>(m_Source.image), m_Working, m_WorkingRoi, threshold);
   }
+  // The picker's display replaced the tool's; the tool's comes back.
+  if (m_Source.doc && IsImageDocOpen(m_App, m_Source.doc) && m_Frame.learnStep != 7) m_Source.doc->SetOcvDisplay(1);
   if (m_Frame.thresholdedView && m_Source.doc) ShowPreview();
-  Ctrl(kThreshold).SetInt(threshold);
+  if (Initialised() || IsCreated()) Ctrl(kThreshold).SetInt(threshold);
 }
 
 void YAccOCVLearnPage::ApplyAreaFilter() {
@@ -672,6 +704,7 @@ void YAccOCVLearnPage::UpdateImageLists() {
   YAccOperationDialog::UpdateImageLists();
   if (!m_Source.doc || m_Source.doc != before) ResetLearning();
   if (!m_Source.doc) {
+    CancelPicker();
     Ctrl(kSelectThreshold).Enable(false);
     Ctrl(kNext).Enable(false);
   }
@@ -761,10 +794,32 @@ void YAccOCVGlobalParametersPage::InitPage() {
   On(kLoadPrevFile, ui::Notice::Clicked, [this](ui::Event&) {
     if (m_Source.doc) m_Source.doc->LoadPreviousFile();
   });
-  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) {
-    // The threshold stays the page's automatic one; the preview follows it.
-    PrepareThresholded();
-  });
+  On(kSelectThreshold, ui::Notice::Clicked, [this](ui::Event&) { OnSelectThreshold(); });
+}
+
+YAccOCVGlobalParametersPage::~YAccOCVGlobalParametersPage() = default;
+
+void YAccOCVGlobalParametersPage::OnSelectThreshold() {
+  OpenOcvPicker(
+      m_App, *this, m_Picker, thresholdValue, thresholdMode,
+      [this](unsigned value, int mode) {
+        thresholdValue = value;
+        thresholdMode = mode;
+        // The learn page binarises again with its own threshold.
+        if (YAccOCVLearnPage* p = m_Frame.LearnPage()) p->OnThresholdPicked(1);
+        if (m_Source.doc && m_Source.image)
+          Binarise(static_cast<YROIBW8*>(m_Source.image), m_Thresholded, m_ThresholdedRoi, thresholdValue);
+        RestoreDisplay();
+      },
+      [this] { RestoreDisplay(); });
+}
+
+void YAccOCVGlobalParametersPage::CancelPicker() { CancelToolPicker(m_Picker); }
+
+void YAccOCVGlobalParametersPage::RestoreDisplay() {
+  if (!m_Source.doc || !IsImageDocOpen(m_App, m_Source.doc) || m_Frame.learnStep != 7) return;
+  m_Source.doc->SetOcvDisplay(1);
+  if (m_Frame.thresholdedView) m_Source.doc->SetPreviewBW8(1, &m_Thresholded);
 }
 
 void YAccOCVGlobalParametersPage::SetQualityBoxes() {
@@ -1004,7 +1059,10 @@ void YAccOCVGlobalParametersPage::UpdateImageLists() {
   if (!Initialised()) return;
   YAccOperationDialog::UpdateImageLists();
   UpdateFileButtons();
-  if (!m_Source.doc) Ctrl(kSelectThreshold).Enable(false);
+  if (!m_Source.doc) {
+    CancelPicker();
+    Ctrl(kSelectThreshold).Enable(false);
+  }
 }
 
 void YAccOCVGlobalParametersPage::RedrawThumbnails() {
@@ -1317,6 +1375,9 @@ bool YAccOCVFrame::SaveModelOk() {
 }
 
 void YAccOCVFrame::OnClosed() {
+  // An open picker goes with the tool.
+  if (YAccOCVLearnPage* p = LearnPage()) p->CancelPicker();
+  if (YAccOCVGlobalParametersPage* p = InspectPage()) p->CancelPicker();
   for (YAccToolPage* p : {static_cast<YAccToolPage*>(LearnPage()), static_cast<YAccToolPage*>(InspectPage())}) {
     YAccImgDoc* doc = p ? p->Source().doc : nullptr;
     if (doc && IsImageDocOpen(m_App, doc)) {
@@ -1339,6 +1400,45 @@ void YAccOCVFrame::OnActivated() {
   if (p && p->Source().doc && IsImageDocOpen(m_App, p->Source().doc)) {
     p->Source().doc->SetOcvDisplay(1);
     if (thresholdedView) p->Source().doc->SetPreviewBW8(1, &p->WorkingImage());
+  }
+}
+
+void YAccOCVFrame::DrawEditLine(POINT a, POINT b) {
+  if (YAccOCVLearnPage* p = LearnPage()) p->DrawEditLine(a, b);
+}
+
+void YAccOCVFrame::ViewCommand(int id) {
+  switch (id) {
+    case kCmdOcvThresholdedView:
+      if (learnStep == 7) {
+        if (YAccOCVGlobalParametersPage* p = InspectPage()) p->ToggleThresholdedView();
+      } else if (YAccOCVLearnPage* p = LearnPage()) {
+        p->ToggleThresholdedView();
+      }
+      break;
+    case kCmdOcvShowObjects: showObjects = showObjects ? 0 : 1; break;
+    case kCmdOcvShowChars: showChars = showChars ? 0 : 1; break;
+    case kCmdOcvShowTexts: showTexts = showTexts ? 0 : 1; break;
+    default: break;
+  }
+}
+
+void YAccOCVFrame::UpdateViewCommand(ui::CmdUI& u) {
+  switch (u.id) {
+    case kCmdOcvThresholdedView: u.SetCheck(thresholdedView); break;
+    case kCmdOcvShowObjects:
+      u.Enable(learnStep >= 2 && learnStep <= 4);
+      u.SetCheck(showObjects);
+      break;
+    case kCmdOcvShowChars:
+      u.Enable(learnStep >= 4);
+      u.SetCheck(showChars);
+      break;
+    case kCmdOcvShowTexts:
+      u.Enable(learnStep >= 5);
+      u.SetCheck(showTexts);
+      break;
+    default: u.Enable(false); break;
   }
 }
 

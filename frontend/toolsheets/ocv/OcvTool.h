@@ -22,6 +22,7 @@
 namespace lumarix::frontend {
 
 class YAccOCVFrame;
+class YAccGetThresholdDlg;
 
 namespace ocvctl {
 // Templates (and form ids).
@@ -63,6 +64,8 @@ constexpr ui::CtrlId kMore = 2001, kLess = 2010, kIsotropic = 2015, kSkewCaption
 constexpr ui::CtrlId kCharMore = 2016;
 // Security Factor and Warning dialogs.
 constexpr ui::CtrlId kFactorEdit = 1594, kWarningText = 1017;
+// The pickers' caption (both pages).
+inline constexpr const char* kPickerCaption = "OCV learning threshold detection";
 }  // namespace ocvctl
 
 // The verification library's "undefined" parameter values.
@@ -237,9 +240,15 @@ class YAccOCVResultsDlg : public ui::Form {
 class YAccOCVLearnPage : public YAccToolPage {
  public:
   YAccOCVLearnPage(YAccApp& app, YAccOCVFrame& frame);
+  ~YAccOCVLearnPage() override;
 
   void SetSource(YAccImgDoc* doc, YGenericROI* image);
   void ToggleThresholdedView();
+  // "Select": the Get Threshold picker, made on first use.
+  void OnSelectThreshold();
+  YAccGetThresholdDlg* Picker() const { return m_Picker.get(); }
+  // The source went away: an open picker is cancelled.
+  void CancelPicker();
   void SaveUndoImage();
   void BuildObjects();
   void OnThresholdPicked(int result);
@@ -281,15 +290,22 @@ class YAccOCVLearnPage : public YAccToolPage {
   YImageBW8 m_Working;
   YROIBW8 m_WorkingRoi;
   YCodedImage m_Coded;
+  std::unique_ptr<YAccGetThresholdDlg> m_Picker;
 };
 
 class YAccOCVGlobalParametersPage : public YAccToolPage {
  public:
   YAccOCVGlobalParametersPage(YAccApp& app, YAccOCVFrame& frame);
+  ~YAccOCVGlobalParametersPage() override;
 
   void SetSource(YAccImgDoc* doc, YGenericROI* image);
   void Execute() override;
   void ToggleThresholdedView();
+  // "Select": the Get Threshold picker, made on first use; OK binarises
+  // both pages' images again.
+  void OnSelectThreshold();
+  YAccGetThresholdDlg* Picker() const { return m_Picker.get(); }
+  void CancelPicker();
   void LoadModel();
   // False when the save failed (reported; the modified flag stays set).
   bool SaveModelAs();
@@ -315,11 +331,15 @@ class YAccOCVGlobalParametersPage : public YAccToolPage {
 
  private:
   void PrepareThresholded();
+  // After the picker: the tool's display back, with the thresholded image
+  // while that view is on.
+  void RestoreDisplay();
   void UpdateFileButtons();
   void QualityBox(ui::CtrlId id, std::uint32_t bit, const char* vbName, const char* cppName);
   YAccOCVFrame& m_Frame;
   YImageBW8 m_Thresholded;
   YROIBW8 m_ThresholdedRoi;
+  std::unique_ptr<YAccGetThresholdDlg> m_Picker;
 };
 
 class YAccOCVResultsPage : public YAccToolPage {
@@ -396,6 +416,9 @@ class YAccOCVFrame : public YAccToolFrame, public OcvToolFrame {
   void SelectInside(int state, const RECT& image) override;
   void RefreshResults() override;
   void DrawModel(HDC dc, float zoom, float panX, float panY, const OcvPens& pens) override;
+  void DrawEditLine(POINT a, POINT b) override;
+  void ViewCommand(int id) override;
+  void UpdateViewCommand(ui::CmdUI& u) override;
 
  protected:
   std::vector<PageSpec> MakePages() override;
