@@ -314,6 +314,30 @@ TEST_F(BgaToolTest, ClicksOnAModelWithoutArraysOrWithTwoComponentsDoNothing) {
   view.Resize(512, 512);
 }
 
+TEST_F(BgaToolTest, ModelViewShowsInAWindowThatRunPagesHideAndTheUserCannotClose) {
+  ui::MainFrame host;
+  app->documentFrame = &host;
+  YAccYBgaFrame& f = NewBga();
+  ui::ChildFrame* w = f.ModelDoc()->Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Title(), "BGA Model");
+  EXPECT_EQ(w->Panes(), std::vector<ui::View*>{&f.ModelDoc()->View()});
+  EXPECT_FALSE(host.CloseChild(w));
+  EXPECT_EQ(host.Children().size(), 1u);
+  f.ShowPage(4);  // Calibrate: a run page
+  EXPECT_FALSE(w->IsVisible());
+  host.AddChild("other");
+  f.ShowPage(0);
+  EXPECT_TRUE(w->IsVisible());
+  EXPECT_EQ(host.Active(), w);  // brought to the front
+  // The tool's close takes the window with the document.
+  f.OnClose();
+  EXPECT_EQ(f.ModelDoc(), nullptr);
+  ASSERT_EQ(host.Children().size(), 1u);
+  EXPECT_EQ(host.Children()[0]->Title(), "other");
+  app->documentFrame = nullptr;
+}
+
 // ---- placements ----
 
 TEST_F(BgaToolTest, ThreeByTwoPlacementRecordsThreeLinesAndArraysThenAsksUndoPlacement) {
