@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "YBGA.h"
+#include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
 
@@ -12,9 +13,22 @@ YAccYBgaModelDoc::YAccYBgaModelDoc(YAccApp& app, YBGA& model)
     : YAccDocument(app, Kind::BgaModel), m_Model(model), m_View(std::make_unique<YAccYBgaModelView>(*this)) {
   SetTitle("BGA Model");
   m_View->Resize(512, 512);
+  m_Host = app.documentFrame;
+  if (!m_Host) return;
+  m_Window = &m_Host->AddChild(Title(), this);
+  m_Window->SetPanes(1, 1, {m_View.get()});
+  const SIZE client = m_Host->ClientSize();
+  m_Window->SetRect(RECT{0, 0, std::min<int>(512, client.cx), std::min<int>(512, client.cy)});
+  m_Window->onClose = [this](ui::ChildFrame&) { return OnCloseFrame(); };
 }
 
 YAccYBgaModelDoc::~YAccYBgaModelDoc() {
+  // The window goes first (its pane is the view); not when the frame
+  // holding it has gone already.
+  if (m_Window && App().documentFrame == m_Host) {
+    m_Window->SetPanes(1, 1, {});
+    m_Host->RemoveChild(m_Window);
+  }
   DetachModel();
   if (onDestroyed) onDestroyed();
 }
@@ -51,6 +65,15 @@ void YAccYBgaModelDoc::FitView() {
 }
 
 void YAccYBgaModelDoc::UpdateAllViews() { m_View->Invalidate(); }
+
+void YAccYBgaModelDoc::ShowFrame(bool on) {
+  const bool was = m_FrameShown;
+  m_FrameShown = on;
+  if (!m_Window) return;
+  m_Window->Show(on);
+  // Shown again by a model page: it comes to the front.
+  if (on && !was) m_Host->Activate(m_Window);
+}
 
 void YAccYBgaModelView::OnDraw(HDC dc) {
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
@@ -96,6 +119,7 @@ void YAccYBgaModelView::OnMouse(const ui::MouseEvent& e) {
       if (model.GetNumArrays() == 0 || model.GetNumComponents() != 1) return;
       m_Tracking = true;
       m_Start = m_End = e.pt;
+      SetCapture(true);
       return;
     case ui::MouseEvent::Move:
       if (!m_Tracking) return;
@@ -105,6 +129,7 @@ void YAccYBgaModelView::OnMouse(const ui::MouseEvent& e) {
     case ui::MouseEvent::LeftUp: {
       if (!m_Tracking) return;
       m_Tracking = false;
+      SetCapture(false);
       m_End = e.pt;
       // The display transform the balls are hit in is the one drawn last.
       m_Doc.FitView();

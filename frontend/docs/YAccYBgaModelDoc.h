@@ -57,10 +57,12 @@ class YAccYBgaModelDoc : public YAccDocument {
   void UpdateAllViews();
 
   // The child frame: shown by the model pages, hidden by the run pages;
-  // the user cannot close it.
-  void ShowFrame(bool on) { m_FrameShown = on; }
+  // the user cannot close it. It is a child of the application's document
+  // frame whose one pane is the view (none headless: Window() is null).
+  void ShowFrame(bool on);
   bool FrameShown() const { return m_FrameShown; }
   bool OnCloseFrame() { return false; }
+  ui::ChildFrame* Window() const { return m_Window; }
 
   // The tool's rubber-band handler and the document's end (the tool lets go).
   std::function<void(const RECT&)> onToggle;
@@ -71,6 +73,8 @@ class YAccYBgaModelDoc : public YAccDocument {
   YWorldShape m_World;
   std::unique_ptr<YAccYBgaModelView> m_View;
   bool m_FrameShown = true;
+  ui::MainFrame* m_Host = nullptr;
+  ui::ChildFrame* m_Window = nullptr;
 };
 
 }  // namespace lumarix::frontend

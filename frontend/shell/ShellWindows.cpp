@@ -143,6 +143,8 @@ void BindTimePane(ui::MainFrame& frame, ui::CommandTable& table, int id, const c
 }  // namespace
 
 ShellWindows::ShellWindows(YAccApp& app) : m_App(app) {
+  // The BGA model document's window goes into this frame.
+  app.documentFrame = &m_Frame;
   for (int i = 0; i < 4; ++i) {
     ScriptDocument& doc = i < 2 ? static_cast<ScriptDocument&>(app.CppScript()) : app.VbScript();
     m_Views[i] = std::make_unique<YAccScriptView>(i % 2 == 0 ? doc.Declarations() : doc.Operations());
@@ -170,7 +172,10 @@ ShellWindows::ShellWindows(YAccApp& app) : m_App(app) {
   }
 }
 
-ShellWindows::~ShellWindows() { ui::KillTimers(&m_Frame); }
+ShellWindows::~ShellWindows() {
+  if (m_App.documentFrame == &m_Frame) m_App.documentFrame = nullptr;
+  ui::KillTimers(&m_Frame);
+}
 
 bool ShellWindows::Start(const StartOptions& options) {
   m_Frame.SetTitle("OrvaAccess");

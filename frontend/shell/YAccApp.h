@@ -20,6 +20,7 @@ class YShape;
 
 namespace lumarix::ui {
 class CommandTable;
+class MainFrame;
 }
 
 namespace lumarix::frontend {
@@ -195,6 +196,11 @@ class YAccApp {
   // Measurement tools: closed frames, deleted at the next tool's creation
   // (a frame closes from its own pages' buttons).
   std::vector<std::unique_ptr<YAccToolWindow>> retiredMeasureTools;
+  // ---- BGA tool: the main window's frame model that the model document
+  // shows its view in (set by the shell windows while they live; null
+  // headless, where the view is drawn without a window).
+  ui::MainFrame* documentFrame = nullptr;
+  // ---- end of BGA tool
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;

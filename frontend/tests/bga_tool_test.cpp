@@ -314,6 +314,42 @@ TEST_F(BgaToolTest, ClicksOnAModelWithoutArraysOrWithTwoComponentsDoNothing) {
   view.Resize(512, 512);
 }
 
+TEST_F(BgaToolTest, ModelViewShowsInAWindowThatRunPagesHideAndTheUserCannotCloseWithTheCurrentArrayRed) {
+  ui::MainFrame host;
+  app->documentFrame = &host;
+  YAccYBgaFrame& f = NewBga();
+  ui::ChildFrame* w = f.ModelDoc()->Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Title(), "BGA Model");
+  EXPECT_EQ(w->Panes(), std::vector<ui::View*>{&f.ModelDoc()->View()});
+  EXPECT_FALSE(host.CloseChild(w));
+  EXPECT_EQ(host.Children().size(), 1u);
+  // The Arrays page's array is drawn red as it comes up, and again after a
+  // run page (their activations leave the current array selected).
+  auto red = [&] {
+    HDC dc = f.ModelDoc()->View().Render(true);
+    int n = 0;
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 512; ++x) n += GetPixel(dc, x, y) == RGB(255, 0, 0);
+    return n;
+  };
+  f.ShowPage(1);
+  EXPECT_GT(red(), 500);
+  f.ShowPage(4);  // Calibrate: a run page
+  EXPECT_FALSE(w->IsVisible());
+  host.AddChild("other");
+  f.ShowPage(0);
+  EXPECT_TRUE(w->IsVisible());
+  EXPECT_EQ(host.Active(), w);  // brought to the front
+  EXPECT_GT(red(), 500);
+  // The tool's close takes the window with the document.
+  f.OnClose();
+  EXPECT_EQ(f.ModelDoc(), nullptr);
+  ASSERT_EQ(host.Children().size(), 1u);
+  EXPECT_EQ(host.Children()[0]->Title(), "other");
+  app->documentFrame = nullptr;
+}
+
 // ---- placements ----
 
 TEST_F(BgaToolTest, ThreeByTwoPlacementRecordsThreeLinesAndArraysThenAsksUndoPlacement) {

@@ -179,6 +179,14 @@ bool ReadCount(ui::Form& f, ui::CtrlId id, int& out) {
   return true;
 }
 
+// Only the current array and its balls selected: the model view draws them
+// red over the rest.
+void SelectCurrentArray(YBGA& m) {
+  m.SetSelected(0, 1);
+  if (m.GetNumArrays() > 0)
+    if (YShape* a = m.GetArray()) a->SetSelected(1, 1);
+}
+
 }  // namespace
 
 void OnUser(ui::Form& form, ui::CtrlId id, ui::Notice notice, std::function<void()> handler) {
@@ -335,8 +343,7 @@ void YAccYBgaFrame::ToggleBalls(const RECT& band) {
   Record("%s.ToggleBalls(%d, %d, %d, %d)",
          {Code{variableName}, static_cast<long long>(band.left), static_cast<long long>(band.top),
           static_cast<long long>(band.right), static_cast<long long>(band.bottom)});
-  m_Model.SetSelected(0, 1);
-  if (YShape* a = m_Model.GetArray()) a->SetSelected(1, 1);
+  SelectCurrentArray(m_Model);
   if (m_Doc) {
     m_Doc->SetModifiedFlag(true);
     m_Doc->UpdateAllViews();
@@ -420,7 +427,9 @@ void YAccYBgaModelPage::OnSetActive() {
   YAccYBgaModelDoc* doc = m_Frame.ModelDoc();
   Model().CastToFrame()->Set(YPoint(0, 0), 0, 1);
   Model().InvalidateWorld();
-  Model().SetSelected(0, 1);
+  // The current array red in the model view again (the first display of
+  // the Arrays page selected it before this activation ran).
+  SelectCurrentArray(Model());
   // The Inspect page shows one ball at a time; the model view shows all.
   Model().SetVisible(1, 1);
   if (doc) {
@@ -690,11 +699,7 @@ void YAccYBgaArraysPage::AddDefaultArray() {
   m_Frame.Record("%s.SetArrayPitches(%s, %s)", {name, Code{RoundTripText(px)}, Code{RoundTripText(py)}});
 }
 
-void YAccYBgaArraysPage::SelectCurrent() {
-  Model().SetSelected(0, 1);
-  if (Model().GetNumArrays() > 0)
-    if (YShape* a = Model().GetArray()) a->SetSelected(1, 1);
-}
+void YAccYBgaArraysPage::SelectCurrent() { SelectCurrentArray(Model()); }
 
 void YAccYBgaArraysPage::ReloadValues() {
   YBGA& m = Model();

@@ -226,7 +226,8 @@ bool CheckScreenshot(const std::string& path, int width, int height, std::string
 //   click FORM ID                    user clicks a control
 //   select FORM ID INDEX             user selects an item or page
 //   enter FORM / escape FORM         the user presses Enter / Escape
-//   screenshot main|FORM PATH        saves a screenshot (relative paths
+//   screenshot main|child|FORM PATH  saves a screenshot of the main frame, its
+//                                    active child window or a form (relative paths
 //                                    go under $LUMARIX_ARTIFACTS or build-test/artifacts)
 //   close                            closes the main frame
 // Runs from the wx loop once the frame is shown; errors go to stderr and

@@ -26,6 +26,8 @@ std::string Resolve(const std::string& path) {
 
 wxWindow* WindowOf(const std::string& which, MainFrameWindow* frame) {
   if (which == "main") return frame;
+  // The active child window (a document's view).
+  if (which == "child") return frame && frame->Model().Active() ? frame->ChildWindow(frame->Model().Active()) : nullptr;
   FormPanel* p = FindPanel(std::atoi(which.c_str()));
   if (!p) return nullptr;
   wxWindow* top = wxGetTopLevelParent(p);
