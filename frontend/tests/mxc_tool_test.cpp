@@ -404,6 +404,8 @@ TEST_F(MatrixCodeToolTest, SkewToleranceIsCheckedInTheAngleUnit) {
   YAccMatrixReadPage& read = *f.ReadPage();
   f.ShowPage(2);
   read.ChooseSource(&doc);
+  // The reader's default tolerance, in the default float format.
+  EXPECT_EQ(read.Ctrl(kSkewTolerance).Text(), "7.2");
   const char* caption = "Error while performing YMatrixCode ReadSymbol !";
   read.Ctrl(kSkewTolerance).UserSetText("180.2");
   read.Ctrl(opctl::kExecute).UserClick();

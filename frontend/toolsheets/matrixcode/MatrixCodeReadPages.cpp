@@ -204,15 +204,26 @@ void YAccMatrixReadPage::LoadMembers() {
   m_ScaleCount = code.GetScaleCount();
 }
 
+namespace {
+// The settings' floats are shown in the default float format (six
+// significant digits): the default skew tolerance of 0.04 revolutions reads
+// "7.2" degrees, not the float's every digit.
+std::string DefaultFloatText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+}  // namespace
+
 void YAccMatrixReadPage::ShowMembers() {
   m_Updating = true;
-  Ctrl(kSkewBias).SetText(RoundTripText(m_SkewBias));
-  Ctrl(kSkewTolerance).SetText(RoundTripText(m_SkewTolerance));
-  Ctrl(kSkewStep).SetText(RoundTripText(m_SkewStep));
+  Ctrl(kSkewBias).SetText(DefaultFloatText(m_SkewBias));
+  Ctrl(kSkewTolerance).SetText(DefaultFloatText(m_SkewTolerance));
+  Ctrl(kSkewStep).SetText(DefaultFloatText(m_SkewStep));
   Ctrl(kSkewCount).SetInt(m_SkewCount);
-  Ctrl(kScaleBias).SetText(RoundTripText(m_ScaleBias));
-  Ctrl(kScaleTolerance).SetText(RoundTripText(m_ScaleTolerance));
-  Ctrl(kScaleStep).SetText(RoundTripText(m_ScaleStep));
+  Ctrl(kScaleBias).SetText(DefaultFloatText(m_ScaleBias));
+  Ctrl(kScaleTolerance).SetText(DefaultFloatText(m_ScaleTolerance));
+  Ctrl(kScaleStep).SetText(DefaultFloatText(m_ScaleStep));
   Ctrl(kScaleCount).SetInt(m_ScaleCount);
   Ctrl(kSkewStep).SetReadOnly(m_SkewCount == 0);
   Ctrl(kScaleStep).SetReadOnly(m_ScaleCount == 0);
