@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "GreyInput.h"
 #include "Ui.h"
 #include "YImage.h"
 #include "dialogs/NewObjectDlgs.h"
@@ -35,24 +36,11 @@ inline constexpr const char* kMatrixSessionSymbol[14] = {
 
 inline YAccImgDoc* LoadMatrixSessionImage(YAccApp& app, const std::string& dir, const char* name, int w, int h,
                                           int left, int top, int pitch) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
-  YImageBW8 img(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int c = (x - left) / pitch, r = (y - top) / pitch;
-      const bool in = x >= left && y >= top && c < 14 && r < 14;
-      img.SetPixel(static_cast<YBW8>(in && kMatrixSessionSymbol[r][c] == '#' ? 30 : 210), x, y);
-    }
-  }
-  const std::string path = dir + "/input-" + name + ".bmp";
-  img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
-  doc.LoadFile(path);
-  return &doc;
+  return sessions::LoadGreyInput(app, dir, name, w, h, [=](int x, int y) {
+    const int c = (x - left) / pitch, r = (y - top) / pitch;
+    const bool in = x >= left && y >= top && c < 14 && r < 14;
+    return in && kMatrixSessionSymbol[r][c] == '#' ? 30 : 210;
+  });
 }
 
 struct MatrixSessionOutput {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GreyInput.h"
 #include "shell/Prompts.h"
 
 namespace lumarix::frontend {
@@ -58,10 +59,6 @@ struct SessionSteps {
   }
 };
 
-// A new grey image document NAME of W x H, loaded (as a user's Load does)
-// from DIR/input-NAME.bmp written now with the grey level value(x, y).
-YAccImgDoc* LoadGreyInput(YAccApp& app, const std::string& dir, const std::string& name, int w, int h,
-                          const std::function<int(int, int)>& value);
 
 // Image document, Roi Management dialog, Save As (WORK_DIR/result.tif).
 int RunReplaySessionSteps(SessionSteps& s);

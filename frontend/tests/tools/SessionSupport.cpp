@@ -30,23 +30,6 @@ Prompts StartSession(const std::string& dir, int& messages) {
   return prompts;
 }
 
-YAccImgDoc* LoadGreyInput(YAccApp& app, const std::string& dir, const std::string& name, int w, int h,
-                          const std::function<int(int, int)>& value) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
-  const std::string path = dir + "/input-" + name + ".bmp";
-  YImageBW8 img(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.SetPixel(static_cast<YBW8>(value(x, y)), x, y);
-  YSaveImage(&img, path.c_str(), Y_FILE_FORMAT_BMP);
-  doc.LoadFile(path);
-  return &doc;
-}
-
 int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const char* traceEnclosure) {
   int messages = 0;
   YAccApp app(StartSession(dir, messages));
