@@ -1,8 +1,8 @@
 // The blob session's steps: the input images (five shapes; a reference)
 // written to DIR/input-<name>.bmp and loaded as image documents do, the
 // objects built, analysed, selected and sorted, the minimum and maximum
-// images made. The front-end's figures are written as DIR/front-results.txt
-// (the built C++ script prints the same on its output) and its images as
+// images made. The front-end's figures go to what the built C++ script is to
+// print (its own program writes them as DIR/front-results.txt) and its images as
 // DIR/front-<name>.bmp; the scripts are given the lines that save theirs as
 // DIR/script-<name>.bmp (C++) and DIR/vb-<name>.bmp (Visual Basic).
 #include <algorithm>
@@ -109,10 +109,6 @@ int RunBlobSessionSteps(SessionSteps& s) {
   char figures[64];
   std::snprintf(figures, sizeof figures, "%d %d %d\n", c.GetNumObjects(), c.GetNumSelectedObjects(),
                 static_cast<int>(area));
-  if (FILE* f = std::fopen((dir + "/front-results.txt").c_str(), "w")) {
-    std::fputs(figures, f);
-    std::fclose(f);
-  }
   s.printed += figures;
   app.CppScript().AddOperation("Blobs.AnalyseObjects(OBJ_AREA)");
   app.CppScript().AddOperation("FLOAT32 f32Area = 0");
