@@ -5,6 +5,10 @@
 // and per kind of image. Flags as the other bench executables:
 //   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
 //   [--readers=REGEX] (only the readers whose name matches; ours always)
+// Environment: MXC_BENCH_MISSES=1 names each image a reader misses;
+// MXC_BENCH_TIMES=1 prints reader, image, kind, ms and 1/0 (read) per image
+// to standard error; MXC_BENCH_REPEAT=N reads each image N more times (for
+// a profiler: the loading then weighs little).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +80,10 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
   o.reader = reader;
   for (Sample& s : corpus) {
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string text = decode(*s.image);
+    std::string text = decode(*s.image);
+    // MXC_BENCH_REPEAT=N reads each image N times more (for profiling).
+    for (int r = std::getenv("MXC_BENCH_REPEAT") ? std::atoi(std::getenv("MXC_BENCH_REPEAT")) : 0; r > 0; --r)
+      text = decode(*s.image);
     const auto t1 = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     for (const std::string& k : {std::string("all"), s.kind}) {
@@ -85,6 +92,9 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
       t.read += text == s.truth;
       t.ms.push_back(ms);
     }
+    if (std::getenv("MXC_BENCH_TIMES"))
+      std::fprintf(stderr, "%s\t%s\t%s\t%.3f\t%d\n", reader.c_str(), s.name.c_str(), s.kind.c_str(), ms,
+                   text == s.truth ? 1 : 0);
     if (text != s.truth && std::getenv("MXC_BENCH_MISSES"))
       std::fprintf(stderr, "%s missed %s (%s)\n", reader.c_str(), s.name.c_str(), s.kind.c_str());
   }
