@@ -2,6 +2,7 @@
 // and symbols found anywhere, turned, mirrored or among other blobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <random>
@@ -9,9 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YMatrixCode.h"
+#include "location/Projective.h"
+#include "reading/RingSampling.h"
 #include "support/Symbols.h"
+
+struct MatrixCodeTestAccess {
+  // The candidate list a reading leaves (the image window draws it).
+  static const YMatrixCodeCandidate& Candidate(YMatrixCode& r, unsigned i) { return r.m_Candidates[i]; }
+  static void SetBackgroundFilter(YMatrixCode& r, int v, unsigned smoothing) {
+    r.m_n32BackgroundFilter = v;
+    r.m_un32Smoothing = smoothing;
+  }
+  static YImage<unsigned char>& Level(YMatrixCode& r, int p) { return r.m_Pyramid[p]; }
+};
 
 #ifdef LUMARIX_MXC_TESTS_WITH_BLOBS
 namespace {
@@ -343,13 +357,14 @@ TEST(AutoReadSymbol, ManyCandidateBlobs) {
   Placed s(mxtest::EncodeEcc200(2, "CROWD", 0), 5, -20, 640, 480, 320, 240);
   // Forty square blobs around the symbol.
   std::mt19937 rng(7);
-  int placed = 0;
-  for (int k = 0; k < 400 && placed < 40; ++k) {
+  struct Box { int x, y, side; };
+  std::vector<Box> blobs;
+  for (int k = 0; k < 400 && blobs.size() < 40; ++k) {
     const int x = static_cast<int>(rng() % 600), y = static_cast<int>(rng() % 440), side = 18 + static_cast<int>(rng() % 20);
     if (std::abs(x - 320) < 90 && std::abs(y - 240) < 90) continue;
     for (int yy = y; yy < y + side && yy < 480; ++yy)
       for (int xx = x; xx < x + side && xx < 640; ++xx) *s.image.GetImagePtr(xx, yy) = 20;
-    ++placed;
+    blobs.push_back({x, y, side});
   }
   YMatrixCode r;
   char text[64];
@@ -357,6 +372,20 @@ TEST(AutoReadSymbol, ManyCandidateBlobs) {
   r.AutoReadSymbol(&s.image, text, sizeof text);
   EXPECT_LE(r.GetNumCandidates(), 32u);
   EXPECT_EQ(std::string(text), "CROWD");
+  // Every candidate left is in the image's own pixels, whichever level it
+  // came from: it spans at least the smallest blob's size and its box
+  // overlaps the symbol or a blob.
+  ASSERT_GT(r.GetNumCandidates(), 0u);
+  for (unsigned i = 0; i < r.GetNumCandidates(); ++i) {
+    const YMatrixCodeCandidate& q = MatrixCodeTestAccess::Candidate(r, i);
+    const int x0 = std::min({q.x[0], q.x[1], q.x[2], q.x[3]}), x1 = std::max({q.x[0], q.x[1], q.x[2], q.x[3]});
+    const int y0 = std::min({q.y[0], q.y[1], q.y[2], q.y[3]}), y1 = std::max({q.y[0], q.y[1], q.y[2], q.y[3]});
+    EXPECT_GE(std::max(x1 - x0, y1 - y0), 12) << "candidate " << i;
+    auto overlaps = [&](int bx0, int by0, int bx1, int by1) { return x0 < bx1 && bx0 < x1 && y0 < by1 && by0 < y1; };
+    bool onSomething = overlaps(230, 150, 410, 330);
+    for (const Box& b : blobs) onSomething = onSomething || overlaps(b.x, b.y, b.x + b.side, b.y + b.side);
+    EXPECT_TRUE(onSomething) << "candidate " << i << " at " << x0 << ", " << y0;
+  }
 }
 
 
@@ -394,20 +423,9 @@ TEST(AutoReadSymbol, MirroredRectangles) {
   EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
 }
 
-}  // namespace
-
 // The background correction on every level, before the smoothing: with a
 // strong light falloff across the image, both modes read, and the levels
 // they leave are corrected (two grey levels only for the comparison mode).
-struct MatrixCodeTestAccess {
-  static void SetBackgroundFilter(YMatrixCode& r, int v, unsigned smoothing) {
-    r.m_n32BackgroundFilter = v;
-    r.m_un32Smoothing = smoothing;
-  }
-  static YImage<unsigned char>& Level(YMatrixCode& r, int p) { return r.m_Pyramid[p]; }
-};
-
-namespace {
 
 TEST(AutoReadSymbol, BackgroundFilterModes) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
@@ -488,4 +506,43 @@ TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
 }
 
 }  // namespace
+// The corner refinement samples the ring of border modules at every trial
+// position: the vector body gives the plain worker's pixels for blended and
+// projective corners alike, near and past the image's edges and through a
+// map whose vanishing line crosses the ring.
+TEST(RingPositions, EveryVectorLevelGivesThePlainPixels) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> spread(-60.0f, 700.0f), jitter(-40.0f, 40.0f);
+  for (const auto& size : {std::pair{10, 10}, std::pair{18, 8}, std::pair{64, 64}}) {
+    lumarix::mxc::RingPoints ring;
+    lumarix::mxc::MakeRing(size.first, size.second, ring);
+    ASSERT_EQ(ring.count, 2 * (size.first + size.second) - 4 + 2 * (size.first + size.second) + 4);
+    for (int trial = 0; trial < 200; ++trial) {
+      float c[4][2];
+      const float x0 = spread(rng), y0 = spread(rng), a = jitter(rng) * 4, b = jitter(rng) * 4;
+      c[0][0] = x0, c[0][1] = y0, c[1][0] = x0 + a, c[1][1] = y0 + b, c[3][0] = x0 - b, c[3][1] = y0 + a;
+      c[2][0] = c[1][0] + c[3][0] - x0, c[2][1] = c[1][1] + c[3][1] - y0;
+      if (trial % 2 == 1) c[2][0] += jitter(rng), c[2][1] += jitter(rng);
+      const lumarix::mxc::Projective map(c);
+      double k[8];
+      map.Coefficients(k);
+      const double* kk = trial % 2 == 1 ? k : nullptr;
+      std::vector<std::int32_t> px(ring.count), py(ring.count);
+      {
+        testsupport::SimdLevelScope plain(testsupport::SimdLevel::kPlain);
+        lumarix::mxc::RingPositions(ring, c, kk, 640, 480, px.data(), py.data());
+      }
+      testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+        std::vector<std::int32_t> vx(ring.count, -7), vy(ring.count, -7);
+        lumarix::mxc::RingPositions(ring, c, kk, 640, 480, vx.data(), vy.data());
+        ASSERT_EQ(vx, px) << "trial " << trial;
+        ASSERT_EQ(vy, py) << "trial " << trial;
+      });
+      for (int i = 0; i < ring.count; ++i) {
+        ASSERT_TRUE(px[i] >= 0 && px[i] < 640 && py[i] >= 0 && py[i] < 480);
+      }
+    }
+  }
+}
+
 #endif

@@ -32,6 +32,11 @@ class Projective {
   bool Parallelogram() const { return parallelogram_; }
   // A map exists: the corners are in general position.
   bool Valid() const { return valid_; }
+  // The map's coefficients: x = (a u + b v + c) / w, y = (d u + e v + f) / w
+  // with w = g u + h v + 1, in the order a b c d e f g h.
+  void Coefficients(double (&k)[8]) const {
+    k[0] = a_, k[1] = b_, k[2] = c_, k[3] = d_, k[4] = e_, k[5] = f_, k[6] = g_, k[7] = h_;
+  }
   void Map(double u, double v, double& x, double& y) const {
     const double w = g_ * u + h_ * v + 1;
     x = (a_ * u + b_ * v + c_) / w;

@@ -27,6 +27,7 @@
 #include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
+#include "reading/RingSampling.h"
 
 using namespace lumarix::mxc;
 
@@ -331,65 +332,26 @@ struct MatrixCodeReading {
     }
   }
 
-  // A module centre of the outermost modules or the quiet ring around them
-  // as bilinear weights of the four corners, and whether the finder
-  // pattern has ink there.
-  struct RingPoint {
-    float w[4];
-    double u, v;  // the same point on the unit square of the corners
-    bool dark;
-  };
-
-  static std::vector<RingPoint> Ring(int W, int H) {
-    std::vector<RingPoint> ring;
-    ring.reserve(static_cast<std::size_t>(4 * (W + H) + 8));
-    const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
-    for (int i = -1; i <= H; ++i) {
-      for (int j = -1; j <= W; ++j) {
-        const bool outer = i == -1 || j == -1 || i == H || j == W;
-        const bool edge = i == 0 || j == 0 || i == H - 1 || j == W - 1;
-        if (!outer && !edge) {
-          j = W - 2;
-          continue;
-        }
-        bool dark = false;
-        if (!outer) dark = (j == 0 || i == H - 1) ? true : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
-        const float a = static_cast<float>(j) / dw, b = static_cast<float>(i) / dh;
-        ring.push_back({{(1 - b) * (1 - a), (1 - b) * a, b * a, b * (1 - a)},
-                        static_cast<double>(j) / (W - 1), static_cast<double>(i) / (H - 1), dark});
-      }
-    }
-    return ring;
-  }
-
   // Pearson correlation of the ring points, sampled between the corners on
   // the full-size level, with the finder pattern (dark positive).
-  static float BorderScore(YMatrixCode& m, const std::vector<RingPoint>& ring, const float (*c)[2]) {
+  static float BorderScore(YMatrixCode& m, const RingPoints& ring, const float (*c)[2], std::int32_t* xs,
+                           std::int32_t* ys) {
     YImage<unsigned char>& img = m.m_Pyramid[0];
     const int w = img.GetWidth(), h = img.GetHeight();
     const unsigned char* base = img.GetImagePtr(0, 0);
     const std::ptrdiff_t pitch = h > 1 ? img.GetImagePtr(0, 1) - base : 0;
-    std::int64_t S = 0, Q = 0, D = 0, N = 0, Nd = 0;
     const Projective map(c);
+    double k[8];
+    map.Coefficients(k);
     const bool projective = !map.Parallelogram() && map.Valid();
-    for (const RingPoint& r : ring) {
-      float x, y;
-      if (projective) {
-        double px, py;
-        map.Map(r.u, r.v, px, py);
-        x = static_cast<float>(px), y = static_cast<float>(py);
-      } else {
-        x = r.w[0] * c[0][0] + r.w[1] * c[1][0] + r.w[2] * c[2][0] + r.w[3] * c[3][0];
-        y = r.w[0] * c[0][1] + r.w[1] * c[1][1] + r.w[2] * c[2][1] + r.w[3] * c[3][1];
-      }
-      // Clamped before the conversion: the quiet ring of a steep plane may
-      // map far out (or nowhere, past its vanishing line).
-      const int xi = x >= 0 ? (x < static_cast<float>(w - 1) ? static_cast<int>(x) : w - 1) : 0;
-      const int yi = y >= 0 ? (y < static_cast<float>(h - 1) ? static_cast<int>(y) : h - 1) : 0;
-      const int v = base[yi * pitch + xi];
-      S += v, Q += v * v, N += 1;
-      if (r.dark) D += v, Nd += 1;
+    RingPositions(ring, c, projective ? k : nullptr, w, h, xs, ys);
+    std::int64_t S = 0, Q = 0, D = 0;
+    for (int i = 0; i < ring.count; ++i) {
+      const int v = base[ys[i] * pitch + xs[i]];
+      S += v, Q += v * v;
+      D += ring.dark[i] ? v : 0;
     }
+    const std::int64_t N = ring.count, Nd = ring.darkCount;
     const double spread = static_cast<double>(N * Q - S * S), model = static_cast<double>(N * Nd - Nd * Nd);
     if (spread <= 0 || model <= 0) return 0;
     const float corr = static_cast<float>((static_cast<double>(N * D - S * Nd)) / std::sqrt(spread * model));
@@ -402,9 +364,16 @@ struct MatrixCodeReading {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    const std::vector<RingPoint> ring =
-        Ring(static_cast<int>(m.m_un32SymbolWidth), static_cast<int>(m.m_un32SymbolHeight));
-    float best = BorderScore(m, ring, c);
+    // The ring of the last size refined, and room for its positions.
+    thread_local RingPoints ring;
+    thread_local std::vector<std::int32_t> xs, ys;
+    const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
+    if (ring.width != W || ring.height != H) {
+      MakeRing(W, H, ring);
+      xs.resize(static_cast<std::size_t>(ring.count));
+      ys.resize(static_cast<std::size_t>(ring.count));
+    }
+    float best = BorderScore(m, ring, c, xs.data(), ys.data());
     const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
@@ -414,7 +383,7 @@ struct MatrixCodeReading {
           const float origin = v;
           for (float d : {-step, step}) {
             v = origin + d;
-            const float s = BorderScore(m, ring, c);
+            const float s = BorderScore(m, ring, c, xs.data(), ys.data());
             if (s > best) {
               best = s;
               moved = true;
@@ -579,6 +548,36 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // The best candidate found so far, refined down to the full level the way
+  // every candidate is and tried as found, before the finer levels are
+  // searched: a clear symbol is usually the best candidate of a coarse
+  // level and reads at once. When it does not read, the candidate goes back
+  // as it was and the search goes on; its corners stay among the tried ones.
+  static bool TryAhead(YMatrixCode& m, int p, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast,
+                       char* text, unsigned size, Tried& tried) {
+    unsigned best = 0;
+    for (unsigned c = 1; c < m.m_un32NumCandidates; ++c)
+      if (m.m_Candidates[c].score > m.m_Candidates[best].score) best = c;
+    const YMatrixCodeCandidate original = m.m_Candidates[best];
+    m.m_un32CurrentCandidate = best;
+    YMatrixCodeCandidate& q = m.m_Candidates[best];
+    for (int k = p; k > 0; --k) {
+      for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
+      q.score = m.Improve(&m.m_Pyramid[k - 1], 1);
+    }
+    if (TryCandidate(m, givenSize, givenContrast, text, size, tried)) {
+      // The others as found on level p, at the scale of the full level.
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
+        if (c == best) continue;
+        for (int i = 0; i < 4; ++i) m.m_Candidates[c].x[i] *= 1 << p, m.m_Candidates[c].y[i] *= 1 << p;
+      }
+      m.m_un32CurrentCandidate = best;
+      return true;
+    }
+    m.m_Candidates[best] = original;
+    return false;
+  }
+
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
     Empty(text, size);
     if (Void(roi)) {
@@ -606,6 +605,15 @@ struct MatrixCodeReading {
       m.m_un32PyramidLevels = static_cast<unsigned>(k + 1);
     }
     m.m_un32NumCandidates = 0;
+    // Each candidate starts from the description the caller gave: a false
+    // candidate must not narrow the size or contrast tried on the next ones.
+    const MXC_SYMBOL_SIZE givenSize = m.m_eSymbolSize;
+    const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
+    Tried tried;
+    // Trying ahead reads the levels below as they are now: not when the
+    // levels are filtered after their search.
+    const bool ahead = m.m_n32BackgroundFilter == 0 && m.m_un32Smoothing != 3;
+    bool readAhead = false;
     for (int p = static_cast<int>(m.m_un32PyramidLevels) - 1; p >= 0; --p) {
       YImage<unsigned char>& I = levels[p];
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
@@ -619,6 +627,13 @@ struct MatrixCodeReading {
         YOk();
         Search(m, I, p, 1 << (5 - p));
         if (YFailure()) return;
+        if (ahead && p <= 3 && m.m_un32NumCandidates > 0) {
+          YOk();
+          if (TryAhead(m, p, givenSize, givenContrast, text, size, tried)) {
+            readAhead = true;
+            break;
+          }
+        }
       }
       // Background correction: each pixel against the mean of its
       // neighbourhood (half size |v|), kept as a two-level mask where it is
@@ -639,12 +654,13 @@ struct MatrixCodeReading {
           std::memcpy(I.GetImagePtr(0, y), work.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
       }
     }
-    // Each candidate starts from the description the caller gave: a false
-    // candidate must not narrow the size or contrast tried on the next ones.
-    const MXC_SYMBOL_SIZE givenSize = m.m_eSymbolSize;
-    const MXC_SYMBOL_CONTRAST givenContrast = m.m_eContrast;
+    if (readAhead) {
+      m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
+      YOk();
+      if (m.m_n32CheckPrintQuality != 0) m.CheckPrintQuality(roi, 1);
+      return;
+    }
     bool found = m.m_un32NumCandidates > 0;
-    Tried tried;
     auto tryList = [&](bool moved) {
       return m.m_un32NumCandidates > 0 && TryCandidates(m, givenSize, givenContrast, text, size, tried, moved);
     };
