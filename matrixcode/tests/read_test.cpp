@@ -329,6 +329,17 @@ TEST(AutoReadSymbol, BarsBesideTheSides) {
     r.AutoReadSymbol(&image, text, sizeof text);
     EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
     EXPECT_EQ(std::string(text), "BARS") << c.sizeIndex;
+    if (c.pitch >= 4) continue;
+    // Light ink on a dark ground reads as well, the contrast given or not.
+    for (int y = 0; y < how.height; ++y)
+      for (int x = 0; x < how.width; ++x) *image.GetImagePtr(x, y) = static_cast<unsigned char>(255 - *image.GetImagePtr(x, y));
+    for (const MXC_SYMBOL_CONTRAST contrast : {MXC_CONTRAST_UNKNOWN, MXC_WHITE_ON_BLACK}) {
+      YMatrixCode light;
+      light.SetContrast(contrast);
+      YOk();
+      light.AutoReadSymbol(&image, text, sizeof text);
+      EXPECT_EQ(std::string(text), "BARS") << c.sizeIndex << " light ink, contrast " << contrast;
+    }
   }
 }
 

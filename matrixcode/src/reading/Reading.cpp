@@ -216,13 +216,18 @@ struct MatrixCodeReading {
     if (made.score > m.m_Candidates[weakest].score) m.m_Candidates[weakest] = made;
   }
 
-  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, bool ink = false) {
+  // What a search splits: the level's edges, or the blobs of dark or of
+  // light ink themselves.
+  enum class Split { kEdges, kDarkInk, kLightInk };
+
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges) {
+    const bool ink = split != Split::kEdges;
     YCodedImage& coded = *m.m_pCodedImage;
     YImage<unsigned char>& work = WorkOf(m, p);
     const bool meanThreshold = !ink && m.m_n32EdgeOperator < 0;
     if (ink) {
-      // The blobs of ink themselves (light ink on a dark ground when the
-      // contrast says so), split from the ground at the level's threshold.
+      // The blobs of ink themselves, split from the ground at the level's
+      // threshold.
       for (int y = 0; y < I.GetHeight(); ++y)
         std::memcpy(work.GetImagePtr(0, y), I.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
     } else switch (m.m_n32EdgeOperator) {
@@ -242,7 +247,7 @@ struct MatrixCodeReading {
     }
     unsigned threshold = 0;
     if (!meanThreshold) {
-      const bool lightInk = ink && m.m_eContrast == MXC_WHITE_ON_BLACK;
+      const bool lightInk = split == Split::kLightInk;
       coded.SetThresholdImage(nullptr);
       coded.SetWhiteClass(ink && !lightInk ? 0 : 1);
       coded.SetBlackClass(ink && !lightInk ? 1 : 0);
@@ -475,6 +480,11 @@ struct MatrixCodeReading {
     return false;
   }
 
+  static void SortByScore(YMatrixCode& m) {
+    std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
+                     [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+  }
+
   // The candidates, best first, until one reads: every candidate as found
   // (sorted by score first), or (`moved`) every candidate's moved
   // variants, one kind of move after the other, so that a candidate
@@ -483,9 +493,7 @@ struct MatrixCodeReading {
   // order only decides which reads first.
   static bool TryCandidates(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                             unsigned size, Tried& tried, bool moved) {
-    if (!moved)
-      std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
-                       [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
+    if (!moved) SortByScore(m);
     const unsigned n = m.m_un32NumCandidates;
     YMatrixCodeCandidate found[32];
     std::copy(m.m_Candidates, m.m_Candidates + n, found);
@@ -667,15 +675,18 @@ struct MatrixCodeReading {
     // A quiet zone of about one module merges the symbol with clutter close
     // by on the coarse levels: when nothing read, the search runs again on
     // level p (1, then the full level), where that gap still parts them.
-    auto searchAgain = [&](int p) {
+    // The gap of one module also parts the symbol's ink from the clutter's
+    // where the edges of both, a pixel wide each, close it (a level this
+    // search cannot split leaves the edge candidates alone): the ink of the
+    // contrast the caller gave, dark when none (light ink is searched last
+    // then, edges apart).
+    const Split ink = givenContrast == MXC_WHITE_ON_BLACK ? Split::kLightInk : Split::kDarkInk;
+    auto searchAgain = [&](int p, bool edges, Split split) {
       m.m_un32NumCandidates = 0;
       YOk();
-      Search(m, levels[p], p, 2);
+      if (edges) Search(m, levels[p], p, 2);
       if (YFailure()) return false;
-      // The gap of one module also parts the symbol's ink from the
-      // clutter's where the edges of both, a pixel wide each, close it (a
-      // level this search cannot split leaves the edge candidates alone).
-      Search(m, levels[p], p, 2, true);
+      Search(m, levels[p], p, 2, split);
       YOk();
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
         YMatrixCodeCandidate& q = m.m_Candidates[c];
@@ -700,21 +711,27 @@ struct MatrixCodeReading {
       m.m_un32NumCandidates = l.n;
       std::copy(l.q, l.q + l.n, m.m_Candidates);
     };
-    // The coarse candidates as found, then those of level 1 as found, before
-    // the moved variants of either: the symbol parted from the clutter on
-    // level 1 reads as found far sooner than the coarse merged blobs'
-    // variants are all tried.
-    bool read = tryList(false);
+    // When the best coarse candidates tried ahead did not read, the symbol
+    // is usually merged with clutter on the coarse levels: level 1, where a
+    // gap of a module still parts them, is searched and its candidates tried
+    // as found before the other coarse ones, then the moved variants of
+    // either list, then the full level. Each quadrilateral is tried once
+    // whatever the order.
+    SortByScore(m);
     List coarse, level1;
     keep(coarse);
-    bool searched1 = false, failed = false;
-    if (!read && static_cast<int>(m.m_un32PyramidLevels) > 1) {
-      searched1 = searchAgain(1);
+    bool read = false, searched1 = false, failed = false;
+    if (static_cast<int>(m.m_un32PyramidLevels) > 1) {
+      searched1 = searchAgain(1, true, ink);
       failed = !searched1;
       if (searched1) {
         keep(level1);
         read = tryList(false);
       }
+    }
+    if (!read) {
+      bringBack(coarse);
+      read = tryList(false);
     }
     if (!read) {
       bringBack(coarse);
@@ -724,7 +741,10 @@ struct MatrixCodeReading {
       bringBack(level1);
       read = tryList(true);
     }
-    if (!read && !failed && searchAgain(0)) read = tryList(false) || tryList(true);
+    if (!read && !failed && searchAgain(0, true, ink)) read = tryList(false) || tryList(true);
+    for (int p = 1; p >= 0 && !read && !failed && givenContrast == MXC_CONTRAST_UNKNOWN; --p)
+      if (p < static_cast<int>(m.m_un32PyramidLevels) && searchAgain(p, false, Split::kLightInk))
+        read = tryList(false) || tryList(true);
     m.m_WorkImage.SetSize(levels[0].GetWidth(), levels[0].GetHeight());
     if (!found) {
       m.m_un32NumCorners = 0;
