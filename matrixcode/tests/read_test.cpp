@@ -1,6 +1,7 @@
 // The reading operations on rendered images: known size near the centre,
 // and symbols found anywhere, turned, mirrored or among other blobs.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -518,39 +519,57 @@ TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
 
 }  // namespace
 // The corner refinement samples the ring of border modules at every trial
-// position: the vector body gives the plain worker's pixels for blended and
-// projective corners alike, near and past the image's edges and through a
-// map whose vanishing line crosses the ring.
-TEST(RingPositions, EveryVectorLevelGivesThePlainPixels) {
+// position: the vector body gives the plain worker's sums for blended and
+// projective corners alike, near and past the image's edges (where the
+// last pixels are read one by one) and through a map whose vanishing line
+// crosses the ring, on images down to one pixel wide.
+TEST(SampleRing, EveryVectorLevelGivesThePlainSums) {
   std::mt19937 rng(11);
-  std::uniform_real_distribution<float> spread(-60.0f, 700.0f), jitter(-40.0f, 40.0f);
-  for (const auto& size : {std::pair{10, 10}, std::pair{18, 8}, std::pair{64, 64}}) {
-    lumarix::mxc::RingPoints ring;
-    lumarix::mxc::MakeRing(size.first, size.second, ring);
-    ASSERT_EQ(ring.count, 2 * (size.first + size.second) - 4 + 2 * (size.first + size.second) + 4);
-    for (int trial = 0; trial < 200; ++trial) {
-      float c[4][2];
-      const float x0 = spread(rng), y0 = spread(rng), a = jitter(rng) * 4, b = jitter(rng) * 4;
-      c[0][0] = x0, c[0][1] = y0, c[1][0] = x0 + a, c[1][1] = y0 + b, c[3][0] = x0 - b, c[3][1] = y0 + a;
-      c[2][0] = c[1][0] + c[3][0] - x0, c[2][1] = c[1][1] + c[3][1] - y0;
-      if (trial % 2 == 1) c[2][0] += jitter(rng), c[2][1] += jitter(rng);
-      const lumarix::mxc::Projective map(c);
-      double k[8];
-      map.Coefficients(k);
-      const double* kk = trial % 2 == 1 ? k : nullptr;
-      std::vector<std::int32_t> px(ring.count), py(ring.count);
-      {
-        testsupport::SimdLevelScope plain(testsupport::SimdLevel::kPlain);
-        lumarix::mxc::RingPositions(ring, c, kk, 640, 480, px.data(), py.data());
-      }
-      testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
-        std::vector<std::int32_t> vx(ring.count, -7), vy(ring.count, -7);
-        lumarix::mxc::RingPositions(ring, c, kk, 640, 480, vx.data(), vy.data());
-        ASSERT_EQ(vx, px) << "trial " << trial;
-        ASSERT_EQ(vy, py) << "trial " << trial;
-      });
-      for (int i = 0; i < ring.count; ++i) {
-        ASSERT_TRUE(px[i] >= 0 && px[i] < 640 && py[i] >= 0 && py[i] < 480);
+  for (const auto& image : {std::pair{640, 480}, std::pair{37, 29}, std::pair{3, 5}, std::pair{1, 1}}) {
+    const int w = image.first, h = image.second;
+    // The image ends where an unreadable page begins: a read past its last
+    // pixel faults.
+    const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
+    const std::size_t pages = (bytes + page - 1) / page + 1;
+    auto* block = static_cast<std::uint8_t*>(
+        mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
+    std::uint8_t* pixels = block + (pages - 1) * page - bytes;
+    for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<std::uint8_t>(rng());
+    struct Unmap {
+      void* p;
+      std::size_t n;
+      ~Unmap() { munmap(p, n); }
+    } unmap{block, pages * page};
+    const lumarix::mxc::RingImage at{pixels, w, w, h};
+    std::uniform_real_distribution<float> spread(-0.1f * w, 1.1f * w), jitter(-0.06f * w, 0.06f * w);
+    for (const auto& size : {std::pair{10, 10}, std::pair{18, 8}, std::pair{64, 64}}) {
+      lumarix::mxc::RingPoints ring;
+      lumarix::mxc::MakeRing(size.first, size.second, ring);
+      ASSERT_EQ(ring.count, 4 * (size.first + size.second));
+      for (int trial = 0; trial < 100; ++trial) {
+        float c[4][2];
+        const float x0 = spread(rng), y0 = spread(rng), a = jitter(rng) * 4, b = jitter(rng) * 4;
+        c[0][0] = x0, c[0][1] = y0, c[1][0] = x0 + a, c[1][1] = y0 + b, c[3][0] = x0 - b, c[3][1] = y0 + a;
+        c[2][0] = c[1][0] + c[3][0] - x0, c[2][1] = c[1][1] + c[3][1] - y0;
+        if (trial % 2 == 1) c[2][0] += jitter(rng), c[2][1] += jitter(rng);
+        if (trial % 10 == 9) c[2][0] = c[2][1] = 5.0f * w;  // past the far corner
+        const lumarix::mxc::Projective map(c);
+        double k[8];
+        map.Coefficients(k);
+        const double* kk = trial % 2 == 1 ? k : nullptr;
+        lumarix::mxc::RingSums plain;
+        {
+          testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+          plain = lumarix::mxc::SampleRing(ring, c, kk, at);
+        }
+        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+          const lumarix::mxc::RingSums v = lumarix::mxc::SampleRing(ring, c, kk, at);
+          ASSERT_EQ(v.values, plain.values) << w << " x " << h << ", trial " << trial;
+          ASSERT_EQ(v.squares, plain.squares) << w << " x " << h << ", trial " << trial;
+          ASSERT_EQ(v.ink, plain.ink) << w << " x " << h << ", trial " << trial;
+        });
       }
     }
   }

@@ -339,8 +339,7 @@ struct MatrixCodeReading {
 
   // Pearson correlation of the ring points, sampled between the corners on
   // the full-size level, with the finder pattern (dark positive).
-  static float BorderScore(YMatrixCode& m, const RingPoints& ring, const float (*c)[2], std::int32_t* xs,
-                           std::int32_t* ys) {
+  static float BorderScore(YMatrixCode& m, const RingPoints& ring, const float (*c)[2]) {
     YImage<unsigned char>& img = m.m_Pyramid[0];
     const int w = img.GetWidth(), h = img.GetHeight();
     const unsigned char* base = img.GetImagePtr(0, 0);
@@ -349,13 +348,8 @@ struct MatrixCodeReading {
     double k[8];
     map.Coefficients(k);
     const bool projective = !map.Parallelogram() && map.Valid();
-    RingPositions(ring, c, projective ? k : nullptr, w, h, xs, ys);
-    std::int64_t S = 0, Q = 0, D = 0;
-    for (int i = 0; i < ring.count; ++i) {
-      const int v = base[ys[i] * pitch + xs[i]];
-      S += v, Q += v * v;
-      D += ring.dark[i] ? v : 0;
-    }
+    const RingSums sums = SampleRing(ring, c, projective ? k : nullptr, RingImage{base, pitch, w, h});
+    const std::int64_t S = sums.values, Q = sums.squares, D = sums.ink;
     const std::int64_t N = ring.count, Nd = ring.darkCount;
     const double spread = static_cast<double>(N * Q - S * S), model = static_cast<double>(N * Nd - Nd * Nd);
     if (spread <= 0 || model <= 0) return 0;
@@ -369,16 +363,11 @@ struct MatrixCodeReading {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    // The ring of the last size refined, and room for its positions.
+    // The ring of the last size refined.
     thread_local RingPoints ring;
-    thread_local std::vector<std::int32_t> xs, ys;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
-    if (ring.width != W || ring.height != H) {
-      MakeRing(W, H, ring);
-      xs.resize(static_cast<std::size_t>(ring.count));
-      ys.resize(static_cast<std::size_t>(ring.count));
-    }
-    float best = BorderScore(m, ring, c, xs.data(), ys.data());
+    if (ring.width != W || ring.height != H) MakeRing(W, H, ring);
+    float best = BorderScore(m, ring, c);
     const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
@@ -388,7 +377,7 @@ struct MatrixCodeReading {
           const float origin = v;
           for (float d : {-step, step}) {
             v = origin + d;
-            const float s = BorderScore(m, ring, c, xs.data(), ys.data());
+            const float s = BorderScore(m, ring, c);
             if (s > best) {
               best = s;
               moved = true;

@@ -25,7 +25,7 @@ void MakeRing(int W, int H, RingPoints& ring) {
       ring.w3.push_back(b * (1 - a));
       ring.u.push_back(static_cast<double>(j) / (W - 1));
       ring.v.push_back(static_cast<double>(i) / (H - 1));
-      ring.dark.push_back(dark ? 1 : 0);
+      ring.dark.push_back(dark ? -1 : 0);
       ring.darkCount += dark ? 1 : 0;
     }
   }
@@ -42,10 +42,10 @@ inline std::int32_t Clamp(float x, int w) {
 
 }  // namespace
 
-void RingPositions(const RingPoints& ring, const float (*c)[2], const double* k, int w, int h, std::int32_t* x,
-                   std::int32_t* y) {
+RingSums SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, const RingImage& image) {
+  RingSums sums;
   int i = 0;
-  if (core::simd::Active() == core::simd::Level::kAvx2) i = simd_avx2::RingPositions(ring, c, k, w, h, x, y);
+  if (core::simd::Active() == core::simd::Level::kAvx2) i = simd_avx2::SampleRing(ring, c, k, image, sums);
   for (; i < ring.count; ++i) {
     float fx, fy;
     if (k != nullptr) {
@@ -57,9 +57,11 @@ void RingPositions(const RingPoints& ring, const float (*c)[2], const double* k,
       fx = ring.w0[i] * c[0][0] + ring.w1[i] * c[1][0] + ring.w2[i] * c[2][0] + ring.w3[i] * c[3][0];
       fy = ring.w0[i] * c[0][1] + ring.w1[i] * c[1][1] + ring.w2[i] * c[2][1] + ring.w3[i] * c[3][1];
     }
-    x[i] = Clamp(fx, w);
-    y[i] = Clamp(fy, h);
+    const int v = image.base[Clamp(fy, image.h) * image.pitch + Clamp(fx, image.w)];
+    sums.values += v, sums.squares += v * v;
+    sums.ink += v & ring.dark[i];
   }
+  return sums;
 }
 
 }  // namespace lumarix::mxc

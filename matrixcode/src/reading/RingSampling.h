@@ -1,11 +1,13 @@
-// Pixel positions of the ring of module centres around a candidate symbol
-// (its outermost modules and the quiet ring around them), for the corner
+// The ring of module centres around a candidate symbol (its outermost
+// modules and the quiet ring around them), sampled for the corner
 // refinement's border score: every trial position of a corner samples the
 // whole ring again. The points are kept as structure-of-arrays so that the
 // vector bodies map several at once; every body computes each position with
-// the same operations in the same order as the plain worker, so all give
-// the same pixels.
+// the same operations in the same order as the plain worker, so all read
+// the same pixels (and the sums, of integers, are the same whatever their
+// order).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +18,7 @@ struct RingPoints {
   // square of the corners (for the projective map).
   std::vector<float> w0, w1, w2, w3;
   std::vector<double> u, v;
-  std::vector<std::uint8_t> dark;  // the finder pattern has ink there
+  std::vector<std::int32_t> dark;  // all ones where the finder pattern has ink
   int count = 0, darkCount = 0;
   int width = 0, height = 0;  // the symbol size the ring was made for
 };
@@ -24,17 +26,28 @@ struct RingPoints {
 // The ring of a W x H symbol.
 void MakeRing(int W, int H, RingPoints& ring);
 
-// Where the ring's points fall between the corners c (blended) or through
-// the projective map k (a b c d e f g h, see Projective::Coefficients),
-// clamped to an image of w x h pixels: x and y get count entries each.
-void RingPositions(const RingPoints& ring, const float (*c)[2], const double* k, int w, int h, std::int32_t* x,
-                   std::int32_t* y);
+// An image of w x h bytes, rows `pitch` apart.
+struct RingImage {
+  const std::uint8_t* base;
+  std::ptrdiff_t pitch;
+  int w, h;
+};
+
+// Sums over the ring's pixels: of the values, of their squares, and of the
+// values where the finder pattern has ink.
+struct RingSums {
+  std::int64_t values = 0, squares = 0, ink = 0;
+};
+
+// The ring's points between the corners c (blended) or through the
+// projective map k (a b c d e f g h, see Projective::Coefficients), each
+// clamped to the image, and their sums.
+RingSums SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, const RingImage& image);
 
 namespace simd_avx2 {
-// The first points' positions, a multiple of the vector width; returns how
-// many it did.
-int RingPositions(const RingPoints& ring, const float (*c)[2], const double* k, int w, int h, std::int32_t* x,
-                  std::int32_t* y);
+// The first points, a multiple of the vector width, added to `sums`;
+// returns how many it did.
+int SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, const RingImage& image, RingSums& sums);
 }  // namespace simd_avx2
 
 }  // namespace lumarix::mxc

@@ -1,9 +1,13 @@
-// AVX2 body of the ring positions: four points a step through the
+// AVX2 body of the ring sampling: four points a step through the
 // projective map (in double precision, then rounded to single as the plain
 // worker does), eight through the blend of the corners. No fused
 // multiply-adds: each product is rounded before its sum, as in the plain
-// worker.
+// worker. The pixels are gathered four bytes at a time and masked; a step
+// whose last pixel lies within three bytes of the image's end reads them
+// one by one.
 #include <immintrin.h>
+
+#include <climits>
 
 #include "reading/RingSampling.h"
 
@@ -28,46 +32,102 @@ inline __m256i Clamp8(__m256 x, __m256 top, __m256i topI) {
   return _mm256_and_si256(inside, _mm256_castps_si256(nonNegative));
 }
 
+// Per-lane sums of the values, their squares and the inked values.
+struct Lanes {
+  __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256(), ink = _mm256_setzero_si256();
+  void Add(__m256i v, __m256i dark) {
+    values = _mm256_add_epi32(values, v);
+    squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
+    ink = _mm256_add_epi32(ink, _mm256_and_si256(v, dark));
+  }
+  static std::int64_t Total(__m256i a) {
+    alignas(32) std::int32_t lane[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
+    std::int64_t t = 0;
+    for (const std::int32_t x : lane) t += x;
+    return t;
+  }
+};
+
+// The bytes at the given offsets, one per 32-bit lane.
+inline __m256i Bytes8(const std::uint8_t* base, __m256i at, std::int32_t lastSafe) {
+  const __m256i beyond = _mm256_cmpgt_epi32(at, _mm256_set1_epi32(lastSafe));
+  if (_mm256_testz_si256(beyond, beyond)) {
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1);
+    return _mm256_and_si256(word, _mm256_set1_epi32(0xFF));
+  }
+  alignas(32) std::int32_t offset[8], value[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offset), at);
+  for (int i = 0; i < 8; ++i) value[i] = base[offset[i]];
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(value));
+}
+
+// The same for four offsets, the upper four lanes zero.
+inline __m256i Bytes4(const std::uint8_t* base, __m128i at, std::int32_t lastSafe) {
+  const __m128i beyond = _mm_cmpgt_epi32(at, _mm_set1_epi32(lastSafe));
+  if (_mm_testz_si128(beyond, beyond)) {
+    const __m128i word = _mm_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1);
+    return _mm256_zextsi128_si256(_mm_and_si128(word, _mm_set1_epi32(0xFF)));
+  }
+  alignas(16) std::int32_t offset[4], value[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(offset), at);
+  for (int i = 0; i < 4; ++i) value[i] = base[offset[i]];
+  return _mm256_zextsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(value)));
+}
+
 }  // namespace
 
-int RingPositions(const RingPoints& ring, const float (*c)[2], const double* k, int w, int h, std::int32_t* x,
-                  std::int32_t* y) {
-  const int n = ring.count;
+int SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, const RingImage& image, RingSums& sums) {
+  const int n = ring.count, w = image.w, h = image.h;
+  // Offsets in 32 bits, and at least four bytes in a row for a gather.
+  if (w < 4 || h < 1 || static_cast<std::int64_t>(h) * image.pitch >= INT_MAX) return 0;
+  const std::int32_t pitch = static_cast<std::int32_t>(image.pitch);
+  // Offsets past this one would gather bytes beyond the image's last pixel.
+  const std::int32_t lastSafe = (h - 1) * pitch + (w - 4);
+  Lanes lanes;
   int i = 0;
   if (k != nullptr) {
     const __m256d a = _mm256_set1_pd(k[0]), b = _mm256_set1_pd(k[1]), cc = _mm256_set1_pd(k[2]);
     const __m256d d = _mm256_set1_pd(k[3]), e = _mm256_set1_pd(k[4]), f = _mm256_set1_pd(k[5]);
     const __m256d g = _mm256_set1_pd(k[6]), hh = _mm256_set1_pd(k[7]), one = _mm256_set1_pd(1.0);
     const __m128 topX = _mm_set1_ps(static_cast<float>(w - 1)), topY = _mm_set1_ps(static_cast<float>(h - 1));
-    const __m128i topXi = _mm_set1_epi32(w - 1), topYi = _mm_set1_epi32(h - 1);
+    const __m128i topXi = _mm_set1_epi32(w - 1), topYi = _mm_set1_epi32(h - 1), pitchV = _mm_set1_epi32(pitch);
     for (; i + 4 <= n; i += 4) {
       const __m256d u = _mm256_loadu_pd(&ring.u[i]), v = _mm256_loadu_pd(&ring.v[i]);
       const __m256d den = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g, u), _mm256_mul_pd(hh, v)), one);
       const __m256d px = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, u), _mm256_mul_pd(b, v)), cc), den);
       const __m256d py = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d, u), _mm256_mul_pd(e, v)), f), den);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), Clamp4(_mm256_cvtpd_ps(px), topX, topXi));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), Clamp4(_mm256_cvtpd_ps(py), topY, topYi));
+      const __m128i xi = Clamp4(_mm256_cvtpd_ps(px), topX, topXi), yi = Clamp4(_mm256_cvtpd_ps(py), topY, topYi);
+      const __m128i at = _mm_add_epi32(_mm_mullo_epi32(yi, pitchV), xi);
+      const __m256i bytes = Bytes4(image.base, at, lastSafe);
+      const __m256i dark = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&ring.dark[i])));
+      lanes.Add(bytes, dark);
     }
-    return i;
+  } else {
+    const __m256 c0x = _mm256_set1_ps(c[0][0]), c1x = _mm256_set1_ps(c[1][0]), c2x = _mm256_set1_ps(c[2][0]),
+                 c3x = _mm256_set1_ps(c[3][0]);
+    const __m256 c0y = _mm256_set1_ps(c[0][1]), c1y = _mm256_set1_ps(c[1][1]), c2y = _mm256_set1_ps(c[2][1]),
+                 c3y = _mm256_set1_ps(c[3][1]);
+    const __m256 topX = _mm256_set1_ps(static_cast<float>(w - 1)), topY = _mm256_set1_ps(static_cast<float>(h - 1));
+    const __m256i topXi = _mm256_set1_epi32(w - 1), topYi = _mm256_set1_epi32(h - 1), pitchV = _mm256_set1_epi32(pitch);
+    for (; i + 8 <= n; i += 8) {
+      const __m256 w0 = _mm256_loadu_ps(&ring.w0[i]), w1 = _mm256_loadu_ps(&ring.w1[i]);
+      const __m256 w2 = _mm256_loadu_ps(&ring.w2[i]), w3 = _mm256_loadu_ps(&ring.w3[i]);
+      const __m256 fx = _mm256_add_ps(
+          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, c0x), _mm256_mul_ps(w1, c1x)), _mm256_mul_ps(w2, c2x)),
+          _mm256_mul_ps(w3, c3x));
+      const __m256 fy = _mm256_add_ps(
+          _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, c0y), _mm256_mul_ps(w1, c1y)), _mm256_mul_ps(w2, c2y)),
+          _mm256_mul_ps(w3, c3y));
+      const __m256i at =
+          _mm256_add_epi32(_mm256_mullo_epi32(Clamp8(fy, topY, topYi), pitchV), Clamp8(fx, topX, topXi));
+      const __m256i dark = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&ring.dark[i]));
+      lanes.Add(Bytes8(image.base, at, lastSafe), dark);
+    }
   }
-  const __m256 c0x = _mm256_set1_ps(c[0][0]), c1x = _mm256_set1_ps(c[1][0]), c2x = _mm256_set1_ps(c[2][0]),
-               c3x = _mm256_set1_ps(c[3][0]);
-  const __m256 c0y = _mm256_set1_ps(c[0][1]), c1y = _mm256_set1_ps(c[1][1]), c2y = _mm256_set1_ps(c[2][1]),
-               c3y = _mm256_set1_ps(c[3][1]);
-  const __m256 topX = _mm256_set1_ps(static_cast<float>(w - 1)), topY = _mm256_set1_ps(static_cast<float>(h - 1));
-  const __m256i topXi = _mm256_set1_epi32(w - 1), topYi = _mm256_set1_epi32(h - 1);
-  for (; i + 8 <= n; i += 8) {
-    const __m256 w0 = _mm256_loadu_ps(&ring.w0[i]), w1 = _mm256_loadu_ps(&ring.w1[i]);
-    const __m256 w2 = _mm256_loadu_ps(&ring.w2[i]), w3 = _mm256_loadu_ps(&ring.w3[i]);
-    const __m256 fx = _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, c0x), _mm256_mul_ps(w1, c1x)), _mm256_mul_ps(w2, c2x)),
-        _mm256_mul_ps(w3, c3x));
-    const __m256 fy = _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, c0y), _mm256_mul_ps(w1, c1y)), _mm256_mul_ps(w2, c2y)),
-        _mm256_mul_ps(w3, c3y));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), Clamp8(fx, topX, topXi));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), Clamp8(fy, topY, topYi));
-  }
+  sums.values += Lanes::Total(lanes.values);
+  sums.squares += Lanes::Total(lanes.squares);
+  sums.ink += Lanes::Total(lanes.ink);
   return i;
 }
 
