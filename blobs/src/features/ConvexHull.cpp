@@ -160,81 +160,78 @@ void YCodedImage::ObjectConvexHull(YListItem* object, YPathVector* hull) {
       return;
     }
   }
-  YPath* slots = hull->GetDataPtr();
-  // Each row's leftmost and rightmost pixel while the runs come in row
-  // order, in place; and the rows the runs span.
-  long long n = 0, counted = 0;
+  YPath* p = hull->GetDataPtr();
+  // Both end points of every run, as the runs come; whether their rows
+  // never go up, and the rows they span.
+  long long filled = 0;
   bool ordered = true;
-  int top = 0x7FFF, bottom = -0x8000;
-  lumarix::blobs::ForEachObjectRun(o, [&](const YRunData& r) {
-    if (counted + 2 > points) return;
-    counted += 2;
-    const auto y = static_cast<std::int16_t>(r.m_n32Row);
-    top = std::min<int>(top, y);
-    bottom = std::max<int>(bottom, y);
-    if (!ordered) return;
-    const auto x0 = static_cast<std::int16_t>(r.m_n32Start);
-    const auto x1 = static_cast<std::int16_t>(r.m_n32Start + r.m_n32Length - 1);
-    if (n == 0 || slots[n - 1].y < y) {
-      slots[n++] = YPath{x0, y};
-      slots[n++] = YPath{x1, y};
-    } else if (slots[n - 1].y == y) {
-      slots[n - 2].x = std::min(slots[n - 2].x, x0);
-      slots[n - 1].x = std::max(slots[n - 1].x, x1);
-    } else {
-      ordered = false;
-    }
-  });
-  // Runs out of row order gather their rows' ends in a slot per row, when
-  // the rows are not many more than the runs.
-  bool inRows = ordered;
-  const long long rows = static_cast<long long>(bottom) - top + 1;
-  if (!ordered && rows <= kRowsPerRun * counted) {
-    thread_local std::vector<RowEnds> slotsKept;
-    Kept<RowEnds> guard(slotsKept);
-    std::vector<RowEnds>& ends = *guard;
-    ends.assign(static_cast<std::size_t>(rows), RowEnds{0x7FFF, -0x8000});
-    long long filled = 0;
+  int top = 0x7FFF, bottom = -0x8000, previous = -0x8000;
+  auto fill = [&] {
+    filled = 0;
     lumarix::blobs::ForEachObjectRun(o, [&](const YRunData& r) {
       if (filled + 2 > points) return;
-      filled += 2;
-      RowEnds& e = ends[static_cast<std::size_t>(static_cast<std::int16_t>(r.m_n32Row) - top)];
-      // Both ends bound the row either way (coordinates past 16 bits wrap).
-      const auto x0 = static_cast<std::int16_t>(r.m_n32Start);
-      const auto x1 = static_cast<std::int16_t>(r.m_n32Start + r.m_n32Length - 1);
-      e.left = std::min({e.left, x0, x1});
-      e.right = std::max({e.right, x0, x1});
+      const auto y = static_cast<std::int16_t>(r.m_n32Row);
+      p[filled++] = YPath{static_cast<std::int16_t>(r.m_n32Start), y};
+      p[filled++] = YPath{static_cast<std::int16_t>(r.m_n32Start + r.m_n32Length - 1), y};
+      ordered = ordered && y >= previous;
+      previous = y;
+      top = std::min<int>(top, y);
+      bottom = std::max<int>(bottom, y);
     });
-    n = 0;
+  };
+  fill();
+  // Each row's leftmost and rightmost pixel, in row order, in place.
+  long long n = 0;
+  const long long rows = static_cast<long long>(bottom) - top + 1;
+  if (ordered) {
+    for (long long i = 0; i < filled; i += 2) {
+      if (n == 0 || p[n - 1].y < p[i].y) {
+        p[n++] = p[i];
+        p[n++] = p[i + 1];
+      } else {
+        p[n - 2].x = std::min(p[n - 2].x, p[i].x);
+        p[n - 1].x = std::max(p[n - 1].x, p[i + 1].x);
+      }
+    }
+  } else if (rows <= kRowsPerRun * filled) {
+    // Runs out of row order: a slot per row, when the rows are not many
+    // more than the runs.
+    thread_local std::vector<RowEnds> slotsKept;
+    Kept<RowEnds> guard(slotsKept);
+    std::vector<RowEnds>& slots = *guard;
+    slots.assign(static_cast<std::size_t>(rows), RowEnds{0x7FFF, -0x8000});
+    for (long long i = 0; i < filled; i += 2) {
+      RowEnds& e = slots[static_cast<std::size_t>(p[i].y - top)];
+      // Both ends bound the row either way (coordinates past 16 bits wrap).
+      e.left = std::min({e.left, p[i].x, p[i + 1].x});
+      e.right = std::max({e.right, p[i].x, p[i + 1].x});
+    }
     for (long long i = 0; i < rows; ++i) {
-      const RowEnds e = ends[static_cast<std::size_t>(i)];
+      const RowEnds e = slots[static_cast<std::size_t>(i)];
       if (e.left > e.right) continue;  // a row without runs
       const auto y = static_cast<std::int16_t>(top + i);
-      slots[n++] = YPath{e.left, y};
-      slots[n++] = YPath{e.right, y};
+      p[n++] = YPath{e.left, y};
+      p[n++] = YPath{e.right, y};
     }
-    inRows = true;
+  } else {
+    // Runs spread over many more rows than there are runs: the general way.
+    hull->SetNumElements(static_cast<unsigned>(HullBySorting(p, static_cast<int>(filled))));
+    return;
   }
-  if (inRows && n > 0) {
+  if (n > 0) {
     // Drop the right point of one-pixel rows: the chain wants distinct points.
     long long kept = 0;
     for (long long i = 0; i < n; i += 2) {
-      slots[kept++] = slots[i];
-      if (slots[i + 1].x != slots[i].x) slots[kept++] = slots[i + 1];
+      p[kept++] = p[i];
+      if (p[i + 1].x != p[i].x) p[kept++] = p[i + 1];
     }
-    const int made = HullOfRows(slots, static_cast<int>(kept), slots);
+    const int made = HullOfRows(p, static_cast<int>(kept), p);
     if (made > 0) {
       hull->SetNumElements(static_cast<unsigned>(made));
       return;
     }
   }
-  // Flat objects, and runs spread over too many rows: the general way.
-  long long filled = 0;
-  lumarix::blobs::ForEachObjectRun(o, [&](const YRunData& r) {
-    if (filled + 2 > points) return;
-    const auto y = static_cast<std::int16_t>(r.m_n32Row);
-    slots[filled++] = YPath{static_cast<std::int16_t>(r.m_n32Start), y};
-    slots[filled++] = YPath{static_cast<std::int16_t>(r.m_n32Start + r.m_n32Length - 1), y};
-  });
-  hull->SetNumElements(static_cast<unsigned>(HullBySorting(slots, static_cast<int>(filled))));
+  // Flat objects: the general way over every run end again.
+  fill();
+  hull->SetNumElements(static_cast<unsigned>(HullBySorting(p, static_cast<int>(filled))));
 }
