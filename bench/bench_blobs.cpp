@@ -28,32 +28,16 @@ constexpr unsigned kThreshold = 128;
 const std::string kLabelCase = "BW8_4096x4096_discs";
 const std::string kRingCase = "BW8_4096x4096_rings";
 
-// Background noise below the threshold and discs of random radii above it.
-void PaintDiscs(YImageBW8& img, int discs, unsigned seed) {
+// Background noise below the threshold and, above it, discs of radii from
+// `radius` on (`radii` of them), or rings `width` pixels deep (0: discs).
+void PaintShapes(YImageBW8& img, int shapes, unsigned seed, int radius, int radii, int width = 0) {
   std::mt19937 rng(seed);
   for (int y = 0; y < img.GetHeight(); ++y) {
     unsigned char* row = img.GetImagePtr(0, y);
     for (int x = 0; x < img.GetWidth(); ++x) row[x] = static_cast<unsigned char>(rng() % 110);
   }
-  for (int i = 0; i < discs; ++i) {
-    const int r = 2 + static_cast<int>(rng() % 7);
-    const int cx = static_cast<int>(rng() % img.GetWidth()), cy = static_cast<int>(rng() % img.GetHeight());
-    for (int y = std::max(0, cy - r); y <= std::min(img.GetHeight() - 1, cy + r); ++y)
-      for (int x = std::max(0, cx - r); x <= std::min(img.GetWidth() - 1, cx + r); ++x)
-        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-          img.GetImagePtr(0, y)[x] = static_cast<unsigned char>(150 + rng() % 100);
-  }
-}
-
-// Background noise below the threshold and rings two to three pixels wide.
-void PaintRings(YImageBW8& img, int rings, unsigned seed) {
-  std::mt19937 rng(seed);
-  for (int y = 0; y < img.GetHeight(); ++y) {
-    unsigned char* row = img.GetImagePtr(0, y);
-    for (int x = 0; x < img.GetWidth(); ++x) row[x] = static_cast<unsigned char>(rng() % 110);
-  }
-  for (int i = 0; i < rings; ++i) {
-    const int r = 5 + static_cast<int>(rng() % 16), inner = (r - 2) * (r - 2);
+  for (int i = 0; i < shapes; ++i) {
+    const int r = radius + static_cast<int>(rng() % radii), inner = width ? (r - width) * (r - width) : -1;
     const int cx = static_cast<int>(rng() % img.GetWidth()), cy = static_cast<int>(rng() % img.GetHeight());
     for (int y = std::max(0, cy - r); y <= std::min(img.GetHeight() - 1, cy + r); ++y)
       for (int x = std::max(0, cx - r); x <= std::min(img.GetWidth() - 1, cx + r); ++x) {
@@ -125,10 +109,10 @@ struct Data {
   cv::Mat binary, labels, stats, centroids;
 #endif
   Data() {
-    PaintDiscs(discs.image, 30000, 1);
+    PaintShapes(discs.image, 30000, 1, 2, 7);
     labelled.SetThreshold(kThreshold);
     discs.Build();
-    PaintRings(rings.image, 12000, 3);
+    PaintShapes(rings.image, 12000, 3, 5, 16, 2);
     rings.Build();
     // One small rectangle of random size in each 8 x 8 cell.
     std::mt19937 rng(2);
