@@ -135,13 +135,14 @@ int HullOfRows(const YPath* p, int n, YPath* out) {
   return m;
 }
 
-// Each row's leftmost and rightmost pixel of a row slot.
+// The slot of a row: its leftmost and rightmost pixel.
 struct RowEnds {
   std::int16_t left, right;
 };
 
-// Rows taller than this many times the run count are not given slots.
-constexpr long long kRowsPerRun = 2;
+// Runs out of row order get a slot per row while their rows are at most
+// this many per run end (the slots then take at most twice the ends' room).
+constexpr long long kRowsPerEnd = 2;
 
 }  // namespace
 
@@ -193,7 +194,7 @@ void YCodedImage::ObjectConvexHull(YListItem* object, YPathVector* hull) {
         p[n - 1].x = std::max(p[n - 1].x, p[i + 1].x);
       }
     }
-  } else if (rows <= kRowsPerRun * filled) {
+  } else if (rows <= kRowsPerEnd * filled) {
     // Runs out of row order: a slot per row, when the rows are not many
     // more than the runs.
     thread_local std::vector<RowEnds> slotsKept;
