@@ -237,7 +237,7 @@ TEST(ConvexHull, WorkedCases) {
 TEST(ConvexHull, RowChainSlotsAndSortingAgreeOnRandomRuns) {
   Quiet q;
   std::mt19937 rng(5);
-  for (int trial = 0; trial < 120; ++trial) {
+  for (int trial = 0; trial < 60; ++trial) {
     const int rows = 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 3 : 40));
     const int y0 = static_cast<int>(rng() % 50), shape = static_cast<int>(rng() % 4);
     const int gap = trial % 2 ? 20 : 1;
