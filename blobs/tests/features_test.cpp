@@ -227,30 +227,77 @@ TEST(ConvexHull, WorkedCases) {
   EXPECT_EQ(Hull({{5, 5, 1, 1, 0, nullptr}}), (P{{5, 5}, {5, 5}}));
 }
 
-// Runs in row order take the one-pass chain over each row's ends; the same
-// runs out of order take the general sorting way. Both give the same hull
-// on random objects of every shape, flat ones included.
-TEST(ConvexHull, RowChainEqualsTheSortingWayOnRandomRuns) {
+// Runs in row order take the one-pass chain over each row's ends; runs out
+// of row order gather each row's ends in a slot per row; runs spread over
+// many more rows than there are runs take the general sorting way. Every
+// way gives the same hull on random objects of every shape, flat ones
+// included: the same runs in row order and reversed, and reversed with
+// copies of one run added (the same points, but runs enough for the slots
+// when the rows are far apart).
+TEST(ConvexHull, RowChainSlotsAndSortingAgreeOnRandomRuns) {
   Quiet q;
   std::mt19937 rng(5);
   for (int trial = 0; trial < 60; ++trial) {
     const int rows = 1 + static_cast<int>(rng() % (trial % 3 == 0 ? 3 : 40));
     const int y0 = static_cast<int>(rng() % 50), shape = static_cast<int>(rng() % 4);
+    const int gap = trial % 2 ? 20 : 1;
+    // Ends past 16 bits wrap: the row chain then differs (its right end is
+    // the largest wrapped end), the slots and the sorting way do not.
+    const bool wrapping = trial % 10 == 9;
+    const int x0 = wrapping ? 32750 : 0;
     std::vector<YRunData> runs;
     for (int r = 0; r < rows; ++r) {
       const int perRow = 1 + static_cast<int>(rng() % 3);
       for (int k = 0; k < perRow; ++k) {
-        int start = static_cast<int>(rng() % 60), length = 1 + static_cast<int>(rng() % 25);
+        int start = x0 + static_cast<int>(rng() % 60), length = 1 + static_cast<int>(rng() % 25);
         if (shape == 0) start = 10, length = 1;                 // one column
         if (shape == 1) start = 3 * r, length = 1 + (k > 0);     // a slanted line
-        runs.push_back({start, y0 + r, length, 1, 0, nullptr});
+        runs.push_back({start, y0 + gap * r, length, 1, 0, nullptr});
       }
     }
     const auto inOrder = Hull(runs);
     std::reverse(runs.begin(), runs.end());
-    const auto general = Hull(runs);
-    ASSERT_EQ(inOrder, general) << "trial " << trial;
+    const auto reversed = Hull(runs);
+    runs.insert(runs.end(), static_cast<std::size_t>(gap * rows), runs.front());
+    const auto padded = Hull(runs);
+    ASSERT_EQ(reversed, padded) << "trial " << trial;
+    if (!wrapping) {
+      ASSERT_EQ(inOrder, reversed) << "trial " << trial;
+    }
   }
+}
+
+// Objects that met while they were built chain the runs of the one merged
+// in after their own, out of row order: their hull is that of the same runs
+// in row order.
+TEST(ConvexHull, MergedObjectsGiveTheHullOfTheirRunsInRowOrder) {
+  Quiet q;
+  std::mt19937 rng(17);
+  int merged = 0;
+  for (OBJECT_CONNEXITY connexity : {OBJ_CONNEXITY_8, OBJ_CONNEXITY_4}) {
+    YImageBW8 img(80, 60);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) img.SetPixel(rng() % 5 < 3 ? 255 : 0, x, y);
+    YCodedImage c;
+    c.SetThreshold(100);
+    c.SetConnexity(connexity);
+    ASSERT_EQ(ObjBuildObjects(&img, &c), 0);
+    YPathVector hull;
+    for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it)) {
+      std::vector<YRunData> runs;
+      YListItem* run = c.GetObjFirstRunPtr(it);
+      for (int k = 0; k < c.GetNumObjectRuns(it); ++k, run = c.GetNextRunPtr(run)) runs.push_back(*c.GetRunDataPtr(run));
+      const auto byRow = [](const YRunData& a, const YRunData& b) { return a.m_n32Row < b.m_n32Row; };
+      if (std::is_sorted(runs.begin(), runs.end(), byRow)) continue;
+      ++merged;
+      c.ObjectConvexHull(it, &hull);
+      std::vector<std::pair<int, int>> got;
+      for (unsigned i = 0; i < hull.GetNumElements(); ++i) got.push_back({hull.GetDataPtr()[i].x, hull.GetDataPtr()[i].y});
+      std::stable_sort(runs.begin(), runs.end(), byRow);
+      ASSERT_EQ(got, Hull(runs)) << "object " << c.GetObjDataPtr(it)->m_n32ObjNum;
+    }
+  }
+  EXPECT_GT(merged, 5);
 }
 
 TEST(ConvexHull, ContainsEveryPixelOfRandomBlobs) {

@@ -123,6 +123,24 @@ TEST(ItemList, GrowsPastItsBlocks) {
   EXPECT_EQ(l.list.GetNumItems(), 30100);
 }
 
+// Emptying lets go of every item, whether few or most of the slots were in
+// use: none is held afterwards, and each is handed out again.
+TEST(ItemList, RemoveAllLetsGoOfEveryItem) {
+  for (int count : {100, 4000}) {
+    IntList l(count);
+    std::set<YListItem*> before;
+    for (YListItem* it = l.list.GetFirstItem(); it; it = it->next) before.insert(it);
+    EXPECT_EQ(l.list.RemoveAllItems(), 0);
+    int held = 0;
+    for (YListItem* it : before) held += l.list.Holds(it);
+    EXPECT_EQ(held, 0) << count;
+    for (int i = 0; i < count; ++i) l.list.AddItem(&i);
+    std::set<YListItem*> after;
+    for (YListItem* it = l.list.GetFirstItem(); it; it = it->next) after.insert(it);
+    EXPECT_EQ(after, before) << count;
+  }
+}
+
 TEST(CodedImage, DefaultsAndSetters) {
   Quiet q;
   YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);

@@ -251,7 +251,16 @@ short YItemList::RemoveItem(YListItem* item) {
 }
 
 short YItemList::RemoveAllItems() {
-  for (YListItem* it = first_; it; it = it->next) it->owner = nullptr;
+  // Every item in use is let go. When most of the slots are in use they are
+  // cleared block by block, in memory order: a list reordered (the runs, by
+  // object) sends a walk along it all over memory. Free slots have no owner
+  // already.
+  if (2ULL * used_ >= static_cast<unsigned long long>(numBlocks_) * itemsPerBlock_) {
+    for (Block* b = blocks_; b; b = b->next)
+      for (std::uint32_t k = 0; k < itemsPerBlock_; ++k) Slot(b, k)->owner = nullptr;
+  } else {
+    for (YListItem* it = first_; it; it = it->next) it->owner = nullptr;
+  }
   free_ += used_;
   used_ = 0;
   first_ = last_ = current_ = cursor_ = nullptr;
