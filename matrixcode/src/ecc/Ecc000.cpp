@@ -30,6 +30,9 @@ constexpr ConvCode kCodes[4] = {
 
 struct PlacementTables {
   std::vector<std::uint32_t> table[21];
+  // Per stream bit, the grid index (side n = m + 2) of the module that
+  // carries it; every table is a permutation of the m * m bits.
+  std::vector<std::uint16_t> module[21];
   PlacementTables() {
     for (int v = 0; v < 21; ++v) {
       const int m = 7 + 2 * v;
@@ -58,6 +61,11 @@ struct PlacementTables {
       swapWith(1, 0, m - 1);
       swapWith(2, 0, 0);
       swapWith(3, m - 1, m - 1);
+      std::vector<std::uint16_t>& g = module[v];
+      g.assign(static_cast<std::size_t>(m * m), 0);
+      for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+          g[t[static_cast<std::size_t>(r * m + c)]] = static_cast<std::uint16_t>((r + 1) * (m + 2) + c + 1);
     }
   }
 };
@@ -90,6 +98,17 @@ int Majority(std::uint32_t value, int groups) {
   return r;
 }
 
+// Ones in a word of at most four code bits.
+constexpr int kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// The n code bits of the register's value as one word, first bit most
+// significant.
+std::uint32_t CodeWord(const ConvCode& code, std::uint32_t reg) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < code.n; ++i) out = (out << 1) | static_cast<std::uint32_t>(Parity(reg & code.masks[i]));
+  return out;
+}
+
 struct Branch {
   int metric;
   std::uint32_t input;
@@ -116,10 +135,8 @@ const ConvCode* CodeOf(int family) { return family >= 1 && family <= 4 ? &kCodes
 
 std::uint32_t EncodeStep(const ConvCode& code, std::uint32_t& state, std::uint32_t input) {
   const std::uint32_t reg = state + (input << (code.R - code.k));
-  std::uint32_t out = 0;
-  for (int i = 0; i < code.n; ++i) out = (out << 1) | static_cast<std::uint32_t>(Parity(reg & code.masks[i]));
   state = reg >> code.k;
-  return out;
+  return CodeWord(code, reg);
 }
 
 std::uint16_t Crc16(std::uint16_t crc, unsigned char byte) {
@@ -137,9 +154,23 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
     for (int i = 0; i < std::min(bytes, kMasterRandomBytes); ++i) stream[i] ^= kRandom[i];
   };
   if (compare == 0) {
-    for (int r = 0; r < m; ++r)
-      for (int c = 0; c < m; ++c)
-        if (grid[(r + 1) * n + c + 1] == kInk) SetBit(stream, static_cast<int>(table[r * m + c]), 1);
+    const int bits = m * m, full = bits / 8;
+    if (bytes * 8 >= bits) {
+      // Byte by byte, each bit from the module that carries it.
+      const std::uint16_t* module = Tables().module[(n - 9) / 2].data();
+      for (int i = 0; i < full; ++i) {
+        const std::uint16_t* g = module + 8 * i;
+        unsigned v = 0;
+        for (int b = 0; b < 8; ++b) v = (v << 1) | (grid[g[b]] == kInk ? 1u : 0u);
+        stream[i] = static_cast<unsigned char>(v);
+      }
+      for (int b = 8 * full; b < bits; ++b)
+        if (grid[module[b]] == kInk) SetBit(stream, b, 1);
+    } else {
+      for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+          if (grid[(r + 1) * n + c + 1] == kInk) SetBit(stream, static_cast<int>(table[r * m + c]), 1);
+    }
     unmask();
     return 0;
   }
@@ -159,21 +190,27 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
 
 int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, int limit, int& steps) {
   const int nb = 1 << code.k;
+  // The parities are linear and a state holds only the register's low
+  // R - k bits, below the input: a step's code word is the state's part
+  // XOR the input's part.
+  std::uint32_t inputWord[8];
+  for (int u = 0; u < nb; ++u) inputWord[u] = CodeWord(code, static_cast<std::uint32_t>(u) << (code.R - code.k));
   auto expand = [&](int index) {
     Node& node = gNodes[index];
     const int pos = start + index * code.n;
+    std::uint32_t received = 0;
+    for (int i = 0; i < code.n; ++i)
+      received = (received << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
+    const std::uint32_t stateWord = CodeWord(code, node.state) ^ received;
+    // Each branch: +1 per agreeing bit, -penalty per differing one; kept in
+    // falling metric, ties in input order (a stable insertion sort).
     for (int u = 0; u < nb; ++u) {
-      std::uint32_t st = node.state;
-      const std::uint32_t out = EncodeStep(code, st, static_cast<std::uint32_t>(u));
-      int metric = node.metric;
-      for (int i = 0; i < code.n; ++i) {
-        const int e = static_cast<int>((out >> (code.n - 1 - i)) & 1u);
-        const int r = pos + i < end ? GetBit(stream, pos + i) : 0;
-        metric += e == r ? 1 : -code.penalty;
-      }
-      node.branch[u] = {metric, static_cast<std::uint32_t>(u)};
+      const int differ = kOnes[stateWord ^ inputWord[u]];
+      const Branch b{node.metric + (code.n - differ) - code.penalty * differ, static_cast<std::uint32_t>(u)};
+      int at = u;
+      for (; at > 0 && node.branch[at - 1].metric < b.metric; --at) node.branch[at] = node.branch[at - 1];
+      node.branch[at] = b;
     }
-    std::stable_sort(node.branch, node.branch + nb, [](const Branch& a, const Branch& b) { return a.metric > b.metric; });
     node.tried = 0;
   };
   int T = 0, cur = 0, iterations = 0;
@@ -189,8 +226,7 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
       if (M < T + code.delta) flag = false;
       else if (!flag)
         while (M >= T + code.delta) T += code.delta;
-      std::uint32_t st = gNodes[cur].state;
-      EncodeStep(code, st, best.input);
+      const std::uint32_t st = (gNodes[cur].state + (best.input << (code.R - code.k))) >> code.k;
       if (cur + 1 > kMaxNodes) break;
       gNodes[cur + 1].metric = M;
       gNodes[cur + 1].state = st;
@@ -203,16 +239,20 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
       continue;
     }
     flag = true;
+    // Looking back, a node is tried again from its best branch. Its
+    // branches are still those it was expanded with: a node's state and
+    // metric change only when the search steps forward into it, which
+    // expands it again.
     for (;;) {  // look back
       if (cur == 0) {
         T -= code.delta;
-        expand(0);
+        gNodes[0].tried = 0;
         break;
       }
       --cur;
       if (gNodes[cur].metric < T) {
         T -= code.delta;
-        expand(cur);
+        gNodes[cur].tried = 0;
         break;
       }
       if (gNodes[cur].tried + 1 >= nb) continue;
