@@ -189,28 +189,41 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
 }
 
 int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, int limit, int& steps) {
-  const int nb = 1 << code.k;
+  const int nb = 1 << code.k, words = 1 << code.n;
   // The parities are linear and a state holds only the register's low
   // R - k bits, below the input: a step's code word is the state's part
-  // XOR the input's part.
-  std::uint32_t inputWord[8];
-  for (int u = 0; u < nb; ++u) inputWord[u] = CodeWord(code, static_cast<std::uint32_t>(u) << (code.R - code.k));
+  // XOR the input's part. A branch's metric, +1 per bit agreeing with the
+  // received bits and -penalty per differing one, thus depends only on
+  // the state's part XOR the received bits: for each such word, the
+  // branches in falling metric (ties in input order, as a stable sort
+  // leaves them) are listed once.
+  struct Ranked {
+    int offset[8];
+    std::uint32_t input[8];
+  };
+  Ranked ranked[16];
+  for (int x = 0; x < words; ++x) {
+    Ranked& r = ranked[x];
+    for (int u = 0; u < nb; ++u) {
+      const int differ = kOnes[static_cast<std::uint32_t>(x) ^ CodeWord(code, static_cast<std::uint32_t>(u) << (code.R - code.k))];
+      const int offset = (code.n - differ) - code.penalty * differ;
+      int at = u;
+      for (; at > 0 && r.offset[at - 1] < offset; --at) {
+        r.offset[at] = r.offset[at - 1];
+        r.input[at] = r.input[at - 1];
+      }
+      r.offset[at] = offset;
+      r.input[at] = static_cast<std::uint32_t>(u);
+    }
+  }
   auto expand = [&](int index) {
     Node& node = gNodes[index];
     const int pos = start + index * code.n;
     std::uint32_t received = 0;
     for (int i = 0; i < code.n; ++i)
       received = (received << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
-    const std::uint32_t stateWord = CodeWord(code, node.state) ^ received;
-    // Each branch: +1 per agreeing bit, -penalty per differing one; kept in
-    // falling metric, ties in input order (a stable insertion sort).
-    for (int u = 0; u < nb; ++u) {
-      const int differ = kOnes[stateWord ^ inputWord[u]];
-      const Branch b{node.metric + (code.n - differ) - code.penalty * differ, static_cast<std::uint32_t>(u)};
-      int at = u;
-      for (; at > 0 && node.branch[at - 1].metric < b.metric; --at) node.branch[at] = node.branch[at - 1];
-      node.branch[at] = b;
-    }
+    const Ranked& r = ranked[CodeWord(code, node.state) ^ received];
+    for (int u = 0; u < nb; ++u) node.branch[u] = {node.metric + r.offset[u], r.input[u]};
     node.tried = 0;
   };
   int T = 0, cur = 0, iterations = 0;

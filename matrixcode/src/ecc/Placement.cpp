@@ -148,6 +148,9 @@ struct Layout {
   };
   std::vector<std::uint32_t> map;
   std::vector<Module> modules;
+  // Where every codeword is carried by eight modules, one per bit: their
+  // grid indices, eight per codeword, most significant bit first.
+  std::vector<std::uint16_t> cells;
 };
 
 constexpr int kFirstEcc200 = 21;
@@ -181,6 +184,20 @@ void BuildLayout(const SizeInfo& s, Layout& layout) {
   }
   std::stable_sort(layout.modules.begin(), layout.modules.end(),
                    [](const Layout::Module& a, const Layout::Module& b) { return a.cw < b.cw; });
+  const std::size_t total = layout.modules.size();
+  std::vector<std::uint16_t> cells(total, 0);
+  bool regular = total % 8 == 0;
+  for (std::size_t i = 0; regular && i < total; ++i) {
+    const Layout::Module& m = layout.modules[i];
+    const int bit = __builtin_clz(static_cast<unsigned>(m.mask) << 24 | 1u);  // 0 for 0x80
+    regular = m.cw == i / 8 + 1 && m.mask != 0 && (m.mask & (m.mask - 1)) == 0;
+    if (regular) {
+      const std::size_t at = (i / 8) * 8 + static_cast<std::size_t>(bit);
+      regular = cells[at] == 0;  // module grid indices are never 0
+      cells[at] = m.grid;
+    }
+  }
+  if (regular) layout.cells = std::move(cells);
 }
 
 const Layout& LayoutOf(int index) {
@@ -299,9 +316,20 @@ int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int c
   if (index >= 0) {
     // The size's modules codeword by codeword, grid indices ready; each
     // module is visited once, as over the map.
-    const std::vector<Layout::Module>& modules = LayoutOf(index).modules;
+    const Layout& layout = LayoutOf(index);
+    const std::vector<Layout::Module>& modules = layout.modules;
     const std::size_t total = modules.size();
     std::size_t i = 0;
+    if (compare == 0 && !layout.cells.empty()) {
+      const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
+      for (int cw = 0; cw < codewords; ++cw) {
+        const std::uint16_t* cell = layout.cells.data() + 8 * cw;
+        unsigned v = 0;
+        for (int b = 0; b < 8; ++b) v = (v << 1) | (grid[cell[b]] == kInk ? 1u : 0u);
+        buffer[cw] = static_cast<unsigned char>(v);
+      }
+      return 0;
+    }
     if (compare == 0) {
       while (i < total && modules[i].cw <= count) {
         const int cw = modules[i].cw;
