@@ -109,14 +109,19 @@ std::uint32_t CodeWord(const ConvCode& code, std::uint32_t reg) {
   return out;
 }
 
-struct Branch {
-  int metric;
-  std::uint32_t input;
+// The branches out of a node in falling metric (ties in input order):
+// their metric less the node's, and their input.
+struct Ranked {
+  int offset[8];
+  std::uint32_t input[8];
 };
+// A node of the search: its path metric and encoder state, the ranking of
+// its branches (by the word the received bits make with its state) and
+// how many of them have been tried.
 struct Node {
   int metric;
   std::uint32_t state;
-  Branch branch[8];
+  int word;
   int tried;
 };
 constexpr int kMaxNodes = 2190;
@@ -197,10 +202,6 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   // the state's part XOR the received bits: for each such word, the
   // branches in falling metric (ties in input order, as a stable sort
   // leaves them) are listed once.
-  struct Ranked {
-    int offset[8];
-    std::uint32_t input[8];
-  };
   Ranked ranked[16];
   for (int x = 0; x < words; ++x) {
     Ranked& r = ranked[x];
@@ -222,8 +223,7 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
     std::uint32_t received = 0;
     for (int i = 0; i < code.n; ++i)
       received = (received << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
-    const Ranked& r = ranked[CodeWord(code, node.state) ^ received];
-    for (int u = 0; u < nb; ++u) node.branch[u] = {node.metric + r.offset[u], r.input[u]};
+    node.word = static_cast<int>(CodeWord(code, node.state) ^ received);
     node.tried = 0;
   };
   int T = 0, cur = 0, iterations = 0;
@@ -233,13 +233,14 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   expand(0);
   for (;;) {
     if (++iterations >= limit) break;
-    const Branch& best = gNodes[cur].branch[gNodes[cur].tried];
-    const int M = best.metric;
+    const Node& node = gNodes[cur];
+    const int M = node.metric + ranked[node.word].offset[node.tried];
+    const std::uint32_t input = ranked[node.word].input[node.tried];
     if (M >= T) {
       if (M < T + code.delta) flag = false;
       else if (!flag)
         while (M >= T + code.delta) T += code.delta;
-      const std::uint32_t st = (gNodes[cur].state + (best.input << (code.R - code.k))) >> code.k;
+      const std::uint32_t st = (node.state + (input << (code.R - code.k))) >> code.k;
       if (cur + 1 > kMaxNodes) break;
       gNodes[cur + 1].metric = M;
       gNodes[cur + 1].state = st;
@@ -253,7 +254,7 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
     }
     flag = true;
     // Looking back, a node is tried again from its best branch. Its
-    // branches are still those it was expanded with: a node's state and
+    // ranking is still the one it was expanded with: a node's state and
     // metric change only when the search steps forward into it, which
     // expands it again.
     for (;;) {  // look back
@@ -276,7 +277,7 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   }
   steps = cur;
   for (int i = 0; i < cur; ++i) {
-    const std::uint32_t u = gNodes[i].branch[gNodes[i].tried].input;
+    const std::uint32_t u = ranked[gNodes[i].word].input[gNodes[i].tried];
     for (int b = 0; b < code.k; ++b) SetBit(stream, start + i * code.k + b, static_cast<int>((u >> (code.k - 1 - b)) & 1u));
   }
   if (!decoded) return -1;

@@ -1,5 +1,6 @@
 // Size table, the ideal symbol and the ECC 200 placement of codeword bits.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -200,11 +201,21 @@ void BuildLayout(const SizeInfo& s, Layout& layout) {
   if (regular) layout.cells = std::move(cells);
 }
 
+// Built on first use, once (readers in several threads may ask at once).
 const Layout& LayoutOf(int index) {
   static Layout layouts[kEcc200Sizes];
-  static std::once_flag built[kEcc200Sizes];
-  std::call_once(built[index], [index] { BuildLayout(Table().entries[kFirstEcc200 + index], layouts[index]); });
-  return layouts[index];
+  static std::atomic<const Layout*> ready[kEcc200Sizes];
+  const Layout* layout = ready[index].load(std::memory_order_acquire);
+  if (layout != nullptr) return *layout;
+  static std::mutex building;
+  const std::lock_guard<std::mutex> lock(building);
+  layout = ready[index].load(std::memory_order_relaxed);
+  if (layout == nullptr) {
+    BuildLayout(Table().entries[kFirstEcc200 + index], layouts[index]);
+    layout = &layouts[index];
+    ready[index].store(layout, std::memory_order_release);
+  }
+  return *layout;
 }
 
 }  // namespace

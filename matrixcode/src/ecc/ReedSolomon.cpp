@@ -4,7 +4,8 @@
 //
 // All arithmetic goes through constant log / antilog tables in the log
 // domain; the antilog table is doubled so that a sum of two logarithms
-// indexes it without a reduction modulo 255.
+// indexes it without a reduction modulo 255, and followed by zeros that a
+// stand-in logarithm of 0 reaches.
 #include <algorithm>
 #include <cstring>
 
@@ -15,9 +16,13 @@ namespace lumarix::mxc {
 namespace {
 
 struct GaloisTables {
-  unsigned char exp[512];  // alpha^(i mod 255)
+  unsigned char exp[768];  // alpha^(i mod 255) below 512, then 0
   unsigned char log[256];  // log[0] is 0 and never used for a product
 };
+
+// Stands for the logarithm of 0 in a sum with a true logarithm: the sum
+// indexes the zeros of the antilog table.
+constexpr int kLogZero = 512;
 
 constexpr GaloisTables MakeGaloisTables() {
   GaloisTables t{};
@@ -29,6 +34,7 @@ constexpr GaloisTables MakeGaloisTables() {
     if (v > 255) v ^= 0x12D;
   }
   for (int i = 255; i < 512; ++i) t.exp[i] = t.exp[i - 255];
+  for (int i = 512; i < 768; ++i) t.exp[i] = 0;
   t.log[0] = 0;
   return t;
 }
@@ -51,12 +57,6 @@ inline unsigned char Pow(int e) {
 constexpr int kMaxT = 34;
 constexpr int kRow = 37;
 
-// row[k] ^= f * pivot[k] for k in [from, to], f not 0.
-inline void SubtractScaled(unsigned char* row, const unsigned char* pivot, unsigned f, int from, int to) {
-  const int lf = kGf.log[f];
-  for (int k = from; k <= to; ++k)
-    if (pivot[k] != 0) row[k] ^= kGf.exp[lf + kGf.log[pivot[k]]];
-}
 
 // Gaussian elimination of the rows x cols part (cols <= kRow - 1) with the
 // right-hand side in column `rhs`. Returns the number of pivots; pivot
@@ -69,9 +69,14 @@ int Eliminate(unsigned char (*m)[kRow], int rows, int cols, int rhs) {
     if (p == rows) continue;  // no pivot in this column
     if (p != r)
       for (int k = 0; k <= rhs; ++k) std::swap(m[p][k], m[r][k]);
+    // row q -= f * row r, f = m[q][c] / m[r][c]: the pivot row's
+    // logarithms taken once for all rows below it.
+    int logPivot[kRow];
+    for (int k = c; k <= rhs; ++k) logPivot[k] = m[r][k] == 0 ? kLogZero : kGf.log[m[r][k]];
     for (int q = r + 1; q < rows; ++q) {
       if (m[q][c] == 0) continue;
-      SubtractScaled(m[q], m[r], Div(m[q][c], m[r][c]), c, rhs);
+      const int lf = kGf.log[Div(m[q][c], m[r][c])];
+      for (int k = c; k <= rhs; ++k) m[q][k] ^= kGf.exp[lf + logPivot[k]];
     }
     ++r;
   }
@@ -110,13 +115,26 @@ constexpr StepPowers kStepPowers = MakeStepPowers();
 // block[j] alpha^((n - j)(k + 1)): each nonzero codeword adds its term to
 // every syndrome.
 bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn) {
-  std::memset(syn, 0, static_cast<std::size_t>(count));
+  // The nonzero codewords: the antilog table from their logarithm on, and
+  // their row of step exponents.
+  const unsigned char* terms[256];
+  const unsigned char* powers[256];
+  int m = 0;
   for (int j = 0; j < n; ++j) {
     if (block[j] == 0) continue;
-    const unsigned char* term = kGf.exp + kGf.log[block[j]];
-    const unsigned char* power = kStepPowers.e[(n - j) % 255];
-    for (int k = 0; k < count; ++k) syn[k] ^= term[power[k]];
+    terms[m] = kGf.exp + kGf.log[block[j]];
+    powers[m] = kStepPowers.e[(n - j) % 255];
+    ++m;
   }
+  std::memset(syn, 0, static_cast<std::size_t>(count));
+  int i = 0;
+  for (; i + 4 <= m; i += 4) {
+    const unsigned char *t0 = terms[i], *t1 = terms[i + 1], *t2 = terms[i + 2], *t3 = terms[i + 3];
+    const unsigned char *p0 = powers[i], *p1 = powers[i + 1], *p2 = powers[i + 2], *p3 = powers[i + 3];
+    for (int k = 0; k < count; ++k) syn[k] ^= t0[p0[k]] ^ t1[p1[k]] ^ t2[p2[k]] ^ t3[p3[k]];
+  }
+  for (; i < m; ++i)
+    for (int k = 0; k < count; ++k) syn[k] ^= terms[i][powers[i][k]];
   bool clean = true;
   for (int k = 0; k < count; ++k) clean = clean && syn[k] == 0;
   return clean;
@@ -126,18 +144,23 @@ bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn)
 // x = alpha^-r, r = 1..n, in increasing r, until nu are found; returns
 // how many were found.
 int ChienSearch(const unsigned char* sigma, int nu, int n, int* roots) {
-  int logs[kMaxT + 1], exps[kMaxT + 1];  // per power e: log of its coefficient, -r e mod 255
+  // The terms of nonzero coefficient: their power e and the exponent of
+  // coefficient * alpha^(-r e), stepped down by e from one r to the next.
+  int power[kMaxT], exponent[kMaxT];
+  int terms = 0;
   for (int e = 1; e <= nu; ++e) {
-    logs[e] = sigma[nu - e] == 0 ? -1 : kGf.log[sigma[nu - e]];
-    exps[e] = 0;
+    if (sigma[nu - e] == 0) continue;
+    power[terms] = e;
+    exponent[terms] = kGf.log[sigma[nu - e]];
+    ++terms;
   }
   int found = 0;
   for (int r = 1; r <= n && found < nu; ++r) {
     unsigned char acc = 1;
-    for (int e = 1; e <= nu; ++e) {
-      exps[e] -= e;
-      if (exps[e] < 0) exps[e] += 255;
-      if (logs[e] >= 0) acc ^= kGf.exp[logs[e] + exps[e]];
+    for (int i = 0; i < terms; ++i) {
+      exponent[i] -= power[i];
+      if (exponent[i] < 0) exponent[i] += 255;
+      acc ^= kGf.exp[exponent[i]];
     }
     if (acc == 0) roots[found++] = r;
   }
