@@ -110,13 +110,41 @@ constexpr StepPowers MakeStepPowers() {
 
 constexpr StepPowers kStepPowers = MakeStepPowers();
 
+// (-e r) mod 255 for a power e of the locator (1..kMaxT) and r = 1..255 at
+// index r - 1: the exponent of alpha^-r raised to e.
+struct RootPowers {
+  unsigned char e[kMaxT + 1][255];
+};
+
+constexpr RootPowers MakeRootPowers() {
+  RootPowers t{};
+  for (int e = 0; e <= kMaxT; ++e)
+    for (int r = 1; r <= 255; ++r) t.e[e][r - 1] = static_cast<unsigned char>(((255 - e) * r) % 255);
+  return t;
+}
+
+constexpr RootPowers kRootPowers = MakeRootPowers();
+
+// sums[k] ^= terms[i][powers[i][k]] for every term i and k < count: each
+// term an antilog table from a coefficient's logarithm on, each row of
+// powers the exponents it takes.
+void AddTerms(const unsigned char* const* terms, const unsigned char* const* powers, int m, int count,
+              unsigned char* sums) {
+  int i = 0;
+  for (; i + 4 <= m; i += 4) {
+    const unsigned char *t0 = terms[i], *t1 = terms[i + 1], *t2 = terms[i + 2], *t3 = terms[i + 3];
+    const unsigned char *p0 = powers[i], *p1 = powers[i + 1], *p2 = powers[i + 2], *p3 = powers[i + 3];
+    for (int k = 0; k < count; ++k) sums[k] ^= t0[p0[k]] ^ t1[p1[k]] ^ t2[p2[k]] ^ t3[p3[k]];
+  }
+  for (; i < m; ++i)
+    for (int k = 0; k < count; ++k) sums[k] ^= terms[i][powers[i][k]];
+}
+
 // The first `count` (at most 2 kMaxT) syndromes of the n codewords of a
 // block; true when all vanish. Syndrome k is the sum over j of
 // block[j] alpha^((n - j)(k + 1)): each nonzero codeword adds its term to
 // every syndrome.
 bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn) {
-  // The nonzero codewords: the antilog table from their logarithm on, and
-  // their row of step exponents.
   const unsigned char* terms[256];
   const unsigned char* powers[256];
   int m = 0;
@@ -127,43 +155,32 @@ bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn)
     ++m;
   }
   std::memset(syn, 0, static_cast<std::size_t>(count));
-  int i = 0;
-  for (; i + 4 <= m; i += 4) {
-    const unsigned char *t0 = terms[i], *t1 = terms[i + 1], *t2 = terms[i + 2], *t3 = terms[i + 3];
-    const unsigned char *p0 = powers[i], *p1 = powers[i + 1], *p2 = powers[i + 2], *p3 = powers[i + 3];
-    for (int k = 0; k < count; ++k) syn[k] ^= t0[p0[k]] ^ t1[p1[k]] ^ t2[p2[k]] ^ t3[p3[k]];
-  }
-  for (; i < m; ++i)
-    for (int k = 0; k < count; ++k) syn[k] ^= terms[i][powers[i][k]];
+  AddTerms(terms, powers, m, count, syn);
   bool clean = true;
   for (int k = 0; k < count; ++k) clean = clean && syn[k] == 0;
   return clean;
 }
 
 // Roots of Lambda(x) = 1 + sigma[nu-1] x + ... + sigma[0] x^nu among
-// x = alpha^-r, r = 1..n, in increasing r, until nu are found; returns
-// how many were found.
+// x = alpha^-r, r = 1..n (n < 256), in increasing r, until nu are found;
+// returns how many were found. Lambda is evaluated at every r at once,
+// term by term.
 int ChienSearch(const unsigned char* sigma, int nu, int n, int* roots) {
-  // The terms of nonzero coefficient: their power e and the exponent of
-  // coefficient * alpha^(-r e), stepped down by e from one r to the next.
-  int power[kMaxT], exponent[kMaxT];
-  int terms = 0;
+  const unsigned char* terms[kMaxT];
+  const unsigned char* powers[kMaxT];
+  int m = 0;
   for (int e = 1; e <= nu; ++e) {
     if (sigma[nu - e] == 0) continue;
-    power[terms] = e;
-    exponent[terms] = kGf.log[sigma[nu - e]];
-    ++terms;
+    terms[m] = kGf.exp + kGf.log[sigma[nu - e]];
+    powers[m] = kRootPowers.e[e];
+    ++m;
   }
+  unsigned char lambda[255];
+  std::memset(lambda, 1, static_cast<std::size_t>(n));
+  AddTerms(terms, powers, m, n, lambda);
   int found = 0;
-  for (int r = 1; r <= n && found < nu; ++r) {
-    unsigned char acc = 1;
-    for (int i = 0; i < terms; ++i) {
-      exponent[i] -= power[i];
-      if (exponent[i] < 0) exponent[i] += 255;
-      acc ^= kGf.exp[exponent[i]];
-    }
-    if (acc == 0) roots[found++] = r;
-  }
+  for (int r = 1; r <= n && found < nu; ++r)
+    if (lambda[r - 1] == 0) roots[found++] = r;
   return found;
 }
 
