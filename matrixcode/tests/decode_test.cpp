@@ -3,6 +3,7 @@
 // and ECC 000-140 symbols written from the family definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -184,6 +185,120 @@ TEST(Ecc200, ErrorsBeyondTheCorrectionNeverDecode) {
   }
 }
 
+// GF(256) of 0x12D by shift and add, and the check codewords of a block
+// from the definition: the block read as a polynomial (first codeword
+// highest) is a multiple of (x - a)(x - a^2)...(x - a^c), a = 2.
+unsigned char PlainMul(unsigned a, unsigned b) {
+  unsigned r = 0;
+  for (; b != 0; b >>= 1) {
+    if (b & 1) r ^= a;
+    a <<= 1;
+    if (a & 0x100) a ^= 0x12D;
+  }
+  return static_cast<unsigned char>(r);
+}
+
+void PlainChecks(unsigned char* block, int n, int c) {
+  std::vector<unsigned char> g{1};  // lowest power first
+  unsigned char root = 1;
+  for (int i = 1; i <= c; ++i) {
+    root = PlainMul(root, 2);
+    std::vector<unsigned char> next(g.size() + 1, 0);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      next[k + 1] ^= g[k];
+      next[k] ^= PlainMul(g[k], root);
+    }
+    g = next;
+  }
+  std::vector<unsigned char> rem(static_cast<std::size_t>(c), 0);  // highest power first
+  for (int j = 0; j < n - c; ++j) {
+    const unsigned char f = block[j] ^ rem[0];
+    for (int k = 0; k + 1 < c; ++k) rem[static_cast<std::size_t>(k)] = rem[static_cast<std::size_t>(k) + 1] ^ PlainMul(f, g[static_cast<std::size_t>(c - 1 - k)]);
+    rem[static_cast<std::size_t>(c) - 1] = PlainMul(f, g[0]);
+  }
+  std::copy(rem.begin(), rem.end(), block + n - c);
+}
+
+// Every size, blocks interleaved as in the symbol: random words made
+// codewords from the definition, then up to half the checks of each block
+// spoiled, are corrected back with the count of corrected codewords and the
+// spare correction of the worst block.
+TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
+  using namespace lumarix::mxc;
+  std::uint32_t seed = 2024;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int index = 0; index < 30; ++index) {
+    const SizeInfo& info = *SizeOf(21 + index);
+    const int B = info.blocks, c = info.checkPerBlock;
+    for (int trial = 0; trial < 6; ++trial) {
+      std::vector<unsigned char> good(static_cast<std::size_t>(info.totalCodewords));
+      for (unsigned char& v : good) v = static_cast<unsigned char>(trial == 0 ? 0 : next(256));
+      good[0] = 1;  // never the all-zero word
+      std::vector<unsigned char> word;
+      int spoiled = 0;
+      float spare = 1.0f;
+      for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) word = good;
+        for (int i = 0; i < B; ++i) {
+          const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
+          std::vector<unsigned char> block(static_cast<std::size_t>(n));
+          for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = good[static_cast<std::size_t>(i + j * B)];
+          if (pass == 0) {
+            PlainChecks(block.data(), n, c);
+            for (int j = 0; j < n; ++j) good[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
+            continue;
+          }
+          const int errors = trial == 1 ? c / 2 : static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 1)));
+          std::vector<bool> hit(static_cast<std::size_t>(n));
+          for (int e = 0; e < errors;) {
+            const std::uint32_t at = next(static_cast<std::uint32_t>(n));
+            if (hit[at]) continue;
+            hit[at] = true;
+            word[static_cast<std::size_t>(i) + at * static_cast<std::size_t>(B)] ^= static_cast<unsigned char>(1 + next(255));
+            ++e;
+          }
+          spoiled += errors;
+          spare = std::min(spare, 1.0f - 2.0f * static_cast<float>(errors) / static_cast<float>(c));
+        }
+      }
+      std::vector<unsigned char> clean = good;
+      float unused = 0;
+      ASSERT_EQ(RsDecode(clean.data(), info, unused), 0) << index;
+      ASSERT_EQ(clean, good) << index;
+      EXPECT_EQ(unused, 1.0f);
+      EXPECT_EQ(RsDecode(word.data(), info, unused), spoiled) << "size index " << index << " trial " << trial;
+      EXPECT_EQ(word, good) << "size index " << index << " trial " << trial;
+      EXPECT_EQ(unused, spare) << index;
+    }
+  }
+}
+
+// The ideal symbol a size sets up carries the finder and alignment
+// patterns of the standard (as the peer draws them) on a light data area.
+TEST(Ecc200, IdealSymbolOfEverySizeHasThePeersPatterns) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  using namespace lumarix::mxc;
+  for (int index = 0; index < 30; ++index) {
+    const Grid g = mxtest::EncodeEcc200(index, "1", 0);
+    ASSERT_GT(g.width, 0) << index;
+    YMatrixCode reader(SizeFromIndex(index));
+    const Shared& w = Work();
+    std::vector<bool> data(g.dark.size());
+    const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
+    for (int y = 0; y < nrow; ++y)
+      for (int x = 0; x < ncol; ++x) data[static_cast<std::size_t>(GridIndexOfMapping(x, y))] = true;
+    int differ = 0;
+    for (std::size_t i = 0; i < g.dark.size(); ++i) {
+      const unsigned char want = data[i] ? kPaper : (g.dark[i] ? kInk : kPaper);
+      differ += w.grid[i] != want;
+    }
+    EXPECT_EQ(differ, 0) << "size index " << index;
+  }
+}
+
 TEST(Ecc200, LargestSizeInterleavesItsShortBlocksFirst) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   std::string text;
@@ -343,6 +458,55 @@ TEST(Ecc000, ThreeFlippedModulesOfEcc100AreCountedAndMarked) {
   EXPECT_EQ(reader.GetNumErrors(), 3u);
   EXPECT_EQ(reader.GetEccFamily(), MXC_ECC_100);
   EXPECT_LT(reader.GetUnusedErrorCorrection(), 1.0f);
+}
+
+// The sequential decoder of every coded family: a flipped module in the
+// coded part is corrected and counted.
+TEST(Ecc000, AFlippedModuleIsCorrectedInEveryCodedFamily) {
+  for (int family = 1; family <= 4; ++family) {
+    Grid g = mxtest::EncodeEcc000(25, family, 3, "FAMILY " + std::to_string(family));
+    const std::uint32_t* t = lumarix::mxc::Ecc000Placement(25);
+    for (int i = 0; i < 23 * 23; ++i)
+      if (t[i] == 50u) g.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)] ^= 1;
+    YMatrixCode reader(MXC_SIZE_25);
+    EXPECT_EQ(ReadGrid(reader, g), "FAMILY " + std::to_string(family)) << family;
+    EXPECT_EQ(reader.GetEccFamily(), family);
+    EXPECT_EQ(reader.GetNumErrors(), 1u) << family;
+  }
+}
+
+// The search on a noisy stream: which branch is tried first on equal
+// metrics (the lower input) decides where the search goes, how far it
+// gets and what it leaves in the stream. Pinned per family, light and
+// heavy noise, within a small step budget: result, steps and a hash of
+// the stream afterwards.
+TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
+  using namespace lumarix::mxc;
+  struct Case { int family, heavy, result, steps; std::uint32_t hash; };
+  const Case cases[] = {
+      {1, 0, -1, 95, 0x508C9631u},  {1, 1, -1, 9, 0xFE227C6Eu},    {2, 0, -1, 39, 0x98C42CF5u},
+      {2, 1, -1, 27, 0x292ADB0Du},  {3, 0, 54, 1095, 0x5195BAF2u}, {3, 1, -1, 317, 0x3F6F8A4Au},
+      {4, 0, 67, 548, 0x4C56A00Au}, {4, 1, 249, 548, 0xDD3FC2AFu},
+  };
+  for (const Case& c : cases) {
+    const ConvCode& code = *CodeOf(c.family);
+    std::uint32_t seed = 77u + static_cast<std::uint32_t>(c.family);
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<unsigned char> stream(300, 0);
+    std::uint32_t state = 0;
+    for (int out = 19; out + code.n <= 2209;) {
+      const std::uint32_t word = EncodeStep(code, state, (next() >> 20) & ((1u << code.k) - 1));
+      for (int i = 0; i < code.n; ++i, ++out) SetBit(stream.data(), out, static_cast<int>((word >> (code.n - 1 - i)) & 1u));
+    }
+    for (int b = 19; b < 2209; ++b)
+      if ((next() >> 8) % (c.heavy ? 9 : 30) == 0) stream[static_cast<std::size_t>(b >> 3)] ^= static_cast<unsigned char>(0x80 >> (b & 7));
+    int steps = -1;
+    EXPECT_EQ(FanoDecode(stream.data(), 19, 2209, code, 3000, steps), c.result) << c.family << " " << c.heavy;
+    EXPECT_EQ(steps, c.steps) << c.family << " " << c.heavy;
+    std::uint32_t hash = 2166136261u;
+    for (const unsigned char v : stream) hash = (hash ^ v) * 16777619u;
+    EXPECT_EQ(hash, c.hash) << c.family << " " << c.heavy;
+  }
 }
 
 TEST(Ecc000, HeadersAndFailures) {

@@ -30,6 +30,9 @@ constexpr ConvCode kCodes[4] = {
 
 struct PlacementTables {
   std::vector<std::uint32_t> table[21];
+  // Per stream bit, the grid index (side n = m + 2) of the module that
+  // carries it; every table is a permutation of the m * m bits.
+  std::vector<std::uint16_t> module[21];
   PlacementTables() {
     for (int v = 0; v < 21; ++v) {
       const int m = 7 + 2 * v;
@@ -58,6 +61,11 @@ struct PlacementTables {
       swapWith(1, 0, m - 1);
       swapWith(2, 0, 0);
       swapWith(3, m - 1, m - 1);
+      std::vector<std::uint16_t>& g = module[v];
+      g.assign(static_cast<std::size_t>(m * m), 0);
+      for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+          g[t[static_cast<std::size_t>(r * m + c)]] = static_cast<std::uint16_t>((r + 1) * (m + 2) + c + 1);
     }
   }
 };
@@ -90,14 +98,30 @@ int Majority(std::uint32_t value, int groups) {
   return r;
 }
 
-struct Branch {
-  int metric;
-  std::uint32_t input;
+// Ones in a word of at most four code bits.
+constexpr int kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// The n code bits of the register's value as one word, first bit most
+// significant.
+std::uint32_t CodeWord(const ConvCode& code, std::uint32_t reg) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < code.n; ++i) out = (out << 1) | static_cast<std::uint32_t>(Parity(reg & code.masks[i]));
+  return out;
+}
+
+// The branches out of a node in falling metric (ties in input order):
+// their metric less the node's, and their input.
+struct Ranked {
+  int offset[8];
+  std::uint32_t input[8];
 };
+// A node of the search: its path metric and encoder state, the ranking of
+// its branches (by the word the received bits make with its state) and
+// how many of them have been tried.
 struct Node {
   int metric;
   std::uint32_t state;
-  Branch branch[8];
+  int word;
   int tried;
 };
 constexpr int kMaxNodes = 2190;
@@ -116,10 +140,8 @@ const ConvCode* CodeOf(int family) { return family >= 1 && family <= 4 ? &kCodes
 
 std::uint32_t EncodeStep(const ConvCode& code, std::uint32_t& state, std::uint32_t input) {
   const std::uint32_t reg = state + (input << (code.R - code.k));
-  std::uint32_t out = 0;
-  for (int i = 0; i < code.n; ++i) out = (out << 1) | static_cast<std::uint32_t>(Parity(reg & code.masks[i]));
   state = reg >> code.k;
-  return out;
+  return CodeWord(code, reg);
 }
 
 std::uint16_t Crc16(std::uint16_t crc, unsigned char byte) {
@@ -137,9 +159,23 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
     for (int i = 0; i < std::min(bytes, kMasterRandomBytes); ++i) stream[i] ^= kRandom[i];
   };
   if (compare == 0) {
-    for (int r = 0; r < m; ++r)
-      for (int c = 0; c < m; ++c)
-        if (grid[(r + 1) * n + c + 1] == kInk) SetBit(stream, static_cast<int>(table[r * m + c]), 1);
+    const int bits = m * m, full = bits / 8;
+    if (bytes * 8 >= bits) {
+      // Byte by byte, each bit from the module that carries it.
+      const std::uint16_t* module = Tables().module[(n - 9) / 2].data();
+      for (int i = 0; i < full; ++i) {
+        const std::uint16_t* g = module + 8 * i;
+        unsigned v = 0;
+        for (int b = 0; b < 8; ++b) v = (v << 1) | (grid[g[b]] == kInk ? 1u : 0u);
+        stream[i] = static_cast<unsigned char>(v);
+      }
+      for (int b = 8 * full; b < bits; ++b)
+        if (grid[module[b]] == kInk) SetBit(stream, b, 1);
+    } else {
+      for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+          if (grid[(r + 1) * n + c + 1] == kInk) SetBit(stream, static_cast<int>(table[r * m + c]), 1);
+    }
     unmask();
     return 0;
   }
@@ -158,22 +194,36 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
 }
 
 int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, int limit, int& steps) {
-  const int nb = 1 << code.k;
+  const int nb = 1 << code.k, words = 1 << code.n;
+  // The parities are linear and a state holds only the register's low
+  // R - k bits, below the input: a step's code word is the state's part
+  // XOR the input's part. A branch's metric, +1 per bit agreeing with the
+  // received bits and -penalty per differing one, thus depends only on
+  // the state's part XOR the received bits: for each such word, the
+  // branches in falling metric (ties in input order, as a stable sort
+  // leaves them) are listed once.
+  Ranked ranked[16];
+  for (int x = 0; x < words; ++x) {
+    Ranked& r = ranked[x];
+    for (int u = 0; u < nb; ++u) {
+      const int differ = kOnes[static_cast<std::uint32_t>(x) ^ CodeWord(code, static_cast<std::uint32_t>(u) << (code.R - code.k))];
+      const int offset = (code.n - differ) - code.penalty * differ;
+      int at = u;
+      for (; at > 0 && r.offset[at - 1] < offset; --at) {
+        r.offset[at] = r.offset[at - 1];
+        r.input[at] = r.input[at - 1];
+      }
+      r.offset[at] = offset;
+      r.input[at] = static_cast<std::uint32_t>(u);
+    }
+  }
   auto expand = [&](int index) {
     Node& node = gNodes[index];
     const int pos = start + index * code.n;
-    for (int u = 0; u < nb; ++u) {
-      std::uint32_t st = node.state;
-      const std::uint32_t out = EncodeStep(code, st, static_cast<std::uint32_t>(u));
-      int metric = node.metric;
-      for (int i = 0; i < code.n; ++i) {
-        const int e = static_cast<int>((out >> (code.n - 1 - i)) & 1u);
-        const int r = pos + i < end ? GetBit(stream, pos + i) : 0;
-        metric += e == r ? 1 : -code.penalty;
-      }
-      node.branch[u] = {metric, static_cast<std::uint32_t>(u)};
-    }
-    std::stable_sort(node.branch, node.branch + nb, [](const Branch& a, const Branch& b) { return a.metric > b.metric; });
+    std::uint32_t received = 0;
+    for (int i = 0; i < code.n; ++i)
+      received = (received << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
+    node.word = static_cast<int>(CodeWord(code, node.state) ^ received);
     node.tried = 0;
   };
   int T = 0, cur = 0, iterations = 0;
@@ -183,14 +233,14 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   expand(0);
   for (;;) {
     if (++iterations >= limit) break;
-    const Branch& best = gNodes[cur].branch[gNodes[cur].tried];
-    const int M = best.metric;
+    const Node& node = gNodes[cur];
+    const int M = node.metric + ranked[node.word].offset[node.tried];
+    const std::uint32_t input = ranked[node.word].input[node.tried];
     if (M >= T) {
       if (M < T + code.delta) flag = false;
       else if (!flag)
         while (M >= T + code.delta) T += code.delta;
-      std::uint32_t st = gNodes[cur].state;
-      EncodeStep(code, st, best.input);
+      const std::uint32_t st = (node.state + (input << (code.R - code.k))) >> code.k;
       if (cur + 1 > kMaxNodes) break;
       gNodes[cur + 1].metric = M;
       gNodes[cur + 1].state = st;
@@ -203,16 +253,20 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
       continue;
     }
     flag = true;
+    // Looking back, a node is tried again from its best branch. Its
+    // ranking is still the one it was expanded with: a node's state and
+    // metric change only when the search steps forward into it, which
+    // expands it again.
     for (;;) {  // look back
       if (cur == 0) {
         T -= code.delta;
-        expand(0);
+        gNodes[0].tried = 0;
         break;
       }
       --cur;
       if (gNodes[cur].metric < T) {
         T -= code.delta;
-        expand(cur);
+        gNodes[cur].tried = 0;
         break;
       }
       if (gNodes[cur].tried + 1 >= nb) continue;
@@ -223,7 +277,7 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   }
   steps = cur;
   for (int i = 0; i < cur; ++i) {
-    const std::uint32_t u = gNodes[i].branch[gNodes[i].tried].input;
+    const std::uint32_t u = ranked[gNodes[i].word].input[gNodes[i].tried];
     for (int b = 0; b < code.k; ++b) SetBit(stream, start + i * code.k + b, static_cast<int>((u >> (code.k - 1 - b)) & 1u));
   }
   if (!decoded) return -1;

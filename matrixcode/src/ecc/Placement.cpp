@@ -1,5 +1,9 @@
 // Size table, the ideal symbol and the ECC 200 placement of codeword bits.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "ecc/Symbols.h"
 
@@ -134,6 +138,86 @@ struct Placer {
   }
 };
 
+// Everything a reading needs of the placement of one ECC 200 size, built
+// once per size: the placement map and the modules that carry a codeword
+// bit with their grid index, by codeword (in the map's order within one).
+struct Layout {
+  struct Module {
+    std::uint16_t grid;  // index into the module grid
+    std::uint16_t cw;    // codeword, 1-based
+    std::uint8_t mask;   // its bit
+  };
+  std::vector<std::uint32_t> map;
+  std::vector<Module> modules;
+  // Where every codeword is carried by eight modules, one per bit: their
+  // grid indices, eight per codeword, most significant bit first.
+  std::vector<std::uint16_t> cells;
+};
+
+constexpr int kFirstEcc200 = 21;
+constexpr int kEcc200Sizes = kNumSizes - kFirstEcc200;
+
+// Size value - 21 of the ECC 200 size of this width and height, or -1.
+int Ecc200Index(int width, int height) {
+  for (int v = kNumSizes - 1; v >= kFirstEcc200; --v) {
+    const SizeInfo& s = Table().entries[v];
+    if (s.width == width && s.height == height) return v - kFirstEcc200;
+  }
+  return -1;
+}
+
+void BuildLayout(const SizeInfo& s, Layout& layout) {
+  const int regionW = (s.width - 2 * s.regionsX) / s.regionsX, regionH = (s.height - 2 * s.regionsY) / s.regionsY;
+  const int ncol = regionW * s.regionsX, nrow = regionH * s.regionsY;
+  layout.map.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0u);
+  Placer p{nrow, ncol, layout.map.data()};
+  p.Run();
+  for (int y = 0; y < nrow; ++y) {
+    for (int x = 0; x < ncol; ++x) {
+      const std::uint32_t e = layout.map[static_cast<std::size_t>(y) * ncol + x];
+      const int cw = static_cast<int>(e & 0xFFFFu);
+      if (cw == 0) continue;
+      const int col = (x / regionW) * (regionW + 2) + (x % regionW) + 1;
+      const int row = (y / regionH) * (regionH + 2) + (y % regionH) + 1;
+      layout.modules.push_back({static_cast<std::uint16_t>(row * s.width + col), static_cast<std::uint16_t>(cw),
+                                static_cast<std::uint8_t>((e >> 16) & 0xFFu)});
+    }
+  }
+  std::stable_sort(layout.modules.begin(), layout.modules.end(),
+                   [](const Layout::Module& a, const Layout::Module& b) { return a.cw < b.cw; });
+  const std::size_t total = layout.modules.size();
+  std::vector<std::uint16_t> cells(total, 0);
+  bool regular = total % 8 == 0;
+  for (std::size_t i = 0; regular && i < total; ++i) {
+    const Layout::Module& m = layout.modules[i];
+    const int bit = __builtin_clz(static_cast<unsigned>(m.mask) << 24 | 1u);  // 0 for 0x80
+    regular = m.cw == i / 8 + 1 && m.mask != 0 && (m.mask & (m.mask - 1)) == 0;
+    if (regular) {
+      const std::size_t at = (i / 8) * 8 + static_cast<std::size_t>(bit);
+      regular = cells[at] == 0;  // module grid indices are never 0
+      cells[at] = m.grid;
+    }
+  }
+  if (regular) layout.cells = std::move(cells);
+}
+
+// Built on first use, once (readers in several threads may ask at once).
+const Layout& LayoutOf(int index) {
+  static Layout layouts[kEcc200Sizes];
+  static std::atomic<const Layout*> ready[kEcc200Sizes];
+  const Layout* layout = ready[index].load(std::memory_order_acquire);
+  if (layout != nullptr) return *layout;
+  static std::mutex building;
+  const std::lock_guard<std::mutex> lock(building);
+  layout = ready[index].load(std::memory_order_relaxed);
+  if (layout == nullptr) {
+    BuildLayout(Table().entries[kFirstEcc200 + index], layouts[index]);
+    layout = &layouts[index];
+    ready[index].store(layout, std::memory_order_release);
+  }
+  return *layout;
+}
+
 }  // namespace
 
 const SizeInfo* SizeOf(int size) {
@@ -162,12 +246,24 @@ int GridIndexOfMapping(int x, int y) {
 }
 
 static void BuildMap(Shared& w) {
-  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
-  w.placement.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0u);
-  Placer p{nrow, ncol, w.placement.data()};
-  p.Run();
+  const int index = Ecc200Index(w.width, w.height);
+  if (index >= 0) {
+    const std::vector<std::uint32_t>& map = LayoutOf(index).map;
+    w.placement.assign(map.begin(), map.end());
+  } else {
+    const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
+    w.placement.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0u);
+    Placer p{nrow, ncol, w.placement.data()};
+    p.Run();
+  }
   w.placementW = w.width;
   w.placementH = w.height;
+}
+
+// The map follows from the grid's size alone: one already there for this
+// size stays.
+static bool MapCurrent(const Shared& w) {
+  return !w.placement.empty() && w.placementW == w.width && w.placementH == w.height;
 }
 
 void BuildPlacement(int width, int height) {
@@ -178,25 +274,34 @@ void BuildPlacement(int width, int height) {
   w.regionsX = w.regionsY = 1;
   w.dataCodewords = 0;
   if (width % 2 == 0) {
-    for (int v = 21; v < kNumSizes; ++v) {
-      const SizeInfo* s = SizeOf(v);
-      if (s->width == width && s->height == height) {
-        w.regionsX = s->regionsX;
-        w.regionsY = s->regionsY;
-        w.dataCodewords = DataCodewords(*s);
-      }
+    const int index = Ecc200Index(width, height);
+    if (index >= 0) {
+      const SizeInfo* s = SizeOf(kFirstEcc200 + index);
+      w.regionsX = s->regionsX;
+      w.regionsY = s->regionsY;
+      w.dataCodewords = DataCodewords(*s);
     }
   }
   w.regionW = (width - 2 * w.regionsX) / w.regionsX;
   w.regionH = (height - 2 * w.regionsY) / w.regionsY;
-  if (width % 2 == 0) BuildMap(w);
+  if (width % 2 == 0 && !MapCurrent(w)) BuildMap(w);
   // The ideal symbol: finder and alignment patterns on a light data area.
+  // A row depends on its index only through three conditions; a row of a
+  // kind already written is copied.
   const int rw = w.regionW, rh = w.regionH;
+  int written[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   for (int i = 0; i < height; ++i) {
+    const bool bottom = (i + 1) % (rh + 2) == 0, odd = i % 2 == 1, top = i % (rh + 2) == 0;
+    const int kind = (bottom ? 4 : 0) | (odd ? 2 : 0) | (top ? 1 : 0);
+    unsigned char* row = w.grid + static_cast<std::size_t>(i) * width;
+    if (written[kind] >= 0) {
+      std::memcpy(row, w.grid + static_cast<std::size_t>(written[kind]) * width, static_cast<std::size_t>(width));
+      continue;
+    }
+    written[kind] = i;
     for (int j = 0; j < width; ++j) {
-      const bool ink = j % (rw + 2) == 0 || (i + 1) % (rh + 2) == 0 || ((j + 1) % (rw + 2) == 0 && i % 2 == 1) ||
-                       (i % (rh + 2) == 0 && j % 2 == 0);
-      w.grid[i * width + j] = ink ? kInk : kPaper;
+      const bool ink = j % (rw + 2) == 0 || bottom || ((j + 1) % (rw + 2) == 0 && odd) || (top && j % 2 == 0);
+      row[j] = ink ? kInk : kPaper;
     }
   }
 }
@@ -204,7 +309,7 @@ void BuildPlacement(int width, int height) {
 void EnsurePlacement() {
   Shared& w = Work();
   if (w.width % 2 != 0 || w.width == 0) return;
-  if (w.placement.empty() || w.placementW != w.width || w.placementH != w.height) BuildMap(w);
+  if (!MapCurrent(w)) BuildMap(w);
 }
 
 void ReleasePlacement() {
@@ -216,9 +321,46 @@ void ReleasePlacement() {
 int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int compare) {
   EnsurePlacement();
   Shared& w = Work();
-  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
   if (compare == 0) std::memset(buffer, 0, static_cast<std::size_t>(count));
   int marked = 0;
+  const int index = w.width % 2 == 0 ? Ecc200Index(w.width, w.height) : -1;
+  if (index >= 0) {
+    // The size's modules codeword by codeword, grid indices ready; each
+    // module is visited once, as over the map.
+    const Layout& layout = LayoutOf(index);
+    const std::vector<Layout::Module>& modules = layout.modules;
+    const std::size_t total = modules.size();
+    std::size_t i = 0;
+    if (compare == 0 && !layout.cells.empty()) {
+      const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
+      for (int cw = 0; cw < codewords; ++cw) {
+        const std::uint16_t* cell = layout.cells.data() + 8 * cw;
+        unsigned v = 0;
+        for (int b = 0; b < 8; ++b) v = (v << 1) | (grid[cell[b]] == kInk ? 1u : 0u);
+        buffer[cw] = static_cast<unsigned char>(v);
+      }
+      return 0;
+    }
+    if (compare == 0) {
+      while (i < total && modules[i].cw <= count) {
+        const int cw = modules[i].cw;
+        unsigned v = 0;
+        for (; i < total && modules[i].cw == cw; ++i)
+          if (grid[modules[i].grid] == kInk) v |= modules[i].mask;
+        buffer[cw - 1] = static_cast<unsigned char>(v);
+      }
+      return 0;
+    }
+    for (; i < total && modules[i].cw <= count; ++i) {
+      unsigned char& module = grid[modules[i].grid];
+      if ((module == kInk) != ((buffer[modules[i].cw - 1] & modules[i].mask) != 0)) {
+        module = static_cast<unsigned char>(~module);
+        ++marked;
+      }
+    }
+    return marked;
+  }
+  const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
   for (int y = 0; y < nrow; ++y) {
     for (int x = 0; x < ncol; ++x) {
       const std::uint32_t e = w.placement[static_cast<std::size_t>(y) * ncol + x];

@@ -43,8 +43,10 @@ struct Shared {
 };
 Shared& Work();
 
-// Sets up the grid for a size: records it, rebuilds the placement map of an
-// ECC 200 size and writes the ideal symbol into the grid.
+// Sets up the grid for a size: records it, makes sure the placement map of
+// an ECC 200 size is there (each size's map is built once per process and
+// copied in; one already there for the size stays) and writes the ideal
+// symbol into the grid.
 void BuildPlacement(int width, int height);
 // Makes sure the placement map is there for the grid's size (any reader's
 // destructor may have released it).
@@ -57,7 +59,8 @@ int GridIndexOfMapping(int x, int y);
 // marks the modules that differ from the buffer and returns their number.
 int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int compare);
 
-// GF(256) of polynomial 0x12D.
+// GF(256) of polynomial 0x12D (constant tables: BuildGaloisTables has
+// nothing left to do).
 void BuildGaloisTables();
 unsigned char GfMul(unsigned a, unsigned b);
 unsigned char GfDiv(unsigned a, unsigned b);
