@@ -28,7 +28,11 @@ struct View {
         h(img.GetHeight()) {}
 };
 
-// Gradient across the segment, positive and negative parts.
+// Gradient across the segment, positive and negative parts. The walk is
+// Bresenham's: one step along the major axis per pixel, a minor step when
+// the error runs out. The parts are exact integer sums, so they are taken
+// without branches: the positive part as the sum of max(v, 0), the
+// negative one as that less the sum of v.
 void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
@@ -37,24 +41,26 @@ void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, f
   if (dx == 0 && dy == 0) return;
   const int adx = std::abs(dx), ady = std::abs(dy);
   const std::ptrdiff_t pitch = img.pitch;
-  // Bresenham: one step along the major axis, a minor step when the error
-  // runs out.
   const bool xMajor = adx >= ady;
   const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
   const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
   const unsigned char* c = img.base + y1 * pitch + x1;
+  const long ldx = dx, ldy = dy;
   int err = major / 2;
-  long p = 0, n = 0;
+  long p = 0, sum = 0;
   for (int i = 0; i <= major; ++i) {
     const int gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
-    const long v = static_cast<long>(dy) * gx - static_cast<long>(dx) * gy;
-    if (v > 0) p += v;
-    else n -= v;
+    const long v = ldy * gx - ldx * gy;
+    sum += v;
+    p += v > 0 ? v : 0;
     c += stepMajor;
     err -= minor;
-    if (err < 0) c += stepMinor, err += major;
+    const int ranOut = err >> 31;  // all ones when the error ran out
+    c += stepMinor & ranOut;
+    err += major & ranOut;
   }
+  const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
   neg = static_cast<float>(n) / len;
