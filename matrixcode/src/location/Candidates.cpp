@@ -66,13 +66,63 @@ void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, f
   neg = static_cast<float>(n) / len;
 }
 
+// The contrasts of the segments one corner descent has measured, keyed by
+// their end points: the descent comes back to sides it measured before
+// (the trials of a coordinate whose neighbours did not move since the last
+// pass, the whole of the last pass), and a walk along a side costs far more
+// than the look-up. What it gives back is what the walk gave.
+class SegmentMemo {
+ public:
+  explicit SegmentMemo(const View& img) : img_(img), packed_(img.w <= 0x10000 && img.h <= 0x10000) {}
+
+  void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
+    // Ends off the image measure nothing without a walk; an image too wide
+    // for the packed key is walked each time.
+    const int w = img_.w, h = img_.h;
+    if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
+      EdgeContrast(img_, x1, y1, x2, y2, pos, neg);
+      return;
+    }
+    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
+    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
+                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
+    for (; keys_[slot] != 0; slot = (slot + 1) & (kSlots - 1))
+      if (keys_[slot] == key) {
+        pos = pos_[slot], neg = neg_[slot];
+        return;
+      }
+    EdgeContrast(img_, x1, y1, x2, y2, pos, neg);
+    // Filled to three quarters, the table keeps what it holds.
+    if (used_ < kSlots / 4 * 3) keys_[slot] = key, pos_[slot] = pos, neg_[slot] = neg, ++used_;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+  const View& img_;
+  const bool packed_;
+  std::size_t used_ = 0;
+  std::uint64_t keys_[kSlots] = {};
+  float pos_[kSlots], neg_[kSlots];
+};
+
+// Measures segments straight on the image.
+struct Walk {
+  const View& img;
+  void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) const {
+    EdgeContrast(img, x1, y1, x2, y2, pos, neg);
+  }
+};
+
 // The four sides' contrasts, kept so that moving one corner re-measures
 // only its two sides.
 struct Sides {
   float p[4], n[4];
-  void Measure(const View& img, const std::int32_t* x, const std::int32_t* y, int side) {
+  template <typename Meter>
+  void Measure(Meter&& m, const std::int32_t* x, const std::int32_t* y, int side) {
     const int e = (side + 1) % 4;
-    EdgeContrast(img, x[side], y[side], x[e], y[e], p[side], n[side]);
+    m.Contrast(x[side], y[side], x[e], y[e], p[side], n[side]);
   }
   float Score() const {
     float sp = 0, sn = 0;
@@ -83,7 +133,7 @@ struct Sides {
 
 float QuadScore(const View& img, const std::int32_t* x, const std::int32_t* y) {
   Sides s;
-  for (int i = 0; i < 4; ++i) s.Measure(img, x, y, i);
+  for (int i = 0; i < 4; ++i) s.Measure(Walk{img}, x, y, i);
   return s.Score();
 }
 
@@ -202,7 +252,7 @@ namespace lumarix::mxc {
 bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
   const View view(image);
   Sides sides;
-  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
+  for (int i = 0; i < 4; ++i) sides.Measure(Walk{view}, q.x, q.y, i);
   float sp = 0, sn = 0;
   for (int i = 0; i < 4; ++i) sp += sides.p[i], sn += sides.n[i];
   const bool positive = sp >= sn;
@@ -275,8 +325,9 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   const View view(*edges);
   float best = 0;
   if (range <= 0) return QuadScore(view, q.x, q.y);
+  SegmentMemo memo(view);
   Sides sides;
-  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
+  for (int i = 0; i < 4; ++i) sides.Measure(memo, q.x, q.y, i);
   for (;;) {
     const float start = best;
     for (int k = 0; k < 8; ++k) {
@@ -292,8 +343,8 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
         float s = here;
         if (t != origin) {
           v = t;
-          sides.Measure(view, q.x, q.y, before);
-          sides.Measure(view, q.x, q.y, corner);
+          sides.Measure(memo, q.x, q.y, before);
+          sides.Measure(memo, q.x, q.y, corner);
           s = sides.Score();
         }
         if (s > best) best = s, chosen = t;
@@ -302,8 +353,8 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
       if (chosen == origin) {
         sides = atOrigin;
       } else if (chosen != origin + range) {
-        sides.Measure(view, q.x, q.y, before);
-        sides.Measure(view, q.x, q.y, corner);
+        sides.Measure(memo, q.x, q.y, before);
+        sides.Measure(memo, q.x, q.y, corner);
       }
     }
     if (!(best > start)) return best;
