@@ -158,6 +158,36 @@ struct BorderSums {
   double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
 };
 
+// floor(v) as an integer: within 2^52 the truncation, less one below a
+// negative fraction; beyond (and for what is no number) std::floor.
+inline std::int64_t FloorOf(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return static_cast<std::int64_t>(std::floor(v));
+  const std::int64_t t = static_cast<std::int64_t>(v);
+  return t - (static_cast<double>(t) > v ? 1 : 0);
+}
+
+// (n - u) * s0 + u * s1 over n, truncated, for u = 0, 1, 2, ... (n > 0):
+// the quotient and remainder of the numerator step on exactly, with no
+// division per point.
+class BlendWalk {
+ public:
+  BlendWalk(std::int64_t s0, std::int64_t s1, std::int64_t n) : n_(n), q_(s0) {
+    const std::int64_t d = s1 - s0;
+    stepQ_ = d / n, stepR_ = d % n;
+    if (stepR_ < 0) stepR_ += n, --stepQ_;
+  }
+  // Numerator q * n + r with 0 <= r < n: q is its floor, one more its
+  // truncation when it is negative and not a multiple of n.
+  std::int64_t Value() const { return q_ + (q_ < 0 && r_ != 0 ? 1 : 0); }
+  void Next() {
+    q_ += stepQ_, r_ += stepR_;
+    if (r_ >= n_) r_ -= n_, ++q_;
+  }
+
+ private:
+  std::int64_t n_, q_, r_ = 0, stepQ_ = 0, stepR_ = 0;
+};
+
 // The module geometry of a quadrilateral Q0..Q3 with A modules along
 // Q0->Q1 and B along Q0->Q3: blended from its corners in integers, or,
 // for a symbol on a tilted plane, mapped projectively, so that the modules
@@ -166,7 +196,7 @@ struct BorderSums {
 struct ModuleGeometry {
   const YMatrixCodeCandidate& q;
   int A, B;
-  Projective map;
+  const Projective& map;
   bool projective;
   std::int64_t M[4][2];  // module centres at the corners, full resolution
   double Mf[4][2];       // the same, unrounded when mapped projectively
@@ -176,8 +206,9 @@ struct ModuleGeometry {
     return Projective(c);
   }
 
-  ModuleGeometry(const YMatrixCodeCandidate& quad, int a, int b, bool perspective)
-      : q(quad), A(a), B(b), map(MapOf(quad)), projective(perspective && !map.Parallelogram() && map.Valid()) {
+  // `quadMap` is MapOf(quad), the same for every size.
+  ModuleGeometry(const YMatrixCodeCandidate& quad, const Projective& quadMap, int a, int b, bool perspective)
+      : q(quad), A(a), B(b), map(quadMap), projective(perspective && !map.Parallelogram() && map.Valid()) {
     if (!projective) {
       ModuleCentres(q, A, B, M);
       for (int i = 0; i < 4; ++i) Mf[i][0] = static_cast<double>(M[i][0]), Mf[i][1] = static_cast<double>(M[i][1]);
@@ -186,62 +217,83 @@ struct ModuleGeometry {
     const int cols[4] = {0, A - 1, A - 1, 0}, rows[4] = {0, 0, B - 1, B - 1};
     for (int i = 0; i < 4; ++i) {
       Centre(cols[i], rows[i], Mf[i][0], Mf[i][1]);
-      M[i][0] = static_cast<std::int64_t>(std::floor(Mf[i][0]));
-      M[i][1] = static_cast<std::int64_t>(std::floor(Mf[i][1]));
+      M[i][0] = FloorOf(Mf[i][0]);
+      M[i][1] = FloorOf(Mf[i][1]);
     }
   }
 
   // Centre of module (column a along Q0->Q1, row b along Q0->Q3).
   void Centre(int a, int b, double& x, double& y) const {
-    map.Map((a + 0.5) / A, (b + 0.5) / B, x, y);
+    map.Map(ColumnTerms(a), RowTerms(b), x, y);
   }
+  Projective::Terms ColumnTerms(int a) const { return map.TermsOfU((a + 0.5) / A); }
+  Projective::Terms RowTerms(int b) const { return map.TermsOfV((b + 0.5) / B); }
 
-  // Point u of border side `side` (n points), full resolution: side 0
+  // Column and row of point u of border side `side` when mapped: side 0
   // from M0 towards M3, 1 from M3 towards M2, 2 from M2 towards M1, 3 from
   // M1 towards M0.
-  void BorderPoint(int side, int u, int n, std::int64_t& x, std::int64_t& y) const {
-    if (!projective) {
-      static const int order[5] = {0, 3, 2, 1, 0};
-      const std::int64_t* s0 = M[order[side]];
-      const std::int64_t* s1 = M[order[side + 1]];
-      x = ((n - u) * s0[0] + u * s1[0]) / n;
-      y = ((n - u) * s0[1] + u * s1[1]) / n;
-      return;
-    }
-    int a = 0, b = 0;
+  void BorderModule(int side, int u, int& a, int& b) const {
     switch (side) {
       case 0: a = 0, b = u; break;
       case 1: a = u, b = B - 1; break;
       case 2: a = A - 1, b = B - 1 - u; break;
       default: a = A - 1 - u, b = 0; break;
     }
-    double fx, fy;
-    Centre(a, b, fx, fy);
-    x = static_cast<std::int64_t>(std::floor(fx));
-    y = static_cast<std::int64_t>(std::floor(fy));
   }
 };
 
+// Sums of the level's pixels at full-resolution points (x, y) >> k,
+// clamped inside the level's border, even and odd positions apart.
+struct BorderSum {
+  const View& level;
+  int k;
+  double se = 0, so = 0, qe = 0, qo = 0;
+  void Add(int u, std::int64_t fx, std::int64_t fy) {
+    const int lw = level.w, lh = level.h;
+    int x = static_cast<int>(fx >> k);
+    int y = static_cast<int>(fy >> k);
+    x = std::clamp(x, 1, std::max(1, lw - 2));
+    y = std::clamp(y, 1, std::max(1, lh - 2));
+    const double v = level.base[std::min(y, lh - 1) * level.pitch + std::min(x, lw - 1)];
+    if (u % 2 == 0) se += v, qe += v * v;
+    else so += v, qo += v * v;
+  }
+};
+
+// The widest side of a symbol in modules.
+constexpr int kMaxSide = 144;
+
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
-void SampleBorder(YImage<unsigned char>& level, const ModuleGeometry& g, int k, BorderSums& out) {
-  const int lw = level.GetWidth(), lh = level.GetHeight();
+void SampleBorder(const View& level, const ModuleGeometry& g, int k, BorderSums& out) {
   const int A = g.A, B = g.B;
+  // The terms of the map of each column and row, once (a wider symbol,
+  // which no size has, has them computed per point).
+  Projective::Terms cols[kMaxSide], rows[kMaxSide];
+  const bool tabled = g.projective && A <= kMaxSide && B <= kMaxSide;
+  if (tabled) {
+    for (int a = 0; a < A; ++a) cols[a] = g.ColumnTerms(a);
+    for (int b = 0; b < B; ++b) rows[b] = g.RowTerms(b);
+  }
+  static const int order[5] = {0, 3, 2, 1, 0};
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
-    double se = 0, so = 0, qe = 0, qo = 0;
-    for (int u = 0; u < n; ++u) {
-      std::int64_t fx, fy;
-      g.BorderPoint(side, u, n, fx, fy);
-      int x = static_cast<int>(fx >> k);
-      int y = static_cast<int>(fy >> k);
-      x = std::clamp(x, 1, std::max(1, lw - 2));
-      y = std::clamp(y, 1, std::max(1, lh - 2));
-      const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
-      if (u % 2 == 0) se += v, qe += v * v;
-      else so += v, qo += v * v;
+    BorderSum sum{level, k};
+    if (n > 0 && !g.projective) {
+      const std::int64_t* s0 = g.M[order[side]];
+      const std::int64_t* s1 = g.M[order[side + 1]];
+      BlendWalk x(s0[0], s1[0], n), y(s0[1], s1[1], n);
+      for (int u = 0; u < n; ++u, x.Next(), y.Next()) sum.Add(u, x.Value(), y.Value());
+    } else {
+      for (int u = 0; u < n; ++u) {
+        int a, b;
+        g.BorderModule(side, u, a, b);
+        double fx, fy;
+        g.map.Map(tabled ? cols[a] : g.ColumnTerms(a), tabled ? rows[b] : g.RowTerms(b), fx, fy);
+        sum.Add(u, FloorOf(fx), FloorOf(fy));
+      }
     }
-    out.sumE[side] = se, out.sumO[side] = so, out.sqE[side] = qe, out.sqO[side] = qo;
+    out.sumE[side] = sum.se, out.sumO[side] = sum.so, out.sqE[side] = sum.qe, out.sqO[side] = sum.qo;
   }
 }
 
@@ -396,6 +448,7 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   std::swap(mirrored.y[1], mirrored.y[3]);
   const int senses = m_eFlipping == MXC_NOT_FLIPPED ? 1 : 2;
   int bestMirror = 0;
+  const Projective maps[2] = {ModuleGeometry::MapOf(cand), ModuleGeometry::MapOf(mirrored)};
   for (int mirror = 0; mirror < senses; ++mirror) {
     const YMatrixCodeCandidate& q = mirror ? mirrored : cand;
     for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
@@ -409,14 +462,14 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       if (2.5f * static_cast<float>(W + H) > P) continue;
       int k = 0;
       while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
-      YImage<unsigned char>& level = m_Pyramid[k];
+      const View level(m_Pyramid[k]);
       // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
       // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
       // once for each; a square only once.
       BorderSums sums[2];
       const int geometries = W == H ? 1 : 2;
       for (int g = 0; g < geometries; ++g) {
-        const ModuleGeometry geometry(q, g == 0 ? W : H, g == 0 ? H : W, perspective);
+        const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
         SampleBorder(level, geometry, k, sums[g]);
       }
       const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
@@ -460,7 +513,7 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
   // Rows along Q0->Q1 (even orientations) or Q0->Q3 (odd ones).
   const bool rowsAlong03 = bestO % 2 == 1 && W != H;
-  const ModuleGeometry geometry(q, rowsAlong03 ? H : W, rowsAlong03 ? W : H, perspective);
+  const ModuleGeometry geometry(q, maps[bestMirror], rowsAlong03 ? H : W, rowsAlong03 ? W : H, perspective);
   static const int table[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
   for (int i = 0; i < 4; ++i) {
     m_Corners[i].x = static_cast<float>(geometry.Mf[table[bestO][i]][0]);
