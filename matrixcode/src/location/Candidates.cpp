@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "YMatrixCode.h"
 #include "ecc/Symbols.h"
@@ -554,34 +555,57 @@ void YMatrixCode::AutoDigitize(int flipped) {
   m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
   const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
   // Corners of a parallelogram are blended; any other four corners are
-  // those of a symbol on a tilted plane, mapped projectively.
+  // those of a symbol on a tilted plane, mapped projectively. What depends
+  // on the column alone (its terms of the map, or its points on the top
+  // and bottom sides) is computed once per column, by the same expression.
   const Projective map(c);
   const bool projective = !map.Parallelogram() && map.Valid();
+  struct Column {
+    Projective::Terms terms;
+    float tx, ty, bx, by;
+  };
+  Column columns[kMaxSide];
+  Column* col = columns;
+  std::unique_ptr<Column[]> wide;
+  if (W > kMaxSide) wide = std::make_unique<Column[]>(static_cast<std::size_t>(W)), col = wide.get();
+  for (int j = 0; j < W; ++j) {
+    const float fj = static_cast<float>(j);
+    if (projective) {
+      col[j].terms = map.TermsOfU(static_cast<double>(j) / (W - 1));
+    } else {
+      col[j].tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, col[j].ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
+      col[j].bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, col[j].by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
+    }
+  }
+  const View view(level);
+  const unsigned threshold = m_un32ReadingThreshold;
+  const bool inkBelow = m_eContrast == MXC_BLACK_ON_WHITE;
+  unsigned inkCount = 0;
   for (int i = 0; i < H; ++i) {
     const float fi = static_cast<float>(i);
+    const float up = dh - fi;
+    const Projective::Terms rowTerms = projective ? map.TermsOfV(static_cast<double>(i) / (H - 1)) : Projective::Terms{};
+    unsigned char* out = w.grid + i * W;
     for (int j = 0; j < W; ++j) {
-      const float fj = static_cast<float>(j);
       int x, y;
       if (projective) {
         double px, py;
-        map.Map(static_cast<double>(j) / (W - 1), static_cast<double>(i) / (H - 1), px, py);
+        map.Map(col[j].terms, rowTerms, px, py);
         x = static_cast<int>(px) >> L;
         y = static_cast<int>(py) >> L;
       } else {
-        const float tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
-        const float bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
-        x = static_cast<int>(((dh - fi) * tx + fi * bx) / dh) >> L;
-        y = static_cast<int>(((dh - fi) * ty + fi * by) / dh) >> L;
+        x = static_cast<int>((up * col[j].tx + fi * col[j].bx) / dh) >> L;
+        y = static_cast<int>((up * col[j].ty + fi * col[j].by) / dh) >> L;
       }
       x = std::clamp(x, 0, lw - 1);
       y = std::clamp(y, 0, lh - 1);
-      const unsigned v = *level.GetImagePtr(x, y);
-      const bool below = v < m_un32ReadingThreshold;
-      const bool ink = m_eContrast == MXC_BLACK_ON_WHITE ? below : !below;
-      w.grid[i * W + j] = ink ? kInk : kPaper;
-      if (ink) ++m_un32NumForegroundModules;
-      else ++m_un32NumBackgroundModules;
+      const unsigned v = view.base[y * view.pitch + x];
+      const bool ink = (v < threshold) == inkBelow;
+      out[j] = ink ? kInk : kPaper;
+      inkCount += ink ? 1 : 0;
     }
   }
+  m_un32NumForegroundModules = inkCount;
+  m_un32NumBackgroundModules = static_cast<unsigned>(W * H) - inkCount;
   ReadContent(nullptr);
 }
