@@ -243,26 +243,44 @@ struct ModuleGeometry {
   }
 };
 
-// Sums of the level's pixels at full-resolution points (x, y) >> k,
-// clamped inside the level's border, even and odd positions apart.
-struct BorderSum {
-  const View& level;
-  int k;
-  double se = 0, so = 0, qe = 0, qo = 0;
-  void Add(int u, std::int64_t fx, std::int64_t fy) {
-    const int lw = level.w, lh = level.h;
-    int x = static_cast<int>(fx >> k);
-    int y = static_cast<int>(fy >> k);
-    x = std::clamp(x, 1, std::max(1, lw - 2));
-    y = std::clamp(y, 1, std::max(1, lh - 2));
-    const double v = level.base[std::min(y, lh - 1) * level.pitch + std::min(x, lw - 1)];
-    if (u % 2 == 0) se += v, qe += v * v;
-    else so += v, qo += v * v;
-  }
-};
-
 // The widest side of a symbol in modules.
 constexpr int kMaxSide = 144;
+
+// The level's pixels at full-resolution points (x, y) >> k, clamped inside
+// the level's border: their offsets first, a side's worth at a time, then
+// their sums and sums of squares, even and odd positions apart.
+struct LevelPoints {
+  const View& level;
+  int k;
+  // x clamped to [1, max(1, w - 2)], then to at most w - 1: one clamp.
+  int loX, hiX, loY, hiY;
+  std::ptrdiff_t offset[kMaxSide];
+  double se = 0, so = 0, qe = 0, qo = 0;
+
+  LevelPoints(const View& v, int level_k) : level(v), k(level_k) {
+    hiX = std::min(std::max(1, v.w - 2), v.w - 1), loX = std::min(1, hiX);
+    hiY = std::min(std::max(1, v.h - 2), v.h - 1), loY = std::min(1, hiY);
+  }
+  void Set(int t, std::int64_t fx, std::int64_t fy) {
+    const int x = std::clamp(static_cast<int>(fx >> k), loX, hiX);
+    const int y = std::clamp(static_cast<int>(fy >> k), loY, hiY);
+    offset[t] = y * level.pitch + x;
+  }
+  // Adds points 0..m-1 set, the first of them at an even position.
+  void Sum(int m) {
+    const unsigned char* base = level.base;
+    int t = 0;
+    for (; t + 1 < m; t += 2) {
+      const double e = base[offset[t]], o = base[offset[t + 1]];
+      se += e, qe += e * e;
+      so += o, qo += o * o;
+    }
+    if (t < m) {
+      const double e = base[offset[t]];
+      se += e, qe += e * e;
+    }
+  }
+};
 
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
@@ -279,22 +297,30 @@ void SampleBorder(const View& level, const ModuleGeometry& g, int k, BorderSums&
   static const int order[5] = {0, 3, 2, 1, 0};
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
-    BorderSum sum{level, k};
+    LevelPoints points(level, k);
     if (n > 0 && !g.projective) {
       const std::int64_t* s0 = g.M[order[side]];
       const std::int64_t* s1 = g.M[order[side + 1]];
       BlendWalk x(s0[0], s1[0], n), y(s0[1], s1[1], n);
-      for (int u = 0; u < n; ++u, x.Next(), y.Next()) sum.Add(u, x.Value(), y.Value());
+      for (int u0 = 0; u0 < n; u0 += kMaxSide) {
+        const int m = std::min(kMaxSide, n - u0);
+        for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
+        points.Sum(m);
+      }
     } else {
-      for (int u = 0; u < n; ++u) {
-        int a, b;
-        g.BorderModule(side, u, a, b);
-        double fx, fy;
-        g.map.Map(tabled ? cols[a] : g.ColumnTerms(a), tabled ? rows[b] : g.RowTerms(b), fx, fy);
-        sum.Add(u, FloorOf(fx), FloorOf(fy));
+      for (int u0 = 0; u0 < n; u0 += kMaxSide) {
+        const int m = std::min(kMaxSide, n - u0);
+        for (int t = 0; t < m; ++t) {
+          int a, b;
+          g.BorderModule(side, u0 + t, a, b);
+          double fx, fy;
+          g.map.Map(tabled ? cols[a] : g.ColumnTerms(a), tabled ? rows[b] : g.RowTerms(b), fx, fy);
+          points.Set(t, FloorOf(fx), FloorOf(fy));
+        }
+        points.Sum(m);
       }
     }
-    out.sumE[side] = sum.se, out.sumO[side] = sum.so, out.sqE[side] = sum.qe, out.sqO[side] = sum.qo;
+    out.sumE[side] = points.se, out.sumO[side] = points.so, out.sqE[side] = points.qe, out.sqO[side] = points.qo;
   }
 }
 
