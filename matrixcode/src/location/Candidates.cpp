@@ -586,21 +586,31 @@ void YMatrixCode::AutoDigitize(int flipped) {
   // and bottom sides) is computed once per column, by the same expression.
   const Projective map(c);
   const bool projective = !map.Parallelogram() && map.Valid();
-  struct Column {
-    Projective::Terms terms;
-    float tx, ty, bx, by;
+  // Per column: the map's terms in u (ux, uy, uw), or the points on the
+  // top and bottom sides (tx, ty, bx, by); per module of a row, the level
+  // pixel (xs, ys). Each is a run of numbers, so that a row's points are
+  // worked out several at a time.
+  struct Columns {
+    double ux[kMaxSide], uy[kMaxSide], uw[kMaxSide];
+    float tx[kMaxSide], ty[kMaxSide], bx[kMaxSide], by[kMaxSide];
+    int xs[kMaxSide], ys[kMaxSide];
   };
-  Column columns[kMaxSide];
-  Column* col = columns;
-  std::unique_ptr<Column[]> wide;
-  if (W > kMaxSide) wide = std::make_unique<Column[]>(static_cast<std::size_t>(W)), col = wide.get();
+  std::unique_ptr<Columns[]> heap;
+  Columns local;
+  // A wider grid than any size has its runs in blocks of kMaxSide columns.
+  const int blocks = (W + kMaxSide - 1) / kMaxSide;
+  if (blocks > 1) heap = std::make_unique<Columns[]>(static_cast<std::size_t>(blocks));
+  Columns* cols = blocks > 1 ? heap.get() : &local;
   for (int j = 0; j < W; ++j) {
+    Columns& col = cols[j / kMaxSide];
+    const int k = j % kMaxSide;
     const float fj = static_cast<float>(j);
     if (projective) {
-      col[j].terms = map.TermsOfU(static_cast<double>(j) / (W - 1));
+      const Projective::Terms t = map.TermsOfU(static_cast<double>(j) / (W - 1));
+      col.ux[k] = t.x, col.uy[k] = t.y, col.uw[k] = t.w;
     } else {
-      col[j].tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, col[j].ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
-      col[j].bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, col[j].by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
+      col.tx[k] = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, col.ty[k] = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
+      col.bx[k] = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, col.by[k] = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
     }
   }
   const View view(level);
@@ -610,25 +620,31 @@ void YMatrixCode::AutoDigitize(int flipped) {
   for (int i = 0; i < H; ++i) {
     const float fi = static_cast<float>(i);
     const float up = dh - fi;
-    const Projective::Terms rowTerms = projective ? map.TermsOfV(static_cast<double>(i) / (H - 1)) : Projective::Terms{};
-    unsigned char* out = w.grid + i * W;
-    for (int j = 0; j < W; ++j) {
-      int x, y;
+    const Projective::Terms v = projective ? map.TermsOfV(static_cast<double>(i) / (H - 1)) : Projective::Terms{};
+    for (int block = 0; block < blocks; ++block) {
+      Columns& col = cols[block];
+      const int n = std::min(kMaxSide, W - block * kMaxSide);
       if (projective) {
-        double px, py;
-        map.Map(col[j].terms, rowTerms, px, py);
-        x = static_cast<int>(px) >> L;
-        y = static_cast<int>(py) >> L;
+        for (int k = 0; k < n; ++k) {
+          double px, py;
+          map.Map(Projective::Terms{col.ux[k], col.uy[k], col.uw[k]}, v, px, py);
+          col.xs[k] = static_cast<int>(px) >> L;
+          col.ys[k] = static_cast<int>(py) >> L;
+        }
       } else {
-        x = static_cast<int>((up * col[j].tx + fi * col[j].bx) / dh) >> L;
-        y = static_cast<int>((up * col[j].ty + fi * col[j].by) / dh) >> L;
+        for (int k = 0; k < n; ++k) {
+          col.xs[k] = static_cast<int>((up * col.tx[k] + fi * col.bx[k]) / dh) >> L;
+          col.ys[k] = static_cast<int>((up * col.ty[k] + fi * col.by[k]) / dh) >> L;
+        }
       }
-      x = std::clamp(x, 0, lw - 1);
-      y = std::clamp(y, 0, lh - 1);
-      const unsigned v = view.base[y * view.pitch + x];
-      const bool ink = (v < threshold) == inkBelow;
-      out[j] = ink ? kInk : kPaper;
-      inkCount += ink ? 1 : 0;
+      unsigned char* out = w.grid + i * W + block * kMaxSide;
+      for (int k = 0; k < n; ++k) {
+        const int x = std::clamp(col.xs[k], 0, lw - 1), y = std::clamp(col.ys[k], 0, lh - 1);
+        const unsigned value = view.base[y * view.pitch + x];
+        const bool ink = (value < threshold) == inkBelow;
+        out[k] = ink ? kInk : kPaper;
+        inkCount += ink ? 1 : 0;
+      }
     }
   }
   m_un32NumForegroundModules = inkCount;
