@@ -282,43 +282,72 @@ struct LevelPoints {
   }
 };
 
+// The map's terms of the columns or rows of a symbol, as runs of numbers.
+struct TermRuns {
+  double x[kMaxSide], y[kMaxSide], w[kMaxSide];
+  void Set(int i, const Projective::Terms& t) { x[i] = t.x, y[i] = t.y, w[i] = t.w; }
+  Projective::Terms operator[](int i) const { return {x[i], y[i], w[i]}; }
+};
+
+// Points u0..u0+m-1 of border side `side` mapped (see BorderModule), from
+// the terms of every column and row.
+void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& rows, int side, int u0, int m,
+               double* fx, double* fy) {
+  const Projective& map = g.map;
+  const int A = g.A, B = g.B;
+  switch (side) {
+    case 0:
+      for (int t = 0; t < m; ++t) map.Map(cols[0], rows[u0 + t], fx[t], fy[t]);
+      break;
+    case 1:
+      for (int t = 0; t < m; ++t) map.Map(cols[u0 + t], rows[B - 1], fx[t], fy[t]);
+      break;
+    case 2:
+      for (int t = 0; t < m; ++t) map.Map(cols[A - 1], rows[B - 1 - u0 - t], fx[t], fy[t]);
+      break;
+    default:
+      for (int t = 0; t < m; ++t) map.Map(cols[A - 1 - u0 - t], rows[0], fx[t], fy[t]);
+      break;
+  }
+}
+
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
 void SampleBorder(const View& level, const ModuleGeometry& g, int k, BorderSums& out) {
   const int A = g.A, B = g.B;
   // The terms of the map of each column and row, once (a wider symbol,
   // which no size has, has them computed per point).
-  Projective::Terms cols[kMaxSide], rows[kMaxSide];
+  TermRuns cols, rows;
   const bool tabled = g.projective && A <= kMaxSide && B <= kMaxSide;
   if (tabled) {
-    for (int a = 0; a < A; ++a) cols[a] = g.ColumnTerms(a);
-    for (int b = 0; b < B; ++b) rows[b] = g.RowTerms(b);
+    for (int a = 0; a < A; ++a) cols.Set(a, g.ColumnTerms(a));
+    for (int b = 0; b < B; ++b) rows.Set(b, g.RowTerms(b));
   }
   static const int order[5] = {0, 3, 2, 1, 0};
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
     LevelPoints points(level, k);
-    if (n > 0 && !g.projective) {
-      const std::int64_t* s0 = g.M[order[side]];
-      const std::int64_t* s1 = g.M[order[side + 1]];
-      BlendWalk x(s0[0], s1[0], n), y(s0[1], s1[1], n);
-      for (int u0 = 0; u0 < n; u0 += kMaxSide) {
-        const int m = std::min(kMaxSide, n - u0);
+    const std::int64_t* s0 = g.M[order[side]];
+    const std::int64_t* s1 = g.M[order[side + 1]];
+    BlendWalk x(s0[0], s1[0], std::max(n, 1)), y(s0[1], s1[1], std::max(n, 1));
+    for (int u0 = 0; u0 < n; u0 += kMaxSide) {
+      const int m = std::min(kMaxSide, n - u0);
+      if (!g.projective) {
         for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
-        points.Sum(m);
-      }
-    } else {
-      for (int u0 = 0; u0 < n; u0 += kMaxSide) {
-        const int m = std::min(kMaxSide, n - u0);
+      } else if (tabled) {
+        double fx[kMaxSide], fy[kMaxSide];
+        MapBorder(g, cols, rows, side, u0, m, fx, fy);
+        for (int t = 0; t < m; ++t) points.Set(t, FloorOf(fx[t]), FloorOf(fy[t]));
+      } else {
         for (int t = 0; t < m; ++t) {
           int a, b;
           g.BorderModule(side, u0 + t, a, b);
           double fx, fy;
-          g.map.Map(tabled ? cols[a] : g.ColumnTerms(a), tabled ? rows[b] : g.RowTerms(b), fx, fy);
+          g.map.Map(g.ColumnTerms(a), g.RowTerms(b), fx, fy);
           points.Set(t, FloorOf(fx), FloorOf(fy));
         }
-        points.Sum(m);
       }
+      points.Sum(m);
     }
     out.sumE[side] = points.se, out.sumO[side] = points.so, out.sqE[side] = points.qe, out.sqO[side] = points.qo;
   }
