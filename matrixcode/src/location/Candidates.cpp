@@ -29,11 +29,29 @@ struct View {
         h(img.GetHeight()) {}
 };
 
-// Gradient across the segment, positive and negative parts. The walk is
-// Bresenham's: one step along the major axis per pixel, a minor step when
-// the error runs out. The parts are exact integer sums, so they are taken
-// without branches: the positive part as the sum of max(v, 0), the
-// negative one as that less the sum of v.
+// Sums along a Bresenham walk of major + 1 pixels from c (one step along
+// the major axis per pixel, a minor step when the error runs out) of
+// v = dy * gx - dx * gy, all of them and their positive parts, in exact
+// integers without branches: G holds every v of the segment.
+template <typename G>
+void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major,
+                  std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, long& p, long& sum) {
+  const G gdx = dx, gdy = dy;
+  std::ptrdiff_t err = major / 2;
+  for (std::ptrdiff_t i = major; i >= 0; --i) {
+    const G gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
+    const G v = gdy * gx - gdx * gy;
+    sum += v;
+    p += v > 0 ? v : 0;
+    err -= minor;
+    const std::ptrdiff_t ranOut = err < 0 ? -1 : 0;  // all ones when the error ran out
+    c += stepMajor + (stepMinor & ranOut);
+    err += major & ranOut;
+  }
+}
+
+// Gradient across the segment, positive and negative parts. The negative
+// part is the positive one less the sum of the gradient.
 void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
@@ -43,24 +61,14 @@ void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, f
   const int adx = std::abs(dx), ady = std::abs(dy);
   const std::ptrdiff_t pitch = img.pitch;
   const bool xMajor = adx >= ady;
-  const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const std::ptrdiff_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
   const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
   const unsigned char* c = img.base + y1 * pitch + x1;
-  const long ldx = dx, ldy = dy;
-  int err = major / 2;
   long p = 0, sum = 0;
-  for (int i = 0; i <= major; ++i) {
-    const int gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
-    const long v = ldy * gx - ldx * gy;
-    sum += v;
-    p += v > 0 ? v : 0;
-    c += stepMajor;
-    err -= minor;
-    const int ranOut = err >> 31;  // all ones when the error ran out
-    c += stepMinor & ranOut;
-    err += major & ranOut;
-  }
+  // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
+  if (major < (1 << 22)) WalkGradient<int>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, p, sum);
+  else WalkGradient<long>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, p, sum);
   const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
