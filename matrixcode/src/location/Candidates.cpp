@@ -372,7 +372,9 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
   float sp = 0, sn = 0;
   for (int i = 0; i < 4; ++i) sp += sides.p[i], sn += sides.n[i];
   const bool positive = sp >= sn;
-  // Each side as a point and a direction after its fit.
+  // Each side as a point and a direction after its fit; the shifts and
+  // turns of a side come back to lines they measured before.
+  SegmentMemo memo(view);
   double px[4], py[4], dx[4], dy[4];
   for (int i = 0; i < 4; ++i) {
     const int e = (i + 1) % 4;
@@ -385,8 +387,8 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
     const double ex = ax + (bx - ax) * 0.9, ey = ay + (by - ay) * 0.9;
     auto contrast = [&](double ta, double tb) {
       float pos = 0, neg = 0;
-      EdgeContrast(view, static_cast<int>(std::lround(sx + nx * ta)), static_cast<int>(std::lround(sy + ny * ta)),
-                   static_cast<int>(std::lround(ex + nx * tb)), static_cast<int>(std::lround(ey + ny * tb)), pos, neg);
+      memo.Contrast(static_cast<int>(std::lround(sx + nx * ta)), static_cast<int>(std::lround(sy + ny * ta)),
+                    static_cast<int>(std::lround(ex + nx * tb)), static_cast<int>(std::lround(ey + ny * tb)), pos, neg);
       return positive ? pos : neg;
     };
     // The shift first, then each end on its own, in turn, while it gains.
