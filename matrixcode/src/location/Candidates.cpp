@@ -17,18 +17,6 @@ using namespace lumarix::mxc;
 
 namespace {
 
-// A BW8 image read through one base pointer and its row pitch.
-struct View {
-  const unsigned char* base;
-  std::ptrdiff_t pitch;
-  int w, h;
-  explicit View(YROIBW8& img)
-      : base(img.GetImagePtr(0, 0)),
-        pitch(img.GetHeight() > 1 ? img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0) : 0),
-        w(img.GetWidth()),
-        h(img.GetHeight()) {}
-};
-
 // Sums along a Bresenham walk of major + 1 pixels from c (one step along
 // the major axis per pixel, a minor step when the error runs out) of
 // v = dy * gx - dx * gy, all of them and their positive parts, in exact
@@ -50,9 +38,10 @@ void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, 
   }
 }
 
-// Gradient across the segment, positive and negative parts. The negative
-// part is the positive one less the sum of the gradient.
-void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+// EdgeContrast, called within this file directly rather than through the
+// library's symbol table. The negative part is the positive one less the
+// sum of the gradient.
+void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
   if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
@@ -75,6 +64,17 @@ void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, f
   neg = static_cast<float>(n) / len;
 }
 
+}  // namespace
+
+void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+  EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+}
+
+namespace {
+
+
+
+
 // The contrasts of the segments one corner descent has measured, keyed by
 // their end points: the descent comes back to sides it measured before
 // (the trials of a coordinate whose neighbours did not move since the last
@@ -82,14 +82,14 @@ void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, f
 // than the look-up. What it gives back is what the walk gave.
 class SegmentMemo {
  public:
-  explicit SegmentMemo(const View& img) : img_(img), packed_(img.w <= 0x10000 && img.h <= 0x10000) {}
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(img.w <= 0x10000 && img.h <= 0x10000) {}
 
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
     // Ends off the image measure nothing without a walk; an image too wide
     // for the packed key is walked each time.
     const int w = img_.w, h = img_.h;
     if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
-      EdgeContrast(img_, x1, y1, x2, y2, pos, neg);
+      EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
       return;
     }
     // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
@@ -101,7 +101,7 @@ class SegmentMemo {
         pos = pos_[slot], neg = neg_[slot];
         return;
       }
-    EdgeContrast(img_, x1, y1, x2, y2, pos, neg);
+    EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
     // Filled to three quarters, the table keeps what it holds.
     if (used_ < kSlots / 4 * 3) keys_[slot] = key, pos_[slot] = pos, neg_[slot] = neg, ++used_;
   }
@@ -109,7 +109,7 @@ class SegmentMemo {
  private:
   static constexpr int kBits = 10;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
-  const View& img_;
+  const PixelRows& img_;
   const bool packed_;
   std::size_t used_ = 0;
   std::uint64_t keys_[kSlots] = {};
@@ -118,9 +118,9 @@ class SegmentMemo {
 
 // Measures segments straight on the image.
 struct Walk {
-  const View& img;
+  const PixelRows& img;
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) const {
-    EdgeContrast(img, x1, y1, x2, y2, pos, neg);
+    EdgeWalk(img, x1, y1, x2, y2, pos, neg);
   }
 };
 
@@ -140,7 +140,7 @@ struct Sides {
   }
 };
 
-float QuadScore(const View& img, const std::int32_t* x, const std::int32_t* y) {
+float QuadScore(const PixelRows& img, const std::int32_t* x, const std::int32_t* y) {
   Sides s;
   for (int i = 0; i < 4; ++i) s.Measure(Walk{img}, x, y, i);
   return s.Score();
@@ -165,36 +165,6 @@ void ModuleCentres(const YMatrixCodeCandidate& q, int A, int B, std::int64_t (*M
 // Sums of the border samples, per side, of even and odd positions.
 struct BorderSums {
   double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
-};
-
-// floor(v) as an integer: within 2^52 the truncation, less one below a
-// negative fraction; beyond (and for what is no number) std::floor.
-inline std::int64_t FloorOf(double v) {
-  if (!(std::fabs(v) < 4503599627370496.0)) return static_cast<std::int64_t>(std::floor(v));
-  const std::int64_t t = static_cast<std::int64_t>(v);
-  return t - (static_cast<double>(t) > v ? 1 : 0);
-}
-
-// (n - u) * s0 + u * s1 over n, truncated, for u = 0, 1, 2, ... (n > 0):
-// the quotient and remainder of the numerator step on exactly, with no
-// division per point.
-class BlendWalk {
- public:
-  BlendWalk(std::int64_t s0, std::int64_t s1, std::int64_t n) : n_(n), q_(s0) {
-    const std::int64_t d = s1 - s0;
-    stepQ_ = d / n, stepR_ = d % n;
-    if (stepR_ < 0) stepR_ += n, --stepQ_;
-  }
-  // Numerator q * n + r with 0 <= r < n: q is its floor, one more its
-  // truncation when it is negative and not a multiple of n.
-  std::int64_t Value() const { return q_ + (q_ < 0 && r_ != 0 ? 1 : 0); }
-  void Next() {
-    q_ += stepQ_, r_ += stepR_;
-    if (r_ >= n_) r_ -= n_, ++q_;
-  }
-
- private:
-  std::int64_t n_, q_, r_ = 0, stepQ_ = 0, stepR_ = 0;
 };
 
 // The module geometry of a quadrilateral Q0..Q3 with A modules along
@@ -258,14 +228,14 @@ constexpr int kMaxSide = 144;
 // the level's border: their offsets first, a side's worth at a time, then
 // their sums and sums of squares, even and odd positions apart.
 struct LevelPoints {
-  const View& level;
+  const PixelRows& level;
   int k;
   // x clamped to [1, max(1, w - 2)], then to at most w - 1: one clamp.
   int loX, hiX, loY, hiY;
   std::ptrdiff_t offset[kMaxSide];
   double se = 0, so = 0, qe = 0, qo = 0;
 
-  LevelPoints(const View& v, int level_k) : level(v), k(level_k) {
+  LevelPoints(const PixelRows& v, int level_k) : level(v), k(level_k) {
     hiX = std::min(std::max(1, v.w - 2), v.w - 1), loX = std::min(1, hiX);
     hiY = std::min(std::max(1, v.h - 2), v.h - 1), loY = std::min(1, hiY);
   }
@@ -321,7 +291,7 @@ void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& ro
 
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
-void SampleBorder(const View& level, const ModuleGeometry& g, int k, BorderSums& out) {
+void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, BorderSums& out) {
   const int A = g.A, B = g.B;
   // The terms of the map of each column and row, once (a wider symbol,
   // which no size has, has them computed per point).
@@ -366,7 +336,7 @@ void SampleBorder(const View& level, const ModuleGeometry& g, int k, BorderSums&
 namespace lumarix::mxc {
 
 bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
-  const View view(image);
+  const PixelRows view(image);
   Sides sides;
   for (int i = 0; i < 4; ++i) sides.Measure(Walk{view}, q.x, q.y, i);
   float sp = 0, sn = 0;
@@ -440,7 +410,7 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_n32EdgeViewHeight = edges != nullptr ? edges->GetHeight() : 0;
   if (edges == nullptr || m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32) return 0;
   YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
-  const View view(*edges);
+  const PixelRows view(*edges);
   float best = 0;
   if (range <= 0) return QuadScore(view, q.x, q.y);
   SegmentMemo memo(view);
@@ -528,7 +498,7 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       if (2.5f * static_cast<float>(W + H) > P) continue;
       int k = 0;
       while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
-      const View level(m_Pyramid[k]);
+      const PixelRows level(m_Pyramid[k]);
       // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
       // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
       // once for each; a square only once.
@@ -652,7 +622,7 @@ void YMatrixCode::AutoDigitize(int flipped) {
       col.bx[k] = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, col.by[k] = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
     }
   }
-  const View view(level);
+  const PixelRows view(level);
   const unsigned threshold = m_un32ReadingThreshold;
   const bool inkBelow = m_eContrast == MXC_BLACK_ON_WHITE;
   unsigned inkCount = 0;
