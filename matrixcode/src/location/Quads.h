@@ -89,9 +89,12 @@ class BlendWalk {
   // Numerator q * n + r with 0 <= r < n: q is its floor, one more its
   // truncation when it is negative and not a multiple of n.
   std::int64_t Value() const { return q_ + (q_ < 0 && r_ != 0 ? 1 : 0); }
+  // Without a branch: the remainder passes n about as often as not.
   void Next() {
-    q_ += stepQ_, r_ += stepR_;
-    if (r_ >= n_) r_ -= n_, ++q_;
+    r_ += stepR_ - n_;
+    const std::int64_t under = r_ >> 63;  // all ones when it did not pass n
+    r_ += n_ & under;
+    q_ += stepQ_ + 1 + under;
   }
 
  private:
