@@ -625,6 +625,7 @@ void YMatrixCode::AutoDigitize(int flipped) {
   const PixelRows view(level);
   const unsigned threshold = m_un32ReadingThreshold;
   const bool inkBelow = m_eContrast == MXC_BLACK_ON_WHITE;
+  static constexpr unsigned char kModule[2] = {kPaper, kInk};
   unsigned inkCount = 0;
   for (int i = 0; i < H; ++i) {
     const float fi = static_cast<float>(i);
@@ -650,9 +651,10 @@ void YMatrixCode::AutoDigitize(int flipped) {
       for (int k = 0; k < n; ++k) {
         const int x = std::clamp(col.xs[k], 0, lw - 1), y = std::clamp(col.ys[k], 0, lh - 1);
         const unsigned value = view.base[y * view.pitch + x];
-        const bool ink = (value < threshold) == inkBelow;
-        out[k] = ink ? kInk : kPaper;
-        inkCount += ink ? 1 : 0;
+        // Ink and paper look random: chosen from a table, not by a branch.
+        const unsigned ink = (value < threshold) == inkBelow ? 1 : 0;
+        out[k] = kModule[ink];
+        inkCount += ink;
       }
     }
   }
