@@ -2,7 +2,10 @@
 // rough centre, on symbols turned and scaled in the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "YMatrixCode.h"
@@ -160,6 +163,75 @@ TEST(Candidates, CornerAngleTest) {
     for (int i = 0; i < 4; ++i) q.x[i] = c.x[i], q.y[i] = c.y[i];
     EXPECT_EQ(lumarix::mxc::CornersSquare(q), c.square) << c.what;
   }
+}
+
+// The edge contrast of the candidate fit is the plain Bresenham walk with
+// the positive and negative gradient summed apart, in every direction, up
+// to the border and off it.
+TEST(Candidates, EdgeContrastIsThePlainWalk) {
+  const int w = 48, h = 40;
+  YImage<unsigned char> image(w, h);
+  unsigned seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      *image.GetImagePtr(x, y) = static_cast<unsigned char>(((x / 5 + y / 3) % 2 ? 180 : 40) + (seed >> 16) % 60);
+    }
+  auto plain = [&](int x1, int y1, int x2, int y2, float& pos, float& neg) {
+    pos = neg = 0;
+    if (std::min({x1, y1, x2, y2}) < 1 || std::max(x1, x2) > w - 2 || std::max(y1, y2) > h - 2) return;
+    const int dx = x2 - x1, dy = y2 - y1, adx = std::abs(dx), ady = std::abs(dy);
+    if (dx == 0 && dy == 0) return;
+    const int major = std::max(adx, ady), minor = std::min(adx, ady);
+    const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+    int x = x1, y = y1, err = major / 2;
+    long p = 0, n = 0;
+    auto at = [&](int u, int v) { return static_cast<int>(*image.GetImagePtr(u, v)); };
+    for (int i = 0; i <= major; ++i) {
+      const long gx = at(x + 1, y) - at(x - 1, y), gy = at(x, y + 1) - at(x, y - 1);
+      const long v = dy * gx - dx * gy;
+      if (v > 0) p += v;
+      else n -= v;
+      (adx >= ady ? x : y) += adx >= ady ? sx : sy;
+      err -= minor;
+      if (err < 0) (adx >= ady ? y : x) += adx >= ady ? sy : sx, err += major;
+    }
+    const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    pos = static_cast<float>(p) / len, neg = static_cast<float>(n) / len;
+  };
+  const lumarix::mxc::PixelRows rows(image);
+  const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}};
+  int measured = 0;
+  for (const auto& s : starts)
+    for (int ey = -2; ey <= h + 1; ++ey)
+      for (int ex = -2; ex <= w + 1; ex += 3) {
+        float pos = -1, neg = -1, wantPos = -1, wantNeg = -1;
+        lumarix::mxc::EdgeContrast(rows, s[0], s[1], ex, ey, pos, neg);
+        plain(s[0], s[1], ex, ey, wantPos, wantNeg);
+        ASSERT_EQ(pos, wantPos) << s[0] << "," << s[1] << " to " << ex << "," << ey;
+        ASSERT_EQ(neg, wantNeg) << s[0] << "," << s[1] << " to " << ex << "," << ey;
+        measured += pos > 0 || neg > 0;
+      }
+  EXPECT_GT(measured, 1000);
+}
+
+// The border points of the size search step their quotients on: the same
+// truncated quotients as integer division, on either side of zero; their
+// floors are those of std::floor.
+TEST(Candidates, BlendStepsAndFloorsAreExact) {
+  const struct {
+    std::int64_t s0, s1, n;
+  } blends[] = {{0, 0, 1},       {-7, 5, 3},         {5, -7, 4},         {-100, -1, 7},
+                {1, 100, 143},   {-99, -3, 10},      {40, 40, 9},        {123456789012LL, -98765432109LL, 143},
+                {-13, 13, 26},   {-1, 0, 2},         {17, -1, 143},      {-4000000, 4000001, 47}};
+  for (const auto& b : blends) {
+    lumarix::mxc::BlendWalk walk(b.s0, b.s1, b.n);
+    for (std::int64_t u = 0; u < b.n; ++u, walk.Next())
+      ASSERT_EQ(walk.Value(), ((b.n - u) * b.s0 + u * b.s1) / b.n) << b.s0 << " " << b.s1 << " " << b.n << " at " << u;
+  }
+  const double values[] = {-2.5, -2.0, -0.5, -1e-12, -0.0, 0.0, 1e-12, 0.5, 2.0, 2.5, 1e15 + 0.5, -1e15 - 0.5,
+                           4503599627370495.5, -4503599627370495.5, 1e17, -1e17};
+  for (double v : values) EXPECT_EQ(lumarix::mxc::FloorOf(v), static_cast<std::int64_t>(std::floor(v))) << v;
 }
 
 }  // namespace

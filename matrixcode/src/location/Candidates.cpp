@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "YMatrixCode.h"
 #include "ecc/Symbols.h"
@@ -16,20 +17,31 @@ using namespace lumarix::mxc;
 
 namespace {
 
-// A BW8 image read through one base pointer and its row pitch.
-struct View {
-  const unsigned char* base;
-  std::ptrdiff_t pitch;
-  int w, h;
-  explicit View(YROIBW8& img)
-      : base(img.GetImagePtr(0, 0)),
-        pitch(img.GetHeight() > 1 ? img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0) : 0),
-        w(img.GetWidth()),
-        h(img.GetHeight()) {}
-};
+// Sums along a Bresenham walk of major + 1 pixels from c (one step along
+// the major axis per pixel, a minor step when the error runs out) of
+// v = dy * gx - dx * gy, all of them and their positive parts, in exact
+// integers without branches: G holds every v of the segment.
+template <typename G>
+void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major,
+                  std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, long& p, long& sum) {
+  const G gdx = dx, gdy = dy;
+  std::ptrdiff_t err = major / 2;
+  for (std::ptrdiff_t i = major; i >= 0; --i) {
+    const G gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
+    const G v = gdy * gx - gdx * gy;
+    sum += v;
+    p += v > 0 ? v : 0;
+    err -= minor;
+    const std::ptrdiff_t ranOut = err < 0 ? -1 : 0;  // all ones when the error ran out
+    c += stepMajor + (stepMinor & ranOut);
+    err += major & ranOut;
+  }
+}
 
-// Gradient across the segment, positive and negative parts.
-void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+// EdgeContrast, called within this file directly rather than through the
+// library's symbol table. The negative part is the positive one less the
+// sum of the gradient.
+void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
   if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
@@ -37,36 +49,89 @@ void EdgeContrast(const View& img, int x1, int y1, int x2, int y2, float& pos, f
   if (dx == 0 && dy == 0) return;
   const int adx = std::abs(dx), ady = std::abs(dy);
   const std::ptrdiff_t pitch = img.pitch;
-  // Bresenham: one step along the major axis, a minor step when the error
-  // runs out.
   const bool xMajor = adx >= ady;
-  const int major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const std::ptrdiff_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
   const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
   const unsigned char* c = img.base + y1 * pitch + x1;
-  int err = major / 2;
-  long p = 0, n = 0;
-  for (int i = 0; i <= major; ++i) {
-    const int gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
-    const long v = static_cast<long>(dy) * gx - static_cast<long>(dx) * gy;
-    if (v > 0) p += v;
-    else n -= v;
-    c += stepMajor;
-    err -= minor;
-    if (err < 0) c += stepMinor, err += major;
-  }
+  long p = 0, sum = 0;
+  // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
+  if (major < (1 << 22)) WalkGradient<int>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, p, sum);
+  else WalkGradient<long>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, p, sum);
+  const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
   neg = static_cast<float>(n) / len;
 }
 
+}  // namespace
+
+void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+  EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+}
+
+namespace {
+
+
+
+
+// The contrasts of the segments one corner descent has measured, keyed by
+// their end points: the descent comes back to sides it measured before
+// (the trials of a coordinate whose neighbours did not move since the last
+// pass, the whole of the last pass), and a walk along a side costs far more
+// than the look-up. What it gives back is what the walk gave.
+class SegmentMemo {
+ public:
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(img.w <= 0x10000 && img.h <= 0x10000) {}
+
+  void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
+    // Ends off the image measure nothing without a walk; an image too wide
+    // for the packed key is walked each time.
+    const int w = img_.w, h = img_.h;
+    if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
+      EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
+      return;
+    }
+    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
+    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
+                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
+    for (; keys_[slot] != 0; slot = (slot + 1) & (kSlots - 1))
+      if (keys_[slot] == key) {
+        pos = pos_[slot], neg = neg_[slot];
+        return;
+      }
+    EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
+    // Filled to three quarters, the table keeps what it holds.
+    if (used_ < kSlots / 4 * 3) keys_[slot] = key, pos_[slot] = pos, neg_[slot] = neg, ++used_;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+  const PixelRows& img_;
+  const bool packed_;
+  std::size_t used_ = 0;
+  std::uint64_t keys_[kSlots] = {};
+  float pos_[kSlots], neg_[kSlots];
+};
+
+// Measures segments straight on the image.
+struct Walk {
+  const PixelRows& img;
+  void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) const {
+    EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+  }
+};
+
 // The four sides' contrasts, kept so that moving one corner re-measures
 // only its two sides.
 struct Sides {
   float p[4], n[4];
-  void Measure(const View& img, const std::int32_t* x, const std::int32_t* y, int side) {
+  template <typename Meter>
+  void Measure(Meter&& m, const std::int32_t* x, const std::int32_t* y, int side) {
     const int e = (side + 1) % 4;
-    EdgeContrast(img, x[side], y[side], x[e], y[e], p[side], n[side]);
+    m.Contrast(x[side], y[side], x[e], y[e], p[side], n[side]);
   }
   float Score() const {
     float sp = 0, sn = 0;
@@ -75,9 +140,9 @@ struct Sides {
   }
 };
 
-float QuadScore(const View& img, const std::int32_t* x, const std::int32_t* y) {
+float QuadScore(const PixelRows& img, const std::int32_t* x, const std::int32_t* y) {
   Sides s;
-  for (int i = 0; i < 4; ++i) s.Measure(img, x, y, i);
+  for (int i = 0; i < 4; ++i) s.Measure(Walk{img}, x, y, i);
   return s.Score();
 }
 
@@ -110,7 +175,7 @@ struct BorderSums {
 struct ModuleGeometry {
   const YMatrixCodeCandidate& q;
   int A, B;
-  Projective map;
+  const Projective& map;
   bool projective;
   std::int64_t M[4][2];  // module centres at the corners, full resolution
   double Mf[4][2];       // the same, unrounded when mapped projectively
@@ -120,8 +185,9 @@ struct ModuleGeometry {
     return Projective(c);
   }
 
-  ModuleGeometry(const YMatrixCodeCandidate& quad, int a, int b, bool perspective)
-      : q(quad), A(a), B(b), map(MapOf(quad)), projective(perspective && !map.Parallelogram() && map.Valid()) {
+  // `quadMap` is MapOf(quad), the same for every size.
+  ModuleGeometry(const YMatrixCodeCandidate& quad, const Projective& quadMap, int a, int b, bool perspective)
+      : q(quad), A(a), B(b), map(quadMap), projective(perspective && !map.Parallelogram() && map.Valid()) {
     if (!projective) {
       ModuleCentres(q, A, B, M);
       for (int i = 0; i < 4; ++i) Mf[i][0] = static_cast<double>(M[i][0]), Mf[i][1] = static_cast<double>(M[i][1]);
@@ -130,62 +196,138 @@ struct ModuleGeometry {
     const int cols[4] = {0, A - 1, A - 1, 0}, rows[4] = {0, 0, B - 1, B - 1};
     for (int i = 0; i < 4; ++i) {
       Centre(cols[i], rows[i], Mf[i][0], Mf[i][1]);
-      M[i][0] = static_cast<std::int64_t>(std::floor(Mf[i][0]));
-      M[i][1] = static_cast<std::int64_t>(std::floor(Mf[i][1]));
+      M[i][0] = FloorOf(Mf[i][0]);
+      M[i][1] = FloorOf(Mf[i][1]);
     }
   }
 
   // Centre of module (column a along Q0->Q1, row b along Q0->Q3).
   void Centre(int a, int b, double& x, double& y) const {
-    map.Map((a + 0.5) / A, (b + 0.5) / B, x, y);
+    map.Map(ColumnTerms(a), RowTerms(b), x, y);
   }
+  Projective::Terms ColumnTerms(int a) const { return map.TermsOfU((a + 0.5) / A); }
+  Projective::Terms RowTerms(int b) const { return map.TermsOfV((b + 0.5) / B); }
 
-  // Point u of border side `side` (n points), full resolution: side 0
+  // Column and row of point u of border side `side` when mapped: side 0
   // from M0 towards M3, 1 from M3 towards M2, 2 from M2 towards M1, 3 from
   // M1 towards M0.
-  void BorderPoint(int side, int u, int n, std::int64_t& x, std::int64_t& y) const {
-    if (!projective) {
-      static const int order[5] = {0, 3, 2, 1, 0};
-      const std::int64_t* s0 = M[order[side]];
-      const std::int64_t* s1 = M[order[side + 1]];
-      x = ((n - u) * s0[0] + u * s1[0]) / n;
-      y = ((n - u) * s0[1] + u * s1[1]) / n;
-      return;
-    }
-    int a = 0, b = 0;
+  void BorderModule(int side, int u, int& a, int& b) const {
     switch (side) {
       case 0: a = 0, b = u; break;
       case 1: a = u, b = B - 1; break;
       case 2: a = A - 1, b = B - 1 - u; break;
       default: a = A - 1 - u, b = 0; break;
     }
-    double fx, fy;
-    Centre(a, b, fx, fy);
-    x = static_cast<std::int64_t>(std::floor(fx));
-    y = static_cast<std::int64_t>(std::floor(fy));
   }
 };
 
+// The widest side of a symbol in modules.
+constexpr int kMaxSide = 144;
+
+// The level's pixels at full-resolution points (x, y) >> k, clamped inside
+// the level's border: their offsets first, a side's worth at a time, then
+// their sums and sums of squares, even and odd positions apart.
+struct LevelPoints {
+  const PixelRows& level;
+  int k;
+  // x clamped to [1, max(1, w - 2)], then to at most w - 1: one clamp.
+  int loX, hiX, loY, hiY;
+  std::ptrdiff_t offset[kMaxSide];
+  double se = 0, so = 0, qe = 0, qo = 0;
+
+  LevelPoints(const PixelRows& v, int level_k) : level(v), k(level_k) {
+    hiX = std::min(std::max(1, v.w - 2), v.w - 1), loX = std::min(1, hiX);
+    hiY = std::min(std::max(1, v.h - 2), v.h - 1), loY = std::min(1, hiY);
+  }
+  void Set(int t, std::int64_t fx, std::int64_t fy) {
+    const int x = std::clamp(static_cast<int>(fx >> k), loX, hiX);
+    const int y = std::clamp(static_cast<int>(fy >> k), loY, hiY);
+    offset[t] = y * level.pitch + x;
+  }
+  // Adds points 0..m-1 set, the first of them at an even position.
+  void Sum(int m) {
+    const unsigned char* base = level.base;
+    int t = 0;
+    for (; t + 1 < m; t += 2) {
+      const double e = base[offset[t]], o = base[offset[t + 1]];
+      se += e, qe += e * e;
+      so += o, qo += o * o;
+    }
+    if (t < m) {
+      const double e = base[offset[t]];
+      se += e, qe += e * e;
+    }
+  }
+};
+
+// The map's terms of the columns or rows of a symbol, as runs of numbers.
+struct TermRuns {
+  double x[kMaxSide], y[kMaxSide], w[kMaxSide];
+  void Set(int i, const Projective::Terms& t) { x[i] = t.x, y[i] = t.y, w[i] = t.w; }
+  Projective::Terms operator[](int i) const { return {x[i], y[i], w[i]}; }
+};
+
+// Points u0..u0+m-1 of border side `side` mapped (see BorderModule), from
+// the terms of every column and row.
+void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& rows, int side, int u0, int m,
+               double* fx, double* fy) {
+  const Projective& map = g.map;
+  const int A = g.A, B = g.B;
+  switch (side) {
+    case 0:
+      for (int t = 0; t < m; ++t) map.Map(cols[0], rows[u0 + t], fx[t], fy[t]);
+      break;
+    case 1:
+      for (int t = 0; t < m; ++t) map.Map(cols[u0 + t], rows[B - 1], fx[t], fy[t]);
+      break;
+    case 2:
+      for (int t = 0; t < m; ++t) map.Map(cols[A - 1], rows[B - 1 - u0 - t], fx[t], fy[t]);
+      break;
+    default:
+      for (int t = 0; t < m; ++t) map.Map(cols[A - 1 - u0 - t], rows[0], fx[t], fy[t]);
+      break;
+  }
+}
+
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
-void SampleBorder(YImage<unsigned char>& level, const ModuleGeometry& g, int k, BorderSums& out) {
-  const int lw = level.GetWidth(), lh = level.GetHeight();
+void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, BorderSums& out) {
   const int A = g.A, B = g.B;
+  // The terms of the map of each column and row, once (a wider symbol,
+  // which no size has, has them computed per point).
+  TermRuns cols, rows;
+  const bool tabled = g.projective && A <= kMaxSide && B <= kMaxSide;
+  if (tabled) {
+    for (int a = 0; a < A; ++a) cols.Set(a, g.ColumnTerms(a));
+    for (int b = 0; b < B; ++b) rows.Set(b, g.RowTerms(b));
+  }
+  static const int order[5] = {0, 3, 2, 1, 0};
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
-    double se = 0, so = 0, qe = 0, qo = 0;
-    for (int u = 0; u < n; ++u) {
-      std::int64_t fx, fy;
-      g.BorderPoint(side, u, n, fx, fy);
-      int x = static_cast<int>(fx >> k);
-      int y = static_cast<int>(fy >> k);
-      x = std::clamp(x, 1, std::max(1, lw - 2));
-      y = std::clamp(y, 1, std::max(1, lh - 2));
-      const double v = *level.GetImagePtr(std::min(x, lw - 1), std::min(y, lh - 1));
-      if (u % 2 == 0) se += v, qe += v * v;
-      else so += v, qo += v * v;
+    LevelPoints points(level, k);
+    const std::int64_t* s0 = g.M[order[side]];
+    const std::int64_t* s1 = g.M[order[side + 1]];
+    BlendWalk x(s0[0], s1[0], std::max(n, 1)), y(s0[1], s1[1], std::max(n, 1));
+    for (int u0 = 0; u0 < n; u0 += kMaxSide) {
+      const int m = std::min(kMaxSide, n - u0);
+      if (!g.projective) {
+        for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
+      } else if (tabled) {
+        double fx[kMaxSide], fy[kMaxSide];
+        MapBorder(g, cols, rows, side, u0, m, fx, fy);
+        for (int t = 0; t < m; ++t) points.Set(t, FloorOf(fx[t]), FloorOf(fy[t]));
+      } else {
+        for (int t = 0; t < m; ++t) {
+          int a, b;
+          g.BorderModule(side, u0 + t, a, b);
+          double fx, fy;
+          g.map.Map(g.ColumnTerms(a), g.RowTerms(b), fx, fy);
+          points.Set(t, FloorOf(fx), FloorOf(fy));
+        }
+      }
+      points.Sum(m);
     }
-    out.sumE[side] = se, out.sumO[side] = so, out.sqE[side] = qe, out.sqO[side] = qo;
+    out.sumE[side] = points.se, out.sumO[side] = points.so, out.sqE[side] = points.qe, out.sqO[side] = points.qo;
   }
 }
 
@@ -194,13 +336,15 @@ void SampleBorder(YImage<unsigned char>& level, const ModuleGeometry& g, int k, 
 namespace lumarix::mxc {
 
 bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
-  const View view(image);
+  const PixelRows view(image);
   Sides sides;
-  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
+  for (int i = 0; i < 4; ++i) sides.Measure(Walk{view}, q.x, q.y, i);
   float sp = 0, sn = 0;
   for (int i = 0; i < 4; ++i) sp += sides.p[i], sn += sides.n[i];
   const bool positive = sp >= sn;
-  // Each side as a point and a direction after its fit.
+  // Each side as a point and a direction after its fit; the shifts and
+  // turns of a side come back to lines they measured before.
+  SegmentMemo memo(view);
   double px[4], py[4], dx[4], dy[4];
   for (int i = 0; i < 4; ++i) {
     const int e = (i + 1) % 4;
@@ -213,8 +357,8 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
     const double ex = ax + (bx - ax) * 0.9, ey = ay + (by - ay) * 0.9;
     auto contrast = [&](double ta, double tb) {
       float pos = 0, neg = 0;
-      EdgeContrast(view, static_cast<int>(std::lround(sx + nx * ta)), static_cast<int>(std::lround(sy + ny * ta)),
-                   static_cast<int>(std::lround(ex + nx * tb)), static_cast<int>(std::lround(ey + ny * tb)), pos, neg);
+      memo.Contrast(static_cast<int>(std::lround(sx + nx * ta)), static_cast<int>(std::lround(sy + ny * ta)),
+                    static_cast<int>(std::lround(ex + nx * tb)), static_cast<int>(std::lround(ey + ny * tb)), pos, neg);
       return positive ? pos : neg;
     };
     // The shift first, then each end on its own, in turn, while it gains.
@@ -266,11 +410,12 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_n32EdgeViewHeight = edges != nullptr ? edges->GetHeight() : 0;
   if (edges == nullptr || m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32) return 0;
   YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
-  const View view(*edges);
+  const PixelRows view(*edges);
   float best = 0;
   if (range <= 0) return QuadScore(view, q.x, q.y);
+  SegmentMemo memo(view);
   Sides sides;
-  for (int i = 0; i < 4; ++i) sides.Measure(view, q.x, q.y, i);
+  for (int i = 0; i < 4; ++i) sides.Measure(memo, q.x, q.y, i);
   for (;;) {
     const float start = best;
     for (int k = 0; k < 8; ++k) {
@@ -286,8 +431,8 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
         float s = here;
         if (t != origin) {
           v = t;
-          sides.Measure(view, q.x, q.y, before);
-          sides.Measure(view, q.x, q.y, corner);
+          sides.Measure(memo, q.x, q.y, before);
+          sides.Measure(memo, q.x, q.y, corner);
           s = sides.Score();
         }
         if (s > best) best = s, chosen = t;
@@ -296,8 +441,8 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
       if (chosen == origin) {
         sides = atOrigin;
       } else if (chosen != origin + range) {
-        sides.Measure(view, q.x, q.y, before);
-        sides.Measure(view, q.x, q.y, corner);
+        sides.Measure(memo, q.x, q.y, before);
+        sides.Measure(memo, q.x, q.y, corner);
       }
     }
     if (!(best > start)) return best;
@@ -339,6 +484,7 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   std::swap(mirrored.y[1], mirrored.y[3]);
   const int senses = m_eFlipping == MXC_NOT_FLIPPED ? 1 : 2;
   int bestMirror = 0;
+  const Projective maps[2] = {ModuleGeometry::MapOf(cand), ModuleGeometry::MapOf(mirrored)};
   for (int mirror = 0; mirror < senses; ++mirror) {
     const YMatrixCodeCandidate& q = mirror ? mirrored : cand;
     for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
@@ -352,14 +498,14 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       if (2.5f * static_cast<float>(W + H) > P) continue;
       int k = 0;
       while (k + 1 < static_cast<int>(m_un32PyramidLevels) && static_cast<float>(3 * (W + H) * (2 << k)) <= P) ++k;
-      YImage<unsigned char>& level = m_Pyramid[k];
+      const PixelRows level(m_Pyramid[k]);
       // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
       // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
       // once for each; a square only once.
       BorderSums sums[2];
       const int geometries = W == H ? 1 : 2;
       for (int g = 0; g < geometries; ++g) {
-        const ModuleGeometry geometry(q, g == 0 ? W : H, g == 0 ? H : W, perspective);
+        const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
         SampleBorder(level, geometry, k, sums[g]);
       }
       const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
@@ -403,7 +549,7 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
   // Rows along Q0->Q1 (even orientations) or Q0->Q3 (odd ones).
   const bool rowsAlong03 = bestO % 2 == 1 && W != H;
-  const ModuleGeometry geometry(q, rowsAlong03 ? H : W, rowsAlong03 ? W : H, perspective);
+  const ModuleGeometry geometry(q, maps[bestMirror], rowsAlong03 ? H : W, rowsAlong03 ? W : H, perspective);
   static const int table[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
   for (int i = 0; i < 4; ++i) {
     m_Corners[i].x = static_cast<float>(geometry.Mf[table[bestO][i]][0]);
@@ -444,34 +590,75 @@ void YMatrixCode::AutoDigitize(int flipped) {
   m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
   const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
   // Corners of a parallelogram are blended; any other four corners are
-  // those of a symbol on a tilted plane, mapped projectively.
+  // those of a symbol on a tilted plane, mapped projectively. What depends
+  // on the column alone (its terms of the map, or its points on the top
+  // and bottom sides) is computed once per column, by the same expression.
   const Projective map(c);
   const bool projective = !map.Parallelogram() && map.Valid();
-  for (int i = 0; i < H; ++i) {
-    const float fi = static_cast<float>(i);
-    for (int j = 0; j < W; ++j) {
-      const float fj = static_cast<float>(j);
-      int x, y;
-      if (projective) {
-        double px, py;
-        map.Map(static_cast<double>(j) / (W - 1), static_cast<double>(i) / (H - 1), px, py);
-        x = static_cast<int>(px) >> L;
-        y = static_cast<int>(py) >> L;
-      } else {
-        const float tx = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, ty = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
-        const float bx = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, by = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
-        x = static_cast<int>(((dh - fi) * tx + fi * bx) / dh) >> L;
-        y = static_cast<int>(((dh - fi) * ty + fi * by) / dh) >> L;
-      }
-      x = std::clamp(x, 0, lw - 1);
-      y = std::clamp(y, 0, lh - 1);
-      const unsigned v = *level.GetImagePtr(x, y);
-      const bool below = v < m_un32ReadingThreshold;
-      const bool ink = m_eContrast == MXC_BLACK_ON_WHITE ? below : !below;
-      w.grid[i * W + j] = ink ? kInk : kPaper;
-      if (ink) ++m_un32NumForegroundModules;
-      else ++m_un32NumBackgroundModules;
+  // Per column: the map's terms in u (ux, uy, uw), or the points on the
+  // top and bottom sides (tx, ty, bx, by); per module of a row, the level
+  // pixel (xs, ys). Each is a run of numbers, so that a row's points are
+  // worked out several at a time.
+  struct Columns {
+    double ux[kMaxSide], uy[kMaxSide], uw[kMaxSide];
+    float tx[kMaxSide], ty[kMaxSide], bx[kMaxSide], by[kMaxSide];
+    int xs[kMaxSide], ys[kMaxSide];
+  };
+  std::unique_ptr<Columns[]> heap;
+  Columns local;
+  // A wider grid than any size has its runs in blocks of kMaxSide columns.
+  const int blocks = (W + kMaxSide - 1) / kMaxSide;
+  if (blocks > 1) heap = std::make_unique<Columns[]>(static_cast<std::size_t>(blocks));
+  Columns* cols = blocks > 1 ? heap.get() : &local;
+  for (int j = 0; j < W; ++j) {
+    Columns& col = cols[j / kMaxSide];
+    const int k = j % kMaxSide;
+    const float fj = static_cast<float>(j);
+    if (projective) {
+      const Projective::Terms t = map.TermsOfU(static_cast<double>(j) / (W - 1));
+      col.ux[k] = t.x, col.uy[k] = t.y, col.uw[k] = t.w;
+    } else {
+      col.tx[k] = ((dw - fj) * c[0][0] + fj * c[1][0]) / dw, col.ty[k] = ((dw - fj) * c[0][1] + fj * c[1][1]) / dw;
+      col.bx[k] = ((dw - fj) * c[3][0] + fj * c[2][0]) / dw, col.by[k] = ((dw - fj) * c[3][1] + fj * c[2][1]) / dw;
     }
   }
+  const PixelRows view(level);
+  const unsigned threshold = m_un32ReadingThreshold;
+  const bool inkBelow = m_eContrast == MXC_BLACK_ON_WHITE;
+  static constexpr unsigned char kModule[2] = {kPaper, kInk};
+  unsigned inkCount = 0;
+  for (int i = 0; i < H; ++i) {
+    const float fi = static_cast<float>(i);
+    const float up = dh - fi;
+    const Projective::Terms v = projective ? map.TermsOfV(static_cast<double>(i) / (H - 1)) : Projective::Terms{};
+    for (int block = 0; block < blocks; ++block) {
+      Columns& col = cols[block];
+      const int n = std::min(kMaxSide, W - block * kMaxSide);
+      if (projective) {
+        for (int k = 0; k < n; ++k) {
+          double px, py;
+          map.Map(Projective::Terms{col.ux[k], col.uy[k], col.uw[k]}, v, px, py);
+          col.xs[k] = static_cast<int>(px) >> L;
+          col.ys[k] = static_cast<int>(py) >> L;
+        }
+      } else {
+        for (int k = 0; k < n; ++k) {
+          col.xs[k] = static_cast<int>((up * col.tx[k] + fi * col.bx[k]) / dh) >> L;
+          col.ys[k] = static_cast<int>((up * col.ty[k] + fi * col.by[k]) / dh) >> L;
+        }
+      }
+      unsigned char* out = w.grid + i * W + block * kMaxSide;
+      for (int k = 0; k < n; ++k) {
+        const int x = std::clamp(col.xs[k], 0, lw - 1), y = std::clamp(col.ys[k], 0, lh - 1);
+        const unsigned value = view.base[y * view.pitch + x];
+        // Ink and paper look random: chosen from a table, not by a branch.
+        const unsigned ink = (value < threshold) == inkBelow ? 1 : 0;
+        out[k] = kModule[ink];
+        inkCount += ink;
+      }
+    }
+  }
+  m_un32NumForegroundModules = inkCount;
+  m_un32NumBackgroundModules = static_cast<unsigned>(W * H) - inkCount;
   ReadContent(nullptr);
 }

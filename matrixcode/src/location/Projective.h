@@ -37,11 +37,19 @@ class Projective {
   void Coefficients(double (&k)[8]) const {
     k[0] = a_, k[1] = b_, k[2] = c_, k[3] = d_, k[4] = e_, k[5] = f_, k[6] = g_, k[7] = h_;
   }
-  void Map(double u, double v, double& x, double& y) const {
-    const double w = g_ * u + h_ * v + 1;
-    x = (a_ * u + b_ * v + c_) / w;
-    y = (d_ * u + e_ * v + f_) / w;
+  // The terms of the map in u alone or in v alone: over a grid each is
+  // computed once for its column or row, and the map sums them as Map does.
+  struct Terms {
+    double x, y, w;
+  };
+  Terms TermsOfU(double u) const { return {a_ * u, d_ * u, g_ * u}; }
+  Terms TermsOfV(double v) const { return {b_ * v, e_ * v, h_ * v}; }
+  void Map(const Terms& u, const Terms& v, double& x, double& y) const {
+    const double w = u.w + v.w + 1;
+    x = (u.x + v.x + c_) / w;
+    y = (u.y + v.y + f_) / w;
   }
+  void Map(double u, double v, double& x, double& y) const { Map(TermsOfU(u), TermsOfV(v), x, y); }
 
  private:
   static constexpr double kLeast = 1e-3;

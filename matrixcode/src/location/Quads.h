@@ -1,6 +1,7 @@
 // Tests on candidate quadrilaterals of the automatic reading.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -47,5 +48,57 @@ inline bool SameQuad(const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& 
 // tracks; a side fitted alone leaves the bar for the longer edge of the
 // symbol. False when the lines give no quadrilateral.
 bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach);
+
+// A BW8 image read through one base pointer and its row pitch.
+struct PixelRows {
+  const unsigned char* base;
+  std::ptrdiff_t pitch;
+  int w, h;
+  explicit PixelRows(YROIBW8& img)
+      : base(img.GetImagePtr(0, 0)),
+        pitch(img.GetHeight() > 1 ? img.GetImagePtr(0, 1) - img.GetImagePtr(0, 0) : 0),
+        w(img.GetWidth()),
+        h(img.GetHeight()) {}
+};
+
+// Gradient across the segment (x1, y1)-(x2, y2) along its Bresenham walk,
+// dy * gx - dx * gy per pixel with central differences, summed apart where
+// positive and where negative (as a positive number), each over the
+// segment's length. Both 0 when an end is within a pixel of the border or
+// the segment is a point.
+void EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg);
+
+// floor(v) as an integer: within 2^52 the truncation, less one below a
+// negative fraction; beyond (and for what is no number) std::floor.
+inline std::int64_t FloorOf(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return static_cast<std::int64_t>(std::floor(v));
+  const std::int64_t t = static_cast<std::int64_t>(v);
+  return t - (static_cast<double>(t) > v ? 1 : 0);
+}
+
+// ((n - u) * s0 + u * s1) / n, truncated as integer division does, for
+// u = 0, 1, 2, ... (n > 0): the quotient and remainder of the numerator
+// step on exactly, with no division per point.
+class BlendWalk {
+ public:
+  BlendWalk(std::int64_t s0, std::int64_t s1, std::int64_t n) : n_(n), q_(s0) {
+    const std::int64_t d = s1 - s0;
+    stepQ_ = d / n, stepR_ = d % n;
+    if (stepR_ < 0) stepR_ += n, --stepQ_;
+  }
+  // Numerator q * n + r with 0 <= r < n: q is its floor, one more its
+  // truncation when it is negative and not a multiple of n.
+  std::int64_t Value() const { return q_ + (q_ < 0 && r_ != 0 ? 1 : 0); }
+  // Without a branch: the remainder passes n about as often as not.
+  void Next() {
+    r_ += stepR_ - n_;
+    const std::int64_t under = r_ >> 63;  // all ones when it did not pass n
+    r_ += n_ & under;
+    q_ += stepQ_ + 1 + under;
+  }
+
+ private:
+  std::int64_t n_, q_, r_ = 0, stepQ_ = 0, stepR_ = 0;
+};
 
 }  // namespace lumarix::mxc
