@@ -357,6 +357,47 @@ struct MatrixCodeReading {
     return m.m_eContrast == MXC_BLACK_ON_WHITE ? -corr : corr;
   }
 
+  // The border scores one refinement has computed, by the exact bits of
+  // the eight corner coordinates: the climb comes back to corners it has
+  // scored (about one trial in six), and the score of the same corners is
+  // the same.
+  class ScoreMemo {
+   public:
+    void Clear() {
+      if (++generation_ == 0) {
+        for (Entry& e : table_) e.generation = 0;
+        generation_ = 1;
+      }
+    }
+    template <class Score>
+    float Get(const float (*c)[2], Score&& score) {
+      Key key;
+      std::memcpy(key.data(), c, sizeof key);
+      std::uint64_t h = 0x9E3779B97F4A7C15ull;
+      for (const std::uint32_t k : key) h = (h ^ k) * 0xFF51AFD7ED558CCDull;
+      for (std::size_t i = (h >> 32) & (kSize - 1), probes = 0; probes < kSize; i = (i + 1) & (kSize - 1), ++probes) {
+        Entry& e = table_[i];
+        if (e.generation != generation_) {
+          e = Entry{key, score(), generation_};
+          return e.score;
+        }
+        if (e.key == key) return e.score;
+      }
+      return score();  // full: scored again, as without the memo
+    }
+
+   private:
+    using Key = std::array<std::uint32_t, 8>;
+    struct Entry {
+      Key key{};
+      float score = 0;
+      std::uint32_t generation = 0;
+    };
+    static constexpr std::size_t kSize = 1024;
+    std::array<Entry, kSize> table_{};
+    std::uint32_t generation_ = 0;
+  };
+
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows.
   static void RefineCorners(YMatrixCode& m) {
@@ -367,7 +408,10 @@ struct MatrixCodeReading {
     thread_local RingPoints ring;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
     if (ring.width != W || ring.height != H) MakeRing(W, H, ring);
-    float best = BorderScore(m, ring, c);
+    thread_local ScoreMemo memo;
+    memo.Clear();
+    const auto score = [&] { return memo.Get(c, [&] { return BorderScore(m, ring, c); }); };
+    float best = score();
     const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
@@ -377,7 +421,7 @@ struct MatrixCodeReading {
           const float origin = v;
           for (float d : {-step, step}) {
             v = origin + d;
-            const float s = BorderScore(m, ring, c);
+            const float s = score();
             if (s > best) {
               best = s;
               moved = true;
