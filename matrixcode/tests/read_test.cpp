@@ -21,6 +21,12 @@
 struct MatrixCodeTestAccess {
   // The candidate list a reading leaves (the image window draws it).
   static const YMatrixCodeCandidate& Candidate(YMatrixCode& r, unsigned i) { return r.m_Candidates[i]; }
+  static unsigned Current(YMatrixCode& r) { return r.m_un32CurrentCandidate; }
+  static void SetCandidate(YMatrixCode& r, const YMatrixCodeCandidate& q) {
+    r.m_Candidates[0] = q;
+    r.m_un32NumCandidates = 1;
+    r.m_un32CurrentCandidate = 0;
+  }
   static void SetBackgroundFilter(YMatrixCode& r, int v, unsigned smoothing) {
     r.m_n32BackgroundFilter = v;
     r.m_un32Smoothing = smoothing;
@@ -435,6 +441,44 @@ TEST(AutoReadSymbol, MirroredRectangles) {
   EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
 }
 
+// The size search on a quadrilateral already searched reuses its border
+// sums only on the pyramid it sampled: on a new image, the same corners are
+// sampled again (the negative of an image has the same quadrilaterals and
+// the other contrast).
+TEST(AutoReadSymbol, TheSizeSearchSamplesEachNewPyramid) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  Placed positive(mxtest::EncodeEcc200(3, "SAME PLACE", 0), 6, 0, 400, 320, 200, 160);
+  Placed negative(mxtest::EncodeEcc200(3, "SAME PLACE", 0), 6, 0, 400, 320, 200, 160);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 400; ++x) {
+      unsigned char* p = negative.image.GetImagePtr(x, y);
+      *p = static_cast<unsigned char>(255 - *p);
+    }
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&positive.image, text, sizeof text);
+  ASSERT_EQ(std::string(text), "SAME PLACE");
+  ASSERT_EQ(r.GetContrast(), MXC_BLACK_ON_WHITE);
+  const YMatrixCodeCandidate q = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
+  for (const auto& [image, contrast] : {std::pair{&negative.image, MXC_WHITE_ON_BLACK},
+                                        std::pair{&positive.image, MXC_BLACK_ON_WHITE}}) {
+    r.SetSymbolSize(MXC_SIZE_UNKNOWN);
+    r.SetContrast(MXC_CONTRAST_UNKNOWN);
+    YOk();
+    r.AutoReadSymbol(image, text, sizeof text);
+    EXPECT_EQ(std::string(text), "SAME PLACE");
+    // The first quadrilateral that read, searched again on this image.
+    MatrixCodeTestAccess::SetCandidate(r, q);
+    r.SetSymbolSize(MXC_SIZE_UNKNOWN);
+    r.SetContrast(MXC_CONTRAST_UNKNOWN);
+    YOk();
+    r.AutoFind();
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(r.GetContrast(), contrast);
+  }
+}
+
 // The background correction on every level, before the smoothing: with a
 // strong light falloff across the image, both modes read, and the levels
 // they leave are corrected (two grey levels only for the comparison mode).
@@ -485,6 +529,13 @@ TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
   square.dark.assign(144, 1);
   images.emplace_back(square, 5, 10, 300, 200, 150, 100);
   images.emplace_back(mxtest::EncodeEcc200(3, "FIRST SIZE", 0), 6, 30, 400, 320, 250, 140);
+  // The first image's negative: the same quadrilaterals, other pixels.
+  images.emplace_back(mxtest::EncodeEcc200(3, "FIRST SIZE", 0), 6, 30, 400, 320, 250, 140);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 400; ++x) {
+      unsigned char* p = images.back().image.GetImagePtr(x, y);
+      *p = static_cast<unsigned char>(255 - *p);
+    }
   for (const unsigned smoothing : {0u, 3u}) {
     YMatrixCode kept;
     MatrixCodeTestAccess::SetBackgroundFilter(kept, 0, smoothing);

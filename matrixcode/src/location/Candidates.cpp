@@ -167,6 +167,33 @@ struct BorderSums {
   double sumE[4] = {}, sumO[4] = {}, sqE[4] = {}, sqO[4] = {};
 };
 
+// The border sums of the sizes a size search sampled on one quadrilateral,
+// blended or mapped: the tries of a candidate search its quadrilateral
+// again (mapped after blended, then the other family's sizes, which the
+// first search over every size has sampled already). One set for each
+// mapping, kept for the reader and pyramid that made it.
+std::uint32_t tPyramidCount = 0;
+
+struct SizeSums {
+  const YMatrixCode* reader = nullptr;
+  std::uint32_t pyramid = 0;
+  std::int32_t quad[8] = {};
+  bool valid = false;
+  bool have[2][kNumSizes] = {};
+  BorderSums sums[2][kNumSizes][2];
+
+  // Ready for the quadrilateral q (corners as stored) of `reader`.
+  void Use(const YMatrixCode* r, const YMatrixCodeCandidate& q) {
+    std::int32_t key[8];
+    for (int i = 0; i < 4; ++i) key[2 * i] = q.x[i], key[2 * i + 1] = q.y[i];
+    if (valid && reader == r && pyramid == tPyramidCount && std::equal(key, key + 8, quad)) return;
+    reader = r, pyramid = tPyramidCount, valid = true;
+    std::copy(key, key + 8, quad);
+    for (auto& mirror : have) std::fill(std::begin(mirror), std::end(mirror), false);
+  }
+};
+thread_local SizeSums tSizeSums[2];  // blended, mapped
+
 // The module geometry of a quadrilateral Q0..Q3 with A modules along
 // Q0->Q1 and B along Q0->Q3: blended from its corners in integers, or,
 // for a symbol on a tilted plane, mapped projectively, so that the modules
@@ -485,6 +512,8 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   const int senses = m_eFlipping == MXC_NOT_FLIPPED ? 1 : 2;
   int bestMirror = 0;
   const Projective maps[2] = {ModuleGeometry::MapOf(cand), ModuleGeometry::MapOf(mirrored)};
+  SizeSums& memo = tSizeSums[perspective ? 1 : 0];
+  memo.Use(this, cand);
   for (int mirror = 0; mirror < senses; ++mirror) {
     const YMatrixCodeCandidate& q = mirror ? mirrored : cand;
     for (int sz = first; sz <= last && SizeOf(sz) != nullptr; ++sz) {
@@ -502,11 +531,15 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       // Orientation o puts the symbol's rows along side o + 1: along Q0->Q1 for
       // even orientations, along Q0->Q3 for odd ones. A rectangle is sampled
       // once for each; a square only once.
-      BorderSums sums[2];
       const int geometries = W == H ? 1 : 2;
-      for (int g = 0; g < geometries; ++g) {
-        const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
-        SampleBorder(level, geometry, k, sums[g]);
+      BorderSums* sums = memo.sums[mirror][sz];
+      if (!memo.have[mirror][sz]) {
+        for (int g = 0; g < geometries; ++g) {
+          const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
+          sums[g] = BorderSums{};
+          SampleBorder(level, geometry, k, sums[g]);
+        }
+        memo.have[mirror][sz] = true;
       }
       const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
       const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
@@ -662,3 +695,5 @@ void YMatrixCode::AutoDigitize(int flipped) {
   m_un32NumBackgroundModules = static_cast<unsigned>(W * H) - inkCount;
   ReadContent(nullptr);
 }
+
+void lumarix::mxc::PyramidChanged() { ++tPyramidCount; }

@@ -15,4 +15,8 @@ void DeleteCodedImage(YCodedImage* coded);
 
 constexpr float kSmallest = 1.17549435e-38f;
 
+// Counts the pyramids built (or changed) on this thread: what was sampled
+// from a pyramid under another count is not reused.
+void PyramidChanged();
+
 }  // namespace lumarix::mxc

@@ -631,6 +631,7 @@ struct MatrixCodeReading {
     if (m.m_un32Connexity == 4) coded.SetConnexity(OBJ_CONNEXITY_4);
     else if (m.m_un32Connexity == 8) coded.SetConnexity(OBJ_CONNEXITY_8);
     YImage<unsigned char>* levels = m.m_Pyramid;
+    PyramidChanged();
     levels[0].SetSize(roi->GetWidth(), roi->GetHeight());
     if (m.m_un32UseLogTable == 1) {
       ImgLut(roi, &levels[0], const_cast<unsigned char*>(LogTable()));
@@ -686,6 +687,7 @@ struct MatrixCodeReading {
         ImgConvolUniform(&I, &work, half, half);
         if (YFailure()) return;
         ImgOper(v < 0 ? IMG_GREATER_OR_EQUAL : IMG_SCALED_SUBTRACT, &I, &work, &I);
+        PyramidChanged();
         if (YFailure()) return;
       }
       if (m.m_un32Smoothing == 3) {
@@ -693,6 +695,7 @@ struct MatrixCodeReading {
         ImgConvolUniform(&I, &work, 1);
         for (int y = 0; y < I.GetHeight(); ++y)
           std::memcpy(I.GetImagePtr(0, y), work.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
+        PyramidChanged();
       }
     }
     if (readAhead) {
