@@ -66,13 +66,12 @@ set(LUMARIX_UNITY_SKIP
     shapes/src/tree/Shapes.cpp
 )
 
-# lumarix_unity_libraries(<folder>)
-#   Turns the unity build on for every library target under <folder> that
+# lumarix_unity_libraries(<target>...)
+#   Turns the unity build on for every library among the given targets that
 #   has more than one source, but the vector bodies'; keeps the files of
 #   LUMARIX_UNITY_SKIP out of the batches.
-function(lumarix_unity_libraries dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
+function(lumarix_unity_libraries)
+  foreach(t ${ARGN})
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(OBJECT|STATIC|SHARED|MODULE)_LIBRARY$" OR t MATCHES "_(sse2|ssse3|avx2)$")
       continue()
@@ -92,9 +91,5 @@ function(lumarix_unity_libraries dir)
         set_source_files_properties(${abs} DIRECTORY ${tdir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(d ${subdirs})
-    lumarix_unity_libraries(${d})
   endforeach()
 endfunction()
