@@ -3,6 +3,7 @@
 #include "toolsheets/matrixcode/MatrixCodeTool.h"
 
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "MessageBox.h"
@@ -430,27 +431,18 @@ void YAccMatrixAutoReadPage::InitPage() {
     if (e.origin != ui::Origin::User) return;
     flip(MXC_NOT_FLIPPED);
   });
-  On(kKeepSize, ui::Notice::Clicked, [this, &code](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    if (Ctrl(kKeepSize).Check()) return;
-    code.SetSymbolSize(MXC_SIZE_UNKNOWN);
-    m_SizeCleared = true;
-    m_SizeChosen = false;
-  });
-  On(kKeepContrast, ui::Notice::Clicked, [this, &code](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    if (Ctrl(kKeepContrast).Check()) return;
-    code.SetContrast(MXC_CONTRAST_UNKNOWN);
-    m_ContrastCleared = true;
-    m_ContrastChosen = false;
-  });
-  On(kKeepFlipping, ui::Notice::Clicked, [this, &code](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    if (Ctrl(kKeepFlipping).Check()) return;
-    code.SetFlipping(MXC_FLIPPING_UNKNOWN);
-    m_FlippingCleared = true;
-    m_FlippingChosen = false;
-  });
+  // Unticking a Keep box makes that description unknown again.
+  const auto keep = [this](int id, std::function<void()> forget, bool& cleared, bool& chosen) {
+    On(id, ui::Notice::Clicked, [this, id, forget, &cleared, &chosen](ui::Event& e) {
+      if (e.origin != ui::Origin::User || Ctrl(id).Check()) return;
+      forget();
+      cleared = true;
+      chosen = false;
+    });
+  };
+  keep(kKeepSize, [&code] { code.SetSymbolSize(MXC_SIZE_UNKNOWN); }, m_SizeCleared, m_SizeChosen);
+  keep(kKeepContrast, [&code] { code.SetContrast(MXC_CONTRAST_UNKNOWN); }, m_ContrastCleared, m_ContrastChosen);
+  keep(kKeepFlipping, [&code] { code.SetFlipping(MXC_FLIPPING_UNKNOWN); }, m_FlippingCleared, m_FlippingChosen);
   // The family buttons only show what the last reading found.
   for (int i = 0; i < 6; ++i) {
     On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event& e) {

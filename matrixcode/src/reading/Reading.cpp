@@ -513,6 +513,20 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // Candidate c, fitted on the level above `level`, at twice its size and
+  // fitted again (range 1) to `level`'s edges.
+  static void Finer(YMatrixCode& m, unsigned c, YImage<unsigned char>& level) {
+    YMatrixCodeCandidate& q = m.m_Candidates[c];
+    for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
+    m.m_un32CurrentCandidate = c;
+    q.score = m.Improve(&level, 1);
+  }
+
+  // Candidate c, fitted on level `from`, refined down to the full level.
+  static void RefineDown(YMatrixCode& m, unsigned c, int from) {
+    for (int k = from; k > 0; --k) Finer(m, c, m.m_Pyramid[k - 1]);
+  }
+
   static void SortByScore(YMatrixCode& m) {
     std::stable_sort(m.m_Candidates, m.m_Candidates + m.m_un32NumCandidates,
                      [](const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& b) { return a.score > b.score; });
@@ -601,11 +615,7 @@ struct MatrixCodeReading {
       if (m.m_Candidates[c].score > m.m_Candidates[best].score) best = c;
     const YMatrixCodeCandidate original = m.m_Candidates[best];
     m.m_un32CurrentCandidate = best;
-    YMatrixCodeCandidate& q = m.m_Candidates[best];
-    for (int k = p; k > 0; --k) {
-      for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
-      q.score = m.Improve(&m.m_Pyramid[k - 1], 1);
-    }
+    RefineDown(m, best, p);
     if (TryCandidate(m, givenSize, givenContrast, text, size, tried)) {
       // The others as found on level p, at the scale of the full level.
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
@@ -658,12 +668,7 @@ struct MatrixCodeReading {
     bool readAhead = false;
     for (int p = static_cast<int>(m.m_un32PyramidLevels) - 1; p >= 0; --p) {
       YImage<unsigned char>& I = levels[p];
-      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
-        YMatrixCodeCandidate& q = m.m_Candidates[c];
-        for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
-        m.m_un32CurrentCandidate = c;
-        q.score = m.Improve(&I, 1);
-      }
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) Finer(m, c, I);
       YImage<unsigned char>& work = WorkOf(m, p);
       if (p >= 2 && p <= 5) {
         YOk();
@@ -724,14 +729,7 @@ struct MatrixCodeReading {
       if (YFailure()) return false;
       Search(m, levels[p], p, 2, split);
       YOk();
-      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
-        YMatrixCodeCandidate& q = m.m_Candidates[c];
-        for (int k = p; k > 0; --k) {
-          for (int i = 0; i < 4; ++i) q.x[i] *= 2, q.y[i] *= 2;
-          m.m_un32CurrentCandidate = c;
-          q.score = m.Improve(&levels[k - 1], 1);
-        }
-      }
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) RefineDown(m, c, p);
       found = found || m.m_un32NumCandidates > 0;
       return true;
     };
