@@ -239,6 +239,7 @@ class MainOperations : public Registered {
     World direct = owned_.Objects();
     Fill(host_.world);
     Fill(direct);
+    const auto directBefore = Snapshot(direct);
     std::vector<Variant> slots;
     slots.reserve(row.args.size());
     std::vector<Variant> args;
@@ -255,7 +256,9 @@ class MainOperations : public Registered {
     const int directError = YFailure() ? YGetError() : 0;
     YOk();
     EXPECT_EQ(hostError, directError) << ToNarrow(r.excep.bstrDescription);
-    const auto hostState = Snapshot(host_.world), directState = Snapshot(direct);
+    // A refused call leaves the objects as they were (the direct side sized
+    // its destination before the call).
+    const auto hostState = Snapshot(host_.world), directState = directError ? directBefore : Snapshot(direct);
     std::size_t at = 0;
     while (at < hostState.size() && at < directState.size() && hostState[at] == directState[at]) ++at;
     EXPECT_TRUE(hostState == directState) << "objects differ at byte " << at << " of " << hostState.size() << "/"
@@ -881,6 +884,63 @@ TEST_F(MainOperations, EveryOperationEqualsTheDirectCall) {
       EXPECT_TRUE(seen_.count(name)) << "no row for " << name;
     }
   }
+}
+
+// A refused operation leaves every destination as it was, size and pixels.
+// Every row whose destination the call sizes (d8, d24: they start smaller
+// than the sources) runs again with one argument spoiled: an image source
+// of another size, or an operator that does not exist. Whatever the
+// library refuses must leave every object as it was.
+TEST_F(MainOperations, ARefusedSizedOperationLeavesEveryDestinationAsItWas) {
+  std::set<std::string> refused;
+  for (const Row& row : Rows()) {
+    bool sized = false;
+    for (const auto& arg : row.args) sized = sized || arg == "@d8" || arg == "@d24";
+    if (!sized) continue;
+    for (std::size_t i = 0; i < row.args.size(); ++i) {
+      std::vector<std::string> spoilers;
+      const std::string& arg = row.args[i];
+      if (arg == "@a8" || arg == "@b8") spoilers = {"@e8"};
+      else if (arg == "@a24" || arg == "@b24") spoilers = {"@d24"};
+      else if (i == 0 && row.member.rfind("Op", 0) == 0) spoilers = {"99"};  // no such operator
+      for (const auto& spoiler : spoilers) {
+        auto args = row.args;
+        args[i] = spoiler;
+        SCOPED_TRACE(row.member + " argument " + std::to_string(i) + " = " + spoiler);
+        Fill(host_.world);
+        const auto before = Snapshot(host_.world);
+        std::vector<Variant> slots, values;
+        slots.reserve(args.size());
+        for (const auto& s : args) values.push_back(Arg(s, host_, slots));
+        const CallResult r = Call(main_.get(), row.member, std::move(values));
+        YOk();
+        if (r.hr == S_OK) continue;
+        refused.insert(row.member);
+        EXPECT_TRUE(Snapshot(host_.world) == before) << ToNarrow(r.excep.bstrDescription);
+      }
+    }
+  }
+  // The operation the report named: a 4 x 4 and a 6 x 6 added into 10 x 10.
+  auto image = [&](const char* stem, int cx, int cy) {
+    auto d = Create(stem);
+    EXPECT_EQ(Call(d.get(), "SetSize", {Variant::I4(cx), Variant::I4(cy)}).hr, S_OK);
+    return d;
+  };
+  auto small = image("YBW8Image", 4, 4), other = image("YBW8Image", 6, 6), dst = image("YBW8Image", 10, 10);
+  auto* pixels = &ControlOf<BW8ImageControl>(dst.get())->Embedded();
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) *pixels->GetImagePtr(x, y) = static_cast<YBW8>(x + 10 * y);
+  const CallResult r = Call(main_.get(), "Op123", {Variant::I4(IMG_ADD), Variant::Dispatch(small.get()),
+                                                   Variant::Dispatch(other.get()), Variant::Dispatch(dst.get())});
+  EXPECT_EQ(r.excep.scode, static_cast<std::int32_t>(0x800A0000u | 1403));
+  ASSERT_EQ(pixels->GetWidth(), 10);
+  ASSERT_EQ(pixels->GetHeight(), 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(*pixels->GetImagePtr(x, y), x + 10 * y) << x << "," << y;
+  YOk();
+  EXPECT_GE(refused.size(), 20u) << refused.size();
+  for (const char* member : {"Op123", "Op12", "OpBW8Cst23", "Op1C24Cst3", "Compose"})
+    EXPECT_TRUE(refused.count(member)) << member;
 }
 
 }  // namespace

@@ -15,6 +15,12 @@ namespace tlb = lumarix::activex::tlb;
 
 class Module : public Registered {};
 
+int ClassNoOf(const std::string& stem) {
+  for (const auto& row : tlb::kClasses)
+    if (stem == row.stem) return row.no;
+  return 0;
+}
+
 TEST_F(Module, RegistrationWritesEveryClassAndPage) {
   lumarix::settings::Batch batch;  // the store is read once for all the queries
   for (const auto& row : tlb::kClasses) {
@@ -95,11 +101,43 @@ TEST_F(Module, PictureControlsKeepTheirExtent) {
   EXPECT_EQ(PixelsToHimetric(34, 96), 900);
   EXPECT_EQ(PixelsToHimetric(1, 96), 26);  // (48 + 2540) / 96
   EXPECT_EQ(PixelsToHimetric(100, 120), 2117);
-  auto d = Create("OrvaMain");
-  int cx = 5000, cy = 12;
-  WindowlessOf(d.get())->SetExtent(&cx, &cy);
-  EXPECT_EQ(cx, 900);
-  EXPECT_EQ(cy, 900);
+  // Every class that draws its picture keeps the picture's size (the main
+  // control and every tool); images, plots and stubs take what they get.
+  for (const auto& row : tlb::kClasses) {
+    auto d = Create(row.stem);
+    ASSERT_TRUE(d) << row.stem;
+    int cx = 5000, cy = 12;
+    WindowlessOf(d.get())->SetExtent(&cx, &cy);
+    const bool picture = DrawsPicture(row.no);
+    EXPECT_EQ(cx, picture ? 900 : 5000) << row.stem;
+    EXPECT_EQ(cy, picture ? 900 : 12) << row.stem;
+  }
+  for (const char* stem : {"OrvaMain", "YMatrixCode", "YMatch", "YKernel", "YBW8ROI", "YPeaksVector"})
+    EXPECT_TRUE(DrawsPicture(ClassNoOf(stem))) << stem;
+  for (const char* stem : {"YBW8Image", "YC24Image", "YBW8Vector", "YBW8HistogramVector", "YBW1Image"})
+    EXPECT_FALSE(DrawsPicture(ClassNoOf(stem))) << stem;
+}
+
+// A working control answers its own dispatch interface identifier (the
+// image controls' tell a host which kind of image they hold); stubs have none.
+TEST_F(Module, WorkingControlsAnswerTheirOwnDispatchInterface) {
+  for (const auto& row : tlb::kClasses) {
+    auto d = Create(row.stem);
+    ASSERT_TRUE(d) << row.stem;
+    void* p = nullptr;
+    const HRESULT hr = d->QueryInterface(ClassGuid(row.no, Id::Dispatch), &p);
+    EXPECT_EQ(hr, row.stub ? E_NOINTERFACE : S_OK) << row.stem;
+    if (p) {
+      EXPECT_EQ(p, static_cast<void*>(d.get())) << row.stem;
+      static_cast<IUnknown*>(p)->Release();
+    }
+    // Not another class's.
+    const int other = row.no == 2 ? 5 : 2;
+    EXPECT_EQ(d->QueryInterface(ClassGuid(other, Id::Dispatch), &p), E_NOINTERFACE) << row.stem;
+  }
+  EXPECT_EQ(GuidToString(ClassGuid(2, Id::Dispatch)), "{9AE86E08-97BC-11D1-A49B-000021633168}");
+  EXPECT_EQ(GuidToString(ClassGuid(5, Id::Dispatch)), "{9AE86E14-97BC-11D1-A49B-000021633168}");
+  EXPECT_EQ(GuidToString(ClassGuid(3, Id::Dispatch)), "{9AE86E0C-97BC-11D1-A49B-000021633168}");
 }
 
 TEST_F(Module, ToolsDrawOnTheWindowOfABW8ImageControlOnly) {

@@ -2,8 +2,10 @@
 // object arguments with the texts hosts see, sizing destinations, and the
 // end of every call (library check, modified flag).
 #pragma once
-#include <utility>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main/OrvaMainControl.h"
 #include "module/Bind.h"
@@ -61,12 +63,41 @@ inline YColorLookup* NeedLookup(com::Args& a, std::size_t i) {
   return l;
 }
 
+// The destinations one operation resized, each with the size and pixels it
+// had: when the library refuses the operation (or an argument check after
+// the sizing does), they are put back, so a refused operation leaves every
+// destination as it was. One record per running operation (the innermost
+// is current); without one, sizing keeps nothing.
+class SizedDestinations {
+ public:
+  SizedDestinations();
+  ~SizedDestinations();
+  SizedDestinations(const SizedDestinations&) = delete;
+  SizedDestinations& operator=(const SizedDestinations&) = delete;
+  static SizedDestinations* Current();
+  // Called before `dst` changes size (once per destination and operation).
+  void Keep(YGenericROI* dst);
+  void Restore();
+
+ private:
+  struct Kept {
+    YGenericROI* roi;
+    int width, height;
+    std::size_t rowBytes;
+    std::vector<std::uint8_t> rows;
+  };
+  std::vector<Kept> kept_;
+  SizedDestinations* outer_;
+};
+
 // Gives the destination the source's size; called once every argument has
-// passed its check, so a refused call leaves the destination as it was. A
-// source without pixels is the library's to refuse (1400): the destination
-// keeps its size then too.
+// passed its check. A source without pixels is the library's to refuse
+// (1400): the destination keeps its size then. What the sizing replaced is
+// kept for the operation's record.
 inline void SizeLike(YGenericROI* dst, YGenericROI* src) {
-  if (!src->Void()) dst->SetSize(src->GetWidth(), src->GetHeight());
+  if (src->Void() || (dst->GetWidth() == src->GetWidth() && dst->GetHeight() == src->GetHeight())) return;
+  if (SizedDestinations* record = SizedDestinations::Current()) record->Keep(dst);
+  dst->SetSize(src->GetWidth(), src->GetHeight());
 }
 
 // A source and a destination of one pixel type, checked in that order, the
@@ -99,7 +130,14 @@ class MainBinder {
   template <class F>
   void Op(const char* name, F call) {
     b_.Fn(name, [c = &c_, call](com::Args& a) {
-      call(a);
+      SizedDestinations sized;
+      try {
+        call(a);
+      } catch (...) {
+        sized.Restore();
+        throw;
+      }
+      if (YFailure()) sized.Restore();
       CheckLibraryError();
       c->MarkModified();
       return com::Variant();

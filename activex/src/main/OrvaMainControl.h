@@ -12,8 +12,6 @@ class OrvaMainControl : public Control {
   OrvaMainControl();
   ~OrvaMainControl() override;
   void Draw(HDC dc, const RECT& bounds) override;
-  // The control keeps its picture's size whatever a container asks.
-  void SetExtent(int* cx, int* cy) override;
   // For the operation bindings of the other member families.
   com::DispatchMap& DispatchMapOf() { return map_; }
   void MarkModified() { SetModifiedFlag(); }

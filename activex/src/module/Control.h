@@ -32,6 +32,9 @@ struct ClassRow {
 };
 const ClassRow& ClassOf(int classNo);
 std::uint32_t MiscStatusOf(int classNo);  // 0x20191 visible, 0x20591 invisible
+// Whether a class draws its control picture (a fixed 34 x 34 box): every
+// working class but the image controls and the plotting vectors.
+bool DrawsPicture(int classNo);
 
 class Control : public com::DispatchObject,
                 public IWindowlessControl,
@@ -71,7 +74,9 @@ class Control : public com::DispatchObject,
   void SetModified(bool modified) override { modified_ = modified; }
   std::uint32_t Advise(com::IDispatch* sink) override { return events_.Advise(sink); }
   com::HRESULT Unadvise(std::uint32_t cookie) override { return events_.Unadvise(cookie); }
-  void SetExtent(int* cx, int* cy) override { extent_ = {*cx, *cy}; }
+  // Controls that draw their picture keep the picture's size whatever
+  // extent a container proposes; the others take what they are given.
+  void SetExtent(int* cx, int* cy) override;
 
   // Persistence with the container: the property-set version 6.0, the
   // framework's stock properties (the extent) and what the class adds.

@@ -44,6 +44,17 @@ void TypeMismatch(const std::string& text) { ThrowError(CTL_E_TYPEMISMATCH, text
 const ClassRow& ClassOf(int classNo) { return g_rows[classNo >= 1 && classNo <= 50 ? classNo : 0]; }
 std::uint32_t MiscStatusOf(int classNo) { return ClassOf(classNo).visible ? 0x20191u : 0x20591u; }
 
+bool DrawsPicture(int classNo) {
+  if (classNo < 1 || classNo > 50 || ClassOf(classNo).stub) return false;
+  switch (classNo) {
+    case 2: case 3: case 5:                       // images
+    case 16: case 17: case 18: case 19: case 25:  // vectors that plot themselves
+      return false;
+    default:
+      return true;
+  }
+}
+
 GUID ClassGuid(int classNo, Id which) {
   GUID g = *GuidFromString(tlb::kFamily);
   g.data1 += 4u * static_cast<std::uint32_t>(classNo - 1) + static_cast<std::uint32_t>(which);
@@ -78,6 +89,9 @@ Control::~Control() {
 }
 
 void* Control::QueryExtra(const IID& iid) {
+  // A working class answers its own dispatch interface (a host asks an image
+  // control for it to learn what kind of image it holds).
+  if (!ClassOf(classNo_).stub && iid == ClassGuid(classNo_, Id::Dispatch)) return static_cast<IDispatch*>(this);
   if (iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit*>(this);
   if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag*>(this);
   return nullptr;
@@ -101,6 +115,14 @@ void Control::AboutBox() {
 Variant Control::EmbeddedHandle(void* object) {
   if (!embeddedHandle_) embeddedHandle_ = RegisterHandle(HandleTag::Object, {object, 0, this});
   return Variant::I4(static_cast<std::int32_t>(embeddedHandle_));
+}
+
+void Control::SetExtent(int* cx, int* cy) {
+  if (DrawsPicture(classNo_)) {
+    *cx = PixelsToHimetric(34, kScreenDpi);
+    *cy = PixelsToHimetric(34, kScreenDpi);
+  }
+  extent_ = {*cx, *cy};
 }
 
 void Control::Draw(HDC dc, const RECT& bounds) {

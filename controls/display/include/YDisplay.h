@@ -26,8 +26,11 @@ enum : std::int32_t { kDisplayY8 = 0, kDisplayRgb24 = 2 };
 // The display call-back interface a producer pushes frames through. Rows
 // run top first, each padded to 4 bytes: one byte per pixel for Y8 (grey, or
 // an index into the palette of UpdateImageEx), B, G, R for RGB24. Other
-// formats are taken and draw nothing; a null buffer changes nothing. The
-// display reads the buffer at every repaint until the next update.
+// formats are taken and draw nothing; a null buffer changes nothing. `size`
+// is the buffer's length in bytes: a frame whose buffer is shorter than its
+// declared rows (or with a negative size) is refused with E_INVALIDARG and
+// the last good frame stays shown. The display reads the buffer at every
+// repaint until the next update.
 class IYDisplayCallBack : public com::IUnknown {
  public:
   virtual com::HRESULT UpdateImage(std::int32_t size, const std::uint8_t* buffer, std::int32_t colorFormat,

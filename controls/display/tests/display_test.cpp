@@ -3,6 +3,7 @@
 // and registration.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Persist.h"
@@ -84,7 +85,7 @@ TEST_F(DisplayTest, ColourBarsWithoutAFrameAndAlwaysInDesignMode) {
   ExpectBars(dc, 797, 600);
   const auto frame = GreyFrame(64, 48);
   site.userMode = false;
-  EXPECT_EQ(callBack->UpdateImage(0, frame.data(), kDisplayY8, 64, 48), S_OK);
+  EXPECT_EQ(callBack->UpdateImage(static_cast<std::int32_t>(frame.size()), frame.data(), kDisplayY8, 64, 48), S_OK);
   Paint();
   ExpectBars(dc, 800, 600);
 }
@@ -108,7 +109,7 @@ TEST_F(DisplayTest, AutoSizeStretchesToTheRectangle) {
   const std::vector<std::uint8_t> frame = {0, 0, 255, 0, 255, 0, 0, 0,  // red, green
                                            255, 0, 0, 255, 255, 255, 0, 0};  // blue, white
   ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
-  callBack->UpdateImage(0, frame.data(), kDisplayRgb24, 2, 2);
+  callBack->UpdateImage(static_cast<std::int32_t>(frame.size()), frame.data(), kDisplayRgb24, 2, 2);
   Paint();
   EXPECT_EQ(At(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(At(799, 0), RGB(0, 255, 0));
@@ -142,6 +143,59 @@ TEST_F(DisplayTest, UnknownFormatDrawsNothingAndANullBufferChangesNothing) {
   Paint();
   EXPECT_EQ(At(0, 0), RGB(0, 0, 0));  // the black frame is still on show
   EXPECT_EQ(At(4, 0), RGB(0, 0, 0));  // with its band
+}
+
+// Frames whose buffer is shorter than their declared rows: each is refused
+// and the last good frame stays on show. Every buffer is exactly as long as
+// its size says, so a read past it is caught by the address sanitizer.
+TEST_F(DisplayTest, AFrameShorterThanItsRowsIsRefusedAndTheLastGoodOneStays) {
+  const auto good = GreyFrame(64, 48);
+  ASSERT_EQ(callBack->UpdateImage(static_cast<std::int32_t>(good.size()), good.data(), kDisplayY8, 64, 48), S_OK);
+  struct Case {
+    const char* what;
+    std::size_t bytes;
+    std::int32_t size, format, sizeX, sizeY;
+  };
+  const Case cases[] = {
+      {"16 bytes declared 640 x 480", 16, 16, kDisplayY8, 640, 480},
+      {"a grey buffer declared as colour", 64 * 48, 64 * 48, kDisplayRgb24, 64, 48},
+      {"unpadded rows", 63 * 8, 63 * 8, kDisplayY8, 63, 8},
+      {"one byte short", 64 * 3 * 4 - 1, 64 * 3 * 4 - 1, kDisplayRgb24, 64, 4},
+      {"huge width", 64, 64, kDisplayRgb24, 0x7FFFFFFF, 1},
+      {"huge height", 64, 64, kDisplayY8, 4, 0x7FFFFFFF},
+      {"huge both", 64, 64, kDisplayRgb24, 0x7FFFFFFF, 0x7FFFFFFF},
+      {"negative width", 64, 64, kDisplayY8, -4, 4},
+      {"negative height", 64, 64, kDisplayY8, 4, -4},
+      {"negative size", 64, -1, kDisplayY8, 4, 4},
+  };
+  std::vector<std::int32_t> palette(256, 0x00FF0000);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> buffer(c.bytes, 7);
+    const int before = site.invalidations;
+    EXPECT_EQ(callBack->UpdateImage(c.size, buffer.data(), c.format, c.sizeX, c.sizeY), E_INVALIDARG) << c.what;
+    EXPECT_EQ(callBack->UpdateImageEx(c.size, buffer.data(), c.format, c.sizeX, c.sizeY, palette.data()),
+              E_INVALIDARG)
+        << c.what;
+    auto shared = std::make_shared<std::vector<std::uint8_t>>(buffer);
+    EXPECT_EQ(callBack->UpdateImageShared(shared, c.size, shared->data(), c.format, c.sizeX, c.sizeY), E_INVALIDARG)
+        << c.what;
+    EXPECT_EQ(site.invalidations, before) << c.what;
+    for (bool stretch : {false, true}) {
+      ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(stretch)}).hr, S_OK);
+      Paint();
+      if (!stretch) {
+        EXPECT_EQ(At(5, 7), RGB(19, 19, 19)) << c.what;  // the good frame, in grey
+      }
+    }
+  }
+  // A buffer exactly as long as its padded rows is taken.
+  const auto odd = GreyFrame(63, 8);
+  ASSERT_EQ(odd.size(), 64u * 8u);
+  ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(false)}).hr, S_OK);
+  EXPECT_EQ(callBack->UpdateImage(static_cast<std::int32_t>(odd.size()), odd.data(), kDisplayY8, 63, 8), S_OK);
+  Paint();
+  EXPECT_EQ(At(62, 7), RGB(76, 76, 76));
+  EXPECT_EQ(At(63, 7), RGB(0, 0, 0));
 }
 
 TEST_F(DisplayTest, TheDisplayKeepsAProducersBufferUntilTheNextUpdate) {

@@ -103,6 +103,7 @@ class GrabberTest : public ::testing::Test {
     ClearLog();
   }
   void TearDown() override {
+    Override(-1, 0);
     lumarix::platform::SetMessageHandler(nullptr);
     lumarix::sim::InstallPolycap(nullptr);
     lumarix::sys::ClearTimeoutSettings();
@@ -130,6 +131,13 @@ class GrabberTest : public ::testing::Test {
     for (std::int32_t i = 0; i + 1 < n && i + 1 < 4096; i += 2) out.push_back({words[i], words[i + 1]});
     ::dlclose(h);
     return out;
+  }
+  // Channel parameter `id` reads back `value` (a negative id: all cleared).
+  static void Override(std::int32_t id, std::int32_t value) {
+    void* h = ::dlopen(LOGGING_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return;
+    reinterpret_cast<void (*)(std::int32_t, std::int32_t)>(::dlsym(h, "OverrideParameter"))(id, value);
+    ::dlclose(h);
   }
   static void ClearLog() {
     void* h = ::dlopen(LOGGING_DRIVER, RTLD_NOW | RTLD_NOLOAD);

@@ -1,8 +1,11 @@
 // The camera: channel creation with its settings, surfaces, image controls
 // bound by buffer handle, properties, persistence, and frames reaching
 // displays and events in the client's thread.
+#include <functional>
+
 #include "GrabberFixture.h"
 #include "Gdi.h"
+#include "callback/Worker.h"
 #include "camera/Camera.h"
 
 namespace {
@@ -84,9 +87,12 @@ TEST_F(CameraTest, ImageControlsGetTheSurfaceAsABufferHandle) {
   EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(Text(r), "Error: incompatible color format. An YBW8Image cannot hold a RGB24 image.");
   EXPECT_EQ(grey->pixels, nullptr);
+  EXPECT_EQ(handle.lVal, 0);  // a failure gives handle 0
   ComPtr<FakeImage> deep(new FakeImage(kBW16Image, 64, 48, 128));
+  handle = Variant::I4(7);
   r = Call(camera.get(), "CreateLumarixSurface", {Variant::Dispatch(deep.get()), Variant::Ref(&handle)});
   EXPECT_EQ(Text(r), "YBW16Image are not supported by YCamera.");
+  EXPECT_EQ(handle.lVal, 0);
 
   ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(1)).hr, S_OK);
   r = Call(camera.get(), "CreateLumarixSurface", {Variant::Dispatch(grey.get()), Variant::Ref(&handle)});
@@ -149,11 +155,103 @@ TEST_F(CameraTest, SurfaceHandlesAndSizesAreChecked) {
   r = Call(camera.get(), "CreateNewSurface", {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(8),
                                               Variant::I4(8), Variant::I4(8), Variant::Ref(&handle)});
   EXPECT_EQ(Text(r).rfind("Could not create a new surface surface. The requested Width", 0), 0u) << Text(r);
-  r = Call(camera.get(), "CreateNewSurface", {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(8),
+  r = Call(camera.get(), "CreateNewSurface", {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(2),
                                               Variant::I4(7), Variant::I4(8), Variant::Ref(&handle)});
   EXPECT_EQ(r.hr, S_OK) << Text(r);
   EXPECT_NE(handle.lVal, 0);
   ReleaseHandle(buffer, HandleTag::Buffer);
+}
+
+// A surface's pitch must hold a row of its width in the current colour
+// format, with or without a caller's buffer; a refused one gives handle 0
+// and adds nothing.
+TEST_F(CameraTest, ASurfaceWhosePitchIsShorterThanARowIsRefused) {
+  struct Case {
+    std::int32_t colorFormat;  // enumColorFormat: 0 RGB24, 1 Y8
+    std::int32_t width, height, pitch;
+    bool made;
+  };
+  const Case cases[] = {
+      {0, 640, 48, 16, false},  {0, 768, 576, 1, false},   {0, 640, 48, 1919, false}, {0, 640, 48, 1920, true},
+      {1, 640, 48, 16, false},  {1, 768, 576, 1, false},   {1, 640, 48, 639, false},  {1, 640, 48, 640, true},
+      {1, 0x40000, 0x4000, 0x40000, false},  // larger than any surface
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(c.colorFormat)).hr, S_OK);
+    const std::size_t before = object->Surfaces().size();
+    Variant handle = Variant::I4(7);
+    const CallResult r = Call(camera.get(), "CreateNewSurface", {Variant::I4(0), Variant::I4(c.width),
+                                                                 Variant::I4(c.height), Variant::I4(c.pitch),
+                                                                 Variant::Ref(&handle)});
+    if (c.made) {
+      EXPECT_EQ(r.hr, S_OK) << c.pitch << " " << Text(r);
+      EXPECT_NE(handle.lVal, 0);
+      EXPECT_EQ(object->Surfaces().size(), before + 1);
+      continue;
+    }
+    EXPECT_EQ(Text(r).rfind("Could not create a new surface surface. The requested Width", 0), 0u) << c.pitch;
+    EXPECT_EQ(handle.lVal, 0) << c.pitch;
+    EXPECT_EQ(object->Surfaces().size(), before) << c.pitch;
+  }
+}
+
+// Errors of the camera's own name its class as their source; a failure
+// passed through from a COM call has neither text nor source.
+TEST_F(CameraTest, ErrorsTheCameraRaisesNameItsClass) {
+  CallResult r = Put(camera.get(), "Coring", Variant::I4(4));
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.excep.bstrSource, u"YQuentaACL.YCameraQuenta.1");
+  r = Call(camera.get(), "AddSurface", {Variant::I4(0)});
+  EXPECT_EQ(r.excep.bstrSource, u"YQuentaACL.YCameraQuenta.1");
+  r = Call(camera.get(), "AddDisplay", {Variant::Dispatch(nullptr)});
+  EXPECT_EQ(r.excep.scode, E_POINTER);
+  EXPECT_TRUE(r.excep.bstrSource.empty());
+}
+
+// A get that reads a value outside its enumeration stores it but leaves
+// the caller's value as it was; values inside translate as before.
+TEST_F(CameraTest, AGetOutsideItsEnumerationStoresTheValueAndLeavesTheCallersAlone) {
+  ASSERT_EQ(Call(camera.get(), "Stop").hr, S_OK);  // a channel to read from
+  struct Case {
+    const char* property;
+    std::int32_t id, read;
+    std::int32_t expected;  // -99: the caller's value is left alone
+  };
+  const Case cases[] = {
+      {"Standard", 13, 7, -99},     {"Standard", 13, 4, 4},        {"ColorFormat", 146, 1, -99},
+      {"ColorFormat", 146, 3, -99}, {"ColorFormat", 146, 0, 1},    {"ColorFormat", 146, 2, 0},
+      {"FieldMode", 18, 0, -99},    {"GrabSync", 151, -1, -99},    {"ColorTrap", 138, 3, -99},
+      {"ColorTrap", 138, 2, 1},     {"ColorTrap", 138, 0, 0},      {"Coring", 140, 4, -99},
+      {"GammaCorrection", 170, 2, -99}, {"TriggerMask", 159, 6, -99}, {"TriggerMode", 158, 2, -99},
+      {"AcquisitionTrigger", 150, 6, -99},
+  };
+  for (const Case& c : cases) {
+    Override(c.id, c.read);
+    const CallResult r = Get(camera.get(), c.property);
+    EXPECT_EQ(r.hr, S_OK) << c.property << " " << c.read;
+    if (c.expected == -99) {
+      EXPECT_EQ(r.value.vt, VT_EMPTY) << c.property << " " << c.read;
+    } else {
+      EXPECT_EQ(r.value.lVal, c.expected) << c.property << " " << c.read;
+    }
+    Override(-1, 0);
+    ASSERT_EQ(Get(camera.get(), c.property).hr, S_OK);  // the driver's own value stored again
+  }
+  // The value read was stored: putting the driver's own value back differs
+  // from it and re-creates the channel.
+  Override(159, 6);
+  ASSERT_EQ(Get(camera.get(), "TriggerMask").hr, S_OK);
+  Override(-1, 0);
+  ClearLog();
+  ASSERT_EQ(Put(camera.get(), "TriggerMask", Variant::I4(1)).hr, S_OK);
+  EXPECT_FALSE(Logged().empty());
+  // ImageFlipY stores what it read: True read, True put is no change.
+  Override(66, 1);
+  EXPECT_EQ(Get(camera.get(), "ImageFlipY").value.boolVal, VARIANT_TRUE);
+  Override(-1, 0);
+  ClearLog();
+  ASSERT_EQ(Put(camera.get(), "ImageFlipY", Variant::Bool(true)).hr, S_OK);
+  EXPECT_TRUE(Logged().empty());  // no re-creation
 }
 
 TEST_F(CameraTest, PixelGainIsFixedPointWithItsRange) {
@@ -255,9 +353,23 @@ class Frames : public CameraTest {
     cookie = object->Events().Advise(sink.get());
   }
   void TearDown() override {
-    object->Events().Unadvise(cookie);
+    if (object) object->Events().Unadvise(cookie);
     display = nullptr;
     CameraTest::TearDown();
+  }
+  // The call-back worker of the camera's channel.
+  std::shared_ptr<g::CallBackWorker> Worker() const {
+    const int i = g::FindChannel(object->Channel());
+    return i == g::kChannelEntries ? nullptr : g::ResolveWorker(g::ChannelAt(i).worker);
+  }
+  // Acquires a frame and waits, without serving this thread's messages,
+  // until the driver's thread waits for this client to take it.
+  void FrameWaitingForTheClient() {
+    auto worker = Worker();
+    ASSERT_TRUE(worker);
+    ASSERT_GE(device->Channels().AcquireFrame(device->LastApp(), object->Channel() & 0xFFFF, 3), 0);
+    for (int i = 0; i < 5000 && worker->Waiting() == 0; ++i) lumarix::sys::Sleep(1);
+    ASSERT_EQ(worker->Waiting(), 1);
   }
   ComPtr<IDispatch> display;
   ComPtr<Sink> sink;
@@ -341,6 +453,179 @@ TEST_F(Frames, LiveIntoTwoDisplaysLosesNoHandshake) {
             "Could not perform RemoveDisplay operation. Check if DisplayName was ever registered by a call to the "
             "AddDisplay method.");
 }
+
+// Re-creating the channel while the driver's thread waits for this client
+// to take a frame lets that thread go: the delete waits for the driver
+// alone, so no record is dropped for want of a client (the old wait held
+// the caller for the whole hand-over time-out and dropped the frame).
+// Also when the re-creation runs inside a frame's own delivery.
+TEST_F(Frames, ReCreatingTheChannelDuringAGrabWaitsForNoFrame) {
+  ASSERT_EQ(Call(camera.get(), "Live").hr, S_OK);
+  const std::uint32_t dropped = g::DroppedRecords();
+  for (int i = 0; i < 8; ++i) {
+    FrameWaitingForTheClient();
+    ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(i % 2 == 0 ? 0 : 1)).hr, S_OK);
+    EXPECT_EQ(Worker()->Waiting(), 0);
+    ASSERT_EQ(Call(camera.get(), "Live").hr, S_OK);
+    PumpUntil([] { return false; }, 5);  // the record left behind is delivered (its surface has gone)
+  }
+  EXPECT_EQ(g::DroppedRecords(), dropped);
+  // From inside the delivery of a frame.
+  bool changed = false;
+  sink->onEvent = [&] {
+    if (changed) return;
+    changed = true;
+    EXPECT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(1)).hr, S_OK);
+  };
+  ASSERT_GE(device->Channels().AcquireFrame(device->LastApp(), object->Channel() & 0xFFFF, 3), 0);
+  ASSERT_TRUE(PumpUntil([&] { return changed; }));
+  EXPECT_EQ(g::DroppedRecords(), dropped);
+  EXPECT_NE(object->Channel(), 0u);
+}
+
+// The client releases the camera from inside a frame's delivery: from the
+// display's repaint request or from its event handler. The release
+// completes once the delivery is over, without waiting for the worker that
+// is waiting for it.
+class ReleasingSite : public lumarix::display::IDisplaySite {
+ public:
+  bool UserMode() override { return true; }
+  void Invalidate() override {
+    if (release) release();
+  }
+  std::function<void()> release;
+};
+
+TEST_F(Frames, ReleasingTheCameraFromInsideADeliveryCompletes) {
+  for (bool fromRepaint : {true, false}) {
+    if (!camera) {
+      camera = Camera();
+      object = dynamic_cast<g::Camera*>(FromIDispatch(camera.get(), &g::kGrabberModuleTag));
+      ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(1)).hr, S_OK);
+      ASSERT_EQ(Call(camera.get(), "AddDisplay", {Variant::Dispatch(display.get())}).hr, S_OK);
+      cookie = object->Events().Advise(sink.get());
+    }
+    void* p = nullptr;
+    ASSERT_EQ(display->QueryInterface(kDisplayView, &p), S_OK);
+    auto view = ComPtr<lumarix::display::IDisplayView>::Adopt(static_cast<lumarix::display::IDisplayView*>(p));
+    ReleasingSite site;
+    auto release = [&] {
+      camera = nullptr;
+      object = nullptr;
+    };
+    if (fromRepaint) site.release = release;
+    else sink->onEvent = release;
+    view->SetSite(&site);
+    ASSERT_EQ(Call(camera.get(), "Grab").hr, S_OK);
+    ASSERT_GE(device->Channels().AcquireFrame(device->LastApp(), object->Channel() & 0xFFFF, 3), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !camera && g::LiveCameras() == 0; }, 20000)) << fromRepaint;
+    view->SetSite(nullptr);
+    sink->onEvent = nullptr;
+    // Another camera works as before.
+    auto next = Camera();
+    ASSERT_EQ(Call(next.get(), "Stop").hr, S_OK) << fromRepaint;
+  }
+}
+
+// A record for a surface whose rows no longer fit its buffer in the
+// current format (made in Y8, the format then RGB24) reaches no display.
+TEST_F(Frames, ASurfaceThatNoLongerFitsItsFormatIsNotShown) {
+  Variant handle;
+  ASSERT_EQ(Call(camera.get(), "CreateNewSurface", {Variant::I4(0), Variant::I4(64), Variant::I4(48), Variant::I4(64),
+                                                    Variant::Ref(&handle)}).hr,
+            S_OK);
+  ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(0)).hr, S_OK);  // RGB24; the surface was never added
+  ASSERT_EQ(object->Surfaces().size(), 1u);
+  ASSERT_EQ(Call(camera.get(), "Stop").hr, S_OK);
+  ASSERT_TRUE(device->Raise(device->LastApp(), 3, object->Channel() & 0xFFFF,
+                            static_cast<std::uint32_t>(handle.lVal) & 0xFFFF, 0));
+  ASSERT_TRUE(PumpUntil([&] { return !sink->events.empty(); }));
+  EXPECT_EQ(sink->events[0].first, 1);  // the event still fires
+  void* p = nullptr;
+  ASSERT_EQ(display->QueryInterface(kDisplayView, &p), S_OK);
+  auto view = ComPtr<lumarix::display::IDisplayView>::Adopt(static_cast<lumarix::display::IDisplayView*>(p));
+  ViewSite site;
+  view->SetSite(&site);
+  HDC dc = lumarix::platform::CreateRasterDC(64, 48);
+  view->Draw(dc, RECT{0, 0, 64, 48});
+  EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(255, 255, 255));  // still the colour bars: no frame
+  ::DeleteDC(dc);
+  view->SetSite(nullptr);
+}
+
+#ifdef LUMARIX_MODULE
+// The camera binds image controls of the automation module: a grab lands
+// in a YBW8Image (Y8) and a YC24Image (RGB24) control, row by row.
+TEST_F(CameraTest, AGrabLandsInImageControls) {
+  static void* module = ::dlopen(LUMARIX_MODULE, RTLD_NOW | RTLD_LOCAL);  // stays loaded
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(::dlsym(module, "DllRegisterServer"))(), S_OK);
+  ComPtr<Sink> sink(new Sink);
+  const std::uint32_t cookie = object->Events().Advise(sink.get());
+  struct Case {
+    const char* progId;
+    std::int32_t colorFormat;  // enumColorFormat
+    int bytes;                 // per pixel
+    const char* refusal;       // the text in the other format
+  };
+  const Case cases[] = {
+      {"ORVAX.YBW8ImageCtrl.1", 1, 1, "Error: incompatible color format. An YBW8Image cannot hold a RGB24 image."},
+      {"ORVAX.YC24ImageCtrl.1", 0, 3, "Error: incompatible color format. An YC24Image cannot hold a Y8 image."},
+  };
+  for (const Case& c : cases) {
+    auto image = Create(c.progId);
+    ASSERT_TRUE(image) << c.progId;
+    // In the other format the image is refused, with handle 0.
+    ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(1 - c.colorFormat)).hr, S_OK);
+    Variant handle = Variant::I4(7);
+    CallResult r = Call(camera.get(), "CreateLumarixSurface", {Variant::Dispatch(image.get()), Variant::Ref(&handle)});
+    EXPECT_EQ(Text(r), c.refusal);
+    EXPECT_EQ(handle.lVal, 0);
+
+    ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(c.colorFormat)).hr, S_OK);
+    const std::int32_t width = Get(camera.get(), "ImageSizeX").value.lVal;
+    const std::int32_t height = Get(camera.get(), "ImageSizeY").value.lVal;
+    ASSERT_EQ(Call(image.get(), "SetSize", {Variant::I4(width), Variant::I4(height)}).hr, S_OK);
+    r = Call(camera.get(), "CreateLumarixSurface", {Variant::Dispatch(image.get()), Variant::Ref(&handle)});
+    ASSERT_EQ(r.hr, S_OK) << c.progId << " " << Text(r);
+    ASSERT_NE(handle.lVal, 0);
+    ASSERT_EQ(Call(camera.get(), "AddSurface", {handle}).hr, S_OK);
+    ASSERT_EQ(Call(camera.get(), "Grab").hr, S_OK);
+    sink->events.clear();
+    ASSERT_GE(device->Channels().AcquireFrame(device->LastApp(), object->Channel() & 0xFFFF, 3), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !sink->events.empty(); })) << c.progId;
+    EXPECT_EQ(static_cast<std::uint32_t>(sink->events[0].second[0]), static_cast<std::uint32_t>(handle.lVal));
+    // Byte k >= 6 of row y is 3y + k; bytes 4 and 5 carry the row number.
+    auto byteOfRow = [](int y, int k) { return static_cast<short>(static_cast<std::uint8_t>(3 * y + k)); };
+    for (int y = 0; y < height; y += 7) {
+      if (c.bytes == 1) {
+        Variant lo, hi, v;
+        ASSERT_EQ(Call(image.get(), "GetPixel", {Variant::I4(4), Variant::I4(y), Variant::Ref(&lo)}).hr, S_OK);
+        Call(image.get(), "GetPixel", {Variant::I4(5), Variant::I4(y), Variant::Ref(&hi)});
+        ASSERT_EQ(lo.iVal | hi.iVal << 8, y);
+        for (int x : {6, 100, width - 1}) {
+          Call(image.get(), "GetPixel", {Variant::I4(x), Variant::I4(y), Variant::Ref(&v)});
+          ASSERT_EQ(v.iVal, byteOfRow(y, x)) << x << "," << y;
+        }
+      } else {
+        Variant red, green, blue;
+        ASSERT_EQ(Call(image.get(), "GetPixel", {Variant::I4(1), Variant::I4(y), Variant::Ref(&red),
+                                                 Variant::Ref(&green), Variant::Ref(&blue)}).hr,
+                  S_OK);
+        ASSERT_EQ(green.iVal | red.iVal << 8, y);  // bytes 4 and 5 are pixel 1's green and red
+        for (int x : {2, 100, width - 1}) {
+          Call(image.get(), "GetPixel", {Variant::I4(x), Variant::I4(y), Variant::Ref(&red), Variant::Ref(&green),
+                                         Variant::Ref(&blue)});
+          ASSERT_EQ(blue.iVal, byteOfRow(y, 3 * x)) << x << "," << y;
+          ASSERT_EQ(green.iVal, byteOfRow(y, 3 * x + 1)) << x << "," << y;
+          ASSERT_EQ(red.iVal, byteOfRow(y, 3 * x + 2)) << x << "," << y;
+        }
+      }
+    }
+  }
+  object->Events().Unadvise(cookie);
+}
+#endif
 
 TEST_F(CameraTest, AFullChannelTableRefusesTheChannel) {
   for (int i = 0; i < g::kChannelEntries; ++i) g::ChannelAt(i).channel = 0x10000u + static_cast<std::uint32_t>(i);

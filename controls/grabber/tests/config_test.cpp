@@ -29,7 +29,9 @@ TEST_F(Config, BoardInformationAndIndexChecks) {
   EXPECT_EQ(Get(config.get(), "SerialNumber", {Variant::I4(1)}).value.lVal, 12);
   EXPECT_EQ(Get(config.get(), "BoardType", {Variant::I4(0)}).value.lVal, 2);  // yQuentaPlus
   EXPECT_EQ(Get(config.get(), "BoardType", {Variant::I4(1)}).value.lVal, 5);  // yQuentaMaxI
-  EXPECT_EQ(Text(Get(config.get(), "BoardName", {Variant::I4(2)})), "Error: Invalid Index value.");
+  const CallResult bad = Get(config.get(), "BoardName", {Variant::I4(2)});
+  EXPECT_EQ(Text(bad), "Error: Invalid Index value.");
+  EXPECT_EQ(bad.excep.bstrSource, u"YQuentaACL.YConfigQuenta.1");  // the class raised it
   EXPECT_EQ(Text(Get(config.get(), "SerialNumber", {Variant::I4(-1)})), "Error: Invalid Index value.");
   EXPECT_EQ(Text(Get(config.get(), "BoardType", {Variant::I4(2)})),
             "Error: No device compatible with Polycap for Quenta was found in the computer. Check if the board or "

@@ -23,6 +23,12 @@ BITMAPINFOHEADER InfoHeader(std::uint16_t bits) {
   return h;
 }
 
+// Rows of a frame are padded to 4 bytes.
+std::int64_t FrameRowBytes(std::int32_t colorFormat, std::int32_t sizeX) {
+  const std::int64_t bytesPerPixel = colorFormat == kDisplayRgb24 ? 3 : 1;
+  return (bytesPerPixel * sizeX + 3) & ~std::int64_t{3};
+}
+
 // Fills [left, right) x [top, bottom) with one colour.
 void FillBand(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
   if (right <= left || bottom <= top) return;
@@ -69,38 +75,51 @@ void* Display::QueryExtra(const IID& iid) {
   return nullptr;
 }
 
-void Display::Store(std::shared_ptr<const void> owner, const std::uint8_t* buffer, std::int32_t colorFormat,
-                    std::int32_t sizeX, std::int32_t sizeY, const std::int32_t* palette) {
+namespace {
+// Whether `size` bytes hold the rows of a frame of this description.
+bool FrameFits(std::int32_t size, std::int32_t colorFormat, std::int32_t sizeX, std::int32_t sizeY) {
+  if (sizeX < 0 || sizeY < 0 || size < 0) return false;
+  // Formats the display does not draw read nothing.
+  if (colorFormat != kDisplayY8 && colorFormat != kDisplayRgb24) return true;
+  return sizeY == 0 || FrameRowBytes(colorFormat, sizeX) <= size / sizeY;
+}
+}  // namespace
+
+HRESULT Display::Store(std::shared_ptr<const void> owner, std::int32_t size, const std::uint8_t* buffer,
+                       std::int32_t colorFormat, std::int32_t sizeX, std::int32_t sizeY, const std::int32_t* palette) {
+  // A null buffer changes nothing; a buffer shorter than the rows it is
+  // declared to hold is refused, and the last good frame stays.
+  if (!buffer) return S_OK;
+  if (!FrameFits(size, colorFormat, sizeX, sizeY)) return E_INVALIDARG;
   {
     std::lock_guard g(lock_);
     format_ = colorFormat;
     width_ = sizeX;
     buffer_ = buffer;
     height_ = sizeY;
+    size_ = size;
     owner_ = std::move(owner);
     callerPalette_ = palette != nullptr;
     if (palette) std::memcpy(palette_.colors, palette, sizeof(palette_.colors));
   }
   Repaint();
-}
-
-HRESULT Display::UpdateImage(std::int32_t, const std::uint8_t* buffer, std::int32_t colorFormat, std::int32_t sizeX,
-                             std::int32_t sizeY) {
-  if (buffer) Store(nullptr, buffer, colorFormat, sizeX, sizeY, nullptr);
   return S_OK;
 }
 
-HRESULT Display::UpdateImageEx(std::int32_t, const std::uint8_t* buffer, std::int32_t colorFormat,
+HRESULT Display::UpdateImage(std::int32_t size, const std::uint8_t* buffer, std::int32_t colorFormat,
+                             std::int32_t sizeX, std::int32_t sizeY) {
+  return Store(nullptr, size, buffer, colorFormat, sizeX, sizeY, nullptr);
+}
+
+HRESULT Display::UpdateImageEx(std::int32_t size, const std::uint8_t* buffer, std::int32_t colorFormat,
                                std::int32_t sizeX, std::int32_t sizeY, const std::int32_t* palette) {
   // Without a palette the call is an UpdateImage.
-  if (buffer) Store(nullptr, buffer, colorFormat, sizeX, sizeY, palette);
-  return S_OK;
+  return Store(nullptr, size, buffer, colorFormat, sizeX, sizeY, palette);
 }
 
-HRESULT Display::UpdateImageShared(std::shared_ptr<const void> owner, std::int32_t, const std::uint8_t* buffer,
+HRESULT Display::UpdateImageShared(std::shared_ptr<const void> owner, std::int32_t size, const std::uint8_t* buffer,
                                    std::int32_t colorFormat, std::int32_t sizeX, std::int32_t sizeY) {
-  if (buffer) Store(std::move(owner), buffer, colorFormat, sizeX, sizeY, nullptr);
-  return S_OK;
+  return Store(std::move(owner), size, buffer, colorFormat, sizeX, sizeY, nullptr);
 }
 
 void Display::Repaint() {
@@ -134,6 +153,8 @@ void Display::Draw(HDC dc, const RECT& r) {
     DrawBars(dc, r);
     return;
   }
+  // Checked again where the pixels are read: never past the buffer.
+  if (!FrameFits(size_, format_, width_, height_)) return;
   if (autoSize_) {
     SetStretchBltMode(dc, HALFTONE);
     StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, width_, height_, buffer_, info,

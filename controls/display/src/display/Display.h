@@ -75,8 +75,8 @@ class Display : public com::DispatchObject,
     BITMAPINFOHEADER header;
     RGBQUAD colors[256];
   };
-  void Store(std::shared_ptr<const void> owner, const std::uint8_t* buffer, std::int32_t colorFormat,
-             std::int32_t sizeX, std::int32_t sizeY, const std::int32_t* palette);
+  com::HRESULT Store(std::shared_ptr<const void> owner, std::int32_t size, const std::uint8_t* buffer,
+                     std::int32_t colorFormat, std::int32_t sizeX, std::int32_t sizeY, const std::int32_t* palette);
   void Repaint();
   void DrawBars(HDC dc, const RECT& bounds);
 
@@ -88,7 +88,7 @@ class Display : public com::DispatchObject,
   std::mutex lock_;  // guards everything below
   const std::uint8_t* buffer_ = nullptr;
   std::shared_ptr<const void> owner_;
-  std::int32_t format_ = 0, width_ = 0, height_ = 0;
+  std::int32_t format_ = 0, width_ = 0, height_ = 0, size_ = 0;
   bool callerPalette_ = false;
   TableHeader grey_{}, palette_{};
   BITMAPINFO colour_{};

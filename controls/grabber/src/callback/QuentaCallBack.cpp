@@ -23,8 +23,8 @@ PolycapSignalInfo RecordOf(Args& a) {
 
 QuentaCallBack::QuentaCallBack() {
   // The worker reaches this object only through the client thread's window.
-  worker_ = std::make_shared<CallBackWorker>([this](RecordKind kind, const PolycapSignalInfo& record) {
-    const sys::HWND w = window_;
+  worker_ = std::make_shared<CallBackWorker>([target = target_](RecordKind kind, const PolycapSignalInfo& record) {
+    const sys::HWND w = target->load();
     if (w) sys::SendMessage(w, kDeliverMessage, static_cast<std::uintptr_t>(kind),
                             reinterpret_cast<std::intptr_t>(&record));
   });
@@ -70,16 +70,27 @@ HRESULT QuentaCallBack::Initialize() {
     if (msg != kDeliverMessage) return sys::DefWindowProc(h, msg, w, l);
     const auto& r = *reinterpret_cast<const PolycapSignalInfo*>(l);
     const DISPID ids[3] = {kSurfaceAvailable, kError, kSurfaceState};
+    // The client may release everything from inside the delivery: this
+    // object stays until the delivery is over, and a Terminate meanwhile
+    // does not wait for the worker, which waits for this very call.
+    AddRef();
+    ++delivering_;
     Fire(ids[w < 3 ? w : 1], r);
+    if (RefCount() == 1) Terminate();  // the last reference goes with this delivery
+    --delivering_;
+    Release();
     return std::intptr_t{0};
   });
   if (!window_) return E_FAIL;
+  target_->store(window_);
   worker_->Start(sys::THREAD_PRIORITY_ABOVE_NORMAL, true);
   return S_OK;
 }
 
 HRESULT QuentaCallBack::Terminate() {
-  worker_->Stop();
+  target_->store(sys::kNullHandle);
+  if (delivering_ > 0) worker_->Abandon(worker_);
+  else worker_->Stop();
   if (window_) {
     sys::DestroyWindow(window_);
     window_ = sys::kNullHandle;

@@ -4,6 +4,7 @@
 // the client's message loop serves); the object fires the record as its
 // event, which the camera hears.
 #pragma once
+#include <atomic>
 #include <memory>
 
 #include "callback/Worker.h"
@@ -38,6 +39,10 @@ class QuentaCallBack : public com::DispatchObject {
   std::shared_ptr<CallBackWorker> worker_;
   std::uint32_t workerHandle_ = 0;
   sys::HWND window_ = sys::kNullHandle;  // in the client's thread while the worker runs
+  // What the worker sends its records to: the window, 0 once terminated
+  // (the worker may outlive this object by the end of one delivery).
+  std::shared_ptr<std::atomic<sys::HWND>> target_ = std::make_shared<std::atomic<sys::HWND>>(sys::kNullHandle);
+  int delivering_ = 0;  // deliveries under way on the client's thread
 };
 
 }  // namespace lumarix::grabber

@@ -44,9 +44,29 @@ std::uint32_t WorkerThread::Entry() {
 
 int WorkerThread::Start(int priority, bool wait) {
   if (!stopEvent_ || thread_) return 0;
+  {
+    std::lock_guard g(endLock_);
+    if (!ended_) return 0;  // an abandoned thread has not ended yet
+    ended_ = false;
+  }
   sys::ResetEvent(stopEvent_);
-  thread_ = sys::CreateThread([this] { return Entry(); }, &threadId_);
-  if (!thread_) return 0;
+  thread_ = sys::CreateThread(
+      [this] {
+        const std::uint32_t code = Entry();
+        std::shared_ptr<WorkerThread> last;
+        {
+          std::lock_guard g(endLock_);
+          ended_ = true;
+          last = std::move(keepAlive_);
+        }
+        return code;  // `last` may end this object here: nothing of it is used after
+      },
+      &threadId_);
+  if (!thread_) {
+    std::lock_guard g(endLock_);
+    ended_ = true;
+    return 0;
+  }
   sys::SetThreadPriority(thread_, priority);
   if (wait) sys::WaitForSingleObject(startedEvent_, sys::INFINITE);
   return 1;
@@ -75,6 +95,18 @@ int WorkerThread::Stop() {
   return read ? 1 : 0;
 }
 
+void WorkerThread::Abandon(std::shared_ptr<WorkerThread> self) {
+  if (!thread_) return;
+  sys::SetEvent(stopEvent_);
+  {
+    std::lock_guard g(endLock_);
+    if (!ended_) keepAlive_ = std::move(self);
+  }
+  running_ = false;
+  sys::CloseHandle(thread_);
+  thread_ = sys::kNullHandle;
+}
+
 // ---------------------------------------------------------------- CallBackWorker
 CallBackWorker::CallBackWorker(Deliver deliver) : deliver_(std::move(deliver)) {
   for (auto& s : slots_) s.event = sys::CreateEvent(false, false);
@@ -98,9 +130,10 @@ void CallBackWorker::Post(RecordKind kind, const PolycapSignalInfo* record) {
   s.record = *record;
   const std::uint64_t mine = ++s.posted;
   sys::SetEvent(s.event);
+  if (passThrough_) return;
   ++waiting_;
   const auto limit = std::chrono::milliseconds(sys::TimeoutSetting("QuentaCallBackWait", kCallBackWaitMs));
-  const bool handled = handled_.wait_for(g, limit, [&] { return stopped_ || s.handled >= mine; });
+  const bool handled = handled_.wait_for(g, limit, [&] { return stopped_ || passThrough_ || s.handled >= mine; });
   --waiting_;
   if (!handled) {
     // The client has not handled it in time: drop it. A later record of the
@@ -108,6 +141,23 @@ void CallBackWorker::Post(RecordKind kind, const PolycapSignalInfo* record) {
     ++dropped_;
     CountDropped();
   }
+}
+
+void CallBackWorker::PassThrough(bool on) {
+  {
+    std::lock_guard g(lock_);
+    passThrough_ = on;
+  }
+  if (on) handled_.notify_all();
+}
+
+void CallBackWorker::Abandon(std::shared_ptr<WorkerThread> self) {
+  {
+    std::lock_guard g(lock_);
+    stopped_ = true;  // no driver thread waits for a client that is going
+  }
+  handled_.notify_all();
+  WorkerThread::Abandon(std::move(self));
 }
 
 std::uint32_t CallBackWorker::Run() {

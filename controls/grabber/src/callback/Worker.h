@@ -29,6 +29,11 @@ class WorkerThread {
   // into the caller's thread), at most the "QuentaWorkerStop" time-out.
   // 0 when no thread runs; else whether the exit code could be read.
   int Stop();
+  // Stops the thread without waiting for it, for a caller the thread itself
+  // is waiting on (a stop from inside the thread's own delivery): the stop
+  // event is set and the thread ends on its own once that call returns;
+  // `self` (this object's owner) keeps the object alive until then.
+  virtual void Abandon(std::shared_ptr<WorkerThread> self);
   bool Running() const { return running_.load(); }
   std::uint32_t ExitCode() const { return exitCode_; }
 
@@ -44,6 +49,9 @@ class WorkerThread {
   std::uint32_t Entry();
   sys::HANDLE thread_ = sys::kNullHandle;
   std::uint32_t threadId_ = 0;
+  std::mutex endLock_;  // guards the two below
+  bool ended_ = true;   // no thread of this object runs
+  std::shared_ptr<WorkerThread> keepAlive_;
   std::uint32_t exitCode_ = 0xFFFFFFFFu;
   std::atomic<bool> running_{false};
 };
@@ -66,6 +74,11 @@ class CallBackWorker : public WorkerThread {
   ~CallBackWorker() override;
 
   void Post(RecordKind kind, const PolycapSignalInfo* record);
+  // While on, posters do not wait for the client (those waiting are let go):
+  // for a client that deletes its channel, which waits for the driver's
+  // threads to leave it. The records stay for the worker to deliver.
+  void PassThrough(bool on);
+  void Abandon(std::shared_ptr<WorkerThread> self) override;
   std::uint32_t Dropped() const { return dropped_.load(); }
   // Posters waiting now (tests).
   int Waiting();
@@ -84,6 +97,7 @@ class CallBackWorker : public WorkerThread {
   std::condition_variable handled_;
   Slot slots_[3];
   bool stopped_ = false;
+  bool passThrough_ = false;
   int waiting_ = 0;
   std::atomic<std::uint32_t> dropped_{0};
 };

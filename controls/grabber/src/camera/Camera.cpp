@@ -36,6 +36,19 @@ std::int32_t PaddedPitch(std::int32_t width, std::int32_t bytesPerPixel) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(width) * bytesPerPixel + 3) & ~std::int64_t{3});
 }
 
+// The bytes of one row of `width` pixels in a colour format (3 for RGB24, 1 otherwise).
+std::int64_t RowBytes(std::int32_t width, std::int32_t colorFormat) {
+  return static_cast<std::int64_t>(width) * (colorFormat == Camera::kRgb24 ? 3 : 1);
+}
+
+// Whether a surface's pitch holds a row of its width in the colour format
+// and its buffer holds its rows: checked when the surface is made and again
+// before its pixels go to a display.
+bool SurfaceHoldsRows(std::int32_t width, std::int32_t height, std::int64_t pitch, std::int64_t size,
+                      std::int32_t colorFormat) {
+  return width > 0 && height > 0 && pitch >= RowBytes(width, colorFormat) && pitch * height <= size;
+}
+
 }  // namespace
 
 namespace {
@@ -64,7 +77,13 @@ class Camera::Sink : public DispatchObject {
     if (!camera_ || !p || p->cArgs != 6) return S_OK;
     Variant args[6];
     for (unsigned i = 0; i < 6; ++i) args[i] = Deref(p->rgvarg[5 - i]);
-    camera_->OnRecord(id, args);
+    // The client may release the camera from inside the delivery (from a
+    // display's repaint or its event handler): it goes once the delivery is
+    // over, not under it.
+    Camera* camera = camera_;
+    camera->AddRef();
+    camera->OnRecord(id, args);
+    camera->Release();
     return S_OK;
   }
   Camera* camera_;
@@ -100,12 +119,13 @@ Camera::~Camera() {
     Driver().ChannelSetParameterInt(channel_, 163, 0);
     ReleaseChannelEntry(channel_);
   }
+  // Records that arrive while the worker stops find no camera.
+  if (sink_) static_cast<Sink*>(sink_.get())->camera_ = nullptr;
   if (callBack_) {
     callBack_->Terminate();
     callBack_->Events().Unadvise(cookie_);
     cookie_ = 0xFEFEFEFEu;
   }
-  if (sink_) static_cast<Sink*>(sink_.get())->camera_ = nullptr;
   if (DriverBound() && channel_) {
     // The non-blocking delete when the driver has it; the blocking one
     // otherwise (a channel is never left behind).
@@ -258,7 +278,13 @@ void Camera::DeleteChannel() {
   if (!channel_) return;
   Driver().ChannelSetParameterInt(channel_, 163, 0);
   ReleaseChannelEntry(channel_);
+  // The blocking delete waits for every driver thread to leave the channel;
+  // one may be waiting for this thread to take a frame (or this very call
+  // may run inside that frame's delivery): it is let go, so the delete
+  // waits for the driver alone. Its record is still delivered.
+  callBack_->Worker().PassThrough(true);
   Driver().ChannelDelete(channel_);
+  callBack_->Worker().PassThrough(false);
   if (surfacesAdded_) SweepSurfaces();
   channel_ = 0;
 }
@@ -266,7 +292,8 @@ void Camera::DeleteChannel() {
 // ---------------------------------------------------------------- surfaces
 std::uint32_t Camera::CreateSurface(std::uint8_t* pointer, std::shared_ptr<SurfaceMemory> memory, std::int32_t width,
                                     std::int32_t height, std::int32_t pitch, ComPtr<IUnknown> image) {
-  if (width <= 0 || height <= 0 || pitch <= 0 || static_cast<std::int64_t>(height) * pitch > 0x7FFFFFFF)
+  // A pitch shorter than a row of the current colour format is refused.
+  if (pitch <= 0 || !SurfaceHoldsRows(width, height, pitch, 0x7FFFFFFF, s_.colorFormat))
     ReportError(kSurfaceSizeText);
   const std::uint32_t size = static_cast<std::uint32_t>(height) * static_cast<std::uint32_t>(pitch);
   if (!pointer) {
@@ -321,8 +348,7 @@ std::uint32_t Camera::CreateNewSurface(std::uint32_t bufferHandle, std::int32_t 
   if (bufferHandle) {
     const auto entry = ResolveHandle(bufferHandle, HandleTag::Buffer);
     if (!entry) ThrowError(CTL_E_TYPEMISMATCH, "Type mismatch (buffer handle expected as Pointer)");
-    if (width <= 0 || height <= 0 || pitch <= 0 ||
-        static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(pitch) > entry->size)
+    if (pitch <= 0 || !SurfaceHoldsRows(width, height, pitch, static_cast<std::int64_t>(entry->size), s_.colorFormat))
       ReportError(kSurfaceSizeText);
     pointer = static_cast<std::uint8_t*>(entry->target);
   }
@@ -499,9 +525,12 @@ void Camera::OnRecord(DISPID id, const Variant* a) {
   // The surface's own width and height go to the displays, and its memory
   // with them: a display keeps the pixels it shows alive.
   const SurfaceEntry e = *entry;
-  for (int i = 0; i < kDisplaySlots; ++i) {
+  const std::int32_t format = s_.colorFormat;
+  // A surface whose rows do not fit its buffer in the current format (made
+  // before the format changed) is not shown.
+  const bool shown = SurfaceHoldsRows(e.width, e.height, e.pitch, e.size, format);
+  for (int i = 0; i < kDisplaySlots && shown; ++i) {
     if (!displayCallBacks_[i]) continue;
-    const std::int32_t format = s_.colorFormat;
     if (e.memory)
       displayCallBacks_[i]->UpdateImageShared(e.memory, static_cast<std::int32_t>(e.size), e.address, format, e.width,
                                               e.height);

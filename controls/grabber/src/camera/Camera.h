@@ -44,6 +44,12 @@ class Camera : public com::DispatchObject,
   const com::DispatchMap& Map() const override { return map_; }
   const void* ModuleTag() const override { return &kGrabberModuleTag; }
   const void* ClassTag() const override { return &kCameraClassId; }
+  // The map's call, with the class's name as the source of its errors, a
+  // surface handle of 0 from a failed surface creation, and the caller's
+  // value left alone by a get that read a value outside its enumeration.
+  com::HRESULT Invoke(com::DISPID id, const com::IID& iid, std::uint32_t lcid, std::uint16_t flags,
+                      com::DISPPARAMS* params, com::Variant* result, com::EXCEPINFO* excep,
+                      unsigned* argErr) override;
 
   // IDesignView: the toolbox picture.
   void Draw(HDC dc, const RECT& bounds) override { DrawDesignBitmap(kCameraBitmap, dc, bounds); }
@@ -157,6 +163,7 @@ class Camera : public com::DispatchObject,
   std::uint32_t cookie_ = 0xFEFEFEFEu;
   std::uint32_t channel_ = 0;
   bool surfacesAdded_ = false;
+  bool leaveResult_ = false;  // set by a get whose value is outside its enumeration
   bool bound_ = false;
   bool modified_ = false;
 };

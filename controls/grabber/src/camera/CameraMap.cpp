@@ -56,6 +56,25 @@ void Camera::RecreatePut(std::int32_t& field, std::int32_t value, bool restore, 
   }
 }
 
+HRESULT Camera::Invoke(DISPID id, const IID& iid, std::uint32_t lcid, std::uint16_t flags, DISPPARAMS* params,
+                       Variant* result, EXCEPINFO* excep, unsigned* argErr) {
+  const Variant before = result ? *result : Variant();
+  leaveResult_ = false;
+  const HRESULT hr = DispatchObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+  if (hr == S_OK && leaveResult_ && result) *result = before;
+  leaveResult_ = false;
+  if (Failed(hr)) {
+    // CreateLumarixSurface (2 arguments) and CreateNewSurface (5): the
+    // handle, passed last, is 0 after a failure.
+    const unsigned count = id == 2 ? 2u : id == 7 ? 5u : 0u;
+    if (count && params && params->cArgs == count && (params->rgvarg[0].vt & VT_BYREF) &&
+        !(flags & DISPATCH_PROPERTYPUT))
+      StoreByRef(params->rgvarg[0], Variant::I4(0));
+    SetErrorSource(hr, excep, "YQuentaACL.YCameraQuenta.1");
+  }
+  return hr;
+}
+
 void Camera::BuildMap() {
   map_.Fn("AddDisplay", 1, "void", {{"IDispatch*", "YDisplayObject"}}, [this](Args& a) {
     AddDisplay(a.Disp(0));
@@ -138,7 +157,8 @@ void Camera::BuildProperties() {
     return [=, this](Args&) {
       const std::int32_t v = DriverRead(id, name);
       *field = v;
-      return v >= low && v <= high ? Variant::I4(v) : Variant::I4(*field);
+      if (v < low || v > high) leaveResult_ = true;
+      return Variant::I4(v);
     };
   };
   auto checked = [](const char* name, std::int32_t low, std::int32_t high, const Variant& v) {
@@ -185,6 +205,7 @@ void Camera::BuildProperties() {
       [this](Args&) {
         const std::int32_t code = DriverRead(146, "ColorFormat");
         s_.colorFormat = code;
+        if (code != kY8 && code != kRgb24) leaveResult_ = true;
         return Variant::I4(code == kY8 ? 1 : 0);
       },
       [=, this](Args&, const Variant& v) {
@@ -258,7 +279,11 @@ void Camera::BuildProperties() {
   }
 
   map_.Prop(
-      "ImageFlipY", 38, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(DriverRead(66, "ImageFlipY") != 0); },
+      "ImageFlipY", 38, "VARIANT_BOOL",
+      [this](Args&) {
+        s_.flipY = DriverRead(66, "ImageFlipY");
+        return Variant::Bool(s_.flipY != 0);
+      },
       [this](Args&, const Variant& v) { RecreatePut(s_.flipY, ToI4(v) != 0 ? 1 : 0, true, true); });
   map_.Prop("FieldMode", 39, "enumFieldMode", enumGet(18, "FieldMode", &s_.fieldMode, 1, 2),
             [=, this](Args&, const Variant& v) { RecreatePut(s_.fieldMode, checked("FieldMode", 1, 2, v), true, true); });
@@ -270,6 +295,7 @@ void Camera::BuildProperties() {
       "ColorTrap", 36, "enumColorTrap",
       [this](Args&) {
         s_.colorTrap = DriverRead(138, "ColorTrap");
+        if (s_.colorTrap < 0 || s_.colorTrap > 2) leaveResult_ = true;
         return Variant::I4(s_.colorTrap == 0 ? 0 : 1);
       },
       [=, this](Args&, const Variant& v) {

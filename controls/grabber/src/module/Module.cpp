@@ -31,6 +31,10 @@ const IID kDesignViewId = *GuidFromString("{3B8E2C51-94A7-4D1E-8F26-5C0B7A19E3D2
 
 void ReportError(const std::string& text) { ThrowError(DISP_E_EXCEPTION, text); }
 
+void SetErrorSource(HRESULT hr, EXCEPINFO* excep, const char* progId) {
+  if (hr == DISP_E_EXCEPTION && excep && !excep->bstrDescription.empty()) excep->bstrSource = FromNarrow(progId);
+}
+
 std::string Format(const char* format, ...) {
   char buffer[1024];
   va_list args;

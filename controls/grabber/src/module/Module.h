@@ -14,6 +14,11 @@ extern const int kGrabberModuleTag;
 // text as its description.
 [[noreturn]] void ReportError(const std::string& text);
 
+// A failed call's exception names `progId` as its source when the failure
+// is the class's own (a text of its own); failures passed through from COM
+// calls carry no text and no source.
+void SetErrorSource(com::HRESULT hr, com::EXCEPINFO* excep, const char* progId);
+
 // The type information of one of the module's interfaces, through the
 // registered type library (as a host sees it).
 com::HRESULT LoadModuleTypeInfo(const com::IID& iid, com::ITypeInfo** out);

@@ -39,6 +39,30 @@ extern "C" __attribute__((visibility("default"))) std::int32_t PolycapChannelSet
   return next(channel, id, value);
 }
 
+// Values the channel parameter reads report instead of the driver's, by id
+// (tests that need a value the driver never gives).
+std::mutex g_overrideLock;
+std::vector<std::pair<std::int32_t, std::int32_t>> g_overrides;
+
+extern "C" __attribute__((visibility("default"))) std::int32_t PolycapChannelGetParameterInt(std::uint32_t channel,
+                                                                                            std::int32_t id,
+                                                                                            std::int32_t* value) {
+  static auto next = Next<decltype(&::PolycapChannelGetParameterInt)>("PolycapChannelGetParameterInt");
+  const std::int32_t r = next(channel, id, value);
+  std::lock_guard g(g_overrideLock);
+  for (const auto& [oid, v] : g_overrides)
+    if (oid == id && r >= 0 && value) *value = v;
+  return r;
+}
+
+// Reads of parameter `id` give `value` from now on; a negative id clears
+// every override.
+extern "C" __attribute__((visibility("default"))) void OverrideParameter(std::int32_t id, std::int32_t value) {
+  std::lock_guard g(g_overrideLock);
+  if (id < 0) g_overrides.clear();
+  else g_overrides.push_back({id, value});
+}
+
 // The logged (id, value) pairs: copies at most `capacity` words, returns
 // how many there are; a null buffer clears the log.
 extern "C" __attribute__((visibility("default"))) std::int32_t LoggedParameters(std::int32_t* out,
@@ -58,7 +82,6 @@ FORWARD(PolycapChannelDelete, (std::uint32_t c), (c))
 FORWARD(PolycapChannelNonBlockingDelete, (std::uint32_t c), (c))
 FORWARD(PolycapChannelGetParameterString, (std::uint32_t c, std::int32_t i, char* b, std::int32_t n), (c, i, b, n))
 FORWARD(PolycapChannelGetParameterFloat, (std::uint32_t c, std::int32_t i, float* v), (c, i, v))
-FORWARD(PolycapChannelGetParameterInt, (std::uint32_t c, std::int32_t i, std::int32_t* v), (c, i, v))
 FORWARD(PolycapChannelSave, (std::uint32_t c), (c))
 FORWARD(PolycapChannelSetParameterString, (std::uint32_t c, std::int32_t i, const char* t), (c, i, t))
 FORWARD(PolycapChannelSetParameterFloat, (std::uint32_t c, std::int32_t i, float v), (c, i, v))
