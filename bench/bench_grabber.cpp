@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
       // address) and draws it.
       auto draw = [](lumarix::display::IYDisplayCallBack* to, lumarix::display::IDisplayView* view, const cv::Mat& frame,
                      std::int32_t format, HDC dc, int w, int h) {
-        to->UpdateImage(0, frame.data, format, frame.cols, frame.rows);
+        to->UpdateImage(static_cast<std::int32_t>(frame.total() * frame.elemSize()), frame.data, format, frame.cols,
+                        frame.rows);
         view->Draw(dc, RECT{0, 0, w, h});
       };
       cv::Mat greyOurs = RasterMat(greySite.Dc()), greyPeer;
