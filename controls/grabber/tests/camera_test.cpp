@@ -475,7 +475,7 @@ TEST_F(Frames, ReCreatingTheChannelDuringAGrabWaitsForNoFrame) {
   sink->onEvent = [&] {
     if (changed) return;
     changed = true;
-    EXPECT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(1)).hr, S_OK);
+    EXPECT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(0)).hr, S_OK);  // Y8 to RGB24
   };
   ASSERT_GE(device->Channels().AcquireFrame(device->LastApp(), object->Channel() & 0xFFFF, 3), 0);
   ASSERT_TRUE(PumpUntil([&] { return changed; }));
