@@ -98,13 +98,12 @@ int WorkerThread::Stop() {
 void WorkerThread::Abandon(std::shared_ptr<WorkerThread> self) {
   if (!thread_) return;
   sys::SetEvent(stopEvent_);
-  {
-    std::lock_guard g(endLock_);
-    if (!ended_) keepAlive_ = std::move(self);
-  }
   running_ = false;
-  sys::CloseHandle(thread_);
-  thread_ = sys::kNullHandle;
+  const sys::HANDLE thread = thread_;
+  thread_ = sys::kNullHandle;  // before the hand-over: the thread may end this object
+  sys::CloseHandle(thread);
+  std::lock_guard g(endLock_);
+  if (!ended_) keepAlive_ = std::move(self);
 }
 
 // ---------------------------------------------------------------- CallBackWorker
