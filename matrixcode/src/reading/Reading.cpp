@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -471,18 +472,24 @@ struct MatrixCodeReading {
     return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size);
   }
 
+  // A quadrilateral whose corners miss a parallelogram's by this many
+  // pixels or fewer (both coordinates summed) maps its border as the blend
+  // of its corners does, to a fraction of a module: it is not tried again
+  // on a tilted plane.
+  static constexpr int kFlatSlack = 2;
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                         unsigned size) {
     // The border as the corners blend it first; when that does not read
-    // and the candidate is no parallelogram, the border of a symbol on a
-    // tilted plane.
+    // and the candidate is no parallelogram (beyond kFlatSlack), the border
+    // of a symbol on a tilted plane.
     float first[4][2] = {};
     for (int perspective = 0; perspective < 2; ++perspective) {
       m.m_eSymbolSize = givenSize;
       m.m_eContrast = givenContrast;
       if (perspective == 1) {
         const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
-        if (q.x[0] - q.x[1] + q.x[2] - q.x[3] == 0 && q.y[0] - q.y[1] + q.y[2] - q.y[3] == 0) return false;
+        const int rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
+        if (std::abs(rx) + std::abs(ry) <= kFlatSlack) return false;
       }
       YOk();
       m.AutoFindOn(perspective == 1);
@@ -772,13 +779,14 @@ struct MatrixCodeReading {
     // When the best coarse candidates tried ahead did not read, the symbol
     // is usually merged with clutter on the coarse levels: level 1, where a
     // gap of a module still parts them, is searched and its candidates tried
-    // as found before the other coarse ones, then the moved variants of
-    // either list, then the full level. Each quadrilateral is tried once
-    // whatever the order.
+    // as found before the other coarse ones, then the full level's as found,
+    // and only then the moved variants of each list in the same order (some
+    // twenty tries per candidate: a symbol found as it is on a finer level
+    // reads far sooner). Each quadrilateral is tried once whatever the order.
     SortByScore(m);
-    List coarse, level1;
+    List coarse, level1, level0;
     keep(coarse);
-    bool read = false, searched1 = false, failed = false;
+    bool read = false, searched1 = false, searched0 = false, failed = false;
     if (static_cast<int>(m.m_un32PyramidLevels) > 1) {
       searched1 = searchAgain(1, true, ink);
       failed = !searched1;
@@ -791,6 +799,13 @@ struct MatrixCodeReading {
       bringBack(coarse);
       read = tryList(false);
     }
+    if (!read && !failed) {
+      searched0 = searchAgain(0, true, ink);
+      if (searched0) {
+        keep(level0);
+        read = tryList(false);
+      }
+    }
     if (!read) {
       bringBack(coarse);
       read = tryList(true);
@@ -799,7 +814,10 @@ struct MatrixCodeReading {
       bringBack(level1);
       read = tryList(true);
     }
-    if (!read && !failed && searchAgain(0, true, ink)) read = tryList(false) || tryList(true);
+    if (!read && searched0) {
+      bringBack(level0);
+      read = tryList(true);
+    }
     for (int p = 1; p >= 0 && !read && !failed && givenContrast == MXC_CONTRAST_UNKNOWN; --p)
       if (p < static_cast<int>(m.m_un32PyramidLevels) && searchAgain(p, false, Split::kLightInk))
         read = tryList(false) || tryList(true);
