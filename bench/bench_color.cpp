@@ -1,6 +1,9 @@
 // Speed of the colour library's plane, conversion and Bayer operations
 // against OpenCV on one thread, every output checked: against the peer's
 // where both compute the same, else against our own plain path.
+#include <cstring>
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -71,6 +74,14 @@ int main(int argc, char** argv) {
             })
       .Bytes(colour)
       .Identical(dst, peer);
+  // The floor of the merge: a plain copy of the bytes it writes (it reads
+  // as many).
+  std::vector<std::uint8_t> copyFrom(colour, 1), copyTo(colour, 2);
+  suite.Row("Merge vs memcpy", noise)
+      .Ours([&] { ClrCompose(&p0, &p1, &p2, &dst, nullptr); })
+      .Peer("std::memcpy of the same bytes", [&] { std::memcpy(copyTo.data(), copyFrom.data(), colour); })
+      .Bytes(colour)
+      .NotComparable("the memory floor: as many bytes read and written");
   // Ours is the full-range 601 luma with the two scaled differences, which is
   // the peer's YCrCb; ours keeps luma in component 0 (byte 2) and the blue
   // difference in component 1, the peer orders them Y, Cr, Cb.

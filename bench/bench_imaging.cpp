@@ -1,5 +1,8 @@
 // Speed of the image library's point operators and conversions against
 // OpenCV on one thread, every output checked against the peer's.
+#include <cstring>
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -83,6 +86,14 @@ int main(int argc, char** argv) {
       .Peer("cv::threshold BINARY 127", [&] { cv::threshold(A, Dp, 127, 255, cv::THRESH_BINARY); })
       .Bytes(greyBytes)
       .Identical(d, Dp);
+  // The floor of a one-pass operation over this many bytes: the threshold
+  // against a plain copy of the same bytes (one read, one write each).
+  std::vector<std::uint8_t> copyFrom(greyBytes, 1), copyTo(greyBytes, 2);
+  suite.Row("Threshold vs memcpy", grey)
+      .Ours([&] { ImgThreshold(&a, &d, 128); })
+      .Peer("std::memcpy of the same bytes", [&] { std::memcpy(copyTo.data(), copyFrom.data(), greyBytes); })
+      .Bytes(greyBytes)
+      .NotComparable("the memory floor: as many bytes read and written");
   suite.Row("Lookup", grey)
       .Ours([&] { ImgLut(&a, &d, table); })
       .Peer("cv::LUT", [&] { cv::LUT(A, Lut, Dp); })

@@ -1,10 +1,13 @@
 // Matrix-code reading: our automatic reading against libdmtx (region search
 // and decoding) and zxing-cpp (Data Matrix only) over the generated corpus
 // (scripts/mxc_corpus): each reader's read rate (decoded text equal to the
-// truth), median and 90th-percentile time per image, over the whole corpus
+// truth, or to one of the texts of an image of several symbols; each reader
+// reads one symbol), median and 90th-percentile time per image, over the whole corpus
 // and per kind of image. Flags as the other bench executables:
 //   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
 //   [--readers=REGEX] (only the readers whose name matches; ours always)
+//   [--cpu-time] (each image's processor time on this thread instead of
+//   wall time: steadier on a busy machine)
 // Environment: MXC_BENCH_MISSES=1 names each image a reader misses;
 // MXC_BENCH_TIMES=1 prints reader, image, kind, ms and 1/0 (read) per image
 // to standard error; MXC_BENCH_REPEAT=N reads each image N more times (for
@@ -23,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "YMatrixCode.h"
 
 #if LUMARIX_HAVE_DMTX
@@ -35,7 +40,11 @@
 namespace {
 
 struct Sample {
-  std::string name, truth, kind = "plain";
+  std::string name, kind = "plain";
+  std::vector<std::string> truths;  // one per symbol of the image
+  bool Read(const std::string& text) const {
+    return !text.empty() && std::find(truths.begin(), truths.end(), text) != truths.end();
+  }
   std::unique_ptr<YImage<unsigned char>> image = std::make_unique<YImage<unsigned char>>();
 };
 
@@ -74,28 +83,39 @@ struct Outcome {
   std::map<std::string, Tally> kinds;  // "all" and each kind
 };
 
+bool gCpuTime = false;
+
+// Milliseconds of wall time, or of this thread's processor time.
+double NowMs() {
+  if (gCpuTime) {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
             const std::function<std::string(YImage<unsigned char>&)>& decode) {
   Outcome o;
   o.reader = reader;
   for (Sample& s : corpus) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = NowMs();
     std::string text = decode(*s.image);
     // MXC_BENCH_REPEAT=N reads each image N times more (for profiling).
     for (int r = std::getenv("MXC_BENCH_REPEAT") ? std::atoi(std::getenv("MXC_BENCH_REPEAT")) : 0; r > 0; --r)
       text = decode(*s.image);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double ms = NowMs() - t0;
     for (const std::string& k : {std::string("all"), s.kind}) {
       Tally& t = o.kinds[k];
       ++t.total;
-      t.read += text == s.truth;
+      t.read += s.Read(text);
       t.ms.push_back(ms);
     }
     if (std::getenv("MXC_BENCH_TIMES"))
       std::fprintf(stderr, "%s\t%s\t%s\t%.3f\t%d\n", reader.c_str(), s.name.c_str(), s.kind.c_str(), ms,
-                   text == s.truth ? 1 : 0);
-    if (text != s.truth && std::getenv("MXC_BENCH_MISSES"))
+                   s.Read(text) ? 1 : 0);
+    if (!s.Read(text) && std::getenv("MXC_BENCH_MISSES"))
       std::fprintf(stderr, "%s missed %s (%s)\n", reader.c_str(), s.name.c_str(), s.kind.c_str());
   }
   Tally& all = o.kinds["all"];
@@ -117,6 +137,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-conditions") conditions = false;
     else if (a.rfind("--corpus=", 0) == 0) corpusDir = a.substr(9);
     else if (a.rfind("--readers=", 0) == 0) readers = a.substr(10);
+    else if (a == "--cpu-time") gCpuTime = true;
   }
   if (!std::regex_search("AutoReadSymbol corpus", std::regex(filter))) return 0;
   std::vector<Sample> corpus;
@@ -129,7 +150,7 @@ int main(int argc, char** argv) {
       Sample s;
       s.name = f.stem().string();
       std::ifstream t(std::filesystem::path(f).replace_extension(".txt"), std::ios::binary);
-      s.truth.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
+      for (std::string line; std::getline(t, line);) s.truths.push_back(line);
       std::ifstream k(std::filesystem::path(f).replace_extension(".kind"), std::ios::binary);
       std::string kind((std::istreambuf_iterator<char>(k)), std::istreambuf_iterator<char>());
       if (!kind.empty()) s.kind = kind;
@@ -140,7 +161,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_matrixcode: no corpus in %s (run scripts/mxc_corpus)\n", corpusDir.c_str());
     return 0;
   }
-  if (conditions) std::printf("Matrix-code read rate: %zu images from %s, one thread\n", corpus.size(), corpusDir.c_str());
+  if (conditions)
+    std::printf("Matrix-code read rate: %zu images from %s, one thread, %s time\n", corpus.size(), corpusDir.c_str(),
+                gCpuTime ? "processor" : "wall");
   YSetTraceMode(Y_TRACE_SILENT);
   std::vector<Outcome> rows;
 #if LUMARIX_HAVE_MXC_AUTOREAD
@@ -188,6 +211,8 @@ int main(int argc, char** argv) {
   if (std::regex_search("zxing-cpp", chosen)) rows.push_back(Run("zxing-cpp", corpus, [](YImage<unsigned char>& img) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
+    // One symbol, as the other readers: the first that reads.
+    hints.setMaxNumberOfSymbols(1);
     const ZXing::ImageView view(img.GetImagePtr(0, 0), img.GetWidth(), img.GetHeight(), ZXing::ImageFormat::Lum,
                                 img.GetRowPitch());
     const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
@@ -221,6 +246,15 @@ int main(int argc, char** argv) {
       out << "bench_matrixcode\tAutoReadSymbol vs " << rows[i].reader << "\tcorpus " << corpus.size() << "\t"
           << rows[0].medianMs << "\t" << rows[i].medianMs << "\t" << ratio << "\t" << ratio << "\tother\tread rate "
           << rows[0].read << "/" << rows[0].total << " vs " << rows[i].read << "/" << rows[i].total << "\n";
+      // and each kind, so that the summary names the kinds slower than a peer
+      for (std::size_t k = 1; k < kinds.size(); ++k) {
+        Tally& a = rows[0].kinds[kinds[k]];
+        Tally& b = rows[i].kinds[kinds[k]];
+        const double ours = a.Quantile(0.5), peer = b.Quantile(0.5), r = peer > 0 ? ours / peer : 0;
+        out << "bench_matrixcode\tAutoReadSymbol vs " << rows[i].reader << "\t" << kinds[k] << " " << a.total << "\t"
+            << ours << "\t" << peer << "\t" << r << "\t" << r << "\tother\tread rate " << a.read << "/" << a.total
+            << " vs " << b.read << "/" << b.total << "\n";
+      }
     }
   }
   return 0;

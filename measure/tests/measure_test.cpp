@@ -220,6 +220,28 @@ TEST(MeasureProfile, SmoothingBandsAndChoices) {
   EXPECT_NEAR(pos, 9.0f, 0.5f);
   ranked.SetTransitionNumber(2);
   EXPECT_EQ(RunProfile(ranked, two, pos), 0);
+  // From the end the ranks count backwards, over quiet samples either way.
+  ranked.SetTransitionChoice(MEASURE_FROM_END);
+  const struct {
+    int type, number;
+    std::vector<int> profile;
+    float position;  // 0: none
+  } backwards[] = {{MEASURE_BW, 0, two, 8.5f},
+                   {MEASURE_BW, 1, two, 3.5f},
+                   {MEASURE_BW, 2, two, 0},
+                   {MEASURE_WB_OR_BW, 0, {100, 100, 100, 100, 100, 150, 150, 150, 150, 150, 150, 100, 100, 100, 100}, 10.5f},
+                   {MEASURE_WB_OR_BW, 1, {100, 100, 100, 100, 100, 150, 150, 150, 150, 150, 150, 100, 100, 100, 100}, 4.5f}};
+  for (const auto& c : backwards) {
+    ranked.SetTransitionType(c.type);
+    ranked.SetTransitionNumber(c.number);
+    const int step = RunProfile(ranked, c.profile, pos);
+    if (c.position == 0) {
+      EXPECT_EQ(step, 0) << c.type << " rank " << c.number;
+    } else {
+      EXPECT_GT(step, 0) << c.type << " rank " << c.number;
+      EXPECT_FLOAT_EQ(pos, c.position) << c.type << " rank " << c.number;
+    }
+  }
 
   // Either polarity, equal extremes: the sharpest rule takes the positive
   // edge, the central one (equal distances) the negative one.

@@ -14,7 +14,9 @@ void MoveColumnSums(Level level, std::uint32_t* s, const std::uint8_t* leaving, 
 
 void PrefixSums(Level level, const std::uint32_t* s, std::uint32_t* p, int n) {
   p[0] = 0;
-  int i = level == Level::kPlain ? 0 : simd_sse2::PrefixSums(s, p, n);
+  int i = 0;
+  if (level == Level::kAvx2) i = simd_avx2::PrefixSums(s, p, n);
+  if (level != Level::kPlain) i += simd_sse2::PrefixSums(s + i, p + i, n - i);
   for (; i < n; ++i) p[i + 1] = p[i] + s[i];
 }
 

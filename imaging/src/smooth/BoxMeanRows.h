@@ -18,13 +18,15 @@ void ScaledWindows(core::simd::Level level, const std::uint32_t* p, int span, st
                    int n);
 
 namespace simd_sse2 {
-// Each does a prefix [0, end) of its row and returns end.
+// Each does a prefix [0, end) of its row and returns end; the prefix sums
+// go on from p[0] as they find it.
 int MoveColumnSums(std::uint32_t* s, const std::uint8_t* leaving, const std::uint8_t* entering, int n);
 int PrefixSums(const std::uint32_t* s, std::uint32_t* p, int n);
 int ScaledWindows(const std::uint32_t* p, int span, std::uint32_t f, std::uint8_t* out, int n);
 }  // namespace simd_sse2
 namespace simd_avx2 {
 int MoveColumnSums(std::uint32_t* s, const std::uint8_t* leaving, const std::uint8_t* entering, int n);
+int PrefixSums(const std::uint32_t* s, std::uint32_t* p, int n);
 int ScaledWindows(const std::uint32_t* p, int span, std::uint32_t f, std::uint8_t* out, int n);
 }  // namespace simd_avx2
 

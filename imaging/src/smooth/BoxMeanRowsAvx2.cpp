@@ -16,6 +16,25 @@ int MoveColumnSums(std::uint32_t* s, const std::uint8_t* leaving, const std::uin
   return x;
 }
 
+int PrefixSums(const std::uint32_t* s, std::uint32_t* p, int n) {
+  // Starting from p[0] as it stands.
+  __m256i carry = _mm256_set1_epi32(static_cast<int>(p[0]));
+  const __m256i last = _mm256_set1_epi32(7);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    // Prefix sums within each 128-bit half, then the low half's total added
+    // to the high half.
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    v = _mm256_add_epi32(v, _mm256_permute2x128_si256(_mm256_shuffle_epi32(v, 0xFF), v, 0x08));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 1), _mm256_add_epi32(v, carry));
+    // The block's own total carried on: one addition between blocks.
+    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(v, last));
+  }
+  return i;
+}
+
 int ScaledWindows(const std::uint32_t* p, int span, std::uint32_t f, std::uint8_t* out, int n) {
   const __m256i ff = _mm256_set1_epi32(static_cast<int>(f));
   int x = 0;

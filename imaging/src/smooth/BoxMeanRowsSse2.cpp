@@ -31,16 +31,16 @@ int MoveColumnSums(std::uint32_t* s, const std::uint8_t* leaving, const std::uin
 }
 
 int PrefixSums(const std::uint32_t* s, std::uint32_t* p, int n) {
-  __m128i carry = _mm_setzero_si128();
-  p[0] = 0;
+  // Starting from p[0] as it stands.
+  __m128i carry = _mm_set1_epi32(static_cast<int>(p[0]));
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
     v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-    v = _mm_add_epi32(v, carry);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 1), v);
-    carry = _mm_shuffle_epi32(v, 0xFF);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 1), _mm_add_epi32(v, carry));
+    // The block's own total carried on: one addition between blocks.
+    carry = _mm_add_epi32(carry, _mm_shuffle_epi32(v, 0xFF));
   }
   return i;
 }

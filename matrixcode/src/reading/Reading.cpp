@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -398,10 +399,19 @@ struct MatrixCodeReading {
     std::uint32_t generation_ = 0;
   };
 
+  // The border correlation below which corners are taken for no symbol's:
+  // before the refinement, the corners of a symbol that refined corners
+  // read start at about 0.45 and up, most false candidates below 0.3; after
+  // it, those of a symbol that reads end at 0.9 and up, most false ones
+  // below 0.8. Each floor leaves a margin below the symbols' least.
+  static constexpr float kRefineFloor = 0.3f, kReadFloor = 0.8f;
+
   // Moves the corners found on a coarse level by whole pixels of the full
-  // level while the border correlation grows.
-  static void RefineCorners(YMatrixCode& m) {
-    if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return;
+  // level while the border correlation grows. False when the corners are
+  // taken for no symbol's (see the floors above): they start too low to be
+  // refined (and stay as they are), or end too low to be read.
+  static bool RefineCorners(YMatrixCode& m) {
+    if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
     // The ring of the last size refined.
@@ -412,6 +422,7 @@ struct MatrixCodeReading {
     memo.Clear();
     const auto score = [&] { return memo.Get(c, [&] { return BorderScore(m, ring, c); }); };
     float best = score();
+    if (best < kRefineFloor) return false;
     const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
@@ -435,6 +446,7 @@ struct MatrixCodeReading {
     }
     for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
+    return best >= kReadFloor;
   }
 
   // The corners of the quadrilaterals a reading has tried, in their order:
@@ -460,18 +472,24 @@ struct MatrixCodeReading {
     return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size);
   }
 
+  // A quadrilateral whose corners miss a parallelogram's by this many
+  // pixels or fewer (both coordinates summed) maps its border as the blend
+  // of its corners does, to a fraction of a module: it is not tried again
+  // on a tilted plane.
+  static constexpr int kFlatSlack = 2;
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                         unsigned size) {
     // The border as the corners blend it first; when that does not read
-    // and the candidate is no parallelogram, the border of a symbol on a
-    // tilted plane.
+    // and the candidate is no parallelogram (beyond kFlatSlack), the border
+    // of a symbol on a tilted plane.
     float first[4][2] = {};
     for (int perspective = 0; perspective < 2; ++perspective) {
       m.m_eSymbolSize = givenSize;
       m.m_eContrast = givenContrast;
       if (perspective == 1) {
         const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
-        if (q.x[0] - q.x[1] + q.x[2] - q.x[3] == 0 && q.y[0] - q.y[1] + q.y[2] - q.y[3] == 0) return false;
+        const int rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
+        if (std::abs(rx) + std::abs(ry) <= kFlatSlack) return false;
       }
       YOk();
       m.AutoFindOn(perspective == 1);
@@ -492,9 +510,9 @@ struct MatrixCodeReading {
 
   // The digitizing and decoding of what AutoFind found: the corners as
   // found first, refined on the full-size level when they do not read.
-  static bool ReadFound(YMatrixCode& m, char* text, unsigned size) {
-    for (int refined = 0; refined < 2; ++refined) {
-      if (refined == 1) RefineCorners(m);
+  static bool ReadFound(YMatrixCode& m, char* text, unsigned size, bool refine = true) {
+    for (int refined = 0; refined < (refine ? 2 : 1); ++refined) {
+      if (refined == 1 && !RefineCorners(m)) break;
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
         if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
@@ -608,6 +626,12 @@ struct MatrixCodeReading {
   // searched: a clear symbol is usually the best candidate of a coarse
   // level and reads at once. When it does not read, the candidate goes back
   // as it was and the search goes on; its corners stay among the tried ones.
+  //
+  // Above level 2 the try is a quick one: the border as the corners blend
+  // it, read as found, neither refined nor mapped nor of the other family,
+  // and the corners are not counted as tried. A symbol that reads only so
+  // is mostly found again, better fitted, on level 2; a false candidate
+  // costs little.
   static bool TryAhead(YMatrixCode& m, int p, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast,
                        char* text, unsigned size, Tried& tried) {
     unsigned best = 0;
@@ -616,7 +640,14 @@ struct MatrixCodeReading {
     const YMatrixCodeCandidate original = m.m_Candidates[best];
     m.m_un32CurrentCandidate = best;
     RefineDown(m, best, p);
-    if (TryCandidate(m, givenSize, givenContrast, text, size, tried)) {
+    const auto quick = [&] {
+      m.m_eSymbolSize = givenSize;
+      m.m_eContrast = givenContrast;
+      YOk();
+      m.AutoFindOn(false);
+      return YSuccess() && ReadFound(m, text, size, false);
+    };
+    if (p > 2 ? quick() : TryCandidate(m, givenSize, givenContrast, text, size, tried)) {
       // The others as found on level p, at the scale of the full level.
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) {
         if (c == best) continue;
@@ -748,13 +779,14 @@ struct MatrixCodeReading {
     // When the best coarse candidates tried ahead did not read, the symbol
     // is usually merged with clutter on the coarse levels: level 1, where a
     // gap of a module still parts them, is searched and its candidates tried
-    // as found before the other coarse ones, then the moved variants of
-    // either list, then the full level. Each quadrilateral is tried once
-    // whatever the order.
+    // as found before the other coarse ones, then the full level's as found,
+    // and only then the moved variants of each list in the same order (some
+    // twenty tries per candidate: a symbol found as it is on a finer level
+    // reads far sooner). Each quadrilateral is tried once whatever the order.
     SortByScore(m);
-    List coarse, level1;
+    List coarse, level1, level0;
     keep(coarse);
-    bool read = false, searched1 = false, failed = false;
+    bool read = false, searched1 = false, searched0 = false, failed = false;
     if (static_cast<int>(m.m_un32PyramidLevels) > 1) {
       searched1 = searchAgain(1, true, ink);
       failed = !searched1;
@@ -767,6 +799,13 @@ struct MatrixCodeReading {
       bringBack(coarse);
       read = tryList(false);
     }
+    if (!read && !failed) {
+      searched0 = searchAgain(0, true, ink);
+      if (searched0) {
+        keep(level0);
+        read = tryList(false);
+      }
+    }
     if (!read) {
       bringBack(coarse);
       read = tryList(true);
@@ -775,7 +814,10 @@ struct MatrixCodeReading {
       bringBack(level1);
       read = tryList(true);
     }
-    if (!read && !failed && searchAgain(0, true, ink)) read = tryList(false) || tryList(true);
+    if (!read && searched0) {
+      bringBack(level0);
+      read = tryList(true);
+    }
     for (int p = 1; p >= 0 && !read && !failed && givenContrast == MXC_CONTRAST_UNKNOWN; --p)
       if (p < static_cast<int>(m.m_un32PyramidLevels) && searchAgain(p, false, Split::kLightInk))
         read = tryList(false) || tryList(true);

@@ -179,6 +179,15 @@ class TransitionFinder {
     };
     const int step = forward ? 1 : -1;
     for (int i = forward ? 0 : n_ - 1; i >= 0 && i < n_;) {
+      // Most samples start no run: passed over in a tight loop.
+      if (both) {
+        while (i >= 0 && i < n_ && s_[i] < t_ && s_[i] > -t_) i += step;
+      } else if (positive) {
+        while (i >= 0 && i < n_ && s_[i] < t_) i += step;
+      } else {
+        while (i >= 0 && i < n_ && s_[i] > -t_) i += step;
+      }
+      if (i < 0 || i >= n_) break;
       bool started = false;
       for (int k = 0; k < 2 && !started; ++k) {
         const bool pol = both ? (k == 0) : positive;
