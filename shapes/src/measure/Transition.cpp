@@ -272,10 +272,10 @@ void YTransition::Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y
     }
     case MSR_CLOSEST: {
       // The middle of the whole segment, in the kept samples' indices.
-      const float mid = static_cast<float>(static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst));
-      float best = std::numeric_limits<float>::max();
+      const double mid = static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst);
+      double best = std::numeric_limits<double>::max();
       for (unsigned i = 0; i < N; ++i) {
-        const float d = std::fabs(m_Peaks[i].Center - mid);
+        const double d = std::fabs(m_Peaks[i].Center - mid);
         if (d <= best) best = d, m_un32Chosen = i;
       }
       break;
@@ -325,7 +325,16 @@ YPeak YTransition::GetMeasuredPeak(unsigned i) {
     lumarix::core::Fail(1011, "YTransition::GetMeasuredPeak");
     return YPeak{};
   }
-  return m_Peaks[i];
+  // Kept as indices of the kept samples; reported from the segment's start.
+  YPeak p = m_Peaks[i];
+  const long long first = m_ProfileFirst;
+  p.Start = static_cast<std::uint32_t>(std::min<long long>(p.Start + first, 0xFFFFFFFFLL));
+  p.Center = static_cast<float>(static_cast<double>(p.Center) + static_cast<double>(first));
+  return p;
+}
+
+float YTransition::GetProfileCenter(unsigned i) const {
+  return i < m_Peaks.size() ? m_Peaks[i].Center : 0.0f;
 }
 
 void YTransition::Serialize(void* file, int save, unsigned version) {
