@@ -272,10 +272,10 @@ void YTransition::Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y
     }
     case MSR_CLOSEST: {
       // The middle of the whole segment, in the kept samples' indices.
-      const double mid = static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst);
-      double best = std::numeric_limits<double>::max();
+      const float mid = static_cast<float>(static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst));
+      float best = std::numeric_limits<float>::max();
       for (unsigned i = 0; i < N; ++i) {
-        const double d = std::fabs(m_Peaks[i].Center - mid);
+        const float d = std::fabs(m_Peaks[i].Center - mid);
         if (d <= best) best = d, m_un32Chosen = i;
       }
       break;
