@@ -280,7 +280,11 @@ void YAccOperationDialog::OnImageButton(bool destination, int which) {
   if (destination) {
     ChooseDestination(doc, nullptr);
   } else {
+    constexpr ui::CtrlId kSourceButtons[4] = {opctl::kSourceOpen, opctl::kSourceNew, opctl::kSourceNext,
+                                              opctl::kSourcePrev};
+    m_ChoosingSourceButton = kSourceButtons[which & 3];
     ChooseSource(doc, nullptr);
+    m_ChoosingSourceButton = 0;
   }
   if (which >= 2) ActivateDocFrame(*doc);
 }

@@ -156,6 +156,9 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   virtual void OnCloseDialog() {}
   // A new source or destination was chosen (old document given).
   virtual void OnSourceChanged(YAccImgDoc* former) { (void)former; }
+  // Which source button's choice OnSourceChanged reports (kSourceNext, ...);
+  // 0 for the list and direct choices.
+  ui::CtrlId ChoosingSourceButton() const { return m_ChoosingSourceButton; }
   virtual void OnDestinationChanged(YAccImgDoc* former) { (void)former; }
   // The document Next and Previous of the source (destination) skip.
   virtual const YAccImgDoc* ExcludedDocument(bool destination) const { (void)destination; return nullptr; }
@@ -218,6 +221,7 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   std::uint64_t m_Started = 0;
   std::function<void()> m_CloseHandler;
   std::vector<std::pair<ui::CtrlId, std::string>> m_ToolTips;
+  ui::CtrlId m_ChoosingSourceButton = 0;
 };
 
 }  // namespace lumarix::frontend

@@ -624,6 +624,7 @@ void YAccContourDlg::ExtractContour() {
     ErrorBox(kInitCaption, kNoVector);
     return;
   }
+  m_App.SetWaitCursor();
   Trace();
   const Y_ERRORS code = YGetError();
   YOk();
@@ -633,6 +634,7 @@ void YAccContourDlg::ExtractContour() {
     m_Vector->UpdateTitle();
   }
   m_Source.doc->ShowContour();
+  m_App.SetArrowCursor();
 }
 
 void YAccContourDlg::Trace() {
@@ -651,7 +653,13 @@ void YAccContourDlg::OnSourceChanged(YAccImgDoc* former) {
     m_Source.doc->SetContourDisplay(0);
   }
   WriteStart(kIdStartX, "0");
-  WriteStart(kIdStartY, "0");
+  // After Next the start point (0, 0) is taken as if typed: its grey value
+  // becomes the threshold. The other choices keep start and threshold.
+  if (ChoosingSourceButton() == opctl::kSourceNext) {
+    Ctrl(kIdStartY).SetText("0");
+  } else {
+    WriteStart(kIdStartY, "0");
+  }
 }
 
 void YAccContourDlg::UpdateImageLists() {
@@ -679,10 +687,12 @@ void YAccContourDlg::Execute() {
   auto reassert = [this] {
     m_Source.doc->SetContourMode(1);
     if (VectorOpen()) m_Vector->UpdateTitle();
+    m_App.SetArrowCursor();
   };
   if (!VectorOpen()) {
     ErrorBox(kInitCaption, kNoVector);
     m_Source.doc->SetContourMode(1);
+    m_App.SetArrowCursor();
     return;
   }
   const std::string tx = Ctrl(kIdStartX).Text(), ty = Ctrl(kIdStartY).Text();
@@ -706,10 +716,12 @@ void YAccContourDlg::Execute() {
     return;
   }
   m_StartY = static_cast<int>(y);
+  m_App.SetWaitCursor();
   StartTiming();
   Trace();
   StopTiming("ImgContour");
   if (YGetError() != 0) {
+    m_App.SetArrowCursor();
     ErrorBox("Error while performing ImgContour", YGetErrorText(YGetError()));
     YOk();
   } else {
@@ -726,6 +738,7 @@ void YAccContourDlg::Execute() {
   }
   m_Source.doc->SetContourMode(1);
   m_Vector->UpdateTitle();
+  m_App.SetArrowCursor();
 }
 
 }  // namespace lumarix::frontend

@@ -7,6 +7,7 @@
 #include "ImgArith.h"
 #include "Orva.h"
 #include "Settings.h"
+#include "UiFrame.h"
 #include "shell/Document.h"
 #include "shell/MainFrame.h"
 #include "dialogs/YAccOptionsDlg.h"
@@ -133,6 +134,8 @@ bool YAccApp::IsScriptWindowVisible(const ScriptDocument& doc) const {
 }
 
 void YAccApp::SetStatusText(const std::string& text) { m_Frame->SetStatusText(text); }
+void YAccApp::SetWaitCursor() { ui::SetCursor(ui::kCursorWait); }
+void YAccApp::SetArrowCursor() { ui::SetCursor(ui::kCursorArrow); }
 
 void YAccApp::RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
                               std::initializer_list<RecordArg> args) {

@@ -128,6 +128,9 @@ class YAccApp {
 
   void SetWorkspaceModified(int flag) { workspaceModified = flag; }
   void SetStatusText(const std::string& text);
+  // The wait cursor while an operation runs, the arrow once it is over.
+  void SetWaitCursor();
+  void SetArrowCursor();
 
   // Shared state (the Parts' members).
   int overlayColour = 255;

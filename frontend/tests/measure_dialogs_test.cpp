@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ImgHistogramOps.h"
 #include "ImgProfile.h"
 #include "ImgStatistics.h"
+#include "UiFrame.h"
 #include "YImage.h"
 #include "YUnits.h"
 #include "dialogs/OperationDialogRegistry.h"
@@ -494,6 +496,94 @@ TEST_F(MeasureDialogsTest, ContourClickOnARoiThenExecute) {
   EXPECT_EQ(LastText(), "You must Enter a Start X and a Start Y !!!");
   dlg.CloseDialog();
   EXPECT_EQ(doc.GetContourMode(), 0);
+}
+
+// Next takes the new source's start point (0, 0) as if typed, so its grey
+// value becomes the threshold; Previous (like the list, Open and New) shows
+// (0, 0) but keeps the start point and threshold.
+TEST_F(MeasureDialogsTest, ContourNextTakesTheStartPointOfTheNewSource) {
+  YAccImgDoc& first = NewDoc("YBW8Image1", 32, 24, 1);
+  YAccImgDoc& second = NewDoc("YBW8Image2", 32, 24, 1);
+  first.GetImageBW8()->SetPixel(77, 0, 0);
+  second.GetImageBW8()->SetPixel(150, 0, 0);
+  second.GetImageBW8()->SetPixel(90, 6, 4);
+  using D = YAccContourDlg;
+  D dlg(*app);
+  dlg.Open();
+  dlg.ChooseSource(&first);
+  dlg.SetStartPoint({5, 5});
+  EXPECT_EQ(dlg.StartX(), 5);
+  ASSERT_TRUE(dlg.Ctrl(opctl::kSourceNext).UserClick());
+  EXPECT_EQ(dlg.Ctrl(D::kIdStartX).Text(), "0");
+  EXPECT_EQ(dlg.Ctrl(D::kIdStartY).Text(), "0");
+  EXPECT_EQ(dlg.Ctrl(D::kIdThreshold).Text(), "150");
+  EXPECT_EQ(dlg.StartX(), 0);
+  EXPECT_EQ(dlg.StartY(), 0);
+  EXPECT_EQ(dlg.StartValue(), 150);
+  dlg.SetStartPoint({6, 4});
+  ASSERT_TRUE(dlg.Ctrl(opctl::kSourcePrev).UserClick());
+  EXPECT_EQ(dlg.Ctrl(D::kIdStartX).Text(), "0");
+  EXPECT_EQ(dlg.Ctrl(D::kIdStartY).Text(), "0");
+  EXPECT_EQ(dlg.Ctrl(D::kIdThreshold).Text(), "90");
+  EXPECT_EQ(dlg.StartX(), 6);
+  EXPECT_EQ(dlg.StartValue(), 90);
+  // The pair (0, 0) that Next accepted is the one a bad typed value restores.
+  ASSERT_TRUE(dlg.Ctrl(opctl::kSourceNext).UserClick());
+  ASSERT_TRUE(dlg.Ctrl(D::kIdStartX).UserSetText("99"));
+  EXPECT_EQ(dlg.Ctrl(D::kIdStartX).Text(), "0");
+  EXPECT_TRUE(asked.empty());
+}
+
+// Execute and a click trace show the wait cursor while they trace and the
+// arrow afterwards, also before an error box and after a refused Execute.
+TEST_F(MeasureDialogsTest, ContourTracesUnderTheWaitCursor) {
+  YAccImgDoc& doc = NewDoc("YBW8Image1", 40, 30, 1);
+  YImageBW8* img = doc.GetImageBW8();
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) img->SetPixel(200, x, y);  // touches the image's corner
+  for (int y = 10; y < 20; ++y)
+    for (int x = 10; x < 20; ++x) img->SetPixel(200, x, y);  // inside it
+  using D = YAccContourDlg;
+  D dlg(*app);
+  dlg.Open();
+  dlg.ChooseSource(&doc);
+  std::vector<int> cursorAtBox;
+  app->MutablePrompts().messageBox = [&](const std::string& caption, const std::string& text, unsigned style) {
+    cursorAtBox.push_back(ui::CurrentCursor());
+    asked.push_back({caption, text, style});
+    return static_cast<int>(platform::kIdOk);
+  };
+  const int before = ui::SetCursor(ui::kCursorCross);
+  // Refused for want of a destination: the box, then the arrow.
+  ASSERT_TRUE(dlg.Ctrl(1432).UserClick());
+  EXPECT_EQ(LastText(), "You must select a destination vector !!!");
+  EXPECT_EQ(ui::CurrentCursor(), ui::kCursorArrow);
+  YAccVectorDoc& v = Vector("Path1", kVectorBW8Path);
+  dlg.ChooseVector(&v);
+  // Each trace: the wait cursor, then the arrow (two changes from a cross).
+  auto traced = [&](const std::function<void()>& run) {
+    ui::SetCursor(ui::kCursorCross);
+    const std::uint64_t version = ui::CursorVersion();
+    run();
+    EXPECT_EQ(ui::CursorVersion(), version + 2);
+    EXPECT_EQ(ui::CurrentCursor(), ui::kCursorArrow);
+  };
+  dlg.SetStartPoint({19, 15});  // on the inner square's right edge
+  traced([&] { dlg.ExtractContour(); });
+  traced([&] { ASSERT_TRUE(dlg.Ctrl(1432).UserClick()); });
+  EXPECT_EQ(Count(Cpp(), "ImgContour("), 1);
+  EXPECT_EQ(cursorAtBox.size(), 1u);  // no box but the refusal
+  // A trace that meets the image's border ends with a warning: Execute
+  // shows it under the arrow, a click trace accepts it.
+  dlg.SetStartPoint({5, 2});
+  cursorAtBox.clear();
+  traced([&] { ASSERT_TRUE(dlg.Ctrl(1432).UserClick()); });
+  ASSERT_EQ(cursorAtBox.size(), 1u);
+  EXPECT_EQ(asked.back().caption, "Error while performing ImgContour");
+  EXPECT_EQ(cursorAtBox[0], ui::kCursorArrow);
+  traced([&] { dlg.ExtractContour(); });
+  EXPECT_EQ(cursorAtBox.size(), 1u);
+  ui::SetCursor(before);
 }
 
 // ---- scale and rotate ------------------------------------------------------------------------

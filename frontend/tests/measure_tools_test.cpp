@@ -305,6 +305,75 @@ TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember)
   EXPECT_EQ(vb.find("CircleIterationCount"), std::string::npos) << vb;
 }
 
+// The line and circle transition pages on opening: without an image the
+// thickness shows 0 of 0..255 and the other fields the probe's values, all
+// read-only; opened with one, the thickness runs from 1 to half the smaller
+// side. A source change bounds it from 0; losing the source leaves the
+// derivative threshold as typed.
+TEST_F(MeasureToolsTest, TransitionPagesBoundTheThicknessByTheImageTheyOpenOn) {
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind == 1 ? "line" : "circle");
+    YAccYMeasuFrame& f = NewTool(kind);
+    ui::Form& page = PageOf(f, 2);
+    ui::Control& spin = page.Ctrl(kThicknessSpin);
+    EXPECT_EQ(spin.RangeMin(), 0);
+    EXPECT_EQ(spin.RangeMax(), 255);
+    EXPECT_EQ(page.Ctrl(kThickness).Text(), "0");
+    EXPECT_TRUE(page.Ctrl(kThickness).IsReadOnly());
+    EXPECT_FALSE(spin.IsEnabled());
+    EXPECT_TRUE(page.Ctrl(kThreshold).IsReadOnly());
+    EXPECT_FALSE(page.Ctrl(kType).IsEnabled());
+    EXPECT_EQ(page.Ctrl(kThreshold).Text(), std::to_string(f.Live().GetDerivativeThreshold()));
+    EXPECT_EQ(page.Ctrl(kThresholdSpin).RangeMax(), 255);
+    EXPECT_EQ(page.Ctrl(kTransNumberSpin).RangeMax(), 100);
+
+    YAccImgDoc& doc = NewGrey(kind == 1 ? "LineSource" : "CircleSource", 300, 200);
+    f.SourcePage()->ChooseSource(&doc);
+    EXPECT_EQ(spin.RangeMin(), 0);
+    EXPECT_EQ(spin.RangeMax(), 100);
+    EXPECT_FALSE(page.Ctrl(kThickness).IsReadOnly());
+    ASSERT_TRUE(page.Ctrl(kThreshold).UserSetText("9"));
+    EXPECT_EQ(f.Live().GetDerivativeThreshold(), 9);
+
+    // The page opened (its window made) while the image is attached.
+    page.Destroy();
+    ASSERT_TRUE(page.Create(&f.Sheet()));
+    EXPECT_EQ(spin.RangeMin(), 1);
+    EXPECT_EQ(spin.RangeMax(), 100);
+    EXPECT_EQ(page.Ctrl(kThickness).Text(), std::to_string(f.Live().GetProjectionThickness()));
+    EXPECT_FALSE(page.Ctrl(kThickness).IsReadOnly());
+    EXPECT_TRUE(spin.IsEnabled());
+    EXPECT_EQ(page.Ctrl(kThreshold).Text(), "9");
+
+    ASSERT_TRUE(app->CloseDocument(doc, false));
+    EXPECT_EQ(f.attachedDoc, nullptr);
+    EXPECT_EQ(spin.RangeMax(), 511);
+    EXPECT_EQ(page.Ctrl(kThickness).Text(), "1");
+    EXPECT_EQ(page.Ctrl(kThreshold).Text(), "9");
+    EXPECT_TRUE(page.Ctrl(kThreshold).IsReadOnly());
+  }
+  // The circle's thickness on opening follows the normal-point mode; after
+  // a source change it is free whatever the mode.
+  YAccImgDoc& doc = NewGrey("NormalPoint", 200, 200);
+  YAccYMeasuFrame& c = NewTool(2);
+  c.SourcePage()->ChooseSource(&doc);
+  ui::Form& page = PageOf(c, 2);
+  ASSERT_TRUE(PageOf(c, 3).Ctrl(kCiNormalPoint).UserClick());
+  EXPECT_EQ(c.Live().GetCircleNormalPoint(), 1);
+  EXPECT_TRUE(page.Ctrl(kThickness).IsReadOnly());
+  page.Destroy();
+  ASSERT_TRUE(page.Create(&c.Sheet()));
+  EXPECT_TRUE(page.Ctrl(kThickness).IsReadOnly());
+  EXPECT_FALSE(page.Ctrl(kThicknessSpin).IsEnabled());
+  c.SourcePage()->ChooseSource(&NewGrey("Other", 200, 200));
+  EXPECT_FALSE(page.Ctrl(kThickness).IsReadOnly());
+  ASSERT_TRUE(PageOf(c, 3).Ctrl(kCiNormalPoint).UserClick());
+  page.Destroy();
+  ASSERT_TRUE(page.Create(&c.Sheet()));
+  EXPECT_FALSE(page.Ctrl(kThickness).IsReadOnly());
+  EXPECT_TRUE(page.Ctrl(kThicknessSpin).IsEnabled());
+}
+
 TEST_F(MeasureToolsTest, EditPagesShowTheirTipsByControl) {
   struct Case {
     int kind, page;

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <deque>
 #include <random>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "SimdLevels.h"
 #include "TraceCapture.h"
+#include "Gdi.h"
 #include "YMatrixCode.h"
 #include "location/Projective.h"
 #include "reading/RingSampling.h"
@@ -568,6 +570,86 @@ TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
   }
 }
 
+// A symbol read in a region of a larger image: every drawing lands on the
+// symbol in the whole image, the located outline as well as the candidate
+// quadrilateral.
+TEST(AutoReadSymbol, DrawingsAfterAReadingInARegionLandOnTheSymbol) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  // 16 x 16 modules of 6 pixels centred at (250, 140): outer edges at x 202
+  // and 298, y 92 and 188 of the image.
+  Placed s(mxtest::EncodeEcc200(3, "REGION", 0), 6, 0, 400, 320, 250, 140);
+  YROIBW8 roi;
+  roi.Attach(&s.image);
+  roi.SetPlacement(150, 60, 200, 160);
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&roi, text, sizeof text);
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(std::string(text), "REGION");
+  const int edges[4][2] = {{202, 92}, {298, 92}, {298, 188}, {202, 188}};
+  // The first five points of a drawing trace a closed quadrilateral; each
+  // of its corners lies at one of the symbol's.
+  auto quadrilateral = [&](const char* what, void (YMatrixCode::*draw)(HDC, float, float, float, float)) {
+    SCOPED_TRACE(what);
+    HDC dc = CreateCompatibleDC(nullptr);
+    lumarix::platform::SetRecording(dc, true);
+    (r.*draw)(dc, 1.0f, 0.0f, 0.0f, 0.0f);
+    const std::vector<std::string> calls = lumarix::platform::RecordedCalls(dc);
+    DeleteDC(dc);
+    ASSERT_GE(calls.size(), 5u);
+    std::set<int> matched;
+    for (int i = 0; i < 4; ++i) {
+      int x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(calls[i].c_str() + calls[i].find('('), "(%d,%d)", &x, &y), 2) << calls[i];
+      for (int k = 0; k < 4; ++k)
+        if (std::abs(x - edges[k][0]) <= 3 && std::abs(y - edges[k][1]) <= 3) matched.insert(k);
+    }
+    EXPECT_EQ(matched.size(), 4u) << calls[0] << " " << calls[1] << " " << calls[2] << " " << calls[3];
+  };
+  quadrilateral("Draw", &YMatrixCode::Draw);
+  quadrilateral("DrawPosition", &YMatrixCode::DrawPosition);
+  roi.Detach();
+}
+
+// The thresholds the automatic location measures replace only those the
+// caller left to be computed: an absolute one stays as set.
+TEST(AutoReadSymbol, AbsoluteThresholdsStayAsSet) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const Placed s(mxtest::EncodeEcc200(1, "KEEP", 0), 8, 0, 240, 200, 120, 100);  // ink 0, paper 200
+  // The level the location measures (in the logarithmic grey scale).
+  YMatrixCode plain;
+  char text[32];
+  plain.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  ASSERT_EQ(YGetError(), 0);
+  const unsigned measured = plain.GetReadingThreshold();
+  ASSERT_EQ(plain.GetLocationThreshold(), measured);
+  ASSERT_TRUE(measured != 40 && measured != 60) << measured;
+  const struct {
+    MXC_THRESHOLD_MODES location, reading;
+    bool keepLocation, keepReading;
+  } cases[] = {
+      {MXC_ABSOLUTE, MXC_ABSOLUTE, true, true},
+      {MXC_MIN_RESIDUE, MXC_ABSOLUTE, false, true},
+      {MXC_ABSOLUTE, MXC_READ_TIME, true, false},
+      {MXC_READ_TIME, MXC_MIN_RESIDUE, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.location) + " " + std::to_string(c.reading));
+    YMatrixCode r;
+    r.SetLocationThresholdMode(c.location);
+    r.SetReadingThresholdMode(c.reading);
+    r.SetLocationThreshold(40);
+    r.SetReadingThreshold(60);
+    YOk();
+    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    ASSERT_EQ(YGetError(), 0);
+    EXPECT_EQ(std::string(text), "KEEP");
+    EXPECT_EQ(r.GetLocationThreshold(), c.keepLocation ? 40u : measured);
+    EXPECT_EQ(r.GetReadingThreshold(), c.keepReading ? 60u : measured);
+  }
+}
+
 }  // namespace
 // The corner refinement samples the ring of border modules at every trial
 // position: the vector body gives the plain worker's sums for blended and
@@ -627,3 +709,4 @@ TEST(SampleRing, EveryVectorLevelGivesThePlainSums) {
 }
 
 #endif
+

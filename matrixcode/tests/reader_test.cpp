@@ -335,6 +335,35 @@ TEST(AutoDetect, ThreeCornersAndWrongContrast) {
   EXPECT_EQ(known.GetReadingThreshold(), 55u);
 }
 
+// Four corners pointed on an image holding no symbol: nothing scores. A
+// reading asked for fails as a symbol not located; a learning without a
+// text ends quietly as before, and the size stays unknown either way.
+TEST(AutoDetect, NoSymbolBetweenTheCornersIsNotLocated) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  YImage<unsigned char> blank(200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) *blank.GetImagePtr(x, y) = 180;
+  YMatrixCode r;
+  for (int c : {50, 150}) r.Drag(MXC_ADD_CORNER, c, 50, 1.0f);
+  for (int c : {150, 50}) r.Drag(MXC_ADD_CORNER, c, 150, 1.0f);
+  char text[16] = "old";
+  YOk();
+  r.AutoDetect(&blank, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN, text, sizeof text);
+  EXPECT_EQ(YGetError(), 10012);
+  EXPECT_EQ(text[0], 0);
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_UNKNOWN);
+  EXPECT_EQ(r.GetNumCorners(), 4u);
+  unsigned short wide[16] = {'o', 'l', 'd', 0};
+  YOk();
+  r.AutoDetect(&blank, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN, wide, 16);
+  EXPECT_EQ(YGetError(), 10012);
+  EXPECT_EQ(wide[0], 0);
+  YOk();
+  r.AutoDetect(&blank, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN, static_cast<char*>(nullptr), 0);
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(r.GetSymbolSize(), MXC_SIZE_UNKNOWN);
+}
+
 TEST(Grading, CleanSymbolFromCornersGradesFour) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Rendered s(mxtest::EncodeEcc200(3, "GRADE ME", 0), 8, 0);

@@ -310,6 +310,28 @@ TEST(MeasurePoint, EdgeAlongAVerticalProbe) {
   EXPECT_NEAR(m.GetMeasuredY(), 60.3, 0.05);
 }
 
+// The relative position counts samples from the first of the probe's
+// window, which stays whole inside the region: where the probe reaches past
+// an edge the window is moved in, never cut, and the measured point is its
+// first row plus the relative position.
+TEST(MeasurePoint, RelativePositionCountsFromTheWindowsFirstSample) {
+  YImageBW8 img(40, 120);
+  HorizontalEdge(img, 60.3);
+  const struct {
+    float centre, half;
+    float first;  // the window's first row
+  } cases[] = {{55, 20, 35}, {30, 40, 0}, {100, 45, 120 - 91}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.centre);
+    YMeasure m;
+    m.SetPointPositionX(20), m.SetPointPositionY(c.centre), m.SetPointHVTolerance(c.half);
+    m.SetPointToleranceVertically(1);
+    EXPECT_EQ(MsrFindPointAlongLine(&img, &m), 0);
+    EXPECT_NEAR(m.GetMeasuredY(), 60.3, 0.05);
+    EXPECT_NEAR(m.GetRelativePosition(), m.GetMeasuredY() - c.first, 1e-4);
+  }
+}
+
 TEST(MeasurePoint, RefusesMissingArguments) {
   TraceCapture traces;
   YMeasure m;

@@ -70,12 +70,17 @@ class YTransition {
   unsigned GetChosenIndex() const { return m_un32Chosen; }
   // Sensor position of transition i (all ones: the chosen one).
   YPoint GetMeasuredPoint(unsigned i = 0xFFFFFFFFu);
+  // Transition i (all ones: the chosen one); its start and centre count
+  // samples from the segment's start, whether or not the segment was clipped
+  // to the image.
   YPeak GetMeasuredPeak(unsigned i = 0xFFFFFFFFu);
   // The profile holds the samples of the segment from GetProfileFirst() on:
   // those in the image and a margin either side (all of them for a segment
-  // inside the image); peaks index it.
+  // inside the image). GetProfileCenter gives the centre of transition i in
+  // the profile's own indices (0 for no such transition).
   const std::vector<std::int32_t>& GetProfile() const { return m_Profile; }
   long long GetProfileFirst() const { return m_ProfileFirst; }
+  float GetProfileCenter(unsigned i) const;
   const std::vector<std::int32_t>& GetDerivative() const { return m_Derivative; }
   unsigned GetGain() const { return m_un32Gain; }
   // Axes of the last drawing of the derivative (the point gauge's Plot).

@@ -175,6 +175,66 @@ TEST_F(Gauges, LongSegmentsKeepOnlyTheSamplesInTheImage) {
   EXPECT_EQ(t.GetProfile().size(), 60u + 2 * (1024 + 2));
 }
 
+// Transitions are reported along the whole segment, counted from its start,
+// whether the image holds all of it or clips it at either end.
+TEST_F(Gauges, PeaksCountFromTheSegmentsStartClippedOrNot) {
+  // Bright where x >= 5 and y >= 5: edges at x 4.5 and y 4.5.
+  YImageBW8 img(40, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) *img.GetImagePtr(x, y) = x >= 5 && y >= 5 ? 200 : 50;
+  const struct {
+    const char* name;
+    int x0, y0, x1, y1;
+    float center, x, y;  // along the segment; the sensor point
+  } cases[] = {
+      {"inside", 0, 10, 20, 10, 4.5f, 4.5f, 10},
+      {"clipped at the start", -10, 10, 10, 10, 14.5f, 4.5f, 10},
+      {"clipped at both ends", -100, 10, 100, 10, 104.5f, 4.5f, 10},
+      {"backwards, clipped at the end", 30, 10, -20, 10, 25.5f, 4.5f, 10},
+      {"backwards, clipped at the start", 70, 10, 0, 10, 65.5f, 4.5f, 10},
+      {"vertical, clipped at the start", 10, -10, 10, 10, 14.5f, 10, 4.5f},
+      {"diagonal, clipped at the start", -10, -10, 30, 30, 14.5f, 4.5f, 4.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    YTransition t;
+    t.Detect(&img, c.x0, c.y0, c.x1, c.y1);
+    ASSERT_EQ(t.GetNumMeasuredPoints(), 1u);
+    const YPeak p = t.GetMeasuredPeak();
+    EXPECT_FLOAT_EQ(p.Center, c.center);
+    EXPECT_EQ(p.Start, static_cast<unsigned>(c.center - 0.5f));  // the two samples either side of the edge
+    EXPECT_EQ(p.Length, 2u);
+    EXPECT_FLOAT_EQ(t.GetMeasuredPoint().x, c.x);
+    EXPECT_FLOAT_EQ(t.GetMeasuredPoint().y, c.y);
+    // The derivative's graph marks it at the kept samples' own index.
+    EXPECT_FLOAT_EQ(t.GetProfileCenter(0) + static_cast<float>(t.GetProfileFirst()), c.center);
+  }
+  // The gauges report through the same transitions: a point gauge from
+  // (-10, 10) to (10, 10), a line gauge whose samples run from y -8 to 12,
+  // a circle gauge sampled once from x -8 to 16.
+  YPointMeasure point(0, 10);
+  point.SetTolerance(10, 0);
+  point.Measure(&img);
+  ASSERT_TRUE(point.GetValid());
+  EXPECT_FLOAT_EQ(point.GetTransition().GetMeasuredPeak().Center, 14.5f);
+  EXPECT_FLOAT_EQ(point.GetMeasuredPoint().x, 4.5f);
+  YLineMeasure line;
+  line.Set(YLine(YPoint(20, 2), 20, 0));
+  line.SetTolerance(10, 0);
+  line.SetSamplingStep(5);
+  line.Measure(&img);
+  ASSERT_TRUE(line.GetTransition().GetValid());
+  EXPECT_FLOAT_EQ(line.GetTransition().GetMeasuredPeak().Center, 12.5f);
+  YCircleMeasure circle;
+  circle.Set(YCircle(YPoint(-5, 10), 18, 0, 1));
+  circle.SetTolerance(12, 0);
+  circle.SetSamplingStep(1000);  // one sample, at angle 0
+  circle.Measure(&img);
+  ASSERT_EQ(circle.GetNumSamples(), 1u);
+  ASSERT_TRUE(circle.GetTransition().GetValid());
+  EXPECT_FLOAT_EQ(circle.GetTransition().GetMeasuredPeak().Center, 12.5f);
+}
+
 TEST_F(Gauges, ConstrainHV) {
   int x0 = 0, y0 = 0, x1 = 10, y1 = 3;
   YTransition::ConstrainHV(x0, y0, x1, y1);

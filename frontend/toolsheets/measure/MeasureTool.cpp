@@ -1011,8 +1011,12 @@ class TransitionPage : public YAccMeasurePage {
     FillList(Ctrl(kChoice), kChoiceNames, point ? 5 : 4);
     Ctrl(kSmoothing).ClearItems();
     for (int i = 0; i < 5; ++i) Ctrl(kSmoothing).AddItem(kSmoothNames[i], static_cast<std::uintptr_t>(kSmoothValues[i]));
-    if (point) Ctrl(kViewPlot).SetCheck(m_Frame.viewPlot);
-    Refresh();
+    if (point) {
+      Ctrl(kViewPlot).SetCheck(m_Frame.viewPlot);
+      Refresh();
+    } else {
+      ShowOnOpening();
+    }
   }
 
   void UpdateForSource() override {
@@ -1081,24 +1085,58 @@ class TransitionPage : public YAccMeasurePage {
     SetEditable(kHysteresis, hyst);
     SetEnabled(kHysteresisSpin, hyst);
   }
+  // The fields and lists that follow an attached image: editable and
+  // enabled with one, read-only and disabled without.
+  void EnableForImage(bool on) {
+    for (ui::CtrlId id : {kThreshold, kMinGreyStep}) SetEditable(id, on);
+    for (ui::CtrlId id : {kType, kChoice, kSmoothing, kThresholdSpin, kMinGreyStepSpin}) SetEnabled(id, on);
+  }
+  // The probe's values in the four spin fields and the three lists.
+  void ShowProbe() {
+    YMeasure& p = Probe();
+    SpinTo(kThresholdSpin, kThreshold, p.GetDerivativeThreshold());
+    SpinTo(kHysteresisSpin, kHysteresis, p.GetTransitionHysteresis());
+    SpinTo(kMinGreyStepSpin, kMinGreyStep, p.GetTransitionMinGrayStep());
+    SpinTo(kTransNumberSpin, kTransNumber, std::max(p.GetTransitionNumber(), 0));
+    Ctrl(kType).SetSel(p.GetTransitionType());
+    Ctrl(kChoice).SetSel(allTransitions ? 4 : p.GetTransitionChoice());
+    for (int i = 0; i < 5; ++i) {
+      if (static_cast<int>(Ctrl(kSmoothing).ItemData(i)) == p.GetTransitionSmoothing()) Ctrl(kSmoothing).SetSel(i);
+    }
+  }
+  int HalfSide() const { return std::min(ImageWidth() / 2, ImageHeight() / 2); }
+  // A line or circle page opening: the probe's values whether or not an
+  // image is attached; the thickness bounded by the image (1 to half its
+  // smaller side), or 0 of 0 to 255 without one. The circle's thickness
+  // follows its normal-point mode here (after a source change it is free).
+  void ShowOnOpening() {
+    YMeasure& p = Probe();
+    const bool on = Attached();
+    Ctrl(kTransNumberSpin).SetRange(0, 100);
+    Ctrl(kHysteresisSpin).SetRange(0, 32767);
+    Ctrl(kThresholdSpin).SetRange(0, 255);
+    Ctrl(kMinGreyStepSpin).SetRange(0, 32767);
+    ShowProbe();
+    EnableForImage(on);
+    if (on) {
+      Ctrl(kThicknessSpin).SetRange(1, HalfSide());
+      SpinTo(kThicknessSpin, kThickness, p.GetProjectionThickness());
+      EnableThickness(m_Frame.Kind() == 1 ? p.GetNominalSlope() == 0 : p.GetCircleNormalPoint() == 0);
+    } else {
+      Ctrl(kThicknessSpin).SetRange(0, 255);
+      SpinTo(kThicknessSpin, kThickness, 0);
+      EnableThickness(false);
+    }
+    ChoiceRules();
+  }
   void Refresh() {
     YMeasure& p = Probe();
     const bool on = Attached();
-    for (ui::CtrlId id : {kThreshold, kMinGreyStep}) SetEditable(id, on);
-    for (ui::CtrlId id : {kType, kChoice, kSmoothing, kThresholdSpin, kMinGreyStepSpin}) SetEnabled(id, on);
+    EnableForImage(on);
     if (on) {
-      const int m = std::min(ImageWidth() / 2, ImageHeight() / 2);
-      Ctrl(kThicknessSpin).SetRange(0, m);
+      Ctrl(kThicknessSpin).SetRange(0, HalfSide());
       SpinTo(kThicknessSpin, kThickness, p.GetProjectionThickness());
-      SpinTo(kThresholdSpin, kThreshold, p.GetDerivativeThreshold());
-      SpinTo(kHysteresisSpin, kHysteresis, p.GetTransitionHysteresis());
-      SpinTo(kMinGreyStepSpin, kMinGreyStep, p.GetTransitionMinGrayStep());
-      SpinTo(kTransNumberSpin, kTransNumber, std::max(p.GetTransitionNumber(), 0));
-      Ctrl(kType).SetSel(p.GetTransitionType());
-      Ctrl(kChoice).SetSel(allTransitions ? 4 : p.GetTransitionChoice());
-      for (int i = 0; i < 5; ++i) {
-        if (static_cast<int>(Ctrl(kSmoothing).ItemData(i)) == p.GetTransitionSmoothing()) Ctrl(kSmoothing).SetSel(i);
-      }
+      ShowProbe();
       if (m_Frame.Kind() == 0) {
         EnableThickness(m_Frame.horzVertMode != 0);
       } else if (m_Frame.Kind() == 1) {
@@ -1111,7 +1149,8 @@ class TransitionPage : public YAccMeasurePage {
       SpinTo(kThicknessSpin, kThickness, 1);
       SpinTo(kTransNumberSpin, kTransNumber, 0);
       SpinTo(kHysteresisSpin, kHysteresis, 5);
-      SpinTo(kThresholdSpin, kThreshold, 5);
+      // The line and circle pages leave the derivative threshold as it is.
+      if (m_Frame.Kind() == 0) SpinTo(kThresholdSpin, kThreshold, 5);
       SpinTo(kMinGreyStepSpin, kMinGreyStep, 20);
       for (ui::CtrlId id : {kType, kChoice, kSmoothing}) Ctrl(id).SetSel(0);
       EnableThickness(false);

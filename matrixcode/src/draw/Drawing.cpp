@@ -245,7 +245,8 @@ void YMatrixCode::DrawCells(HDC dc, float zoomX, float zoomY, float panX, float 
 
 void YMatrixCode::DrawPosition(HDC dc, float zoomX, float zoomY, float panX, float panY) {
   if (m_un32CurrentCandidate >= m_un32NumCandidates || m_un32CurrentCandidate >= 32) return;
-  const Screen s(zoomX, zoomY, panX, panY, 0, 0);
+  // Candidates lie in the region read, like every other drawn point.
+  const Screen s(zoomX, zoomY, panX, panY, static_cast<float>(m_n32OrgX), static_cast<float>(m_n32OrgY));
   const YMatrixCodeCandidate& q = m_Candidates[m_un32CurrentCandidate];
   POINT p = s.Map(static_cast<float>(q.x[0]), static_cast<float>(q.y[0]));
   MoveToEx(dc, p.x, p.y, nullptr);

@@ -100,7 +100,15 @@ struct MatrixCodeDetect {
       }
     }
     window.Detach();
-    if (m.m_eSymbolSize == MXC_SIZE_UNKNOWN) return;
+    if (m.m_eSymbolSize == MXC_SIZE_UNKNOWN) {
+      // Nothing in the corners looks like a symbol: a reading asked for
+      // has found none.
+      if (text != nullptr) {
+        YSetError(10012);
+        YTraceError("YMatrixCode::AutoDetect");
+      }
+      return;
+    }
     m.SetSymbolSize(m.m_eSymbolSize);
     const float W = static_cast<float>(m.m_un32SymbolWidth), H = static_cast<float>(m.m_un32SymbolHeight);
     const float d01 = std::hypot(C[3].x - C[0].x, C[3].y - C[0].y);

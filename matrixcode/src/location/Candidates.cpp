@@ -588,6 +588,14 @@ void YMatrixCode::AutoFindOn(bool perspective) {
     m_Corners[i].x = static_cast<float>(geometry.Mf[table[bestO][i]][0]);
     m_Corners[i].y = static_cast<float>(geometry.Mf[table[bestO][i]][1]);
   }
+  // The located frame follows the corners, so that Draw outlines the symbol
+  // found: centred between them, turned along its rows, at scale 1 with
+  // the pitch measured below.
+  const auto& C = m_Corners;
+  m_f32CenterX = (C[0].x + C[1].x + C[2].x + C[3].x) / 4;
+  m_f32CenterY = (C[0].y + C[1].y + C[2].y + C[3].y) / 4;
+  m_f32Skew = std::atan2(C[1].y - C[0].y + C[2].y - C[3].y, C[1].x - C[0].x + C[2].x - C[3].x);
+  m_f32Scale = 1.0f;
   // Found mirrored: the corners are stored so that the mirrored sampling
   // (corners 00 and 11 exchanged) runs along the symbol's own rows.
   if (bestMirror) std::swap(m_Corners[0], m_Corners[2]);
@@ -602,7 +610,10 @@ void YMatrixCode::AutoFindOn(bool perspective) {
     m_f32CellPitchX = s01 / static_cast<float>(W);
     m_f32CellPitchY = s12 / static_cast<float>(H);
   }
-  m_un32LocationThreshold = m_un32ReadingThreshold = static_cast<unsigned>(std::max(0.0f, (light + dark) / 2));
+  // A threshold set as absolute is the caller's and stays.
+  const unsigned level = static_cast<unsigned>(std::max(0.0f, (light + dark) / 2));
+  if (m_eLocationThresholdMode != MXC_ABSOLUTE) m_un32LocationThreshold = level;
+  if (m_eReadingThresholdMode != MXC_ABSOLUTE) m_un32ReadingThreshold = level;
   if (W % 2 == 0) m_eEccFamily = MXC_ECC_200;
 }
 

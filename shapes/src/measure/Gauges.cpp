@@ -292,15 +292,16 @@ void YPointMeasure::Plot(HDC hdc, MSR_PLOT_ITEMS items, float width, float heigh
     }
   }
   if (items & MSR_PLOT_TRANSITIONS) {
-    auto mark = [&](const YPeak& p) {
-      const int x = plot.XView(p.Center);
+    // The graph shows the kept samples: marks at the profile's own indices.
+    auto mark = [&](unsigned i) {
+      const int x = plot.XView(t.GetProfileCenter(i));
       MoveToEx(hdc, x, plot.Y0, nullptr);
       LineTo(hdc, x, plot.Y1);
     };
     if (t.GetTransitionChoice() == MSR_ALL) {
-      for (unsigned i = 0; i < t.GetNumMeasuredPoints(); ++i) mark(t.GetMeasuredPeak(i));
+      for (unsigned i = 0; i < t.GetNumMeasuredPoints(); ++i) mark(i);
     } else if (t.GetValid()) {
-      mark(t.GetMeasuredPeak());
+      mark(t.GetChosenIndex());
     }
   }
 }

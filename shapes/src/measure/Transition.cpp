@@ -325,7 +325,16 @@ YPeak YTransition::GetMeasuredPeak(unsigned i) {
     lumarix::core::Fail(1011, "YTransition::GetMeasuredPeak");
     return YPeak{};
   }
-  return m_Peaks[i];
+  // Kept as indices of the kept samples; reported from the segment's start.
+  YPeak p = m_Peaks[i];
+  const long long first = m_ProfileFirst;
+  p.Start = static_cast<std::uint32_t>(std::min<long long>(p.Start + first, 0xFFFFFFFFLL));
+  p.Center = static_cast<float>(static_cast<double>(p.Center) + static_cast<double>(first));
+  return p;
+}
+
+float YTransition::GetProfileCenter(unsigned i) const {
+  return i < m_Peaks.size() ? m_Peaks[i].Center : 0.0f;
 }
 
 void YTransition::Serialize(void* file, int save, unsigned version) {
