@@ -450,6 +450,12 @@ void YAccYColorGetSetComponentFrame::Close() {
 
 namespace {
 
+// The predefined gammas and whites, the one table of their values: the C++
+// script names the colour library's constants, which hold these values. The
+// Visual Basic script names the automation module's constant only where it
+// holds the same value (the module's whites are chromaticities and three of
+// its gammas are 0.0); elsewhere (vb null) it records the value itself, so
+// that both scripts balance as the dialog did.
 struct Gamma {
   const char* entry;
   float value;
@@ -460,9 +466,9 @@ constexpr Gamma kGammas[] = {
     {"None", 1.0f, nullptr, nullptr},
     {"PAL", CLR_PAL_GAMMA, "CLR_PAL_GAMMA", "sngPALGamma"},
     {"NTSC", CLR_NTSC_GAMMA, "CLR_NTSC_GAMMA", "sngNTSCGamma"},
-    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", "sngSMPTEGamma"},
-    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", "sngCompensatePALGamma"},
-    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", "sngCompensateNTSCGamma"},
+    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", nullptr},
+    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", nullptr},
+    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", nullptr},
     {"Compensate SMPTE", CLR_COMPENSATE_SMPTE_GAMMA, "CLR_COMPENSATE_SMPTE_GAMMA", "sngCompensateSMPTEGamma"},
 };
 
@@ -470,30 +476,24 @@ struct White {
   const char* entry;
   float rgb[3];
   const char* cpp[3];
-  const char* vb[3];
 };
 constexpr White kWhites[] = {
-    {"None", {255.0f, 255.0f, 255.0f}, {}, {}},
+    {"None", {255.0f, 255.0f, 255.0f}, {}},
     {"A (Incandescent)",
      {CLR_CIE_A_R, CLR_CIE_A_G, CLR_CIE_A_B},
-     {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"},
-     {"sngClrCieARed", "sngClrCieAGreen", "sngClrCieABlue"}},
+     {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"}},
     {"D50 (Print)",
      {CLR_CIE_D50_R, CLR_CIE_D50_G, CLR_CIE_D50_B},
-     {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"},
-     {"sngClrCieD50Red", "sngClrCieD50Green", "sngClrCieD50Blue"}},
+     {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"}},
     {"D55 (Photo)",
      {CLR_CIE_D55_R, CLR_CIE_D55_G, CLR_CIE_D55_B},
-     {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"},
-     {"sngClrCieD55Red", "sngClrCieD55Green", "sngClrCieD55Blue"}},
+     {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"}},
     {"D65 (DayLight)",
      {CLR_CIE_D65_R, CLR_CIE_D65_G, CLR_CIE_D65_B},
-     {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"},
-     {"sngClrCieD65Red", "sngClrCieD65Green", "sngClrCieD65Blue"}},
+     {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"}},
     {"F (Fluorescent)",
      {CLR_CIE_F_R, CLR_CIE_F_G, CLR_CIE_F_B},
-     {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"},
-     {"sngClrCieFRed", "sngClrCieFGreen", "sngClrCieFBlue"}},
+     {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"}},
 };
 
 ui::DialogTemplate WhiteBalanceTemplate() {
@@ -618,7 +618,7 @@ void YAccWhiteBalanceDlg::OnPredefinedGamma(int index) {
   m_GammaPredefined = index == 0 ? 0 : 1;
   if (g.cpp != nullptr) {
     m_GammaCpp = g.cpp;
-    m_GammaVb = g.vb;
+    m_GammaVb = g.vb != nullptr ? g.vb : RecordedReal(g.value, 3);
   }
   Ctrl(clrdlg::kGamma).SetText(Format("%.3f", gamma));
 }
@@ -633,7 +633,7 @@ void YAccWhiteBalanceDlg::OnPredefinedWhite(int index) {
   if (index != 0) {
     for (int k = 0; k < 3; ++k) {
       m_WhiteCpp[static_cast<std::size_t>(k)] = w.cpp[k];
-      m_WhiteVb[static_cast<std::size_t>(k)] = w.vb[k];
+      m_WhiteVb[static_cast<std::size_t>(k)] = RecordedReal(w.rgb[k], 1);
     }
   }
   Ctrl(clrdlg::kRed).SetText(Format("%.1f", red));
@@ -686,11 +686,11 @@ void YAccWhiteBalanceDlg::Execute() {
   StopTiming("Transform");
   if (LibraryFailed("Error while performing Transform !")) return;
   if (InsertIntoScript()) {
-    if (!m_GammaPredefined) m_GammaCpp = m_GammaVb = Format("%.3f", gamma);
+    if (!m_GammaPredefined) m_GammaCpp = m_GammaVb = RecordedReal(gamma, 3);
     if (!m_WhitePredefined) {
       const float rgb[3] = {red, green, blue};
       for (int k = 0; k < 3; ++k) {
-        m_WhiteCpp[static_cast<std::size_t>(k)] = m_WhiteVb[static_cast<std::size_t>(k)] = Format("%.1f", rgb[k]);
+        m_WhiteCpp[static_cast<std::size_t>(k)] = m_WhiteVb[static_cast<std::size_t>(k)] = RecordedReal(rgb[k], 1);
       }
     }
     const Code name{ColourLookupName(m_App, m_Lookup)};
@@ -871,8 +871,18 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
   const Code lookupName{ColourLookupName(m_App, m_Lookup)}, sourceName{SourceName()};
   const ColourSystemInfo& s = *m_SourceSystem;
   const ColourSystemInfo& d = *m_DestSystem;
+  // The source is read in its own system (RGB included) before each
+  // filling and on every run, recorded once per run.
+  bool sourceSystemSet = false;
+  auto setSourceSystem = [&] {
+    if (sourceSystemSet) return;
+    sourceSystemSet = true;
+    m_Source.image->SetColorSystem(static_cast<Y_COLOR_SYSTEM>(s.code));
+    Record("%s.SetColorSystem(%s)", "%s.ColorSystem = %s", {sourceName, SystemName(s)});
+  };
   if (d.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemOut() != d.code ||
                                        page->m_nContents != kContentsFromRGB)) {
+    setSourceSystem();
     m_Lookup->ConvertFromRGB(static_cast<Y_COLOR_SYSTEM>(d.code));
     page->m_bIndexBitsChanged = 0;
     page->m_nContents = kContentsFromRGB;
@@ -881,6 +891,7 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
   }
   if (s.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemIn() != s.code ||
                                        page->m_nContents != kContentsToRGB)) {
+    setSourceSystem();
     m_Lookup->ConvertToRGB(static_cast<Y_COLOR_SYSTEM>(s.code));
     page->m_bIndexBitsChanged = 0;
     page->m_nContents = kContentsToRGB;
@@ -889,10 +900,7 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
   }
   // The source is read in its system on every run (a source chosen after
   // the lookup was filled would otherwise be refused).
-  if (s.code != Y_COLOR_SYSTEM_RGB) {
-    m_Source.image->SetColorSystem(static_cast<Y_COLOR_SYSTEM>(s.code));
-    Record("%s.SetColorSystem(%s)", "%s.ColorSystem = %s", {sourceName, SystemName(s)});
-  }
+  if (s.code != Y_COLOR_SYSTEM_RGB) setSourceSystem();
   return true;
 }
 

@@ -319,16 +319,21 @@ void YAccConvolutionDlg::Execute() {
     const PredefinedKernel* k = KernelOfCode(SelectedCode());
     if (!k) return;
     unsigned halfWidth = 0, halfHeight = 0xFFFFFFFFu;
-    std::string argument;
+    // The C++ call leaves the half height to the library's default; the
+    // module's member takes both, -1 standing for the default.
+    std::string argument, vbArgument;
     if (k->size > 0) {
       halfWidth = static_cast<unsigned>(k->size);
       argument = std::to_string(k->size);
+      vbArgument = argument + ", -1";
     } else if (k->size < 0) {
       halfWidth = static_cast<unsigned>(m_HalfWidth);
       argument = std::to_string(m_HalfWidth);
+      vbArgument = argument + ", -1";
       if (Ctrl(kIdRectangle).Check()) {
         halfHeight = static_cast<unsigned>(m_HalfHeight);
         argument += ", " + std::to_string(m_HalfHeight);
+        vbArgument = argument;
       }
     }
     StartTiming();
@@ -345,7 +350,7 @@ void YAccConvolutionDlg::Execute() {
       vb = FormatRecorded("%s %s.Object, %s.Object", {method, src, dst}, ScriptLanguage::VisualBasic);
     } else {
       cpp = FormatRecorded("%s(&%s,&%s, %s)", {library, src, dst, Code{argument}}, ScriptLanguage::Cpp);
-      vb = FormatRecorded("%s %s.Object, %s.Object, %s", {method, src, dst, Code{argument}},
+      vb = FormatRecorded("%s %s.Object, %s.Object, %s", {method, src, dst, Code{vbArgument}},
                           ScriptLanguage::VisualBasic);
     }
     if (LibraryFailed("Error while performing convolution !")) return;

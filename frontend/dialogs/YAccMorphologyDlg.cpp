@@ -268,8 +268,10 @@ void YAccMorphologyDlg::Execute() {
       const bool colourSquare = m_ShapeCode != 1 && !gray;
       cpp = FormatRecorded(colourSquare ? "%s(&%s,&%s, %ld)" : "%s(&%s, &%s, %ld)", {cppName, src, dst, lw},
                            ScriptLanguage::Cpp);
-      vb = FormatRecorded("OrvaMain1.%s %s.Object, %s.Object, %ld", {vbName, src, dst, lw},
-                          ScriptLanguage::VisualBasic);
+      // The module's box members take both half sizes (-1: the same as the width).
+      vb = FormatRecorded(m_ShapeCode == 1 ? "OrvaMain1.%s %s.Object, %s.Object, %ld"
+                                           : "OrvaMain1.%s %s.Object, %s.Object, %ld, -1",
+                          {vbName, src, dst, lw}, ScriptLanguage::VisualBasic);
     }
   }
   if (LibraryFailed("Error while performing " + name + " !")) return;

@@ -279,8 +279,8 @@ void YAccOptionsDlg::OnOK() {
   if (m_App.overlayColour != m_ColourAtOpen) {
     ImgSetOverlayColor(YC24(static_cast<unsigned char>(red), static_cast<unsigned char>(green),
                             static_cast<unsigned char>(blue)));
-    m_App.RecordOperation("ImgSetOverlayColor(YC24(%i,%i,%i))", "OrvaMain1.ImgSetOverlayColor %i, %i, %i",
-                          {static_cast<long long>(red), static_cast<long long>(green), static_cast<long long>(blue)});
+    m_App.RecordOperation(
+        RecordedCall<"ImgSetOverlayColor(YC24(%i,%i,%i))", "OrvaMain1.SetOverlayColor %i, %i, %i">(red, green, blue));
   }
   EndDialog(ui::kIdOk);
 }

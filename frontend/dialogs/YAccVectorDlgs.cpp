@@ -157,7 +157,8 @@ void YAccHistogramDlg::Execute() {
   ImgHistogram(src, &m_Vector->histogram);
   StopTiming("ImgHistogram");
   if (LibraryFailed("Error while performing ImgHistogram")) return;
-  Record("ImgHistogram(&%s,&%s)", "Histogram %s.Object, %s.Object", {Code{SourceName()}, Code{m_Vector->Name()}});
+  Record(RecordedCall<"ImgHistogram(&%s,&%s)", "OrvaMain1.Histogram %s.Object, %s.Object">(Code{SourceName()},
+                                                                                         Code{m_Vector->Name()}));
   m_Vector->UpdateTitle();
 }
 
@@ -719,10 +720,11 @@ void YAccContourDlg::Execute() {
     const Enumerator con = m_Connexity ? Enumerator{"IMG_CONTOUR_CONNEXITY_8", "yImgConnexity8"}
                                        : Enumerator{"IMG_CONTOUR_CONNEXITY_4", "yImgConnexity4"};
     const Enumerator freeman{BoolToCppText(m_Freeman), BoolToVbText(m_Freeman)};
-    Record("ImgContour(&%s, %s, %ld, %ld, %s, %s, %s,&%s, %s)",
-           "OrvaMain1.ContourBW8 %s.Object, %s, %ld, %ld, %s, %s, %s, %s.Object, %s",
-           {Code{SourceName()}, Enumerator{mode.cpp, mode.vb}, static_cast<long long>(m_StartX),
-            static_cast<long long>(m_StartY), thr, Code{m_ThresholdText}, con, Code{m_Vector->Name()}, freeman});
+    // The module's member has no Freeman flag (its last argument).
+    Record(RecordedCall<"ImgContour(&%s, %s, %ld, %ld, %s, %s, %s,&%s, %s)",
+                        "OrvaMain1.ContourBW8 %s.Object, %s, %ld, %ld, %s, %s, %s, %s.Object">(
+        Code{SourceName()}, Enumerator{mode.cpp, mode.vb}, m_StartX, m_StartY, thr, Code{m_ThresholdText}, con,
+        Code{m_Vector->Name()}, freeman));
   }
   m_Source.doc->SetContourMode(1);
   m_Vector->UpdateTitle();

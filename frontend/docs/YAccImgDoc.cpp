@@ -126,10 +126,22 @@ bool ReadClipboardDib(const void* owner, std::shared_ptr<const std::vector<std::
 const char* FileFormatName(int format) { return FormatOf(format).cpp; }
 
 void RecordPlacement(YAccApp& app, YGenericROI& roi) {
+  const std::array<int, 4> placement{roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()};
+  auto [at, added] = app.recordedPlacements.try_emplace(&roi, placement);
+  if (!added && at->second == placement) return;
+  at->second = placement;
   app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
                       {Code{roi.GetTitle() ? roi.GetTitle() : ""}, static_cast<long long>(roi.GetOrgX()),
                        static_cast<long long>(roi.GetOrgY()), static_cast<long long>(roi.GetWidth()),
                        static_cast<long long>(roi.GetHeight())});
+}
+
+void RecordChangedPlacements(YAccImgDoc& doc) {
+  YAccApp& app = doc.App();
+  for (int i = 0; i < YAccImgDoc::kMaxRois; ++i) {
+    YGenericROI* roi = doc.Roi(i);
+    if (roi && app.recordedPlacements.count(roi)) RecordPlacement(app, *roi);
+  }
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -424,7 +436,10 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   YAccApp& app = App();
   const bool grey = IsGrey();
   const int w = GetImageWidth(), h = GetImageHeight();
-  const bool sized = withSize && !(w == kDefaultSide && h == kDefaultSide);
+  // A new image is declared with its size in both scripts (a Visual Basic
+  // image control is sized by an operation line), so that every later
+  // line finds the image the front-end had.
+  const bool sized = withSize;
   std::string cpp;
   if (grey)
     cpp = sized ? "YImageBW8 %s(%d, %d);  // YImageBW8 class instance" : "YImageBW8 %s;  // YImageBW8 class instance";
@@ -435,6 +450,7 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   app.VbScript().AddDeclaration(FormatRecorded(
       grey ? "'%s (YImageBW8) YImageBW8 object instance" : "'%s (YImageC24)  YImageC24 object instance", args,
       ScriptLanguage::VisualBasic));
+  if (sized) app.VbScript().AddOperation(FormatRecorded("%s.SetSize %d, %d", args, ScriptLanguage::VisualBasic));
 }
 
 void YAccImgDoc::RecordLoad(const std::string& path) {
@@ -449,6 +465,28 @@ void YAccImgDoc::RecordLoad(const std::string& path) {
 void YAccImgDoc::RecordSetSize(int width, int height) {
   App().RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
                         {Code{m_Name}, static_cast<long long>(width), static_cast<long long>(height)});
+}
+
+void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int height) {
+  // The scripts scale the pixels as the command did: into a work image of
+  // the new size, then back into the resized image.
+  YAccApp& app = App();
+  const bool grey = IsGrey();
+  app.CppScript().Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24);
+  app.VbScript().Declare(grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
+  const Code work{grey ? "YBW8ResizeWork" : "YC24ResizeWork"}, name{m_Name};
+  const long long w = width, h = height;
+  app.RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d", {work, w, h});
+  if (shrink) {
+    app.RecordOperation("ImgShrink(&%s,&%s)", "OrvaMain1.Shrink %s.Object, %s.Object", {name, work});
+  } else {
+    const Code x{RecordedReal(sx, 3)}, y{RecordedReal(sy, 3)};
+    app.RecordOperation("ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
+                        "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8",
+                        {name, x, y, work});
+  }
+  RecordSetSize(width, height);
+  app.RecordOperation("ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object", {work, name});
 }
 
 // ---------------------------------------------------------------- image
@@ -471,13 +509,6 @@ void YAccImgDoc::RefreshViews() {
   for (YAccImgView* v : m_Views) {
     v->Invalidate();
     v->Render();
-    YAccRoiManagementDlg* dlg = v->GetRoiManagementDlg();
-    if (dlg && dlg->createdPending) {
-      YGenericROI* roi = dlg->CurrentObject();
-      if (roi && roi->IsAnROI()) RecordPlacement(app, *roi);
-      dlg->createdPending = false;
-      dlg->placementEdited = false;
-    }
   }
   for (auto& [id, listener] : std::vector<std::pair<int, std::function<void()>>>(m_RefreshListeners)) listener();
 }
@@ -582,12 +613,16 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
   app.CppScript().AddComment(FormatRecorded(add, names, ScriptLanguage::Cpp));
   app.VbScript().AddComment(FormatRecorded(add, names, ScriptLanguage::VisualBasic));
   app.RecordOperation("%s.Attach(&%s)", "%s.ParentImage = %s.Object", {Code{roiName}, Code{parentName}});
+  // The placement the region is made with, recorded now (once).
+  app.recordedPlacements.erase(made);
+  RecordPlacement(app, *made);
   return 0;
 }
 
 void YAccImgDoc::RemoveRoi(YGenericROI* roi) {
   for (int i = 0; i < kMaxRois; ++i) {
     if (roi && Roi(i) == roi) {
+      App().recordedPlacements.erase(roi);
       m_RoisBW8[i].reset();
       m_RoisC24[i].reset();
       return;
@@ -627,7 +662,7 @@ bool YAccImgDoc::ResizeImage(int width, int height) {
     else
       ImgScaleRotate(&image, 0.0f, 0.0f, 0.0f, 0.0f, sx, sy, 0.0f, &temp, 8);
     image.SetSize(width, height);
-    RecordSetSize(width, height);
+    RecordResize(shrink, sx, sy, width, height);
     CopyPixels(temp, image);
     return true;
   };

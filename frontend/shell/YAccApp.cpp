@@ -8,6 +8,7 @@
 #include "Orva.h"
 #include "Settings.h"
 #include "shell/Document.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "dialogs/YAccOptionsDlg.h"
 #include "shell/YAccAssistant.h"
@@ -134,10 +135,22 @@ bool YAccApp::IsScriptWindowVisible(const ScriptDocument& doc) const {
 
 void YAccApp::SetStatusText(const std::string& text) { m_Frame->SetStatusText(text); }
 
+void YAccApp::BeforeOperationLine() {
+  if (m_RecordingPlacements) return;
+  m_RecordingPlacements = true;
+  for (YAccImgDoc* doc : imageDocs) RecordChangedPlacements(*doc);
+  m_RecordingPlacements = false;
+}
+
 void YAccApp::RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
                               std::initializer_list<RecordArg> args) {
   m_Cpp->AddOperation(FormatRecorded(cppFormat, args, ScriptLanguage::Cpp));
   m_Vb->AddOperation(FormatRecorded(vbFormat, args, ScriptLanguage::VisualBasic));
+}
+
+void YAccApp::RecordOperation(const RecordedLines& lines) {
+  m_Cpp->AddOperation(lines.cpp);
+  m_Vb->AddOperation(lines.vb);
 }
 
 void YAccApp::ReadScriptViewSettings() {

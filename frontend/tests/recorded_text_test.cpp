@@ -1,4 +1,5 @@
 // What the recorder writes: checked names, escaped literals, formatted lines.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "shell/RecordedText.h"
@@ -34,7 +35,31 @@ TEST(RecordedTextTest, FormatsEachLanguage) {
   const auto vb = FormatRecorded("OrvaMain1.Load %s.Object, \"%s\", %s", {Code{"A"}, Literal{"x\"y"}, Enumerator{"IMG_X", "yImgX"}},
                                  ScriptLanguage::VisualBasic);
   EXPECT_EQ(vb, "OrvaMain1.Load A.Object, \"x\"\"y\", yImgX");
-  EXPECT_EQ(FormatRecorded("f(%d, %s)", {1.5}, ScriptLanguage::Cpp), "f(, )");
+}
+
+TEST(RecordedTextDeathTest, AnArgumentTheFormatCannotTakeStopsTheRecorder) {
+  EXPECT_DEATH(FormatRecorded("f(%d, %s)", {1.5}, ScriptLanguage::Cpp), "does not take its arguments");
+  EXPECT_DEATH(FormatRecorded("f(%d, %s)", {1LL}, ScriptLanguage::Cpp), "does not take its arguments");
+}
+
+// A recorded call's formats are checked against its arguments when it is
+// compiled, and the call is in the registry the type-library test reads.
+static_assert(recorded_detail::Takes<int, float, Code>("f(%d, %.2f, %s)", true));
+static_assert(!recorded_detail::Takes<double>("f(%d)", true));
+static_assert(!recorded_detail::Takes<Code>("f(%d)", true));
+static_assert(!recorded_detail::Takes<int, int>("f(%d)", true));
+static_assert(recorded_detail::Takes<int, int>("f %d", false));
+static_assert(!recorded_detail::Takes<bool>("f(%d)", true));
+
+TEST(RecordedText, RecordedCallFormatsBothLanguagesAndIsRegistered) {
+  const RecordedLines lines = RecordedCall<"ImgF(&%s, %d, %.1f)", "OrvaMain1.F %s.Object, %d, %.1f">(
+      Code{"A"}, 3, 2.25f);
+  EXPECT_EQ(lines.cpp, "ImgF(&A, 3, 2.2)");
+  EXPECT_EQ(lines.vb, "OrvaMain1.F A.Object, 3, 2.2");
+  const auto& calls = RecordedCallRegistry();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const RegisteredCall& c) {
+    return c.cpp == "ImgF(&%s, %d, %.1f)" && c.vb == "OrvaMain1.F %s.Object, %d, %.1f";
+  }));
 }
 
 }  // namespace

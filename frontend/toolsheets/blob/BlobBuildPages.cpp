@@ -561,9 +561,11 @@ void YAccObjBuildPage::Execute() {
   if (built != static_cast<short>(c->GetConnexity())) {
     c->SetConnexity(static_cast<OBJECT_CONNEXITY>(built));
     if (connexity == 1) {
-      Record("%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = OBJ_CONNEXITY_8", {Code{name}});
+      Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = yObjConnexity8", "YCodedImage">(
+          Code{name}));
     } else {
-      Record("%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = OBJ_CONNEXITY_4", {Code{name}});
+      Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = yObjConnexity4", "YCodedImage">(
+          Code{name}));
     }
   }
   StartTiming();

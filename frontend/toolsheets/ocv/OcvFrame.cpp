@@ -1019,18 +1019,20 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
           m_App.CppScript().Declare(CppDecl::OcvChar);
           m_App.VbScript().Declare(VbDecl::OcvChar);
         }
+        // C++ names the record structures, Visual Basic the record controls.
         const std::string rec = isText ? "OCVText" : "OCVChar";
+        const std::string vbRec = isText ? "YOCVText1" : "YOCVChar1";
         if (f.f) {
           m_App.CppScript().AddOperation(FormatRecorded("%s.m_f32%s = %.2f", {Code{rec}, Code{f.name}, double(record.*(f.f))},
                                                         ScriptLanguage::Cpp));
-          m_App.VbScript().AddOperation(FormatRecorded("%s.%s = %.2f", {Code{rec}, Code{f.name}, double(record.*(f.f))},
+          m_App.VbScript().AddOperation(FormatRecorded("%s.%s = %.2f", {Code{vbRec}, Code{f.name}, double(record.*(f.f))},
                                                        ScriptLanguage::VisualBasic));
         } else {
           const auto v = static_cast<long long>(record.*(f.u));
           m_App.CppScript().AddOperation(
               FormatRecorded("%s.m_un32%s = %d", {Code{rec}, Code{f.name}, v}, ScriptLanguage::Cpp));
           m_App.VbScript().AddOperation(
-              FormatRecorded("%s.%s = %d", {Code{rec}, Code{f.name}, v}, ScriptLanguage::VisualBasic));
+              FormatRecorded("%s.%s = %d", {Code{vbRec}, Code{f.name}, v}, ScriptLanguage::VisualBasic));
         }
         any = true;
       }
@@ -1041,13 +1043,13 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
   std::array<YAccOCVSelectionDlg<YOCVChar>*, 2> charDialogs{&m_Frame.charPosition, &m_Frame.charQuality};
   if (group(text, textDialogs, true)) {
     RecordAlways(m_App, "%s.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE)",
-                 "%s.ScatterTextsParameters OCVText, ySelectedTrue", {name});
+                 "%s.ScatterTextsParameters YOCVText1, ySelectedTrue", {name});
     m_App.CppScript().ForgetDeclared(static_cast<std::size_t>(CppDecl::OcvTextReset));
     m_App.VbScript().ForgetDeclared(static_cast<std::size_t>(VbDecl::OcvTextReset));
   }
   if (group(ch, charDialogs, false)) {
     RecordAlways(m_App, "%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
-                 "%s.ScatterTextsCharsParameters OCVChar, ySelectedAny, ySelectedTrue", {name});
+                 "%s.ScatterTextsCharsParameters YOCVChar1, ySelectedAny, ySelectedTrue", {name});
     m_App.CppScript().ForgetDeclared(static_cast<std::size_t>(CppDecl::OcvCharReset));
     m_App.VbScript().ForgetDeclared(static_cast<std::size_t>(VbDecl::OcvCharReset));
   }
