@@ -127,8 +127,7 @@ void YAccYColorLookUpPage::UpdateColorSystems() {
 void YAccYColorLookUpPage::OnIndexBits(int bits) {
   m_Frame.GetLookup()->SetIndexBits(static_cast<unsigned>(bits));
   m_bIndexBitsChanged = 1;
-  m_App.RecordOperation("%s.SetIndexBits(%d)", "%s.IndexBits = %d",
-                        {Code{m_Frame.variableName}, static_cast<long long>(bits)});
+  m_App.RecordOperation(RecordedCall<"%s.SetIndexBits(%d)", "%s.IndexBits = %d">(Code{m_Frame.variableName}, bits));
 }
 
 void YAccYColorLookUpPage::OnInterpolation() {
@@ -335,8 +334,8 @@ void YAccYColorGetComponentPage::Execute() {
     ClrGetComponent(src, dst, static_cast<unsigned>(m_Component), nullptr);
     StopTiming("ClrGetComponent");
     if (LibraryFailed("Error while performing GetComponent !")) return;
-    Record("ClrGetComponent(&%s,&%s, %d)", "OrvaMain1.GetComponent %s.Object, %s.Object, %d",
-           {Code{SourceName()}, Code{DestinationName()}, component});
+    Record(RecordedCall<"ClrGetComponent(&%s,&%s, %d)", "OrvaMain1.GetComponent %s.Object, %s.Object, %d">(
+        Code{SourceName()}, Code{DestinationName()}, component));
   } else {
     YAccYColorLookUpPage* page = ColourLookupPageOf(m_App, m_Lookup);
     if (page == nullptr) {
@@ -350,14 +349,15 @@ void YAccYColorGetComponentPage::Execute() {
       page->m_bIndexBitsChanged = 0;
       page->m_nContents = kContentsFromRGB;
       page->UpdateColorSystems();
-      Record("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s", {lookupName, SystemName(*m_System)});
+      Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(lookupName, SystemName(*m_System)));
     }
     StartTiming();
     ClrGetComponent(src, dst, static_cast<unsigned>(m_Component), m_Lookup);
     StopTiming("ClrGetComponent");
     if (LibraryFailed("Error while performing GetComponent !")) return;
-    Record("ClrGetComponent(&%s,&%s, %d,&%s)", "OrvaMain1.GetComponentLookup %s.Object, %s.Object, %d, %s.Object",
-           {Code{SourceName()}, Code{DestinationName()}, component, lookupName});
+    Record(RecordedCall<"ClrGetComponent(&%s,&%s, %d,&%s)",
+                        "OrvaMain1.GetComponentLookup %s.Object, %s.Object, %d, %s.Object">(
+        Code{SourceName()}, Code{DestinationName()}, component, lookupName));
   }
   RefreshDestination();
 }
@@ -390,8 +390,8 @@ void YAccYColorSetComponentPage::Execute() {
   ClrSetComponent(src, dst, static_cast<unsigned>(m_Component));
   StopTiming("ClrSetComponent");
   if (LibraryFailed("Error while performing SetComponent !")) return;
-  Record("ClrSetComponent(&%s,&%s, %d)", "OrvaMain1.SetComponent %s.Object, %s.Object, %d",
-         {Code{SourceName()}, Code{DestinationName()}, static_cast<long long>(m_Component)});
+  Record(RecordedCall<"ClrSetComponent(&%s,&%s, %d)", "OrvaMain1.SetComponent %s.Object, %s.Object, %d">(
+      Code{SourceName()}, Code{DestinationName()}, m_Component));
   RefreshDestination();
 }
 
@@ -661,8 +661,9 @@ void YAccWhiteBalanceDlg::OnFromSource() {
   if (m_App.VbScript().Declarations().Text().find("f32Red") == std::string::npos) {
     m_App.VbScript().AddDeclaration("Dim f32Red As Single, f32Green As Single, f32Blue As Single");
   }
-  m_App.RecordOperation("ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
-                        "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue", {Code{SourceName()}});
+  m_App.RecordOperation(
+      RecordedCall<"ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
+                   "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue">(Code{SourceName()}));
 }
 
 void YAccWhiteBalanceDlg::Execute() {
@@ -714,8 +715,8 @@ void YAccWhiteBalanceDlg::Execute() {
                                            Code{m_WhiteVb[1]}, Code{m_WhiteVb[2]}},
                                           ScriptLanguage::VisualBasic);
     ops::RecordLines(m_App, cpp, vb);
-    Record("%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object",
-           {name, Code{SourceName()}, Code{DestinationName()}});
+    Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(name, Code{SourceName()},
+                                                                                           Code{DestinationName()}));
   }
   if (m_Destination.doc != nullptr) m_Destination.doc->SetPreviewC24(0, nullptr);
   RefreshDestination();
@@ -856,8 +857,8 @@ void YAccColorConversionDlg::OnLookupCreated() {
   m_Lookup->ConvertFromRGB(Y_COLOR_SYSTEM_RGB);
   if (YAccYColorLookUpPage* page = ColourLookupPageOf(m_App, m_Lookup)) page->UpdateColorSystems();
   const Code name{ColourLookupName(m_App, m_Lookup)};
-  m_App.RecordOperation("%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s", {name, SystemName(Rgb())});
-  m_App.RecordOperation("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s", {name, SystemName(Rgb())});
+  m_App.RecordOperation(RecordedCall<"%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s">(name, SystemName(Rgb())));
+  m_App.RecordOperation(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(name, SystemName(Rgb())));
 }
 
 bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
@@ -878,7 +879,7 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
     if (sourceSystemSet) return;
     sourceSystemSet = true;
     m_Source.image->SetColorSystem(static_cast<Y_COLOR_SYSTEM>(s.code));
-    Record("%s.SetColorSystem(%s)", "%s.ColorSystem = %s", {sourceName, SystemName(s)});
+    Record(RecordedCall<"%s.SetColorSystem(%s)", "%s.ColorSystem = %s">(sourceName, SystemName(s)));
   };
   if (d.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemOut() != d.code ||
                                        page->m_nContents != kContentsFromRGB)) {
@@ -887,7 +888,7 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
     page->m_bIndexBitsChanged = 0;
     page->m_nContents = kContentsFromRGB;
     page->UpdateColorSystems();
-    Record("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s", {lookupName, SystemName(d)});
+    Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(lookupName, SystemName(d)));
   }
   if (s.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemIn() != s.code ||
                                        page->m_nContents != kContentsToRGB)) {
@@ -896,7 +897,7 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
     page->m_bIndexBitsChanged = 0;
     page->m_nContents = kContentsToRGB;
     page->UpdateColorSystems();
-    Record("%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s", {lookupName, SystemName(s)});
+    Record(RecordedCall<"%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s">(lookupName, SystemName(s)));
   }
   // The source is read in its system on every run (a source chosen after
   // the lookup was filled would otherwise be refused).
@@ -925,15 +926,16 @@ void YAccColorConversionDlg::Execute() {
       m_Lookup->Transform(dynamic_cast<YROIC24*>(srcImage), dynamic_cast<YROIC24*>(dstImage));
       StopTiming("Transform");
       if (LibraryFailed("Error while performing Transform !")) return;
-      Record("%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object", {name, s, d});
+      Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(name, s, d));
     } else {
       StartTiming();
       ClrTransformBayer(dynamic_cast<YROIBW8*>(srcImage), dynamic_cast<YROIBW8*>(dstImage), m_Lookup, m_EvenColumn,
                         m_EvenRow);
       StopTiming("TransformBayer");
       if (LibraryFailed("Error while performing Transform !")) return;
-      Record("ClrTransformBayer(&%s,&%s,&%s, %s, %s)", "OrvaMain1.TransformBayer %s.Object, %s.Object, %s.Object, %s, %s",
-             {s, d, name, bools(cppColumn, vbColumn), bools(cppRow, vbRow)});
+      Record(RecordedCall<"ClrTransformBayer(&%s,&%s,&%s, %s, %s)",
+                          "OrvaMain1.TransformBayer %s.Object, %s.Object, %s.Object, %s, %s">(
+          s, d, name, bools(cppColumn, vbColumn), bools(cppRow, vbRow)));
     }
   } else if (m_Mode == 3 && !bayer) {
     StartTiming();
@@ -944,24 +946,25 @@ void YAccColorConversionDlg::Execute() {
     }
     StopTiming("ImgConvert");
     if (LibraryFailed("Error while performing ImgConvert !")) return;
-    Record("ImgConvert(&%s,&%s)", "OrvaMain1.Convert %s.Object, %s.Object", {s, d});
+    Record(RecordedCall<"ImgConvert(&%s,&%s)", "OrvaMain1.Convert %s.Object, %s.Object">(s, d));
   } else if (m_Mode == 3) {
     if (auto* g = dynamic_cast<YROIBW8*>(srcImage)) {
       StartTiming();
       ClrBayerToC24(g, dynamic_cast<YROIC24*>(dstImage), m_EvenColumn, m_EvenRow, m_Interpolate, m_Improved);
       StopTiming("ClrBayerToC24");
       if (LibraryFailed("Error while performing ClrBayerToC24 !")) return;
-      Record("ClrBayerToC24(&%s,&%s,%s,%s, %s, %s)", "OrvaMain1.BayerToC24 %s.Object, %s.Object, %s, %s, %s, %s",
-             {s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow),
-              bools(BoolToCppText(m_Interpolate), BoolToVbText(m_Interpolate)),
-              bools(BoolToCppText(m_Improved), BoolToVbText(m_Improved))});
+      Record(RecordedCall<"ClrBayerToC24(&%s,&%s,%s,%s, %s, %s)",
+                          "OrvaMain1.BayerToC24 %s.Object, %s.Object, %s, %s, %s, %s">(
+          s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow),
+          bools(BoolToCppText(m_Interpolate), BoolToVbText(m_Interpolate)),
+          bools(BoolToCppText(m_Improved), BoolToVbText(m_Improved))));
     } else {
       StartTiming();
       ClrC24ToBayer(dynamic_cast<YROIC24*>(srcImage), dynamic_cast<YROIBW8*>(dstImage), m_EvenColumn, m_EvenRow);
       StopTiming("ClrC24ToBayer");
       if (LibraryFailed("Error while performing ClrC24ToBayer !")) return;
-      Record("ClrC24ToBayer(&%s, &%s, %s, %s)", "OrvaMain1.C24ToBayer %s.Object, %s.Object, %s, %s",
-             {s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow)});
+      Record(RecordedCall<"ClrC24ToBayer(&%s, &%s, %s, %s)", "OrvaMain1.C24ToBayer %s.Object, %s.Object, %s, %s">(
+          s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow)));
     }
   } else {
     return;
@@ -1182,10 +1185,10 @@ bool YAccAdjustGainOffsetDlg::Fill(bool record) {
   if (!record) return true;
   if (LibraryFailed("Error while performing YColorLookup::AdjustGainOffset !")) return false;
   const auto d = [](float v) { return static_cast<double>(v); };
-  Record("%s.AdjustGainOffset(%s, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff)",
-         "%s.AdjustGainOffset %s, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#",
-         {Code{ColourLookupName(m_App, m_Lookup)}, SystemName(*m_System), d(gains[0]), d(offsets[0]), d(gains[1]),
-          d(offsets[1]), d(gains[2]), d(offsets[2])});
+  Record(RecordedCall<"%s.AdjustGainOffset(%s, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff)",
+                      "%s.AdjustGainOffset %s, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#">(
+      Code{ColourLookupName(m_App, m_Lookup)}, SystemName(*m_System), d(gains[0]), d(offsets[0]), d(gains[1]),
+      d(offsets[1]), d(gains[2]), d(offsets[2])));
   return true;
 }
 
@@ -1263,8 +1266,8 @@ void YAccAdjustGainOffsetDlg::Execute() {
   m_Lookup->Transform(src, dst);
   StopTiming("Transform");
   if (LibraryFailed("Error while performing Transform !")) return;
-  Record("%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object",
-         {Code{ColourLookupName(m_App, m_Lookup)}, Code{SourceName()}, Code{DestinationName()}});
+  Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(
+      Code{ColourLookupName(m_App, m_Lookup)}, Code{SourceName()}, Code{DestinationName()}));
   RefreshDestination();
 }
 

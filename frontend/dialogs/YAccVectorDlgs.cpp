@@ -218,13 +218,14 @@ void YAccProjectionDlg::Execute() {
     ImgProjectOnARow(src, &m_Vector->bw32);
     StopTiming("ImgProjectOnARow");
     if (LibraryFailed("Error while performing ImgProjectOnARow")) return;
-    Record("ImgProjectOnARow(&%s,&%s)", "OrvaMain1.ProjectOnARow %s.Object, %s.Object", {source, vector});
+    Record(RecordedCall<"ImgProjectOnARow(&%s,&%s)", "OrvaMain1.ProjectOnARow %s.Object, %s.Object">(source, vector));
   } else {
     StartTiming();
     ImgProjectOnAColumn(src, &m_Vector->bw32);
     StopTiming("ImgProjectOnAColumn");
     if (LibraryFailed("Error while performing ImgProjectOnAColumn")) return;
-    Record("ImgProjectOnAColumn(&%s,&%s)", "OrvaMain1.ProjectOnAColumn %s.Object, %s.Object", {source, vector});
+    Record(RecordedCall<"ImgProjectOnAColumn(&%s,&%s)", "OrvaMain1.ProjectOnAColumn %s.Object, %s.Object">(source,
+                                                                                                           vector));
   }
   m_Source.doc->SetProjectionDisplay(1);
   m_Vector->UpdateTitle();
@@ -407,10 +408,9 @@ void YAccProfileDlg::Execute() {
   Sample();
   StopTiming("ImgImageToLineSegment");
   if (LibraryFailed("Error while performing ImgImageToLineSegment !")) return;
-  Record("ImgImageToLineSegment(&%s,&%s, %ld, %ld, %ld, %ld)",
-         "OrvaMain1.ImageToLineSegment %s.Object, %s.Object, %ld, %ld, %ld, %ld",
-         {Code{SourceName()}, Code{m_Vector->Name()}, static_cast<long long>(m_Start.x),
-          static_cast<long long>(m_Start.y), static_cast<long long>(m_End.x), static_cast<long long>(m_End.y)});
+  Record(RecordedCall<"ImgImageToLineSegment(&%s,&%s, %ld, %ld, %ld, %ld)",
+                      "OrvaMain1.ImageToLineSegment %s.Object, %s.Object, %ld, %ld, %ld, %ld">(
+      Code{SourceName()}, Code{m_Vector->Name()}, m_Start.x, m_Start.y, m_End.x, m_End.y));
   m_Vector->UpdateTitle();
   m_Source.doc->RefreshViews();
 }

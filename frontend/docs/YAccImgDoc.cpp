@@ -130,10 +130,8 @@ void RecordPlacement(YAccApp& app, YGenericROI& roi) {
   auto [at, added] = app.recordedPlacements.try_emplace(&roi, placement);
   if (!added && at->second == placement) return;
   at->second = placement;
-  app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
-                      {Code{roi.GetTitle() ? roi.GetTitle() : ""}, static_cast<long long>(roi.GetOrgX()),
-                       static_cast<long long>(roi.GetOrgY()), static_cast<long long>(roi.GetWidth()),
-                       static_cast<long long>(roi.GetHeight())});
+  app.RecordOperation(RecordedCall<"%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld">(
+      Code{roi.GetTitle() ? roi.GetTitle() : ""}, roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()));
 }
 
 void RecordChangedPlacements(YAccImgDoc& doc) {
@@ -406,7 +404,8 @@ bool YAccImgDoc::OnFileSaveAs() {
     app.CppScript().AddComment(FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::Cpp));
     app.VbScript().AddComment(
         FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::VisualBasic));
-    app.RecordOperation("%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s", {Code{m_Name}, Literal{path}, FormatArg(format)});
+    app.RecordOperation(
+        RecordedCall<"%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path}, FormatArg(format)));
   }
   SetFilePath(path);
   SetModifiedFlag(false);
@@ -459,12 +458,12 @@ void YAccImgDoc::RecordLoad(const std::string& path) {
   const auto comment = std::initializer_list<RecordArg>{Literal{FileNameOf(path)}, Code{m_Name}};
   app.CppScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::Cpp));
   app.VbScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::VisualBasic));
-  app.RecordOperation("yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")", {Code{m_Name}, Literal{path}});
+  app.RecordOperation(
+      RecordedCall<"yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")">(Code{m_Name}, Literal{path}));
 }
 
 void YAccImgDoc::RecordSetSize(int width, int height) {
-  App().RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
-                        {Code{m_Name}, static_cast<long long>(width), static_cast<long long>(height)});
+  App().RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{m_Name}, width, height));
 }
 
 void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int height) {
@@ -476,17 +475,18 @@ void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int he
   app.VbScript().Declare(grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
   const Code work{grey ? "YBW8ResizeWork" : "YC24ResizeWork"}, name{m_Name};
   const long long w = width, h = height;
-  app.RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d", {work, w, h});
+  app.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(work, w, h));
   if (shrink) {
-    app.RecordOperation("ImgShrink(&%s,&%s)", "OrvaMain1.Shrink %s.Object, %s.Object", {name, work});
+    app.RecordOperation(RecordedCall<"ImgShrink(&%s,&%s)", "OrvaMain1.Shrink %s.Object, %s.Object">(name, work));
   } else {
     const Code x{RecordedReal(sx, 3)}, y{RecordedReal(sy, 3)};
-    app.RecordOperation("ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
-                        "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8",
-                        {name, x, y, work});
+    app.RecordOperation(RecordedCall<"ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
+                                     "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8">(
+        name, x, y, work));
   }
   RecordSetSize(width, height);
-  app.RecordOperation("ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object", {work, name});
+  app.RecordOperation(
+      RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(work, name));
 }
 
 // ---------------------------------------------------------------- image
@@ -612,7 +612,7 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
   const char* add = "Add the Roi (%s) to Image %s (new Roi's parent is %s)";
   app.CppScript().AddComment(FormatRecorded(add, names, ScriptLanguage::Cpp));
   app.VbScript().AddComment(FormatRecorded(add, names, ScriptLanguage::VisualBasic));
-  app.RecordOperation("%s.Attach(&%s)", "%s.ParentImage = %s.Object", {Code{roiName}, Code{parentName}});
+  app.RecordOperation(RecordedCall<"%s.Attach(&%s)", "%s.ParentImage = %s.Object">(Code{roiName}, Code{parentName}));
   // The placement the region is made with, recorded now (once).
   app.recordedPlacements.erase(made);
   RecordPlacement(app, *made);

@@ -198,7 +198,7 @@ void YAccApp::ApplyAngleUnit() {
   const Y_ANGLE_UNITS now = YGetAngleUnit();
   for (const AngleUnitText& a : kAngleUnits) {
     if (a.unit == now) {
-      RecordOperation("YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s", {Enumerator{a.cpp, a.vb}});
+      RecordOperation(RecordedCall<"YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s">(Enumerator{a.cpp, a.vb}));
     }
   }
 }
@@ -208,7 +208,7 @@ void YAccApp::ApplyJpegQuality() {
   // is used or recorded, so the recorded line always compiles.
   const std::string stored = SettingOr("JPGRatio", "90");
   const long quality = std::clamp(std::strtol(stored.c_str(), nullptr, 10), 0L, 100L);
-  RecordOperation("YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d", {static_cast<long long>(quality)});
+  RecordOperation(RecordedCall<"YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d">(quality));
   YSetJpegQuality(static_cast<unsigned>(quality));
 }
 

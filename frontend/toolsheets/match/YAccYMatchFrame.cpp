@@ -222,16 +222,16 @@ void YAccYMatchLearnPage::Learn() {
 
   if (m_MinArea != m_MinAreaApplied) {
     m.SetMinReducedArea(m_MinArea);
-    Record("%s.SetMinReducedArea(%d)", "%s.MinReducedArea = %d", {name, static_cast<long long>(m_MinArea)});
+    Record(RecordedCall<"%s.SetMinReducedArea(%d)", "%s.MinReducedArea = %d">(name, m_MinArea));
   }
   const unsigned threshold = m_Frame.dontCareThreshold;
   if (threshold != m_ThresholdApplied) {
     m.SetDontCareThreshold(threshold);
-    Record("%s.SetDontCareThreshold(%d)", "%s.DontCareThreshold = %d", {name, static_cast<long long>(threshold)});
+    Record(RecordedCall<"%s.SetDontCareThreshold(%d)", "%s.DontCareThreshold = %d">(name, threshold));
   }
   auto recordDimensions = [&](float w, float h) {
-    Record("%s.SetPixelDimensions(%s, %s)", "%s.PixelWidth = %s",
-           {name, Code{RoundTripText(w)}, Code{RoundTripText(h)}});
+    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelWidth = %s">(name, Code{RoundTripText(w)},
+                                                                               Code{RoundTripText(h)}));
     if (InsertIntoScript()) {
       m_App.VbScript().AddOperation(
           FormatRecorded("%s.PixelHeight =  %s", {name, Code{RoundTripText(h)}}, ScriptLanguage::VisualBasic));
@@ -277,7 +277,7 @@ void YAccYMatchLearnPage::Learn() {
   }
   StopTiming("LearnPattern");
   if (LibraryFailed("Error while performing LearnPattern !")) return;
-  Record("%s.LearnPattern(&%s)", "%s.LearnPattern %s.Object", {name, Code{SourceName()}});
+  Record(RecordedCall<"%s.LearnPattern(&%s)", "%s.LearnPattern %s.Object">(name, Code{SourceName()}));
   learntType = grey ? 1 : 2;
   if (YAccYMatchMatchPage* p = m_Frame.MatchPage()) {
     p->Enable(true);
@@ -300,7 +300,7 @@ void YAccYMatchLearnPage::LoadModel() {
   if (pattern == nullptr) return;
   learntType = dynamic_cast<YROIBW8*>(pattern) != nullptr ? 1 : 2;
   Ctrl(kFileName).SetText(path);
-  Record("%s.Load(\"%s\")", "%s.Load \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Load(\"%s\")", "%s.Load \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   if (YAccYMatchMatchPage* p = m_Frame.MatchPage()) {
     p->Enable(true);
     p->ReloadFromMatcher();
@@ -316,7 +316,7 @@ void YAccYMatchLearnPage::SaveModelAs() {
   YOk();
   m_Frame.Tool().Save(path.c_str());
   if (LibraryFailed("Error while saving the YMatch model !")) return;
-  Record("%s.Save(\"%s\")", "%s.Save \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Save(\"%s\")", "%s.Save \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   m_Frame.modified = 0;
   Ctrl(kFileName).SetText(path);
 }
@@ -648,7 +648,7 @@ void YAccYMatchMatchPage::Execute() {
   }
   StopTiming("Match");
   if (LibraryFailed("Error while performing Match !")) return;
-  Record("%s.Match(&%s)", "%s.Match %s.Object", {Code{m_Frame.variableName}, Code{SourceName()}});
+  Record(RecordedCall<"%s.Match(&%s)", "%s.Match %s.Object">(Code{m_Frame.variableName}, Code{SourceName()}));
   m_Frame.displayFlag = 1;
   doc->SetMatchDisplay(1);
   if (YAccYMatchResultsPage* r = m_Frame.ResultsPage()) r->Refill();

@@ -914,19 +914,21 @@ void YAccOCVGlobalParametersPage::Execute() {
   const Code name{m_Frame.variableName}, image{SourceName()};
   switch (thresholdMode) {
     case -6:
-      Record("%s.Inspect(&%s, IMG_ISODATA_THRESHOLD)", "%s.Inspect %s.Object, yImgIsodataThreshold", {name, image});
+      Record(RecordedCall<"%s.Inspect(&%s, IMG_ISODATA_THRESHOLD)", "%s.Inspect %s.Object, yImgIsodataThreshold">(
+          name, image));
       break;
     case -5:
-      Record("%s.Inspect(&%s, IMG_MAX_ENTROPY_THRESHOLD)", "%s.Inspect %s.Object, yImgMaxEntropyThreshold",
-             {name, image});
+      Record(
+          RecordedCall<"%s.Inspect(&%s, IMG_MAX_ENTROPY_THRESHOLD)", "%s.Inspect %s.Object, yImgMaxEntropyThreshold">(
+              name, image));
       break;
     case -4:
-      Record("%s.Inspect(&%s, IMG_MIN_RESIDUE_THRESHOLD)", "%s.Inspect %s.Object, yImgMinResidueThreshold",
-             {name, image});
+      Record(
+          RecordedCall<"%s.Inspect(&%s, IMG_MIN_RESIDUE_THRESHOLD)", "%s.Inspect %s.Object, yImgMinResidueThreshold">(
+              name, image));
       break;
     default:
-      Record("%s.Inspect(&%s, %ld)", "%s.Inspect %s.Object, %ld",
-             {name, image, static_cast<long long>(thresholdValue)});
+      Record(RecordedCall<"%s.Inspect(&%s, %ld)", "%s.Inspect %s.Object, %ld">(name, image, thresholdValue));
       break;
   }
   RefreshAfterInspection(true);
@@ -951,7 +953,7 @@ void YAccOCVGlobalParametersPage::LoadModel() {
   m_App.SetSetting("LastOCVOpenPath", FolderOfPath(path));
   if (YAccOCVLearnPage* p = m_Frame.LearnPage()) p->learnt = 1;
   Ctrl(kModelPath).SetText(path);
-  Record("%s.Load(\"%s\")", "%s.Load \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Load(\"%s\")", "%s.Load \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   SetQualityBoxes();
 }
 
@@ -963,7 +965,7 @@ bool YAccOCVGlobalParametersPage::SaveModelAs() {
   // A failed save is reported; the model stays marked as modified.
   if (LibraryFailed("Error while performing saving OCV Model !")) return false;
   m_App.SetSetting("LastOCVOpenPath", FolderOfPath(path));
-  Record("%s.Save(\"%s\")", "%s.Save \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Save(\"%s\")", "%s.Save \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   m_Frame.modified = 0;
   Ctrl(kModelPath).SetText(path);
   return true;
@@ -972,7 +974,7 @@ bool YAccOCVGlobalParametersPage::SaveModelAs() {
 void YAccOCVGlobalParametersPage::AddStatistics() {
   m_Frame.Tool().UpdateStatistics();
   m_Frame.SetModified();
-  Record("%s.UpdateStatistics()", "%s.UpdateStatistics", {Code{m_Frame.variableName}});
+  Record(RecordedCall<"%s.UpdateStatistics()", "%s.UpdateStatistics">(Code{m_Frame.variableName}));
   RefreshAfterInspection(false);
   Ctrl(kAddStatistics).Enable(false);
 }
@@ -980,7 +982,7 @@ void YAccOCVGlobalParametersPage::AddStatistics() {
 void YAccOCVGlobalParametersPage::ClearStatistics() {
   m_Frame.Tool().ClearStatistics();
   m_Frame.SetModified();
-  Record("%s.ClearStatistics()", "%s.ClearStatistics", {Code{m_Frame.variableName}});
+  Record(RecordedCall<"%s.ClearStatistics()", "%s.ClearStatistics">(Code{m_Frame.variableName}));
   RefreshAfterInspection(false);
 }
 
