@@ -2,8 +2,8 @@
 // Image Information dialog opened, the image resized through the Image
 // Resizing dialog. The front-end's image is saved as DIR/front-<name>.bmp,
 // the C++ script's as DIR/script-<name>.bmp, the Visual Basic script's as
-// DIR/vb-<name>.bmp; they are compared on the image's size (the command
-// records the new size, not the scaling of the pixels).
+// DIR/vb-<name>.bmp; they are compared pixel for pixel (the command records
+// the scaling of the pixels with the new size).
 #include <string>
 
 #include "SessionSteps.h"
@@ -32,9 +32,8 @@ int RunImageSessionSteps(SessionSteps& s) {
   YAccImgDoc& doc = NewImageDocument(app);
   app.pendingNew = PendingNewObject{};
   if (doc.LoadFile(input) != 0) return 2;
-  // Image > Information, then Image > Resize... to half the width. The
-  // scripts get the new size only (the command records SetSize, not the
-  // scaling of the pixels): they are compared on the size.
+  // Image > Information, then Image > Resize... to half the width (the ratio
+  // kept: shrunk on both sides), then to a larger width (scaled).
   doc.OnImageInformation();
   if (!doc.InfoDialog().IsShown()) return 3;
   ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
@@ -43,6 +42,12 @@ int RunImageSessionSteps(SessionSteps& s) {
   });
   doc.OnResize();
   if (doc.GetImageWidth() != 32) return 4;
+  ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
+    f.Ctrl(YAccImageResizeDlg::kNewWidth).UserSetText("45");
+    f.Ctrl(ui::kIdOk).UserClick();
+  });
+  doc.OnResize();
+  if (doc.GetImageWidth() != 45) return 4;
 
   const std::string front = s.dir + "/front-" + name + ".bmp";
   if (YSaveImage(doc.GetImageBW8(), front.c_str(), Y_FILE_FORMAT_BMP) != 0) return 5;
@@ -53,8 +58,8 @@ int RunImageSessionSteps(SessionSteps& s) {
                                              {Code{name}, Literal{s.dir + "/vb-" + name + ".bmp"},
                                               static_cast<long long>(Y_FILE_FORMAT_BMP)},
                                              ScriptLanguage::VisualBasic));
-  s.Compare(front, s.dir + "/script-" + name + ".bmp", ComparedFile::How::GreySize);
-  s.Compare(front, s.dir + "/vb-" + name + ".bmp", ComparedFile::How::GreySize, true);
+  s.Compare(front, s.dir + "/script-" + name + ".bmp", ComparedFile::How::GreyPixels);
+  s.Compare(front, s.dir + "/vb-" + name + ".bmp", ComparedFile::How::GreyPixels, true);
   return 0;
 }
 

@@ -14,6 +14,9 @@
 #include "ImgContour.h"
 #include "SessionSteps.h"
 #include "YImage.h"
+#include "Ui.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "dialogs/OperationDialog.h"
 #include "dialogs/YAccArithmeticLogicDlg.h"
 #include "dialogs/YAccConvolutionDlg.h"
 #include "dialogs/YAccEqualizeDlg.h"
@@ -53,11 +56,7 @@ struct Session {
     app.pendingNew.imageType = grey ? 1 : 2;
     YAccImgDoc& doc = NewImageDocument(app);
     docs.push_back(&doc);
-    if (!input) {
-      app.RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
-                          {Code{name}, static_cast<long long>(w), static_cast<long long>(h)});
-      return &doc;
-    }
+    if (!input) return &doc;  // declared with its size by the recorder
     const std::string path = dir + "/input-" + name + ".bmp";
     auto value = [seed](int x, int y) { return (x * 7 + y * 13 + seed * 31 + ((x ^ y) & 15) * 9) & 0xFF; };
     if (grey) {
@@ -388,6 +387,19 @@ int RunOperationSessionSteps(SessionSteps& steps) {
     dlg.Ctrl(D::kIdMoveDestination).UserClick();
     dlg.SaveDragOrigin();
     dlg.DragTo(24, 20, 20, 18);
+    dlg.RunExecute();
+    // Into an image the dialog's New button makes (the size proposed).
+    const std::string made = s.steps.Name("YBW8Image15");
+    ui::QueueModalScript(kNewYImageTemplate, [&made](ui::Form& f) {
+      f.Ctrl(kNewYImageWidth).UserSetText("40");
+      f.Ctrl(kNewYImageHeight).UserSetText("36");
+      f.Ctrl(kNewImageName).UserSetText(made);
+      f.Ctrl(ui::kIdOk).UserClick();
+    });
+    const std::size_t before = app.imageDocs.size();
+    dlg.Ctrl(opctl::kDestNew).UserClick();
+    if (app.imageDocs.size() != before + 1 || app.imageDocs.back()->GetName() != made) return 40;
+    s.docs.push_back(app.imageDocs.back());
     dlg.RunExecute();
   }
   s.SaveResults();

@@ -1,11 +1,9 @@
 # A headless session through the image operation dialogs replays outside the
 # front-end: the saved C++ script builds through lumarix-script from an
 # installed tree and writes images byte-identical to the front-end's, and the
-# saved Visual Basic script runs in lmxvb, less the recorded lines listed in
-# the divergence table beside this file (each entry must still match a line,
-# and must still be refused by the module).
+# saved Visual Basic script runs in lmxvb to its end.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
-# -DTABLE=
+#
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
 start_session(prefix)
@@ -23,4 +21,4 @@ foreach(front ${fronts})
 endforeach()
 
 # Visual Basic: drop the table's lines, run the rest.
-run_vb_session_with_divergences(${WORK_DIR} ${TABLE})
+run_vb_session(${WORK_DIR})
