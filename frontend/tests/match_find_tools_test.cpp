@@ -377,7 +377,7 @@ TEST_F(ToolFramesTest, FinderAreasBuildAMaskAndDeclareItOnce) {
   EXPECT_EQ(Count(VbDecl(), "'YBW8DontCare (YImageBW8) YImageBW8 object instance"), 1);
   EXPECT_EQ(CppOps().substr(cpp0), "YFind1.Learn(&Img, &YBW8DontCare);\nYFind1.Learn(&Img, &YBW8DontCare);\n");
   EXPECT_EQ(VbOps().substr(vb0),
-            "YFind1.Learn Img.Object, YBW8DontCare.Object\nYFind1.Learn Img.Object, YBW8DontCare.Object\n");
+            "YFind1.LearnWithMask Img.Object, YBW8DontCare.Object\nYFind1.LearnWithMask Img.Object, YBW8DontCare.Object\n");
 }
 
 TEST_F(ToolFramesTest, FinderRecordsChangedParametersBeforeTheNextTickedFind) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -112,13 +113,17 @@ bool Fits(const TypeLibrary& lib, const std::string& arg, const std::string& typ
     return false;
   };
   if (arg == "%s" || arg.find_first_of("/*+") != std::string::npos) return true;  // an expression or a name
+  // A number's type suffix (# Double, ! Single, & Long) is converted by the call.
+  if (arg.size() > 1 && (arg.back() == '#' || arg.back() == '!' || arg.back() == '&'))
+    return Fits(lib, arg.substr(0, arg.size() - 1), type, why);
   if (std::regex_match(arg, std::regex(R"(^(%s|\w+)\.Object$)")))
     return type == "IDispatch*" ? true : fail("an object where the member takes no object");
   if (type == "IDispatch*") return fail("no object where the member takes one");
   if (byRef) {
     // A variable the member writes: its prefix says the type it is declared with.
     static const std::map<std::string, std::vector<std::string>> kPrefixes = {
-        {"sng", {"float"}}, {"lng", {"long"}}, {"int", {"short"}}, {"str", {"BSTR"}}, {"f32", {"float"}}};
+        {"sng", {"float"}}, {"lng", {"long"}}, {"int", {"short"}}, {"str", {"BSTR"}}, {"sz", {"BSTR"}},
+        {"f32", {"float"}}};
     for (const auto& [prefix, types] : kPrefixes) {
       if (arg.rfind(prefix, 0) == 0 && arg.size() > prefix.size() && std::isupper(static_cast<unsigned char>(arg[prefix.size()])))
         return std::find(types.begin(), types.end(), base) != types.end() || (prefix == "lng" && enumType)
@@ -145,7 +150,7 @@ std::string Check(const TypeLibrary& lib, const RegisteredCall& call) {
   std::smatch m;
   std::string object, member, args, value;
   bool put = false;
-  static const std::regex putForm(R"(^([%\w]+)\.(\w+) ?= ?(.*)$)");
+  static const std::regex putForm(R"(^(?:Set )?([%\w]+)\.(\w+) ?= ?(.*)$)");
   static const std::regex callForm(R"(^([%\w]+)\.(\w+)(?: (.*))?$)");
   static const std::regex functionForm(R"(^\w+ = ([%\w]+)\.(\w+)\((.*)\)$)");
   if (std::regex_match(vb, m, functionForm)) {

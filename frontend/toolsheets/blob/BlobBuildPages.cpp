@@ -512,7 +512,7 @@ void YAccObjBuildPage::Execute() {
         YROIBW8* low = Grey(images->Low().image);
         if (low != nullptr && low != c->GetLowImage()) {
           c->SetLowImage(low);
-          Record(RecordedCall<"%s.SetLowImage(&%s)", "%s.LowImage %s.Object">(Code{name}, Code{low->GetTitle()}));
+          Record(RecordedCall<"%s.SetLowImage(&%s)", "Set %s.LowImage = %s.Object">(Code{name}, Code{low->GetTitle()}));
         }
       } else if (static_cast<unsigned>(lowValue) != c->GetLowThreshold() || settingsChanged) {
         c->SetLowThreshold(static_cast<unsigned>(lowValue));
@@ -523,7 +523,7 @@ void YAccObjBuildPage::Execute() {
       YROIBW8* high = Grey(images->High().image);
       if (high != nullptr && high != c->GetHighImage()) {
         c->SetHighImage(high);
-        Record(RecordedCall<"%s.SetHighImage(&%s)", "%s.HighImage %s.Object">(Code{name}, Code{high->GetTitle()}));
+        Record(RecordedCall<"%s.SetHighImage(&%s)", "Set %s.HighImage = %s.Object">(Code{name}, Code{high->GetTitle()}));
       }
     } else if (twoLevels) {
       if (static_cast<unsigned>(highValue) != c->GetThreshold() || settingsChanged) {
@@ -552,7 +552,7 @@ void YAccObjBuildPage::Execute() {
     }
     if (!(highColour == c->GetHighColorThreshold())) {
       c->SetHighColorThreshold(highColour);
-      Record(RecordedCall<"%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.HighColorThreshold %d, %d, %d">(
+      Record(RecordedCall<"%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.SetHighColorThreshold %d, %d, %d">(
           Code{name}, c0(highColour), c1(highColour), c2(highColour)));
     }
   }

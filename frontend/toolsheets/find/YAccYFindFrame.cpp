@@ -175,7 +175,7 @@ void YAccYFindLearnPage::Learn() {
       m_App.CppScript().Declare(CppDecl::DontCareImage);
       m_App.VbScript().Declare(VbDecl::DontCareImage);
     }
-    Record(RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.Learn %s.Object, YBW8DontCare.Object">(name,
+    Record(RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(name,
                                                                                                    Code{SourceName()}));
   }
   if (YAccYFindFindPage* p = m_Frame.FindPage()) p->EnableSelector();
