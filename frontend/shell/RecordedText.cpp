@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 namespace lumarix::frontend {
 namespace {
@@ -187,6 +188,14 @@ const std::vector<RegisteredCall>& RecordedCallRegistry() { return MutableRegist
 bool RegisterRecordedCall(std::string_view cpp, std::string_view vb, std::string_view vbObject) {
   MutableRegistry().push_back({cpp, vb, vbObject});
   return true;
+}
+
+bool RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject) {
+  static std::deque<std::string> texts;  // stable addresses for the views
+  const std::string& c = texts.emplace_back(std::move(cpp));
+  const std::string& v = texts.emplace_back(std::move(vb));
+  const std::string& o = texts.emplace_back(std::move(vbObject));
+  return RegisterRecordedCall(c, v, o);
 }
 
 }  // namespace lumarix::frontend

@@ -66,6 +66,9 @@ struct RegisteredCall {
 };
 const std::vector<RegisteredCall>& RecordedCallRegistry();
 bool RegisterRecordedCall(std::string_view cpp, std::string_view vb, std::string_view vbObject);
+// For formats made from a dialog's own table (a member name per entry): the
+// registry keeps copies of the texts.
+bool RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject = {});
 
 namespace recorded_detail {
 

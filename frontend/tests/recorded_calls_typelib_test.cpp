@@ -161,6 +161,7 @@ std::string Check(const TypeLibrary& lib, const RegisteredCall& call) {
     object = m[1];
     member = m[2];
     value = m[3];
+    value.erase(0, value.find_first_not_of(' '));
     put = true;
   } else if (std::regex_match(vb, m, callForm)) {
     object = m[1];
