@@ -109,6 +109,21 @@ void CopyDibRows(const clipboard::DibView& dib, Img& image) {
   for (int y = 0; y < dib.height; ++y) std::memcpy(image.GetImagePtr(0, y), dib.Row(y), row);
 }
 
+// Pasted pixels in the scripts: when the clipboard holds exactly the pixels
+// of an image of the session (copied from it and not changed since), the
+// scripts copy that image into the target; other pixels have no script form.
+void RecordPastedPixels(YAccApp& app, const std::vector<std::uint8_t>& block, const YAccImgDoc& target) {
+  for (YAccImgDoc* doc : app.imageDocs) {
+    if (doc == &target || doc->IsGrey() != target.IsGrey()) continue;
+    const bool same = doc->IsGrey() ? (doc->GetImageBW8() && MakeDib(*doc->GetImageBW8(), 8) == block)
+                                    : (doc->GetImageC24() && MakeDib(*doc->GetImageC24(), 24) == block);
+    if (!same) continue;
+    app.RecordOperation(RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(
+        Code{doc->GetName()}, Code{target.GetName()}));
+    return;
+  }
+}
+
 // The clipboard's bitmap when it holds a readable 8- or 24-bit one.
 bool ReadClipboardDib(const void* owner, std::shared_ptr<const std::vector<std::uint8_t>>& block,
                       clipboard::DibView& dib) {
@@ -711,6 +726,7 @@ void YAccImgDoc::OnPaste() {
   GetImage()->SetSize(dib.width, dib.height);
   RecordSetSize(dib.width, dib.height);
   ImageSizeChanged();
+  RecordPastedPixels(App(), *block, *this);
   if (IsGrey())
     CopyDibRows(dib, *m_ImageBW8);
   else
@@ -729,6 +745,7 @@ void YAccImgDoc::OnPasteAsNewImage() {
   pending.height = dib.height;
   if (!PasteAsNewPrompt() || !PasteAsNewPrompt()(app)) return;
   YAccImgDoc& doc = NewImageDocument(app);
+  RecordPastedPixels(app, *block, doc);
   if (doc.IsGrey())
     CopyDibRows(dib, *doc.m_ImageBW8);
   else

@@ -1,6 +1,6 @@
 // The image document's own dialogs: an input loaded into a new image, the
 // Image Information dialog opened, the image resized through the Image
-// Resizing dialog. The front-end's image is saved as DIR/front-<name>.bmp,
+// Resizing dialog, copied and pasted as a new image. The front-end's image is saved as DIR/front-<name>.bmp,
 // the C++ script's as DIR/script-<name>.bmp, the Visual Basic script's as
 // DIR/vb-<name>.bmp; they are compared pixel for pixel (the command records
 // the scaling of the pixels with the new size).
@@ -49,17 +49,28 @@ int RunImageSessionSteps(SessionSteps& s) {
   doc.OnResize();
   if (doc.GetImageWidth() != 45) return 4;
 
-  const std::string front = s.dir + "/front-" + name + ".bmp";
-  if (YSaveImage(doc.GetImageBW8(), front.c_str(), Y_FILE_FORMAT_BMP) != 0) return 5;
-  app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
-                                              {Code{name}, Literal{s.dir + "/script-" + name + ".bmp"}},
-                                              ScriptLanguage::Cpp));
-  app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
-                                             {Code{name}, Literal{s.dir + "/vb-" + name + ".bmp"},
-                                              static_cast<long long>(Y_FILE_FORMAT_BMP)},
-                                             ScriptLanguage::VisualBasic));
-  s.Compare(front, s.dir + "/script-" + name + ".bmp", ComparedFile::How::GreyPixels);
-  s.Compare(front, s.dir + "/vb-" + name + ".bmp", ComparedFile::How::GreyPixels, true);
+  // Edit > Copy, then Paste As New Image: a new image of the copied size
+  // holding the copied pixels.
+  doc.OnCopy();
+  const std::size_t before = app.imageDocs.size();
+  doc.OnPasteAsNewImage();
+  if (app.imageDocs.size() != before + 1) return 6;
+  YAccImgDoc& pasted = *app.imageDocs.back();
+
+  for (YAccImgDoc* d : {&doc, &pasted}) {
+    const std::string n = d->GetName();
+    const std::string front = s.dir + "/front-" + n + ".bmp";
+    if (YSaveImage(d->GetImageBW8(), front.c_str(), Y_FILE_FORMAT_BMP) != 0) return 5;
+    app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
+                                                {Code{n}, Literal{s.dir + "/script-" + n + ".bmp"}},
+                                                ScriptLanguage::Cpp));
+    app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
+                                               {Code{n}, Literal{s.dir + "/vb-" + n + ".bmp"},
+                                                static_cast<long long>(Y_FILE_FORMAT_BMP)},
+                                               ScriptLanguage::VisualBasic));
+    s.Compare(front, s.dir + "/script-" + n + ".bmp", ComparedFile::How::GreyPixels);
+    s.Compare(front, s.dir + "/vb-" + n + ".bmp", ComparedFile::How::GreyPixels, true);
+  }
   return 0;
 }
 
