@@ -276,7 +276,7 @@ TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
   cpp0 = CppOps().size();
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(CppOps().substr(cpp0, CppOps().find('\n', cpp0) - cpp0),
-            "YColorLookup1.WhiteBalance(1.50, CLR_NTSC_GAMMA, 96.7, 100.0, 91.4);");
+            "YColorLookup1.WhiteBalance(1.50, CLR_NTSC_GAMMA, 96.673, 100.0, 91.381);");
 }
 
 TEST_F(ColourToolsTest, ConversionRoundTripsAFlatColourThroughBayer) {

@@ -36,6 +36,11 @@ bool Contains(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// True when `run` stands in `lines` as consecutive lines.
+bool ContainsRun(const Lines& lines, const Lines& run) {
+  return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+}
+
 int Count(const Lines& lines, const std::string& part) {
   return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                         [&](const std::string& l) { return l.find(part) != std::string::npos; }));
@@ -107,7 +112,7 @@ TEST_F(ImageDocTest, NewImagesAreDeclaredWithTheirSizeInBothScripts) {
   YAccImgDoc& b = New("Img2", 1, 640, 480);
   New("Col1", 2, 100, 50);
   EXPECT_TRUE(Contains(CppDecl(), "YImageBW8 Img1(512, 512);  // YImageBW8 class instance"));
-  EXPECT_EQ(VbOps(), (Lines{"' This section contains the operations code", "Img1.SetSize 512, 512",
+  EXPECT_EQ(VbOps(), (Lines{"'  This section contains the operations code", "Img1.SetSize 512, 512",
                             "Img2.SetSize 640, 480", "Col1.SetSize 100, 50", ""}));
   EXPECT_TRUE(Contains(CppDecl(), "YImageBW8 Img2(640, 480);  // YImageBW8 class instance"));
   EXPECT_TRUE(Contains(CppDecl(), "YImageC24 Col1(100, 50);  // YImageC24 class instance"));
@@ -727,7 +732,7 @@ TEST_F(ImageDocTest, RoiManagementPlacesNewRegionsAndRecordsEachPlacementOnce) {
   EXPECT_EQ(child->GetOrgX(), 80);
   EXPECT_EQ(child->GetOrgY(), 60);
   EXPECT_EQ(child->GetWidth(), 160);
-  EXPECT_TRUE(Contains(CppOps(), "Img1Roi2.Attach(&Img1Roi1);\nImg1Roi2.SetPlacement(80, 60, 160, 120);\n"));
+  EXPECT_TRUE(ContainsRun(CppOps(), {"Img1Roi2.Attach(&Img1Roi1);", "Img1Roi2.SetPlacement(80, 60, 160, 120);"}));
   doc.RefreshViews();
   EXPECT_EQ(Count(CppOps(), "Img1Roi2.SetPlacement"), 1);
   // Back to the first region: typed width 700 at origin 160 becomes 480.
@@ -751,8 +756,8 @@ TEST_F(ImageDocTest, RoiManagementPlacesNewRegionsAndRecordsEachPlacementOnce) {
   dlg.Ctrl(D::kTree).UserSelect(1);
   dlg.Ctrl(D::kOrgY).UserSetText("100");
   doc.App().RecordOperation("Probe(&%s)", "Probe %s.Object", {Code{"Img1Roi1"}});
-  EXPECT_TRUE(Contains(CppOps(), "Img1Roi1.SetPlacement(100, 100, 480, 240);\nProbe(&Img1Roi1);\n"));
-  EXPECT_TRUE(Contains(VbOps(), "Img1Roi1.SetPlacement 100, 100, 480, 240\nProbe Img1Roi1.Object\n"));
+  EXPECT_TRUE(ContainsRun(CppOps(), {"Img1Roi1.SetPlacement(100, 100, 480, 240);", "Probe(&Img1Roi1);"}));
+  EXPECT_TRUE(ContainsRun(VbOps(), {"Img1Roi1.SetPlacement 100, 100, 480, 240", "Probe Img1Roi1.Object"}));
   dlg.Ctrl(D::kTree).UserSelect(0);
   EXPECT_EQ(Count(CppOps(), "SetPlacement"), before + 2);
   EXPECT_FALSE(dlg.Ctrl(D::kRemove).IsEnabled());

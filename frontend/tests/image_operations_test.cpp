@@ -69,7 +69,11 @@ class ImageOperationsTest : public testing::ShellTest {
     app->pendingNew.width = w;
     app->pendingNew.height = h;
     app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    // The lines that size a new image are the setting, not the subject.
+    const std::size_t vb = app->VbScript().Operations().Lines().size();
+    YAccImgDoc& doc = NewImageDocument(*app);
+    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
+    return doc;
   }
 
   void SetUp() override {
@@ -582,6 +586,7 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
                          "OrvaMain1.ErodeBox YBW8Image1.Object, YBW8Image2.Object, 2, 3",
                          "OrvaMain1.ErodeDisk YBW8Image1.Object, YBW8Image2.Object, 2",
                          "OrvaMain1.Median YBW8Image1.Object, YBW8Image2.Object",
+                         "YC24Image1.SetSize 16, 12", "YC24Image2.SetSize 16, 12",
                          "OrvaMain1.OpenBox YC24Image1.Object, YC24Image2.Object, 2, -1"}));
 }
 

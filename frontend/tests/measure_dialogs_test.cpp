@@ -58,7 +58,11 @@ class MeasureDialogsTest : public testing::ShellTest {
     app->pendingNew.width = w;
     app->pendingNew.height = h;
     app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    // The lines that size a new image are the setting, not the subject.
+    const std::size_t vb = app->VbScript().Operations().Lines().size();
+    YAccImgDoc& doc = NewImageDocument(*app);
+    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
+    return doc;
   }
   YAccImgDoc& Gray(const char* name, int w = 32, int h = 24) {
     YAccImgDoc& doc = NewDoc(name, w, h, 1);
