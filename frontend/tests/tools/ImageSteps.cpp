@@ -10,6 +10,7 @@
 #include "Ui.h"
 #include "YImage.h"
 #include "dialogs/ImageDialogs.h"
+#include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
@@ -53,6 +54,7 @@ int RunImageSessionSteps(SessionSteps& s) {
   // holding the copied pixels.
   doc.OnCopy();
   const std::size_t before = app.imageDocs.size();
+  ui::QueueModalScript(kNewImageTemplate, [](ui::Form& f) { f.UserPressEnter(); });  // the name proposed
   doc.OnPasteAsNewImage();
   if (app.imageDocs.size() != before + 1) return 6;
   YAccImgDoc& pasted = *app.imageDocs.back();

@@ -6,6 +6,7 @@
 // front-end's images are saved as DIR/front-<name>.bmp and the scripts are
 // given the lines that save theirs as DIR/script-<name>.bmp (C++) and
 // DIR/vb-<name>.bmp (Visual Basic).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ struct Session {
   YAccApp& app;
   std::string dir;
   std::vector<YAccImgDoc*> docs;
+  // Images made by a call the automation module has no member for (the
+  // three-pivot registration: the Visual Basic script records a comment):
+  // only the C++ script's copy is compared.
+  std::vector<YAccImgDoc*> noVisualBasicForm;
 
   // An image document: an input is loaded from a file written now, a
   // destination is made empty and given its size.
@@ -96,11 +101,16 @@ struct Session {
       else
         doc->GetImageC24()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
       steps.Compare(dir + "/front-" + name + ".bmp", dir + "/script-" + name + ".bmp");
+      const bool vb = std::find(noVisualBasicForm.begin(), noVisualBasicForm.end(), doc) == noVisualBasicForm.end();
+      if (vb)
+        steps.Compare(dir + "/front-" + name + ".bmp", dir + "/vb-" + name + ".bmp",
+                      bmp ? ComparedFile::How::GreyPixels : ComparedFile::How::ColourPixels, true);
       app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", %s)",
                                                   {Code{name}, Literal{dir + "/script-" + name + ".bmp"},
                                                    Code{bmp ? "Y_FILE_FORMAT_BMP" : "Y_FILE_FORMAT_COLOR_BMP"}},
                                                   ScriptLanguage::Cpp));
-      app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
+      if (vb)
+        app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
                                                  {Code{name}, Literal{dir + "/vb-" + name + ".bmp"},
                                                   static_cast<long long>(type)},
                                                  ScriptLanguage::VisualBasic));
@@ -114,7 +124,7 @@ void Select(lumarix::ui::Control& list, const char* text) { list.UserSelect(list
 
 int RunOperationSessionSteps(SessionSteps& steps) {
   YAccApp& app = steps.app;
-  Session s{steps, app, steps.dir, {}};
+  Session s{steps, app, steps.dir, {}, {}};
 
   YAccImgDoc* g1 = s.Grey("YBW8Image1", 64, 48, 1);
   YAccImgDoc* g2 = s.Grey("YBW8Image2", 64, 48, 2);
@@ -255,6 +265,7 @@ int RunOperationSessionSteps(SessionSteps& steps) {
   }
   {  // Register: three pivots with one moved, then two pivots with scaling.
     YAccImgDoc* r1 = s.Grey("YBW8Image11", 64, 48, 0, false);
+    s.noVisualBasicForm.push_back(r1);
     YAccImgDoc* r2 = s.Colour("YC24Image5", 40, 30, 0, false);
     YAccRegisterDlg dlg(app);
     dlg.Open();

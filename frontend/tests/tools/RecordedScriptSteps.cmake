@@ -80,8 +80,9 @@ function(build_and_run_script prefix cpp exe)
 endfunction()
 
 # Registers the module, then runs WORK_DIR/session.bas in lmxvb to its end;
-# any line the module refuses ends the test. Further arguments go to
-# lmxvb's run of the script (e.g. --dump-images DIR).
+# any line the module refuses ends the test, and so does output other than
+# WORK_DIR/front-vb.txt when the session wrote one (the figures the script
+# prints). Further arguments go to lmxvb's run (e.g. --dump-images DIR).
 function(run_vb_session work_dir)
   set(ENV{LUMARIX_SETTINGS_USER} ${work_dir}/vb.user)
   set(ENV{LUMARIX_SETTINGS_MACHINE} ${work_dir}/vb.machine)
@@ -94,5 +95,13 @@ function(run_vb_session work_dir)
   if(rc)
     file(READ ${work_dir}/session.bas script)
     message(FATAL_ERROR "lmxvb failed: ${out}${err}\n--- script ---\n${script}")
+  endif()
+  # The figures the script printed, against the front-end's (front-vb.txt).
+  file(WRITE ${work_dir}/vb-output.txt "${out}")
+  if(EXISTS ${work_dir}/front-vb.txt)
+    file(READ ${work_dir}/front-vb.txt front)
+    if(NOT out STREQUAL front)
+      message(FATAL_ERROR "the Visual Basic script printed '${out}', the front-end found '${front}'")
+    endif()
   endif()
 endfunction()

@@ -22,7 +22,7 @@ foreach(f ${fronts})
   expect_same_file(${f} ${s} "the script's image differs from the front-end's: ${s}")
 endforeach()
 
-# Visual Basic: drop the table's lines, run the rest, compare the images.
+# Visual Basic: run the script, compare the images.
 run_vb_session(${WORK_DIR})
 foreach(f ${fronts})
   string(REPLACE "/front-" "/vb-" v ${f})

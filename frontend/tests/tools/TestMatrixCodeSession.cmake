@@ -15,7 +15,7 @@ expect_script_prints_front_results(${prefix})
 expect_same_file(${WORK_DIR}/front-saved.MXC ${WORK_DIR}/script-reader.MXC
                  "the script's reader file differs from the front-end's")
 
-# Visual Basic: drop the table's lines, run the rest, compare the reader file.
+# Visual Basic: run the script, compare the reader file.
 run_vb_session(${WORK_DIR})
 expect_same_file(${WORK_DIR}/front-saved.MXC ${WORK_DIR}/vb-reader.MXC
                  "the Visual Basic script's reader file differs from the front-end's")

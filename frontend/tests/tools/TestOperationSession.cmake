@@ -20,5 +20,19 @@ foreach(front ${fronts})
   expect_same_file(${front} ${script} "the script's image differs from the front-end's: ${script}")
 endforeach()
 
-# Visual Basic: drop the table's lines, run the rest.
+# Visual Basic: run the script, compare every image.
 run_vb_session(${WORK_DIR})
+# (the script saves every image but the one a call without a module member
+# made: the three-pivot registration's).
+set(vb_count 0)
+foreach(front ${fronts})
+  string(REPLACE "/front-" "/vb-" vb ${front})
+  if(EXISTS ${vb})
+    expect_same_file(${front} ${vb} "the Visual Basic script's image differs from the front-end's: ${vb}")
+    math(EXPR vb_count "${vb_count} + 1")
+  endif()
+endforeach()
+math(EXPR vb_expected "${count} - 1")
+if(NOT vb_count EQUAL vb_expected)
+  message(FATAL_ERROR "the Visual Basic script saved ${vb_count} images of ${count}")
+endif()

@@ -18,5 +18,5 @@ if(differ)
   message(FATAL_ERROR "the script found otherwise:\n--- front-end ---\n${front}--- script ---\n${script}")
 endif()
 
-# Visual Basic: drop the table's lines, run the rest.
+# Visual Basic: run the script.
 run_vb_session(${WORK_DIR})
