@@ -33,23 +33,23 @@ constexpr MorphoOperation kOperations[] = {
 // half sizes, the square box (the module's member takes the height too: -1,
 // the same as the width; the colour C++ line is written without a space),
 // the disk.
-enum class Element { Box, Square, ColourSquare, Disk };
-std::string CppMorphoFormat(const char* name, Element e) {
+enum class MorphoElement { Box, Square, ColourSquare, Disk };
+std::string CppMorphoFormat(const char* name, MorphoElement e) {
   switch (e) {
-    case Element::Box: return std::string(name) + "(&%s, &%s, %ld, %ld)";
-    case Element::ColourSquare: return std::string(name) + "(&%s,&%s, %ld)";
+    case MorphoElement::Box: return std::string(name) + "(&%s, &%s, %ld, %ld)";
+    case MorphoElement::ColourSquare: return std::string(name) + "(&%s,&%s, %ld)";
     default: return std::string(name) + "(&%s, &%s, %ld)";
   }
 }
-std::string VbMorphoFormat(const char* name, Element e) {
+std::string VbMorphoFormat(const char* name, MorphoElement e) {
   const std::string member = std::string("OrvaMain1.") + (name + 3) + " %s.Object, %s.Object, %ld";
-  return e == Element::Disk ? member : e == Element::Box ? member + ", %ld" : member + ", -1";
+  return e == MorphoElement::Disk ? member : e == MorphoElement::Box ? member + ", %ld" : member + ", -1";
 }
 const bool kMorphoFormatsRegistered = [] {
   for (const MorphoOperation& o : kOperations) {
-    for (Element e : {Element::Box, Element::Square, Element::ColourSquare})
+    for (MorphoElement e : {MorphoElement::Box, MorphoElement::Square, MorphoElement::ColourSquare})
       RegisterRecordedFormats(CppMorphoFormat(o.box, e), VbMorphoFormat(o.box, e));
-    RegisterRecordedFormats(CppMorphoFormat(o.disk, Element::Disk), VbMorphoFormat(o.disk, Element::Disk));
+    RegisterRecordedFormats(CppMorphoFormat(o.disk, MorphoElement::Disk), VbMorphoFormat(o.disk, MorphoElement::Disk));
   }
   RegisterRecordedFormats("ImgMedian(&%s, &%s)", "OrvaMain1.Median %s.Object, %s.Object");
   return true;
@@ -284,10 +284,10 @@ void YAccMorphologyDlg::Execute() {
         else CallBox(op->id, cs, cd, hw, hh);
       }
     StopTiming(name.c_str());
-    const Element element = m_ShapeCode == 1    ? Element::Disk
-                            : !m_SquareElement ? Element::Box
-                            : gray             ? Element::Square
-                                               : Element::ColourSquare;
+    const MorphoElement element = m_ShapeCode == 1    ? MorphoElement::Disk
+                            : !m_SquareElement ? MorphoElement::Box
+                            : gray             ? MorphoElement::Square
+                                               : MorphoElement::ColourSquare;
     const std::initializer_list<RecordArg> args = {src, dst, static_cast<long long>(w), static_cast<long long>(h)};
     cpp = FormatRecorded(CppMorphoFormat(name.c_str(), element), args, ScriptLanguage::Cpp);
     vb = FormatRecorded(VbMorphoFormat(name.c_str(), element), args, ScriptLanguage::VisualBasic);
