@@ -1,5 +1,6 @@
 // What the recorder writes: checked names, escaped literals, formatted lines.
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "shell/RecordedText.h"
@@ -35,6 +36,19 @@ TEST(RecordedTextTest, FormatsEachLanguage) {
   const auto vb = FormatRecorded("OrvaMain1.Load %s.Object, \"%s\", %s", {Code{"A"}, Literal{"x\"y"}, Enumerator{"IMG_X", "yImgX"}},
                                  ScriptLanguage::VisualBasic);
   EXPECT_EQ(vb, "OrvaMain1.Load A.Object, \"x\"\"y\", yImgX");
+}
+
+TEST(RecordedText, RealsKeepTheirFormatsDecimalsUnlessTheValueWouldChange) {
+  const struct {
+    float value;
+    int decimals;
+    const char* text;
+  } cases[] = {{0.5f, 2, "0.50"},        {-10.0f, 1, "-10.0"},      {96.673f, 1, "96.673"},
+               {0.45454544f, 3, "0.45454544"}, {-0.0f, 1, "0.0"}, {1.40625f, 3, "1.40625"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordedReal(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(std::strtof(RecordedReal(c.value, c.decimals).c_str(), nullptr), c.value);
+  }
 }
 
 TEST(RecordedTextDeathTest, AnArgumentTheFormatCannotTakeStopsTheRecorder) {
