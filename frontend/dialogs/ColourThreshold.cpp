@@ -317,8 +317,8 @@ bool YAccColorThresholdDlg::PrepareLookup(bool record) {
   }
   if (record) {
     // Recorded whatever the box says: the script's lookup must match the one used.
-    m_App.RecordOperation("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s",
-                          {Code{ColourLookupName(m_App, m_Lookup)}, Enumerator{m_System->cppName, m_System->vbName}});
+    m_App.RecordOperation(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(
+        Code{ColourLookupName(m_App, m_Lookup)}, Enumerator{m_System->cppName, m_System->vbName}));
   }
   return true;
 }
@@ -459,16 +459,16 @@ void YAccColorThresholdDlg::Execute() {
   const auto n = [](int v) { return static_cast<long long>(v); };
   if (m_System->code == Y_COLOR_SYSTEM_RGB) {
     // ThresholdC24 also takes the reject and accept values.
-    Record("ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d))",
-           "OrvaMain1.ThresholdC24 %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, 0, 255",
-           {s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
-            n(Component(high, 1)), n(Component(high, 2))});
+    Record(RecordedCall<"ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d))",
+                        "OrvaMain1.ThresholdC24 %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, 0, 255">(
+        s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
+        n(Component(high, 1)), n(Component(high, 2))));
   } else {
     // The lookup form of ImgThreshold takes the reject and accept values.
-    Record("ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d),&%s, 0, 255)",
-           "OrvaMain1.ThresholdC24Lookup %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, %s.Object,0, 255",
-           {s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
-            n(Component(high, 1)), n(Component(high, 2)), Code{ColourLookupName(m_App, m_Lookup)}});
+    Record(RecordedCall<"ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d),&%s, 0, 255)",
+                        "OrvaMain1.ThresholdC24Lookup %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, %s.Object,0, 255">(
+        s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
+        n(Component(high, 1)), n(Component(high, 2)), Code{ColourLookupName(m_App, m_Lookup)}));
   }
   if (m_Destination.doc != nullptr) {
     m_Destination.doc->SetPreviewBW8(0, nullptr);

@@ -127,8 +127,7 @@ void YAccYColorLookUpPage::UpdateColorSystems() {
 void YAccYColorLookUpPage::OnIndexBits(int bits) {
   m_Frame.GetLookup()->SetIndexBits(static_cast<unsigned>(bits));
   m_bIndexBitsChanged = 1;
-  m_App.RecordOperation("%s.SetIndexBits(%d)", "%s.IndexBits = %d",
-                        {Code{m_Frame.variableName}, static_cast<long long>(bits)});
+  m_App.RecordOperation(RecordedCall<"%s.SetIndexBits(%d)", "%s.IndexBits = %d">(Code{m_Frame.variableName}, bits));
 }
 
 void YAccYColorLookUpPage::OnInterpolation() {
@@ -335,8 +334,8 @@ void YAccYColorGetComponentPage::Execute() {
     ClrGetComponent(src, dst, static_cast<unsigned>(m_Component), nullptr);
     StopTiming("ClrGetComponent");
     if (LibraryFailed("Error while performing GetComponent !")) return;
-    Record("ClrGetComponent(&%s,&%s, %d)", "OrvaMain1.GetComponent %s.Object, %s.Object, %d",
-           {Code{SourceName()}, Code{DestinationName()}, component});
+    Record(RecordedCall<"ClrGetComponent(&%s,&%s, %d)", "OrvaMain1.GetComponent %s.Object, %s.Object, %d">(
+        Code{SourceName()}, Code{DestinationName()}, component));
   } else {
     YAccYColorLookUpPage* page = ColourLookupPageOf(m_App, m_Lookup);
     if (page == nullptr) {
@@ -350,14 +349,15 @@ void YAccYColorGetComponentPage::Execute() {
       page->m_bIndexBitsChanged = 0;
       page->m_nContents = kContentsFromRGB;
       page->UpdateColorSystems();
-      Record("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s", {lookupName, SystemName(*m_System)});
+      Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(lookupName, SystemName(*m_System)));
     }
     StartTiming();
     ClrGetComponent(src, dst, static_cast<unsigned>(m_Component), m_Lookup);
     StopTiming("ClrGetComponent");
     if (LibraryFailed("Error while performing GetComponent !")) return;
-    Record("ClrGetComponent(&%s,&%s, %d,&%s)", "OrvaMain1.GetComponentLookup %s.Object, %s.Object, %d, %s.Object",
-           {Code{SourceName()}, Code{DestinationName()}, component, lookupName});
+    Record(RecordedCall<"ClrGetComponent(&%s,&%s, %d,&%s)",
+                        "OrvaMain1.GetComponentLookup %s.Object, %s.Object, %d, %s.Object">(
+        Code{SourceName()}, Code{DestinationName()}, component, lookupName));
   }
   RefreshDestination();
 }
@@ -390,8 +390,8 @@ void YAccYColorSetComponentPage::Execute() {
   ClrSetComponent(src, dst, static_cast<unsigned>(m_Component));
   StopTiming("ClrSetComponent");
   if (LibraryFailed("Error while performing SetComponent !")) return;
-  Record("ClrSetComponent(&%s,&%s, %d)", "OrvaMain1.SetComponent %s.Object, %s.Object, %d",
-         {Code{SourceName()}, Code{DestinationName()}, static_cast<long long>(m_Component)});
+  Record(RecordedCall<"ClrSetComponent(&%s,&%s, %d)", "OrvaMain1.SetComponent %s.Object, %s.Object, %d">(
+      Code{SourceName()}, Code{DestinationName()}, m_Component));
   RefreshDestination();
 }
 
@@ -450,6 +450,12 @@ void YAccYColorGetSetComponentFrame::Close() {
 
 namespace {
 
+// The predefined gammas and whites, the one table of their values: the C++
+// script names the colour library's constants, which hold these values. The
+// Visual Basic script names the automation module's constant only where it
+// holds the same value (the module's whites are chromaticities and three of
+// its gammas are 0.0); elsewhere (vb null) it records the value itself, so
+// that both scripts balance as the dialog did.
 struct Gamma {
   const char* entry;
   float value;
@@ -460,9 +466,9 @@ constexpr Gamma kGammas[] = {
     {"None", 1.0f, nullptr, nullptr},
     {"PAL", CLR_PAL_GAMMA, "CLR_PAL_GAMMA", "sngPALGamma"},
     {"NTSC", CLR_NTSC_GAMMA, "CLR_NTSC_GAMMA", "sngNTSCGamma"},
-    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", "sngSMPTEGamma"},
-    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", "sngCompensatePALGamma"},
-    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", "sngCompensateNTSCGamma"},
+    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", nullptr},
+    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", nullptr},
+    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", nullptr},
     {"Compensate SMPTE", CLR_COMPENSATE_SMPTE_GAMMA, "CLR_COMPENSATE_SMPTE_GAMMA", "sngCompensateSMPTEGamma"},
 };
 
@@ -470,30 +476,24 @@ struct White {
   const char* entry;
   float rgb[3];
   const char* cpp[3];
-  const char* vb[3];
 };
 constexpr White kWhites[] = {
-    {"None", {255.0f, 255.0f, 255.0f}, {}, {}},
+    {"None", {255.0f, 255.0f, 255.0f}, {}},
     {"A (Incandescent)",
      {CLR_CIE_A_R, CLR_CIE_A_G, CLR_CIE_A_B},
-     {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"},
-     {"sngClrCieARed", "sngClrCieAGreen", "sngClrCieABlue"}},
+     {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"}},
     {"D50 (Print)",
      {CLR_CIE_D50_R, CLR_CIE_D50_G, CLR_CIE_D50_B},
-     {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"},
-     {"sngClrCieD50Red", "sngClrCieD50Green", "sngClrCieD50Blue"}},
+     {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"}},
     {"D55 (Photo)",
      {CLR_CIE_D55_R, CLR_CIE_D55_G, CLR_CIE_D55_B},
-     {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"},
-     {"sngClrCieD55Red", "sngClrCieD55Green", "sngClrCieD55Blue"}},
+     {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"}},
     {"D65 (DayLight)",
      {CLR_CIE_D65_R, CLR_CIE_D65_G, CLR_CIE_D65_B},
-     {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"},
-     {"sngClrCieD65Red", "sngClrCieD65Green", "sngClrCieD65Blue"}},
+     {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"}},
     {"F (Fluorescent)",
      {CLR_CIE_F_R, CLR_CIE_F_G, CLR_CIE_F_B},
-     {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"},
-     {"sngClrCieFRed", "sngClrCieFGreen", "sngClrCieFBlue"}},
+     {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"}},
 };
 
 ui::DialogTemplate WhiteBalanceTemplate() {
@@ -618,7 +618,7 @@ void YAccWhiteBalanceDlg::OnPredefinedGamma(int index) {
   m_GammaPredefined = index == 0 ? 0 : 1;
   if (g.cpp != nullptr) {
     m_GammaCpp = g.cpp;
-    m_GammaVb = g.vb;
+    m_GammaVb = g.vb != nullptr ? g.vb : RecordedReal(g.value, 3);
   }
   Ctrl(clrdlg::kGamma).SetText(Format("%.3f", gamma));
 }
@@ -633,7 +633,7 @@ void YAccWhiteBalanceDlg::OnPredefinedWhite(int index) {
   if (index != 0) {
     for (int k = 0; k < 3; ++k) {
       m_WhiteCpp[static_cast<std::size_t>(k)] = w.cpp[k];
-      m_WhiteVb[static_cast<std::size_t>(k)] = w.vb[k];
+      m_WhiteVb[static_cast<std::size_t>(k)] = RecordedReal(w.rgb[k], 1);
     }
   }
   Ctrl(clrdlg::kRed).SetText(Format("%.1f", red));
@@ -661,8 +661,9 @@ void YAccWhiteBalanceDlg::OnFromSource() {
   if (m_App.VbScript().Declarations().Text().find("f32Red") == std::string::npos) {
     m_App.VbScript().AddDeclaration("Dim f32Red As Single, f32Green As Single, f32Blue As Single");
   }
-  m_App.RecordOperation("ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
-                        "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue", {Code{SourceName()}});
+  m_App.RecordOperation(
+      RecordedCall<"ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
+                   "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue">(Code{SourceName()}));
 }
 
 void YAccWhiteBalanceDlg::Execute() {
@@ -686,11 +687,11 @@ void YAccWhiteBalanceDlg::Execute() {
   StopTiming("Transform");
   if (LibraryFailed("Error while performing Transform !")) return;
   if (InsertIntoScript()) {
-    if (!m_GammaPredefined) m_GammaCpp = m_GammaVb = Format("%.3f", gamma);
+    if (!m_GammaPredefined) m_GammaCpp = m_GammaVb = RecordedReal(gamma, 3);
     if (!m_WhitePredefined) {
       const float rgb[3] = {red, green, blue};
       for (int k = 0; k < 3; ++k) {
-        m_WhiteCpp[static_cast<std::size_t>(k)] = m_WhiteVb[static_cast<std::size_t>(k)] = Format("%.1f", rgb[k]);
+        m_WhiteCpp[static_cast<std::size_t>(k)] = m_WhiteVb[static_cast<std::size_t>(k)] = RecordedReal(rgb[k], 1);
       }
     }
     const Code name{ColourLookupName(m_App, m_Lookup)};
@@ -714,8 +715,8 @@ void YAccWhiteBalanceDlg::Execute() {
                                            Code{m_WhiteVb[1]}, Code{m_WhiteVb[2]}},
                                           ScriptLanguage::VisualBasic);
     ops::RecordLines(m_App, cpp, vb);
-    Record("%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object",
-           {name, Code{SourceName()}, Code{DestinationName()}});
+    Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(name, Code{SourceName()},
+                                                                                           Code{DestinationName()}));
   }
   if (m_Destination.doc != nullptr) m_Destination.doc->SetPreviewC24(0, nullptr);
   RefreshDestination();
@@ -856,8 +857,8 @@ void YAccColorConversionDlg::OnLookupCreated() {
   m_Lookup->ConvertFromRGB(Y_COLOR_SYSTEM_RGB);
   if (YAccYColorLookUpPage* page = ColourLookupPageOf(m_App, m_Lookup)) page->UpdateColorSystems();
   const Code name{ColourLookupName(m_App, m_Lookup)};
-  m_App.RecordOperation("%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s", {name, SystemName(Rgb())});
-  m_App.RecordOperation("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s", {name, SystemName(Rgb())});
+  m_App.RecordOperation(RecordedCall<"%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s">(name, SystemName(Rgb())));
+  m_App.RecordOperation(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(name, SystemName(Rgb())));
 }
 
 bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
@@ -871,28 +872,36 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
   const Code lookupName{ColourLookupName(m_App, m_Lookup)}, sourceName{SourceName()};
   const ColourSystemInfo& s = *m_SourceSystem;
   const ColourSystemInfo& d = *m_DestSystem;
+  // The source is read in its own system (RGB included) before each
+  // filling and on every run, recorded once per run.
+  bool sourceSystemSet = false;
+  auto setSourceSystem = [&] {
+    if (sourceSystemSet) return;
+    sourceSystemSet = true;
+    m_Source.image->SetColorSystem(static_cast<Y_COLOR_SYSTEM>(s.code));
+    Record(RecordedCall<"%s.SetColorSystem(%s)", "%s.ColorSystem = %s">(sourceName, SystemName(s)));
+  };
   if (d.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemOut() != d.code ||
                                        page->m_nContents != kContentsFromRGB)) {
+    setSourceSystem();
     m_Lookup->ConvertFromRGB(static_cast<Y_COLOR_SYSTEM>(d.code));
     page->m_bIndexBitsChanged = 0;
     page->m_nContents = kContentsFromRGB;
     page->UpdateColorSystems();
-    Record("%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s", {lookupName, SystemName(d)});
+    Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(lookupName, SystemName(d)));
   }
   if (s.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemIn() != s.code ||
                                        page->m_nContents != kContentsToRGB)) {
+    setSourceSystem();
     m_Lookup->ConvertToRGB(static_cast<Y_COLOR_SYSTEM>(s.code));
     page->m_bIndexBitsChanged = 0;
     page->m_nContents = kContentsToRGB;
     page->UpdateColorSystems();
-    Record("%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s", {lookupName, SystemName(s)});
+    Record(RecordedCall<"%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s">(lookupName, SystemName(s)));
   }
   // The source is read in its system on every run (a source chosen after
   // the lookup was filled would otherwise be refused).
-  if (s.code != Y_COLOR_SYSTEM_RGB) {
-    m_Source.image->SetColorSystem(static_cast<Y_COLOR_SYSTEM>(s.code));
-    Record("%s.SetColorSystem(%s)", "%s.ColorSystem = %s", {sourceName, SystemName(s)});
-  }
+  if (s.code != Y_COLOR_SYSTEM_RGB) setSourceSystem();
   return true;
 }
 
@@ -917,15 +926,16 @@ void YAccColorConversionDlg::Execute() {
       m_Lookup->Transform(dynamic_cast<YROIC24*>(srcImage), dynamic_cast<YROIC24*>(dstImage));
       StopTiming("Transform");
       if (LibraryFailed("Error while performing Transform !")) return;
-      Record("%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object", {name, s, d});
+      Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(name, s, d));
     } else {
       StartTiming();
       ClrTransformBayer(dynamic_cast<YROIBW8*>(srcImage), dynamic_cast<YROIBW8*>(dstImage), m_Lookup, m_EvenColumn,
                         m_EvenRow);
       StopTiming("TransformBayer");
       if (LibraryFailed("Error while performing Transform !")) return;
-      Record("ClrTransformBayer(&%s,&%s,&%s, %s, %s)", "OrvaMain1.TransformBayer %s.Object, %s.Object, %s.Object, %s, %s",
-             {s, d, name, bools(cppColumn, vbColumn), bools(cppRow, vbRow)});
+      Record(RecordedCall<"ClrTransformBayer(&%s,&%s,&%s, %s, %s)",
+                          "OrvaMain1.TransformBayer %s.Object, %s.Object, %s.Object, %s, %s">(
+          s, d, name, bools(cppColumn, vbColumn), bools(cppRow, vbRow)));
     }
   } else if (m_Mode == 3 && !bayer) {
     StartTiming();
@@ -936,24 +946,25 @@ void YAccColorConversionDlg::Execute() {
     }
     StopTiming("ImgConvert");
     if (LibraryFailed("Error while performing ImgConvert !")) return;
-    Record("ImgConvert(&%s,&%s)", "OrvaMain1.Convert %s.Object, %s.Object", {s, d});
+    Record(RecordedCall<"ImgConvert(&%s,&%s)", "OrvaMain1.Convert %s.Object, %s.Object">(s, d));
   } else if (m_Mode == 3) {
     if (auto* g = dynamic_cast<YROIBW8*>(srcImage)) {
       StartTiming();
       ClrBayerToC24(g, dynamic_cast<YROIC24*>(dstImage), m_EvenColumn, m_EvenRow, m_Interpolate, m_Improved);
       StopTiming("ClrBayerToC24");
       if (LibraryFailed("Error while performing ClrBayerToC24 !")) return;
-      Record("ClrBayerToC24(&%s,&%s,%s,%s, %s, %s)", "OrvaMain1.BayerToC24 %s.Object, %s.Object, %s, %s, %s, %s",
-             {s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow),
-              bools(BoolToCppText(m_Interpolate), BoolToVbText(m_Interpolate)),
-              bools(BoolToCppText(m_Improved), BoolToVbText(m_Improved))});
+      Record(RecordedCall<"ClrBayerToC24(&%s,&%s,%s,%s, %s, %s)",
+                          "OrvaMain1.BayerToC24 %s.Object, %s.Object, %s, %s, %s, %s">(
+          s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow),
+          bools(BoolToCppText(m_Interpolate), BoolToVbText(m_Interpolate)),
+          bools(BoolToCppText(m_Improved), BoolToVbText(m_Improved))));
     } else {
       StartTiming();
       ClrC24ToBayer(dynamic_cast<YROIC24*>(srcImage), dynamic_cast<YROIBW8*>(dstImage), m_EvenColumn, m_EvenRow);
       StopTiming("ClrC24ToBayer");
       if (LibraryFailed("Error while performing ClrC24ToBayer !")) return;
-      Record("ClrC24ToBayer(&%s, &%s, %s, %s)", "OrvaMain1.C24ToBayer %s.Object, %s.Object, %s, %s",
-             {s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow)});
+      Record(RecordedCall<"ClrC24ToBayer(&%s, &%s, %s, %s)", "OrvaMain1.C24ToBayer %s.Object, %s.Object, %s, %s">(
+          s, d, bools(cppColumn, vbColumn), bools(cppRow, vbRow)));
     }
   } else {
     return;
@@ -1174,10 +1185,10 @@ bool YAccAdjustGainOffsetDlg::Fill(bool record) {
   if (!record) return true;
   if (LibraryFailed("Error while performing YColorLookup::AdjustGainOffset !")) return false;
   const auto d = [](float v) { return static_cast<double>(v); };
-  Record("%s.AdjustGainOffset(%s, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff)",
-         "%s.AdjustGainOffset %s, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#",
-         {Code{ColourLookupName(m_App, m_Lookup)}, SystemName(*m_System), d(gains[0]), d(offsets[0]), d(gains[1]),
-          d(offsets[1]), d(gains[2]), d(offsets[2])});
+  Record(RecordedCall<"%s.AdjustGainOffset(%s, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff, %3.3ff)",
+                      "%s.AdjustGainOffset %s, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#, %3.3f#">(
+      Code{ColourLookupName(m_App, m_Lookup)}, SystemName(*m_System), d(gains[0]), d(offsets[0]), d(gains[1]),
+      d(offsets[1]), d(gains[2]), d(offsets[2])));
   return true;
 }
 
@@ -1255,8 +1266,8 @@ void YAccAdjustGainOffsetDlg::Execute() {
   m_Lookup->Transform(src, dst);
   StopTiming("Transform");
   if (LibraryFailed("Error while performing Transform !")) return;
-  Record("%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object",
-         {Code{ColourLookupName(m_App, m_Lookup)}, Code{SourceName()}, Code{DestinationName()}});
+  Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(
+      Code{ColourLookupName(m_App, m_Lookup)}, Code{SourceName()}, Code{DestinationName()}));
   RefreshDestination();
 }
 

@@ -186,8 +186,7 @@ std::int16_t RecordImageSetSize(YAccApp& app, YGenericROI* image, int width, int
   const char* title = image->GetTitle();
   // Only a name that can stand in a script is recorded.
   if (title && *title && CheckVariableName(title, {}) == NameCheck::Ok) {
-    app.RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
-                        {Code{title}, static_cast<long long>(width), static_cast<long long>(height)});
+    app.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{title}, width, height));
   }
   image->SetSize(width, height);
   return static_cast<std::int16_t>(YGetError());

@@ -201,26 +201,26 @@ void YAccYImgSimpleThrPage::Execute() {
   switch (mode) {
     case -2:
       // The automation module's ThresholdBW8 takes the two output levels too.
-      Record("ImgThreshold(&%s, &%s, %d)", "OrvaMain1.ThresholdBW8 %s.Object, %s.Object, %d, 0, 255",
-             {s, d, static_cast<long long>(t)});
+      Record(RecordedCall<"ImgThreshold(&%s, &%s, %d)", "OrvaMain1.ThresholdBW8 %s.Object, %s.Object, %d, 0, 255">(s, d,
+                                                                                                                   t));
       break;
     case -3:
       // AutoThreshold takes the mode and the fraction only.
-      Record("ImgThreshold(&%s, &%s, IMG_RELATIVE_THRESHOLD, 0, 255, %.2f)",
-             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgRelativeThreshold, %.2f",
-             {s, d, static_cast<double>(p) * 0.01});
+      Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_RELATIVE_THRESHOLD, 0, 255, %.2f)",
+                          "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgRelativeThreshold, %.2f">(
+          s, d, static_cast<double>(p) * 0.01));
       break;
     case -4:
-      Record("ImgThreshold(&%s, &%s, IMG_MIN_RESIDUE_THRESHOLD)",
-             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMinResidueThreshold, 0", {s, d});
+      Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_MIN_RESIDUE_THRESHOLD)",
+                          "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMinResidueThreshold, 0">(s, d));
       break;
     case -5:
-      Record("ImgThreshold(&%s, &%s, IMG_MAX_ENTROPY_THRESHOLD)",
-             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMaxEntropyThreshold, 0", {s, d});
+      Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_MAX_ENTROPY_THRESHOLD)",
+                          "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMaxEntropyThreshold, 0">(s, d));
       break;
     default:
-      Record("ImgThreshold(&%s, &%s, IMG_ISODATA_THRESHOLD)",
-             "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgIsodataThreshold, 0", {s, d});
+      Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_ISODATA_THRESHOLD)",
+                          "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgIsodataThreshold, 0">(s, d));
       break;
   }
   RefreshAfterThreshold();
@@ -298,10 +298,9 @@ void YAccYImgDoubleThrPage::Execute() {
     return;
   }
   StopTiming("ImgDoubleThreshold");
-  Record("ImgDoubleThreshold(&%s,&%s, %d, %d, %d, %d, %d)",
-         "OrvaMain1.DoubleThreshold %s.Object, %s.Object, %d, %d, %d, %d, %d",
-         {Code{SourceName()}, Code{DestinationName()}, static_cast<long long>(low), static_cast<long long>(high),
-          static_cast<long long>(lowValue), static_cast<long long>(midValue), static_cast<long long>(highValue)});
+  Record(RecordedCall<"ImgDoubleThreshold(&%s,&%s, %d, %d, %d, %d, %d)",
+                      "OrvaMain1.DoubleThreshold %s.Object, %s.Object, %d, %d, %d, %d, %d">(
+      Code{SourceName()}, Code{DestinationName()}, low, high, lowValue, midValue, highValue));
   RefreshAfterThreshold();
 }
 

@@ -136,7 +136,7 @@ YAccRoiManagementDlg::YAccRoiManagementDlg(YAccImgView& view, YAccImgDoc& doc)
 }
 
 void YAccRoiManagementDlg::OnInitDialog() {
-  createdPending = placementEdited = false;
+  placementEdited = false;
   m_SpinGuard = true;
   for (ui::CtrlId spin : {kSpinOrgX, kSpinOrgY, kSpinWidth, kSpinHeight}) {
     Ctrl(spin).SetRange(0, kSpinMax);
@@ -244,7 +244,6 @@ void YAccRoiManagementDlg::OnEdit(ui::CtrlId id) {
   m_Doc.RefreshViews();
   RelabelCurrent();
   placementEdited = true;
-  createdPending = false;
 }
 
 void YAccRoiManagementDlg::RelabelCurrent() {
@@ -265,7 +264,6 @@ void YAccRoiManagementDlg::OnRoiDragged() {
   RelabelCurrent();
   ShowPlacement(m_Current);
   placementEdited = true;
-  createdPending = false;
   m_Doc.RefreshViews();
 }
 
@@ -328,7 +326,6 @@ void YAccRoiManagementDlg::OnNewRoi(bool underImage) {
     EnablePlacement();
   }
   m_Doc.RefreshViews();
-  if (made && Ctrl(kTree).ItemCount() > 1) createdPending = true;
   if (underImage) ShowWindow(true);
 }
 
@@ -338,7 +335,7 @@ void YAccRoiManagementDlg::OnRemove() {
   if (!m_Current || m_Current == m_Doc.GetImage()) return;
   YGenericROI* gone = m_Current;
   m_Current = nullptr;
-  placementEdited = createdPending = false;
+  placementEdited = false;
   if (gone->GetTitle()) {
     auto& names = m_Doc.App().namesInUse;
     const std::string title = gone->GetTitle();

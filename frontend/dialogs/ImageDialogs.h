@@ -55,7 +55,6 @@ class YAccRoiManagementDlg : public ui::Form {
   int CurrentItem() const { return m_CurrentItem; }
   int DrawRoisState() const { return m_DrawRois; }
   int RoiCounter() const { return m_RoiCounter; }
-  bool createdPending = false;
   bool placementEdited = false;
 
  protected:

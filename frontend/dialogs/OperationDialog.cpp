@@ -387,6 +387,12 @@ void YAccOperationDialog::Record(std::string_view cppFormat, std::string_view vb
   m_App.SetWorkspaceModified(1);
 }
 
+void YAccOperationDialog::Record(const RecordedLines& lines) {
+  if (!InsertIntoScript()) return;
+  m_App.RecordOperation(lines);
+  m_App.SetWorkspaceModified(1);
+}
+
 void YAccOperationDialog::RefreshDocument(YAccImgDoc* doc) {
   if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
   doc->RefreshViews();

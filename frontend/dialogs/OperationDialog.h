@@ -182,6 +182,8 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   bool LibraryFailed(const std::string& caption);
   // One operation line in each script, when the box is ticked.
   void Record(std::string_view cppFormat, std::string_view vbFormat, std::initializer_list<RecordArg> args);
+  // A RecordedCall when "Insert operation into Script" is ticked.
+  void Record(const RecordedLines& lines);
   // The destination's views, the application's current image, its modified
   // mark and its thumbnail.
   void RefreshDestination();

@@ -43,6 +43,27 @@ constexpr std::array<PredefinedKernel, 27> kKernels = {{
     {"Laplacian8", 9, "ImgConvolLaplacian8", 0, true},
 }};
 
+// A predefined kernel's recorded formats. The module's smoothing members
+// take both half sizes (-1: the library's default height), where the C++
+// call may leave the height out.
+std::string CppKernelFormat(const PredefinedKernel& k, bool rectangle) {
+  std::string f = std::string(k.library) + "(&%s,&%s";
+  if (k.size != 0) f += rectangle ? ", %d, %d" : ", %d";
+  return f + ")";
+}
+std::string VbKernelFormat(const PredefinedKernel& k, bool rectangle) {
+  std::string f = std::string("OrvaMain1.") + (k.library + 9) + " %s.Object, %s.Object";
+  if (k.size != 0) f += rectangle ? ", %d, %d" : ", %d, -1";
+  return f;
+}
+const bool kKernelFormatsRegistered = [] {
+  for (const PredefinedKernel& k : kKernels) {
+    RegisterRecordedFormats(CppKernelFormat(k, false), VbKernelFormat(k, false));
+    if (k.size < 0) RegisterRecordedFormats(CppKernelFormat(k, true), VbKernelFormat(k, true));
+  }
+  return true;
+}();
+
 const PredefinedKernel* KernelOfCode(int code) {
   for (const auto& k : kKernels)
     if (k.code == code) return &k;
@@ -319,18 +340,10 @@ void YAccConvolutionDlg::Execute() {
     const PredefinedKernel* k = KernelOfCode(SelectedCode());
     if (!k) return;
     unsigned halfWidth = 0, halfHeight = 0xFFFFFFFFu;
-    std::string argument;
-    if (k->size > 0) {
-      halfWidth = static_cast<unsigned>(k->size);
-      argument = std::to_string(k->size);
-    } else if (k->size < 0) {
-      halfWidth = static_cast<unsigned>(m_HalfWidth);
-      argument = std::to_string(m_HalfWidth);
-      if (Ctrl(kIdRectangle).Check()) {
-        halfHeight = static_cast<unsigned>(m_HalfHeight);
-        argument += ", " + std::to_string(m_HalfHeight);
-      }
-    }
+    const bool rectangle = k->size < 0 && Ctrl(kIdRectangle).Check();
+    if (k->size > 0) halfWidth = static_cast<unsigned>(k->size);
+    if (k->size < 0) halfWidth = static_cast<unsigned>(m_HalfWidth);
+    if (rectangle) halfHeight = static_cast<unsigned>(m_HalfHeight);
     StartTiming();
       if (gray)
         CallPredefined(k->code, dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image),
@@ -339,15 +352,10 @@ void YAccConvolutionDlg::Execute() {
         CallPredefined(k->code, dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image),
                        halfWidth, halfHeight);
     StopTiming(k->library);
-    const Code library{k->library}, method{std::string("OrvaMain1.") + (k->library + 9)};
-    if (k->size == 0) {
-      cpp = FormatRecorded("%s(&%s,&%s)", {library, src, dst}, ScriptLanguage::Cpp);
-      vb = FormatRecorded("%s %s.Object, %s.Object", {method, src, dst}, ScriptLanguage::VisualBasic);
-    } else {
-      cpp = FormatRecorded("%s(&%s,&%s, %s)", {library, src, dst, Code{argument}}, ScriptLanguage::Cpp);
-      vb = FormatRecorded("%s %s.Object, %s.Object, %s", {method, src, dst, Code{argument}},
-                          ScriptLanguage::VisualBasic);
-    }
+    const long long w = halfWidth, h = rectangle ? m_HalfHeight : 0;
+    const std::initializer_list<RecordArg> args = {src, dst, w, h};
+    cpp = FormatRecorded(CppKernelFormat(*k, rectangle), args, ScriptLanguage::Cpp);
+    vb = FormatRecorded(VbKernelFormat(*k, rectangle), args, ScriptLanguage::VisualBasic);
     if (LibraryFailed("Error while performing convolution !")) return;
     App().currentImageDoc = m_Destination.doc;
     m_Destination.doc->SetModified();

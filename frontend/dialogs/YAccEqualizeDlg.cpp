@@ -31,7 +31,8 @@ void YAccEqualizeDlg::Execute() {
   ImgEqualize(src, dst);
   StopTiming("ImgEqualize");
   if (LibraryFailed("Error while performing Equalize !")) return;
-  Record("ImgEqualize(&%s,&%s)", "Equalize %s.Object, %s.Object", {Code{SourceName()}, Code{DestinationName()}});
+  Record(RecordedCall<"ImgEqualize(&%s,&%s)", "OrvaMain1.Equalize %s.Object, %s.Object">(Code{SourceName()},
+                                                                                       Code{DestinationName()}));
   RefreshDocument(m_Source.doc);
   DrawThumbnail(false);
   RefreshDestination();

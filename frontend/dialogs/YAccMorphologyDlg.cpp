@@ -29,6 +29,32 @@ constexpr MorphoOperation kOperations[] = {
     {1108, "ImgMorphoGradientBox", "ImgMorphoGradientDisk"},
 };
 
+// The recorded formats of one operation's element: the box with its two
+// half sizes, the square box (the module's member takes the height too: -1,
+// the same as the width; the colour C++ line is written without a space),
+// the disk.
+enum class MorphoElement { Box, Square, ColourSquare, Disk };
+std::string CppMorphoFormat(const char* name, MorphoElement e) {
+  switch (e) {
+    case MorphoElement::Box: return std::string(name) + "(&%s, &%s, %ld, %ld)";
+    case MorphoElement::ColourSquare: return std::string(name) + "(&%s,&%s, %ld)";
+    default: return std::string(name) + "(&%s, &%s, %ld)";
+  }
+}
+std::string VbMorphoFormat(const char* name, MorphoElement e) {
+  const std::string member = std::string("OrvaMain1.") + (name + 3) + " %s.Object, %s.Object, %ld";
+  return e == MorphoElement::Disk ? member : e == MorphoElement::Box ? member + ", %ld" : member + ", -1";
+}
+const bool kMorphoFormatsRegistered = [] {
+  for (const MorphoOperation& o : kOperations) {
+    for (MorphoElement e : {MorphoElement::Box, MorphoElement::Square, MorphoElement::ColourSquare})
+      RegisterRecordedFormats(CppMorphoFormat(o.box, e), VbMorphoFormat(o.box, e));
+    RegisterRecordedFormats(CppMorphoFormat(o.disk, MorphoElement::Disk), VbMorphoFormat(o.disk, MorphoElement::Disk));
+  }
+  RegisterRecordedFormats("ImgMedian(&%s, &%s)", "OrvaMain1.Median %s.Object, %s.Object");
+  return true;
+}();
+
 template <class Roi>
 void CallBox(int id, Roi* s, Roi* d, unsigned w, unsigned h) {
   switch (id) {
@@ -258,19 +284,13 @@ void YAccMorphologyDlg::Execute() {
         else CallBox(op->id, cs, cd, hw, hh);
       }
     StopTiming(name.c_str());
-    const Code cppName{name}, vbName{name.substr(3)};
-    const auto lw = static_cast<long long>(w), lh = static_cast<long long>(h);
-    if (m_ShapeCode != 1 && !m_SquareElement) {
-      cpp = FormatRecorded("%s(&%s, &%s, %ld, %ld)", {cppName, src, dst, lw, lh}, ScriptLanguage::Cpp);
-      vb = FormatRecorded("OrvaMain1.%s %s.Object, %s.Object, %ld, %ld", {vbName, src, dst, lw, lh},
-                          ScriptLanguage::VisualBasic);
-    } else {
-      const bool colourSquare = m_ShapeCode != 1 && !gray;
-      cpp = FormatRecorded(colourSquare ? "%s(&%s,&%s, %ld)" : "%s(&%s, &%s, %ld)", {cppName, src, dst, lw},
-                           ScriptLanguage::Cpp);
-      vb = FormatRecorded("OrvaMain1.%s %s.Object, %s.Object, %ld", {vbName, src, dst, lw},
-                          ScriptLanguage::VisualBasic);
-    }
+    const MorphoElement element = m_ShapeCode == 1    ? MorphoElement::Disk
+                            : !m_SquareElement ? MorphoElement::Box
+                            : gray             ? MorphoElement::Square
+                                               : MorphoElement::ColourSquare;
+    const std::initializer_list<RecordArg> args = {src, dst, static_cast<long long>(w), static_cast<long long>(h)};
+    cpp = FormatRecorded(CppMorphoFormat(name.c_str(), element), args, ScriptLanguage::Cpp);
+    vb = FormatRecorded(VbMorphoFormat(name.c_str(), element), args, ScriptLanguage::VisualBasic);
   }
   if (LibraryFailed("Error while performing " + name + " !")) return;
   App().currentImageDoc = m_Destination.doc;

@@ -367,15 +367,16 @@ void YAccRingWarpDlg::Execute() {
                                       static_cast<long long>(H)}, ScriptLanguage::VisualBasic));
     auto d = [](float v) { return static_cast<double>(v); };
     m_App.RecordOperation(
-        "ImgSetCircleWarp(%.2ff, %.2ff, %d, %.2ff, %.2ff, %d, %.2ff, %.2ff, &WarpX, &WarpY)",
-        "OrvaMain1.SetCircleWarp %.2f, %.2f, %d, %.2f, %.2f, %d, %.2f, %.2f, WarpX.Object, WarpY.Object",
-        {d(cx), d(cy), static_cast<long long>(H), d(minR), d(maxR), static_cast<long long>(W), d(minA), d(maxA)});
+        RecordedCall<"ImgSetCircleWarp(%.2ff, %.2ff, %d, %.2ff, %.2ff, %d, %.2ff, %.2ff, &WarpX, &WarpY)",
+                     "OrvaMain1.SetCircleWarp %.2f, %.2f, %d, %.2f, %.2f, %d, %.2f, %.2f, WarpX.Object, WarpY.Object">(
+            d(cx), d(cy), H, d(minR), d(maxR), W, d(minA), d(maxA)));
     m_MapWidth = W;
     m_MapHeight = H;
   }
   // The library's warp takes the two shifts.
-  m_App.RecordOperation("ImgWarp(&%s, &%s, &WarpX, &WarpY, 0, 0)",
-                        "OrvaMain1.Warp %s.Object, %s.Object, WarpX.Object, WarpY.Object, 0, 0", {src, dst});
+  m_App.RecordOperation(
+      RecordedCall<"ImgWarp(&%s, &%s, &WarpX, &WarpY, 0, 0)",
+                   "OrvaMain1.Warp %s.Object, %s.Object, WarpX.Object, WarpY.Object, 0, 0">(src, dst));
   m_App.SetWorkspaceModified(1);
   // Marked modified and announced like every other operation's destination.
   RefreshDestination();

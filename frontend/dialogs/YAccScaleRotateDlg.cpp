@@ -386,11 +386,13 @@ void YAccScaleRotateDlg::Execute() {
   RunTransform(m_Destination.image);
   StopTiming("ImgScaleRotate");
   if (LibraryFailed("Error while performing ScaleRotate !")) return;
-  Record("ImgScaleRotate(&%s, %3.1f, %3.1f, %3.1f, %3.1f, %3.3f, %3.3f, %3.3f, &%s, %d)",
-         "ScaleRotate %s.Object, %3.1f, %3.1f, %3.1f, %3.1f, %3.3f, %3.3f, %3.3f, %s.Object, %d",
-         {Code{SourceName()}, double(m_V[kSrcX]), double(m_V[kSrcY]), double(m_V[kDstX]), double(m_V[kDstY]),
-          double(m_V[kScaleX]), double(m_V[kScaleY]), double(m_V[kAngle]), Code{DestinationName()},
-          static_cast<long long>(m_Bits)});
+  // The values in the recorded formats' decimals, with more where those
+  // would not give the values the front-end used.
+  auto real = [](float v, int decimals) { return Code{RecordedReal(v, decimals)}; };
+  Record(RecordedCall<"ImgScaleRotate(&%s, %s, %s, %s, %s, %s, %s, %s, &%s, %d)",
+                      "OrvaMain1.ScaleRotate %s.Object, %s, %s, %s, %s, %s, %s, %s, %s.Object, %d">(
+      Code{SourceName()}, real(m_V[kSrcX], 1), real(m_V[kSrcY], 1), real(m_V[kDstX], 1), real(m_V[kDstY], 1),
+      real(m_V[kScaleX], 3), real(m_V[kScaleY], 3), real(m_V[kAngle], 3), Code{DestinationName()}, m_Bits));
   RefreshDocument(m_Source.doc);
   DrawThumbnail(false);
   DrawThumbnail(true);

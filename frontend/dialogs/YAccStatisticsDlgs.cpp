@@ -165,23 +165,23 @@ void YAccGrayPixelStatisticsDlg::Execute() {
       vb.Declare(VbDecl::MaxPixVal);
       vb.Declare(VbDecl::Average);
     }
-    Record("ImgPixelStat(&%s,un8MinPixVal,un8MaxPixVal,f32Average)",
-           "PixelStat %s.Object,intMinPixVal,intMaxPixVal,lngAverage", {name});
+    Record(RecordedCall<"ImgPixelStat(&%s,un8MinPixVal,un8MaxPixVal,f32Average)",
+                        "OrvaMain1.PixelStat %s.Object,intMinPixVal,intMaxPixVal,sngAverage">(name));
   } else {
     // Each ticked one by itself, its declarations just before its line.
     struct One {
       ui::CtrlId box, field;
       CppDecl cppDecl;
       VbDecl vbDecl;
-      const char *cppLine, *vbLine;
+      RecordedLines lines;
     };
     const One ones[] = {
-        {kIdMinimum, kIdMinText, CppDecl::MinPixVal, VbDecl::MinPixVal, "ImgPixelMin(&%s,un8MinPixVal)",
-         "PixelMin %s.Object,intMinPixVal"},
-        {kIdMaximum, kIdMaxText, CppDecl::MaxPixVal, VbDecl::MaxPixVal, "ImgPixelMax(&%s,un8MaxPixVal)",
-         "PixelMax %s.Object,intMaxPixVal"},
-        {kIdAverage, kIdAverageText, CppDecl::Average, VbDecl::Average, "ImgPixelAverage(&%s,f32Average)",
-         "PixelAverage %s.Object,lngAverage"},
+        {kIdMinimum, kIdMinText, CppDecl::MinPixVal, VbDecl::MinPixVal,
+         RecordedCall<"ImgPixelMin(&%s,un8MinPixVal)", "OrvaMain1.PixelMin %s.Object,intMinPixVal">(name)},
+        {kIdMaximum, kIdMaxText, CppDecl::MaxPixVal, VbDecl::MaxPixVal,
+         RecordedCall<"ImgPixelMax(&%s,un8MaxPixVal)", "OrvaMain1.PixelMax %s.Object,intMaxPixVal">(name)},
+        {kIdAverage, kIdAverageText, CppDecl::Average, VbDecl::Average,
+         RecordedCall<"ImgPixelAverage(&%s,f32Average)", "OrvaMain1.PixelAverageBW8 %s.Object,sngAverage">(name)},
     };
     for (const One& o : ones) {
       if (!ticked(o.box)) continue;
@@ -190,9 +190,9 @@ void YAccGrayPixelStatisticsDlg::Execute() {
                                                   : Format("%.2f", average));
       if (!record) continue;
       cpp.Declare(o.cppDecl);
-      cpp.AddOperation(FormatRecorded(o.cppLine, {name}, ScriptLanguage::Cpp));
+      cpp.AddOperation(o.lines.cpp);
       vb.Declare(o.vbDecl);
-      vb.AddOperation(FormatRecorded(o.vbLine, {name}, ScriptLanguage::VisualBasic));
+      vb.AddOperation(o.lines.vb);
       m_App.SetWorkspaceModified(1);
     }
   }
@@ -211,7 +211,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
       vb.Declare(VbDecl::Average);
       vb.Declare(VbDecl::Variance);
     }
-    Record("ImgPixelVariance(&%s,f32Variance,f32Average)", "PixelVariance %s.Object,lngVariance,lngAverage", {name});
+    Record(RecordedCall<"ImgPixelVariance(&%s,f32Variance,f32Average)",
+                        "OrvaMain1.PixelVarianceBW8 %s.Object,sngVariance,sngAverage">(name));
   }
 
   if (ticked(kIdStdDev)) {
@@ -227,7 +228,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
       vb.Declare(VbDecl::StdDev);
       vb.Declare(VbDecl::Average);
     }
-    Record("ImgPixelStdDev(&%s,f32StdDev,f32Average)", "PixelStdDev %s.Object,lngStdDev,lngAverage", {name});
+    Record(RecordedCall<"ImgPixelStdDev(&%s,f32StdDev,f32Average)",
+                        "OrvaMain1.PixelStdDevBW8 %s.Object,sngStdDev,sngAverage">(name));
   }
 
   if (ticked(kIdPixelCount)) {
@@ -248,9 +250,9 @@ void YAccGrayPixelStatisticsDlg::Execute() {
       vb.Declare(VbDecl::PixelsBetween);
       vb.Declare(VbDecl::PixelsAbove);
     }
-    Record("ImgPixelCount(&%s, %d, %d,n32PixelsBelow,n32PixelsBetween,n32PixelsAbove)",
-           "PixelCount %s.Object, %d, %d,lngPixelsBelow,lngPixelsBetween,lngPixelsAbove",
-           {name, static_cast<long long>(low), static_cast<long long>(high)});
+    Record(RecordedCall<"ImgPixelCount(&%s, %d, %d,n32PixelsBelow,n32PixelsBetween,n32PixelsAbove)",
+                        "OrvaMain1.PixelCount %s.Object, %d, %d,lngPixelsBelow,lngPixelsBetween,lngPixelsAbove">(
+        name, low, high));
   }
 
   if (ticked(kIdGravity)) {
@@ -268,9 +270,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
       vb.Declare(VbDecl::GravityCenterX);
       vb.Declare(VbDecl::GravityCenterY);
     }
-    Record("ImgGravityCenter(&%s, %d, f32GravityCenterX, f32GravityCenterY)",
-           "GravityCenter %s.Object, %d, lngGravityCenterX, lngGravityCenterY",
-           {name, static_cast<long long>(threshold)});
+    Record(RecordedCall<"ImgGravityCenter(&%s, %d, f32GravityCenterX, f32GravityCenterY)",
+                        "OrvaMain1.GravityCenter %s.Object, %d, sngGravityCenterX, sngGravityCenterY">(name, threshold));
   }
   DrawThumbnail(false);
 }
@@ -383,8 +384,8 @@ void YAccColorPixelStatisticsDlg::Execute() {
       cpp.Declare(CppDecl::ColorAverages);
       vb.Declare(VbDecl::ColorAverages);
     }
-    Record("ImgPixelAverage(&%s,f32Average0,f32Average1,f32Average2)",
-           "PixelAverageC24 %s.Object,sngAverage0,sngAverage1,sngAverage2", {name});
+    Record(RecordedCall<"ImgPixelAverage(&%s,f32Average0,f32Average1,f32Average2)",
+                        "OrvaMain1.PixelAverageC24 %s.Object,sngAverage0,sngAverage1,sngAverage2">(name));
   }
 
   if (Ctrl(kIdVariance).Check()) {
@@ -402,15 +403,11 @@ void YAccColorPixelStatisticsDlg::Execute() {
         vb.Declare(VbDecl::ColorAverages);
         vb.Declare(VbDecl::ColorVariances);
         vb.Declare(VbDecl::ColorCovariances);
-        // The Visual Basic line goes first here.
-        vb.AddOperation(FormatRecorded("PixelVarianceC24 %s.Object,sngVariance0,sngVariance1,sngVariance2,"
-                                       "sngCovariance01,sngCovariance12,sngCovariance20,sngAverage0,sngAverage1,"
-                                       "sngAverage2",
-                                       {name}, ScriptLanguage::VisualBasic));
-        cpp.AddOperation(FormatRecorded("ImgPixelVariance(&%s,f32Variance0,f32Variance1,f32Variance2,"
-                                        "f32Covariance01,f32Covariance12,f32Covariance20,f32Average0,f32Average1,"
-                                        "f32Average2)",
-                                        {name}, ScriptLanguage::Cpp));
+        m_App.RecordOperation(
+            RecordedCall<"ImgPixelVariance(&%s,f32Variance0,f32Variance1,f32Variance2,f32Covariance01,"
+                         "f32Covariance12,f32Covariance20,f32Average0,f32Average1,f32Average2)",
+                         "OrvaMain1.PixelVarianceC24 %s.Object,sngVariance0,sngVariance1,sngVariance2,"
+                         "sngCovariance01,sngCovariance12,sngCovariance20,sngAverage0,sngAverage1,sngAverage2">(name));
         m_App.SetWorkspaceModified(1);
       }
     } else {
@@ -422,13 +419,14 @@ void YAccColorPixelStatisticsDlg::Execute() {
         cpp.Declare(CppDecl::ColorAverages);
         cpp.Declare(CppDecl::ColorStdDevs);
         cpp.Declare(CppDecl::ColorCorrCoefs);
-        // The recorder has no Visual Basic declarations for the deviations
-        // and coefficients: the line is a comment naming the module's call.
         vb.Declare(VbDecl::ColorAverages);
-        vb.AddComment(FormatRecorded("PixelStdDevC24 %s.Object", {name}, ScriptLanguage::VisualBasic));
-        cpp.AddOperation(FormatRecorded("ImgPixelStdDev(&%s,f32StdDev0,f32StdDev1,f32StdDev2,f32CorrCoef01,"
-                                        "f32CorrCoef12,f32CorrCoef20,f32Average0,f32Average1,f32Average2)",
-                                        {name}, ScriptLanguage::Cpp));
+        vb.Declare(VbDecl::ColorStdDevs);
+        vb.Declare(VbDecl::ColorCorrCoefs);
+        m_App.RecordOperation(
+            RecordedCall<"ImgPixelStdDev(&%s,f32StdDev0,f32StdDev1,f32StdDev2,f32CorrCoef01,f32CorrCoef12,"
+                         "f32CorrCoef20,f32Average0,f32Average1,f32Average2)",
+                         "OrvaMain1.PixelStdDevC24 %s.Object,sngStdDev0,sngStdDev1,sngStdDev2,sngCorrCoef01,"
+                         "sngCorrCoef12,sngCorrCoef20,sngAverage0,sngAverage1,sngAverage2">(name));
         m_App.SetWorkspaceModified(1);
       }
     }

@@ -157,7 +157,8 @@ void YAccHistogramDlg::Execute() {
   ImgHistogram(src, &m_Vector->histogram);
   StopTiming("ImgHistogram");
   if (LibraryFailed("Error while performing ImgHistogram")) return;
-  Record("ImgHistogram(&%s,&%s)", "Histogram %s.Object, %s.Object", {Code{SourceName()}, Code{m_Vector->Name()}});
+  Record(RecordedCall<"ImgHistogram(&%s,&%s)", "OrvaMain1.Histogram %s.Object, %s.Object">(Code{SourceName()},
+                                                                                         Code{m_Vector->Name()}));
   m_Vector->UpdateTitle();
 }
 
@@ -217,13 +218,14 @@ void YAccProjectionDlg::Execute() {
     ImgProjectOnARow(src, &m_Vector->bw32);
     StopTiming("ImgProjectOnARow");
     if (LibraryFailed("Error while performing ImgProjectOnARow")) return;
-    Record("ImgProjectOnARow(&%s,&%s)", "OrvaMain1.ProjectOnARow %s.Object, %s.Object", {source, vector});
+    Record(RecordedCall<"ImgProjectOnARow(&%s,&%s)", "OrvaMain1.ProjectOnARow %s.Object, %s.Object">(source, vector));
   } else {
     StartTiming();
     ImgProjectOnAColumn(src, &m_Vector->bw32);
     StopTiming("ImgProjectOnAColumn");
     if (LibraryFailed("Error while performing ImgProjectOnAColumn")) return;
-    Record("ImgProjectOnAColumn(&%s,&%s)", "OrvaMain1.ProjectOnAColumn %s.Object, %s.Object", {source, vector});
+    Record(RecordedCall<"ImgProjectOnAColumn(&%s,&%s)", "OrvaMain1.ProjectOnAColumn %s.Object, %s.Object">(source,
+                                                                                                           vector));
   }
   m_Source.doc->SetProjectionDisplay(1);
   m_Vector->UpdateTitle();
@@ -406,10 +408,9 @@ void YAccProfileDlg::Execute() {
   Sample();
   StopTiming("ImgImageToLineSegment");
   if (LibraryFailed("Error while performing ImgImageToLineSegment !")) return;
-  Record("ImgImageToLineSegment(&%s,&%s, %ld, %ld, %ld, %ld)",
-         "OrvaMain1.ImageToLineSegment %s.Object, %s.Object, %ld, %ld, %ld, %ld",
-         {Code{SourceName()}, Code{m_Vector->Name()}, static_cast<long long>(m_Start.x),
-          static_cast<long long>(m_Start.y), static_cast<long long>(m_End.x), static_cast<long long>(m_End.y)});
+  Record(RecordedCall<"ImgImageToLineSegment(&%s,&%s, %ld, %ld, %ld, %ld)",
+                      "OrvaMain1.ImageToLineSegment %s.Object, %s.Object, %ld, %ld, %ld, %ld">(
+      Code{SourceName()}, Code{m_Vector->Name()}, m_Start.x, m_Start.y, m_End.x, m_End.y));
   m_Vector->UpdateTitle();
   m_Source.doc->RefreshViews();
 }
@@ -731,10 +732,11 @@ void YAccContourDlg::Execute() {
     const Enumerator con = m_Connexity ? Enumerator{"IMG_CONTOUR_CONNEXITY_8", "yImgConnexity8"}
                                        : Enumerator{"IMG_CONTOUR_CONNEXITY_4", "yImgConnexity4"};
     const Enumerator freeman{BoolToCppText(m_Freeman), BoolToVbText(m_Freeman)};
-    Record("ImgContour(&%s, %s, %ld, %ld, %s, %s, %s,&%s, %s)",
-           "OrvaMain1.ContourBW8 %s.Object, %s, %ld, %ld, %s, %s, %s, %s.Object, %s",
-           {Code{SourceName()}, Enumerator{mode.cpp, mode.vb}, static_cast<long long>(m_StartX),
-            static_cast<long long>(m_StartY), thr, Code{m_ThresholdText}, con, Code{m_Vector->Name()}, freeman});
+    // The module's member has no Freeman flag (its last argument).
+    Record(RecordedCall<"ImgContour(&%s, %s, %ld, %ld, %s, %s, %s,&%s, %s)",
+                        "OrvaMain1.ContourBW8 %s.Object, %s, %ld, %ld, %s, %s, %s, %s.Object">(
+        Code{SourceName()}, Enumerator{mode.cpp, mode.vb}, m_StartX, m_StartY, thr, Code{m_ThresholdText}, con,
+        Code{m_Vector->Name()}, freeman));
   }
   m_Source.doc->SetContourMode(1);
   m_Vector->UpdateTitle();

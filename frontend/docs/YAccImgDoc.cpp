@@ -109,6 +109,21 @@ void CopyDibRows(const clipboard::DibView& dib, Img& image) {
   for (int y = 0; y < dib.height; ++y) std::memcpy(image.GetImagePtr(0, y), dib.Row(y), row);
 }
 
+// Pasted pixels in the scripts: when the clipboard holds exactly the pixels
+// of an image of the session (copied from it and not changed since), the
+// scripts copy that image into the target; other pixels have no script form.
+void RecordPastedPixels(YAccApp& app, const std::vector<std::uint8_t>& block, const YAccImgDoc& target) {
+  for (YAccImgDoc* doc : app.imageDocs) {
+    if (doc == &target || doc->IsGrey() != target.IsGrey()) continue;
+    const bool same = doc->IsGrey() ? (doc->GetImageBW8() && MakeDib(*doc->GetImageBW8(), 8) == block)
+                                    : (doc->GetImageC24() && MakeDib(*doc->GetImageC24(), 24) == block);
+    if (!same) continue;
+    app.RecordOperation(RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(
+        Code{doc->GetName()}, Code{target.GetName()}));
+    return;
+  }
+}
+
 // The clipboard's bitmap when it holds a readable 8- or 24-bit one.
 bool ReadClipboardDib(const void* owner, std::shared_ptr<const std::vector<std::uint8_t>>& block,
                       clipboard::DibView& dib) {
@@ -126,10 +141,20 @@ bool ReadClipboardDib(const void* owner, std::shared_ptr<const std::vector<std::
 const char* FileFormatName(int format) { return FormatOf(format).cpp; }
 
 void RecordPlacement(YAccApp& app, YGenericROI& roi) {
-  app.RecordOperation("%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld",
-                      {Code{roi.GetTitle() ? roi.GetTitle() : ""}, static_cast<long long>(roi.GetOrgX()),
-                       static_cast<long long>(roi.GetOrgY()), static_cast<long long>(roi.GetWidth()),
-                       static_cast<long long>(roi.GetHeight())});
+  const std::array<int, 4> placement{roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()};
+  auto [at, added] = app.recordedPlacements.try_emplace(&roi, placement);
+  if (!added && at->second == placement) return;
+  at->second = placement;
+  app.RecordOperation(RecordedCall<"%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld">(
+      Code{roi.GetTitle() ? roi.GetTitle() : ""}, roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()));
+}
+
+void RecordChangedPlacements(YAccImgDoc& doc) {
+  YAccApp& app = doc.App();
+  for (int i = 0; i < YAccImgDoc::kMaxRois; ++i) {
+    YGenericROI* roi = doc.Roi(i);
+    if (roi && app.recordedPlacements.count(roi)) RecordPlacement(app, *roi);
+  }
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -394,7 +419,8 @@ bool YAccImgDoc::OnFileSaveAs() {
     app.CppScript().AddComment(FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::Cpp));
     app.VbScript().AddComment(
         FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::VisualBasic));
-    app.RecordOperation("%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s", {Code{m_Name}, Literal{path}, FormatArg(format)});
+    app.RecordOperation(
+        RecordedCall<"%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path}, FormatArg(format)));
   }
   SetFilePath(path);
   SetModifiedFlag(false);
@@ -424,7 +450,10 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   YAccApp& app = App();
   const bool grey = IsGrey();
   const int w = GetImageWidth(), h = GetImageHeight();
-  const bool sized = withSize && !(w == kDefaultSide && h == kDefaultSide);
+  // A new image is declared with its size in both scripts (a Visual Basic
+  // image control is sized by an operation line), so that every later
+  // line finds the image the front-end had.
+  const bool sized = withSize;
   std::string cpp;
   if (grey)
     cpp = sized ? "YImageBW8 %s(%d, %d);  // YImageBW8 class instance" : "YImageBW8 %s;  // YImageBW8 class instance";
@@ -435,6 +464,7 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   app.VbScript().AddDeclaration(FormatRecorded(
       grey ? "'%s (YImageBW8) YImageBW8 object instance" : "'%s (YImageC24)  YImageC24 object instance", args,
       ScriptLanguage::VisualBasic));
+  if (sized) app.VbScript().AddOperation(FormatRecorded("%s.SetSize %d, %d", args, ScriptLanguage::VisualBasic));
 }
 
 void YAccImgDoc::RecordLoad(const std::string& path) {
@@ -443,12 +473,35 @@ void YAccImgDoc::RecordLoad(const std::string& path) {
   const auto comment = std::initializer_list<RecordArg>{Literal{FileNameOf(path)}, Code{m_Name}};
   app.CppScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::Cpp));
   app.VbScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::VisualBasic));
-  app.RecordOperation("yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")", {Code{m_Name}, Literal{path}});
+  app.RecordOperation(
+      RecordedCall<"yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")">(Code{m_Name}, Literal{path}));
 }
 
 void YAccImgDoc::RecordSetSize(int width, int height) {
-  App().RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
-                        {Code{m_Name}, static_cast<long long>(width), static_cast<long long>(height)});
+  App().RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{m_Name}, width, height));
+}
+
+void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int height) {
+  // The scripts scale the pixels as the command did: into a work image of
+  // the new size, then back into the resized image.
+  YAccApp& app = App();
+  const bool grey = IsGrey();
+  app.CppScript().Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24);
+  app.VbScript().Declare(grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
+  const Code work{grey ? "YBW8ResizeWork" : "YC24ResizeWork"}, name{m_Name};
+  const long long w = width, h = height;
+  app.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(work, w, h));
+  if (shrink) {
+    app.RecordOperation(RecordedCall<"ImgShrink(&%s,&%s)", "OrvaMain1.Shrink %s.Object, %s.Object">(name, work));
+  } else {
+    const Code x{RecordedReal(sx, 3)}, y{RecordedReal(sy, 3)};
+    app.RecordOperation(RecordedCall<"ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
+                                     "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8">(
+        name, x, y, work));
+  }
+  RecordSetSize(width, height);
+  app.RecordOperation(
+      RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(work, name));
 }
 
 // ---------------------------------------------------------------- image
@@ -471,13 +524,6 @@ void YAccImgDoc::RefreshViews() {
   for (YAccImgView* v : m_Views) {
     v->Invalidate();
     v->Render();
-    YAccRoiManagementDlg* dlg = v->GetRoiManagementDlg();
-    if (dlg && dlg->createdPending) {
-      YGenericROI* roi = dlg->CurrentObject();
-      if (roi && roi->IsAnROI()) RecordPlacement(app, *roi);
-      dlg->createdPending = false;
-      dlg->placementEdited = false;
-    }
   }
   for (auto& [id, listener] : std::vector<std::pair<int, std::function<void()>>>(m_RefreshListeners)) listener();
 }
@@ -581,13 +627,17 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
   const char* add = "Add the Roi (%s) to Image %s (new Roi's parent is %s)";
   app.CppScript().AddComment(FormatRecorded(add, names, ScriptLanguage::Cpp));
   app.VbScript().AddComment(FormatRecorded(add, names, ScriptLanguage::VisualBasic));
-  app.RecordOperation("%s.Attach(&%s)", "%s.ParentImage = %s.Object", {Code{roiName}, Code{parentName}});
+  app.RecordOperation(RecordedCall<"%s.Attach(&%s)", "%s.ParentImage = %s.Object">(Code{roiName}, Code{parentName}));
+  // The placement the region is made with, recorded now (once).
+  app.recordedPlacements.erase(made);
+  RecordPlacement(app, *made);
   return 0;
 }
 
 void YAccImgDoc::RemoveRoi(YGenericROI* roi) {
   for (int i = 0; i < kMaxRois; ++i) {
     if (roi && Roi(i) == roi) {
+      App().recordedPlacements.erase(roi);
       m_RoisBW8[i].reset();
       m_RoisC24[i].reset();
       return;
@@ -627,7 +677,7 @@ bool YAccImgDoc::ResizeImage(int width, int height) {
     else
       ImgScaleRotate(&image, 0.0f, 0.0f, 0.0f, 0.0f, sx, sy, 0.0f, &temp, 8);
     image.SetSize(width, height);
-    RecordSetSize(width, height);
+    RecordResize(shrink, sx, sy, width, height);
     CopyPixels(temp, image);
     return true;
   };
@@ -676,6 +726,7 @@ void YAccImgDoc::OnPaste() {
   GetImage()->SetSize(dib.width, dib.height);
   RecordSetSize(dib.width, dib.height);
   ImageSizeChanged();
+  RecordPastedPixels(App(), *block, *this);
   if (IsGrey())
     CopyDibRows(dib, *m_ImageBW8);
   else
@@ -694,6 +745,7 @@ void YAccImgDoc::OnPasteAsNewImage() {
   pending.height = dib.height;
   if (!PasteAsNewPrompt() || !PasteAsNewPrompt()(app)) return;
   YAccImgDoc& doc = NewImageDocument(app);
+  RecordPastedPixels(app, *block, doc);
   if (doc.IsGrey())
     CopyDibRows(dib, *doc.m_ImageBW8);
   else

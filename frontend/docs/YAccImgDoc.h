@@ -29,7 +29,13 @@ class YAccImgView;
 class YAccImageInfoDlg;
 
 // Records a region's placement in both scripts ("R.SetPlacement(x, y, w, h)").
+// Records the region's SetPlacement in both scripts unless the scripts
+// already hold that placement for it.
 void RecordPlacement(YAccApp& app, YGenericROI& roi);
+class YAccImgDoc;
+// RecordPlacement for each of the document's regions whose script already
+// knows it (made through AddRoi).
+void RecordChangedPlacements(YAccImgDoc& doc);
 
 // The names recorded for each file format ("Y_FILE_FORMAT_GRAY_LEVEL_TIFF"
 // for any value without its own name).
@@ -311,6 +317,8 @@ class YAccImgDoc : public YAccDocument {
   // (with the message shown) on failure.
   bool WriteImage(const std::string& path, int format);
   void RecordSetSize(int width, int height);
+  // Image > Resize in both scripts: the scaling and the new size.
+  void RecordResize(bool shrink, float sx, float sy, int width, int height);
   bool ResizeImage(int width, int height);  // resizes image and work image; records
   // The image's current title becomes the title from file; the image is
   // titled with the document's name.

@@ -134,8 +134,8 @@ void YAccKrnlDoc::RecordCreation() {
   vb.AddDeclaration(vbText("'%s (YKernel) YKernel Object instance"));
   cpp.AddOperationComment(cppText("// Initialize %s"));
   vb.AddOperation(vbText("' Initialize %s"));
-  app.RecordOperation("%s.SetSizeX(%d)", "%s.SizeX = %d", {name, static_cast<long long>(m_Kernel.GetSizeX())});
-  app.RecordOperation("%s.SetSizeY(%d)", "%s.SizeY = %d", {name, static_cast<long long>(m_Kernel.GetSizeY())});
+  app.RecordOperation(RecordedCall<"%s.SetSizeX(%d)", "%s.SizeX = %d">(name, m_Kernel.GetSizeX()));
+  app.RecordOperation(RecordedCall<"%s.SetSizeY(%d)", "%s.SizeY = %d">(name, m_Kernel.GetSizeY()));
   cpp.Declare(CppDecl::LoopIndexI);
   cpp.Declare(CppDecl::LoopIndexJ);
   vb.Declare(VbDecl::LoopIndexI);
@@ -158,17 +158,16 @@ void YAccKrnlDoc::RecordCreation() {
       float v = 1.0f;
       m_Kernel.GetKernelData(x, y, v);
       if (v != 1.0f)
-        app.RecordOperation("%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#",
-                            {name, static_cast<long long>(x), static_cast<long long>(y), static_cast<double>(v)});
+        app.RecordOperation(RecordedCall<"%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#">(
+            name, x, y, static_cast<double>(v)));
     }
   YKernel& k = m_Kernel;
   if (k.GetGain() != 1.0f)
-    app.RecordOperation("%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#", {name, static_cast<double>(k.GetGain())});
+    app.RecordOperation(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(k.GetGain())));
   if (k.GetOffset() != 0)
-    app.RecordOperation("%s.SetOffset(%ld)", "%s.Offset = %ld#", {name, static_cast<long long>(k.GetOffset())});
+    app.RecordOperation(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, k.GetOffset()));
   if (k.GetOutsideValue() != 0)
-    app.RecordOperation("%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#",
-                        {name, static_cast<long long>(k.GetOutsideValue())});
+    app.RecordOperation(RecordedCall<"%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#">(name, k.GetOutsideValue()));
   if (k.GetRectifier() != RECTIFY_KEEP_POSITIVE) RecordRectifier(app, m_Name, k.GetRectifier());
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "YError.h"
+#include "YFailureCount.h"
 
 typedef std::uint8_t UINT8;
 typedef std::int32_t INT32;
@@ -20,6 +21,10 @@ typedef int BOOL;
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+// What main returns: 1 when a library call of the script failed (whether
+// or not a wrapper reported it), else 0.
+inline int YScriptExitCode() { return YFailureCount() > 0 ? 1 : 0; }
 
 // The wrappers run one statement with bYMacroTrace set, so that in full
 // trace mode the library leaves the report to them, and on failure:

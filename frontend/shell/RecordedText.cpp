@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 
 namespace lumarix::frontend {
 namespace {
@@ -41,6 +43,18 @@ std::string Lower(std::string_view s) {
 
 bool IdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A recorded line whose arguments do not fit its format would put a script
+// out of step with what the user did: a debug build stops at once.
+void RecordedFormatFault(std::string_view format) {
+#ifndef NDEBUG
+  std::fprintf(stderr, "recorded format does not take its arguments: %.*s\n", static_cast<int>(format.size()),
+               format.data());
+  std::abort();
+#else
+  (void)format;
+#endif
+}
 
 }  // namespace
 
@@ -96,6 +110,18 @@ std::string EscapeLiteral(std::string_view text, ScriptLanguage language) {
   return out;
 }
 
+std::string RecordedReal(float value, int decimals) {
+  char buf[64];
+  for (int d = std::max(decimals, 0); d <= 12; ++d) {
+    std::snprintf(buf, sizeof buf, "%.*f", d, static_cast<double>(value));
+    if (std::strtof(buf, nullptr) == value) break;
+  }
+  std::string text(buf);
+  // No negative zero in a script.
+  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+  return text;
+}
+
 std::string FormatRecorded(std::string_view format, std::initializer_list<RecordArg> args, ScriptLanguage language) {
   std::string out;
   auto next = args.begin();
@@ -119,7 +145,10 @@ std::string FormatRecorded(std::string_view format, std::initializer_list<Record
       out += '%';
       continue;
     }
-    if (next == args.end()) continue;
+    if (next == args.end()) {
+      RecordedFormatFault(format);
+      continue;
+    }
     const RecordArg& arg = *next++;
     char buf[64];
     if ((conv == 'd' || conv == 'i' || conv == 'u') && std::holds_alternative<long long>(arg)) {
@@ -132,13 +161,41 @@ std::string FormatRecorded(std::string_view format, std::initializer_list<Record
     } else if ((conv == 'f' || conv == 'g' || conv == 'e') && std::holds_alternative<double>(arg)) {
       std::snprintf(buf, sizeof buf, spec.c_str(), std::get<double>(arg));
       out += buf;
-    } else if (conv == 's') {
-      if (const auto* lit = std::get_if<Literal>(&arg)) out += EscapeLiteral(lit->text, language);
-      if (const auto* code = std::get_if<Code>(&arg)) out += code->text;
-      if (const auto* e = std::get_if<Enumerator>(&arg)) out += language == ScriptLanguage::Cpp ? e->cpp : e->vb;
+    } else if (conv == 's' && std::get_if<Literal>(&arg)) {
+      out += EscapeLiteral(std::get<Literal>(arg).text, language);
+    } else if (conv == 's' && std::get_if<Code>(&arg)) {
+      out += std::get<Code>(arg).text;
+    } else if (conv == 's' && std::get_if<Enumerator>(&arg)) {
+      const auto& e = std::get<Enumerator>(arg);
+      out += language == ScriptLanguage::Cpp ? e.cpp : e.vb;
+    } else {
+      RecordedFormatFault(format);
+      out += '?';
     }
   }
   return out;
+}
+
+namespace {
+std::vector<RegisteredCall>& MutableRegistry() {
+  static std::vector<RegisteredCall> calls;
+  return calls;
+}
+}  // namespace
+
+const std::vector<RegisteredCall>& RecordedCallRegistry() { return MutableRegistry(); }
+
+bool RegisterRecordedCall(std::string_view cpp, std::string_view vb, std::string_view vbObject) {
+  MutableRegistry().push_back({cpp, vb, vbObject});
+  return true;
+}
+
+bool RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject) {
+  static std::deque<std::string> texts;  // stable addresses for the views
+  const std::string& c = texts.emplace_back(std::move(cpp));
+  const std::string& v = texts.emplace_back(std::move(vb));
+  const std::string& o = texts.emplace_back(std::move(vbObject));
+  return RegisterRecordedCall(c, v, o);
 }
 
 }  // namespace lumarix::frontend

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "UiFrame.h"
 #include "shell/Document.h"
+#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "dialogs/YAccOptionsDlg.h"
 #include "shell/YAccAssistant.h"
@@ -137,10 +138,22 @@ void YAccApp::SetStatusText(const std::string& text) { m_Frame->SetStatusText(te
 void YAccApp::SetWaitCursor() { ui::SetCursor(ui::kCursorWait); }
 void YAccApp::SetArrowCursor() { ui::SetCursor(ui::kCursorArrow); }
 
+void YAccApp::BeforeOperationLine() {
+  if (m_RecordingPlacements) return;
+  m_RecordingPlacements = true;
+  for (YAccImgDoc* doc : imageDocs) RecordChangedPlacements(*doc);
+  m_RecordingPlacements = false;
+}
+
 void YAccApp::RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
                               std::initializer_list<RecordArg> args) {
   m_Cpp->AddOperation(FormatRecorded(cppFormat, args, ScriptLanguage::Cpp));
   m_Vb->AddOperation(FormatRecorded(vbFormat, args, ScriptLanguage::VisualBasic));
+}
+
+void YAccApp::RecordOperation(const RecordedLines& lines) {
+  m_Cpp->AddOperation(lines.cpp);
+  m_Vb->AddOperation(lines.vb);
 }
 
 void YAccApp::ReadScriptViewSettings() {
@@ -188,7 +201,7 @@ void YAccApp::ApplyAngleUnit() {
   const Y_ANGLE_UNITS now = YGetAngleUnit();
   for (const AngleUnitText& a : kAngleUnits) {
     if (a.unit == now) {
-      RecordOperation("YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s", {Enumerator{a.cpp, a.vb}});
+      RecordOperation(RecordedCall<"YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s">(Enumerator{a.cpp, a.vb}));
     }
   }
 }
@@ -198,7 +211,7 @@ void YAccApp::ApplyJpegQuality() {
   // is used or recorded, so the recorded line always compiles.
   const std::string stored = SettingOr("JPGRatio", "90");
   const long quality = std::clamp(std::strtol(stored.c_str(), nullptr, 10), 0L, 100L);
-  RecordOperation("YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d", {static_cast<long long>(quality)});
+  RecordOperation(RecordedCall<"YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d">(quality));
   YSetJpegQuality(static_cast<unsigned>(quality));
 }
 

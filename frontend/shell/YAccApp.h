@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "shell/ToolWindows.h"
 
 class YShape;
+class YGenericROI;
 
 namespace lumarix::ui {
 class CommandTable;
@@ -125,6 +127,16 @@ class YAccApp {
   // statement (wrapped by the trace option) and the Visual Basic one.
   void RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
                        std::initializer_list<RecordArg> args);
+  // One recorded call (RecordedCall) in both scripts, the C++ line first.
+  void RecordOperation(const RecordedLines& lines);
+
+  // Called before each recorded operation line: a region whose placement
+  // changed since it was last recorded gets its SetPlacement line first,
+  // so that each recorded operation sees the regions the front-end used.
+  void BeforeOperationLine();
+  // The placement each region's script holds, by region (recorded when a
+  // region is made and when it changes; RecordPlacement keeps it).
+  std::map<const YGenericROI*, std::array<int, 4>> recordedPlacements;
 
   void SetWorkspaceModified(int flag) { workspaceModified = flag; }
   void SetStatusText(const std::string& text);
@@ -331,6 +343,7 @@ class YAccApp {
   void ApplyJpegQuality();
 
   Prompts m_Prompts;
+  bool m_RecordingPlacements = false;
   std::unique_ptr<YAccScriptDoc> m_Cpp;
   std::unique_ptr<YAccScriptDocVB> m_Vb;
   std::unique_ptr<CMainFrame> m_Frame;

@@ -67,6 +67,8 @@ const DeclLines kDecls[] = {
     {CppDecl::OcrIndex, {"UINT32 un32Index;   // OCR Index for learning "}},
     {CppDecl::WarpImages, {"YImageBW16 WarpX, WarpY;  // YImageBW16 Image"}},
     {CppDecl::DontCareImage, {"YImageBW8 YBW8DontCare;  // YImageBW8 Image"}},
+    {CppDecl::ResizeWorkBW8, {"YImageBW8 YBW8ResizeWork;  // YImageBW8 Image (Image Resize)"}},
+    {CppDecl::ResizeWorkC24, {"YImageC24 YC24ResizeWork;  // YImageC24 Image (Image Resize)"}},
 };
 
 struct IncludeLine {
@@ -107,6 +109,7 @@ void YAccScriptDoc::AddDeclarationComment(std::string_view text) {
 
 void YAccScriptDoc::AddOperation(std::string_view statement) {
   static const char* const kWrappers[] = {"YTrace", "YTraceR", "YTraceRS"};
+  App().BeforeOperationLine();
   const int option = App().traceOption;
   MoveCaretToEnd(Pane::Operations);
   std::string text;

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "shell/YAccApp.h"
+
 namespace lumarix::frontend {
 namespace {
 
@@ -37,7 +39,7 @@ const DeclLines kDecls[] = {
     {VbDecl::GravityCenterY, {"Dim sngGravityCenterY As Single   ' Image Gravity Center Point Y "}},
     {VbDecl::OcrRecoText,
      {"Public Const NB_MAX_RECO_CHARS = 256    ' OCR Max Nb of Characters that can be recognised",
-      "Dim strOCRRecoText(NB_MAX_RECO_CHARS) As String   ' OCR String for Recognition Results "}},
+      "Dim strOCRRecoText As String   ' OCR String for Recognition Results "}},
     {VbDecl::OcrIndex, {"Dim lngIndex As Long   ' OCR Index for learning "}},
     {VbDecl::MeasuredX, {"Dim sngMeasuredX As Single   ' YMeasure Measured X "}},
     {VbDecl::MeasuredY, {"Dim sngMeasuredY As Single   ' YMeasure Measured Y "}},
@@ -60,6 +62,16 @@ const DeclLines kDecls[] = {
     {VbDecl::WarpImages,
      {"'WarpX (YImageBW16) YImageBW16 object instance", "'WarpY (YImageBW16) YImageBW16 object instance"}},
     {VbDecl::DontCareImage, {"'YBW8DontCare (YImageBW8) YImageBW8 object instance"}},
+    {VbDecl::ResizeWorkBW8, {"'YBW8ResizeWork (YImageBW8) YImageBW8 object instance (Image Resize)"}},
+    {VbDecl::ResizeWorkC24, {"'YC24ResizeWork (YImageC24) YImageC24 object instance (Image Resize)"}},
+    {VbDecl::ColorStdDevs,
+     {"Dim sngStdDev0 As Single   ' Color image standard deviation",
+      "Dim sngStdDev1 As Single   ' Color image standard deviation",
+      "Dim sngStdDev2 As Single   ' Color image standard deviation"}},
+    {VbDecl::ColorCorrCoefs,
+     {"Dim sngCorrCoef01 As Single   ' Color image correlation coefficient",
+      "Dim sngCorrCoef12 As Single   ' Color image correlation coefficient",
+      "Dim sngCorrCoef20 As Single   ' Color image correlation coefficient"}},
 };
 
 std::size_t Flag(VbDecl d) { return static_cast<std::size_t>(d); }
@@ -82,6 +94,7 @@ void YAccScriptDocVB::AddDeclarationComment(std::string_view text) {
 }
 
 void YAccScriptDocVB::AddOperation(std::string_view statement) {
+  App().BeforeOperationLine();
   AppendColouredLine(statement, Pane::Operations, {}, false);
 }
 

@@ -131,7 +131,7 @@ TEST_F(BlobToolTest, BuildingCountsTheShapesAndRecordsOnlyTheDeclarationsAndTheB
   EXPECT_NE(CppDecl().find("YCodedImage Blobs;  // YCodedImage class instance"), std::string::npos);
   EXPECT_NE(VbDecl().find("'Blobs (YCodedImage) YCodedImage object instance"), std::string::npos);
   EXPECT_EQ(CppOps(), "Blobs.BuildObjects(&Shapes);\n");
-  EXPECT_EQ(VbOps(), "Blobs.BuildObjects Shapes.Object\n");
+  EXPECT_EQ(VbOps(), "Shapes.SetSize 200, 100\nBlobs.BuildObjects Shapes.Object\n");
   // The coded image went to the tool's document, which lists the objects.
   ASSERT_NE(tool.CodedDoc(), nullptr);
   EXPECT_EQ(tool.CodedDoc()->CodedImage(), tool.Coded());

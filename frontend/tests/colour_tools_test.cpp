@@ -261,7 +261,7 @@ TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
             "YColorLookup1.WhiteBalance(1.00, CLR_NTSC_GAMMA, CLR_CIE_D65_R, CLR_CIE_D65_G, CLR_CIE_D65_B);\n"
             "YColorLookup1.Transform(&C,&D);\n");
   EXPECT_EQ(VbOps().substr(vb0, VbOps().find('\n', vb0) - vb0),
-            "YColorLookup1.WhiteBalance 1.00, sngNTSCGamma, sngClrCieD65Red, sngClrCieD65Green, sngClrCieD65Blue");
+            "YColorLookup1.WhiteBalance 1.00, sngNTSCGamma, 96.673, 103.334, 91.381");
   YColorLookup direct;
   direct.WhiteBalance(1.0f, 2.2f, 96.673f, 103.334f, 91.381f);
   YImageC24 expected(16, 8);
@@ -276,7 +276,7 @@ TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
   cpp0 = CppOps().size();
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(CppOps().substr(cpp0, CppOps().find('\n', cpp0) - cpp0),
-            "YColorLookup1.WhiteBalance(1.50, CLR_NTSC_GAMMA, 96.7, 100.0, 91.4);");
+            "YColorLookup1.WhiteBalance(1.50, CLR_NTSC_GAMMA, 96.673, 100.0, 91.381);");
 }
 
 TEST_F(ColourToolsTest, ConversionRoundTripsAFlatColourThroughBayer) {
@@ -345,8 +345,8 @@ TEST_F(ColourToolsTest, ConversionTransformsThroughAColourSystem) {
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(CppOps().substr(cpp0),
-            "YColorLookup1.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);\nYColorLookup1.Transform(&C,&D);\n"
-            "YColorLookup1.Transform(&C,&D);\n");
+            "C.SetColorSystem(Y_COLOR_SYSTEM_RGB);\nYColorLookup1.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);\n"
+            "YColorLookup1.Transform(&C,&D);\nYColorLookup1.Transform(&C,&D);\n");
   YColorLookup direct;
   direct.ConvertFromRGB(Y_COLOR_SYSTEM_LAB);
   YImageC24 expected(16, 8);

@@ -893,6 +893,7 @@ class ToolOverlayTest : public DocumentsTest {
     doc = &NewImageDocument(*app);
     view = doc->FirstView();
     view->Resize(200, 120);
+    Mark();  // after the image's own lines
   }
   void TearDown() override {
     app->imageViewTools = nullptr;

@@ -36,6 +36,11 @@ bool Contains(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// True when `run` stands in `lines` as consecutive lines.
+bool ContainsRun(const Lines& lines, const Lines& run) {
+  return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+}
+
 int Count(const Lines& lines, const std::string& part) {
   return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                         [&](const std::string& l) { return l.find(part) != std::string::npos; }));
@@ -102,11 +107,13 @@ class ImageDocTest : public ShellTest {
 };
 
 // ---------------------------------------------------------------- declarations, load, save
-TEST_F(ImageDocTest, NewImagesAreDeclaredWithSizeOnlyWhenNot512Square) {
+TEST_F(ImageDocTest, NewImagesAreDeclaredWithTheirSizeInBothScripts) {
   YAccImgDoc& a = New("Img1", 1, 512, 512);
   YAccImgDoc& b = New("Img2", 1, 640, 480);
   New("Col1", 2, 100, 50);
-  EXPECT_TRUE(Contains(CppDecl(), "YImageBW8 Img1;  // YImageBW8 class instance"));
+  EXPECT_TRUE(Contains(CppDecl(), "YImageBW8 Img1(512, 512);  // YImageBW8 class instance"));
+  EXPECT_EQ(VbOps(), (Lines{"'  This section contains the operations code", "Img1.SetSize 512, 512",
+                            "Img2.SetSize 640, 480", "Col1.SetSize 100, 50", ""}));
   EXPECT_TRUE(Contains(CppDecl(), "YImageBW8 Img2(640, 480);  // YImageBW8 class instance"));
   EXPECT_TRUE(Contains(CppDecl(), "YImageC24 Col1(100, 50);  // YImageC24 class instance"));
   EXPECT_TRUE(Contains(VbDecl(), "'Img2 (YImageBW8) YImageBW8 object instance"));
@@ -713,8 +720,8 @@ TEST_F(ImageDocTest, RoiManagementPlacesNewRegionsAndRecordsEachPlacementOnce) {
   EXPECT_EQ(roi->GetOrgY(), 120);
   EXPECT_EQ(roi->GetWidth(), 320);
   EXPECT_EQ(roi->GetHeight(), 240);
-  EXPECT_TRUE(dlg.createdPending);
-  doc.RefreshViews();  // the new region's placement is recorded once
+  // The new region's placement is recorded when it is made, once.
+  doc.RefreshViews();
   EXPECT_EQ(Count(CppOps(), "Img1Roi1.SetPlacement(160, 120, 320, 240);"), 1);
   EXPECT_EQ(Count(VbOps(), "Img1Roi1.SetPlacement 160, 120, 320, 240"), 1);
   // A child of the selected region.
@@ -725,8 +732,9 @@ TEST_F(ImageDocTest, RoiManagementPlacesNewRegionsAndRecordsEachPlacementOnce) {
   EXPECT_EQ(child->GetOrgX(), 80);
   EXPECT_EQ(child->GetOrgY(), 60);
   EXPECT_EQ(child->GetWidth(), 160);
-  EXPECT_TRUE(Contains(CppOps(), "Img1Roi2.Attach(&Img1Roi1);"));
+  EXPECT_TRUE(ContainsRun(CppOps(), {"Img1Roi2.Attach(&Img1Roi1);", "Img1Roi2.SetPlacement(80, 60, 160, 120);"}));
   doc.RefreshViews();
+  EXPECT_EQ(Count(CppOps(), "Img1Roi2.SetPlacement"), 1);
   // Back to the first region: typed width 700 at origin 160 becomes 480.
   dlg.Ctrl(D::kTree).UserSelect(1);
   EXPECT_EQ(dlg.CurrentObject(), roi);
@@ -743,6 +751,15 @@ TEST_F(ImageDocTest, RoiManagementPlacesNewRegionsAndRecordsEachPlacementOnce) {
   dlg.Ctrl(D::kTree).UserSelect(1);
   dlg.Ctrl(D::kTree).UserSelect(0);
   EXPECT_EQ(Count(CppOps(), "SetPlacement"), before + 1);
+  // An edit the dialog has not committed yet goes in before the next
+  // recorded operation, once; committing it later adds nothing.
+  dlg.Ctrl(D::kTree).UserSelect(1);
+  dlg.Ctrl(D::kOrgY).UserSetText("100");
+  doc.App().RecordOperation("Probe(&%s)", "Probe %s.Object", {Code{"Img1Roi1"}});
+  EXPECT_TRUE(ContainsRun(CppOps(), {"Img1Roi1.SetPlacement(100, 100, 480, 240);", "Probe(&Img1Roi1);"}));
+  EXPECT_TRUE(ContainsRun(VbOps(), {"Img1Roi1.SetPlacement 100, 100, 480, 240", "Probe Img1Roi1.Object"}));
+  dlg.Ctrl(D::kTree).UserSelect(0);
+  EXPECT_EQ(Count(CppOps(), "SetPlacement"), before + 2);
   EXPECT_FALSE(dlg.Ctrl(D::kRemove).IsEnabled());
   EXPECT_FALSE(dlg.Ctrl(D::kRemove).UserClick());
   EXPECT_EQ(doc.RoiCount(), 2);

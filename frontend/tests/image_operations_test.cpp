@@ -69,7 +69,11 @@ class ImageOperationsTest : public testing::ShellTest {
     app->pendingNew.width = w;
     app->pendingNew.height = h;
     app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    // The lines that size a new image are the setting, not the subject.
+    const std::size_t vb = app->VbScript().Operations().Lines().size();
+    YAccImgDoc& doc = NewImageDocument(*app);
+    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
+    return doc;
   }
 
   void SetUp() override {
@@ -404,7 +408,7 @@ TEST_F(ConvolutionTest, FreshUniform3x3CallsTheSizedUniformAndRecordsBothLines) 
   ImgConvolUniform(s.get(), expected.get(), 1, static_cast<unsigned>(-1));
   EXPECT_TRUE(SamePixels(*d, *expected));
   EXPECT_EQ(Cpp(), (Lines{"YBW8Image2.SetSize(16, 12);", "ImgConvolUniform(&YBW8Image1,&YBW8Image2, 1);"}));
-  EXPECT_EQ(Vb(), (Lines{"YBW8Image2.SetSize 16, 12", "OrvaMain1.Uniform YBW8Image1.Object, YBW8Image2.Object, 1"}));
+  EXPECT_EQ(Vb(), (Lines{"YBW8Image2.SetSize 16, 12", "OrvaMain1.Uniform YBW8Image1.Object, YBW8Image2.Object, 1, -1"}));
   EXPECT_EQ(app->MainFrame().ExecTimeBar().Name(), "ImgConvolUniform");
 }
 
@@ -429,7 +433,7 @@ TEST_F(ConvolutionTest, GaussianRectangleAndSquare) {
   EXPECT_EQ(Cpp(), (Lines{"ImgConvolGaussian(&YC24Image1,&YC24Image2, 2, 4);",
                           "ImgConvolGaussian(&YC24Image1,&YC24Image2, 2);"}));
   EXPECT_EQ(Vb(), (Lines{"OrvaMain1.Gaussian YC24Image1.Object, YC24Image2.Object, 2, 4",
-                         "OrvaMain1.Gaussian YC24Image1.Object, YC24Image2.Object, 2"}));
+                         "OrvaMain1.Gaussian YC24Image1.Object, YC24Image2.Object, 2, -1"}));
   // An emptied edit keeps the half width; it survives another kernel.
   dlg->Ctrl(D::kIdHalfWidth).UserSetText("");
   Select("SobelX");
@@ -578,11 +582,12 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
   EXPECT_EQ(Cpp(), (Lines{"ImgDilateBox(&YBW8Image1, &YBW8Image2, 1);", "ImgErodeBox(&YBW8Image1, &YBW8Image2, 2, 3);",
                           "ImgErodeDisk(&YBW8Image1, &YBW8Image2, 2);", "ImgMedian(&YBW8Image1, &YBW8Image2);",
                           "ImgOpenBox(&YC24Image1,&YC24Image2, 2);"}));
-  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.DilateBox YBW8Image1.Object, YBW8Image2.Object, 1",
+  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.DilateBox YBW8Image1.Object, YBW8Image2.Object, 1, -1",
                          "OrvaMain1.ErodeBox YBW8Image1.Object, YBW8Image2.Object, 2, 3",
                          "OrvaMain1.ErodeDisk YBW8Image1.Object, YBW8Image2.Object, 2",
                          "OrvaMain1.Median YBW8Image1.Object, YBW8Image2.Object",
-                         "OrvaMain1.OpenBox YC24Image1.Object, YC24Image2.Object, 2"}));
+                         "YC24Image1.SetSize 16, 12", "YC24Image2.SetSize 16, 12",
+                         "OrvaMain1.OpenBox YC24Image1.Object, YC24Image2.Object, 2, -1"}));
 }
 
 TEST_F(MorphologyTest, ColourMedianRecordsTheCallItMakes) {
@@ -665,7 +670,7 @@ TEST_F(ImageOperationsTest, EqualizeResizesTheDestinationAndRecordsEvenInPlace) 
   dlg.ChooseDestination(s.doc);
   ASSERT_TRUE(dlg.Ctrl(1432).UserClick());
   EXPECT_EQ(Cpp().back(), "ImgEqualize(&YBW8Image1,&YBW8Image1);");
-  EXPECT_EQ(Vb().back(), "Equalize YBW8Image1.Object, YBW8Image1.Object");
+  EXPECT_EQ(Vb().back(), "OrvaMain1.Equalize YBW8Image1.Object, YBW8Image1.Object");
   EXPECT_FALSE(dlg.Ctrl(1345).IsVisible());
 }
 

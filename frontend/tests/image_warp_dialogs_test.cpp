@@ -43,7 +43,11 @@ class ImageWarpTest : public testing::ShellTest {
     app->pendingNew.width = w;
     app->pendingNew.height = h;
     app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    // The lines that size a new image are the setting, not the subject.
+    const std::size_t vb = app->VbScript().Operations().Lines().size();
+    YAccImgDoc& doc = NewImageDocument(*app);
+    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
+    return doc;
   }
   // A grey document filled by f(x, y).
   template <class F>

@@ -266,12 +266,19 @@ TEST_F(ToolFramesTest, MatchSearchChecksRangesAndRecordsOnlyChanges) {
   EXPECT_EQ(m.displayFlag, 1);
   EXPECT_EQ(scene.GetMatchDisplay(), 1);
 
-  // A changed minimum score is recorded so that it reads back the same.
+  // A changed minimum score is recorded in the score's two decimals, with
+  // more only where two would not read back the same.
   page.Ctrl(matchctl::kMinScore).UserSetText("0.7");
-  const std::size_t cpp1 = CppOps().size(), vb1 = VbOps().size();
+  std::size_t cpp1 = CppOps().size(), vb1 = VbOps().size();
   page.RunExecute();
-  EXPECT_EQ(CppOps().substr(cpp1), "YMatch1.SetMinScore((FLOAT32)0.7);\nYMatch1.Match(&Scene);\n");
-  EXPECT_EQ(VbOps().substr(vb1), "YMatch1.MinScore = 0.7\nYMatch1.Match Scene.Object\n");
+  EXPECT_EQ(CppOps().substr(cpp1), "YMatch1.SetMinScore((FLOAT32)0.70);\nYMatch1.Match(&Scene);\n");
+  EXPECT_EQ(VbOps().substr(vb1), "YMatch1.MinScore = 0.70\nYMatch1.Match Scene.Object\n");
+  page.Ctrl(matchctl::kMinScore).UserSetText("0.555");
+  cpp1 = CppOps().size();
+  vb1 = VbOps().size();
+  page.RunExecute();
+  EXPECT_EQ(CppOps().substr(cpp1), "YMatch1.SetMinScore((FLOAT32)0.555);\nYMatch1.Match(&Scene);\n");
+  EXPECT_EQ(VbOps().substr(vb1), "YMatch1.MinScore = 0.555\nYMatch1.Match Scene.Object\n");
 
   // The results page lists the positions with seven columns.
   m.ShowPage(2);
@@ -370,7 +377,7 @@ TEST_F(ToolFramesTest, FinderAreasBuildAMaskAndDeclareItOnce) {
   EXPECT_EQ(Count(VbDecl(), "'YBW8DontCare (YImageBW8) YImageBW8 object instance"), 1);
   EXPECT_EQ(CppOps().substr(cpp0), "YFind1.Learn(&Img, &YBW8DontCare);\nYFind1.Learn(&Img, &YBW8DontCare);\n");
   EXPECT_EQ(VbOps().substr(vb0),
-            "YFind1.Learn Img.Object, YBW8DontCare.Object\nYFind1.Learn Img.Object, YBW8DontCare.Object\n");
+            "YFind1.LearnWithMask Img.Object, YBW8DontCare.Object\nYFind1.LearnWithMask Img.Object, YBW8DontCare.Object\n");
 }
 
 TEST_F(ToolFramesTest, FinderRecordsChangedParametersBeforeTheNextTickedFind) {

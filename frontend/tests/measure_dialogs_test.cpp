@@ -60,7 +60,11 @@ class MeasureDialogsTest : public testing::ShellTest {
     app->pendingNew.width = w;
     app->pendingNew.height = h;
     app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    // The lines that size a new image are the setting, not the subject.
+    const std::size_t vb = app->VbScript().Operations().Lines().size();
+    YAccImgDoc& doc = NewImageDocument(*app);
+    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
+    return doc;
   }
   YAccImgDoc& Gray(const char* name, int w = 32, int h = 24) {
     YAccImgDoc& doc = NewDoc(name, w, h, 1);
@@ -139,7 +143,7 @@ TEST_F(GreyStatisticsTest, MinMaxAverageRecordOneLineAndDeclareOnce) {
   ASSERT_TRUE(dlg->Ctrl(1432).UserClick());
   ASSERT_TRUE(dlg->Ctrl(1432).UserClick());
   const std::string cpp = "ImgPixelStat(&YBW8Image1,un8MinPixVal,un8MaxPixVal,f32Average);";
-  const std::string vb = "PixelStat YBW8Image1.Object,intMinPixVal,intMaxPixVal,lngAverage";
+  const std::string vb = "OrvaMain1.PixelStat YBW8Image1.Object,intMinPixVal,intMaxPixVal,sngAverage";
   EXPECT_EQ(Cpp(), (Lines{cpp, cpp}));
   EXPECT_EQ(Vb(), (Lines{vb, vb}));
   for (const char* name : {"un8MinPixVal", "un8MaxPixVal", "f32Average"}) EXPECT_EQ(Count(CppDecl(), name), 1) << name;
@@ -159,7 +163,7 @@ TEST_F(GreyStatisticsTest, SeparateBoxesRecordTheirOwnLinesInOrder) {
   Tick({D::kIdAverage, D::kIdMinimum});
   ASSERT_TRUE(dlg->Ctrl(1432).UserClick());
   EXPECT_EQ(Cpp(), (Lines{"ImgPixelMin(&YBW8Image1,un8MinPixVal);", "ImgPixelAverage(&YBW8Image1,f32Average);"}));
-  EXPECT_EQ(Vb(), (Lines{"PixelMin YBW8Image1.Object,intMinPixVal", "PixelAverage YBW8Image1.Object,lngAverage"}));
+  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.PixelMin YBW8Image1.Object,intMinPixVal", "OrvaMain1.PixelAverageBW8 YBW8Image1.Object,sngAverage"}));
   EXPECT_EQ(dlg->Ctrl(D::kIdMaxText).Text(), "");
 }
 
@@ -210,7 +214,7 @@ TEST_F(GreyStatisticsTest, FieldsEqualTheDirectLibraryCalls) {
   for (const Row& r : rows) EXPECT_EQ(dlg->Ctrl(r.field).Text(), r.expected) << r.field;
   EXPECT_EQ(ExecName(), "ImgGravityCenter");
   EXPECT_EQ(Count(Cpp(), "ImgPixelCount(&YBW8Image1, 50, 200,n32PixelsBelow,n32PixelsBetween,n32PixelsAbove);"), 1);
-  EXPECT_EQ(Count(Vb(), "GravityCenter YBW8Image1.Object, 100, lngGravityCenterX, lngGravityCenterY"), 1);
+  EXPECT_EQ(Count(Vb(), "OrvaMain1.GravityCenter YBW8Image1.Object, 100, sngGravityCenterX, sngGravityCenterY"), 1);
 }
 
 TEST_F(GreyStatisticsTest, NoSourceShowsTheSharedMessage) {
@@ -250,7 +254,7 @@ TEST_F(MeasureDialogsTest, ColourStatisticsOfAUniformImage) {
   for (const char* name : {"sngAverage0", "sngVariance0", "sngCovariance01"}) EXPECT_EQ(Count(VbDecl(), name), 1) << name;
   EXPECT_EQ(Count(Cpp(), "ImgPixelVariance(&YC24Image1,f32Variance0,"), 2);
   EXPECT_EQ(Count(Cpp(), "ImgPixelAverage(&YC24Image1,f32Average0,f32Average1,f32Average2);"), 2);
-  EXPECT_EQ(Count(Vb(), "PixelVarianceC24 YC24Image1.Object,sngVariance0,"), 2);
+  EXPECT_EQ(Count(Vb(), "OrvaMain1.PixelVarianceC24 YC24Image1.Object,sngVariance0,"), 2);
   // The standard-deviation labels.
   ASSERT_TRUE(dlg.Ctrl(D::kIdShowStdDev).UserClick());
   EXPECT_EQ(dlg.Ctrl(D::kIdSecondLabel).Text(), "Standard Deviation");
@@ -283,7 +287,7 @@ TEST_F(MeasureDialogsTest, HistogramListsOnlyHistogramVectorsAndFillsThem) {
   ASSERT_EQ(h.histogram.GetNumElements(), expected.GetNumElements());
   EXPECT_EQ(std::memcmp(h.histogram.GetDataPtr(), expected.GetDataPtr(), expected.GetNumElements() * sizeof(unsigned)), 0);
   EXPECT_EQ(Cpp(), (Lines{"ImgHistogram(&YBW8Image1,&Hist1);"}));
-  EXPECT_EQ(Vb(), (Lines{"Histogram YBW8Image1.Object, Hist1.Object"}));
+  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.Histogram YBW8Image1.Object, Hist1.Object"}));
 }
 
 TEST_F(MeasureDialogsTest, AClosedDestinationFallsBackOnlyToItsKind) {
@@ -480,7 +484,7 @@ TEST_F(MeasureDialogsTest, ContourClickOnARoiThenExecute) {
   EXPECT_EQ(Cpp(), (Lines{"ImgContour(&Roi1, IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, 5, 5, "
                           "IMG_CONTOUR_ABOVE_THRESHOLD, 200, IMG_CONTOUR_CONNEXITY_4,&Path1, FALSE);"}));
   EXPECT_EQ(Vb(), (Lines{"OrvaMain1.ContourBW8 Roi1.Object, yImgClockwiseContinueIfBorder, 5, 5, "
-                         "yImgAboveThreshold, 200, yImgConnexity4, Path1.Object, False"}));
+                         "yImgAboveThreshold, 200, yImgConnexity4, Path1.Object"}));
   // A click beyond the ROI restores the last accepted pair; one left of it
   // is refused by the pixel read.
   dlg.SetStartPoint({60, 25});
@@ -677,7 +681,7 @@ TEST_F(ScaleRotateTest, ExecuteEqualsTheLibraryAndRecords) {
   EXPECT_TRUE(same(*dst->GetImageBW8()));
   EXPECT_EQ(Cpp(), (Lines{"ImgScaleRotate(&YBW8Image1, 320.0, 240.0, 160.0, 120.0, 0.750, 1.000, 0.500, "
                           "&YBW8Image2, 4);"}));
-  EXPECT_EQ(Vb(), (Lines{"ScaleRotate YBW8Image1.Object, 320.0, 240.0, 160.0, 120.0, 0.750, 1.000, 0.500, "
+  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.ScaleRotate YBW8Image1.Object, 320.0, 240.0, 160.0, 120.0, 0.750, 1.000, 0.500, "
                          "YBW8Image2.Object, 4"}));
   // A colour source drops the grey destination and its preview.
   YAccImgDoc& colour = NewDoc("YC24Image1", 32, 32, 2);

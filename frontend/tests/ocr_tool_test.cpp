@@ -190,7 +190,7 @@ TEST_F(OcrToolTest, RenderedTextSegmentsLearnsAndReadsBack) {
   EXPECT_NE(vb.find("YOCR1.LearnPattern Text.Object, lngIndex, Asc(\"1\"), yOcrDigit"), std::string::npos) << vb;
   EXPECT_NE(cpp.find("YOCR1.Recognize(&Text, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)"),
             std::string::npos);
-  EXPECT_NE(vb.find("YOCR1.RecognizeClass Text.Object, 256, lngOCRRecoClasses, strOCRRecoText(256)"),
+  EXPECT_NE(vb.find("YOCR1.RecognizeClass Text.Object, 256, lngOCRRecoClasses, strOCRRecoText"),
             std::string::npos);
   EXPECT_NE(cpp.find("un32OCRRecoClasses = OCR_ALL_CLASSES;"), std::string::npos);
   EXPECT_EQ(Count(CppDecls(), "UINT32 un32Index;"), 1u);

@@ -138,7 +138,7 @@ TEST_F(OptionsTest, OverlayColourOkRecordsAndAppliesCancelRestores) {
     f.UserPressEnter();
   });
   EXPECT_EQ(NewOps(false), Lines{"ImgSetOverlayColor(YC24(255,0,0));"});
-  EXPECT_EQ(NewOps(true), Lines{"OrvaMain1.ImgSetOverlayColor 255, 0, 0"});
+  EXPECT_EQ(NewOps(true), Lines{"OrvaMain1.SetOverlayColor 255, 0, 0"});
   EXPECT_EQ(Stored("Overlay"), "255");
   const YC24 c = ImgGetOverlayColor();
   EXPECT_EQ(c.b[2], 255);  // red is the third byte of a YC24

@@ -1,4 +1,6 @@
 // What the recorder writes: checked names, escaped literals, formatted lines.
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "shell/RecordedText.h"
@@ -34,7 +36,44 @@ TEST(RecordedTextTest, FormatsEachLanguage) {
   const auto vb = FormatRecorded("OrvaMain1.Load %s.Object, \"%s\", %s", {Code{"A"}, Literal{"x\"y"}, Enumerator{"IMG_X", "yImgX"}},
                                  ScriptLanguage::VisualBasic);
   EXPECT_EQ(vb, "OrvaMain1.Load A.Object, \"x\"\"y\", yImgX");
-  EXPECT_EQ(FormatRecorded("f(%d, %s)", {1.5}, ScriptLanguage::Cpp), "f(, )");
+}
+
+TEST(RecordedText, RealsKeepTheirFormatsDecimalsUnlessTheValueWouldChange) {
+  const struct {
+    float value;
+    int decimals;
+    const char* text;
+  } cases[] = {{0.5f, 2, "0.50"},        {-10.0f, 1, "-10.0"},      {96.673f, 1, "96.673"},
+               {0.45454544f, 3, "0.45454544"}, {-0.0f, 1, "0.0"}, {1.40625f, 3, "1.40625"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordedReal(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(std::strtof(RecordedReal(c.value, c.decimals).c_str(), nullptr), c.value);
+  }
+}
+
+TEST(RecordedTextDeathTest, AnArgumentTheFormatCannotTakeStopsTheRecorder) {
+  EXPECT_DEATH(FormatRecorded("f(%d, %s)", {1.5}, ScriptLanguage::Cpp), "does not take its arguments");
+  EXPECT_DEATH(FormatRecorded("f(%d, %s)", {1LL}, ScriptLanguage::Cpp), "does not take its arguments");
+}
+
+// A recorded call's formats are checked against its arguments when it is
+// compiled, and the call is in the registry the type-library test reads.
+static_assert(recorded_detail::Takes<int, float, Code>("f(%d, %.2f, %s)", true));
+static_assert(!recorded_detail::Takes<double>("f(%d)", true));
+static_assert(!recorded_detail::Takes<Code>("f(%d)", true));
+static_assert(!recorded_detail::Takes<int, int>("f(%d)", true));
+static_assert(recorded_detail::Takes<int, int>("f %d", false));
+static_assert(!recorded_detail::Takes<bool>("f(%d)", true));
+
+TEST(RecordedText, RecordedCallFormatsBothLanguagesAndIsRegistered) {
+  const RecordedLines lines = RecordedCall<"ImgF(&%s, %d, %.1f)", "OrvaMain1.F %s.Object, %d, %.1f">(
+      Code{"A"}, 3, 2.25f);
+  EXPECT_EQ(lines.cpp, "ImgF(&A, 3, 2.2)");
+  EXPECT_EQ(lines.vb, "OrvaMain1.F A.Object, 3, 2.2");
+  const auto& calls = RecordedCallRegistry();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const RegisteredCall& c) {
+    return c.cpp == "ImgF(&%s, %d, %.1f)" && c.vb == "OrvaMain1.F %s.Object, %d, %.1f";
+  }));
 }
 
 }  // namespace

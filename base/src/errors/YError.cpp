@@ -1,5 +1,6 @@
 #include "YError.h"
 #include "YTraceMode.h"
+#include "YFailureCount.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,7 @@ constexpr ErrorText kErrorTexts[] = {
 };
 
 Y_ERRORS g_error = 0;
+long g_failureCount = 0;
 Y_TRACE_MODE g_traceMode = Y_TRACE_DISPLAY_MESSAGE;
 char g_unknownText[40];
 
@@ -35,7 +37,11 @@ void ShowTrace(const std::string& text) {
 }  // namespace
 
 Y_ERRORS YOk() { return g_error = 0; }
-Y_ERRORS YSetError(Y_ERRORS code) { return g_error = code; }
+Y_ERRORS YSetError(Y_ERRORS code) {
+  if (code >= 1000) ++g_failureCount;
+  return g_error = code;
+}
+long YFailureCount() { return g_failureCount; }
 Y_ERRORS YGetError() { return g_error; }
 int YSuccess() { return g_error < 1000 ? 1 : 0; }
 int YFailure() { return g_error >= 1000 ? 1 : 0; }

@@ -116,6 +116,12 @@ int RunBlobSessionSteps(SessionSteps& s) {
   app.CppScript().AddOperation(
       "__builtin_printf(\"%d %d %d\\n\", (int)Blobs.GetNumObjects(), (int)Blobs.GetNumSelectedObjects(), "
       "(int)f32Area)");
+  app.VbScript().AddDeclaration("Dim sngBlobArea As Single   ' The largest selected area");
+  app.VbScript().AddOperation("Blobs.AnalyseObjects yObjArea");
+  app.VbScript().AddOperation("Blobs.FeatureMaximum yObjArea, sngBlobArea");
+  s.PrintInVb("blobs", {{"Blobs.NumberOfObjects", c.GetNumObjects()},
+                        {"Blobs.NumberOfSelectedObjects", c.GetNumSelectedObjects()},
+                        {"Fix(sngBlobArea)", static_cast<int>(area)}});
   for (YAccImgDoc* doc : app.imageDocs) {
     if (doc != shapes && doc != ref && std::find(before.begin(), before.end(), doc) == before.end()) Save(s, doc);
   }

@@ -148,9 +148,7 @@ int RunColourSessionSteps(SessionSteps& s) {
     app.CppScript().AddOperationComment("YSaveImage(&" + doc->GetName() + ", \"" + dir + "/cpp/" + name + ".bmp\", " +
                                         (grey ? "Y_FILE_FORMAT_BMP" : "Y_FILE_FORMAT_COLOR_BMP") + ");");
     s.Compare(front, dir + "/cpp/" + name + ".bmp");
-    // K3: the module's white and gamma constants hold other values than the
-    // dialog's (see ColourReplay.md), so its Visual Basic image differs.
-    if (!s.vbImages.empty() && name != "K3")
+    if (!s.vbImages.empty())
       s.Compare(front, s.vbImages + "/" + doc->GetName() + ".bmp",
                 grey ? ComparedFile::How::GreyPixels : ComparedFile::How::ColourPixels, true);
   }

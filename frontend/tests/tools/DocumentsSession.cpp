@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   std::remove((out + ".user-settings").c_str());
   YAccApp app;
   if (!app.InitInstance()) return 1;
-  sessions::SessionSteps steps{app, out, "", "", {}, {}};
+  sessions::SessionSteps steps{app, out, "", "", {}, {}, {}};
   if (sessions::RunDocumentsSessionSteps(steps) != 0) return 1;
   return app.VbScript().OnSaveDocument(out) ? 0 : 1;
 }

@@ -1,15 +1,16 @@
 // The image document's own dialogs: an input loaded into a new image, the
 // Image Information dialog opened, the image resized through the Image
-// Resizing dialog. The front-end's image is saved as DIR/front-<name>.bmp,
+// Resizing dialog, copied and pasted as a new image. The front-end's image is saved as DIR/front-<name>.bmp,
 // the C++ script's as DIR/script-<name>.bmp, the Visual Basic script's as
-// DIR/vb-<name>.bmp; they are compared on the image's size (the command
-// records the new size, not the scaling of the pixels).
+// DIR/vb-<name>.bmp; they are compared pixel for pixel (the command records
+// the scaling of the pixels with the new size).
 #include <string>
 
 #include "SessionSteps.h"
 #include "Ui.h"
 #include "YImage.h"
 #include "dialogs/ImageDialogs.h"
+#include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
@@ -32,9 +33,8 @@ int RunImageSessionSteps(SessionSteps& s) {
   YAccImgDoc& doc = NewImageDocument(app);
   app.pendingNew = PendingNewObject{};
   if (doc.LoadFile(input) != 0) return 2;
-  // Image > Information, then Image > Resize... to half the width. The
-  // scripts get the new size only (the command records SetSize, not the
-  // scaling of the pixels): they are compared on the size.
+  // Image > Information, then Image > Resize... to half the width (the ratio
+  // kept: shrunk on both sides), then to a larger width (scaled).
   doc.OnImageInformation();
   if (!doc.InfoDialog().IsShown()) return 3;
   ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
@@ -43,18 +43,36 @@ int RunImageSessionSteps(SessionSteps& s) {
   });
   doc.OnResize();
   if (doc.GetImageWidth() != 32) return 4;
+  ui::QueueModalScript(YAccImageResizeDlg::kTemplate, [](ui::Form& f) {
+    f.Ctrl(YAccImageResizeDlg::kNewWidth).UserSetText("45");
+    f.Ctrl(ui::kIdOk).UserClick();
+  });
+  doc.OnResize();
+  if (doc.GetImageWidth() != 45) return 4;
 
-  const std::string front = s.dir + "/front-" + name + ".bmp";
-  if (YSaveImage(doc.GetImageBW8(), front.c_str(), Y_FILE_FORMAT_BMP) != 0) return 5;
-  app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
-                                              {Code{name}, Literal{s.dir + "/script-" + name + ".bmp"}},
-                                              ScriptLanguage::Cpp));
-  app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
-                                             {Code{name}, Literal{s.dir + "/vb-" + name + ".bmp"},
-                                              static_cast<long long>(Y_FILE_FORMAT_BMP)},
-                                             ScriptLanguage::VisualBasic));
-  s.Compare(front, s.dir + "/script-" + name + ".bmp", ComparedFile::How::GreySize);
-  s.Compare(front, s.dir + "/vb-" + name + ".bmp", ComparedFile::How::GreySize, true);
+  // Edit > Copy, then Paste As New Image: a new image of the copied size
+  // holding the copied pixels.
+  doc.OnCopy();
+  const std::size_t before = app.imageDocs.size();
+  ui::QueueModalScript(kNewImageTemplate, [](ui::Form& f) { f.UserPressEnter(); });  // the name proposed
+  doc.OnPasteAsNewImage();
+  if (app.imageDocs.size() != before + 1) return 6;
+  YAccImgDoc& pasted = *app.imageDocs.back();
+
+  for (YAccImgDoc* d : {&doc, &pasted}) {
+    const std::string n = d->GetName();
+    const std::string front = s.dir + "/front-" + n + ".bmp";
+    if (YSaveImage(d->GetImageBW8(), front.c_str(), Y_FILE_FORMAT_BMP) != 0) return 5;
+    app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
+                                                {Code{n}, Literal{s.dir + "/script-" + n + ".bmp"}},
+                                                ScriptLanguage::Cpp));
+    app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
+                                               {Code{n}, Literal{s.dir + "/vb-" + n + ".bmp"},
+                                                static_cast<long long>(Y_FILE_FORMAT_BMP)},
+                                               ScriptLanguage::VisualBasic));
+    s.Compare(front, s.dir + "/script-" + n + ".bmp", ComparedFile::How::GreyPixels);
+    s.Compare(front, s.dir + "/vb-" + n + ".bmp", ComparedFile::How::GreyPixels, true);
+  }
   return 0;
 }
 

@@ -33,7 +33,9 @@ YAccYMeasuFrame* NewTool(YAccApp& app, int kind) {
 lumarix::ui::Form& PageOf(YAccYMeasuFrame& f, int i) { return *f.Sheet().Ctrl(kSheetTabs).PageForm(i); }
 
 // Both sides write "name X Y third" with the probe's results.
-void Results(YAccApp& app, const std::string& dir, YAccYMeasuFrame& f, const char* third) {
+void Results(SessionSteps& s, YAccYMeasuFrame& f, const char* third) {
+  YAccApp& app = s.app;
+  const std::string& dir = s.dir;
   YMeasure& p = f.Live();
   const float extra = std::string(third) == "GetMeasuredRadius" ? p.GetMeasuredRadius()
                       : std::string(third) == "GetMeasuredSlope" ? p.GetMeasuredSlope()
@@ -47,6 +49,11 @@ void Results(YAccApp& app, const std::string& dir, YAccYMeasuFrame& f, const cha
                                "/script-results.txt\", \"a\"); std::fprintf(results, \"%s %.4f %.4f %.4f\\n\", \"" +
                                f.Name() + "\", " + f.Name() + ".GetMeasuredX(), " + f.Name() + ".GetMeasuredY(), " +
                                call + "); std::fclose(results); }");
+  // The Visual Basic script prints the same figures from its control.
+  std::vector<std::pair<std::string, double>> figures = {{f.Name() + ".MeasuredX", p.GetMeasuredX(0)},
+                                                         {f.Name() + ".MeasuredY", p.GetMeasuredY(0)}};
+  if (std::string(third) != "none") figures.push_back({f.Name() + "." + (third + 3), extra});
+  s.PrintInVb(f.Name(), figures);
 }
 
 }  // namespace
@@ -97,7 +104,7 @@ int RunMeasureSessionSteps(SessionSteps& s) {
   line->SourcePage()->Ctrl(kUnit).UserSelect(1);
   line->SourcePage()->RunExecute();
   line->SourcePage()->RunExecute();
-  Results(app, dir, *line, "GetMeasuredSlope");
+  Results(s, *line, "GetMeasuredSlope");
 
   // Circle: the disc, a smaller nominal radius, smoothing and filtering.
   circle->SourcePage()->ChooseSource(&doc);
@@ -107,7 +114,7 @@ int RunMeasureSessionSteps(SessionSteps& s) {
   PageOf(*circle, 3).Ctrl(kCiPasses).UserSetText("1");
   PageOf(*circle, 3).Ctrl(kCiIterations).UserSetText("4");
   circle->SourcePage()->RunExecute();
-  Results(app, dir, *circle, "GetMeasuredRadius");
+  Results(s, *circle, "GetMeasuredRadius");
 
   // Point: across the band, every transition, the X typed again.
   point->SourcePage()->ChooseSource(&doc);
@@ -119,7 +126,7 @@ int RunMeasureSessionSteps(SessionSteps& s) {
   PageOf(*point, 1).Ctrl(kPtX).UserSetText("133");
   PageOf(*point, 2).Ctrl(kThreshold).UserSetText("30");
   point->SourcePage()->RunExecute();
-  Results(app, dir, *point, "none");
+  Results(s, *point, "none");
 
   s.Compare(dir + "/front-results.txt", dir + "/script-results.txt");
   return 0;

@@ -6,6 +6,7 @@
 // front-end's images are saved as DIR/front-<name>.bmp and the scripts are
 // given the lines that save theirs as DIR/script-<name>.bmp (C++) and
 // DIR/vb-<name>.bmp (Visual Basic).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "ImgContour.h"
 #include "SessionSteps.h"
 #include "YImage.h"
+#include "Ui.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "dialogs/OperationDialog.h"
 #include "dialogs/YAccArithmeticLogicDlg.h"
 #include "dialogs/YAccConvolutionDlg.h"
 #include "dialogs/YAccEqualizeDlg.h"
@@ -41,6 +45,10 @@ struct Session {
   YAccApp& app;
   std::string dir;
   std::vector<YAccImgDoc*> docs;
+  // Images made by a call the automation module has no member for (the
+  // three-pivot registration: the Visual Basic script records a comment):
+  // only the C++ script's copy is compared.
+  std::vector<YAccImgDoc*> noVisualBasicForm;
 
   // An image document: an input is loaded from a file written now, a
   // destination is made empty and given its size.
@@ -53,11 +61,7 @@ struct Session {
     app.pendingNew.imageType = grey ? 1 : 2;
     YAccImgDoc& doc = NewImageDocument(app);
     docs.push_back(&doc);
-    if (!input) {
-      app.RecordOperation("%s.SetSize(%d, %d)", "%s.SetSize %d, %d",
-                          {Code{name}, static_cast<long long>(w), static_cast<long long>(h)});
-      return &doc;
-    }
+    if (!input) return &doc;  // declared with its size by the recorder
     const std::string path = dir + "/input-" + name + ".bmp";
     auto value = [seed](int x, int y) { return (x * 7 + y * 13 + seed * 31 + ((x ^ y) & 15) * 9) & 0xFF; };
     if (grey) {
@@ -97,11 +101,16 @@ struct Session {
       else
         doc->GetImageC24()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
       steps.Compare(dir + "/front-" + name + ".bmp", dir + "/script-" + name + ".bmp");
+      const bool vb = std::find(noVisualBasicForm.begin(), noVisualBasicForm.end(), doc) == noVisualBasicForm.end();
+      if (vb)
+        steps.Compare(dir + "/front-" + name + ".bmp", dir + "/vb-" + name + ".bmp",
+                      bmp ? ComparedFile::How::GreyPixels : ComparedFile::How::ColourPixels, true);
       app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", %s)",
                                                   {Code{name}, Literal{dir + "/script-" + name + ".bmp"},
                                                    Code{bmp ? "Y_FILE_FORMAT_BMP" : "Y_FILE_FORMAT_COLOR_BMP"}},
                                                   ScriptLanguage::Cpp));
-      app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
+      if (vb)
+        app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
                                                  {Code{name}, Literal{dir + "/vb-" + name + ".bmp"},
                                                   static_cast<long long>(type)},
                                                  ScriptLanguage::VisualBasic));
@@ -115,7 +124,7 @@ void Select(lumarix::ui::Control& list, const char* text) { list.UserSelect(list
 
 int RunOperationSessionSteps(SessionSteps& steps) {
   YAccApp& app = steps.app;
-  Session s{steps, app, steps.dir, {}};
+  Session s{steps, app, steps.dir, {}, {}};
 
   YAccImgDoc* g1 = s.Grey("YBW8Image1", 64, 48, 1);
   YAccImgDoc* g2 = s.Grey("YBW8Image2", 64, 48, 2);
@@ -256,6 +265,7 @@ int RunOperationSessionSteps(SessionSteps& steps) {
   }
   {  // Register: three pivots with one moved, then two pivots with scaling.
     YAccImgDoc* r1 = s.Grey("YBW8Image11", 64, 48, 0, false);
+    s.noVisualBasicForm.push_back(r1);
     YAccImgDoc* r2 = s.Colour("YC24Image5", 40, 30, 0, false);
     YAccRegisterDlg dlg(app);
     dlg.Open();
@@ -388,6 +398,19 @@ int RunOperationSessionSteps(SessionSteps& steps) {
     dlg.Ctrl(D::kIdMoveDestination).UserClick();
     dlg.SaveDragOrigin();
     dlg.DragTo(24, 20, 20, 18);
+    dlg.RunExecute();
+    // Into an image the dialog's New button makes (the size proposed).
+    const std::string made = s.steps.Name("YBW8Image15");
+    ui::QueueModalScript(kNewYImageTemplate, [&made](ui::Form& f) {
+      f.Ctrl(kNewYImageWidth).UserSetText("40");
+      f.Ctrl(kNewYImageHeight).UserSetText("36");
+      f.Ctrl(kNewImageName).UserSetText(made);
+      f.Ctrl(ui::kIdOk).UserClick();
+    });
+    const std::size_t before = app.imageDocs.size();
+    dlg.Ctrl(opctl::kDestNew).UserClick();
+    if (app.imageDocs.size() != before + 1 || app.imageDocs.back()->GetName() != made) return 40;
+    s.docs.push_back(app.imageDocs.back());
     dlg.RunExecute();
   }
   s.SaveResults();

@@ -79,68 +79,29 @@ function(build_and_run_script prefix cpp exe)
   endif()
 endfunction()
 
-# Registers the module, then runs WORK_DIR/session.bas in lmxvb less the
-# recorded lines the divergence table TABLE lists (each row "| `regex` | ... |";
-# every entry must match a line, and the module must still refuse that line).
-# Further arguments go to lmxvb's run of the script (e.g. --dump-images DIR).
-# With OTHER_TABLES (a list of divergence tables whose own tests check their
-# rows), a row found in one of them is only matched here, not run again.
-function(run_vb_session_with_divergences work_dir table)
-  set(checked_elsewhere "")
-  foreach(other IN LISTS OTHER_TABLES)
-    file(STRINGS ${other} other_rows REGEX "^\\| `")
-    foreach(row IN LISTS other_rows)
-      string(REGEX MATCH "^\\| `([^`]+)`" m "${row}")
-      list(APPEND checked_elsewhere "${CMAKE_MATCH_1}")
-    endforeach()
-  endforeach()
+# Registers the module, then runs WORK_DIR/session.bas in lmxvb to its end;
+# any line the module refuses ends the test, and so does output other than
+# WORK_DIR/front-vb.txt when the session wrote one (the figures the script
+# prints). Further arguments go to lmxvb's run (e.g. --dump-images DIR).
+function(run_vb_session work_dir)
   set(ENV{LUMARIX_SETTINGS_USER} ${work_dir}/vb.user)
   set(ENV{LUMARIX_SETTINGS_MACHINE} ${work_dir}/vb.machine)
   execute_process(COMMAND ${REGSVR} ${MODULE} RESULT_VARIABLE rc OUTPUT_QUIET)
   if(rc)
     message(FATAL_ERROR "registering the module failed: ${rc}")
   endif()
-  # Table rows are "| `regex` | ... |"; the first column is a CMake regular
-  # expression matching the recorded lines the module cannot take.
-  file(STRINGS ${table} rows REGEX "^\\| `")
-  set(patterns "")
-  foreach(row IN LISTS rows)
-    string(REGEX MATCH "^\\| `([^`]+)`" m "${row}")
-    list(APPEND patterns "${CMAKE_MATCH_1}")
-  endforeach()
-  file(STRINGS ${work_dir}/session.bas lines)
-  set(kept "")
-  set(matched "")
-  foreach(line IN LISTS lines)
-    set(drop "")
-    foreach(p IN LISTS patterns)
-      if(line MATCHES "${p}")
-        set(drop "${p}")
-      endif()
-    endforeach()
-    if(drop STREQUAL "")
-      string(APPEND kept "${line}\n")
-    elseif(NOT drop IN_LIST matched AND drop IN_LIST checked_elsewhere)
-      list(APPEND matched "${drop}")
-    elseif(NOT drop IN_LIST matched)
-      # The module still refuses the line where the script has it.
-      list(APPEND matched "${drop}")
-      file(WRITE ${work_dir}/refused.bas "${kept}${line}\n")
-      execute_process(COMMAND ${LMXVB} --timeout 60 ${work_dir}/refused.bas RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-      if(NOT rc)
-        message(FATAL_ERROR "the module now takes a line of the divergence table; remove its entry: ${line}")
-      endif()
-    endif()
-  endforeach()
-  foreach(p IN LISTS patterns)
-    if(NOT p IN_LIST matched)
-      message(FATAL_ERROR "divergence table entry matches no recorded line: ${p}")
-    endif()
-  endforeach()
-  file(WRITE ${work_dir}/session-run.bas "${kept}")
-  execute_process(COMMAND ${LMXVB} --timeout 60 ${ARGN} ${work_dir}/session-run.bas
+  execute_process(COMMAND ${LMXVB} --timeout 60 ${ARGN} ${work_dir}/session.bas
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc)
-    message(FATAL_ERROR "lmxvb failed: ${out}${err}\n--- script ---\n${kept}")
+    file(READ ${work_dir}/session.bas script)
+    message(FATAL_ERROR "lmxvb failed: ${out}${err}\n--- script ---\n${script}")
+  endif()
+  # The figures the script printed, against the front-end's (front-vb.txt).
+  file(WRITE ${work_dir}/vb-output.txt "${out}")
+  if(EXISTS ${work_dir}/front-vb.txt)
+    file(READ ${work_dir}/front-vb.txt front)
+    if(NOT out STREQUAL front)
+      message(FATAL_ERROR "the Visual Basic script printed '${out}', the front-end found '${front}'")
+    endif()
   endif()
 endfunction()

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GreyInput.h"
@@ -51,6 +52,13 @@ struct SessionSteps {
   std::vector<ComparedFile> compared;
   // What the built C++ script prints on its output, in order.
   std::string printed;
+  // What the Visual Basic script prints (Debug.Print, lmxvb's output), in
+  // the runtime's text of each value; the replay compares the two.
+  std::string vbPrinted;
+
+  // One line of figures printed by the Visual Basic script: the label, then
+  // each expression's value as a Double (`value`, the front-end's figure).
+  void PrintInVb(const std::string& label, const std::vector<std::pair<std::string, double>>& figures);
 
   std::string Name(const std::string& name) const { return prefix + name; }
   void Compare(const std::string& front, const std::string& replayed, ComparedFile::How how = ComparedFile::How::Bytes,

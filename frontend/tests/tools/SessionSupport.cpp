@@ -1,5 +1,6 @@
 // What the recorded session programs share: one family's session run on its
 // own, and the comparison of the front-end's results with a script's.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +12,36 @@
 #include "Settings.h"
 #include "YImage.h"
 #include "docs/YAccImgDoc.h"
+#include "shell/YAccScriptDocVB.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
 namespace lumarix::frontend::sessions {
+
+namespace {
+// A Double as the Visual Basic runtime writes it (Debug.Print, CStr): a
+// whole number without decimals, else 15 significant digits.
+std::string VbDoubleText(double d) {
+  char buf[64];
+  if (d == std::floor(d) && std::fabs(d) < 1e15)
+    std::snprintf(buf, sizeof buf, "%.0f", d);
+  else
+    std::snprintf(buf, sizeof buf, "%.15G", d);
+  return buf;
+}
+}  // namespace
+
+void SessionSteps::PrintInVb(const std::string& label, const std::vector<std::pair<std::string, double>>& figures) {
+  std::string line = label, vb = "Debug.Print \"" + label + "\"";
+  for (const auto& [expression, value] : figures) {
+    line += " " + VbDoubleText(value);
+    vb += ", CDbl(" + expression + ")";
+  }
+  vbPrinted += line + "\n";
+  app.VbScript().AddOperation(vb);
+}
+
 
 Prompts StartSession(const std::string& dir, int& messages) {
   std::filesystem::create_directories(dir);
@@ -35,7 +61,7 @@ int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const cha
   YAccApp app(StartSession(dir, messages));
   if (traceEnclosure != nullptr) app.SetSetting("YTraceRSEnclosure", traceEnclosure);
   if (!app.InitInstance()) return 1;
-  SessionSteps s{app, dir, "", "", {}, {}};
+  SessionSteps s{app, dir, "", "", {}, {}, {}};
   if (const int rc = steps(s); rc != 0) {
     std::fprintf(stderr, "the session's steps failed: %d\n", rc);
     return rc;
@@ -50,6 +76,7 @@ int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const cha
     std::fputs(s.printed.c_str(), f);
     std::fclose(f);
   }
+  if (!s.vbPrinted.empty() && !(std::ofstream(dir + "/front-vb.txt") << s.vbPrinted)) return 1;
   if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 1;
   if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 1;
   return 0;

@@ -2,10 +2,9 @@
 # saved C++ script builds through lumarix-script from an installed tree and
 # prints the front-end's figures (balls found, missing, extra, clutter, the
 # average diameter and largest pitch to the last bit); the saved Visual
-# Basic script (the tool records no Visual Basic line, see the divergence
-# table) runs in lmxvb.
+# Basic script runs in lmxvb to its end.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DARTIFACTS= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR=
-# -DMODULE= -DTABLE=
+# -DMODULE=
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
 start_session(prefix)
@@ -17,4 +16,4 @@ endif()
 
 expect_script_prints_front_results(${prefix})
 
-run_vb_session_with_divergences(${WORK_DIR} ${TABLE})
+run_vb_session(${WORK_DIR})

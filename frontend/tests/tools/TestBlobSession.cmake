@@ -2,11 +2,10 @@
 # replays outside the front-end: the saved C++ script builds through
 # lumarix-script from an installed tree, prints the front-end's figures
 # (objects, selected objects, largest selected area) and writes the same
-# minimum and maximum images; the saved Visual Basic script runs in lmxvb,
-# less the recorded lines listed in the divergence table beside this file
-# (each entry must still match a line).
+# minimum and maximum images; the saved Visual Basic script runs in lmxvb
+# to its end.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
-# -DTABLE=
+#
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
 start_session(prefix)
@@ -23,8 +22,8 @@ foreach(f ${fronts})
   expect_same_file(${f} ${s} "the script's image differs from the front-end's: ${s}")
 endforeach()
 
-# Visual Basic: drop the table's lines, run the rest, compare the images.
-run_vb_session_with_divergences(${WORK_DIR} ${TABLE})
+# Visual Basic: run the script, compare the images.
+run_vb_session(${WORK_DIR})
 foreach(f ${fronts})
   string(REPLACE "/front-" "/vb-" v ${f})
   expect_same_file(${f} ${v} "the Visual Basic script's image differs from the front-end's: ${v}")

@@ -1,10 +1,9 @@
 # A headless session through the measurement tools replays outside the
 # front-end: the saved C++ script builds through lumarix-script and finds
 # the same points, lines and circles as the front-end did; the saved Visual
-# Basic script runs in lmxvb, less the recorded lines listed in the
-# divergence table beside this file.
+# Basic script runs in lmxvb to its end.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
-# -DTABLE=
+#
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
 start_session(prefix)
@@ -16,4 +15,4 @@ if(NOT front STREQUAL script)
   message(FATAL_ERROR "the script measured otherwise:\n--- front-end ---\n${front}--- script ---\n${script}")
 endif()
 
-run_vb_session_with_divergences(${WORK_DIR} ${TABLE})
+run_vb_session(${WORK_DIR})

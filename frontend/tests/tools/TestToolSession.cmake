@@ -1,11 +1,9 @@
 # A headless session through the matching and finding tools replays outside
 # the front-end: the saved C++ script builds through lumarix-script from an
 # installed tree and finds what the front-end found, and the saved Visual
-# Basic script runs in lmxvb, less the recorded lines listed in the
-# divergence table beside this file (each entry must still match a line, and
-# must still be refused by the module).
+# Basic script runs in lmxvb to its end.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
-# -DTABLE=
+#
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
 start_session(prefix)
@@ -20,5 +18,5 @@ if(differ)
   message(FATAL_ERROR "the script found otherwise:\n--- front-end ---\n${front}--- script ---\n${script}")
 endif()
 
-# Visual Basic: drop the table's lines, run the rest.
-run_vb_session_with_divergences(${WORK_DIR} ${TABLE})
+# Visual Basic: run the script.
+run_vb_session(${WORK_DIR})

@@ -1,12 +1,10 @@
 # One session through the whole front-end replays outside it: the saved C++
 # script builds through lumarix-script from the installed tree, prints what
 # the front-end found and writes every image and result file the front-end
-# wrote, byte for byte; the saved Visual Basic script runs in lmxvb, less
-# the recorded lines of the merged divergence table beside this file (each
-# entry must still match a line and still be refused by the module), and
-# gives the same images where the family's own replay compares them.
+# wrote, byte for byte; the saved Visual Basic script runs in lmxvb to its
+# end and gives the same images and files.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
-# -DTABLE=
+#
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/vb-images)
@@ -41,10 +39,6 @@ if(NOT printed STREQUAL front)
 endif()
 run("comparing the C++ script's results" ${SESSION} compare ${WORK_DIR} cpp)
 
-# Visual Basic: drop the table's lines, run the rest, compare. The rows the
-# families' own tables hold are checked to be still refused by the
-# families' tests; here they need only match a line.
-file(GLOB OTHER_TABLES ${CMAKE_CURRENT_LIST_DIR}/*SessionVbDivergences.md)
-list(REMOVE_ITEM OTHER_TABLES ${TABLE})
-run_vb_session_with_divergences(${WORK_DIR} ${TABLE} --dump-images ${WORK_DIR}/vb-images)
+# Visual Basic: run the whole script, compare.
+run_vb_session(${WORK_DIR} --dump-images ${WORK_DIR}/vb-images)
 run("comparing the Visual Basic script's results" ${SESSION} compare ${WORK_DIR} vb)

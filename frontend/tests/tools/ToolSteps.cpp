@@ -12,6 +12,7 @@
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
+#include "shell/YAccScriptDocVB.h"
 #include "shell/YAccScriptDoc.h"
 #include "toolsheets/find/YAccYFindFrame.h"
 #include "toolsheets/match/YAccYMatchFrame.h"
@@ -107,6 +108,30 @@ int RunToolSessionSteps(SessionSteps& s) {
            f->variableName + ".GetScale(), " + f->variableName + ".GetScore()); }\n";
   block += "  std::fclose(out); }";
   app.CppScript().AddOperationComment(block);
+
+  // The Visual Basic script prints the same findings from its controls.
+  app.VbScript().AddDeclaration(
+      "Dim sngMatchX As Single, sngMatchY As Single, sngMatchAngle As Single, sngMatchScaleX As Single, "
+      "sngMatchScaleY As Single, sngMatchScore As Single   ' A position found");
+  const std::string mv = m->variableName, fv = f->variableName;
+  for (unsigned i = 0; i < matcher.GetNumPositions(); ++i) {
+    const YMatchPosition& p = *matcher.GetPosition(i);
+    app.VbScript().AddOperation(mv + ".GetPosition " + std::to_string(i) +
+                                ", sngMatchX, sngMatchY, sngMatchAngle, sngMatchScaleX, sngMatchScaleY, sngMatchScore");
+    s.PrintInVb("match", {{"sngMatchX", p.m_f32CenterX},
+                          {"sngMatchY", p.m_f32CenterY},
+                          {"sngMatchAngle", p.m_f32Angle},
+                          {"sngMatchScore", p.m_f32Score}});
+  }
+  for (unsigned i = 0; i < finder.GetNumInstances(); ++i) {
+    finder.SelectInstance(i);
+    app.VbScript().AddOperation(fv + ".SelectInstance " + std::to_string(i));
+    s.PrintInVb("find", {{fv + ".CenterX", finder.GetCenterX()},
+                         {fv + ".CenterY", finder.GetCenterY()},
+                         {fv + ".Angle", finder.GetAngle()},
+                         {fv + ".Scale", finder.GetScale()},
+                         {fv + ".Score", finder.GetScore()}});
+  }
   return 0;
 }
 

@@ -76,7 +76,7 @@ int Record(const std::string& dir) {
   int messages = 0;
   const Prompts prompts = StartSession(dir, messages);
   std::vector<ComparedFile> compared;
-  std::string printed;
+  std::string printed, vbPrinted;
   {
     YAccApp app(prompts);
     if (!app.InitInstance()) return 1;
@@ -87,7 +87,7 @@ int Record(const std::string& dir) {
       const std::string folder = dir + "/" + family.folder;
       fs::remove_all(folder);
       fs::create_directories(folder);
-      SessionSteps s{app, folder, family.prefix, dir + "/vb-images", {}, {}};
+      SessionSteps s{app, folder, family.prefix, dir + "/vb-images", {}, {}, {}};
       if (const int rc = family.steps(s); rc != 0) {
         std::fprintf(stderr, "the %s steps failed: %d\n", family.folder, rc);
         return 1;
@@ -98,6 +98,7 @@ int Record(const std::string& dir) {
       }
       compared.insert(compared.end(), s.compared.begin(), s.compared.end());
       printed += s.printed;
+      vbPrinted += s.vbPrinted;
     }
     if (!app.CppScript().OnSaveDocument(dir + "/session.cpp")) return 1;
     if (!app.VbScript().OnSaveDocument(dir + "/session.bas")) return 1;
@@ -106,6 +107,7 @@ int Record(const std::string& dir) {
   for (const ComparedFile& f : compared)
     list << (f.visualBasic ? "vb" : "cpp") << ' ' << HowName(f.how) << ' ' << f.front << ' ' << f.replayed << '\n';
   std::ofstream(dir + "/printed.txt") << printed;
+  std::ofstream(dir + "/front-vb.txt") << vbPrinted;
   return list ? 0 : 1;
 }
 

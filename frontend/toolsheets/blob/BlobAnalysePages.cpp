@@ -155,8 +155,8 @@ void YAccObjAnalyseSortPage::Execute() {
     StopTiming("ObjSortObjectsUsingFeature");
     const char* cppOrder = sortOrder == 0 ? "OBJ_SORT_ASCENDING" : "OBJ_SORT_DESCENDING";
     const char* vbOrder = sortOrder == 0 ? "yObjSortAscending" : "yObjSortDescending";
-    Record("%s.SortObjectsUsingFeature(%s, %s)", "%s.SortObjectsUsingFeature %s, %s",
-           {Code{Name()}, Enumerator{sortCpp, sortVb}, Enumerator{cppOrder, vbOrder}});
+    Record(RecordedCall<"%s.SortObjectsUsingFeature(%s, %s)", "%s.SortObjectsUsingFeature %s, %s">(
+        Code{Name()}, Enumerator{sortCpp, sortVb}, Enumerator{cppOrder, vbOrder}));
     CommonEnding();
     return;
   }
@@ -212,8 +212,8 @@ void YAccObjAnalyseSortPage::AnalyseGroup(const short* ids, int n) {
         vbDoc.Declare(VbDecl::Variance);
         vbDoc.Declare(VbDecl::Average);
       }
-      Record("%s.FeatureVariance(%s, f32Average, f32Variance)", "%s.FeatureVariance %s, sngAverage, sngVariance",
-             {Code{Name()}, fe});
+      Record(RecordedCall<"%s.FeatureVariance(%s, f32Average, f32Variance)",
+                          "%s.FeatureVariance %s, sngAverage, sngVariance">(Code{Name()}, fe));
     } else if (average) {
       c->FeatureAverage(feature, s.average);
       s.averageComputed = 1;
@@ -221,7 +221,7 @@ void YAccObjAnalyseSortPage::AnalyseGroup(const short* ids, int n) {
         cppDoc.Declare(CppDecl::Average);
         vbDoc.Declare(VbDecl::Average);
       }
-      Record("%s.FeatureAverage(%s, f32Average)", "%s.FeatureAverage %s, sngAverage", {Code{Name()}, fe});
+      Record(RecordedCall<"%s.FeatureAverage(%s, f32Average)", "%s.FeatureAverage %s, sngAverage">(Code{Name()}, fe));
     }
     if (range) {
       c->FeatureMaximum(feature, s.maximum);
@@ -236,8 +236,8 @@ void YAccObjAnalyseSortPage::AnalyseGroup(const short* ids, int n) {
         DeclareOnce(vbDoc, "Dim sngMaximum As Single   ' Maximum", false);
         DeclareOnce(vbDoc, "Dim sngMinimum As Single   ' Minimum", false);
       }
-      Record("%s.FeatureMaximum(%s, f32Maximum)", "%s.FeatureMaximum %s, sngMaximum", {Code{Name()}, fe});
-      Record("%s.FeatureMinimum(%s, f32Minimum)", "%s.FeatureMinimum %s, sngMinimum", {Code{Name()}, fe});
+      Record(RecordedCall<"%s.FeatureMaximum(%s, f32Maximum)", "%s.FeatureMaximum %s, sngMaximum">(Code{Name()}, fe));
+      Record(RecordedCall<"%s.FeatureMinimum(%s, f32Minimum)", "%s.FeatureMinimum %s, sngMinimum">(Code{Name()}, fe));
     }
   }
 }
@@ -494,21 +494,25 @@ void YAccObjSelectFeatPage::ExecuteByFeature() {
     StopTiming("ObjSelectObjectsUsingFeature");
     const Code n{Name()};
     switch (t.code) {
-      case 0: Record("%s.SelectAllObjects()", "%s.SelectAllObjects", {n}); break;
-      case 4: Record("%s.UnselectAllObjects()", "%s.UnselectAllObjects", {n}); break;
+      case 0:
+        Record(RecordedCall<"%s.SelectAllObjects()", "%s.SelectAllObjects">(n));
+        break;
+      case 4:
+        Record(RecordedCall<"%s.UnselectAllObjects()", "%s.UnselectAllObjects">(n));
+        break;
       case 1:
       case 5:
-        Record("%s.SelectObjectsUsingFeature(%s,(INT32)%ld,(INT32)0, %s)",
-               "%s.SelectObjectsUsingLongFeature %s, %ld,0, %s", {n, fe, lo, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(INT32)%ld,(INT32)0, %s)",
+                            "%s.SelectObjectsUsingLongFeature %s, %ld,0, %s">(n, fe, lo, te));
         break;
       case 2:
       case 6:
-        Record("%s.SelectObjectsUsingFeature(%s,(INT32)0,(INT32)%ld, %s)",
-               "%s.SelectObjectsUsingLongFeature %s,0, %ld, %s", {n, fe, hi, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(INT32)0,(INT32)%ld, %s)",
+                            "%s.SelectObjectsUsingLongFeature %s,0, %ld, %s">(n, fe, hi, te));
         break;
       default:
-        Record("%s.SelectObjectsUsingFeature(%s,(INT32)%ld,(INT32)%ld, %s)",
-               "%s.SelectObjectsUsingLongFeature %s, %ld, %ld, %s", {n, fe, lo, hi, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(INT32)%ld,(INT32)%ld, %s)",
+                            "%s.SelectObjectsUsingLongFeature %s, %ld, %ld, %s">(n, fe, lo, hi, te));
         break;
     }
   } else {
@@ -526,22 +530,22 @@ void YAccObjSelectFeatPage::ExecuteByFeature() {
     switch (t.code) {
       case 0:
       case 4:
-        Record("%s.SelectObjectsUsingFeature(%s,(FLOAT32)0.,(FLOAT32)0., %s)",
-               "%s.SelectObjectsUsingSingleFeature %s,0,0, %s", {n, fe, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(FLOAT32)0.,(FLOAT32)0., %s)",
+                            "%s.SelectObjectsUsingSingleFeature %s,0,0, %s">(n, fe, te));
         break;
       case 1:
       case 5:
-        Record("%s.SelectObjectsUsingFeature(%s,(FLOAT32)%f,(FLOAT32)0., %s)",
-               "%s.SelectObjectsUsingSingleFeature %s, %f,0, %s", {n, fe, dlo, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(FLOAT32)%f,(FLOAT32)0., %s)",
+                            "%s.SelectObjectsUsingSingleFeature %s, %f,0, %s">(n, fe, dlo, te));
         break;
       case 2:
       case 6:
-        Record("%s.SelectObjectsUsingFeature(%s,(FLOAT32)0.,(FLOAT32)%f, %s)",
-               "%s.SelectObjectsUsingSingleFeature %s,0, %f, %s", {n, fe, dhi, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(FLOAT32)0.,(FLOAT32)%f, %s)",
+                            "%s.SelectObjectsUsingSingleFeature %s,0, %f, %s">(n, fe, dhi, te));
         break;
       default:
-        Record("%s.SelectObjectsUsingFeature(%s,(FLOAT32)%f,(FLOAT32)%f, %s)",
-               "%s.SelectObjectsUsingSingleFeature %s, %f, %f, %s", {n, fe, dlo, dhi, te});
+        Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(FLOAT32)%f,(FLOAT32)%f, %s)",
+                            "%s.SelectObjectsUsingSingleFeature %s, %f, %f, %s">(n, fe, dlo, dhi, te));
         break;
     }
   }
@@ -573,9 +577,9 @@ void YAccObjSelectFeatPage::ExecuteByPosition() {
     if (!Succeeded(r, "Error while performing ObjSelectObjectUsingPosition operation !")) return;
     StopTiming("ObjSelectObjectsUsingFeature");
     if (cpp == "OBJ_INSERT_ALL") {
-      Record("%s.SelectAllObjects()", "%s.SelectAllObjects", {n});
+      Record(RecordedCall<"%s.SelectAllObjects()", "%s.SelectAllObjects">(n));
     } else {
-      Record("%s.UnselectAllObjects()", "%s.UnselectAllObjects", {n});
+      Record(RecordedCall<"%s.UnselectAllObjects()", "%s.UnselectAllObjects">(n));
     }
   } else {
     StartTiming();
@@ -584,10 +588,9 @@ void YAccObjSelectFeatPage::ExecuteByPosition() {
                                                   static_cast<SELECT_BY_POSITION>(op.code));
     if (!Succeeded(r, "Error while performing ObjSelectObjectUsingPosition operation !")) return;
     StopTiming("SelectObjectUsingPosition");
-    Record("%s.SelectObjectsUsingPosition(%ld, %ld, %ld, %ld, %s)",
-           "%s.SelectObjectsUsingPosition %ld, %ld, %ld, %ld, %s",
-           {n, static_cast<long long>(x), static_cast<long long>(y), static_cast<long long>(w),
-            static_cast<long long>(h), Enumerator{op.cpp, op.vb}});
+    Record(
+        RecordedCall<"%s.SelectObjectsUsingPosition(%ld, %ld, %ld, %ld, %s)",
+                     "%s.SelectObjectsUsingPosition %ld, %ld, %ld, %ld, %s">(n, x, y, w, h, Enumerator{op.cpp, op.vb}));
   }
   CommonEnding();
 }

@@ -455,11 +455,11 @@ void YAccObjBuildPage::RecordSingleThreshold() {
                     "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d",
                     highPercent);
       vb.AddOperation(line);
-      Record("%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold", {Code{Name()}});
+      Record(RecordedCall<"%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold">(Code{Name()}));
       break;
     }
     default:
-      Record("%s.SetThreshold(%ld)", "%s.Threshold = %ld", {Code{Name()}, value});
+      Record(RecordedCall<"%s.SetThreshold(%ld)", "%s.Threshold = %ld">(Code{Name()}, value));
       break;
   }
 }
@@ -479,26 +479,26 @@ void YAccObjBuildPage::Execute() {
   const short white = static_cast<short>(LabelOf(kWhiteKey));
   if (white != c->GetWhiteClass()) {
     c->SetWhiteClass(white);
-    Record("%s.SetWhiteClass(%d)", "%s.WhiteClass = %d", {Code{name}, static_cast<long long>(white)});
+    Record(RecordedCall<"%s.SetWhiteClass(%d)", "%s.WhiteClass = %d">(Code{name}, white));
   }
   const short neutral = static_cast<short>(LabelOf(kNeutralKey));
   if (twoLevels) {
     c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(1));
     if (neutral != c->GetNeutralClass()) {
       c->SetNeutralClass(neutral);
-      Record("%s.SetNeutralClass(%d)", "%s.NeutralClass = %d", {Code{name}, static_cast<long long>(neutral)});
+      Record(RecordedCall<"%s.SetNeutralClass(%d)", "%s.NeutralClass = %d">(Code{name}, neutral));
     }
     const short black = static_cast<short>(LabelOf(kBlackKey));
     if (black != c->GetBlackClass()) {
       c->SetBlackClass(black);
-      Record("%s.SetBlackClass(%d)", "%s.BlackClass = %d", {Code{name}, static_cast<long long>(black)});
+      Record(RecordedCall<"%s.SetBlackClass(%d)", "%s.BlackClass = %d">(Code{name}, black));
     }
   } else {
     if (!colour) c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(0));
     // The second box codes the black class with one threshold.
     if (neutral != c->GetBlackClass()) {
       c->SetBlackClass(neutral);
-      Record("%s.SetBlackClass(%d)", "%s.BlackClass = %d", {Code{name}, static_cast<long long>(neutral)});
+      Record(RecordedCall<"%s.SetBlackClass(%d)", "%s.BlackClass = %d">(Code{name}, neutral));
     }
   }
   YAccObjMinMaxSelPage* images = m_Frame.MinMaxPage();
@@ -512,7 +512,7 @@ void YAccObjBuildPage::Execute() {
         YROIBW8* low = Grey(images->Low().image);
         if (low != nullptr && low != c->GetLowImage()) {
           c->SetLowImage(low);
-          Record("%s.SetLowImage(&%s)", "%s.LowImage %s.Object", {Code{name}, Code{low->GetTitle()}});
+          Record(RecordedCall<"%s.SetLowImage(&%s)", "Set %s.LowImage = %s.Object">(Code{name}, Code{low->GetTitle()}));
         }
       } else if (static_cast<unsigned>(lowValue) != c->GetLowThreshold() || settingsChanged) {
         c->SetLowThreshold(static_cast<unsigned>(lowValue));
@@ -523,7 +523,7 @@ void YAccObjBuildPage::Execute() {
       YROIBW8* high = Grey(images->High().image);
       if (high != nullptr && high != c->GetHighImage()) {
         c->SetHighImage(high);
-        Record("%s.SetHighImage(&%s)", "%s.HighImage %s.Object", {Code{name}, Code{high->GetTitle()}});
+        Record(RecordedCall<"%s.SetHighImage(&%s)", "Set %s.HighImage = %s.Object">(Code{name}, Code{high->GetTitle()}));
       }
     } else if (twoLevels) {
       if (static_cast<unsigned>(highValue) != c->GetThreshold() || settingsChanged) {
@@ -547,13 +547,13 @@ void YAccObjBuildPage::Execute() {
     auto c2 = [](const YC24& v) { return static_cast<long long>(v.C2()); };
     if (!(lowColour == c->GetLowColorThreshold())) {
       c->SetLowColorThreshold(lowColour);
-      Record("%s.SetLowColorThreshold(YC24(%d, %d, %d))", "%s.SetLowColorThreshold %d, %d, %d",
-             {Code{name}, c0(lowColour), c1(lowColour), c2(lowColour)});
+      Record(RecordedCall<"%s.SetLowColorThreshold(YC24(%d, %d, %d))", "%s.SetLowColorThreshold %d, %d, %d">(
+          Code{name}, c0(lowColour), c1(lowColour), c2(lowColour)));
     }
     if (!(highColour == c->GetHighColorThreshold())) {
       c->SetHighColorThreshold(highColour);
-      Record("%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.HighColorThreshold %d, %d, %d",
-             {Code{name}, c0(highColour), c1(highColour), c2(highColour)});
+      Record(RecordedCall<"%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.SetHighColorThreshold %d, %d, %d">(
+          Code{name}, c0(highColour), c1(highColour), c2(highColour)));
     }
   }
   const short built =
@@ -561,9 +561,11 @@ void YAccObjBuildPage::Execute() {
   if (built != static_cast<short>(c->GetConnexity())) {
     c->SetConnexity(static_cast<OBJECT_CONNEXITY>(built));
     if (connexity == 1) {
-      Record("%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = OBJ_CONNEXITY_8", {Code{name}});
+      Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = yObjConnexity8", "YCodedImage">(
+          Code{name}));
     } else {
-      Record("%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = OBJ_CONNEXITY_4", {Code{name}});
+      Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = yObjConnexity4", "YCodedImage">(
+          Code{name}));
     }
   }
   StartTiming();
@@ -577,7 +579,7 @@ void YAccObjBuildPage::Execute() {
   if (!Succeeded(result, "Error while performing BuildObjects operation !")) return;
   StopTiming("BuildObjects");
   const char* src = m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
-  Record("%s.BuildObjects(&%s)", "%s.BuildObjects %s.Object", {Code{name}, Code{src}});
+  Record(RecordedCall<"%s.BuildObjects(&%s)", "%s.BuildObjects %s.Object">(Code{name}, Code{src}));
   if (YAccObjAnalyseSortPage* a = m_Frame.AnalysePage()) a->ResetStatistics();
   SetWorkspaceModified(m_App, 1);
   if (YAccCImgDoc* doc = m_Frame.CodedDoc()) {

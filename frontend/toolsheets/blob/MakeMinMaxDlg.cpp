@@ -107,13 +107,15 @@ void YAccMakeMinMaxDlg::Execute() {
 
   const Code s{title}, mn{minName}, mx{maxName};
   const long long g = geometric, v = grey;
-  Record("%s.SetSize(&%s)", "%s.SameSize %s.Object", {mn, s});
-  Record("%s.SetSize(&%s)", "%s.SameSize %s.Object", {mx, s});
-  Record("ImgErodeDisk(&%s,&%s, %ld)", "OrvaMain1.ErodeDisk %s.Object, %s.Object, %ld", {s, mn, g});
-  Record("ImgOper(IMG_SUBTRACT,&%s, %d,&%s)", "OrvaMain1.Op1BW8Cst3 yImgSubtract, %s.Object, %d, %s.Object",
-         {mn, v, mn});
-  Record("ImgDilateDisk(&%s,&%s, %ld)", "OrvaMain1.DilateDisk %s.Object, %s.Object, %ld", {s, mx, g});
-  Record("ImgOper(IMG_ADD,&%s, %d,&%s)", "OrvaMain1.Op1BW8Cst3 yImgAdd, %s.Object, %d, %s.Object", {mx, v, mx});
+  Record(RecordedCall<"%s.SetSize(&%s)", "%s.SameSize %s.Object">(mn, s));
+  Record(RecordedCall<"%s.SetSize(&%s)", "%s.SameSize %s.Object">(mx, s));
+  Record(RecordedCall<"ImgErodeDisk(&%s,&%s, %ld)", "OrvaMain1.ErodeDisk %s.Object, %s.Object, %ld">(s, mn, g));
+  Record(
+      RecordedCall<"ImgOper(IMG_SUBTRACT,&%s, %d,&%s)", "OrvaMain1.Op1BW8Cst3 yImgSubtract, %s.Object, %d, %s.Object">(
+          mn, v, mn));
+  Record(RecordedCall<"ImgDilateDisk(&%s,&%s, %ld)", "OrvaMain1.DilateDisk %s.Object, %s.Object, %ld">(s, mx, g));
+  Record(RecordedCall<"ImgOper(IMG_ADD,&%s, %d,&%s)", "OrvaMain1.Op1BW8Cst3 yImgAdd, %s.Object, %d, %s.Object">(mx, v,
+                                                                                                                mx));
   maxDoc->RefreshViews();
   minDoc->RefreshViews();
 }

@@ -160,7 +160,7 @@ void YAccYFindLearnPage::Learn() {
     f.Learn(roi);
     StopTiming("Learn");
     if (LibraryFailed("Error while performing Learn !")) return;
-    Record("%s.Learn(&%s)", "%s.Learn %s.Object", {name, Code{SourceName()}});
+    Record(RecordedCall<"%s.Learn(&%s)", "%s.Learn %s.Object">(name, Code{SourceName()}));
   } else {
     // The mask: 255 where the pattern counts, 0 under the areas.
     YImageBW8 mask(doc->GetImageWidth(), doc->GetImageHeight());
@@ -175,7 +175,8 @@ void YAccYFindLearnPage::Learn() {
       m_App.CppScript().Declare(CppDecl::DontCareImage);
       m_App.VbScript().Declare(VbDecl::DontCareImage);
     }
-    Record("%s.Learn(&%s, &YBW8DontCare)", "%s.Learn %s.Object, YBW8DontCare.Object", {name, Code{SourceName()}});
+    Record(RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(name,
+                                                                                                   Code{SourceName()}));
   }
   if (YAccYFindFindPage* p = m_Frame.FindPage()) p->EnableSelector();
   m_Frame.SetModified();
@@ -191,7 +192,7 @@ void YAccYFindLearnPage::LoadModel() {
   m_App.SetSetting("LastFindOpenPath", FolderOfPath(path));
   if (LibraryFailed("Error while loading the YFind model !")) return;
   Ctrl(kFileName).SetText(path);
-  Record("%s.Load(\"%s\")", "%s.Load \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Load(\"%s\")", "%s.Load \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   if (YAccYFindFindPage* p = m_Frame.FindPage()) {
     p->ReloadFromFinder();
     if (p->Source().doc) p->Source().doc->RefreshViews();
@@ -204,7 +205,7 @@ void YAccYFindLearnPage::SaveModelAs() {
   YOk();
   m_Frame.Tool().Save(path.c_str(), 0);
   if (LibraryFailed("Error while saving the YFind model !")) return;
-  Record("%s.Save(\"%s\")", "%s.Save \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Save(\"%s\")", "%s.Save \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   m_Frame.modified = 0;
   Ctrl(kFileName).SetText(path);
 }
@@ -339,25 +340,28 @@ void YAccYFindFindPage::Execute() {
       return was;
     };
     if (done(kMax)) {
-      Record("%s.SetMaxInstances(%d)", "%s.MaxInstances= %d", {name, static_cast<long long>(f.GetMaxInstances())});
+      Record(RecordedCall<"%s.SetMaxInstances(%d)", "%s.MaxInstances= %d">(name, f.GetMaxInstances()));
     }
-    if (done(kScore)) Record("%s.SetMinScore(%s)", "%s.MinScore= %s", {name, real(f.GetMinScore())});
-    if (done(kAngBias)) Record("%s.SetAngleBias(%s)", "%s.AngleBias= %s", {name, real(f.GetAngleBias())});
-    if (done(kAngTol)) Record("%s.SetAngleTolerance(%s)", "%s.AngleTolerance= %s", {name, real(f.GetAngleTolerance())});
-    if (done(kScBias)) Record("%s.SetScaleBias(%s)", "%s.ScaleBias= %s", {name, real(f.GetScaleBias())});
-    if (done(kScTol)) Record("%s.SetScaleTolerance(%s)", "%s.ScaleTolerance= %s", {name, real(f.GetScaleTolerance())});
+    if (done(kScore)) Record(RecordedCall<"%s.SetMinScore(%s)", "%s.MinScore= %s">(name, real(f.GetMinScore())));
+    if (done(kAngBias)) Record(RecordedCall<"%s.SetAngleBias(%s)", "%s.AngleBias= %s">(name, real(f.GetAngleBias())));
+    if (done(kAngTol))
+      Record(RecordedCall<"%s.SetAngleTolerance(%s)", "%s.AngleTolerance= %s">(name, real(f.GetAngleTolerance())));
+    if (done(kScBias)) Record(RecordedCall<"%s.SetScaleBias(%s)", "%s.ScaleBias= %s">(name, real(f.GetScaleBias())));
+    if (done(kScTol))
+      Record(RecordedCall<"%s.SetScaleTolerance(%s)", "%s.ScaleTolerance= %s">(name, real(f.GetScaleTolerance())));
     if (done(kContrastP)) {
       static const Enumerator kModes[] = {{"FND_CONTRAST_NORMAL", "yFndContrastNormal"},
                                           {"FND_CONTRAST_INVERSE", "yFndContrastInverse"},
                                           {"FND_CONTRAST_ANY", "yFndContrastAny"}};
       const int c = static_cast<int>(f.GetContrastMode());
-      Record("%s.SetContrastMode(%s)", "%s.ContrastMode = %s", {name, kModes[c >= 0 && c <= 2 ? c : 0]});
+      Record(RecordedCall<"%s.SetContrastMode(%s)", "%s.ContrastMode = %s">(name, kModes[c >= 0 && c <= 2 ? c : 0]));
     }
     if (done(kInterp)) {
       const bool on = Initialised() && Ctrl(kInterpolate).Check() != 0;
-      Record("%s.SetInterpolate(%s)", "%s.Interpolate= %s", {name, Enumerator{on ? "TRUE" : "FALSE", on ? "True" : "False"}});
+      Record(RecordedCall<"%s.SetInterpolate(%s)", "%s.Interpolate= %s">(
+          name, Enumerator{on ? "TRUE" : "FALSE", on ? "True" : "False"}));
     }
-    Record("%s.Find(&%s)", "%s.Find %s.Object", {name, Code{SourceName()}});
+    Record(RecordedCall<"%s.Find(&%s)", "%s.Find %s.Object">(name, Code{SourceName()}));
   }
   if (YAccYFindResultPage* r = m_Frame.ResultPage()) r->Refill();
   m_Source.doc->SetFindDisplay(1);

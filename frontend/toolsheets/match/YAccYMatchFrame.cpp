@@ -222,16 +222,16 @@ void YAccYMatchLearnPage::Learn() {
 
   if (m_MinArea != m_MinAreaApplied) {
     m.SetMinReducedArea(m_MinArea);
-    Record("%s.SetMinReducedArea(%d)", "%s.MinReducedArea = %d", {name, static_cast<long long>(m_MinArea)});
+    Record(RecordedCall<"%s.SetMinReducedArea(%d)", "%s.MinReducedArea = %d">(name, m_MinArea));
   }
   const unsigned threshold = m_Frame.dontCareThreshold;
   if (threshold != m_ThresholdApplied) {
     m.SetDontCareThreshold(threshold);
-    Record("%s.SetDontCareThreshold(%d)", "%s.DontCareThreshold = %d", {name, static_cast<long long>(threshold)});
+    Record(RecordedCall<"%s.SetDontCareThreshold(%d)", "%s.DontCareThreshold = %d">(name, threshold));
   }
   auto recordDimensions = [&](float w, float h) {
-    Record("%s.SetPixelDimensions(%s, %s)", "%s.PixelWidth = %s",
-           {name, Code{RoundTripText(w)}, Code{RoundTripText(h)}});
+    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelWidth = %s">(name, Code{RoundTripText(w)},
+                                                                               Code{RoundTripText(h)}));
     if (InsertIntoScript()) {
       m_App.VbScript().AddOperation(
           FormatRecorded("%s.PixelHeight =  %s", {name, Code{RoundTripText(h)}}, ScriptLanguage::VisualBasic));
@@ -277,7 +277,7 @@ void YAccYMatchLearnPage::Learn() {
   }
   StopTiming("LearnPattern");
   if (LibraryFailed("Error while performing LearnPattern !")) return;
-  Record("%s.LearnPattern(&%s)", "%s.LearnPattern %s.Object", {name, Code{SourceName()}});
+  Record(RecordedCall<"%s.LearnPattern(&%s)", "%s.LearnPattern %s.Object">(name, Code{SourceName()}));
   learntType = grey ? 1 : 2;
   if (YAccYMatchMatchPage* p = m_Frame.MatchPage()) {
     p->Enable(true);
@@ -300,7 +300,7 @@ void YAccYMatchLearnPage::LoadModel() {
   if (pattern == nullptr) return;
   learntType = dynamic_cast<YROIBW8*>(pattern) != nullptr ? 1 : 2;
   Ctrl(kFileName).SetText(path);
-  Record("%s.Load(\"%s\")", "%s.Load \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Load(\"%s\")", "%s.Load \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   if (YAccYMatchMatchPage* p = m_Frame.MatchPage()) {
     p->Enable(true);
     p->ReloadFromMatcher();
@@ -316,7 +316,7 @@ void YAccYMatchLearnPage::SaveModelAs() {
   YOk();
   m_Frame.Tool().Save(path.c_str());
   if (LibraryFailed("Error while saving the YMatch model !")) return;
-  Record("%s.Save(\"%s\")", "%s.Save \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Save(\"%s\")", "%s.Save \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   m_Frame.modified = 0;
   Ctrl(kFileName).SetText(path);
 }
@@ -536,7 +536,7 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
   auto rec = [&](std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
     if (record) Record(cpp, vb, args);
   };
-  auto real = [](float v) { return Code{RoundTripText(v)}; };
+  auto real = [](float v, int decimals) { return Code{RecordedReal(v, decimals)}; };
   if (e.correlation != a.correlation) {
     static const Enumerator kModes[] = {{"Y_MATCH_STANDARD", "yMchStandard"},
                                         {"Y_MATCH_OFFSET_NORMALIZED", "yMchOffsetNormalized"},
@@ -571,24 +571,24 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
   }
   if (e.minScore != a.minScore) {
     m.SetMinScore(e.minScore);
-    rec("%s.SetMinScore((FLOAT32)%s)", "%s.MinScore = %s", {name, real(e.minScore)});
+    rec("%s.SetMinScore((FLOAT32)%s)", "%s.MinScore = %s", {name, real(e.minScore, 2)});
   }
   if (e.minAngle != a.minAngle) {
     m.SetMinAngle(e.minAngle);
-    rec("%s.SetMinAngle((FLOAT32)(%s))", "%s.MinAngle = %s", {name, real(e.minAngle)});
+    rec("%s.SetMinAngle((FLOAT32)(%s))", "%s.MinAngle = %s", {name, real(e.minAngle, 1)});
   }
   if (e.maxAngle != a.maxAngle) {
     m.SetMaxAngle(e.maxAngle);
-    rec("%s.SetMaxAngle((FLOAT32)(%s))", "%s.MaxAngle = %s", {name, real(e.maxAngle)});
+    rec("%s.SetMaxAngle((FLOAT32)(%s))", "%s.MaxAngle = %s", {name, real(e.maxAngle, 1)});
   }
   const bool iso = e.isotropic != 0;
   if (e.minScaleX != a.minScaleX) {
     if (iso) {
       m.SetMinScale(e.minScaleX / 100);
-      rec("%s.SetMinScale((FLOAT32)(%s / 100))", "%s.MinScale = %s / 100", {name, real(e.minScaleX)});
+      rec("%s.SetMinScale((FLOAT32)(%s / 100))", "%s.MinScale = %s / 100", {name, real(e.minScaleX, 2)});
     } else {
       m.SetMinScaleX(e.minScaleX / 100);
-      rec("%s.SetMinScaleX((FLOAT32)(%s / 100))", "%s.MinScaleX = %s / 100", {name, real(e.minScaleX)});
+      rec("%s.SetMinScaleX((FLOAT32)(%s / 100))", "%s.MinScaleX = %s / 100", {name, real(e.minScaleX, 2)});
     }
   }
   // Always passed, so that the matcher's isotropic mode follows the page.
@@ -599,18 +599,18 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
   }
   if (e.maxScaleX != a.maxScaleX) {
     if (iso) {
-      rec("%s.SetMaxScale((FLOAT32)(%s / 100))", "%s.MaxScale = %s / 100", {name, real(e.maxScaleX)});
+      rec("%s.SetMaxScale((FLOAT32)(%s / 100))", "%s.MaxScale = %s / 100", {name, real(e.maxScaleX, 2)});
     } else {
-      rec("%s.SetMaxScaleX((FLOAT32)(%s / 100))", "%s.MaxScaleX = %s / 100", {name, real(e.maxScaleX)});
+      rec("%s.SetMaxScaleX((FLOAT32)(%s / 100))", "%s.MaxScaleX = %s / 100", {name, real(e.maxScaleX, 2)});
     }
   }
   if (!iso && e.minScaleY != a.minScaleY) {
     m.SetMinScaleY(e.minScaleY / 100);
-    rec("%s.SetMinScaleY((FLOAT32)(%s / 100))", "%s.MinScaleY = %s / 100", {name, real(e.minScaleY)});
+    rec("%s.SetMinScaleY((FLOAT32)(%s / 100))", "%s.MinScaleY = %s / 100", {name, real(e.minScaleY, 2)});
   }
   if (!iso && e.maxScaleY != a.maxScaleY) {
     m.SetMaxScaleY(e.maxScaleY / 100);
-    rec("%s.SetMaxScaleY((FLOAT32)(%s / 100))", "%s.MaxScaleY = %s / 100", {name, real(e.maxScaleY)});
+    rec("%s.SetMaxScaleY((FLOAT32)(%s / 100))", "%s.MaxScaleY = %s / 100", {name, real(e.maxScaleY, 2)});
   }
   m_Applied = m_Entered;
   return true;
@@ -648,7 +648,7 @@ void YAccYMatchMatchPage::Execute() {
   }
   StopTiming("Match");
   if (LibraryFailed("Error while performing Match !")) return;
-  Record("%s.Match(&%s)", "%s.Match %s.Object", {Code{m_Frame.variableName}, Code{SourceName()}});
+  Record(RecordedCall<"%s.Match(&%s)", "%s.Match %s.Object">(Code{m_Frame.variableName}, Code{SourceName()}));
   m_Frame.displayFlag = 1;
   doc->SetMatchDisplay(1);
   if (YAccYMatchResultsPage* r = m_Frame.ResultsPage()) r->Refill();

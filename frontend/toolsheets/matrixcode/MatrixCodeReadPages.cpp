@@ -474,7 +474,7 @@ void YAccMatrixReadPage::LoadModel() {
   // A file that is not a reader is reported and leaves the tool as it was.
   if (LibraryFailed("Error while performing YMatrixCode Load !")) return;
   Ctrl(kModelPath).SetText(path);
-  Record("%s.Load(\"%s\")", "%s.Load \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Load(\"%s\")", "%s.Load \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   ResetChangeFlags();
   UpdateControls();
   ReadSymbol();
@@ -487,7 +487,7 @@ bool YAccMatrixReadPage::SaveModelAs() {
   YOk();
   m_Frame.Tool().Save(path.c_str());
   if (LibraryFailed("Error while performing YMatrixCode Save !")) return false;
-  Record("%s.Save(\"%s\")", "%s.Save \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Save(\"%s\")", "%s.Save \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   m_Frame.modified = 0;
   Ctrl(kModelPath).SetText(path);
   return true;
@@ -605,8 +605,8 @@ void YAccMatrixQualityPage::OnApply() {
     } else {
       UpdateControls();
     }
-    m_App.RecordOperation("%s.SetCheckPrintQuality(%s)", "%s.CheckPrintQuality= %s",
-                          {name, Enumerator{BoolToCppText(on), BoolToVbText(on)}});
+    m_App.RecordOperation(RecordedCall<"%s.SetCheckPrintQuality(%s)", "%s.CheckPrintQuality= %s">(
+        name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
     m_CheckChanged = false;
   }
   if (m_RangeChanged) {
@@ -617,8 +617,9 @@ void YAccMatrixQualityPage::OnApply() {
     YOk();
     code.SetPrintGrowthRange(lo, mid, hi);
     if (!LibraryFailed("Error while performing SetPrintGrowthRange !")) {
-      m_App.RecordOperation("%s.SetPrintGrowthRange(%.2f, %.2f, %.2f)", "%s.SetPrintGrowthRange %.2f, %.2f, %.2f",
-                            {name, double{lo}, double{mid}, double{hi}});
+      m_App.RecordOperation(
+          RecordedCall<"%s.SetPrintGrowthRange(%.2f, %.2f, %.2f)", "%s.SetPrintGrowthRange %.2f, %.2f, %.2f">(
+              name, double{lo}, double{mid}, double{hi}));
     }
     m_RangeChanged = false;
     UpdateControls();

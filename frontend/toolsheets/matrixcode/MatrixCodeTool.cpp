@@ -513,36 +513,39 @@ void YAccMatrixAutoReadPage::Execute() {
   const Code name{m_Frame.variableName};
   YMatrixCode& code = m_Frame.Tool();
   if (m_ContrastCleared) {
-    m_App.RecordOperation("%s.SetContrast(MXC_CONTRAST_UNKNOWN)", "%s.Contrast= yMxcContrastUnknown", {name});
+    m_App.RecordOperation(
+        RecordedCall<"%s.SetContrast(MXC_CONTRAST_UNKNOWN)", "%s.Contrast= yMxcContrastUnknown">(name));
     m_ContrastCleared = false;
   }
   if (m_SizeCleared) {
-    m_App.RecordOperation("%s.SetSymbolSize(MXC_SIZE_UNKNOWN)", "%s.SymbolSize= yMxcSizeUnknown", {name});
+    m_App.RecordOperation(RecordedCall<"%s.SetSymbolSize(MXC_SIZE_UNKNOWN)", "%s.SymbolSize= yMxcSizeUnknown">(name));
     m_SizeCleared = false;
   }
   if (m_FlippingCleared) {
-    m_App.RecordOperation("%s.SetFlipping(MXC_FLIPPING_UNKNOWN)", "%s.SymbolFlipping= yMxcFlippingUnknown", {name});
+    m_App.RecordOperation(
+        RecordedCall<"%s.SetFlipping(MXC_FLIPPING_UNKNOWN)", "%s.SymbolFlipping= yMxcFlippingUnknown">(name));
     m_FlippingCleared = false;
   }
   // Values chosen on the page and kept: the script sets them as the tool did
   // before its reading (the reading itself may have changed them since).
   if (m_SizeChosen) {
     if (const MatrixSymbolSize* s = FindSymbolSize(ListedSize(Ctrl(kSizeList), Ctrl(kSizeList).Sel()))) {
-      m_App.RecordOperation("%s.SetSymbolSize(%s)", "%s.SymbolSize= %s", {name, Enumerator{s->cppName, s->vbName}});
+      m_App.RecordOperation(
+          RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, Enumerator{s->cppName, s->vbName}));
     }
     m_SizeChosen = false;
   }
   if (m_ContrastChosen && code.GetContrast() != MXC_CONTRAST_UNKNOWN) {
     const bool white = code.GetContrast() == MXC_WHITE_ON_BLACK;
-    m_App.RecordOperation("%s.SetContrast(%s)", "%s.Contrast= %s",
-                          {name, white ? Enumerator{"MXC_WHITE_ON_BLACK", "yMxcWhiteOnBlack"}
-                                       : Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}});
+    m_App.RecordOperation(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(
+        name, white ? Enumerator{"MXC_WHITE_ON_BLACK", "yMxcWhiteOnBlack"}
+                    : Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}));
     m_ContrastChosen = false;
   }
   if (m_FlippingChosen && code.GetFlipping() != MXC_FLIPPING_UNKNOWN) {
-    m_App.RecordOperation("%s.SetFlipping(%s)", "%s.SymbolFlipping= %s",
-                          {name, code.GetFlipping() == MXC_FLIPPED ? Enumerator{"MXC_FLIPPED", "yMxcFlipped"}
-                                                                   : Enumerator{"MXC_NOT_FLIPPED", "yMxcNotFlipped"}});
+    m_App.RecordOperation(RecordedCall<"%s.SetFlipping(%s)", "%s.SymbolFlipping= %s">(
+        name, code.GetFlipping() == MXC_FLIPPED ? Enumerator{"MXC_FLIPPED", "yMxcFlipped"}
+                                                : Enumerator{"MXC_NOT_FLIPPED", "yMxcNotFlipped"}));
     m_FlippingChosen = false;
   }
   m_App.VbScript().Declare(VbDecl::MatrixCodeText);
@@ -749,8 +752,9 @@ void YAccMatrixLearnPage::OnDetectButton() {
     }
     code.SetCellPitch(w, h);
     m_PitchChanged = false;
-    if (record) m_App.RecordOperation("%s.SetCellPitch(%3.2f, %3.2f)", "%s.SetCellPitch %3.2f, %3.2f",
-                                      {name, static_cast<double>(w), static_cast<double>(h)});
+    if (record)
+      m_App.RecordOperation(RecordedCall<"%s.SetCellPitch(%3.2f, %3.2f)", "%s.SetCellPitch %3.2f, %3.2f">(
+          name, static_cast<double>(w), static_cast<double>(h)));
   }
   const MXC_SYMBOL_SIZE size = SizeArgument();
   const MXC_SYMBOL_CONTRAST contrast = ContrastArgument();
@@ -772,14 +776,15 @@ void YAccMatrixLearnPage::OnDetectButton() {
                                     : contrast == MXC_WHITE_ON_BLACK ? Enumerator{"MXC_WHITE_ON_BLACK", "yMxcWhiteOnBlack"}
                                                                      : Enumerator{"MXC_CONTRAST_UNKNOWN", "yMxcContrastUnknown"};
     if (!four) {
-      if (m_ContrastChosen) m_App.RecordOperation("%s.SetContrast(%s)", "%s.Contrast= %s", {name, contrastName});
+      if (m_ContrastChosen)
+        m_App.RecordOperation(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(name, contrastName));
       if (m_ContrastChosen || m_SizeChosen) {
-        m_App.RecordOperation("%s.SetSymbolSize(%s)", "%s.SymbolSize= %s", {name, sizeName});
+        m_App.RecordOperation(RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, sizeName));
       }
     } else {
-      m_App.RecordOperation("%s.AutoDetect(&%s, %s, MXC_ORIENTATION_UNKNOWN, %s)",
-                            "%s.AutoDetect %s.Object, %s, yMxcUnknown, %s, szMatrixCodeText(1023)",
-                            {name, Code{SourceName()}, sizeName, contrastName});
+      m_App.RecordOperation(RecordedCall<"%s.AutoDetect(&%s, %s, MXC_ORIENTATION_UNKNOWN, %s)",
+                                         "%s.AutoDetect %s.Object, %s, yMxcUnknown, %s, szMatrixCodeText(1023)">(
+          name, Code{SourceName()}, sizeName, contrastName));
     }
   }
   UpdateControls();

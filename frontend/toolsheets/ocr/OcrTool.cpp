@@ -804,12 +804,12 @@ void YAccYOCRRecoPage::Execute() {
       m_Frame.Record(Fmt(unicode ? "%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)"
                                  : "%s.Recognize(&%s, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)",
                          n, name.c_str()),
-                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
+                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText", n, name.c_str(),
                          256));
     } else {
       m_Frame.Record(Fmt("%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)", n, name.c_str(),
                          unicode ? 2 * r.count : r.count),
-                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText(256)", n, name.c_str(),
+                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText", n, name.c_str(),
                          r.count));
     }
   }

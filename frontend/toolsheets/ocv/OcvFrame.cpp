@@ -914,19 +914,21 @@ void YAccOCVGlobalParametersPage::Execute() {
   const Code name{m_Frame.variableName}, image{SourceName()};
   switch (thresholdMode) {
     case -6:
-      Record("%s.Inspect(&%s, IMG_ISODATA_THRESHOLD)", "%s.Inspect %s.Object, yImgIsodataThreshold", {name, image});
+      Record(RecordedCall<"%s.Inspect(&%s, IMG_ISODATA_THRESHOLD)", "%s.Inspect %s.Object, yImgIsodataThreshold">(
+          name, image));
       break;
     case -5:
-      Record("%s.Inspect(&%s, IMG_MAX_ENTROPY_THRESHOLD)", "%s.Inspect %s.Object, yImgMaxEntropyThreshold",
-             {name, image});
+      Record(
+          RecordedCall<"%s.Inspect(&%s, IMG_MAX_ENTROPY_THRESHOLD)", "%s.Inspect %s.Object, yImgMaxEntropyThreshold">(
+              name, image));
       break;
     case -4:
-      Record("%s.Inspect(&%s, IMG_MIN_RESIDUE_THRESHOLD)", "%s.Inspect %s.Object, yImgMinResidueThreshold",
-             {name, image});
+      Record(
+          RecordedCall<"%s.Inspect(&%s, IMG_MIN_RESIDUE_THRESHOLD)", "%s.Inspect %s.Object, yImgMinResidueThreshold">(
+              name, image));
       break;
     default:
-      Record("%s.Inspect(&%s, %ld)", "%s.Inspect %s.Object, %ld",
-             {name, image, static_cast<long long>(thresholdValue)});
+      Record(RecordedCall<"%s.Inspect(&%s, %ld)", "%s.Inspect %s.Object, %ld">(name, image, thresholdValue));
       break;
   }
   RefreshAfterInspection(true);
@@ -951,7 +953,7 @@ void YAccOCVGlobalParametersPage::LoadModel() {
   m_App.SetSetting("LastOCVOpenPath", FolderOfPath(path));
   if (YAccOCVLearnPage* p = m_Frame.LearnPage()) p->learnt = 1;
   Ctrl(kModelPath).SetText(path);
-  Record("%s.Load(\"%s\")", "%s.Load \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Load(\"%s\")", "%s.Load \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   SetQualityBoxes();
 }
 
@@ -963,7 +965,7 @@ bool YAccOCVGlobalParametersPage::SaveModelAs() {
   // A failed save is reported; the model stays marked as modified.
   if (LibraryFailed("Error while performing saving OCV Model !")) return false;
   m_App.SetSetting("LastOCVOpenPath", FolderOfPath(path));
-  Record("%s.Save(\"%s\")", "%s.Save \"%s\"", {Code{m_Frame.variableName}, Literal{path}});
+  Record(RecordedCall<"%s.Save(\"%s\")", "%s.Save \"%s\"">(Code{m_Frame.variableName}, Literal{path}));
   m_Frame.modified = 0;
   Ctrl(kModelPath).SetText(path);
   return true;
@@ -972,7 +974,7 @@ bool YAccOCVGlobalParametersPage::SaveModelAs() {
 void YAccOCVGlobalParametersPage::AddStatistics() {
   m_Frame.Tool().UpdateStatistics();
   m_Frame.SetModified();
-  Record("%s.UpdateStatistics()", "%s.UpdateStatistics", {Code{m_Frame.variableName}});
+  Record(RecordedCall<"%s.UpdateStatistics()", "%s.UpdateStatistics">(Code{m_Frame.variableName}));
   RefreshAfterInspection(false);
   Ctrl(kAddStatistics).Enable(false);
 }
@@ -980,7 +982,7 @@ void YAccOCVGlobalParametersPage::AddStatistics() {
 void YAccOCVGlobalParametersPage::ClearStatistics() {
   m_Frame.Tool().ClearStatistics();
   m_Frame.SetModified();
-  Record("%s.ClearStatistics()", "%s.ClearStatistics", {Code{m_Frame.variableName}});
+  Record(RecordedCall<"%s.ClearStatistics()", "%s.ClearStatistics">(Code{m_Frame.variableName}));
   RefreshAfterInspection(false);
 }
 
@@ -1019,18 +1021,20 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
           m_App.CppScript().Declare(CppDecl::OcvChar);
           m_App.VbScript().Declare(VbDecl::OcvChar);
         }
+        // C++ names the record structures, Visual Basic the record controls.
         const std::string rec = isText ? "OCVText" : "OCVChar";
+        const std::string vbRec = isText ? "YOCVText1" : "YOCVChar1";
         if (f.f) {
           m_App.CppScript().AddOperation(FormatRecorded("%s.m_f32%s = %.2f", {Code{rec}, Code{f.name}, double(record.*(f.f))},
                                                         ScriptLanguage::Cpp));
-          m_App.VbScript().AddOperation(FormatRecorded("%s.%s = %.2f", {Code{rec}, Code{f.name}, double(record.*(f.f))},
+          m_App.VbScript().AddOperation(FormatRecorded("%s.%s = %.2f", {Code{vbRec}, Code{f.name}, double(record.*(f.f))},
                                                        ScriptLanguage::VisualBasic));
         } else {
           const auto v = static_cast<long long>(record.*(f.u));
           m_App.CppScript().AddOperation(
               FormatRecorded("%s.m_un32%s = %d", {Code{rec}, Code{f.name}, v}, ScriptLanguage::Cpp));
           m_App.VbScript().AddOperation(
-              FormatRecorded("%s.%s = %d", {Code{rec}, Code{f.name}, v}, ScriptLanguage::VisualBasic));
+              FormatRecorded("%s.%s = %d", {Code{vbRec}, Code{f.name}, v}, ScriptLanguage::VisualBasic));
         }
         any = true;
       }
@@ -1041,13 +1045,13 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
   std::array<YAccOCVSelectionDlg<YOCVChar>*, 2> charDialogs{&m_Frame.charPosition, &m_Frame.charQuality};
   if (group(text, textDialogs, true)) {
     RecordAlways(m_App, "%s.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE)",
-                 "%s.ScatterTextsParameters OCVText, ySelectedTrue", {name});
+                 "%s.ScatterTextsParameters YOCVText1, ySelectedTrue", {name});
     m_App.CppScript().ForgetDeclared(static_cast<std::size_t>(CppDecl::OcvTextReset));
     m_App.VbScript().ForgetDeclared(static_cast<std::size_t>(VbDecl::OcvTextReset));
   }
   if (group(ch, charDialogs, false)) {
     RecordAlways(m_App, "%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
-                 "%s.ScatterTextsCharsParameters OCVChar, ySelectedAny, ySelectedTrue", {name});
+                 "%s.ScatterTextsCharsParameters YOCVChar1, ySelectedAny, ySelectedTrue", {name});
     m_App.CppScript().ForgetDeclared(static_cast<std::size_t>(CppDecl::OcvCharReset));
     m_App.VbScript().ForgetDeclared(static_cast<std::size_t>(VbDecl::OcvCharReset));
   }
