@@ -1,6 +1,7 @@
 #include <wx/clipbrd.h>
 
 #include <cstring>
+#include <memory>
 #include <limits>
 
 #include "Clipboard.h"
@@ -81,12 +82,23 @@ std::vector<std::uint8_t> ImageToDib(const wxImage& image) {
 
 bool ClipboardToDesktop() {
   if (!clipboard::OpenClipboard(&kClipboardOwner)) return false;
-  auto block = clipboard::GetClipboardData(clipboard::CF_DIB);
+  auto block = clipboard::GetClipboardBlock(clipboard::CF_DIB);
+  auto text = clipboard::GetClipboardBlock(clipboard::CF_TEXT);
   clipboard::CloseClipboard();
+  // Text and picture, whichever the clipboard holds, go over together.
+  auto data = std::make_unique<wxDataObjectComposite>();
+  bool any = false;
+  if (text) {
+    data->Add(new wxTextDataObject(wxString::FromUTF8(reinterpret_cast<const char*>(text->data()), text->size())));
+    any = true;
+  }
   wxImage img;
-  if (!block || !DibToImage(*block, &img)) return false;
-  if (!wxTheClipboard->Open()) return false;
-  const bool ok = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(img)));
+  if (block && DibToImage(*block, &img)) {
+    data->Add(new wxBitmapDataObject(wxBitmap(img)));
+    any = true;
+  }
+  if (!any || !wxTheClipboard->Open()) return false;
+  const bool ok = wxTheClipboard->SetData(data.release());
   wxTheClipboard->Close();
   return ok;
 }

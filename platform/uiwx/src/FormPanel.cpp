@@ -2,6 +2,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
+#include <wx/statline.h>
 
 #include <algorithm>
 
@@ -148,6 +149,7 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
   long align = (st & ui::kStyleRight) ? wxALIGN_RIGHT : (st & ui::kStyleCenter) ? wxALIGN_CENTRE_HORIZONTAL : 0;
   switch (c.GetKind()) {
     case ui::Kind::Static:
+      if (st & ui::kStyleRule) return new wxStaticLine(this, wxID_ANY, pos, size, wxLI_HORIZONTAL);
       return new wxStaticText(this, wxID_ANY, text, pos, size, align | wxST_NO_AUTORESIZE);
     case ui::Kind::Group:
       return new wxStaticBox(this, wxID_ANY, text, pos, size);
@@ -251,6 +253,16 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
       if (c.HasBackColour()) w->SetBackgroundColour(ToWx(c.BackColour()));
       w->Refresh();
     }
+  }
+  if ((aspects & ui::kAspectFont) && !(c.Font() == ui::ControlFont{})) {
+    // The control's own font, made from the one it shows now.
+    const ui::ControlFont& f = c.Font();
+    wxFont font = w->GetFont();
+    if (!f.face.empty()) font.SetFaceName(W(f.face));
+    const int pixels = f.pixels > 0 ? f.pixels : font.GetPixelSize().y + f.grow;
+    if (pixels > 0 && (f.pixels > 0 || f.grow != 0)) font.SetPixelSize(wxSize(0, pixels));
+    if (f.weight > 0) font.SetNumericWeight(f.weight);
+    w->SetFont(font);
   }
   const wxString text = W(c.Text());
   switch (c.GetKind()) {

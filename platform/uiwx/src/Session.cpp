@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "Clipboard.h"
 #include "Convert.h"
 #include "Sys.h"
 #include "UiWx.h"
@@ -181,13 +182,18 @@ void InstallHandlers() {
   ui::SetHost(&Host());
   ui::SetChooserHandler(&Choosers());
   platform::SetMessageHandler(ShowBox);
+  clipboard::SetChangeListener([] { ClipboardToDesktop(); });
+  if (!S().headlessPrompts) ui::SetPopupMenuHandler(ShowPopupMenu);
   if (!S().pump) {
     S().pump = std::make_unique<PumpTimer>();
     S().pump->Start(10);
   }
 }
 
-void SetPromptsHeadless(bool on) { S().headlessPrompts = on; }
+void SetPromptsHeadless(bool on) {
+  S().headlessPrompts = on;
+  ui::SetPopupMenuHandler(on ? ui::PopupMenuHandler() : ui::PopupMenuHandler(ShowPopupMenu));
+}
 
 bool Start(int argc, char** argv) {
   Session& s = S();
@@ -223,6 +229,8 @@ void Stop() {
   ui::SetHost(nullptr);
   ui::SetChooserHandler(nullptr);
   platform::SetMessageHandler({});
+  clipboard::SetChangeListener({});
+  ui::SetPopupMenuHandler({});
   for (wxWindow* w : wxTopLevelWindows) w->Destroy();
   Pump(0);
   s.activator.reset();
