@@ -15,22 +15,20 @@ namespace {
 #if LUMARIX_HAVE_FREETYPE
 // The file of the installed face nearest to the request ("" when none).
 std::string MatchFace(const FontRequest& request, int* index) {
-  // The font configuration lives until the program ends, then is released.
-  struct Configuration {
-    Configuration() { FcInit(); }
-    ~Configuration() { FcFini(); }
-  };
-  static Configuration configuration;
+  // One configuration for the program's life (the toolkit may share it, so
+  // it is never finished here).
+  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return {};
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.face.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, request.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   std::string path;
   if (match) {

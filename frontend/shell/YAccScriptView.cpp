@@ -397,6 +397,8 @@ bool YAccScriptView::MoveByKey(int key, bool ctrl, bool shift) {
 
 bool YAccScriptView::OnKey(const ui::KeyEvent& e) {
   if (e.type == ui::KeyEvent::Char) {
+    // Alt with a key is a menu's access key, not typing.
+    if (e.mods & ui::kModAlt) return false;
     // The panes take no typing; the Delete key's character is dropped silently.
     if (e.key != kDelete) ui::MessageBeep(kBeepExclamation);
     return true;

@@ -266,6 +266,9 @@ TEST_F(ScriptPaneTest, ShiftArrowsExtendAndKeysNeverEdit) {
   EXPECT_TRUE(ops().OnKey({ui::KeyEvent::Down, ui::kVkDelete, 0}));
   EXPECT_TRUE(ops().OnKey({ui::KeyEvent::Char, 127, 0}));
   EXPECT_EQ(ui::BeepCount(), 2);
+  // Alt with a letter is left to the menus' access keys.
+  EXPECT_FALSE(ops().OnKey({ui::KeyEvent::Char, 'g', ui::kModAlt}));
+  EXPECT_EQ(ui::BeepCount(), 2);
   // Ctrl+C and the other shortcuts are left to the accelerators.
   EXPECT_FALSE(ops().OnKey({ui::KeyEvent::Down, 'C', ui::kModCtrl}));
   Frame().Command(57635);  // Cut: a beep, nothing removed
