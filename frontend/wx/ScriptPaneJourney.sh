@@ -62,7 +62,7 @@ pane_rows() {
   [ "$(wc -l <"$work/panes.txt")" -ge 2 ]
 }
 wait_for 30 pane_rows || fail "the script panes never showed"
-shot "$main" 01-started.png
+shot "$main" panes-01-started.png
 xdotool windowfocus --sync "$main" || fail "cannot focus the main window"
 
 # Images > New..., then OK in the New YImage dialog.
@@ -70,7 +70,7 @@ xdotool windowfocus --sync "$main" || fail "cannot focus the main window"
 xdotool key --clearmodifiers alt+g n
 wait_for 20 window_named "New YImage" || fail "Images > New opened no dialog"
 dialog=$wid
-shot "$dialog" 02-new-image.png
+shot "$dialog" panes-02-new-image.png
 xdotool windowfocus --sync "$dialog"
 xdotool key Return
 wait_for 20 no_window_named "New YImage" || fail "the New YImage dialog stayed"
@@ -82,7 +82,7 @@ xdotool windowfocus --sync "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove --window "$main" $((WIDTH / 4)) $((top + 8)) click 1
 xdotool key ctrl+End shift+Up shift+Up
-shot "$main" 03-selected.png
+shot "$main" panes-03-selected.png
 xdotool key ctrl+c
 clip() { xclip -o -selection clipboard 2>/dev/null >"$work/clip.txt" && [ -s "$work/clip.txt" ]; }
 wait_for 10 clip || fail "the desktop clipboard holds nothing"
@@ -95,13 +95,13 @@ tail -n 1 "$work/clip.txt" | grep -q '^YImageBW8 YBW8Image1;  // YImageBW8 class
 xdotool key --clearmodifiers alt+f x
 wait_for 20 window_named "Exiting OrvaAccess" || fail "exit asked nothing"
 question=$wid
-shot "$question" 04-exit-question.png
+shot "$question" panes-04-exit-question.png
 xdotool windowfocus --sync "$question"
 xdotool key alt+c
 wait_for 20 no_window_named "Exiting OrvaAccess" || fail "Cancel did not close the question"
 alive || fail "the program ended after Cancel"
 window_named OrvaAccess || fail "the main window went after Cancel"
-shot "$main" 05-after-cancel.png
+shot "$main" panes-05-after-cancel.png
 
 # File > Exit again, No: the program ends cleanly.
 xdotool windowfocus --sync "$main"

@@ -207,6 +207,13 @@ FormPanel* FindPanel(int templateId);
 bool ClipboardToDesktop();
 // The desktop clipboard's bitmap into our clipboard as a 24-bit bottom-up DIB.
 bool ClipboardFromDesktop();
+// The same, unless the desktop only shows our own bitmap (run when the
+// program becomes active, so an image copied in another program can be
+// pasted); true when ours changed.
+bool TakeNewDesktopBitmap();
+// Our clipboard's change listener: mirrors it to the desktop, except while
+// the desktop's bitmap is being taken over.
+void MirrorClipboardToDesktop();
 // DIB (8- or 24-bit, uncompressed, either row order) <-> image.
 bool DibToImage(const std::vector<std::uint8_t>& dib, wxImage* image);
 std::vector<std::uint8_t> ImageToDib(const wxImage& image);

@@ -20,6 +20,7 @@ struct Session {
   bool started = false;
   bool ownsApp = false;
   bool headlessPrompts = false;
+  bool activationBound = false;  // the application's activation reaches the clipboard
   std::unique_ptr<wxEventLoopBase> loop;
   std::unique_ptr<wxEventLoopActivator> activator;
   std::unique_ptr<wxTimer> pump;
@@ -182,7 +183,15 @@ void InstallHandlers() {
   ui::SetHost(&Host());
   ui::SetChooserHandler(&Choosers());
   platform::SetMessageHandler(ShowBox);
-  clipboard::SetChangeListener([] { ClipboardToDesktop(); });
+  clipboard::SetChangeListener(MirrorClipboardToDesktop);
+  if (wxTheApp && !S().activationBound) {
+    // Back in the program: an image another program copied can be pasted.
+    wxTheApp->Bind(wxEVT_ACTIVATE_APP, [](wxActivateEvent& e) {
+      e.Skip();
+      if (e.GetActive()) TakeNewDesktopBitmap();
+    });
+    S().activationBound = true;
+  }
   if (!S().headlessPrompts) ui::SetPopupMenuHandler(ShowPopupMenu);
   if (!S().pump) {
     S().pump = std::make_unique<PumpTimer>();
@@ -231,6 +240,7 @@ void Stop() {
   platform::SetMessageHandler({});
   clipboard::SetChangeListener({});
   ui::SetPopupMenuHandler({});
+  s.activationBound = false;
   for (wxWindow* w : wxTopLevelWindows) w->Destroy();
   Pump(0);
   s.activator.reset();
