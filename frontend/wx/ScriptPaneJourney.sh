@@ -4,7 +4,8 @@
 #   YACCESS starts with no argument; Images > New makes an image (its
 #   declaration is recorded); in the C++ script's declarations pane a click,
 #   Ctrl+End and Shift+Up twice select the last two lines, Ctrl+C copies them
-#   and the desktop clipboard holds exactly them; File > Exit asks to save,
+#   and the desktop clipboard holds exactly them, as it does again after the
+#   pane's own menu (right button, Copy); File > Exit asks to save,
 #   Cancel keeps the program; File > Exit again, No, and it ends cleanly.
 # Every step waits for a window or a pixel with a deadline. Screenshots go to
 # ARTIFACTS. Fails on a GTK critical.
@@ -91,17 +92,31 @@ lines=$(wc -l <"$work/clip.txt")
 tail -n 1 "$work/clip.txt" | grep -q '^YImageBW8 YBW8Image1;  // YImageBW8 class instance$' ||
   fail "the clipboard does not end with the new image's declaration: $(cat "$work/clip.txt")"
 
+# The pane's own menu: the right button opens it over the selection, and
+# its Copy ("&Copy") puts the lines on the desktop's clipboard again.
+printf 'other' | xclip -i -selection clipboard -loops 1 &
+wait_for 10 bash -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = other ]' || fail "the clipboard could not be set"
+visible() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+before=$(visible)
+xdotool mousemove --window "$main" $((WIDTH / 4)) $((top + 8)) click 3
+wait_for 10 bash -c "[ \$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l) -gt $before ]" ||
+  fail "the right button opened no menu"
+import -window root "$artifacts/panes-04-pane-menu.png" || fail "no screenshot of the pane's menu"
+xdotool key c
+same_lines() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$work/clip.txt"; }
+wait_for 10 same_lines || fail "the pane menu's Copy did not reach the clipboard: $(xclip -o -selection clipboard)"
+
 # File > Exit: the question; Cancel keeps the program.
 xdotool key --clearmodifiers alt+f x
 wait_for 20 window_named "Exiting OrvaAccess" || fail "exit asked nothing"
 question=$wid
-shot "$question" panes-04-exit-question.png
+shot "$question" panes-05-exit-question.png
 xdotool windowfocus --sync "$question"
 xdotool key alt+c
 wait_for 20 no_window_named "Exiting OrvaAccess" || fail "Cancel did not close the question"
 alive || fail "the program ended after Cancel"
 window_named OrvaAccess || fail "the main window went after Cancel"
-shot "$main" panes-05-after-cancel.png
+shot "$main" panes-06-after-cancel.png
 
 # File > Exit again, No: the program ends cleanly.
 xdotool windowfocus --sync "$main"
