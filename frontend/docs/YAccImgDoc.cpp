@@ -704,7 +704,9 @@ void YAccImgDoc::OnCopy() {
   clipboard::CloseClipboard();
 }
 
-bool YAccImgDoc::CanPaste() const {
+bool YAccImgDoc::CanPaste() const { return ClipboardHasBitmap(); }
+
+bool YAccImgDoc::ClipboardHasBitmap() {
   return clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB) ||
          clipboard::IsClipboardFormatAvailable(clipboard::CF_BITMAP);
 }
@@ -734,11 +736,12 @@ void YAccImgDoc::OnPaste() {
   RefreshViews();
 }
 
-void YAccImgDoc::OnPasteAsNewImage() {
+void YAccImgDoc::OnPasteAsNewImage() { PasteAsNewImage(App(), this); }
+
+void YAccImgDoc::PasteAsNewImage(YAccApp& app, const void* owner) {
   std::shared_ptr<const std::vector<std::uint8_t>> block;
   clipboard::DibView dib;
-  if (!ReadClipboardDib(this, block, dib)) return;
-  YAccApp& app = App();
+  if (!ReadClipboardDib(owner, block, dib)) return;
   PendingNewObject& pending = app.pendingNew;
   pending.imageType = dib.bitCount == 8 ? kGrey : kColour;
   pending.width = dib.width;

@@ -135,6 +135,11 @@ class YAccImgDoc : public YAccDocument {
   void OnPaste();
   void OnPasteAsNewImage();
   bool CanPaste() const;  // the update handler of both paste commands
+  // Paste As New Image wherever it is offered (an image window, a script
+  // pane, the main frame): the clipboard's 8- or 24-bit bitmap becomes a new
+  // image document named with the New Image dialog. `owner` opens the clipboard.
+  static void PasteAsNewImage(YAccApp& app, const void* owner);
+  static bool ClipboardHasBitmap();
   // Asks the name of a pasted new image: sets app.pendingNew.name, false
   // when cancelled. Until the New Image dialog replaces it, the default
   // takes the next free default name.

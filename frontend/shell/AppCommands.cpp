@@ -164,6 +164,7 @@ YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
   YAccImgDoc* doc = OpenImageDocument(*this, path);
   if (doc) {
     ++nameCounters[kCountImages];
+    AddToRecentFileList(path);
   } else {
     // Nothing was declared under the name: it is free again.
     namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
@@ -200,6 +201,58 @@ void YAccApp::OnLoadImages() {
   if (!doc) return;
   doc->SetFileList(paths);
   doc->LoadFile(paths.front());
+}
+
+// ---- the recent-file list ---------------------------------------------------------------
+
+namespace {
+constexpr const char* kRecentFileKey = "Software\\Korvana\\OrvaAccess\\Recent File List";
+std::string RecentFileValue(std::size_t i) { return "File" + std::to_string(i + 1); }
+}  // namespace
+
+void YAccApp::LoadRecentFileList() {
+  namespace st = lumarix::settings;
+  m_RecentFiles.clear();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kMaxRecentFiles); ++i) {
+    auto value = st::QueryValue(st::Hive::CurrentUser, kRecentFileKey, RecentFileValue(i));
+    if (!value || value->type != st::Value::Type::Sz || value->text.empty()) break;
+    m_RecentFiles.push_back(value->text);
+  }
+}
+
+void YAccApp::SaveRecentFileList() {
+  namespace st = lumarix::settings;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kMaxRecentFiles); ++i) {
+    if (i < m_RecentFiles.size()) {
+      st::SetValue(st::Hive::CurrentUser, kRecentFileKey, RecentFileValue(i), st::Value::Sz(m_RecentFiles[i]));
+    } else {
+      st::DeleteValue(st::Hive::CurrentUser, kRecentFileKey, RecentFileValue(i));
+    }
+  }
+}
+
+void YAccApp::AddToRecentFileList(const std::string& path) {
+  std::error_code ec;
+  std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) full = path;
+  std::erase(m_RecentFiles, full);
+  m_RecentFiles.insert(m_RecentFiles.begin(), full);
+  if (m_RecentFiles.size() > static_cast<std::size_t>(kMaxRecentFiles)) m_RecentFiles.resize(kMaxRecentFiles);
+  SaveRecentFileList();
+}
+
+YAccImgDoc* YAccApp::OpenRecentFile(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_RecentFiles.size()) return nullptr;
+  const std::string path = m_RecentFiles[static_cast<std::size_t>(index)];
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    // A file that is gone leaves the list.
+    GetPrompts().Ask("OrvaAccess", "Cannot open file " + path + ".", platform::kMbOk | platform::kMbIconWarning);
+    std::erase(m_RecentFiles, path);
+    SaveRecentFileList();
+    return nullptr;
+  }
+  return OpenDocumentFile(path);
 }
 
 // ---- vectors and kernels ------------------------------------------------------------
@@ -363,6 +416,11 @@ bool YAccApp::OnCommand(int id) {
 }
 
 void BindApplicationCommands(YAccApp& app, ui::CommandTable& table) {
+  table.OnRange(kCmdRecentFileFirst, kCmdRecentFileFirst + kMaxRecentFiles - 1,
+                [&app](int id) { app.OpenRecentFile(id - kCmdRecentFileFirst); });
+  table.OnUpdateRange(kCmdRecentFileFirst, kCmdRecentFileFirst + kMaxRecentFiles - 1, [&app](ui::CmdUI& c) {
+    c.Enable(c.id - kCmdRecentFileFirst < static_cast<int>(app.RecentFiles().size()));
+  });
   for (int i = 0; i < kToolSlotCount; ++i) {
     const int id = SlotInfo(static_cast<ToolSlot>(i)).command;
     if (id) table.On(id, [&app, id] { app.OnCommand(id); });
@@ -391,7 +449,7 @@ void BuildApplicationMenu(ui::Menu& bar, bool imageWindow) {
   if (imageWindow) images.Append(57637, "Paste");
   images.Append(32979, "Paste As New Image...");
   images.AppendSeparator();
-  images.Append(57616, "Recent File");
+  images.Append(kCmdRecentFileFirst, "Recent File");
   images.AppendSeparator();
   images.Append(32780, "Grab with OrvaGrab");
   if (imageWindow) {
@@ -472,17 +530,9 @@ void BuildApplicationMenu(ui::Menu& bar, bool imageWindow) {
   view.AppendSeparator();
   view.Append(kCmdOptions, "Options...");
 
-  // The script windows' own commands.
-  ui::Menu& script = bar.AppendPopup("&Script");
-  script.Append(32843, "Change &Font");
-  script.Append(32844, "C&lear");
-  script.Append(32858, "&Save Script");
-  script.Append(32859, "Save Script &As...");
-
   ui::Menu& window = bar.AppendPopup("&Window");
   window.Append(57650, "&Cascade");
   window.Append(57651, "&Tile");
-  window.Append(57649, "&Arrange Icons");
 
   ui::Menu& help = bar.AppendPopup("&Help");
   help.Append(kCmdAssistant, "A&ssistant");
@@ -490,6 +540,44 @@ void BuildApplicationMenu(ui::Menu& bar, bool imageWindow) {
   help.AppendPopup("Technical Support").Append(kCmdMailSupport, std::string("Mail To (") + kSupportAddress + ")");
   help.AppendSeparator();
   help.Append(kCmdAppAbout, "&About OrvaAccess...");
+}
+
+namespace {
+// The pop-up holding the recent-file items and the position of the first.
+ui::Menu* FindRecentFileItems(ui::Menu& menu, std::size_t& first) {
+  for (std::size_t i = 0; i < menu.Count(); ++i) {
+    ui::MenuItem& item = menu.At(i);
+    if (item.popup) {
+      if (ui::Menu* found = FindRecentFileItems(*item.popup, first)) return found;
+    } else if (!item.separator && item.id >= kCmdRecentFileFirst && item.id < kCmdRecentFileFirst + kMaxRecentFiles) {
+      first = i;
+      return &menu;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+void ShowRecentFiles(ui::Menu& bar, const std::vector<std::string>& files) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < files.size() && i < static_cast<std::size_t>(kMaxRecentFiles); ++i) {
+    texts.push_back("&" + std::to_string(i + 1) + " " + files[i]);
+  }
+  if (texts.empty()) texts.push_back("Recent File");
+  std::size_t first = 0;
+  ui::Menu* menu = FindRecentFileItems(bar, first);
+  if (!menu) return;
+  std::vector<std::string> shown;
+  for (std::size_t i = first; i < menu->Count(); ++i) {
+    const ui::MenuItem& item = menu->At(i);
+    if (item.separator || item.id < kCmdRecentFileFirst || item.id >= kCmdRecentFileFirst + kMaxRecentFiles) break;
+    shown.push_back(item.text);
+  }
+  if (shown == texts) return;
+  for (std::size_t i = 0; i < shown.size(); ++i) menu->DeleteAt(first);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    menu->Insert(first + i, kCmdRecentFileFirst + static_cast<int>(i), texts[i]);
+  }
 }
 
 std::vector<ui::Accelerator> ApplicationAccelerators() {
@@ -509,6 +597,7 @@ YAccAboutDlg::YAccAboutDlg()
                                       {kAboutIcon, ui::Kind::Static, "", {11, 17, 21, 20}, ui::kStyleIcon},
                                       {kAboutTitle, ui::Kind::Edit, "", {40, 10, 150, 14}, ui::kStyleReadOnly},
                                       {0, ui::Kind::Static, "Windows User Interface for Lumarix.", {40, 28, 180, 8}},
+                                      {0, ui::Kind::Static, "", {11, 39, 213, 2}, ui::kStyleRule},
                                       {kAboutNotice, ui::Kind::Edit, "", {11, 44, 213, 76},
                                        ui::kStyleReadOnly | ui::kStyleMultiLine},
                                       {ui::kIdOk, ui::Kind::Button, "OK", {178, 128, 50, 14}, ui::kStyleDefault},
@@ -517,6 +606,10 @@ YAccAboutDlg::YAccAboutDlg()
 YAccAboutDlg::~YAccAboutDlg() { ui::KillTimers(this); }
 
 void YAccAboutDlg::OnInitDialog() {
+  // The title in the edit's own font, two units larger and bold; the notice
+  // in the small font.
+  Ctrl(kAboutTitle).SetFont(ui::ControlFont{"", 0, 2, 700});
+  Ctrl(kAboutNotice).SetFont(ui::ControlFont{"Small Fonts", 9, 0, 400});
   Ctrl(kAboutTitle).SetText("OrvaAccess 6.0");
   Ctrl(kAboutNotice).SetText(kLegalNotice);
   Ctrl(kAboutIcon).SetIconId(kFirstAboutIcon);

@@ -18,11 +18,18 @@ enum : int {
   kCmdNewFindTool = 33031, kCmdNewOcvTool = 32947, kCmdNewMatrixCodeTool = 32967, kCmdNewBgaTool = 32994,
   kCmdGrayThreshold = 32848, kCmdGetSetComponent = 32934, kCmdConvolution = 32847, kCmdOptions = 32964,
   kCmdAssistant = 32936, kCmdMailSupport = 32993, kCmdAppAbout = 57664, kCmdHelp = 32996,
+  kCmdRecentFileFirst = 57616,  // + i for the i-th recent file, i from 0 to kMaxRecentFiles - 1
 };
+inline constexpr int kMaxRecentFiles = 4;
 
 // The menu bar: the main menu, or with `imageWindow` the menu shown while an
 // image window is active (its Images pop-up holds the document's commands).
 void BuildApplicationMenu(ui::Menu& bar, bool imageWindow);
+// Puts the recent files into the menu where its "Recent File" item stands:
+// "&1 path" ... "&4 path", or the one "Recent File" item while the list is
+// empty (its update handler disables it). Nothing changes when the menu
+// already shows the list.
+void ShowRecentFiles(ui::Menu& bar, const std::vector<std::string>& files);
 // The accelerator table.
 std::vector<ui::Accelerator> ApplicationAccelerators();
 

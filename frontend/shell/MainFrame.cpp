@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "docs/YAccImgDoc.h"
+#include "shell/Document.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccAssistant.h"
 #include "shell/YAccGrabberLink.h"
@@ -154,12 +156,28 @@ bool CMainFrame::OnClose() {
     }
   }
   WriteScriptViewSettings();
-  // The documents are asked in the order of their templates: C++ first.
-  if (!m_App.CppScript().SaveModified()) return false;
-  if (!m_App.VbScript().SaveModified()) return false;
+  // The documents are asked in the order of their templates: the C++
+  // script, the image documents (then the other kinds), the Visual Basic
+  // script. A Cancel anywhere keeps the program and every document.
+  if (!QueryDocumentsClose()) {
+    m_App.closing = 0;
+    m_App.doNotSave = 0;
+    return false;
+  }
   // The assistant's windows go with the main window.
   if (YAccAssistFrame* assistant = m_App.Assistant()) assistant->DestroyWindows();
   return true;
+}
+
+bool CMainFrame::QueryDocumentsClose() {
+  if (!m_App.CppScript().SaveModified()) return false;
+  for (YAccImgDoc* doc : std::vector<YAccImgDoc*>(m_App.imageDocs)) {
+    if (!doc->SaveModified()) return false;
+  }
+  for (const auto& doc : m_App.Documents()) {
+    if (doc->GetKind() != YAccDocument::Kind::Image && !doc->SaveModified()) return false;
+  }
+  return m_App.VbScript().SaveModified();
 }
 
 }  // namespace lumarix::frontend

@@ -133,6 +133,9 @@ class CMainFrame {
  private:
   void GrabTimer();
   void WriteScriptViewSettings();
+  // The documents' save questions in their templates' order; false when
+  // one was cancelled.
+  bool QueryDocumentsClose();
 
   YAccApp& m_App;
   std::string m_StatusText;

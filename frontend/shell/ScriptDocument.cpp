@@ -67,7 +67,13 @@ void ScriptDocument::AppendColouredLine(std::string_view code, Pane pane, std::s
   InsertAtCaret(pane, rest, kBlack);
   InsertAtCaret(pane, comment, kTeal);
   InsertAtCaret(pane, "\n", kBlack);
+  MarkRecorded();
+}
+
+void ScriptDocument::MarkRecorded() {
+  // Whatever is recorded makes the workspace modified: the exit asks first.
   m_Modified = true;
+  m_App.SetWorkspaceModified(1);
 }
 
 bool ScriptDocument::Once(std::size_t flag, const std::function<void()>& add) {

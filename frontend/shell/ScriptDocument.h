@@ -98,6 +98,8 @@ class ScriptDocument {
   void InsertAtCaret(Pane pane, std::string_view text, Colour colour);
   void MoveCaretToEnd(Pane pane);
   void SetCaret(Pane pane, std::size_t position);
+  // A line was recorded: the script and the workspace are modified.
+  void MarkRecorded();
   YAccApp& App() { return m_App; }
 
  private:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "docs/YAccImgDoc.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
@@ -19,7 +20,7 @@ enum : int {
   kCmdNewKernel = 32803, kCmdZoom = 32779, kCmdGrid = 32794, kCmdImageInfo = 32798,
   kCmdGrabTransfer = 32914, kCmdGrab = 32780,
   kCmdChangeFont = 32843, kCmdClearScript = 32844, kCmdSaveScript = 32858, kCmdSaveScriptAs = 32859,
-  kCmdCopy = 57634, kCmdCut = 57635, kCmdPasteAsNewImage = 32979, kCmdExit = 57665, kCmdAbout = 57664,
+  kCmdCopy = 57634, kCmdCut = 57635, kCmdPasteAsNewImage = 32979, kCmdExit = 57665,
 };
 
 // The main tool bar after its first three positions: command and prompt.
@@ -279,6 +280,7 @@ void ShellWindows::BuildScriptWindows() {
     const int x = w.vb ? client.cx / 2 - 2 : 0;
     child.SetRect(RECT{x, 0, x + width, height});
     child.SetPanes(2, 1, {&View(w.vb, false), &View(w.vb, true)});
+    BindScriptPanes(child, *w.doc, w.vb);
     child.SetRowHeight(0, height / 2);
     const bool vb = w.vb;
     // Closing a script window only hides it.
@@ -292,6 +294,33 @@ void ShellWindows::BuildScriptWindows() {
   }
   m_Frame.Activate(m_CppWindow);  // the C++ script comes first, as its template does
 }
+
+void ShellWindows::BindScriptPanes(ui::ChildFrame& window, ScriptDocument& doc, bool vb) {
+  for (bool operations : {false, true}) {
+    YAccScriptView& view = View(vb, operations);
+    view.onFocus = [this, vb, operations] { m_FocusedPane[vb ? 1 : 0] = operations ? 1 : 0; };
+    // The pane's menu acts on this window and this pane.
+    view.onCommand = [this, &window, vb, operations](int command) {
+      m_FocusedPane[vb ? 1 : 0] = operations ? 1 : 0;
+      if (m_Frame.Active() != &window) m_Frame.Activate(&window);
+      m_Frame.Command(command);
+      Refresh();
+    };
+    // Each dropped file opens as an image document, after its name is asked.
+    view.onDropFiles = [this](const std::vector<std::string>& paths) {
+      for (const std::string& path : paths) m_App.OpenDocumentFile(path);
+      Refresh();
+    };
+  }
+  doc.SetFontListener([this, vb](const PaneFont& font) {
+    View(vb, false).SetFont(font);
+    View(vb, true).SetFont(font);
+  });
+  View(vb, false).SetFont(doc.Font());
+  View(vb, true).SetFont(doc.Font());
+}
+
+YAccScriptView& ShellWindows::FocusedPane(bool vb) { return View(vb, m_FocusedPane[vb ? 1 : 0] != 0); }
 
 void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& doc) {
   window.commands.On(kCmdChangeFont, [&doc] {
@@ -309,7 +338,16 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
   window.commands.On(kCmdSaveImage, [&doc] { doc.OnSaveScript(); });  // Ctrl+S in a script window
   window.commands.On(kCmdSaveScriptAs, [&doc] { doc.SaveScriptAs(); });
   window.commands.On(kCmdCut, [] { ui::MessageBeep(platform::kMbIconExclamation); });
-  window.commands.On(kCmdCopy, [] {});
+  const bool vb = &doc == static_cast<ScriptDocument*>(&m_App.VbScript());
+  window.commands.On(kCmdCopy, [this, vb] { FocusedPane(vb).Copy(); });
+  window.commands.OnUpdate(kCmdCopy, [this, vb](ui::CmdUI& c) {
+    c.Enable(FocusedPane(vb).SelectionStart() != FocusedPane(vb).SelectionEnd());
+  });
+  window.commands.On(kCmdPasteAsNewImage, [this, vb] {
+    YAccImgDoc::PasteAsNewImage(m_App, &FocusedPane(vb));
+    Refresh();
+  });
+  window.commands.OnUpdate(kCmdPasteAsNewImage, [](ui::CmdUI& c) { c.Enable(YAccImgDoc::ClipboardHasBitmap()); });
 }
 
 void ShellWindows::BindCommands() {
@@ -356,7 +394,13 @@ void ShellWindows::BindCommands() {
   // Tabbed windows cannot be cascaded or tiled: the commands are there and do nothing.
   t.On(kCmdWindowCascade, [this] { m_Frame.Cascade(); });
   t.On(kCmdWindowTile, [this] { m_Frame.Tile(); });
-  t.On(kCmdWindowArrange, [this] { m_Frame.ArrangeIcons(); });
+  // Paste As New Image with no image window active (the script windows
+  // handle it themselves while one of them is active).
+  t.On(kCmdPasteAsNewImage, [this] {
+    YAccImgDoc::PasteAsNewImage(m_App, &m_Frame);
+    Refresh();
+  });
+  t.OnUpdate(kCmdPasteAsNewImage, [](ui::CmdUI& c) { c.Enable(YAccImgDoc::ClipboardHasBitmap()); });
   t.OnRange(kCmdWindowListFirst, kCmdWindowListFirst + CMainFrame::kMaxWindows - 1, [](int) {});
   t.On(kCmdExit, [this] { m_Frame.Close(); });
   // The assistant's check mark and the grab toolbar's commands.
@@ -365,10 +409,6 @@ void ShellWindows::BindCommands() {
     c.SetCheck(assistant && assistant->IsVisible());
   });
   BindGrabCommands();
-  t.On(kCmdAbout, [] {
-    platform::ShowMessage("About OrvaAccess", "OrvaAccess\nthe interactive front-end of the Lumarix libraries",
-                          platform::kMbOk | platform::kMbIconInformation);
-  });
   BindTimePane(m_Frame, t, kCmdDatePane, "%a, %d %B %Y");
   BindTimePane(m_Frame, t, kCmdTimePane, "%H:%M");
   m_Frame.onClose = [this, &model] { return model.OnClose(); };
@@ -447,6 +487,7 @@ void ShellWindows::Refresh() {
     if (grab->IsVisible() != shown) grab->Show(shown);
   }
   RefreshWindowMenu();
+  ShowRecentFiles(m_Frame.MenuBar(), m_App.RecentFiles());
   m_Frame.UpdateMenus();
   m_Frame.UpdateStatusPanes();
 }

@@ -38,6 +38,9 @@ class ShellWindows {
   ui::ChildFrame* CppWindow() { return m_CppWindow; }
   ui::ChildFrame* VbWindow() { return m_VbWindow; }
   YAccScriptView& View(bool vb, bool operations) { return *m_Views[(vb ? 2 : 0) + (operations ? 1 : 0)]; }
+  // The pane of a script window that had the focus last (the declarations
+  // pane until another was clicked): the one Copy and Paste act on.
+  YAccScriptView& FocusedPane(bool vb);
 
   // Copies the models' state into the windows (bar texts, check marks, the
   // Window menu's list, script window visibility); run after every command
@@ -52,6 +55,7 @@ class ShellWindows {
   void BuildScriptWindows();
   void BindCommands();
   void BindScriptCommands(ui::ChildFrame& window, ScriptDocument& doc);
+  void BindScriptPanes(ui::ChildFrame& window, ScriptDocument& doc, bool vb);
   void RefreshWindowMenu();
   void BindGrabCommands();
 
@@ -61,6 +65,7 @@ class ShellWindows {
   std::unique_ptr<YAccScriptView> m_Views[4];
   ui::ChildFrame* m_CppWindow = nullptr;
   ui::ChildFrame* m_VbWindow = nullptr;
+  int m_FocusedPane[2] = {0, 0};  // C++, Visual Basic: 0 declarations, 1 operations
   ui::CommandTable m_AppCommands;
 };
 

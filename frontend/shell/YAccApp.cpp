@@ -219,10 +219,10 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   m_Cpp->OnNewDocument();
   m_Vb->OnNewDocument();
   ReadScriptViewSettings();
+  LoadRecentFileList();
   ReadFontSettings();
   ReadRecorderSettings();
   ApplyAngleUnit();
-  SetWorkspaceModified(0);
   ApplyJpegQuality();
   mmx = YGetMMX();
   showAssistant = SettingOr("ShowAssistant", "YES") == "YES" ? 1 : 0;
@@ -237,6 +237,7 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   // The start-up lines alone do not make the scripts ask to be saved.
   m_Cpp->SetModifiedFlag(false);
   m_Vb->SetModifiedFlag(false);
+  SetWorkspaceModified(0);
   return true;
 }
 

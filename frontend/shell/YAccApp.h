@@ -284,6 +284,15 @@ class YAccApp {
   bool OpenImageFile();
   bool OpenImageFiles();
   YAccImgDoc* OpenDocumentFile(const std::string& path);
+  // The recent-file list (at most 4 full paths, newest first), kept in the
+  // settings under "Recent File List" as "File1" to "File4"; a document
+  // opened from a file joins it.
+  const std::vector<std::string>& RecentFiles() const { return m_RecentFiles; }
+  void LoadRecentFileList();
+  void AddToRecentFileList(const std::string& path);
+  // Opens entry `index` through OpenDocumentFile; a file that no longer
+  // exists is reported and leaves the list.
+  YAccImgDoc* OpenRecentFile(int index);
   bool SelectImageFile(std::string& path);
   bool SelectImageFiles(std::vector<std::string>& paths);
   void OnNewImage() { NewImageWithDialog(3, 512, 512); }
@@ -337,6 +346,7 @@ class YAccApp {
 
  private:
   void ReadScriptViewSettings();
+  void SaveRecentFileList();
   void ReadFontSettings();
   void ReadRecorderSettings();
   void ApplyAngleUnit();
@@ -348,6 +358,7 @@ class YAccApp {
   std::unique_ptr<YAccScriptDocVB> m_Vb;
   std::unique_ptr<CMainFrame> m_Frame;
   std::unique_ptr<YAccGrabberLink> m_GrabLink;
+  std::vector<std::string> m_RecentFiles;
   // Last, so documents go before the scripts and the frame they write to.
   std::vector<std::unique_ptr<YAccDocument>> m_Documents;
 };

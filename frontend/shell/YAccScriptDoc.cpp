@@ -131,7 +131,7 @@ void YAccScriptDoc::AddComment(std::string_view text) {
 void YAccScriptDoc::AddAssignment(std::string_view variable, std::string_view expression) {
   MoveCaretToEnd(Pane::Operations);
   InsertAtCaret(Pane::Operations, std::string(variable) + " = " + std::string(expression) + ";\n", kBlack);
-  SetModifiedFlag(true);
+  MarkRecorded();
 }
 
 void YAccScriptDoc::AddEmptyLine() { AppendLine({}, Pane::Operations, {}); }

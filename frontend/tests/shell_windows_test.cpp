@@ -84,12 +84,12 @@ TEST_F(ShellWindowsTest, WindowMenuListsNewestFirst) {
   EXPECT_TRUE(w->At(2).separator);
   EXPECT_EQ(w->At(3).text, "Tool 19");
   EXPECT_EQ(w->At(22).text, "Tool 0");
-  EXPECT_EQ(w->At(23).id, kCmdWindowArrange);
+  EXPECT_EQ(w->Count(), 23u);
   app->MainFrame().RemoveFromWindowList(29);
   windows->Refresh();
   EXPECT_EQ(w->At(3).text, "Tool 18");
-  EXPECT_EQ(w->Count(), 24u - 1u);
-  // Cascade, Tile and Arrange are there and change nothing.
+  EXPECT_EQ(w->Count(), 23u - 1u);
+  // Cascade and Tile are there and change nothing.
   const RECT before = windows->CppWindow()->rect;
   EXPECT_TRUE(windows->Frame().Command(kCmdWindowTile));
   EXPECT_EQ(windows->CppWindow()->rect.right, before.right);

@@ -19,6 +19,6 @@ file(WRITE ${WORK_DIR}/commands.txt
      "select 214 12321 2\nwait 300\nscreenshot 214 ${analysis}\n"
      "select 214 12321 3\nwait 300\nscreenshot 214 ${selection}\n"
      "select 214 12321 4\nwait 300\nscreenshot 214 ${drawing}\n"
-     "command 32920\nwait 400\nscreenshot 237 ${minmax}\nescape 237\nwait 100\nclose\n")
+     "command 32920\nwait 400\nscreenshot 237 ${minmax}\nescape 237\nwait 100\nanswers 7\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

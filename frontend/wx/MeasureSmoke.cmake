@@ -18,7 +18,7 @@ file(WRITE ${WORK_DIR}/commands.txt
      "wait 300\ncommand 32908\nwait 400\nenter 201\nwait 400\nselect 231 1437 0\nwait 400\n"
      "screenshot 117 ${shot}\n"
      "command 32887\nwait 400\nenter 201\nwait 400\nselect 197 1437 0\nwait 600\n"
-     "screenshot 117 ${point_shot}\nclose\n")
+     "screenshot 117 ${point_shot}\nanswers 7\nclose\n")
 set(PROGRAM_ARGS ${WORK_DIR}/smoke.tif)
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shot};${point_shot}")

@@ -14,6 +14,6 @@ list(GET shots 2 reco)
 file(WRITE ${WORK_DIR}/commands.txt
      "wait 300\npost 32903\nwait 500\nenter 242\nwait 500\nscreenshot 22300 ${source}\n"
      "select 22300 12420 5\nwait 300\nscreenshot 22300 ${segmentation}\n"
-     "select 22300 12420 3\nwait 300\nscreenshot 22300 ${reco}\nclick 228 1\nwait 200\nclose\n")
+     "select 22300 12420 3\nwait 300\nscreenshot 22300 ${reco}\nclick 228 1\nwait 200\nanswers 7\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

@@ -25,6 +25,6 @@ file(WRITE ${WORK_DIR}/commands.txt
      "click 286 1990\nwait 300\nscreenshot 283 ${A}/ocv-text-quality.png\nclick 286 1990\n"
      "click 286 1991\nwait 300\nscreenshot 288 ${A}/ocv-char-position.png\nclick 286 1991\n"
      "click 286 1992\nwait 300\nscreenshot 133 ${A}/ocv-char-quality.png\nclick 286 1992\n"
-     "wait 200\nclose\n")
+     "wait 200\nanswers 7\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

@@ -4,12 +4,14 @@
 // in-process store.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace lumarix::clipboard {
 
+constexpr unsigned CF_TEXT = 1;  // text without its terminating zero
 constexpr unsigned CF_BITMAP = 2;
 constexpr unsigned CF_DIB = 8;
 
@@ -22,5 +24,8 @@ std::optional<std::vector<std::uint8_t>> GetClipboardData(unsigned format);  // 
 // The stored block itself, without a copy; null when absent or not open.
 std::shared_ptr<const std::vector<std::uint8_t>> GetClipboardBlock(unsigned format);
 bool IsClipboardFormatAvailable(unsigned format);
+// Called (outside the lock) when the clipboard closes after its content was
+// set or emptied: a front-end mirrors it to the desktop. Empty: none.
+void SetChangeListener(std::function<void()> listener);
 
 }  // namespace lumarix::clipboard

@@ -14,6 +14,8 @@ struct Store {
   // Shared, never changed once stored: a reader keeps the block it was given
   // even when the clipboard is emptied or replaced meanwhile.
   std::map<unsigned, std::shared_ptr<const std::vector<std::uint8_t>>> blocks;
+  bool changed = false;  // set or emptied since it was opened
+  std::function<void()> listener;
 };
 Store& TheStore() {
   static Store* s = new Store;
@@ -32,11 +34,23 @@ bool OpenClipboard(const void* owner) {
 
 bool CloseClipboard() {
   Store& s = TheStore();
-  std::lock_guard g(s.lock);
-  if (!s.open) return false;
-  s.open = false;
-  s.owner = nullptr;
+  std::function<void()> notify;
+  {
+    std::lock_guard g(s.lock);
+    if (!s.open) return false;
+    s.open = false;
+    s.owner = nullptr;
+    if (s.changed) notify = s.listener;
+    s.changed = false;
+  }
+  if (notify) notify();
   return true;
+}
+
+void SetChangeListener(std::function<void()> listener) {
+  Store& s = TheStore();
+  std::lock_guard g(s.lock);
+  s.listener = std::move(listener);
 }
 
 bool EmptyClipboard() {
@@ -44,6 +58,7 @@ bool EmptyClipboard() {
   std::lock_guard g(s.lock);
   if (!s.open) return false;
   s.blocks.clear();
+  s.changed = true;
   return true;
 }
 
@@ -52,6 +67,7 @@ bool SetClipboardData(unsigned format, std::vector<std::uint8_t> block) {
   std::lock_guard g(s.lock);
   if (!s.open) return false;
   s.blocks[format] = std::make_shared<const std::vector<std::uint8_t>>(std::move(block));
+  s.changed = true;
   return true;
 }
 

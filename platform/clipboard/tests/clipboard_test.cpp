@@ -25,3 +25,21 @@ TEST(Clipboard, SharedBlockOutlivesEmptyingAndReplacing) {
   EXPECT_EQ(cb::GetClipboardBlock(cb::CF_DIB), nullptr);
   EXPECT_FALSE(cb::GetClipboardData(cb::CF_DIB));
 }
+
+// The listener hears a close that follows a change, once, and not a close
+// after reading only.
+TEST(Clipboard, ListenerHearsCloseAfterAChange) {
+  int owner = 0, heard = 0;
+  cb::SetChangeListener([&heard] { ++heard; });
+  ASSERT_TRUE(cb::OpenClipboard(&owner));
+  ASSERT_TRUE(cb::EmptyClipboard());
+  ASSERT_TRUE(cb::SetClipboardData(cb::CF_TEXT, {'a', 'b'}));
+  EXPECT_EQ(heard, 0);
+  ASSERT_TRUE(cb::CloseClipboard());
+  EXPECT_EQ(heard, 1);
+  ASSERT_TRUE(cb::OpenClipboard(&owner));
+  EXPECT_TRUE(cb::GetClipboardBlock(cb::CF_TEXT));
+  ASSERT_TRUE(cb::CloseClipboard());
+  EXPECT_EQ(heard, 1);
+  cb::SetChangeListener({});
+}

@@ -64,6 +64,7 @@ enum : unsigned {
   kStyleIcon = 1u << 19,         // static showing an icon (Control::IconId)
   kStyleNoThousands = 1u << 20,  // spin
   kStyleCheckList = 1u << 21,    // list: a tick box before each item, ticked while the item's data is not 0
+  kStyleRule = 1u << 22,         // static shown as an etched horizontal line
 };
 
 // Dialog-unit rectangle of a template row: x horizontal units of a quarter of
@@ -124,6 +125,7 @@ enum : unsigned {
   kAspectPages = 1u << 12, kAspectCaption = 1u << 13, kAspectDefault = 1u << 14, kAspectAdded = 1u << 15,
   kAspectGeometry = 1u << 16, kAspectShown = 1u << 17, kAspectEnded = 1u << 18, kAspectImages = 1u << 19,
   kAspectTicks = 1u << 20,  // the item data of a check list
+  kAspectFont = 1u << 21,
 };
 class FormObserver {
  public:
@@ -158,6 +160,15 @@ struct TabPage {
   std::string title;
   std::function<std::unique_ptr<Form>()> make;
   std::unique_ptr<Form> form;
+};
+
+// A control's own font, over the form's: a face ("" keeps the form's), a
+// character height in pixels (0 keeps the form's), pixels added to the height
+// (the form's font made larger), and a weight (0 keeps it; 700 is bold).
+struct ControlFont {
+  std::string face;
+  int pixels = 0, grow = 0, weight = 0;
+  bool operator==(const ControlFont&) const = default;
 };
 
 class Control {
@@ -201,6 +212,8 @@ class Control {
   bool IsReadOnly() const { return readOnly_; }
   void SetTextColour(COLORREF c);
   void SetBackColour(COLORREF c);
+  void SetFont(const ControlFont& font);
+  const ControlFont& Font() const { return font_; }
   COLORREF TextColour() const { return textColour_; }
   COLORREF BackColour() const { return backColour_; }
   bool HasBackColour() const { return hasBack_; }
@@ -310,6 +323,7 @@ class Control {
   int check_ = 0;
   bool enabled_ = true, visible_ = true, readOnly_ = false, hasBack_ = false;
   COLORREF textColour_ = 0, backColour_ = 0xFFFFFF;
+  ControlFont font_;
   std::vector<Item> items_;
   int sel_ = -1;
   int lo_ = 0, hi_ = 100, pos_ = 0, page_ = 0, ticFreq_ = 1;

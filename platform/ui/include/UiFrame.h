@@ -86,6 +86,10 @@ class View {
   virtual void OnActivate(bool active) { (void)active; }
   virtual void OnSetFocus() {}
   virtual void OnKillFocus() {}
+  // Files dropped on the view (full paths, in the order given); a view that
+  // takes them says so, and the adapter lets the desktop drop files on it.
+  virtual bool AcceptsFiles() const { return false; }
+  virtual void OnDropFiles(const std::vector<std::string>& paths) { (void)paths; }
 
   // Size of the client area; the adapter (or a test) sets it.
   void Resize(int width, int height);
@@ -153,6 +157,20 @@ class RectTracker {
   RECT drawn_{0, 0, 0, 0};
   bool tracking_ = false, hasDrawn_ = false;
 };
+
+// A pop-up (context) menu shown at a point of a view; the chosen command
+// id, or 0 when the user dismissed it. The adapter shows a real menu;
+// headless, queued answers are taken in turn (none left: dismissed) and
+// every menu shown is logged.
+int TrackPopupMenu(const Menu& menu, View& view, POINT pt);
+using PopupMenuHandler = std::function<int(const Menu& menu, View& view, POINT pt)>;
+void SetPopupMenuHandler(PopupMenuHandler handler);
+void QueuePopupAnswer(int command);
+struct PopupRecord {
+  std::vector<std::string> items;  // the texts, "-" for a separator, a disabled one in brackets
+  int answer = 0;
+};
+std::vector<PopupRecord>& PopupLog();
 
 class MainFrame;
 

@@ -175,6 +175,12 @@ void Control::SetReadOnly(bool on) {
   Changed(kAspectReadOnly);
 }
 
+void Control::SetFont(const ControlFont& font) {
+  if (font == font_) return;
+  font_ = font;
+  Changed(kAspectFont);
+}
+
 void Control::SetTextColour(COLORREF c) {
   textColour_ = c;
   Changed(kAspectColour);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "UiFrame.h"
@@ -382,5 +383,39 @@ bool MainFrame::Close() {
   Touch();
   return true;
 }
+
+// ---- pop-up menus ----
+
+namespace {
+struct PopupState {
+  PopupMenuHandler handler;
+  std::deque<int> answers;
+  std::vector<PopupRecord> log;
+};
+PopupState& Popups() {
+  static PopupState s;
+  return s;
+}
+}  // namespace
+
+int TrackPopupMenu(const Menu& menu, View& view, POINT pt) {
+  PopupState& s = Popups();
+  PopupRecord record;
+  for (const MenuItem& item : menu.Items()) {
+    record.items.push_back(item.separator ? "-" : item.enabled ? item.text : "[" + item.text + "]");
+  }
+  if (s.handler) {
+    record.answer = s.handler(menu, view, pt);
+  } else if (!s.answers.empty()) {
+    record.answer = s.answers.front();
+    s.answers.pop_front();
+  }
+  s.log.push_back(record);
+  return record.answer;
+}
+
+void SetPopupMenuHandler(PopupMenuHandler handler) { Popups().handler = std::move(handler); }
+void QueuePopupAnswer(int command) { Popups().answers.push_back(command); }
+std::vector<PopupRecord>& PopupLog() { return Popups().log; }
 
 }  // namespace lumarix::ui

@@ -128,6 +128,10 @@ class RasterPanel : public wxWindow, public ui::ViewListener {
   ui::View* view_;
 };
 
+// A view's pop-up menu as a real menu at the view's point: the chosen
+// command id, 0 when dismissed (installed as the model's pop-up handler).
+int ShowPopupMenu(const ui::Menu& menu, ui::View& view, POINT pt);
+
 // 24-bit raster of a device context as a wx image (RGB).
 wxImage RasterToImage(HDC dc);
 wxCursor CursorFor(int id);
@@ -197,10 +201,19 @@ FormPanel* FindPanel(int templateId);
 
 // ---- clipboard ----
 
-// Our clipboard's device-independent bitmap onto the desktop clipboard.
+// Our clipboard's text and device-independent bitmap onto the desktop
+// clipboard (done by itself whenever our clipboard is changed while the
+// handlers are installed).
 bool ClipboardToDesktop();
 // The desktop clipboard's bitmap into our clipboard as a 24-bit bottom-up DIB.
 bool ClipboardFromDesktop();
+// The same, unless the desktop only shows our own bitmap (run when the
+// program becomes active, so an image copied in another program can be
+// pasted); true when ours changed.
+bool TakeNewDesktopBitmap();
+// Our clipboard's change listener: mirrors it to the desktop, except while
+// the desktop's bitmap is being taken over.
+void MirrorClipboardToDesktop();
 // DIB (8- or 24-bit, uncompressed, either row order) <-> image.
 bool DibToImage(const std::vector<std::uint8_t>& dib, wxImage* image);
 std::vector<std::uint8_t> ImageToDib(const wxImage& image);

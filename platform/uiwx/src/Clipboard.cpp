@@ -1,6 +1,7 @@
 #include <wx/clipbrd.h>
 
 #include <cstring>
+#include <memory>
 #include <limits>
 
 #include "Clipboard.h"
@@ -81,28 +82,75 @@ std::vector<std::uint8_t> ImageToDib(const wxImage& image) {
 
 bool ClipboardToDesktop() {
   if (!clipboard::OpenClipboard(&kClipboardOwner)) return false;
-  auto block = clipboard::GetClipboardData(clipboard::CF_DIB);
+  auto block = clipboard::GetClipboardBlock(clipboard::CF_DIB);
+  auto text = clipboard::GetClipboardBlock(clipboard::CF_TEXT);
   clipboard::CloseClipboard();
+  // Text and picture, whichever the clipboard holds, go over together.
+  auto data = std::make_unique<wxDataObjectComposite>();
+  bool any = false;
+  if (text) {
+    data->Add(new wxTextDataObject(wxString::FromUTF8(reinterpret_cast<const char*>(text->data()), text->size())));
+    any = true;
+  }
   wxImage img;
-  if (!block || !DibToImage(*block, &img)) return false;
-  if (!wxTheClipboard->Open()) return false;
-  const bool ok = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(img)));
+  if (block && DibToImage(*block, &img)) {
+    data->Add(new wxBitmapDataObject(wxBitmap(img)));
+    any = true;
+  }
+  if (!any || !wxTheClipboard->Open()) return false;
+  const bool ok = wxTheClipboard->SetData(data.release());
   wxTheClipboard->Close();
   return ok;
 }
 
-bool ClipboardFromDesktop() {
+namespace {
+// Set while the desktop's bitmap is being taken over: that change is not
+// mirrored back.
+bool g_TakingDesktopBitmap = false;
+
+bool DesktopBitmap(wxImage* image) {
   if (!wxTheClipboard->Open()) return false;
   wxBitmapDataObject data;
   const bool got = wxTheClipboard->IsSupported(wxDF_BITMAP) && wxTheClipboard->GetData(data);
   wxTheClipboard->Close();
   if (!got || !data.GetBitmap().IsOk()) return false;
-  std::vector<std::uint8_t> dib = ImageToDib(data.GetBitmap().ConvertToImage());
+  *image = data.GetBitmap().ConvertToImage();
+  return image->IsOk();
+}
+
+bool TakeBitmap(const wxImage& image) {
+  std::vector<std::uint8_t> dib = ImageToDib(image);
   if (dib.empty() || !clipboard::OpenClipboard(&kClipboardOwner)) return false;
+  g_TakingDesktopBitmap = true;
   clipboard::EmptyClipboard();
   const bool ok = clipboard::SetClipboardData(clipboard::CF_DIB, std::move(dib));
   clipboard::CloseClipboard();
+  g_TakingDesktopBitmap = false;
   return ok;
+}
+}  // namespace
+
+bool ClipboardFromDesktop() {
+  wxImage image;
+  return DesktopBitmap(&image) && TakeBitmap(image);
+}
+
+void MirrorClipboardToDesktop() {
+  if (!g_TakingDesktopBitmap) ClipboardToDesktop();
+}
+
+bool TakeNewDesktopBitmap() {
+  wxImage desktop;
+  if (!DesktopBitmap(&desktop)) return false;
+  // The desktop may show our own bitmap: then ours (perhaps 8-bit) stays.
+  if (!clipboard::OpenClipboard(&kClipboardOwner)) return false;
+  auto block = clipboard::GetClipboardBlock(clipboard::CF_DIB);
+  clipboard::CloseClipboard();
+  wxImage mine;
+  if (block && DibToImage(*block, &mine) && mine.GetSize() == desktop.GetSize() &&
+      std::memcmp(mine.GetData(), desktop.GetData(), static_cast<std::size_t>(mine.GetWidth()) * mine.GetHeight() * 3) == 0)
+    return false;
+  return TakeBitmap(desktop);
 }
 
 }  // namespace lumarix::uiwx

@@ -2,6 +2,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
+#include <wx/statline.h>
 
 #include <algorithm>
 
@@ -148,6 +149,7 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
   long align = (st & ui::kStyleRight) ? wxALIGN_RIGHT : (st & ui::kStyleCenter) ? wxALIGN_CENTRE_HORIZONTAL : 0;
   switch (c.GetKind()) {
     case ui::Kind::Static:
+      if (st & ui::kStyleRule) return new wxStaticLine(this, wxID_ANY, pos, wxSize(size.x, -1), wxLI_HORIZONTAL);
       return new wxStaticText(this, wxID_ANY, text, pos, size, align | wxST_NO_AUTORESIZE);
     case ui::Kind::Group:
       return new wxStaticBox(this, wxID_ANY, text, pos, size);
@@ -252,6 +254,18 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
       w->Refresh();
     }
   }
+  if ((aspects & ui::kAspectFont) && !(c.Font() == ui::ControlFont{})) {
+    // The control's own font, made from the form's (so applying it twice
+    // changes nothing).
+    const ui::ControlFont& f = c.Font();
+    wxFont font = GetFont();
+    if (!f.face.empty()) font.SetFaceName(W(f.face));
+    // Heights are character heights in pixels at 96 pixels to the inch.
+    const double points = f.pixels > 0 ? f.pixels * 72.0 / 96.0 : font.GetFractionalPointSize() + f.grow * 72.0 / 96.0;
+    if (points > 0 && (f.pixels > 0 || f.grow != 0)) font.SetFractionalPointSize(points);
+    if (f.weight > 0) font.SetNumericWeight(f.weight);
+    w->SetFont(font);
+  }
   const wxString text = W(c.Text());
   switch (c.GetKind()) {
     case ui::Kind::Static:
@@ -274,6 +288,9 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
     case ui::Kind::Edit: {
       auto* t = static_cast<wxTextCtrl*>(w);
       if ((aspects & ui::kAspectText) && t->GetValue() != text) t->ChangeValue(text);
+      // A multi-line text keeps its own font only as a style of its characters.
+      if ((aspects & (ui::kAspectText | ui::kAspectFont)) && t->IsMultiLine() && !(c.Font() == ui::ControlFont{}))
+        t->SetStyle(0, t->GetLastPosition(), wxTextAttr(wxNullColour, wxNullColour, t->GetFont()));
       if (aspects & ui::kAspectReadOnly) t->SetEditable(!c.IsReadOnly());
       if ((aspects & ui::kAspectText) && !t->IsMultiLine()) t->SetMaxLength(static_cast<unsigned long>(c.LimitText()));
       if (aspects & ui::kAspectSelection) {

@@ -1,5 +1,9 @@
 #include <wx/dcbuffer.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Convert.h"
 #include "UiWx.h"
 
@@ -80,6 +84,39 @@ RasterPanel::RasterPanel(wxWindow* parent, ui::View& view)
     if (view_) view_->OnKillFocus();
   });
   SetCursor(CursorFor(view_->ViewCursor()));
+  if (view_->AcceptsFiles()) {
+    DragAcceptFiles(true);
+    Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+      if (!view_) return;
+      std::vector<std::string> paths;
+      for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(U(e.GetFiles()[i]));
+      view_->OnDropFiles(paths);
+    });
+  }
+}
+
+namespace {
+wxMenu* PopupOf(const ui::Menu& m) {
+  auto* menu = new wxMenu;
+  for (const ui::MenuItem& it : m.Items()) {
+    if (it.separator) {
+      menu->AppendSeparator();
+    } else if (it.popup) {
+      menu->AppendSubMenu(PopupOf(*it.popup), W(it.text));
+    } else {
+      menu->Append(WxIdOf(it.id), W(it.text))->Enable(it.enabled);
+    }
+  }
+  return menu;
+}
+}  // namespace
+
+int ShowPopupMenu(const ui::Menu& menu, ui::View& view, POINT pt) {
+  auto* panel = static_cast<RasterPanel*>(view.hostData);
+  if (!panel) return 0;
+  std::unique_ptr<wxMenu> popup(PopupOf(menu));
+  const int id = panel->GetPopupMenuSelectionFromUser(*popup, wxPoint(pt.x, pt.y));
+  return id == wxID_NONE ? 0 : CommandOf(id);
 }
 
 RasterPanel::~RasterPanel() {

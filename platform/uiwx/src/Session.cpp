@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "Clipboard.h"
 #include "Convert.h"
 #include "Sys.h"
 #include "UiWx.h"
@@ -19,6 +20,7 @@ struct Session {
   bool started = false;
   bool ownsApp = false;
   bool headlessPrompts = false;
+  bool activationBound = false;  // the application's activation reaches the clipboard
   std::unique_ptr<wxEventLoopBase> loop;
   std::unique_ptr<wxEventLoopActivator> activator;
   std::unique_ptr<wxTimer> pump;
@@ -181,13 +183,26 @@ void InstallHandlers() {
   ui::SetHost(&Host());
   ui::SetChooserHandler(&Choosers());
   platform::SetMessageHandler(ShowBox);
+  clipboard::SetChangeListener(MirrorClipboardToDesktop);
+  if (wxTheApp && !S().activationBound) {
+    // Back in the program: an image another program copied can be pasted.
+    wxTheApp->Bind(wxEVT_ACTIVATE_APP, [](wxActivateEvent& e) {
+      e.Skip();
+      if (e.GetActive()) TakeNewDesktopBitmap();
+    });
+    S().activationBound = true;
+  }
+  if (!S().headlessPrompts) ui::SetPopupMenuHandler(ShowPopupMenu);
   if (!S().pump) {
     S().pump = std::make_unique<PumpTimer>();
     S().pump->Start(10);
   }
 }
 
-void SetPromptsHeadless(bool on) { S().headlessPrompts = on; }
+void SetPromptsHeadless(bool on) {
+  S().headlessPrompts = on;
+  ui::SetPopupMenuHandler(on ? ui::PopupMenuHandler() : ui::PopupMenuHandler(ShowPopupMenu));
+}
 
 bool Start(int argc, char** argv) {
   Session& s = S();
@@ -223,6 +238,9 @@ void Stop() {
   ui::SetHost(nullptr);
   ui::SetChooserHandler(nullptr);
   platform::SetMessageHandler({});
+  clipboard::SetChangeListener({});
+  ui::SetPopupMenuHandler({});
+  s.activationBound = false;
   for (wxWindow* w : wxTopLevelWindows) w->Destroy();
   Pump(0);
   s.activator.reset();

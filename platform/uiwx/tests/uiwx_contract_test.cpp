@@ -388,6 +388,38 @@ TEST(Contract, ClipboardBitmapRoundTripsThroughTheDesktop) {
   EXPECT_FALSE(uiwx::DibToImage(oneBit, &img));
 }
 
+TEST(Contract, ClipboardChangesReachTheDesktopByThemselves) {
+  // Text set on our clipboard is on the desktop's once ours closes.
+  const std::string text = "First();\nSecond();\n";
+  ASSERT_TRUE(cb::OpenClipboard(&text));
+  cb::EmptyClipboard();
+  cb::SetClipboardData(cb::CF_TEXT, std::vector<std::uint8_t>(text.begin(), text.end()));
+  cb::CloseClipboard();
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTextDataObject desktop;
+  EXPECT_TRUE(wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(desktop));
+  wxTheClipboard->Close();
+  EXPECT_EQ(std::string(desktop.GetText().utf8_str()), text);
+
+  // An 8-bit bitmap of ours shows on the desktop; coming back to the
+  // program does not replace it by the desktop's 24-bit copy of it.
+  std::vector<std::uint8_t> grey(40 + 256 * 4 + 2 * 4, 0);
+  grey[0] = 40, grey[4] = 2, grey[8] = 2, grey[12] = 1, grey[14] = 8;
+  for (int i = 0; i < 256; ++i)
+    for (int k = 0; k < 3; ++k) grey[40 + static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(i);
+  grey[40 + 1024] = 17;
+  ASSERT_TRUE(cb::OpenClipboard(&grey));
+  cb::EmptyClipboard();
+  cb::SetClipboardData(cb::CF_DIB, grey);
+  cb::CloseClipboard();
+  EXPECT_FALSE(uiwx::TakeNewDesktopBitmap());
+  ASSERT_TRUE(cb::OpenClipboard(&grey));
+  auto kept = cb::GetClipboardData(cb::CF_DIB);
+  cb::CloseClipboard();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(*kept, grey);
+}
+
 struct Card : ui::View {
   void OnDraw(HDC dc) override {
     for (int y = 0; y < Height(); ++y)
