@@ -11,27 +11,27 @@ namespace lumarix::frontend {
 namespace {
 
 constexpr int kIconSize = 16;
-using Art = std::array<const char*, kIconSize>;
+using IconArt = std::array<const char*, kIconSize>;
 
 // The palette: ' ' is the bar's ground.
-struct Ink {
+struct IconInk {
   char letter;
   std::uint8_t r, g, b;
 };
-constexpr Ink kInks[] = {
+constexpr IconInk kIconInks[] = {
     {' ', 240, 240, 240}, {'k', 30, 30, 30},    {'w', 255, 255, 255}, {'b', 30, 90, 200},   {'l', 150, 190, 245},
     {'r', 205, 40, 40},   {'g', 40, 150, 60},   {'y', 245, 205, 40},  {'o', 190, 120, 40},  {'p', 130, 50, 170},
     {'s', 160, 160, 160}, {'d', 95, 95, 95},    {'c', 40, 170, 190},
 };
 
-const Ink& InkOf(char letter) {
-  for (const Ink& i : kInks)
+const IconInk& IconInkOf(char letter) {
+  for (const IconInk& i : kIconInks)
     if (i.letter == letter) return i;
-  return kInks[0];
+  return kIconInks[0];
 }
 
 // look: 0 as drawn, 1 pressed (one pixel right and down), 2 disabled (grey, lighter).
-std::vector<std::uint8_t> Paint(const Art& art, int look = 0) {
+std::vector<std::uint8_t> PaintIcon(const IconArt& art, int look = 0) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kIconSize) * kIconSize * 3);
   const int shift = look == 1 ? 1 : 0;
   for (int y = 0; y < kIconSize; ++y)
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> Paint(const Art& art, int look = 0) {
       const char letter = sx >= 0 && sy >= 0 && static_cast<std::size_t>(sx) < std::strlen(art[static_cast<std::size_t>(sy)])
                               ? art[static_cast<std::size_t>(sy)][sx]
                               : ' ';
-      Ink ink = InkOf(letter);
+      IconInk ink = IconInkOf(letter);
       if (look == 2 && letter != ' ') {
         const int grey = (ink.r * 3 + ink.g * 6 + ink.b) / 10;
         const auto light = static_cast<std::uint8_t>(160 + grey * 60 / 255);
@@ -54,185 +54,185 @@ std::vector<std::uint8_t> Paint(const Art& art, int look = 0) {
 
 // ---- the pictures ----
 
-constexpr Art kSave = {
+constexpr IconArt kIcoSave = {
     "                ", " kkkkkkkkkkkkkk ", " kbbkwwwwwwkbbk ", " kbbkwwwwwwkbbk ", " kbbkwwwwwwkbbk ",
     " kbbkkkkkkkkbbk ", " kbbbbbbbbbbbbk ", " kbbbbbbbbbbbbk ", " kbbkkkkkkkkbbk ", " kbbkssssskkbbk ",
     " kbbkssssskkbbk ", " kbbkssssskkbbk ", " kbbkssssskkbbk ", " kkkkkkkkkkkkkk ", "                ",
     "                "};
-constexpr Art kOpen = {
+constexpr IconArt kIcoOpen = {
     "                ", "                ", " kkkkk          ", " kyyyyk         ", " kyyyyykkkkkkk  ",
     " kyyyyyyyyyyyk  ", " kyyykkkkkkkkkkk", " kyykoooooooooko", " kyykooooooooko ", " kykoooooooooko ",
     " kykooooooooko  ", " kkoooooooooko  ", " kkkkkkkkkkkkk  ", "                ", "                ",
     "                "};
-constexpr Art kNewPage = {
+constexpr IconArt kIcoNewPage = {
     "           y    ", "  kkkkkkk y y y ", "  kwwwwwkk yyy  ", "  kwwwwwkwkyyyyy", "  kwwwwwkkkkyyy ",
     "  kwwwwwwwwky y ", "  kwssssssswk y ", "  kwwwwwwwwwk   ", "  kwssssssswk   ", "  kwwwwwwwwwk   ",
     "  kwssssssswk   ", "  kwwwwwwwwwk   ", "  kwsssssswwk   ", "  kwwwwwwwwwk   ", "  kkkkkkkkkkk   ",
     "                "};
-constexpr Art kNewImage = {
+constexpr IconArt kIcoNewImage = {
     "                ", " kkkkkkkkkkkkkk ", " kllllllllllllk ", " klllllllllyyyk ", " klllllllllyyyk ",
     " kllllllllllllk ", " kllllgllllllll ", " klllgggllllllk ", " kllgggggllgllk ", " klgggggggggggk ",
     " kggggggggggggk ", " kggggggggggggk ", " kkkkkkkkkkkkkk ", "                ", "                ",
     "                "};
-constexpr Art kVector = {
+constexpr IconArt kIcoVector = {
     "                ", " k              ", " k          r   ", " k         r r  ", " k   r    r   r ",
     " k  r r  r      ", " k r   rr       ", " kr             ", " k              ", " k              ",
     " k              ", " k              ", " kkkkkkkkkkkkkk ", "                ", "                ",
     "                "};
-constexpr Art kKernel = {
+constexpr IconArt kIcoKernel = {
     "                ", " kkkkkkkkkkkkkk ", " kwwwkwwwwkwwwk ", " kwwwkwwwwkwwwk ", " kwwwkwwwwkwwwk ",
     " kkkkkkkkkkkkkk ", " kwwwkbbbbkwwwk ", " kwwwkbbbbkwwwk ", " kwwwkbbbbkwwwk ", " kkkkkkkkkkkkkk ",
     " kwwwkwwwwkwwwk ", " kwwwkwwwwkwwwk ", " kwwwkwwwwkwwwk ", " kkkkkkkkkkkkkk ", "                ",
     "                "};
-constexpr Art kZoom = {
+constexpr IconArt kIcoZoom = {
     "                ", "    kkkkk       ", "   kwwwwwk      ", "  kwwwkwwwk     ", "  kwwwkwwwk     ",
     "  kwkkkkkwk     ", "  kwwwkwwwk     ", "  kwwwkwwwk     ", "   kwwwwwk      ", "    kkkkkdd     ",
     "          ddd   ", "           ddd  ", "            ddd ", "             dd ", "                ",
     "                "};
-constexpr Art kGrid = {
+constexpr IconArt kIcoGrid = {
     "                ", " kkkkkkkkkkkkkk ", " kwwwkwwwkwwwwk ", " kwwwkwwwkwwwwk ", " kwwwkwwwkwwwwk ",
     " kkkkkkkkkkkkkk ", " kwwwkwwwkwwwwk ", " kwwwkwwwkwwwwk ", " kwwwkwwwkwwwwk ", " kkkkkkkkkkkkkk ",
     " kwwwkwwwkwwwwk ", " kwwwkwwwkwwwwk ", " kwwwkwwwkwwwwk ", " kkkkkkkkkkkkkk ", "                ",
     "                "};
-constexpr Art kInfo = {
+constexpr IconArt kIcoInfo = {
     "                ", "     bbbbbb     ", "   bbbbbbbbbb   ", "  bbbbbwwbbbbb  ", "  bbbbbwwbbbbb  ",
     " bbbbbbbbbbbbbb ", " bbbbbwwwbbbbbb ", " bbbbbbwwbbbbbb ", " bbbbbbwwbbbbbb ", " bbbbbbwwbbbbbb ",
     "  bbbbbwwbbbbb  ", "  bbbbwwwwbbbb  ", "   bbbbbbbbbb   ", "     bbbbbb     ", "                ",
     "                "};
-constexpr Art kBlob = {
+constexpr IconArt kIcoBlob = {
     "                ", "  kkk           ", " kkkkk     kk   ", " kkkkkk   kkkk  ", "  kkkkk   kkkkk ",
     "   kkk     kkk  ", "                ", "      kkkk      ", "     kkkkkk     ", "    kkkkkkkk    ",
     "   kkkkkkkkk    ", "   kkkkkkkk  kk ", "    kkkkkk  kkk ", "     kkkk    k  ", "                ",
     "                "};
-constexpr Art kPoint = {
+constexpr IconArt kIcoPoint = {
     "       r        ", "       r        ", "       r        ", "       r        ", "                ",
     "      kkk       ", "rrrr kkkkk rrrr ", "      kkk       ", "                ", "       r        ",
     "       r        ", "       r        ", "       r        ", "                ", "                ",
     "                "};
-constexpr Art kLine = {
+constexpr IconArt kIcoLine = {
     "                ", " k              ", " k              ", " k             k", " kbb           k",
     " k  bbb        k", "       bbb      ", "          bbb  k", "             bbk", "               k",
     "                ", " rrrrrrrrrrrrrr ", " r  r  r  r  r  ", " r  r  r  r  r  ", "                ",
     "                "};
-constexpr Art kCircle = {
+constexpr IconArt kIcoCircle = {
     "                ", "     bbbbbb     ", "   bb      bb   ", "  b          b  ", "  b          b  ",
     " b      r     b ", " b      r     b ", " b    rrrrr   b ", " b      r     b ", " b      r     b ",
     "  b          b  ", "  b          b  ", "   bb      bb   ", "     bbbbbb     ", "                ",
     "                "};
-constexpr Art kOcr = {
+constexpr IconArt kIcoOcr = {
     "                ", "                ", "   kk      k    ", "  k  k     k    ", " k    k    k    ",
     " k    k    kkk  ", " kkkkkk    k  k ", " k    k    k  k ", " k    k    kkk  ", "                ",
     " bbbbbbbbbbbbbb ", " b            b ", " b  ww ww ww  b ", " bbbbbbbbbbbbbb ", "                ",
     "                "};
-constexpr Art kMatch = {
+constexpr IconArt kIcoMatch = {
     "                ", " kkkkkk         ", " kggggk         ", " kggggk         ", " kggggk         ",
     " kkkkkk  r      ", "         r      ", "      rrrrrrr   ", "         r      ", "        kkkkkk  ",
     "        kggggk  ", "        kggggk  ", "        kggggk  ", "        kkkkkk  ", "                ",
     "                "};
-constexpr Art kFind = {
+constexpr IconArt kIcoFind = {
     "                ", "    kkkkk       ", "   kwwwwwk      ", "  kwwwgwwwk     ", "  kwwgggwwk     ",
     "  kwgggggwk     ", "  kwwwwwwwk     ", "  kwwwwwwwk     ", "   kwwwwwk      ", "    kkkkkdd     ",
     "          ddd   ", "           ddd  ", "            ddd ", "             dd ", "                ",
     "                "};
-constexpr Art kLookup = {
+constexpr IconArt kIcoLookup = {
     "                ", " kkkkkkkkkkkkkk ", " krrrrkggggkbbk ", " krrrrkggggkbbk ", " kkkkkkkkkkkkkk ",
     " krrrkgggggkbbk ", " krrrkgggggkbbk ", " kkkkkkkkkkkkkk ", " krrkggggggkbbk ", " krrkggggggkbbk ",
     " kkkkkkkkkkkkkk ", " krkgggggggkbbk ", " krkgggggggkbbk ", " kkkkkkkkkkkkkk ", "                ",
     "                "};
-constexpr Art kOcv = {
+constexpr IconArt kIcoOcv = {
     "                ", "    kk          ", "   k  k         ", "  k    k        ", "  k    k        ",
     "  kkkkkk        ", "  k    k      g ", "  k    k     gg ", "  k    k    gg  ", "          gg    ",
     "    gg   gg     ", "     gg gg      ", "      ggg       ", "       g        ", "                ",
     "                "};
-constexpr Art kMatrix = {
+constexpr IconArt kIcoMatrix = {
     "                ", " k k k k k k k  ", " kk  kk k  kkk  ", " k kk  k kk  k  ", " kkk kkk  kk k  ",
     " k  k  kkk k k  ", " kk kkk k  kkk  ", " k k  k kkk  k  ", " kkk kk  k kk k ", " k  k kkk k  k  ",
     " kk kk  kk kkk  ", " k k kk  k k k  ", " kkkkkkkkkkkkkk ", "                ", "                ",
     "                "};
-constexpr Art kBga = {
+constexpr IconArt kIcoBga = {
     "                ", " ssssssssssssss ", " s            s ", " s kk kk kk kk s", " s kk kk kk kk s",
     " s            s ", " s kk kk kk kk s", " s kk kk kk kk s", " s            s ", " s kk kk kk kk s",
     " s kk kk kk kk s", " s            s ", " ssssssssssssss ", "                ", "                ",
     "                "};
-constexpr Art kTransfer = {
+constexpr IconArt kIcoTransfer = {
     "                ", "      kkkkkkkkk ", "      klllllllk ", "  g   klllllllk ", "  gg  kllllgllk ",
     "gggggg klllgggk ", "ggggggg kggggggk", "gggggg kgggggggk", "  gg  kggggggggk", "  g   kkkkkkkkkk",
     "                ", "                ", "                ", "                ", "                ",
     "                "};
-constexpr Art kGrab = {
+constexpr IconArt kIcoGrab = {
     "                ", "                ", "    kkkk        ", " kkkkkkkkkkkkk  ", " kddddddddddddk ",
     " kdddkkkkkddddk ", " kddkwwwwwkdddk ", " kdkwwbbbwwkddk ", " kdkwbbbbbwkddk ", " kdkwwbbbwwkddk ",
     " kddkwwwwwkdddk ", " kdddkkkkkdrrdk ", " kddddddddddddk ", " kkkkkkkkkkkkkk ", "                ",
     "                "};
 // Bitmap buttons.
-constexpr Art kPrevious = {
+constexpr IconArt kIcoPrevious = {
     "                ", "                ", "                ", "          k     ", "         kk     ",
     "        kbk     ", "       kbbk     ", "      kbbbk     ", "      kbbbk     ", "       kbbk     ",
     "        kbk     ", "         kk     ", "          k     ", "                ", "                ",
     "                "};
-constexpr Art kNext = {
+constexpr IconArt kIcoNext = {
     "                ", "                ", "                ", "     k          ", "     kk         ",
     "     kbk        ", "     kbbk       ", "     kbbbk      ", "     kbbbk      ", "     kbbk       ",
     "     kbk        ", "     kk         ", "     k          ", "                ", "                ",
     "                "};
-constexpr Art kPreviousFile = {
+constexpr IconArt kIcoPreviousFile = {
     "                ", "                ", "                ", "      k      k  ", "     kk     kk  ",
     "    kgk    kgk  ", "   kggk   kggk  ", "  kgggk  kgggk  ", "  kgggk  kgggk  ", "   kggk   kggk  ",
     "    kgk    kgk  ", "     kk     kk  ", "      k      k  ", "                ", "                ",
     "                "};
-constexpr Art kNextFile = {
+constexpr IconArt kIcoNextFile = {
     "                ", "                ", "                ", "  k      k      ", "  kk     kk     ",
     "  kgk    kgk    ", "  kggk   kggk   ", "  kgggk  kgggk  ", "  kgggk  kgggk  ", "  kggk   kggk   ",
     "  kgk    kgk    ", "  kk     kk     ", "  k      k      ", "                ", "                ",
     "                "};
-constexpr Art kBullet = {
+constexpr IconArt kIcoBullet = {
     "                ", "                ", "                ", "                ", "      kkkk      ",
     "     kbbbbk     ", "    kbbbbbbk    ", "    kbbbbbbk    ", "    kbbbbbbk    ", "    kbbbbbbk    ",
     "     kbbbbk     ", "      kkkk      ", "                ", "                ", "                ",
     "                "};
-constexpr Art kBlank = {
+constexpr IconArt kIcoBlank = {
     "                ", "                ", "                ", "                ", "                ",
     "                ", "                ", "                ", "                ", "                ",
     "                ", "                ", "                ", "                ", "                ",
     "                "};
 
-struct ToolIcon {
+struct ToolIconEntry {
   int command;
-  const Art* art;
+  const IconArt* art;
 };
-constexpr ToolIcon kToolIcons[] = {
-    {57603, &kSave},   {32809, &kOpen},     {32775, &kNewImage}, {32777, &kVector},  {32803, &kKernel},
-    {32779, &kZoom},   {32794, &kGrid},     {32798, &kInfo},     {32853, &kBlob},    {32887, &kPoint},
-    {32908, &kLine},   {32941, &kCircle},   {32903, &kOcr},      {32923, &kMatch},   {33031, &kFind},
-    {32933, &kLookup}, {32947, &kOcv},      {32967, &kMatrix},   {32994, &kBga},     {32914, &kTransfer},
-    {32780, &kGrab},
+constexpr ToolIconEntry kToolIcons[] = {
+    {57603, &kIcoSave},   {32809, &kIcoOpen},     {32775, &kIcoNewImage}, {32777, &kIcoVector},  {32803, &kIcoKernel},
+    {32779, &kIcoZoom},   {32794, &kIcoGrid},     {32798, &kIcoInfo},     {32853, &kIcoBlob},    {32887, &kIcoPoint},
+    {32908, &kIcoLine},   {32941, &kIcoCircle},   {32903, &kIcoOcr},      {32923, &kIcoMatch},   {33031, &kIcoFind},
+    {32933, &kIcoLookup}, {32947, &kIcoOcv},      {32967, &kIcoMatrix},   {32994, &kIcoBga},     {32914, &kIcoTransfer},
+    {32780, &kIcoGrab},
 };
 
 // Resource ids of the bitmap buttons: up, pressed, disabled.
-struct ButtonPicture {
+struct ButtonPictureEntry {
   int up, down, disabled;
-  const Art* art;
+  const IconArt* art;
 };
-constexpr ButtonPicture kButtonPictures[] = {
-    {160, 168, 172, &kOpen},         {161, 166, 170, &kNewPage},  {163, 169, 173, &kPrevious},
-    {164, 167, 171, &kNext},         {442, 446, 443, &kPreviousFile}, {438, 445, 444, &kNextFile},
-    {258, 259, 0, &kBullet},         {260, 261, 0, &kNext},       {262, 263, 0, &kPrevious},
-    {264, 0, 0, &kBlank},
+constexpr ButtonPictureEntry kButtonPictures[] = {
+    {160, 168, 172, &kIcoOpen},         {161, 166, 170, &kIcoNewPage},  {163, 169, 173, &kIcoPrevious},
+    {164, 167, 171, &kIcoNext},         {442, 446, 443, &kIcoPreviousFile}, {438, 445, 444, &kIcoNextFile},
+    {258, 259, 0, &kIcoBullet},         {260, 261, 0, &kIcoNext},       {262, 263, 0, &kIcoPrevious},
+    {264, 0, 0, &kIcoBlank},
 };
 
 }  // namespace
 
 std::vector<std::uint8_t> ToolBarIcon(int command) {
-  for (const ToolIcon& t : kToolIcons)
-    if (t.command == command) return Paint(*t.art);
+  for (const ToolIconEntry& t : kToolIcons)
+    if (t.command == command) return PaintIcon(*t.art);
   return {};
 }
 
 void RegisterButtonPictures() {
-  auto add = [](int id, const Art& art, int look) {
-    if (id) ui::RegisterBitmap(id, ui::Bitmap{kIconSize, kIconSize, Paint(art, look)});
+  auto add = [](int id, const IconArt& art, int look) {
+    if (id) ui::RegisterBitmap(id, ui::Bitmap{kIconSize, kIconSize, PaintIcon(art, look)});
   };
-  for (const ButtonPicture& b : kButtonPictures) {
+  for (const ButtonPictureEntry& b : kButtonPictures) {
     add(b.up, *b.art, 0);
     add(b.down, *b.art, 1);
     add(b.disabled, *b.art, 2);

@@ -92,6 +92,7 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   int muted_ = 0;            // >0 while the adapter writes into widgets
   bool gone_ = false;        // the form was destroyed before the panel
   bool building_ = false;    // widgets being made: no layout yet
+  bool arrangePending_ = false;  // a layout is due once the loop runs
   FormObserver* previous_ = nullptr;
 };
 

@@ -202,8 +202,9 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
     case ui::Kind::Button:
       // A picture button has no text: the toolkit then holds the picture alone.
       if ((st & ui::kStyleBitmap) && PictureOf(c.Image(0)).IsOk())
-        return new wxButton(this, wxID_ANY, wxString(), pos, size, wxBU_NOTEXT);
-      return new wxButton(this, wxID_ANY, text, pos, size);
+        return new wxButton(this, wxID_ANY, wxString(), pos, size, wxBU_NOTEXT | wxBU_EXACTFIT);
+      // As wide as its text needs (not the toolkit's default button width): the template decides.
+      return new wxButton(this, wxID_ANY, text, pos, size, wxBU_EXACTFIT);
     case ui::Kind::Combo: {
       // A template's combo height counts its dropped-down list; the box itself keeps its own height.
       const wxSize box(size.x, -1);
@@ -328,11 +329,13 @@ wxSize LeastSize(const ui::Control& c, wxWindow* w, wxSize given) {
     case ui::Kind::Combo:
       // Wide enough for its items up to half again its rectangle; a longer item
       // (a file's path) is cut short by the toolkit rather than widen the form.
-      return wxSize(std::max(given.x, std::min(best().x, given.x + given.x / 2)), std::max(given.y, best().y));
+      // Its rectangle's height counts the dropped-down list: the box keeps its own.
+      return wxSize(std::max(given.x, std::min(best().x, given.x + given.x / 2)), best().y);
+    case ui::Kind::Spin:
+      return best();  // its own size, whatever its rectangle (see Arrange)
     case ui::Kind::Button:
     case ui::Kind::Check:
     case ui::Kind::Radio:
-    case ui::Kind::Spin:
     case ui::Kind::Tab:
       return wxSize(std::max(given.x, best().x), std::max(given.y, best().y));
     case ui::Kind::Edit:
@@ -421,6 +424,7 @@ void FormPanel::Arrange() {
         }
       }
     }
+    if (c.GetKind() == ui::Kind::Static) s.w->InvalidateBestSize();  // it keeps the size of its first text
     const wxSize need = LeastSize(c, s.w, span.GetSize());
     placed.push_back({&s, span, need});
     xs.push_back({span.x, span.x + span.width, need.x});
@@ -956,7 +960,14 @@ void FormPanel::ControlChanged(ui::Form& form, ui::CtrlId id, unsigned aspects) 
     switch (it->second->c->GetKind()) {
       case ui::Kind::Static: case ui::Kind::Group: case ui::Kind::Button: case ui::Kind::Check:
       case ui::Kind::Radio: case ui::Kind::Combo: case ui::Kind::List: case ui::Kind::Tab:
-        Arrange();
+        // Once the program's writes of this turn are done (a form fills many texts at once).
+        if (!arrangePending_) {
+          arrangePending_ = true;
+          CallAfter([this] {
+            arrangePending_ = false;
+            Arrange();
+          });
+        }
         break;
       default:
         break;

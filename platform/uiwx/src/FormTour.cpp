@@ -41,13 +41,18 @@ std::vector<std::string> CheckFormLayout(FormPanel& panel) {
   };
   std::vector<Shown> shown;
   const wxSize area = panel.GetClientSize();
+  const wxSize base = DialogBaseUnits(&panel);
+  const bool templated = form.Template().rect.cx > 0 || form.Template().rect.cy > 0;
   for (const auto& c : form.Controls()) {
     wxWindow* w = panel.Widget(*c);
     if (!w || !w->IsShown()) continue;
     const wxRect r = w->GetRect();
     if (r.width <= 0 || r.height <= 0) continue;
     shown.push_back({c.get(), r});
-    const wxSize least = LeastSize(*c, w, r.GetSize());
+    // What the widget needs for the rectangle its template gives it.
+    const RECT t = ui::DialogToPixels(c->Rect(), base.x, base.y);
+    const wxSize given = templated && t.right > t.left ? wxSize(t.right - t.left, t.bottom - t.top) : r.GetSize();
+    const wxSize least = LeastSize(*c, w, given);
     if (least.x > r.width || least.y > r.height)
       problems.push_back(where + DescribeControl(*c) + " is " + DescribeRect(r) + ", needs " + std::to_string(least.x) +
                          "x" + std::to_string(least.y));
@@ -95,6 +100,10 @@ std::vector<std::string> TourForm(FormDialog& dialog, const std::string& dir, co
       for (int i = 0; i < c->PageCount(); ++i) {
         SimulateSelect(panel, c->Id(), i);
         Pump(10);
+        if (!panel.PagePanel(c->Id(), i)) {
+          c->PageForm(i);  // the page shown first, never selected
+          Pump(10);
+        }
         if (FormPanel* page = panel.PagePanel(c->Id(), i))
           visit(*page, shot + "-p" + std::to_string(i) + "-" + FileNamePart(c->PageTitle(i)), true);
       }

@@ -276,7 +276,7 @@ FormDialog::FormDialog(wxWindow* parent, ui::Form& form)
   // Grown for a larger page or a longer text: still on the screen.
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    KeepOnScreen(this);
+    CallAfter([this] { KeepOnScreen(this); });  // once the toolkit is done resizing
   });
   const wxRect r = GetRect();
   form.SetWindowRect(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
