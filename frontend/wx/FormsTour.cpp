@@ -13,6 +13,7 @@
 // there was one. Message boxes and file choosers answer by themselves.
 #include <wx/wx.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,7 +138,8 @@ class TourApp : public wxApp {
         std::printf("command %d is disabled\n", id);
         continue;
       }
-      std::printf("command %d\n", id);
+      std::printf("command %d at %.1f s\n", id,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
       std::fflush(stdout);
       frame.Command(id);
       TourShownDialogs();
@@ -155,7 +157,8 @@ class TourApp : public wxApp {
     if (app_->toolFactories.measure)
       for (const auto& kind : app_->tools.measure)
         if (!kind[0]) Problem("a measurement tool did not open");
-    std::printf("%zu forms toured, %d problems\n", toured_.size(), problems_);
+    std::printf("%zu forms toured in %.1f s, %d problems\n", toured_.size(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(), problems_);
     std::fflush(stdout);
     list_.close();
     // The tour leaves the program as it is: no exit questions, no clean-up.
@@ -163,6 +166,7 @@ class TourApp : public wxApp {
   }
 
   std::string dir_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::unique_ptr<fe::YAccApp> app_;
   std::unique_ptr<fe::ShellWindows> windows_;
   uiwx::MainFrameWindow* frame_ = nullptr;
