@@ -236,7 +236,8 @@ bool CheckScreenshot(const std::string& path, int width, int height, std::string
 // ---- checks of forms on the screen (tests) ----
 
 // What a user would find wrong on a shown form panel: two visible sibling
-// controls that overlap (a control inside a group box is not an overlap), a
+// controls that overlap (a control inside a group box is not an overlap,
+// unless it covers the box's title), a
 // widget smaller than its least size (clipped text), a control outside the
 // panel. One line for each, naming the form and the control.
 std::vector<std::string> CheckFormLayout(FormPanel& panel);

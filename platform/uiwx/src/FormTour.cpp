@@ -67,6 +67,12 @@ std::vector<std::string> CheckFormLayout(FormPanel& panel) {
       if (!a.r.Intersects(b.r)) continue;
       const bool framed = (a.c->GetKind() == ui::Kind::Group && a.r.Contains(b.r)) ||
                           (b.c->GetKind() == ui::Kind::Group && b.r.Contains(a.r));
+      // Inside a group box, but on its title.
+      const Shown& box = a.c->GetKind() == ui::Kind::Group ? a : b;
+      const Shown& inner = &box == &a ? b : a;
+      if (framed && !box.c->Text().empty() && inner.r.y < box.r.y + panel.GetCharHeight())
+        problems.push_back(where + DescribeControl(*inner.c) + " " + DescribeRect(inner.r) + " covers the title of " +
+                           DescribeControl(*box.c) + " " + DescribeRect(box.r));
       if (!framed)
         problems.push_back(where + DescribeControl(*a.c) + " " + DescribeRect(a.r) + " overlaps " +
                            DescribeControl(*b.c) + " " + DescribeRect(b.r));
