@@ -2,6 +2,16 @@
 // menu runs a grey image control's Properties verb. With
 // $LUMARIX_UI_COMMANDS it runs that command file (screenshots of the
 // General and Font pages) and exits 0 when every line worked.
+//
+// `ax_pages_demo --tour DIR` instead runs the Properties verb of every class
+// the module's class factory makes and checks each page on the real widgets
+// (uiwx::TourForm; screenshots in DIR); each problem is printed as a line
+// "PROBLEM: ..." and the exit code is 1 when there was one.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "LumarixModule.h"
 #include "UiWx.h"
 
@@ -17,6 +27,11 @@ class PagesApp : public wxApp {
   bool OnInit() override {
     uiwx::InstallHandlers();
     uiwx::SetPromptsHeadless(true);
+    if (argc >= 3 && argv[1] == "--tour") {
+      const std::string dir = argv[2].ToStdString();
+      CallAfter([dir] { Tour(dir); });
+      return true;
+    }
     com::IClassFactory* f = nullptr;
     DllGetClassObject(ax::ClassGuid(2, ax::Id::Control), com::IID_IClassFactory, reinterpret_cast<void**>(&f));
     com::IDispatch* d = nullptr;
@@ -46,6 +61,35 @@ class PagesApp : public wxApp {
   }
 
  private:
+  // Every class of the module's factory: its pages, shown by its Properties verb.
+  static void Tour(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    int problems = 0, classes = 0;
+    uiwx::TourModalForms([&](ui::Form& form) {
+      if (uiwx::FormDialog* d = uiwx::DialogOf(form))
+        for (const std::string& p : uiwx::TourForm(*d, dir, "ax-" + std::to_string(classes))) {
+          std::printf("PROBLEM: %s\n", p.c_str());
+          ++problems;
+        }
+    });
+    for (int n = 0; n < 256; ++n) {
+      com::IClassFactory* f = nullptr;
+      if (DllGetClassObject(ax::ClassGuid(n, ax::Id::Control), com::IID_IClassFactory, reinterpret_cast<void**>(&f)) !=
+              com::S_OK ||
+          !f)
+        continue;
+      auto factory = com::ComPtr<com::IClassFactory>::Adopt(f);
+      com::IDispatch* d = nullptr;
+      if (factory->CreateInstance(nullptr, com::IID_IDispatch, reinterpret_cast<void**>(&d)) != com::S_OK || !d) continue;
+      auto control = com::ComPtr<com::IDispatch>::Adopt(d);
+      classes = n;
+      ax::DoVerb(control.get(), ax::kVerbProperties);
+    }
+    std::printf("%d problems\n", problems);
+    std::fflush(stdout);
+    std::_Exit(problems ? 1 : 0);
+  }
+
   com::ComPtr<com::IDispatch> control_;
   ui::MainFrame frame_;
   ui::CommandTable app_;

@@ -143,14 +143,19 @@ void MaskedPreview(YROIC24* src, YC24 low, YC24 high, YColorLookup* lookup, YIma
 
 ui::DialogTemplate DialogTemplate() {
   ui::DialogTemplate t{263, "Color Threshold", {0, 0, 480, 230}, {}};
-  t.controls.push_back({0, Kind::Group, "Source Image (Color)", {4, 2, 150, 50}});
-  t.controls.push_back({0, Kind::Group, "Destination Image (Gray Scale)", {4, 54, 150, 50}});
-  auto std = StandardOperationControls(kStandardSet | kWithoutLabels, 8, 4, 140, 226);
+  // Each image group's title above its controls, the thumbnail clear of it.
+  t.controls.push_back({0, Kind::Group, "Source Image (Color)", {4, 2, 150, 58}});
+  t.controls.push_back({0, Kind::Group, "Destination Image (Gray Scale)", {4, 62, 150, 60}});
+  auto std = StandardOperationControls(kStandardSet | kWithoutLabels, 8, 12, 140, 226);
+  for (auto& c : std)
+    if (c.id == opctl::kDestThumb || c.id == opctl::kDestList || c.id == opctl::kDestOpen || c.id == opctl::kDestNew ||
+        c.id == opctl::kDestNext || c.id == opctl::kDestPrev)
+      c.rect.y += 8;
   t.controls.insert(t.controls.end(), std.begin(), std.end());
   AddRangeRows(t.controls, 164, 8, "Threshold Value");
   t.controls.push_back({0, Kind::Static, "Color Lookup", {164, 120, 50, 8}});
   t.controls.push_back({kLookupList, Kind::Combo, "", {216, 118, 100, 100}, ui::kStyleDropDownList});
-  t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 22, 14}});
+  t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 22, 14}, ui::kStyleBitmap});
   AddSystemList(t.controls, 164, 138, false);
   t.controls.push_back({kPreviewMode, Kind::Check, "Preview Mode", {164, 158, 80, 10}});
   return t;

@@ -236,8 +236,9 @@ void AddLookupControls(std::vector<ui::ControlTemplate>& c, int x, int y) {
   c.push_back({clrdlg::kNewLookup, Kind::Button, "", {x + 146, y, 18, 14}, ui::kStyleBitmap});
 }
 
-void AddSystemList(std::vector<ui::ControlTemplate>& c, ui::CtrlId id, int x, int y) {
-  c.push_back({0, Kind::Static, "Color System", {x, y + 2, 50, 8}});
+void AddSystemList(std::vector<ui::ControlTemplate>& c, ui::CtrlId id, int x, int y,
+                   const char* label = "Color System") {
+  c.push_back({0, Kind::Static, label, {x, y + 2, 50, 8}});
   c.push_back({id, Kind::Combo, "", {x + 52, y, 90, 120}, ui::kStyleDropDownList});
 }
 
@@ -731,8 +732,9 @@ ui::DialogTemplate ConversionTemplate() {
   auto& c = t.controls;
   c = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 6, 150, 184);
   NameBlocks(t, "Source Image", "Destination Image");
-  AddSystemList(c, clrdlg::kSystemList, 166, 8);
-  AddSystemList(c, clrdlg::kDestSystemList, 166, 26);
+  // One list for each side: their labels say which.
+  AddSystemList(c, clrdlg::kSystemList, 166, 8, "Source Color System");
+  AddSystemList(c, clrdlg::kDestSystemList, 166, 26, "Destination Color System");
   c.push_back({0, Kind::Group, "Color Lookup", {164, 44, 170, 24}});
   AddLookupControls(c, 168, 52);
   c.push_back({0, Kind::Group, "Image Format", {164, 72, 170, 70}});
@@ -991,7 +993,7 @@ ui::DialogTemplate GainOffsetTemplate() {
     c.push_back({clrdlg::kGainSlider[k], Kind::Slider, "", {220, y, 120, 14}});
     c.push_back({clrdlg::kGainMax[k], Kind::Static, "2", {342, y + 2, 8, 8}});
     c.push_back({clrdlg::kGainEdit[k], Kind::Edit, "", {354, y, 50, 12}, ui::kStyleRight});
-    c.push_back({clrdlg::kBar[k], Kind::Static, "", {168, oy, 40, 12}, ui::kStyleIcon});
+    c.push_back({clrdlg::kBar[k], Kind::Static, "", {168, oy, 30, 12}, ui::kStyleIcon});
     c.push_back({clrdlg::kOffsetMin[k], Kind::Static, "", {200, oy + 2, 18, 8}, ui::kStyleRight});
     c.push_back({clrdlg::kOffsetSlider[k], Kind::Slider, "", {220, oy, 120, 14}});
     c.push_back({clrdlg::kOffsetMax[k], Kind::Static, "", {342, oy + 2, 12, 8}});

@@ -40,12 +40,12 @@ std::vector<ControlTemplate> StandardOperationControls(unsigned parts, int x, in
     if (!(parts & kWithoutLabels)) c.push_back({0, Kind::Static, label, {x, top, listW, 8}});
     c.push_back({thumb, Kind::Raster, "", {x + listW + 6, top, thumbW, thumbH}, ui::kStyleNotify | ui::kStyleBorder});
     c.push_back({list, Kind::Combo, "", {x, top + 10, listW, 60}, ui::kStyleDropDownList});
-    // The four buttons carry short captions as their pictures.
+    // The four buttons show pictures (their captions where a picture is missing).
     const int by = top + 26;
-    c.push_back({open, Kind::Button, "Open", {x, by, 20, 14}});
-    c.push_back({make, Kind::Button, "New", {x + 21, by, 20, 14}});
-    c.push_back({prev, Kind::Button, "<", {x + 42, by, 18, 14}});
-    c.push_back({next, Kind::Button, ">", {x + 61, by, 18, 14}});
+    c.push_back({open, Kind::Button, "Open", {x, by, 20, 14}, ui::kStyleBitmap});
+    c.push_back({make, Kind::Button, "New", {x + 21, by, 20, 14}, ui::kStyleBitmap});
+    c.push_back({prev, Kind::Button, "<", {x + 42, by, 18, 14}, ui::kStyleBitmap});
+    c.push_back({next, Kind::Button, ">", {x + 61, by, 18, 14}, ui::kStyleBitmap});
   };
   int top = y;
   if (parts & kWithSource) {

@@ -31,12 +31,13 @@ void AddSourceColumn(std::vector<ui::ControlTemplate>& r, int s, int x) {
   r.push_back({id.gray, ui::Kind::Radio, "Gray Scale", {x + 6, 84, 50, 10}});
   r.push_back({id.color, ui::Kind::Radio, "Color", {x + 6, 100, 40, 10}});
   if (s == 1) {
-    r.push_back({id.thumb, ui::Kind::Raster, "", {x + 70, 16, 60, 45}, ui::kStyleNotify | ui::kStyleBorder});
-    r.push_back({id.list, ui::Kind::Combo, "", {x, 16, 66, 60}, ui::kStyleDropDownList});
-    r.push_back({id.open, ui::Kind::Button, "Open", {x, 32, 16, 14}, ui::kStyleBitmap});
-    r.push_back({id.newImage, ui::Kind::Button, "New", {x + 18, 32, 16, 14}, ui::kStyleBitmap});
-    r.push_back({id.previous, ui::Kind::Button, "<", {x + 36, 32, 16, 14}, ui::kStyleBitmap});
-    r.push_back({id.next, ui::Kind::Button, ">", {x + 54, 32, 16, 14}, ui::kStyleBitmap});
+    // Laid out as the standard source group beside it.
+    r.push_back({id.thumb, ui::Kind::Raster, "", {x + 90, 16, 60, 45}, ui::kStyleNotify | ui::kStyleBorder});
+    r.push_back({id.list, ui::Kind::Combo, "", {x, 16, 84, 60}, ui::kStyleDropDownList});
+    r.push_back({id.open, ui::Kind::Button, "Open", {x, 32, 20, 14}, ui::kStyleBitmap});
+    r.push_back({id.newImage, ui::Kind::Button, "New", {x + 21, 32, 20, 14}, ui::kStyleBitmap});
+    r.push_back({id.previous, ui::Kind::Button, "<", {x + 42, 32, 18, 14}, ui::kStyleBitmap});
+    r.push_back({id.next, ui::Kind::Button, ">", {x + 61, 32, 18, 14}, ui::kStyleBitmap});
   }
   r.push_back({id.grayEdit, ui::Kind::Edit, "", {x + 60, 83, 28, 12}});
   r.push_back({id.red, ui::Kind::Edit, "", {x + 50, 99, 24, 12}});
@@ -45,23 +46,37 @@ void AddSourceColumn(std::vector<ui::ControlTemplate>& r, int s, int x) {
 }
 
 ui::DialogTemplate MakeTemplate() {
-  ui::DialogTemplate t{266, "Arithmetic and logic operations", {0, 0, 470, 200}, {}};
+  ui::DialogTemplate t{266, "Arithmetic and logic operations", {0, 0, 478, 152}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
-  // The standard source controls serve source 0; its box "0" is the
-  // standard "Same as source image".
-  r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 118, 150, 194);
-  for (auto& c : r)
-    if (c.id == opctl::kSameAsSource) {
+  // Three image groups side by side (source 0, source 1, destination), the
+  // constants of each source under its group, the operation under the
+  // destination. The standard source controls serve source 0, whose radio
+  // button is its title; its box "0" is the standard "Same as source image".
+  r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 4, 150, 152);
+  std::erase_if(r, [](const ui::ControlTemplate& c) { return c.kind == ui::Kind::Static && c.text == "Source image "; });
+  for (auto& c : r) {
+    const bool destination = c.rect.y >= 56 && c.rect.y < 108 && c.id != opctl::kSameAsSource;
+    if (destination) {
+      c.rect.x += 316;
+      c.rect.y -= 52;
+    } else if (c.id == opctl::kSameAsSource) {
       c.text = "0";
-      c.rect = {330, 176, 20, 10};
+      c.rect = {322, 68, 20, 10};
+    } else if (c.id == opctl::kInsertIntoScript) {
+      c.rect = {6, 120, 200, 10};
+    } else if (c.id == opctl::kExecute) {
+      c.rect = {6, 134, 50, 14};
+    } else if (c.id == opctl::kClose) {
+      c.rect = {422, 134, 50, 14};
     }
+  }
   AddSourceColumn(r, 0, 6);
   AddSourceColumn(r, 1, 164);
-  r.push_back({0, ui::Kind::Static, "Same as source", {330, 164, 60, 10}});
-  r.push_back({1346, ui::Kind::Check, "1", {354, 176, 20, 10}});
-  r.push_back({0, ui::Kind::Static, "Operation", {330, 118, 60, 10}});
-  r.push_back({1336, ui::Kind::Combo, "", {330, 130, 130, 200}, ui::kStyleDropDownList});
+  r.push_back({0, ui::Kind::Static, "Same as source", {322, 56, 60, 10}});
+  r.push_back({1346, ui::Kind::Check, "1", {346, 68, 20, 10}});
+  r.push_back({0, ui::Kind::Static, "Operation", {322, 84, 60, 10}});
+  r.push_back({1336, ui::Kind::Combo, "", {322, 96, 150, 200}, ui::kStyleDropDownList});
   return t;
 }
 

@@ -17,8 +17,9 @@ ui::DialogTemplate MakeTemplate() {
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
   r = StandardOperationControls(kWithSource | kWithDestination | kWithSameAsSource | kWithExecute, 6, 6, 150, 164);
-  r.push_back({2161, ui::Kind::Button, "", {80, 32, 16, 14}, ui::kStyleBitmap});
-  r.push_back({2162, ui::Kind::Button, "", {98, 32, 16, 14}, ui::kStyleBitmap});
+  // Previous and next file of the source's folder, beside Preview.
+  r.push_back({2161, ui::Kind::Button, "", {70, 128, 20, 14}, ui::kStyleBitmap});
+  r.push_back({2162, ui::Kind::Button, "", {91, 128, 20, 14}, ui::kStyleBitmap});
   r.push_back({2151, ui::Kind::Check, "Preview", {6, 130, 60, 10}});
   r.push_back({0, ui::Kind::Group, "Gain", {164, 4, 160, 56}});
   r.push_back({2152, ui::Kind::Slider, "", {170, 16, 148, 16}, ui::kStyleAutoTicks});

@@ -88,8 +88,9 @@ ui::DialogTemplate MakeTemplate() {
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
   r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 6, 150, 184);
-  r.push_back({2161, ui::Kind::Button, "", {80, 32, 16, 14}, ui::kStyleBitmap});
-  r.push_back({2162, ui::Kind::Button, "", {98, 32, 16, 14}, ui::kStyleBitmap});
+  // Previous and next file of the source's folder, under the image groups.
+  r.push_back({2161, ui::Kind::Button, "", {6, 124, 20, 14}, ui::kStyleBitmap});
+  r.push_back({2162, ui::Kind::Button, "", {27, 124, 20, 14}, ui::kStyleBitmap});
   r.push_back({0, ui::Kind::Group, "Operations", {164, 4, 170, 74}});
   const char* names[] = {"Erode", "Dilate", "Open", "Close", "White Top Hat", "Black Top Hat", "Gradient",
                          "Median 3x3"};

@@ -39,7 +39,7 @@ ui::DialogTemplate MakeTemplate() {
   auto& r = t.controls;
   AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
   AddSlotBlock(r, "Destination Image", 172, 4, 160, DestIds());
-  r.push_back({D::kResize, Kind::Button, "Resize", {260, 51, 40, 14}});
+  r.push_back({D::kResize, Kind::Button, "Resize", {177, 51, 40, 14}});  // under the buttons, clear of the thumbnail
   r.push_back({0, Kind::Group, "Wedge Position", {6, 82, 230, 90}});
   const char* labels[6] = {"Center X", "Center Y", "Min Radius", "Max Radius", "Min Angle", "Max Angle"};
   for (int i = 0; i < 6; ++i) {

@@ -37,14 +37,15 @@ ui::DialogTemplate MakeTemplate() {
   auto& r = t.controls;
   AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
   AddSlotBlock(r, "Light Reference Image", 172, 4, 160, LightIds());
-  r.push_back({0, Kind::Static, "Light", {224, 64, 22, 8}});
-  r.push_back({D::kLightLevel, Kind::Edit, "", {248, 62, 24, 12}, ui::kStyleRight});
+  // The levels sit between the file buttons and the thumbnail.
+  r.push_back({0, Kind::Static, "Light", {222, 64, 20, 8}});
+  r.push_back({D::kLightLevel, Kind::Edit, "", {243, 62, 22, 12}, ui::kStyleRight});
   AddSlotBlock(r, "Dark Reference Image", 172, 82, 160, DarkIds());
-  r.push_back({0, Kind::Static, "Dark", {224, 142, 22, 8}});
-  r.push_back({D::kDarkLevel, Kind::Edit, "", {248, 140, 24, 12}, ui::kStyleRight});
+  r.push_back({0, Kind::Static, "Dark", {222, 142, 20, 8}});
+  r.push_back({D::kDarkLevel, Kind::Edit, "", {243, 140, 22, 12}, ui::kStyleRight});
   r.push_back({D::kTwoReferences, Kind::Check, "Two Reference Images", {172, 160, 100, 10}});
   AddSlotBlock(r, "Destination Image", 6, 82, 160, YAccSourceImageDlg::LowerDestinationSlotIds());
-  r.push_back({D::kSameAsSource, Kind::Check, "Same as source image", {52, 142, 100, 10}});
+  r.push_back({D::kSameAsSource, Kind::Check, "Same as source image", {10, 142, 86, 10}});
   r.push_back({opctl::kExecute, Kind::Button, "Execute", {6, 180, 50, 14}});
   r.push_back({opctl::kClose, Kind::Button, "Close", {282, 180, 50, 14}, ui::kStyleDefault});
   return t;

@@ -5,6 +5,7 @@
 
 #include "docs/YAccImgDoc.h"
 #include "shell/AppCommands.h"
+#include "shell/Icons.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 #include "shell/ToolWindows.h"
@@ -103,9 +104,11 @@ void AddTools(ui::ToolBar& bar, const ToolEntry* first, const ToolEntry* last) {
       bar.AddSeparator(t->width);
       continue;
     }
+    // The command's picture; its letters where it has none.
     int image = -1;
-    if (*t->label) {
-      bar.images.push_back(ToolImage(bar.imageSize, t->label, t->colour));
+    std::vector<std::uint8_t> icon = bar.imageSize == 16 ? ToolBarIcon(t->command) : std::vector<std::uint8_t>{};
+    if (!icon.empty() || *t->label) {
+      bar.images.push_back(!icon.empty() ? std::move(icon) : ToolImage(bar.imageSize, t->label, t->colour));
       image = static_cast<int>(bar.images.size()) - 1;
     }
     bar.AddButton(t->command, t->prompt, t->prompt, image, t->check);
@@ -182,6 +185,7 @@ bool ShellWindows::Start(const StartOptions& options) {
   m_Frame.SetTitle("OrvaAccess");
   m_Frame.maximized = true;
   BuildMenus();
+  RegisterButtonPictures();
   BuildToolBars();
   BuildDialogBars();
   BuildStatusBar();

@@ -14,22 +14,9 @@
 
 #include "UiWx.h"
 #include "ImagePrintout.h"
+#include "RegisterTools.h"
 #include "docs/ImageFrame.h"
-#include "dialogs/ColourTools.h"
-#include "dialogs/GreyThresholdTool.h"
-#include "dialogs/ImageWarpDialogs.h"
-#include "toolsheets/find/YAccYFindFrame.h"
-#include "toolsheets/match/YAccYMatchFrame.h"
-#include "toolsheets/matrixcode/MatrixCodeTool.h"
-#include "dialogs/OperationDialogRegistry.h"
-#include "toolsheets/ocr/OcrTool.h"
-#include "toolsheets/measure/MeasureTool.h"
 #include "shell/ShellWindows.h"
-#include "shell/YAccApp.h"
-#include "toolsheets/blob/BlobTool.h"
-// Character-verification tool.
-#include "toolsheets/ocv/OcvTool.h"
-#include "toolsheets/bga/BgaTool.h"
 
 namespace {
 
@@ -53,22 +40,7 @@ class YAccessApp : public wxApp {
     m_App = std::make_unique<YAccApp>();
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
-    lumarix::frontend::RegisterThresholdTools(*m_App);
-    lumarix::frontend::RegisterImageWarpDialogs(*m_App);
-    lumarix::frontend::RegisterColourTools(*m_App);
-    // Matching and finding tools.
-    lumarix::frontend::RegisterMatchTool(*m_App);
-    lumarix::frontend::RegisterFindTool(*m_App);
-    // Matrix-code tool.
-    lumarix::frontend::RegisterMatrixCodeTool(*m_App);
-    lumarix::frontend::RegisterBgaTool(*m_App);
-    lumarix::frontend::RegisterOperationDialogs(*m_App);
-    lumarix::frontend::RegisterBlobTools(*m_App);
-    lumarix::frontend::RegisterOcrTools(*m_App);
-    // Measurement tools.
-    lumarix::frontend::RegisterMeasureTools(*m_App);
-    // Character-verification tool.
-    lumarix::frontend::RegisterOcvTool(*m_App);
+    lumarix::frontend::RegisterAllTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

@@ -23,9 +23,15 @@ using namespace findctl;
 constexpr int kPageWidth = 312, kPageHeight = 230;
 constexpr const char* kFindFilter = "OrvaFind Template Files (*.FND)|*.FND|All Files (*.*)|*.*";
 
+// Previous and next file of the folder: under the source's buttons, clear of its thumbnail.
 void AddFileButtons(ui::DialogTemplate& t) {
-  t.controls.push_back({kLoadPrevious, Kind::Button, "<<", {90, 32, 24, 14}});
-  t.controls.push_back({kLoadNext, Kind::Button, ">>", {116, 32, 24, 14}});
+  t.controls.push_back({kLoadPrevious, Kind::Button, "<<", {8, 48, 20, 14}, ui::kStyleBitmap});
+  t.controls.push_back({kLoadNext, Kind::Button, ">>", {29, 48, 20, 14}, ui::kStyleBitmap});
+}
+
+void ShowFileButtonPictures(ui::Form& page) {
+  page.Ctrl(kLoadPrevious).SetImages(442, 446, 443);
+  page.Ctrl(kLoadNext).SetImages(438, 445, 444);
 }
 
 ui::DialogTemplate LearnTemplate() {
@@ -113,6 +119,7 @@ void YAccYFindLearnPage::InitPage() {
   AddToolTip(opctl::kExecute, "Execute Operation");
   AddToolTip(kLoadPrevious, "Load Previous File");
   AddToolTip(kLoadNext, "Load Next File");
+  ShowFileButtonPictures(*this);
   WireFileButtons(m_App, *this);
   On(kLoad, ui::Notice::Clicked, [this](ui::Event&) { LoadModel(); });
   On(kSaveAs, ui::Notice::Clicked, [this](ui::Event&) { SaveModelAs(); });
@@ -220,6 +227,7 @@ void YAccYFindFindPage::InitPage() {
   SetUIntFilter(Ctrl(kMaxInstances));
   AddToolTip(kLoadPrevious, "Load Previous File");
   AddToolTip(kLoadNext, "Load Next File");
+  ShowFileButtonPictures(*this);
   WireFileButtons(m_App, *this);
   ReloadFromFinder();
   OnField(kMaxInstances, kMax);

@@ -30,7 +30,7 @@ ui::DialogTemplate LearnTemplate() {
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   const int x = 152;
   t.controls.insert(t.controls.end(), {
-      {0, Kind::Static, "Minimum Reduced Area", {x, 8, 90, 8}},
+      {0, Kind::Static, "Minimum Reduced Area", {x, 8, 80, 8}},
       {kMinReducedArea, Kind::Edit, "64", {x + 82, 6, 34, 12}},
       {kMinReducedAreaSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kMinReducedArea},
       {0, Kind::Group, "Pixel Dimensions", {x, 24, 144, 40}},
@@ -63,7 +63,7 @@ ui::DialogTemplate MatchTemplate() {
       {0, Kind::Static, "Max Occurrences", {x, 22, 80, 8}},
       {kMaxPositions, Kind::Edit, "", {x + 82, 20, 34, 12}},
       {kMaxPositionsSpin, Kind::Spin, "", {x + 117, 20, 24, 12}, 0, kMaxPositions},
-      {0, Kind::Static, "Max Initial Occurrences", {x, 36, 88, 8}},
+      {0, Kind::Static, "Max Initial Occurrences", {x, 36, 80, 8}},
       {kMaxInitial, Kind::Edit, "", {x + 82, 34, 34, 12}},
       {kMaxInitialSpin, Kind::Spin, "", {x + 117, 34, 24, 12}, 0, kMaxInitial},
       {0, Kind::Static, "Min Score", {x, 50, 80, 8}},

@@ -120,7 +120,7 @@ ui::DialogTemplate ResultsPageTemplate() {
       {kCharQuality, Kind::Check, "Quality", {208, 18, 40, 12}},
       {kCharOverview, Kind::Check, "Characters Overview", {164, 32, 100, 12}},
       {0, Kind::Group, "Diagnostics", {8, 54, 146, 80}},
-      {0, Kind::Static, "Text", {82, 64, 30, 8}},
+      {0, Kind::Static, "Text", {82, 64, 26, 8}},
       {0, Kind::Static, "Characters", {110, 64, 40, 8}},
       {0, Kind::Group, "Statistic Tolerance Adjustment", {158, 54, 146, 34}},
       {kAdjustShift, Kind::Button, "Shift (From ROI)", {164, 68, 56, 14}},

@@ -339,6 +339,16 @@ class Control {
   std::uint64_t version_ = 0;
 };
 
+// Pictures of the program's bitmap resources (the images of bitmap buttons):
+// RGB rasters, top-down, registered by the program under their resource ids.
+// A bitmap button whose image has no picture shows its text.
+struct Bitmap {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // width x height x 3
+};
+void RegisterBitmap(int id, Bitmap picture);
+const Bitmap* FindBitmap(int id);  // null when none is registered
+
 class Host;
 
 class Form {

@@ -38,6 +38,20 @@ const char* NoticeName(Notice n) {
   return names[static_cast<int>(n)];
 }
 
+namespace {
+std::map<int, Bitmap>& Bitmaps() {
+  static std::map<int, Bitmap> bitmaps;
+  return bitmaps;
+}
+}  // namespace
+
+void RegisterBitmap(int id, Bitmap picture) { Bitmaps()[id] = std::move(picture); }
+
+const Bitmap* FindBitmap(int id) {
+  auto it = Bitmaps().find(id);
+  return it == Bitmaps().end() ? nullptr : &it->second;
+}
+
 RECT DialogToPixels(const DlgRect& r, int baseX, int baseY) {
   auto mx = [&](int v) { return v * baseX / 4; };
   auto my = [&](int v) { return v * baseY / 8; };

@@ -54,6 +54,7 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   ui::Form& Model() { return form_; }
   // The widget of a control (null for an unknown id).
   wxWindow* Widget(ui::CtrlId id) const;
+  wxWindow* Widget(const ui::Control& c) const;
   // The panel of a made tab page (null while not made).
   FormPanel* PagePanel(ui::CtrlId tab, int page) const;
   // Brings every widget in line with the model.
@@ -75,16 +76,35 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   // only where it differs from what the widget shows.
   void FromNative(ui::CtrlId id, const std::function<void(ui::Control&)>& edit);
   void MakePagePanels(Slot& s);
+  // Template layout: places every widget at its template rectangle, grown
+  // where the widget needs more room (see Arrange in FormPanel.cpp).
+  void Arrange();
+  // The panel's least size changed: the tab control holding it, or the
+  // dialog, makes room.
+  void MinSizeChanged();
 
   ui::Form& form_;
   Layout layout_;
   std::map<ui::CtrlId, int> widths_;
-  std::map<ui::CtrlId, std::unique_ptr<Slot>> slots_;
+  // By id; the controls without one of their own (the labels) share theirs.
+  std::multimap<ui::CtrlId, std::unique_ptr<Slot>> slots_;
   ui::CtrlId nativeId_ = 0;  // the control whose widget event is being handled
   int muted_ = 0;            // >0 while the adapter writes into widgets
   bool gone_ = false;        // the form was destroyed before the panel
+  bool building_ = false;    // widgets being made: no layout yet
+  bool arrangePending_ = false;  // a layout is due once the loop runs
   FormObserver* previous_ = nullptr;
 };
+
+// The dialog base units of the font a window uses: the average width of the
+// letters A-Z and a-z, and the character height, in pixels. A template's
+// horizontal unit is a quarter of the width, its vertical unit an eighth of
+// the height.
+wxSize DialogBaseUnits(wxWindow* window);
+// The least size at which a control's widget shows all of its text (and its
+// arrows, tabs and pages), for a template rectangle of `given` pixels: a
+// widget placed at least this large clips nothing.
+wxSize LeastSize(const ui::Control& c, wxWindow* widget, wxSize given);
 
 // A top-level window for a form: modal (ShowModal through the host) or modeless.
 class FormDialog : public wxDialog {
@@ -225,6 +245,25 @@ bool SaveScreenshot(wxWindow* window, const std::string& path);
 // Checks a PNG a person will look at: it loads, has the size given (0: any)
 // and is not one flat colour. The reason of a failure goes to *why.
 bool CheckScreenshot(const std::string& path, int width, int height, std::string* why = nullptr);
+
+// ---- checks of forms on the screen (tests) ----
+
+// What a user would find wrong on a shown form panel: two visible sibling
+// controls that overlap (a control inside a group box is not an overlap,
+// unless it covers the box's title), a
+// widget smaller than its least size (clipped text), a control outside the
+// panel. One line for each, naming the form and the control.
+std::vector<std::string> CheckFormLayout(FormPanel& panel);
+// Shows the dialog, checks its panel, shows each page of each of its tab
+// controls in turn and checks it too; checks that the window lies inside a
+// 1280 x 1024 screen; saves a screenshot of each state as
+// DIR/NAME.png (NAME-pN-TITLE.png for the pages). Returns the problems.
+std::vector<std::string> TourForm(FormDialog& dialog, const std::string& dir, const std::string& name);
+// While set, every modal form, once it is shown, goes to `each` (which may
+// tour it) and is then ended: with Enter for a form captioned "New ..." (an
+// object named by its default name), else with Cancel. Null: modal forms run
+// as usual.
+void TourModalForms(std::function<void(ui::Form& form)> each);
 
 // ---- test-only command files ----
 

@@ -13,6 +13,9 @@ inline COLORREF FromWx(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blu
 inline wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 inline std::string U(const wxString& s) { return std::string(s.utf8_str()); }
 
+// Moves a top-level window into the screen it is on, as far as it fits.
+void KeepOnScreen(wxWindow* window);
+
 // Virtual-key code of a wx key code (0 when there is none).
 int VirtualKeyOf(int wxKey);
 unsigned ModsOf(const wxKeyboardState& k);

@@ -1,4 +1,5 @@
 #include <wx/checklst.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
@@ -76,6 +77,13 @@ wxWindow* FormPanel::Widget(ui::CtrlId id) const {
   return it == slots_.end() ? nullptr : it->second->w;
 }
 
+wxWindow* FormPanel::Widget(const ui::Control& c) const {
+  auto [from, to] = slots_.equal_range(c.Id());
+  for (auto it = from; it != to; ++it)
+    if (it->second->c == &c) return it->second->w;
+  return nullptr;
+}
+
 FormPanel* FormPanel::PagePanel(ui::CtrlId tab, int page) const {
   auto it = slots_.find(tab);
   if (it == slots_.end() || page < 0 || page >= static_cast<int>(it->second->pagePanels.size())) return nullptr;
@@ -84,30 +92,28 @@ FormPanel* FormPanel::PagePanel(ui::CtrlId tab, int page) const {
 
 void FormPanel::Build() {
   const auto& controls = form_.Controls();
+  building_ = true;
   if (layout_ == Layout::Template) {
     // Group boxes first, so the controls they frame lie above them.
+    const wxSize base = DialogBaseUnits(this);
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& c : controls) {
         if ((c->GetKind() == ui::Kind::Group) != (pass == 0)) continue;
-        const ui::DlgRect& d = c->Rect();
-        const wxPoint pos = ConvertDialogToPixels(wxPoint(d.x, d.y));
-        const wxSize size = ConvertDialogToPixels(wxSize(d.cx, d.cy));
+        const RECT r = ui::DialogToPixels(c->Rect(), base.x, base.y);
         auto slot = std::make_unique<Slot>();
         slot->c = c.get();
         Slot& s = *slot;
-        slots_[c->Id()] = std::move(slot);
-        s.w = Make(*c, wxRect(pos, size));
+        slots_.emplace(c->Id(), std::move(slot));
+        s.w = Make(*c, wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
       }
     }
-    const ui::DlgRect& r = form_.Template().rect;
-    SetMinSize(ConvertDialogToPixels(wxSize(r.cx, r.cy)));
   } else {
     auto* sizer = new wxBoxSizer(layout_ == Layout::Row ? wxHORIZONTAL : wxVERTICAL);
     for (const auto& c : controls) {
       auto slot = std::make_unique<Slot>();
       slot->c = c.get();
       Slot& s = *slot;
-      slots_[c->Id()] = std::move(slot);
+      slots_.emplace(c->Id(), std::move(slot));
       // Filled controls start at the panel's size (scrolled widgets must never get less room than their bars).
       wxSize size = layout_ == Layout::Fill ? wxSize(std::max(GetClientSize().x, 100), std::max(GetClientSize().y, 60))
                                             : wxDefaultSize;
@@ -137,9 +143,24 @@ void FormPanel::Build() {
     BindNative(*s);
     Push(*s, kAllAspects);
   }
+  building_ = false;
+  Arrange();
   if (ui::Control* d = form_.Find(form_.DefaultId()))
     if (auto* b = dynamic_cast<wxButton*>(Widget(d->Id()))) b->SetDefault();
 }
+
+namespace {
+// The picture of a bitmap resource the program registered (null bitmap: none).
+wxBitmap PictureOf(int id) {
+  const ui::Bitmap* b = id ? ui::FindBitmap(id) : nullptr;
+  if (!b || b->width <= 0 || b->height <= 0 ||
+      b->rgb.size() != static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height) * 3)
+    return wxNullBitmap;
+  wxImage img(b->width, b->height, false);
+  std::copy(b->rgb.begin(), b->rgb.end(), img.GetData());
+  return wxBitmap(img);
+}
+}  // namespace
 
 wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
   const unsigned st = c.Style();
@@ -181,7 +202,11 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
       return new wxRadioButton(this, wxID_ANY, text, pos, size, first ? wxRB_GROUP : 0);
     }
     case ui::Kind::Button:
-      return new wxButton(this, wxID_ANY, text, pos, size);
+      // A picture button has no text: the toolkit then holds the picture alone.
+      if ((st & ui::kStyleBitmap) && PictureOf(c.Image(0)).IsOk())
+        return new wxButton(this, wxID_ANY, wxString(), pos, size, wxBU_NOTEXT | wxBU_EXACTFIT);
+      // As wide as its text needs (not the toolkit's default button width): the template decides.
+      return new wxButton(this, wxID_ANY, text, pos, size, wxBU_EXACTFIT);
     case ui::Kind::Combo: {
       // A template's combo height counts its dropped-down list; the box itself keeps its own height.
       const wxSize box(size.x, -1);
@@ -192,13 +217,13 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
       if (st & ui::kStyleCheckList) return new wxCheckListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
       return new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE);
     case ui::Kind::Spin: {
+      // The toolkit's arrows lie side by side, as wide as a field is high; standing
+      // one above the other they would take three rows.
       auto* sp = new wxSpinButton(this, wxID_ANY, pos, wxDefaultSize,
-                                  (st & ui::kStyleVertical) || size.x <= size.y || size.x < 0 ? wxSP_VERTICAL
-                                                                                              : wxSP_HORIZONTAL);
+                                  (st & ui::kStyleVertical) ? wxSP_VERTICAL : wxSP_HORIZONTAL);
       // The toolkit's arrows have a least size; a smaller rectangle would not fit them.
       const wxSize least = sp->GetBestSize();
       sp->SetSize(wxSize(std::max(size.x, least.x), std::max(size.y, least.y)));
-      sp->SetMinSize(sp->GetSize());
       return sp;
     }
     case ui::Kind::Slider:
@@ -237,7 +262,218 @@ void FormPanel::MakePagePanels(Slot& s) {
       holder->GetSizer()->Add(panel, 1, wxEXPAND);
       holder->Layout();
       s.pagePanels[static_cast<std::size_t>(i)] = panel;
+      panel->MinSizeChanged();
     }
+  }
+}
+
+// ---- layout ----
+
+void KeepOnScreen(wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wxRect r = window->GetRect();
+  if (screen.Contains(r)) return;
+  r.x = std::max(screen.x, std::min(r.x, screen.GetRight() + 1 - r.width));
+  r.y = std::max(screen.y, std::min(r.y, screen.GetBottom() + 1 - r.height));
+  if (r.GetPosition() != window->GetPosition()) window->Move(r.GetPosition());
+}
+
+wxSize DialogBaseUnits(wxWindow* window) {
+  int cx = 0, cy = 0;
+  window->GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &cx, &cy);
+  return wxSize(std::max(1, (cx / 26 + 1) / 2), std::max(1, cy));
+}
+
+namespace {
+// The height of a text wrapped at words into lines of `width` pixels.
+int WrappedHeight(wxWindow* w, const wxString& text, int width) {
+  int lines = 0, lineHeight = 0;
+  for (const wxString& para : wxSplit(text, '\n', 0)) {
+    wxString line;
+    ++lines;
+    for (const wxString& word : wxSplit(para, ' ', 0)) {
+      const wxString tried = line.empty() ? word : line + " " + word;
+      int tx = 0;
+      w->GetTextExtent(tried, &tx, &lineHeight);
+      if (tx > width && !line.empty()) {
+        ++lines;
+        line = word;
+      } else {
+        line = tried;
+      }
+    }
+  }
+  if (!lineHeight) w->GetTextExtent("Xy", nullptr, &lineHeight);
+  return lines * lineHeight;
+}
+}  // namespace
+
+wxSize LeastSize(const ui::Control& c, wxWindow* w, wxSize given) {
+  const unsigned st = c.Style();
+  auto best = [w] { return w->GetBestSize(); };
+  switch (c.GetKind()) {
+    case ui::Kind::Static: {
+      if (c.Text().empty() || (st & ui::kStyleIcon)) return given;
+      const int lineHeight = w->GetCharHeight();
+      // A rectangle of two lines or more holds a text that wraps at words.
+      if (given.y >= lineHeight * 2 - lineHeight / 4 || c.Text().find('\n') != std::string::npos) {
+        wxString label = w->GetLabel();
+        label.Replace("&&", "\x01");
+        label.Replace("&", "");
+        label.Replace("\x01", "&");
+        return wxSize(given.x, std::max(given.y, WrappedHeight(w, label, given.x)));
+      }
+      return wxSize(std::max(given.x, best().x), std::max(given.y, best().y));
+    }
+    case ui::Kind::Group:
+      return wxSize(std::max(given.x, best().x), given.y);
+    case ui::Kind::Combo:
+      // Wide enough for its items up to half again its rectangle; a longer item
+      // (a file's path) is cut short by the toolkit rather than widen the form.
+      // Its rectangle's height counts the dropped-down list: the box keeps its own.
+      return wxSize(std::max(given.x, std::min(best().x, given.x + given.x / 2)), best().y);
+    case ui::Kind::Spin:
+      return best();  // its own size, whatever its rectangle (see Arrange)
+    case ui::Kind::Button:
+    case ui::Kind::Check:
+    case ui::Kind::Radio:
+    case ui::Kind::Tab:
+      return wxSize(std::max(given.x, best().x), std::max(given.y, best().y));
+    case ui::Kind::Edit:
+      if (st & ui::kStyleMultiLine) return given;
+      return wxSize(given.x, std::max(given.y, best().y));
+    case ui::Kind::List:
+      return wxSize(std::max(given.x, best().x), given.y);
+    case ui::Kind::Slider:
+    case ui::Kind::ScrollBar:
+      return (st & ui::kStyleVertical) ? wxSize(std::max(given.x, best().x), given.y)
+                                       : wxSize(given.x, std::max(given.y, best().y));
+    default:
+      return given;
+  }
+}
+
+namespace {
+// One axis of a template layout: a span [from, to) in template pixels that
+// must be at least `need` pixels long.
+struct GrowSpan {
+  int from = 0, to = 0, need = 0;
+};
+// The grown position of every template position of the spans: the order of
+// the positions is kept, every gap between two of them keeps at least its
+// template length, and every span gets at least its need. Controls that lie
+// side by side, or one inside the other, in the template still do.
+std::map<int, int> GrowAxis(std::vector<GrowSpan> spans, int formEnd) {
+  std::vector<int> points{0, formEnd};
+  for (GrowSpan& g : spans) {
+    g.to = std::max(g.to, g.from + 1);
+    points.push_back(g.from);
+    points.push_back(g.to);
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  std::sort(spans.begin(), spans.end(), [](const GrowSpan& a, const GrowSpan& b) { return a.to < b.to; });
+  std::map<int, int> at;
+  std::size_t next = 0;
+  int previous = points.front(), grown = points.front();
+  for (int p : points) {
+    grown += p - previous;
+    previous = p;
+    while (next < spans.size() && spans[next].to == p) {
+      grown = std::max(grown, at.at(spans[next].from) + spans[next].need);
+      ++next;
+    }
+    at[p] = grown;
+  }
+  return at;
+}
+}  // namespace
+
+// Every widget is placed at its template rectangle in the dialog units of
+// the panel's font. Where a widget needs more room than its rectangle (the
+// toolkit's buttons and fields are taller, a text wider), it grows, and every
+// control to its right or below moves by as much: the form grows, and the
+// template's order, rows, columns and group boxes stay as they were. A spin
+// button steps its buddy from beside it, never on it; a combo box's
+// rectangle counts its dropped-down list, the box itself keeps its height.
+void FormPanel::Arrange() {
+  if (layout_ != Layout::Template || building_ || gone_) return;
+  const wxSize base = DialogBaseUnits(this);
+  const RECT form = ui::DialogToPixels(form_.Template().rect, base.x, base.y);
+  struct Placed {
+    Slot* s;
+    wxRect span;  // template pixels
+    wxSize need;
+  };
+  std::vector<Placed> placed;
+  std::vector<GrowSpan> xs, ys;
+  const int comboHeight = 14 * base.y / 8;
+  for (auto& [id, slot] : slots_) {
+    Slot& s = *slot;
+    const ui::Control& c = *s.c;
+    const RECT r = ui::DialogToPixels(c.Rect(), base.x, base.y);
+    wxRect span(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (span.width <= 0 && span.height <= 0) continue;  // no place of its own (filled in at run time)
+    if (c.GetKind() == ui::Kind::Combo) span.height = std::min(span.height, comboHeight);
+    if (c.GetKind() == ui::Kind::Spin && c.Buddy()) {
+      if (const ui::Control* buddy = form_.Find(c.Buddy())) {
+        const RECT b = ui::DialogToPixels(buddy->Rect(), base.x, base.y);
+        const bool sameRow = r.top < b.bottom && b.top < r.bottom;
+        if (sameRow && r.left < b.right && r.left >= b.left) {
+          span.width = std::max(1, static_cast<int>(r.right - b.right));
+          span.x = b.right;
+        }
+      }
+    }
+    if (c.GetKind() == ui::Kind::Static) s.w->InvalidateBestSize();  // it keeps the size of its first text
+    const wxSize need = LeastSize(c, s.w, span.GetSize());
+    placed.push_back({&s, span, need});
+    xs.push_back({span.x, span.x + span.width, need.x});
+    ys.push_back({span.y, span.y + span.height, need.y});
+  }
+  const std::map<int, int> gx = GrowAxis(xs, form.right), gy = GrowAxis(ys, form.bottom);
+  wxSize least(gx.at(form.right), gy.at(form.bottom));
+  for (const Placed& p : placed) {
+    const int x = gx.at(p.span.x), y = gy.at(p.span.y);
+    wxSize size(gx.at(p.span.x + std::max(1, p.span.width)) - x, gy.at(p.span.y + std::max(1, p.span.height)) - y);
+    if (p.s->c->GetKind() == ui::Kind::Combo) size.y = p.need.y;
+    // A spin button keeps its own size: wider, the toolkit's widget would show
+    // its value beside the buddy's.
+    if (p.s->c->GetKind() == ui::Kind::Spin) size = p.s->w->GetBestSize();
+    const wxRect r(x, y, size.x, size.y);
+    if (p.s->w->GetRect() != r) p.s->w->SetSize(r);
+    if (p.s->c->GetKind() == ui::Kind::Spin) p.s->w->SetMinSize(size);
+    least.x = std::max(least.x, r.GetRight() + 1);
+    least.y = std::max(least.y, r.GetBottom() + 1);
+  }
+  if (least != GetMinSize()) {
+    SetMinSize(least);
+    MinSizeChanged();
+  }
+}
+
+void FormPanel::MinSizeChanged() {
+  if (building_) return;
+  InvalidateBestSize();
+  // A page: the form holding the tab control makes room for it.
+  for (wxWindow* up = GetParent(); up && !up->IsTopLevel(); up = up->GetParent()) {
+    up->InvalidateBestSize();
+    if (auto* holder = dynamic_cast<FormPanel*>(up)) {
+      if (holder->layout_ == Layout::Template) {
+        holder->Arrange();
+        return;
+      }
+    }
+  }
+  wxWindow* top = wxGetTopLevelParent(this);
+  if (auto* dialog = dynamic_cast<FormDialog*>(top); dialog && dialog->GetSizer()) {
+    // The dialog fits the form again, and stays on its screen.
+    dialog->GetSizer()->SetSizeHints(dialog);
+    dialog->Layout();
+    KeepOnScreen(dialog);
+  } else if (GetParent()) {
+    GetParent()->Layout();
   }
 }
 
@@ -268,9 +504,22 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
   }
   const wxString text = W(c.Text());
   switch (c.GetKind()) {
+    case ui::Kind::Button:
+      // A bitmap button shows its pictures when the program has them, else its text.
+      if (w->HasFlag(wxBU_NOTEXT)) {
+        if (aspects & (ui::kAspectImages | ui::kAspectText)) {
+          auto* b = static_cast<wxButton*>(w);
+          if (const wxBitmap up = PictureOf(c.Image(0)); up.IsOk()) b->SetBitmap(up);
+          if (const wxBitmap down = PictureOf(c.Image(1)); down.IsOk()) b->SetBitmapPressed(down);
+          if (const wxBitmap off = PictureOf(c.Image(2)); off.IsOk()) b->SetBitmapDisabled(off);
+          if (!text.empty()) b->SetToolTip(text);
+        }
+        break;
+      }
+      if ((aspects & ui::kAspectText) && w->GetLabel() != text) w->SetLabel(text);
+      break;
     case ui::Kind::Static:
     case ui::Kind::Group:
-    case ui::Kind::Button:
       if ((aspects & ui::kAspectText) && w->GetLabel() != text) w->SetLabel(text);
       break;
     case ui::Kind::Check:
@@ -606,7 +855,7 @@ void FormPanel::BindNative(Slot& s) {
             }
           });
         }
-        Push(*slots_.at(id), ui::kAspectTicks);
+        if (auto t = slots_.find(id); t != slots_.end()) Push(*t->second, ui::kAspectTicks);
       });
       break;
     case ui::Kind::Spin: {
@@ -686,6 +935,14 @@ void FormPanel::SyncAll() {
 
 void FormPanel::ControlChanged(ui::Form& form, ui::CtrlId id, unsigned aspects) {
   if (previous_) previous_->ControlChanged(form, id, aspects);
+  if (aspects & ui::kAspectImages) {
+    // Pictures given to a button made with its text, or taken away: the widget is made again.
+    const ui::Control* c = form.Find(id);
+    wxWindow* w = Widget(id);
+    if (c && w && c->GetKind() == ui::Kind::Button && (c->Style() & ui::kStyleBitmap) &&
+        PictureOf(c->Image(0)).IsOk() != w->HasFlag(wxBU_NOTEXT))
+      aspects |= ui::kAspectAdded;
+  }
   if (aspects & ui::kAspectAdded) {
     // A control made at run time (or replaced): its widget is made afresh.
     auto old = slots_.find(id);
@@ -695,23 +952,44 @@ void FormPanel::ControlChanged(ui::Form& form, ui::CtrlId id, unsigned aspects) 
       old->second->w->Destroy();
       slots_.erase(old);
     } else {
-      const ui::DlgRect& d = form.Ctrl(id).Rect();
-      r = wxRect(ConvertDialogToPixels(wxPoint(d.x, d.y)), ConvertDialogToPixels(wxSize(d.cx, d.cy)));
+      const wxSize base = DialogBaseUnits(this);
+      const RECT p = ui::DialogToPixels(form.Ctrl(id).Rect(), base.x, base.y);
+      r = wxRect(p.left, p.top, p.right - p.left, p.bottom - p.top);
     }
     auto slot = std::make_unique<Slot>();
     slot->c = &form.Ctrl(id);
     Slot& s = *slot;
-    slots_[id] = std::move(slot);
+    slots_.emplace(id, std::move(slot));
     s.w = Make(*s.c, r);
     if (GetSizer()) GetSizer()->Add(s.w, layout_ == Layout::Row ? 0 : 1, wxEXPAND);
     BindNative(s);
     Push(s, kAllAspects);
     wxPanel::Layout();
+    Arrange();
     return;
   }
   if (id == nativeId_) return;  // written back once the user's edit has run
   auto it = slots_.find(id);
-  if (it != slots_.end()) Push(*it->second, aspects);
+  if (it == slots_.end()) return;
+  Push(*it->second, aspects);
+  // A longer text or a wider item may need more room.
+  if (aspects & (ui::kAspectText | ui::kAspectItems | ui::kAspectPages | ui::kAspectImages)) {
+    switch (it->second->c->GetKind()) {
+      case ui::Kind::Static: case ui::Kind::Group: case ui::Kind::Button: case ui::Kind::Check:
+      case ui::Kind::Radio: case ui::Kind::Combo: case ui::Kind::List: case ui::Kind::Tab:
+        // Once the program's writes of this turn are done (a form fills many texts at once).
+        if (!arrangePending_) {
+          arrangePending_ = true;
+          CallAfter([this] {
+            arrangePending_ = false;
+            Arrange();
+          });
+        }
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void FormPanel::FormChanged(ui::Form& form, unsigned aspects) {

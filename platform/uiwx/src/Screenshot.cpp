@@ -33,7 +33,7 @@ bool SaveScreenshot(wxWindow* window, const std::string& path) {
   for (wxWindow* w : all) w->Bind(wxEVT_PAINT, seen);
   window->Refresh();
   PumpUntil([&] { return painted; }, 3000);
-  Pump(100);
+  Pump(40);
   for (wxWindow* w : all) w->Unbind(wxEVT_PAINT, seen);
   const wxRect r = window->GetScreenRect();
   if (r.width <= 0 || r.height <= 0) return false;
@@ -56,6 +56,7 @@ bool SaveScreenshot(wxWindow* window, const std::string& path) {
   std::error_code ec;
   const std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 3);  // quick; these are looked at, not kept
   return image.SaveFile(W(path), wxBITMAP_TYPE_PNG);
 }
 

@@ -291,6 +291,11 @@ FormDialog::FormDialog(wxWindow* parent, ui::Form& form)
   SetSizerAndFit(sizer);
   Bind(wxEVT_CHAR_HOOK, &FormDialog::OnCharHook, this);
   Bind(wxEVT_CLOSE_WINDOW, &FormDialog::OnClose, this);
+  // Grown for a larger page or a longer text: still on the screen.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    CallAfter([this] { KeepOnScreen(this); });  // once the toolkit is done resizing
+  });
   const wxRect r = GetRect();
   form.SetWindowRect(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
   CentreOnParent();

@@ -298,6 +298,51 @@ TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
   EXPECT_EQ(s.panel->PagePanel(100, 1), nullptr);
 }
 
+// Widgets larger than their template rectangles (the toolkit's fields and
+// buttons, a long text) grow, and what lies right of them or below moves by
+// as much: nothing overlaps, nothing is clipped, rows and groups stay.
+TEST(Contract, TemplateLayoutGrowsWhereAWidgetNeedsRoomAndKeepsTheOrder) {
+  ui::RegisterBitmap(9001, ui::Bitmap{16, 16, std::vector<std::uint8_t>(16 * 16 * 3, 90)});
+  ui::DialogTemplate t{711, "Growth", {0, 0, 150, 80}, {
+      {40, ui::Kind::Group, "Settings", {2, 2, 146, 50}},
+      {41, ui::Kind::Static, "A label far longer than its rectangle", {8, 14, 20, 8}},
+      {42, ui::Kind::Edit, "12", {30, 12, 40, 12}},
+      {43, ui::Kind::Spin, "", {62, 12, 10, 12}, ui::kStyleSetBuddyInt, 42},
+      {44, ui::Kind::Check, "Keep", {80, 12, 30, 10}},
+      {45, ui::Kind::Combo, "", {8, 30, 60, 80}, ui::kStyleDropDownList},
+      {46, ui::Kind::Button, "Pick", {112, 30, 16, 14}, ui::kStyleBitmap},
+      {ui::kIdOk, ui::Kind::Button, "OK", {50, 60, 40, 14}, ui::kStyleDefault}}};
+  Shown s(t);
+  s.form.Ctrl(46).SetImages(9001, 0, 0);
+  uiwx::Pump(10);
+  EXPECT_EQ(uiwx::CheckFormLayout(*s.panel), std::vector<std::string>{});
+  const wxRect label = s.W<wxWindow>(41)->GetRect(), edit = s.W<wxWindow>(42)->GetRect();
+  const wxRect spin = s.W<wxWindow>(43)->GetRect(), check = s.W<wxWindow>(44)->GetRect();
+  const wxRect combo = s.W<wxWindow>(45)->GetRect(), ok = s.W<wxWindow>(ui::kIdOk)->GetRect();
+  const wxRect group = s.W<wxWindow>(40)->GetRect();
+  EXPECT_GE(label.width, s.W<wxWindow>(41)->GetBestSize().x);
+  EXPECT_GE(edit.x, label.GetRight());
+  EXPECT_GE(spin.x, edit.GetRight()) << "the spin steps its edit from beside it";
+  EXPECT_GE(check.x, spin.GetRight());
+  EXPECT_GE(combo.y, edit.GetBottom());
+  EXPECT_LT(combo.height, 60) << "the box keeps its own height, not its list's";
+  EXPECT_GE(ok.y, group.GetBottom());
+  EXPECT_TRUE(group.Contains(check) && group.Contains(combo));
+  EXPECT_GE(s.panel->GetMinSize().x, check.GetRight());
+  // The bitmap button shows its picture, not its text.
+  auto* pick = s.W<wxButton>(46);
+  EXPECT_TRUE(pick->GetBitmap().IsOk());
+  EXPECT_EQ(pick->GetLabel(), "");
+  // A longer text later moves its neighbours too.
+  const int before = s.W<wxWindow>(44)->GetRect().x;
+  s.form.Ctrl(41).SetText("A label that is longer still than the first one was");
+  uiwx::Pump(10);
+  EXPECT_GT(s.W<wxWindow>(44)->GetRect().x, before);
+  s.top->SetClientSize(s.panel->GetMinSize());  // a frame of this test's own: it does not follow its panel
+  uiwx::Pump(10);
+  EXPECT_EQ(uiwx::CheckFormLayout(*s.panel), std::vector<std::string>{});
+}
+
 TEST(Contract, EnterPressesTheDefaultButtonOfAModalDialog) {
   ui::Form f(Everything());
   f.On(30, ui::Notice::Clicked, [](ui::Event& e) { e.form->EndDialog(30); });
