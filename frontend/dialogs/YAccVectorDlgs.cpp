@@ -654,6 +654,10 @@ void YAccContourDlg::OnSourceChanged(YAccImgDoc* former) {
   WriteStart(kIdStartY, "0");
 }
 
+void YAccContourDlg::OnActivated() {
+  if (m_Source.Chosen()) m_Source.doc->SetContourMode(1);
+}
+
 void YAccContourDlg::UpdateImageLists() {
   YAccOperationDialog::UpdateImageLists();
   if (m_Source.Chosen()) {

@@ -12,6 +12,7 @@ namespace lumarix::frontend {
 
 class YAccApp;
 class ScriptDocument;
+class DocumentWindows;
 
 // Control ids of the two dialog bars.
 enum : int {
@@ -37,6 +38,8 @@ class ShellWindows {
   ui::Form& ColorBar() { return *m_ColorBar; }
   ui::ChildFrame* CppWindow() { return m_CppWindow; }
   ui::ChildFrame* VbWindow() { return m_VbWindow; }
+  // The documents' windows (made by Start).
+  DocumentWindows& Documents() { return *m_Documents; }
   YAccScriptView& View(bool vb, bool operations) { return *m_Views[(vb ? 2 : 0) + (operations ? 1 : 0)]; }
 
   // Copies the models' state into the windows (bar texts, check marks, the
@@ -62,6 +65,7 @@ class ShellWindows {
   ui::ChildFrame* m_CppWindow = nullptr;
   ui::ChildFrame* m_VbWindow = nullptr;
   ui::CommandTable m_AppCommands;
+  std::unique_ptr<DocumentWindows> m_Documents;
 };
 
 }  // namespace lumarix::frontend
