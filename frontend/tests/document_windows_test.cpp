@@ -85,6 +85,8 @@ TEST_F(DocumentWindowsTest, EveryCreationPathGetsAWindowAtOnce) {
     return {d, d->FirstView()};
   };
   const std::string file = WriteGrey("open.tif", 40, 30);
+  YAccContourDlg dialog(*app);
+  dialog.Open();
   const Row rows[] = {
       {"Images > New", [] { Enter(kNewYImageTemplate); }, lastImage},
       {"Images > Open",
@@ -97,7 +99,12 @@ TEST_F(DocumentWindowsTest, EveryCreationPathGetsAWindowAtOnce) {
          app->OnCommand(kCmdOpenImages);
        },
        lastImage},
-      {"a dialog's New destination", [this] { app->NewImageDoc("YBW8Dest", 32, 16, 1); }, lastImage},
+      {"a dialog's New button",
+       [&dialog] {
+         Enter(kNewYImageTemplate);
+         ASSERT_TRUE(dialog.Ctrl(opctl::kSourceNew).UserClick());
+       },
+       lastImage},
       {"Paste As New Image",
        [this] {
          app->imageDocs.back()->OnCopy();

@@ -267,6 +267,33 @@ TEST(Contract, ListItemDataRoundTripsThroughTheWidget) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.W<wxListBox>(17)->GetClientData(0)), ~std::uintptr_t{0});
 }
 
+// A drop-down list tells the form before it opens, and the items the form
+// puts in then are the ones the list shows; tool-tips reach the widgets.
+TEST(Contract, ADropDownListIsFilledAsItOpensAndToolTipsAreShown) {
+  Shown s(Everything());
+  int drops = 0;
+  s.form.On(16, ui::Notice::DropDown, [&drops](ui::Event& e) {
+    ++drops;
+    ui::Control& list = e.form->Ctrl(16);
+    list.ClearItems();
+    list.AddItem("first");
+    list.AddItem("second");
+  });
+  auto* list = s.W<wxOwnerDrawnComboBox>(16);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 0u);
+  list->Popup();
+  uiwx::Pump(30);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(list->GetCount(), 2u);
+  EXPECT_EQ(list->GetString(1), "second");
+  list->Dismiss();
+  s.form.Ctrl(16).SetToolTip("Opened images");
+  EXPECT_EQ(list->GetToolTipText(), "Opened images");
+  s.form.Ctrl(16).SetToolTip("");
+  EXPECT_EQ(list->GetToolTip(), nullptr);
+}
+
 TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
   ui::DialogTemplate t{710, "Sheet", {0, 0, 200, 120}, {{100, ui::Kind::Tab, "", {2, 2, 196, 116}}}};
   Shown s(t);
