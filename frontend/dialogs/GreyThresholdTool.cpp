@@ -332,6 +332,7 @@ bool YAccYImgThrFrame::CreateToolWindow(const std::string& caption) {
     m_Sheet.reset();
     return false;
   }
+  ActivateWithSheet(*this, *m_Sheet);
   tabs.SetActivePage(0);
   return true;
 }

@@ -161,6 +161,7 @@ void YAccOperationDialog::OnInitDialog() {
 }
 
 void YAccOperationDialog::AddToolTip(ui::CtrlId id, std::string text) {
+  if (ui::Control* c = Find(id)) c->SetToolTip(text);
   for (auto& t : m_ToolTips) {
     if (t.first == id) {
       t.second = std::move(text);
@@ -199,7 +200,9 @@ void YAccOperationDialog::CloseDialog() {
 
 void YAccOperationDialog::Activate(bool on) {
   m_Active = on ? 1 : 0;
-  if (on) RecomputePreview();
+  if (!on) return;
+  OnActivated();
+  RecomputePreview();
 }
 
 bool YAccOperationDialog::InsertIntoScript() const {

@@ -164,6 +164,13 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   virtual const YAccImgDoc* ExcludedDocument(bool destination) const { (void)destination; return nullptr; }
   // Recomputes the dialog's preview, when it has one.
   virtual void RecomputePreview() {}
+  // The dialog became the active window (before its preview is recomputed).
+  virtual void OnActivated() {}
+  // The window's activation by the user reaches Activate.
+  void OnActivate(bool active, bool byMouse) override {
+    (void)byMouse;
+    Activate(active);
+  }
   // Registers the dialog's own tool-tips besides the standard ones.
   virtual void AddToolTips() {}
 

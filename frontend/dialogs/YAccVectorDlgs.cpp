@@ -663,6 +663,10 @@ void YAccContourDlg::OnSourceChanged(YAccImgDoc* former) {
   }
 }
 
+void YAccContourDlg::OnActivated() {
+  if (m_Source.Chosen()) m_Source.doc->SetContourMode(1);
+}
+
 void YAccContourDlg::UpdateImageLists() {
   YAccOperationDialog::UpdateImageLists();
   if (m_Source.Chosen()) {

@@ -153,6 +153,8 @@ class YAccContourDlg : public VectorOperationDialog, public ContourToolDialog {
   void OnInitDialog() override;
   void Execute() override;
   void AddToolTips() override;
+  // Activation puts the source back into contour mode.
+  void OnActivated() override;
   void OnSourceChanged(YAccImgDoc* former) override;
   void OnCloseDialog() override;
   void UpdateImageLists() override;

@@ -5,6 +5,7 @@
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "docs/YAccImgViewTools.h"
+#include "shell/AppCommands.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -130,17 +131,17 @@ ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {
 
 YAccImgDoc* OpenStartupImage(YAccApp& app, ui::MainFrame& frame, const std::string& path) {
   int& counter = app.nameCounters[kCountImages];
-  for (int type : {YAccImgDoc::kGrey, YAccImgDoc::kColour}) {
-    const std::string name = (type == YAccImgDoc::kGrey ? "YBW8Image" : "YC24Image") + std::to_string(counter + 1);
-    app.pendingNew = PendingNewObject{name, 0, 0, type};
-    if (YAccImgDoc* doc = OpenImageDocument(app, path)) {
-      ++counter;
-      app.namesInUse.push_back(name);
-      ShowImageDocument(frame, *doc);
-      return doc;
-    }
-  }
-  return nullptr;
+  // The file's kind decides the document's: a colour file is never offered
+  // to a grey image first (which would report "Gray level image expected").
+  const int type = ImageTypeOfFile(path) == YAccImgDoc::kColour ? YAccImgDoc::kColour : YAccImgDoc::kGrey;
+  const std::string name = (type == YAccImgDoc::kGrey ? "YBW8Image" : "YC24Image") + std::to_string(counter + 1);
+  app.pendingNew = PendingNewObject{name, 0, 0, type};
+  YAccImgDoc* doc = OpenImageDocument(app, path);
+  if (!doc) return nullptr;
+  ++counter;
+  app.namesInUse.push_back(name);
+  ShowImageDocument(frame, *doc);
+  return doc;
 }
 
 }  // namespace lumarix::frontend

@@ -53,6 +53,7 @@ YAccImgRender3DView::YAccImgRender3DView(YAccImgDoc& doc) : m_Doc(doc) {
 }
 
 YAccImgRender3DView::~YAccImgRender3DView() {
+  if (onDestroyed) onDestroyed();
   if (m_Listener) m_Doc.RemoveRefreshListener(m_Listener);
   m_Doc.Set3DViewOpen(0);
   if (!m_Doc.App().closing)

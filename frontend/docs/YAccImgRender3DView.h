@@ -3,6 +3,7 @@
 // rendered by the base library into the document's work image and turned by
 // dragging. Drawn through our device context into the view's raster.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,8 @@ class YAccImgRender3DView : public ui::View {
   std::optional<POINT> ContextMenuAt() const { return m_ContextAt; }
   ui::Menu& ContextMenu() { return m_Menu; }
   ui::CommandTable commands;
+  // Told first when the view is destroyed (its window lets go of it).
+  std::function<void()> onDestroyed;
 
  private:
   friend std::unique_ptr<YAccImgRender3DView> Open3DView(YAccImgDoc& doc);

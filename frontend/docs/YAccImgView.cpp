@@ -400,6 +400,18 @@ bool YAccImgView::OnRoiMouse(const ui::MouseEvent& e) {
 }
 
 void YAccImgView::OnMouse(const ui::MouseEvent& e) {
+  if (e.type == ui::MouseEvent::Wheel) {
+    // The wheel scrolls as a scroll view's does: three lines (a tenth of
+    // the page each) per notch, at most a page; Shift scrolls sideways.
+    const int bar = (e.keys & ui::kMkShift) ? ui::kSbHorz : ui::kSbVert;
+    const ui::ScrollInfo& info = GetScrollInfo(bar);
+    if (!info.visible) return;
+    const int line = std::max(1, info.page / 10);
+    const int step = std::clamp(-e.wheel * 3 * line / 120, -std::max(info.page, 1), std::max(info.page, 1));
+    if (step == 0) return;
+    OnScroll(bar, step < 0 ? 0 : 1, (bar == ui::kSbHorz ? m_Scroll.x : m_Scroll.y) + step);
+    return;
+  }
   if (!m_ZoomTool) {
     // The tools' chain, with the region editing at its place in it.
     m_Tools->OnMouse(e, [this](const ui::MouseEvent& ev) { return OnRoiMouse(ev); });

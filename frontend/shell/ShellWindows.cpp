@@ -5,6 +5,7 @@
 
 #include "docs/YAccImgDoc.h"
 #include "shell/AppCommands.h"
+#include "shell/DocumentWindows.h"
 #include "shell/Icons.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
@@ -177,6 +178,7 @@ ShellWindows::ShellWindows(YAccApp& app) : m_App(app) {
 }
 
 ShellWindows::~ShellWindows() {
+  m_Documents.reset();
   if (m_App.documentFrame == &m_Frame) m_App.documentFrame = nullptr;
   ui::KillTimers(&m_Frame);
 }
@@ -200,6 +202,7 @@ bool ShellWindows::Start(const StartOptions& options) {
       },
       [this](int id) { ui::KillTimer(&m_Frame, static_cast<std::uintptr_t>(id)); });
   BuildScriptWindows();
+  m_Documents = std::make_unique<DocumentWindows>(m_App, m_Frame);
   BindCommands();
   if (!m_App.InitInstance(options)) return false;
   Refresh();
@@ -405,7 +408,10 @@ void ShellWindows::BindCommands() {
     Refresh();
   });
   t.OnUpdate(kCmdPasteAsNewImage, [](ui::CmdUI& c) { c.Enable(YAccImgDoc::ClipboardHasBitmap()); });
-  t.OnRange(kCmdWindowListFirst, kCmdWindowListFirst + CMainFrame::kMaxWindows - 1, [](int) {});
+  // The Window menu's tool entries bring their tool window forward.
+  t.OnRange(kCmdWindowListFirst, kCmdWindowListFirst + CMainFrame::kMaxWindows - 1, [this](int id) {
+    if (const std::intptr_t key = m_App.MainFrame().KeyOfCommand(id)) m_App.ActivateToolWindow(key);
+  });
   t.On(kCmdExit, [this] { m_Frame.Close(); });
   // The assistant's check mark and the grab toolbar's commands.
   t.OnUpdate(kCmdAssistant, [this](ui::CmdUI& c) {
@@ -416,8 +422,8 @@ void ShellWindows::BindCommands() {
   BindTimePane(m_Frame, t, kCmdDatePane, "%a, %d %B %Y");
   BindTimePane(m_Frame, t, kCmdTimePane, "%H:%M");
   m_Frame.onClose = [this, &model] { return model.OnClose(); };
-  m_Frame.childChain = [](ui::ChildFrame* active) {
-    std::vector<const ui::CommandTable*> chain;
+  m_Frame.childChain = [this](ui::ChildFrame* active) {
+    std::vector<const ui::CommandTable*> chain = m_Documents->ViewCommands(active);
     if (active) chain.push_back(&active->commands);
     return chain;
   };
@@ -462,6 +468,7 @@ void ShellWindows::RefreshWindowMenu() {
 }
 
 void ShellWindows::Refresh() {
+  if (m_Documents) m_Documents->Sync();
   CMainFrame& model = m_App.MainFrame();
   const YAccExecTimeBar& exec = model.ExecTimeBar();
   auto set = [](ui::Form& f, int id, const std::string& text) {

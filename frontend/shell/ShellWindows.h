@@ -12,6 +12,7 @@ namespace lumarix::frontend {
 
 class YAccApp;
 class ScriptDocument;
+class DocumentWindows;
 
 // Control ids of the two dialog bars.
 enum : int {
@@ -37,6 +38,8 @@ class ShellWindows {
   ui::Form& ColorBar() { return *m_ColorBar; }
   ui::ChildFrame* CppWindow() { return m_CppWindow; }
   ui::ChildFrame* VbWindow() { return m_VbWindow; }
+  // The documents' windows (made by Start).
+  DocumentWindows& Documents() { return *m_Documents; }
   YAccScriptView& View(bool vb, bool operations) { return *m_Views[(vb ? 2 : 0) + (operations ? 1 : 0)]; }
   // The pane of a script window that had the focus last (the declarations
   // pane until another was clicked): the one Copy and Paste act on.
@@ -67,6 +70,7 @@ class ShellWindows {
   ui::ChildFrame* m_VbWindow = nullptr;
   int m_FocusedPane[2] = {0, 0};  // C++, Visual Basic: 0 declarations, 1 operations
   ui::CommandTable m_AppCommands;
+  std::unique_ptr<DocumentWindows> m_Documents;
 };
 
 }  // namespace lumarix::frontend

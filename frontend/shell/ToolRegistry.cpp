@@ -7,6 +7,7 @@
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccCImgView.h"
+#include "Ui.h"
 #include "shell/MainFrame.h"
 #include "shell/ToolWindows.h"
 #include "shell/YAccApp.h"
@@ -352,6 +353,12 @@ void YAccApp::DestroyObjectFrame(int index) {
 void YAccApp::DestroyThresholdFrame() { tools.At(ToolSlot::GrayThreshold).reset(); }
 
 void YAccApp::DestroyGetSetComponentFrame() { tools.At(ToolSlot::GetSetComponent).reset(); }
+
+void ActivateWithSheet(YAccToolWindow& tool, ui::Form& sheet) {
+  sheet.onActivate = [&tool](bool active, bool) {
+    if (active) tool.Activate();
+  };
+}
 
 void YAccApp::ActivateToolWindow(std::intptr_t key) {
   YAccToolWindow* found = nullptr;

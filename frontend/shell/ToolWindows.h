@@ -19,12 +19,22 @@
 
 class YColorLookup;
 
+namespace lumarix::ui {
+class Form;
+}
+
 namespace lumarix::frontend {
 
 class YAccApp;
 class YAccDocument;
 class YAccImgDoc;
 struct BlobToolStatistics;
+
+class YAccToolWindow;
+
+// A tool window shown as the form `sheet`: the user's activation of the
+// sheet's window (a click into it, the keyboard) activates the tool.
+void ActivateWithSheet(YAccToolWindow& tool, ui::Form& sheet);
 
 class YAccToolWindow {
  public:

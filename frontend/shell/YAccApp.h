@@ -168,6 +168,9 @@ class YAccApp {
   // document was closed and destroyed.
   bool CloseDocument(YAccDocument& doc, bool ask = true);
   const std::vector<std::unique_ptr<YAccDocument>>& Documents() const { return m_Documents; }
+  // Told of a document about to be destroyed by CloseDocument (its window
+  // lets go of its views).
+  std::function<void(YAccDocument&)> onDocumentClosing;
   std::vector<YAccImgDoc*> imageDocs;
   std::vector<YAccVectorDoc*> vectorDocs;
   std::vector<YAccKrnlDoc*> kernelDocs;

@@ -443,6 +443,20 @@ TEST_F(OcrToolTest, TheImageViewShowsTheToolAndHandsItsClicksToLearning) {
   EXPECT_EQ(doc.GetOcrToolIndex(), -1);
 }
 
+// The user's click into the tool's window (the activation the window
+// system reports) shows the character boxes again.
+TEST_F(OcrToolTest, AClickIntoTheToolShowsItsCharacterBoxes) {
+  YAccImgDoc& doc = TextDoc();
+  YAccYOCRFrame& t = NewTool();
+  Prepare(t, doc);
+  doc.SetOcrCharsDisplay(0, -1);
+  t.Sheet().UserActivate(true, false);  // from the keyboard: the boxes stay off
+  EXPECT_EQ(doc.GetOcrCharsDisplay(), 0);
+  t.Sheet().UserActivate(false);
+  t.Sheet().UserActivate(true, true);
+  EXPECT_EQ(doc.GetOcrCharsDisplay(), 1);
+}
+
 TEST_F(OcrToolTest, RepeatedRecognitionKeepsTheGridAndFollowsEveryChange) {
   YAccImgDoc& doc = TextDoc();
   YAccYOCRFrame& t = NewTool();

@@ -183,6 +183,7 @@ bool YAccToolFrame::CreateToolWindow(const std::string& caption) {
   }
   if (!sheet->Create()) return false;
   m_Sheet = std::move(sheet);
+  ActivateWithSheet(*this, *m_Sheet);
   if (tabs.PageCount() > 1 && PreparesSecondPage()) tabs.SetActivePage(1);
   tabs.SetActivePage(0);
   return true;

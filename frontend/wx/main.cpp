@@ -37,6 +37,8 @@ class YAccessApp : public wxApp {
       }
     }
     lumarix::uiwx::InstallHandlers();
+    // Tool windows made during start-up (the training assistant) wait for the main window.
+    lumarix::uiwx::HoldParentlessDialogs(true);
     m_App = std::make_unique<YAccApp>();
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;

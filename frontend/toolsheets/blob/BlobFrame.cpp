@@ -226,6 +226,7 @@ bool YAccObjectFrame::CreateToolWindow(const std::string& caption) {
     m_Sheet.reset();
     return false;
   }
+  ActivateWithSheet(*this, *m_Sheet);
   tabs.SetActivePage(0);
   return true;
 }

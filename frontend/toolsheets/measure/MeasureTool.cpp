@@ -612,7 +612,10 @@ const std::string* YAccMeasurePage::ToolTip(ui::CtrlId id) const {
 }
 
 void YAccMeasurePage::AddToolTip(std::initializer_list<ui::CtrlId> ids, const std::string& text) {
-  for (ui::CtrlId id : ids) m_ToolTips[id] = text;
+  for (ui::CtrlId id : ids) {
+    m_ToolTips[id] = text;
+    if (ui::Control* c = Find(id)) c->SetToolTip(text);
+  }
 }
 
 void YAccMeasurePage::Quietly(ui::CtrlId id, const std::function<void()>& fn) {
@@ -1875,6 +1878,7 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
     m_Sheet.reset();
     return false;
   }
+  ActivateWithSheet(*this, *m_Sheet);
   if (m_Kind == 0) {
     ui::Control& panel = m_Sheet->Ctrl(kPlotPanel);
     const RECT r = ui::DialogToPixels(panel.Rect());

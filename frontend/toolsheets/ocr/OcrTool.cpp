@@ -368,6 +368,9 @@ bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
     m_Sheet.reset();
     return false;
   }
+  m_Sheet->onActivate = [this](bool active, bool byMouse) {
+    if (active) OnActivate(byMouse);
+  };
   tabs.SetActivePage(kSourcePage);
   return true;
 }

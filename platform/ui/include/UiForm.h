@@ -125,7 +125,7 @@ enum : unsigned {
   kAspectPages = 1u << 12, kAspectCaption = 1u << 13, kAspectDefault = 1u << 14, kAspectAdded = 1u << 15,
   kAspectGeometry = 1u << 16, kAspectShown = 1u << 17, kAspectEnded = 1u << 18, kAspectImages = 1u << 19,
   kAspectTicks = 1u << 20,  // the item data of a check list
-  kAspectFont = 1u << 21,
+  kAspectFont = 1u << 21, kAspectToolTip = 1u << 22,
 };
 class FormObserver {
  public:
@@ -278,6 +278,9 @@ class Control {
   int Image(int which) const { return images_[which < 0 || which > 2 ? 0 : which]; }
   void SetIconId(int icon);
   int IconId() const { return icon_; }
+  // The tip shown while the mouse rests on the control ("" for none).
+  void SetToolTip(std::string text);
+  const std::string& ToolTip() const { return tip_; }
 
   // Key filter of an edit: typed characters go through it; false refuses
   // the character (and a beep sounds).
@@ -335,6 +338,7 @@ class Control {
   View* view_ = nullptr;
   int images_[3] = {0, 0, 0};
   int icon_ = 0;
+  std::string tip_;
   std::function<bool(Control&, char32_t)> filter_;
   std::uint64_t version_ = 0;
 };
@@ -415,6 +419,12 @@ class Form {
   virtual void OnSetActive() {}
   virtual bool OnKillActive() { return true; }
 
+  // The form's window became the active window (or stopped being it)
+  // through the user: a click into it (`byMouse`) or the keyboard. The host
+  // reports it; OnActivate runs, then onActivate.
+  void UserActivate(bool active, bool byMouse = false);
+  std::function<void(bool active, bool byMouse)> onActivate;
+
   void SetObserver(FormObserver* o) { observer_ = o; }
   FormObserver* Observer() const { return observer_; }
   // Free-form back-end data (the adapter's widget for this form).
@@ -429,6 +439,8 @@ class Form {
   virtual void OnCancel() { EndDialog(kIdCancel); }
   // Every notice, before the handlers of its id.
   virtual void OnNotice(Event&) {}
+  // The window's activation by the user (UserActivate).
+  virtual void OnActivate(bool active, bool byMouse) { (void)active, (void)byMouse; }
 
  private:
   friend class Control;

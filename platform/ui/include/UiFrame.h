@@ -284,6 +284,8 @@ class MainFrame {
   void UpdateStatusPanes();  // the update handlers of the status panes' ids set their texts
   // The close box: onClose decides (default: close).
   std::function<bool()> onClose;
+  // Files dropped on the frame (full paths, in the order given).
+  std::function<void(const std::vector<std::string>& paths)> onDropFiles;
   bool Close();
   bool IsClosed() const { return closed_; }
 

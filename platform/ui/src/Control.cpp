@@ -394,6 +394,12 @@ void Control::SetIconId(int icon) {
   Changed(kAspectImages);
 }
 
+void Control::SetToolTip(std::string text) {
+  if (text == tip_) return;
+  tip_ = std::move(text);
+  Changed(kAspectToolTip);
+}
+
 void Control::SetCharFilter(std::function<bool(Control&, char32_t)> filter) { filter_ = std::move(filter); }
 
 // ---- what the user does ----

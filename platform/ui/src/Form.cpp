@@ -158,6 +158,11 @@ void Form::Destroy() {
   GetHost().Destroyed(*this);
 }
 
+void Form::UserActivate(bool active, bool byMouse) {
+  OnActivate(active, byMouse);
+  if (onActivate) onActivate(active, byMouse);
+}
+
 void Form::ShowWindow(bool show) {
   shown_ = show;
   FormChanged(kAspectShown);

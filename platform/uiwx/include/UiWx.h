@@ -120,6 +120,11 @@ class FormDialog : public wxDialog {
   ui::Form& form_;
   FormPanel* panel_;
 };
+// A program whose modeless forms may be made before its main window: while
+// held, such forms get no window; AdoptHeldDialogs gives each its window,
+// owned by `owner` (so it floats above it) and shown when the form is.
+void HoldParentlessDialogs(bool on);
+void AdoptHeldDialogs(wxWindow* owner);
 // The dialog showing a form (modal or modeless), null when none.
 FormDialog* DialogOf(ui::Form& form);
 // The most recently shown modal form still running (null when none).
@@ -145,12 +150,20 @@ class RasterPanel : public wxWindow, public ui::ViewListener {
   void OnSize(wxSizeEvent& e);
   void OnMouse(wxMouseEvent& e);
   void OnKey(wxKeyEvent& e);
+  void OnScrollBar(wxScrollWinEvent& e);
   ui::View* view_;
 };
 
 // A view's pop-up menu as a real menu at the view's point: the chosen
 // command id, 0 when dismissed (installed as the model's pop-up handler).
 int ShowPopupMenu(const ui::Menu& menu, ui::View& view, POINT pt);
+
+// Every raster panel alive.
+std::vector<RasterPanel*> LiveRasterPanels();
+// While $LUMARIX_UI_LAYOUT names a file: the screen rectangles of the shown
+// controls ("control FORM ID X Y W H TEXT") and views ("view X Y W H
+// HRANGE VRANGE HPOS VPOS") written to it (run from the loop's pump).
+void WriteLayoutFile();
 
 // 24-bit raster of a device context as a wx image (RGB).
 wxImage RasterToImage(HDC dc);

@@ -2,6 +2,7 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/odcombo.h>
 #include <wx/spinbutt.h>
 #include <wx/statline.h>
 
@@ -210,7 +211,10 @@ wxWindow* FormPanel::Make(ui::Control& c, const wxRect& r) {
     case ui::Kind::Combo: {
       // A template's combo height counts its dropped-down list; the box itself keeps its own height.
       const wxSize box(size.x, -1);
-      if (st & ui::kStyleDropDownList) return new wxChoice(this, wxID_ANY, pos, box);
+      // A drop-down list is drawn by wx, so it says when it is about to open
+      // (a native choice does not): the form refills it before it drops down.
+      if (st & ui::kStyleDropDownList)
+        return new wxOwnerDrawnComboBox(this, wxID_ANY, wxEmptyString, pos, box, 0, nullptr, wxCB_READONLY);
       return new wxComboBox(this, wxID_ANY, text, pos, box, 0, nullptr, 0);
     }
     case ui::Kind::List:
@@ -483,6 +487,12 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
   wxWindow* w = s.w;
   if (aspects & ui::kAspectEnabled) w->Enable(c.IsEnabled());
   if (aspects & ui::kAspectVisible) w->Show(c.IsVisible());
+  if ((aspects & ui::kAspectToolTip) && w->GetToolTipText() != W(c.ToolTip())) {
+    if (c.ToolTip().empty())
+      w->UnsetToolTip();
+    else
+      w->SetToolTip(W(c.ToolTip()));
+  }
   if (aspects & ui::kAspectColour) {
     if (c.GetKind() != ui::Kind::RichText) {
       w->SetForegroundColour(ToWx(c.TextColour()));
@@ -809,7 +819,7 @@ void FormPanel::BindNative(Slot& s) {
       });
       w->Bind(wxEVT_COMBOBOX, [this, id, w](wxCommandEvent&) {
         if (muted_ || gone_) return;
-        const int sel = static_cast<wxComboBox*>(w)->GetSelection();
+        const int sel = dynamic_cast<wxItemContainerImmutable*>(w)->GetSelection();
         FromNative(id, [&](ui::Control& c) { c.UserSelect(sel); });
       });
       w->Bind(wxEVT_TEXT, [this, id, w](wxCommandEvent&) {
@@ -822,7 +832,10 @@ void FormPanel::BindNative(Slot& s) {
         FromNative(id, [&](ui::Control& c) { c.UserSetText(v); });
       });
       w->Bind(wxEVT_COMBOBOX_DROPDOWN, [this, id](wxCommandEvent&) {
-        if (!muted_) FromNative(id, [](ui::Control& c) { c.UserDropDown(); });
+        if (muted_ || gone_) return;
+        FromNative(id, [](ui::Control& c) { c.UserDropDown(); });
+        // The form refills the list on this notice: the new items go in before it opens.
+        if (auto it = slots_.find(id); it != slots_.end()) Push(*it->second, ui::kAspectItems | ui::kAspectSelection);
       });
       break;
     case ui::Kind::List:
@@ -861,7 +874,10 @@ void FormPanel::BindNative(Slot& s) {
     case ui::Kind::Spin: {
       auto spin = [this, id](wxSpinEvent& e, int delta) {
         e.Veto();  // the model decides whether the position moves
-        if (!muted_) FromNative(id, [&](ui::Control& c) { c.UserSpin(delta); });
+        if (muted_ || gone_) return;
+        // Once the toolkit has put its value back: a position the model sets
+        // meanwhile would be undone by that and read as a second step.
+        CallAfter([this, id, delta] { FromNative(id, [&](ui::Control& c) { c.UserSpin(delta); }); });
       };
       w->Bind(wxEVT_SPIN_UP, [spin](wxSpinEvent& e) { spin(e, +1); });
       w->Bind(wxEVT_SPIN_DOWN, [spin](wxSpinEvent& e) { spin(e, -1); });
@@ -1086,6 +1102,11 @@ bool SimulateSelect(FormPanel& panel, ui::CtrlId id, int index) {
     Send(ch, wxEVT_CHOICE, index);
     return true;
   }
+  if (auto* list = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
+    list->SetSelection(index);
+    Send(list, wxEVT_COMBOBOX, index);
+    return true;
+  }
   if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
     combo->SetSelection(index);
     Send(combo, wxEVT_COMBOBOX, index);
@@ -1118,6 +1139,7 @@ bool SimulateSpin(FormPanel& panel, ui::CtrlId id, int delta) {
   e.SetEventObject(sp);
   e.SetPosition(sp->GetValue() + delta);
   sp->GetEventHandler()->ProcessEvent(e);
+  if (wxTheApp) wxTheApp->ProcessPendingEvents();  // the model hears it once the widget is done
   return true;
 }
 

@@ -171,6 +171,15 @@ MainFrameWindow::MainFrameWindow(ui::MainFrame& frame)
   Bind(wxEVT_MENU, &MainFrameWindow::OnMenu, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnCloseWindow, this);
   Bind(wxEVT_IDLE, &MainFrameWindow::OnIdle, this);
+  // Files dropped anywhere on the frame (its children pass the drop up).
+  DragAcceptFiles(true);
+  Bind(wxEVT_DROP_FILES, [this](wxDropFilesEvent& e) {
+    if (gone_ || !frame_.onDropFiles) return;
+    std::vector<std::string> paths;
+    for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(U(e.GetFiles()[i]));
+    frame_.onDropFiles(paths);
+    Refresh();
+  });
   Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
     e.Skip();
     if (gone_) return;
@@ -198,6 +207,10 @@ MainFrameWindow::MainFrameWindow(ui::MainFrame& frame)
   ActiveChanged(frame_.Active());
   frame_.SetListener(this);
   if (frame_.maximized) Maximize();
+  // Tool windows made before the frame become its own, once it is shown.
+  CallAfter([this] {
+    if (!gone_) AdoptHeldDialogs(this);
+  });
 }
 
 MainFrameWindow::~MainFrameWindow() {

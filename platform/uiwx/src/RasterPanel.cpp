@@ -1,5 +1,6 @@
 #include <wx/dcbuffer.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,15 @@
 #include "UiWx.h"
 
 namespace lumarix::uiwx {
+
+namespace {
+std::vector<RasterPanel*>& RasterPanels() {
+  static std::vector<RasterPanel*> panels;
+  return panels;
+}
+}  // namespace
+
+std::vector<RasterPanel*> LiveRasterPanels() { return RasterPanels(); }
 
 wxImage RasterToImage(HDC dc) {
   int w = 0, h = 0, stride = 0, bpp = 0;
@@ -62,9 +72,11 @@ wxCursor CursorFor(int id) {
 }
 
 RasterPanel::RasterPanel(wxWindow* parent, ui::View& view)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxHSCROLL | wxVSCROLL),
       view_(&view) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  RasterPanels().push_back(this);
   view_->SetListener(this);
   view_->hostData = this;
   Bind(wxEVT_PAINT, &RasterPanel::OnPaint, this);
@@ -72,6 +84,10 @@ RasterPanel::RasterPanel(wxWindow* parent, ui::View& view)
   for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,
                     wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOUSEWHEEL, wxEVT_LEAVE_WINDOW})
     Bind(type, &RasterPanel::OnMouse, this);
+  for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                    wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                    wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &RasterPanel::OnScrollBar, this);
   Bind(wxEVT_KEY_DOWN, &RasterPanel::OnKey, this);
   Bind(wxEVT_KEY_UP, &RasterPanel::OnKey, this);
   Bind(wxEVT_CHAR, &RasterPanel::OnKey, this);
@@ -93,6 +109,8 @@ RasterPanel::RasterPanel(wxWindow* parent, ui::View& view)
       view_->OnDropFiles(paths);
     });
   }
+  ScrollChanged(ui::kSbHorz);
+  ScrollChanged(ui::kSbVert);
 }
 
 namespace {
@@ -120,6 +138,7 @@ int ShowPopupMenu(const ui::Menu& menu, ui::View& view, POINT pt) {
 }
 
 RasterPanel::~RasterPanel() {
+  std::erase(RasterPanels(), this);
   if (!view_) return;
   if (view_->Listener() == this) view_->SetListener(nullptr);
   if (view_->hostData == this) view_->hostData = nullptr;
@@ -131,7 +150,38 @@ void RasterPanel::ViewDestroyed() {
 }
 
 void RasterPanel::Invalidated(const RECT& r) { RefreshRect(wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false); }
-void RasterPanel::ScrollChanged(int) {}
+void RasterPanel::ScrollChanged(int bar) {
+  if (!view_) return;
+  // The view's scroll bar as the toolkit's: hidden when the view says so.
+  const ui::ScrollInfo& s = view_->GetScrollInfo(bar);
+  const int orient = bar == ui::kSbVert ? wxVERTICAL : wxHORIZONTAL;
+  const int range = s.visible ? s.max - s.min + 1 : 0;
+  const int thumb = s.visible ? std::max(s.page, 1) : 0;
+  const int pos = s.visible ? s.pos - s.min : 0;
+  if (GetScrollRange(orient) == range && GetScrollThumb(orient) == thumb && GetScrollPos(orient) == pos) return;
+  SetScrollbar(orient, pos, thumb, range);
+}
+
+void RasterPanel::OnScrollBar(wxScrollWinEvent& e) {
+  if (!view_) return;
+  const int bar = e.GetOrientation() == wxVERTICAL ? ui::kSbVert : ui::kSbHorz;
+  const ui::ScrollInfo& s = view_->GetScrollInfo(bar);
+  const int line = std::max(1, s.page / 10);
+  const wxEventType t = e.GetEventType();
+  // The scroll codes: line up/down 0/1, page up/down 2/3, thumb position 4, thumb track 5, top 6, bottom 7.
+  int code = 4, pos = s.pos;
+  if (t == wxEVT_SCROLLWIN_LINEUP) code = 0, pos -= line;
+  else if (t == wxEVT_SCROLLWIN_LINEDOWN) code = 1, pos += line;
+  else if (t == wxEVT_SCROLLWIN_PAGEUP) code = 2, pos -= std::max(1, s.page);
+  else if (t == wxEVT_SCROLLWIN_PAGEDOWN) code = 3, pos += std::max(1, s.page);
+  else if (t == wxEVT_SCROLLWIN_THUMBTRACK) code = 5, pos = s.min + e.GetPosition();
+  else if (t == wxEVT_SCROLLWIN_THUMBRELEASE) code = 4, pos = s.min + e.GetPosition();
+  else if (t == wxEVT_SCROLLWIN_TOP) code = 6, pos = s.min;
+  else if (t == wxEVT_SCROLLWIN_BOTTOM) code = 7, pos = s.max;
+  pos = std::clamp(pos, s.min, std::max(s.min, s.max - std::max(s.page, 1) + 1));
+  view_->OnScroll(bar, code, pos);
+  ScrollChanged(bar);
+}
 void RasterPanel::CursorChanged(int id) { SetCursor(CursorFor(id)); }
 void RasterPanel::CaptureChanged(bool on) {
   if (on && !HasCapture()) CaptureMouse();
@@ -175,11 +225,15 @@ void RasterPanel::OnMouse(wxMouseEvent& e) {
            (e.MiddleIsDown() ? ui::kMkMButton : 0u) | (e.ShiftDown() ? ui::kMkShift : 0u) |
            (e.ControlDown() ? ui::kMkControl : 0u);
   view_->OnMouse(m);
-  e.Skip();
+  // The wheel is the view's (it scrolls or zooms itself); the toolkit must
+  // not scroll the bars a second time.
+  if (m.type != ui::MouseEvent::Wheel) e.Skip();
 }
 
 void RasterPanel::OnKey(wxKeyEvent& e) {
   if (!view_) return e.Skip();
+  // Alt+key and F10 are the menu's (system keys), never the view's.
+  if ((e.AltDown() && !e.ControlDown()) || e.GetKeyCode() == WXK_F10) return e.Skip();
   ui::KeyEvent k;
   const wxEventType t = e.GetEventType();
   k.type = t == wxEVT_KEY_DOWN ? ui::KeyEvent::Down : t == wxEVT_KEY_UP ? ui::KeyEvent::Up : ui::KeyEvent::Char;

@@ -4,9 +4,11 @@
 #include <wx/fontdlg.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "Clipboard.h"
 #include "Convert.h"
@@ -26,23 +28,69 @@ struct Session {
   std::unique_ptr<wxTimer> pump;
   std::map<ui::Form*, FormDialog*> dialogs;
   std::vector<ui::Form*> modal;
+  ui::Form* activeForm = nullptr;  // the modeless form whose window the user activated last
+  bool holdParentless = false;     // modeless forms made before the main window wait for it
+  std::vector<ui::Form*> held;
+  wxEventFilter* activation = nullptr;  // kept for the run (wx keeps a link to it)
 };
 Session& S() {
   static Session s;
   return s;
 }
 
+// The user's activation of a modeless form's window: the one active before
+// hears that it is not any more.
+void ActivateForm(ui::Form* form, bool byMouse) {
+  Session& s = S();
+  if (s.activeForm == form) return;
+  ui::Form* old = s.activeForm;
+  s.activeForm = form;
+  if (old) old->UserActivate(false, byMouse);
+  if (form && s.activeForm == form) form->UserActivate(true, byMouse);
+}
+
+// The modeless form windows stay above the main window that owns them (a
+// desktop without a window manager stacks windows only as they are raised).
+void RaiseToolWindows() {
+  for (auto& [f, d] : S().dialogs)
+    if (!f->IsModal() && d->IsShown()) d->Raise();
+}
+
+// Activation as the user makes it: a click into a window (which a desktop
+// without a window manager does not turn into an activation) or the
+// toolkit's activation of a top-level window (the keyboard, a window manager).
+class ActivationFilter final : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& e) override {
+    const wxEventType t = e.GetEventType();
+    const bool click = t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN;
+    if (!click && t != wxEVT_ACTIVATE) return Event_Skip;
+    auto* w = wxDynamicCast(e.GetEventObject(), wxWindow);
+    if (!w) return Event_Skip;
+    if (t == wxEVT_ACTIVATE && !static_cast<wxActivateEvent&>(e).GetActive()) return Event_Skip;
+    auto* dialog = dynamic_cast<FormDialog*>(wxGetTopLevelParent(w));
+    if (dialog && dialog->IsModal()) return Event_Skip;
+    ActivateForm(dialog ? &dialog->Model() : nullptr, click || wxGetMouseState().LeftIsDown());
+    if (!dialog && t == wxEVT_ACTIVATE && wxTheApp) wxTheApp->CallAfter([] { RaiseToolWindows(); });
+    return Event_Skip;
+  }
+};
+
 // Platform timers and messages run from the wx loop.
 class PumpTimer : public wxTimer {
  public:
   void Notify() override {
     ui::RunDueTimers();
+    if (++ticks_ % 20 == 0) WriteLayoutFile();
     sys::Msg m{};
     for (int i = 0; i < 100 && sys::PeekMessage(&m, true); ++i) {
       if (m.message == sys::WM_QUIT) break;
       sys::DispatchMessage(&m);
     }
   }
+
+ private:
+  unsigned ticks_ = 0;
 };
 
 class WxHost final : public ui::Host {
@@ -63,9 +111,16 @@ class WxHost final : public ui::Host {
   void Created(ui::Form& form) override {
     if (form.IsModal() || form.Template().child || S().dialogs.count(&form)) return;
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!parent && S().holdParentless) {
+      // Owned by the main window once it exists, so it floats above it.
+      if (std::find(S().held.begin(), S().held.end(), &form) == S().held.end()) S().held.push_back(&form);
+      return;
+    }
     S().dialogs[&form] = new FormDialog(parent, form);
   }
   void Destroyed(ui::Form& form) override {
+    if (S().activeForm == &form) S().activeForm = nullptr;
+    std::erase(S().held, &form);
     auto it = S().dialogs.find(&form);
     if (it == S().dialogs.end() || form.IsModal()) return;
     FormDialog* d = it->second;
@@ -74,7 +129,9 @@ class WxHost final : public ui::Host {
   }
   void Shown(ui::Form& form, bool show) override {
     auto it = S().dialogs.find(&form);
-    if (it != S().dialogs.end() && !form.IsModal()) it->second->Show(show);
+    if (it == S().dialogs.end() || form.IsModal()) return;
+    it->second->Show(show);
+    if (show) it->second->Raise();  // a tool brought forward (the Window menu) comes on top
   }
 };
 WxHost& Host() {
@@ -197,6 +254,10 @@ void InstallHandlers() {
     S().pump = std::make_unique<PumpTimer>();
     S().pump->Start(10);
   }
+  if (!S().activation) {
+    S().activation = new ActivationFilter;  // never destroyed: wx keeps it linked in its list
+    wxEvtHandler::AddFilter(S().activation);
+  }
 }
 
 void SetPromptsHeadless(bool on) {
@@ -235,6 +296,12 @@ void Stop() {
   Session& s = S();
   if (!s.started) return;
   s.pump.reset();
+  if (s.activation) {
+    wxEvtHandler::RemoveFilter(s.activation);
+    delete s.activation;
+    s.activation = nullptr;
+  }
+  s.activeForm = nullptr;
   ui::SetHost(nullptr);
   ui::SetChooserHandler(nullptr);
   platform::SetMessageHandler({});
@@ -271,6 +338,19 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     Pump(5);
   }
   return true;
+}
+
+void HoldParentlessDialogs(bool on) { S().holdParentless = on; }
+
+void AdoptHeldDialogs(wxWindow* owner) {
+  Session& s = S();
+  const std::vector<ui::Form*> held = std::exchange(s.held, {});
+  for (ui::Form* form : held) {
+    if (s.dialogs.count(form)) continue;
+    auto* d = new FormDialog(owner, *form);
+    s.dialogs[form] = d;
+    if (form->IsShown()) d->Show();
+  }
 }
 
 FormDialog* DialogOf(ui::Form& form) {

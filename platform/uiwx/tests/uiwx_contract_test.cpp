@@ -10,6 +10,7 @@
 #include <wx/dcscreen.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/odcombo.h>
 #include <wx/spinbutt.h>
 
 #include <algorithm>
@@ -127,7 +128,7 @@ TEST(Contract, ProgrammaticWritesGiveOneNoticeAndReachTheWidgets) {
   EXPECT_TRUE(s.W<wxRadioButton>(14)->GetValue());
   f.Ctrl(16).SetSel(0);
   EXPECT_EQ(r.Take(), Strings{"16:SelChanged:P"});
-  EXPECT_EQ(s.W<wxChoice>(16)->GetSelection(), 0);
+  EXPECT_EQ(s.W<wxOwnerDrawnComboBox>(16)->GetSelection(), 0);
   f.Ctrl(17).SetSel(0);
   EXPECT_EQ(r.Take(), Strings{"17:SelChanged:P"});
   EXPECT_EQ(s.W<wxListBox>(17)->GetSelection(), 0);
@@ -262,8 +263,35 @@ TEST(Contract, ListItemDataRoundTripsThroughTheWidget) {
   const int sel = s.form.Ctrl(16).Sel();
   EXPECT_EQ(sel, 1);
   EXPECT_EQ(reinterpret_cast<int*>(s.form.Ctrl(16).ItemData(sel)), &b);
-  EXPECT_EQ(s.W<wxChoice>(16)->GetClientData(1), static_cast<void*>(&b));
+  EXPECT_EQ(s.W<wxOwnerDrawnComboBox>(16)->GetClientData(1), static_cast<void*>(&b));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.W<wxListBox>(17)->GetClientData(0)), ~std::uintptr_t{0});
+}
+
+// A drop-down list tells the form before it opens, and the items the form
+// puts in then are the ones the list shows; tool-tips reach the widgets.
+TEST(Contract, ADropDownListIsFilledAsItOpensAndToolTipsAreShown) {
+  Shown s(Everything());
+  int drops = 0;
+  s.form.On(16, ui::Notice::DropDown, [&drops](ui::Event& e) {
+    ++drops;
+    ui::Control& list = e.form->Ctrl(16);
+    list.ClearItems();
+    list.AddItem("first");
+    list.AddItem("second");
+  });
+  auto* list = s.W<wxOwnerDrawnComboBox>(16);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 0u);
+  list->Popup();
+  uiwx::Pump(30);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(list->GetCount(), 2u);
+  EXPECT_EQ(list->GetString(1), "second");
+  list->Dismiss();
+  s.form.Ctrl(16).SetToolTip("Opened images");
+  EXPECT_EQ(list->GetToolTipText(), "Opened images");
+  s.form.Ctrl(16).SetToolTip("");
+  EXPECT_EQ(list->GetToolTip(), nullptr);
 }
 
 TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
