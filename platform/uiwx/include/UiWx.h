@@ -104,6 +104,9 @@ class FormDialog : public wxDialog {
 FormDialog* DialogOf(ui::Form& form);
 // The most recently shown modal form still running (null when none).
 ui::Form* RunningModal();
+// Runs `work` from the wx loop once the running modal form's loop has
+// returned (nothing runs while none runs).
+void AfterModalLoop(std::function<void()> work);
 
 // ---- views ----
 

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "Convert.h"
 #include "Sys.h"
@@ -24,6 +26,7 @@ struct Session {
   std::unique_ptr<wxTimer> pump;
   std::map<ui::Form*, FormDialog*> dialogs;
   std::vector<ui::Form*> modal;
+  std::vector<std::function<void()>> afterModal;  // AfterModalLoop
 };
 Session& S() {
   static Session s;
@@ -56,6 +59,11 @@ class WxHost final : public ui::Host {
     if (form.Ended()) result = form.Result();
     S().modal.pop_back();
     S().dialogs.erase(&form);
+    if (!S().afterModal.empty() && wxTheApp) {
+      wxTheApp->CallAfter([work = std::exchange(S().afterModal, {})] {
+        for (const auto& f : work) f();
+      });
+    }
     return result;
   }
   void Created(ui::Form& form) override {
@@ -261,6 +269,8 @@ FormDialog* DialogOf(ui::Form& form) {
 }
 
 ui::Form* RunningModal() { return S().modal.empty() ? nullptr : S().modal.back(); }
+
+void AfterModalLoop(std::function<void()> work) { S().afterModal.push_back(std::move(work)); }
 
 // ---- dialogs ----
 
