@@ -350,10 +350,14 @@ TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
   testsupport::TempFile script(".bas"), out(".out");
   std::vector<Hostile> cases = HostileScripts();
   // Past 1 GiB without reaching a bound of the runner: texts of 4 Mi
-  // characters kept in an array.
-  cases.push_back({"a failed allocation", "Dim a(200)\ns = \"ab\"\nFor i = 1 To 21\ns = s & s\nNext\n"
-                                           "For i = 0 To 200\n  a(i) = s\nNext\n",
-                   7, "Out of memory"});
+  // characters kept in an array. Only where the limit is an address-space
+  // limit (the allocation that fails is "Out of memory"); under the
+  // sanitizer the copies take longer than the run's minute on a loaded
+  // machine, and the program's bound is the vector's case below.
+  if (!kAsan)
+    cases.push_back({"a failed allocation", "Dim a(200)\ns = \"ab\"\nFor i = 1 To 21\ns = s & s\nNext\n"
+                                             "For i = 0 To 200\n  a(i) = s\nNext\n",
+                     7, "Out of memory"});
   // 2 GiB of vector elements, each set to zero by the module.
   cases.push_back({"a vector of 2 GiB", "\nYBW8Vector1.NumElements = 2147483647\n", 2,
                    kAsan ? "Out of memory" : "Unable to allocate memory"});
