@@ -11,14 +11,19 @@
 //   3 float (4 bytes; finite ones below 100) | 4 double (8, likewise)
 //   5 boolean (1) | 6 text (length byte, bytes) | 7 control (index byte,
 //   255 = Nothing) | 8 by-reference long (2 bytes) | 9 extreme long (index
-//   byte into a table) | 10 the last long a call returned | 11 that long
-//   with another generation (a stale handle)
+//   byte into a table: INT32_MIN, INT32_MAX, 0, -1 and their neighbours)
+//   | 10 the last long a call returned | 11 that long with another
+//   generation (a stale handle) | 12 extreme double (index byte: NaN,
+//   infinities, huge, tiny, the int32 edges and just past them) | 13
+//   extreme float or short (index byte; even: the like of the doubles as
+//   floats, odd: INT16_MIN, INT16_MAX, 0, -1)
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,45 @@ struct Reader {
   }
 };
 
+const std::int32_t kExtremeLongs[] = {INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, 0, -1, 1, -65536, 4097, 65535, 65536,
+                                      32767, -32768, 1 << 30};
+const double kExtremeReals[] = {std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::lowest(),
+                                std::numeric_limits<double>::denorm_min(),
+                                -0.0,
+                                0.5,
+                                -0.5,
+                                1e10,
+                                -1e10,
+                                2147483647.0,
+                                2147483648.0,
+                                -2147483648.0,
+                                -2147483649.0,
+                                4294967296.0,
+                                3.4028234663852886e38,
+                                1e300};
+const float kExtremeFloats[] = {std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::lowest(),
+                                std::numeric_limits<float>::denorm_min(),
+                                -0.0f,
+                                0.5f,
+                                2147483648.0f,
+                                -2147483648.0f,
+                                4294967296.0f,
+                                1e10f};
+const std::int16_t kExtremeShorts[] = {INT16_MIN, INT16_MAX, 0, -1};
+
+template <class T, std::size_t N>
+T Pick(const T (&table)[N], std::uint8_t b) {
+  return table[b % N];
+}
+
 // Finite numbers stay small (sizes and counts from them stay cheap); NaN
 // and infinities pass as they are.
 template <class F>
@@ -92,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::deque<Variant> slots;  // by-reference targets stay put
     std::vector<Variant> args;
     for (int i = 0; i < argc; ++i) {
-      switch (in.Byte() % 12) {
+      switch (in.Byte() % 14) {
         case 0: args.emplace_back(); break;
         case 1: args.push_back(Variant::I2(static_cast<std::int16_t>(in.Raw<std::int16_t>() % 64))); break;
         case 2: args.push_back(Variant::I4(in.Raw<std::int16_t>() % 64)); break;
@@ -114,13 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           slots.push_back(Variant::I4(in.Raw<std::int16_t>() % 64));
           args.push_back(Variant::Ref(&slots.back()));
           break;
-        case 9: {
-          const std::int32_t extreme[] = {INT_MIN, -1, -65536, 4097};
-          args.push_back(Variant::I4(extreme[in.Byte() % 4]));
+        case 9: args.push_back(Variant::I4(Pick(kExtremeLongs, in.Byte()))); break;
+        case 10: args.push_back(Variant::I4(lastLong)); break;
+        case 11: args.push_back(Variant::I4(static_cast<std::int32_t>(lastLong ^ 0x00010000))); break;
+        case 12: args.push_back(Variant::R8(Pick(kExtremeReals, in.Byte()))); break;
+        default: {
+          const std::uint8_t b = in.Byte();
+          if (b & 1)
+            args.push_back(Variant::I2(Pick(kExtremeShorts, static_cast<std::uint8_t>(b >> 1))));
+          else
+            args.push_back(Variant::R4(Pick(kExtremeFloats, static_cast<std::uint8_t>(b >> 1))));
           break;
         }
-        case 10: args.push_back(Variant::I4(lastLong)); break;
-        default: args.push_back(Variant::I4(static_cast<std::int32_t>(lastLong ^ 0x00010000))); break;
       }
     }
     const std::uint16_t flags = kind == 0 ? DISPATCH_METHOD : kind == 1 ? DISPATCH_PROPERTYGET : DISPATCH_PROPERTYPUT;

@@ -1,6 +1,7 @@
 #include "VbRunner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -515,7 +516,8 @@ struct Runner::Impl {
   std::map<std::string, std::string> declared;  // lower-case name -> stem
   Factory factory = [](const std::string& progId, IDispatch** out) { return CoCreateInstanceByProgID(progId, out); };
   std::string output;
-  int line = 0;
+  // The line running; read by other threads (Runner::CurrentLine).
+  std::atomic<int> line{0};
   std::size_t arrayElements = 0;
 
   // The type library's enumerators and constants, read on first need.
@@ -1311,7 +1313,7 @@ bool Runner::Run(const std::string& source, RunError* error) {
   int parsed = 0;
   bool parsing = true;
   const auto fail = [&](const std::string& message, HRESULT code) {
-    if (error) *error = RunError{parsing ? parsed : im.line, message, code};
+    if (error) *error = RunError{parsing ? parsed : im.line.load(), message, code};
     return false;
   };
   try {
@@ -1350,5 +1352,7 @@ Variant Runner::Value(const std::string& name) const {
 }
 
 const std::string& Runner::Output() const { return impl_->output; }
+
+int Runner::CurrentLine() const { return impl_->line.load(std::memory_order_relaxed); }
 
 }  // namespace lumarix::vb

@@ -74,6 +74,9 @@ class Runner {
   com::Variant Value(const std::string& name) const;
   // Text the script printed (Debug.Print).
   const std::string& Output() const;
+  // The line of the script running now (0 before the first statement); may
+  // be read from another thread while Run runs.
+  int CurrentLine() const;
 
  private:
   struct Impl;

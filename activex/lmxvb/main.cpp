@@ -3,12 +3,26 @@
 // the dispatch layer. The module is found through the settings store, where
 // registration put it. Exit status 0 on success, 1 on a script error
 // (reported as "<file>:<line>: <message>"), 2 on a usage or file error.
+//
+// A watchdog thread bounds the run from outside the script's own checks,
+// which a single long call into the module never reaches: past the time
+// limit by half a second, or past 1 GiB of resident memory (the module's
+// allocations for the script included), it reports "Interrupted" or "Out of
+// memory" with the line running and ends the program (status 1; what the
+// script printed so far is lost).
+#include <unistd.h>
+
+#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "VbRunner.h"
 
@@ -22,6 +36,64 @@ const char kUsage[] =
     "                       naming the line it was running, exit status 1); default: no limit\n"
     "  --dump-images <dir>  afterwards, save every image control as <dir>/<name>.bmp\n"
     "Exit status: 0 success, 1 script error (\"<file>:<line>: <message> (<code>)\"), 2 usage or file error.\n";
+
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{1} << 30;  // resident bytes
+constexpr double kGraceSeconds = 0.5;  // for the script's own time check
+constexpr unsigned kInterrupted = 0x800A0012u, kOutOfMemory = 0x800A0007u;
+
+// Resident bytes of this process, 0 when unknown.
+std::uint64_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Reports the error as the program does and ends it at once: the script's
+// thread may be inside a call that does not come back.
+[[noreturn]] void EndRun(const std::string& path, int line, const char* message, unsigned code) {
+  char text[1024];
+  const int n = std::snprintf(text, sizeof text, "%s:%d: %s (0x%08X)\n", path.c_str(), line, message, code);
+  if (n > 0) (void)!::write(2, text, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof text) - 1)));
+  ::_exit(1);
+}
+
+class Watchdog {
+ public:
+  Watchdog(const vb::Runner& runner, std::string path, double timeout)
+      : runner_(runner), path_(std::move(path)), timeout_(timeout), thread_([this] { Watch(); }) {}
+  ~Watchdog() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Watch() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double limit = timeout_ > 0 ? std::min(timeout_, 1e9) + kGraceSeconds : 0;
+    while (!done_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done_) break;
+      if (ResidentBytes() > kMemoryLimit)
+        EndRun(path_, runner_.CurrentLine(), "Out of memory: the script used more than 1024 MiB", kOutOfMemory);
+      if (limit > 0 && std::chrono::duration<double>(Clock::now() - start).count() > limit) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Interrupted: the script ran longer than its time limit of %g s", timeout_);
+        EndRun(path_, runner_.CurrentLine(), text, kInterrupted);
+      }
+    }
+  }
+
+  const vb::Runner& runner_;
+  const std::string path_;
+  const double timeout_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +135,11 @@ int main(int argc, char** argv) {
   vb::Runner runner;
   runner.SetTimeLimit(timeout);
   vb::RunError err;
-  const bool ok = runner.Run(text.str(), &err);
+  bool ok = false;
+  {
+    Watchdog watchdog(runner, path, timeout);
+    ok = runner.Run(text.str(), &err);
+  }
   std::fputs(runner.Output().c_str(), stdout);
   if (!ok) {
     std::fprintf(stderr, "%s:%d: %s (0x%08X)\n", path.c_str(), err.line, err.message.c_str(),

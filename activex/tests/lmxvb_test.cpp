@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -238,6 +239,7 @@ struct Hostile {
   std::string script;
   int line;
   const char* message;  // the error's start
+  const char* timeout = "60";  // lmxvb --timeout, for the program's runs
 };
 
 // Scripts that crashed or exhausted memory: run by the program itself
@@ -333,22 +335,43 @@ constexpr bool kAsan = false;
 // error with its line on standard error, never a signal.
 //
 // A plain build runs it under an address-space limit (RLIMIT_AS), so every
-// allocation beyond the limit fails and must come back as "Out of memory".
-// Under AddressSanitizer an address-space limit cannot be set (the runtime
-// reserves terabytes of shadow space at start, and its operator new aborts
-// instead of throwing), so the child gets ASan's own resident-memory
-// watchdog at the same 1 GiB instead: going past it aborts the child, which
-// the test reports as a signal.
+// allocation beyond the limit fails and must come back as "Out of memory"
+// (or the library's own refusal). Under AddressSanitizer an address-space
+// limit cannot be set (the runtime reserves terabytes of shadow space at
+// start, and its operator new aborts instead of throwing): there the
+// program's own 1 GiB bound on its resident memory ends the run, and ASan's
+// resident-memory watchdog, further up, stops a child that would pass it
+// (reported as a signal).
+//
+// A single call into the module that would run for minutes, or fill gigabytes,
+// is ended by the program from outside the call: at its time limit, or
+// at its memory bound.
 TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
   testsupport::TempFile script(".bas"), out(".out");
   std::vector<Hostile> cases = HostileScripts();
   // Past 1 GiB without reaching a bound of the runner: texts of 4 Mi
   // characters kept in an array. Only where the limit is an address-space
-  // limit (the allocation that fails is "Out of memory").
+  // limit (the allocation that fails is "Out of memory"); under the
+  // sanitizer the copies take longer than the run's minute on a loaded
+  // machine, and the program's bound is the vector's case below.
   if (!kAsan)
     cases.push_back({"a failed allocation", "Dim a(200)\ns = \"ab\"\nFor i = 1 To 21\ns = s & s\nNext\n"
                                              "For i = 0 To 200\n  a(i) = s\nNext\n",
                      7, "Out of memory"});
+  // 2 GiB of vector elements, each set to zero by the module.
+  cases.push_back({"a vector of 2 GiB", "\nYBW8Vector1.NumElements = 2147483647\n", 2,
+                   kAsan ? "Out of memory" : "Unable to allocate memory"});
+  // Thousands of passes over 4 million pixels in one call.
+  cases.push_back({"one long call",
+                   "YBW8Image1.SetSize 2048, 2048\nYBW8Image2.SetSize 2048, 2048\n"
+                   "OrvaMain1.Dilate YBW8Image1.Object, YBW8Image2.Object, 2147483647\n",
+                   3, "Interrupted", "1"});
+  // The program's store, with the module registered in it.
+  const std::string user = out.path + ".user", machine = out.path + ".machine";
+  ASSERT_EQ(std::system(("LUMARIX_SETTINGS_USER='" + user + "' LUMARIX_SETTINGS_MACHINE='" + machine + "' '" +
+                         REGSVR_PATH + "' '" + MODULE_PATH + "' > /dev/null")
+                            .c_str()),
+            0);
   for (const auto& c : cases) {
     {
       std::ofstream f(script.path, std::ios::binary);
@@ -360,15 +383,15 @@ TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
       const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      ::setenv("LUMARIX_SETTINGS_USER", (out.path + ".user").c_str(), 1);
-      ::setenv("LUMARIX_SETTINGS_MACHINE", (out.path + ".machine").c_str(), 1);
+      ::setenv("LUMARIX_SETTINGS_USER", user.c_str(), 1);
+      ::setenv("LUMARIX_SETTINGS_MACHINE", machine.c_str(), 1);
       if (kAsan) {
-        ::setenv("ASAN_OPTIONS", "hard_rss_limit_mb=1024:detect_leaks=0:abort_on_error=1", 1);
+        ::setenv("ASAN_OPTIONS", "hard_rss_limit_mb=2048:detect_leaks=0:abort_on_error=1", 1);
       } else {
         const rlimit limit{1u << 30, 1u << 30};
         ::setrlimit(RLIMIT_AS, &limit);
       }
-      ::execl(LMXVB_PATH, LMXVB_PATH, "--timeout", "60", script.path.c_str(), static_cast<char*>(nullptr));
+      ::execl(LMXVB_PATH, LMXVB_PATH, "--timeout", c.timeout, script.path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = 0;

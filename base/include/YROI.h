@@ -149,6 +149,14 @@ class YROI : public YGenericROI {
   void SetWidthClipped(int w);
   void SetHeightClipped(int h);
   void ResetToWholeParent();
+  // The parts of those for this region alone: FitWidth/FitHeight clip the
+  // size to the parent, or reset the region to the whole parent when its
+  // origin is outside (1414); false when the size is refused (1011).
+  // RefitBelow fits every region below this one, parents first.
+  bool FitWidth(int w);
+  bool FitHeight(int h);
+  void ResetOwnPlace();
+  void RefitBelow();
   // The image at the root of the tree, or null when the tree has none
   // (no error is set).
   YImage<T>* TopImage();

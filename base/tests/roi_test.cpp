@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,53 @@ TEST(RoiTree, AttachingBelowItselfIsRefused) {
   int visited = 0;
   for (YGenericROI* r = top.GetFirstSubROI(); r && visited < 10; r = r->GetNextROI(&top)) ++visited;
   EXPECT_EQ(visited, 2);
+}
+
+// A chain of regions, each the parent of the next, as deep as it is long:
+// making it, walking it, re-clipping it from the image and taking it apart
+// each visit a region a bounded number of times (a walk that climbed to the
+// root at every step would not end within the test's time), and nothing
+// recurses once per level.
+TEST(RoiTree, ADeepChainOfRegions) {
+  TraceCapture trace(Y_TRACE_SILENT);
+  constexpr int kDepth = 250000;
+  YImageBW8 image(64, 48);
+  std::vector<std::unique_ptr<YROIBW8>> chain;
+  chain.reserve(kDepth);
+  YROIBW8* parent = &image;
+  // The first 50 one pixel in from their parent's left edge, the rest at
+  // its origin.
+  for (int i = 0; i < kDepth; ++i) {
+    chain.push_back(std::make_unique<YROIBW8>(parent, i < 50 ? 1 : 0, 0, 60, 40));
+    parent = chain.back().get();
+  }
+  EXPECT_EQ(YGetError(), 0);
+  EXPECT_EQ(PlacementOf(*chain.back()), (Placement{0, 0, 11, 40}));
+  EXPECT_EQ(chain.back()->GetTotalOrgX(), 50);
+  int visited = 0;
+  for (YGenericROI* r = image.GetFirstSubROI(); r; r = r->GetNextROI(&image)) ++visited;
+  EXPECT_EQ(visited, kDepth);
+  // Re-clipped from the top: the 20th region's origin leaves no room in its
+  // 1-pixel parent, so it and those below take their whole parent.
+  image.SetSize(20, 10);
+  EXPECT_EQ(YGetError(), 1414);
+  EXPECT_EQ(PlacementOf(*chain[0]), (Placement{1, 0, 19, 10}));
+  EXPECT_EQ(PlacementOf(*chain[18]), (Placement{1, 0, 1, 10}));
+  EXPECT_EQ(PlacementOf(*chain[19]), (Placement{0, 0, 1, 10}));
+  EXPECT_EQ(PlacementOf(*chain.back()), (Placement{0, 0, 1, 10}));
+  EXPECT_EQ(chain.back()->GetTotalOrgX(), 19);
+  // Cut in the middle; the half below walks on its own and may not hang
+  // below its own last region.
+  YROIBW8& middle = *chain[kDepth / 2];
+  middle.Detach();
+  visited = 0;
+  for (YGenericROI* r = middle.GetFirstSubROI(); r; r = r->GetNextROI(&middle)) ++visited;
+  EXPECT_EQ(visited, kDepth - kDepth / 2 - 1);
+  middle.Attach(chain.back().get());
+  EXPECT_EQ(YGetError(), 1415);
+  EXPECT_EQ(middle.GetParent(), nullptr);
+  chain.clear();
+  EXPECT_EQ(image.GetFirstSubROI(), nullptr);
 }
 
 TEST(RoiTree, AttachClipsAndKeepsAFittingPlacement) {

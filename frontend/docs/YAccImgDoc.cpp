@@ -242,8 +242,16 @@ int YAccImgDoc::LoadInto(Img& image, const std::string& path, int* format) {
   const std::optional<std::string> oldTitle =
       image.GetTitle() ? std::optional<std::string>(image.GetTitle()) : std::nullopt;
   image.SetTitle(nullptr);
+  // Only a regular file is read: a pipe or a device (one named on the
+  // command line, say) would block the program until something writes to
+  // it. It is refused as a file that cannot be opened (1102).
+  std::error_code ec;
+  const auto kind = std::filesystem::status(path, ec).type();
+  const bool special = kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found &&
+                       kind != std::filesystem::file_type::none;
+  if (special) YSetError(1102);
   // The library leaves the image as it was when the file cannot be read.
-  const IMAGE_FILE_TYPES type = image.Load(path.c_str());
+  const IMAGE_FILE_TYPES type = special ? IMAGE_FILE_TYPES{} : image.Load(path.c_str());
   const int code = YGetError();
   if (code >= kFirstFailure) {
     image.SetTitle(oldTitle ? oldTitle->c_str() : nullptr);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "Clock.h"
 #include "shell/YAccApp.h"
@@ -162,12 +163,23 @@ bool ScriptDocument::OnSaveDocument(const std::string& path) {
 int ScriptDocument::SaveScriptAs() {
   SaveFileRequest req;
   req.defaultExtension = m_Kind.extension;
-  req.initialName = std::string("*.") + m_Kind.extension;
-  req.filter = req.initialName;
-  auto chosen = m_App.GetPrompts().ChooseSave(req);
-  if (!chosen) return 0;
-  m_Path = *chosen;
-  return OnSaveDocument(m_Path) ? 1 : 0;
+  req.filter = std::string("*.") + m_Kind.extension;
+  // A name to accept as it is: the file saved last, else the script's own
+  // name before its first save.
+  req.initialName = m_Path == m_Kind.placeholder ? std::string(m_Kind.placeholder) + "." + m_Kind.extension
+                                                 : std::filesystem::path(m_Path).filename().string();
+  for (;;) {
+    auto chosen = m_App.GetPrompts().ChooseSave(req);
+    if (!chosen) return 0;
+    // A pattern is not a file name: the user is asked again.
+    const std::string name = std::filesystem::path(*chosen).filename().string();
+    if (name.find_first_of("*?") == std::string::npos) {
+      m_Path = *chosen;
+      return OnSaveDocument(m_Path) ? 1 : 0;
+    }
+    m_App.GetPrompts().Ask("Save As", name + "\nThe file name is not valid: it may not contain * or ?.",
+                           platform::kMbOk | platform::kMbIconExclamation);
+  }
 }
 
 bool ScriptDocument::OnSaveScript() {

@@ -2,6 +2,7 @@
 // loads and saves, failed loads and saves, the close question, regions,
 // file lists, resizing, the clipboard, display modes, and the view's pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -168,6 +169,25 @@ TEST_F(ImageDocTest, FailedLoadKeepsImageTitleAndRecordsNothing) {
   app->pendingNew.name = "Img2";
   EXPECT_EQ(OpenImageDocument(*app, broken), nullptr);
   EXPECT_EQ(app->imageDocs.size(), 1u);
+}
+
+// A pipe named like an image (on the command line, say) is refused as a file
+// that cannot be opened, without waiting for a writer.
+TEST_F(ImageDocTest, OnlyRegularFilesAreOpened) {
+  const std::string pipe = TempPath("pipe.bmp");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  app->pendingNew.name = "Img1";
+  EXPECT_EQ(OpenImageDocument(*app, pipe), nullptr);
+  YAccImgDoc& doc = New("Img2", 1, 8, 8);
+  EXPECT_NE(doc.LoadFile(pipe), 0);
+  EXPECT_NE(doc.LoadFile(TempPath("")), 0);  // a folder
+  ASSERT_EQ(asked.size(), 3u);
+  for (const auto& a : asked) {
+    EXPECT_EQ(a.caption, "Error while loading image !");
+    EXPECT_EQ(a.text.rfind("File could not be opened", 0), 0u) << a.text;
+  }
+  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(doc.GetImageWidth(), 8);
 }
 
 TEST_F(ImageDocTest, SaveAsCompressedGreyRecordsPackedFormatAndNextSaveReusesIt) {

@@ -338,10 +338,43 @@ TEST_F(VbScriptTest, SaveAsAsksForBasAndWritesHeader) {
   };
   EXPECT_TRUE(doc().OnSaveScript());
   EXPECT_EQ(seen.defaultExtension, "bas");
-  EXPECT_EQ(seen.initialName, "*.bas");
+  EXPECT_EQ(seen.initialName, "ORVAACCESSVB.bas");
+  EXPECT_EQ(seen.filter, "*.bas");
   const std::string text = ReadFile(TempPath("a.bas"));
   EXPECT_EQ(text.rfind("' This Visual Basic script file was created by OrvaAccess.\n", 0), 0u);
   EXPECT_NE(text.find("' Date : 7/3/2026 at 9:5.\n\n' The following"), std::string::npos);
+  // Saved once: the next Save As proposes that file's name.
+  app->MutablePrompts().saveFile = [&](const SaveFileRequest& r) -> std::optional<std::string> {
+    seen = r;
+    return std::nullopt;
+  };
+  EXPECT_EQ(doc().SaveScriptAs(), 0);
+  EXPECT_EQ(seen.initialName, "a.bas");
+}
+
+// A name with * or ? (Enter on the pattern) saves nothing: the user is told
+// and asked again; the two scripts alike.
+TEST_F(VbScriptTest, SaveAsRefusesPatternsAndAsksAgain) {
+  for (ScriptDocument* script : {static_cast<ScriptDocument*>(&app->VbScript()),
+                                 static_cast<ScriptDocument*>(&app->CppScript())}) {
+    asked.clear();
+    saveRequests = 0;
+    const std::string ext = script == &app->VbScript() ? ".bas" : ".cpp";
+    savePaths = {TempPath("*" + ext), TempPath("a?" + ext), TempPath("saved" + ext)};
+    EXPECT_EQ(script->SaveScriptAs(), 1);
+    EXPECT_EQ(saveRequests, 3);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, "Save As");
+    EXPECT_EQ(asked[0].text.rfind("*" + ext + "\n", 0), 0u) << asked[0].text;
+    EXPECT_EQ(script->Path(), TempPath("saved" + ext));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("*" + ext)));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("a?" + ext)));
+    EXPECT_TRUE(std::filesystem::exists(TempPath("saved" + ext)));
+    // Cancelled after a refusal: nothing saved, the path kept.
+    savePaths = {TempPath("*" + ext)};
+    EXPECT_EQ(script->SaveScriptAs(), 0);
+    EXPECT_EQ(script->Path(), TempPath("saved" + ext));
+  }
 }
 
 TEST(ScriptPaneTest, RunsFollowInsertAndErase) {

@@ -2,6 +2,7 @@
 // rebuilding and swapping.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "CheckOrder.h"
@@ -51,7 +52,9 @@ TEST(Realign, ShiftsWithEdgeRepeat) {
     int offset;
     std::vector<YBW8> expected;
   } cases[] = {{1, {10, 10, 20, 30}},  {-1, {20, 30, 40, 40}}, {0, {10, 20, 30, 40}},
-               {3, {10, 10, 10, 10}},  {-4, {40, 40, 40, 40}}, {9, {10, 10, 10, 10}}};
+               {3, {10, 10, 10, 10}},  {-4, {40, 40, 40, 40}}, {9, {10, 10, 10, 10}},
+               // The extreme shifts: the whole row takes the edge pixel.
+               {INT_MIN, {40, 40, 40, 40}}, {INT_MIN + 1, {40, 40, 40, 40}}, {INT_MAX, {10, 10, 10, 10}}};
   for (const auto& c : cases) {
     YImageBW8 img(4, 2);
     Fill(img, [](int x, int) { return 10 * (x + 1); });
@@ -89,10 +92,19 @@ TEST(Match, FindsTheShiftBetweenRows) {
   for (int x = 0; x < 19; ++x) colour.SetPixel(colour.GetPixel(x + 1, 0), x, 1);
   ImgMatchFrames(&colour, 0, -3, 3, best);
   EXPECT_EQ(best, 1);
+  // Offsets at the ends of the int range leave no column to compare: every
+  // score is 0 and the first offset wins.
+  for (int edge : {INT_MIN, INT_MAX}) {
+    ImgMatchFrames(&img, 1, edge, edge, best);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(best, edge);
+  }
   TraceCapture trace;
   ExpectFailures(trace, {{"min above max", [&] { ImgMatchFrames(&img, 1, 2, 1, best); }, 1007,
                           "ImgMatchFrames (YBW8)"},
                          {"span above width", [&] { ImgMatchFrames(&img, 1, -30, 30, best); }, 1007,
+                          "ImgMatchFrames (YBW8)"},
+                         {"the whole int range", [&] { ImgMatchFrames(&img, 1, INT_MIN, INT_MAX, best); }, 1007,
                           "ImgMatchFrames (YBW8)"},
                          {"last row", [&] { ImgMatchFrames(&img, 3, 0, 1, best); }, 1012, "ImgMatchFrames (YBW8)"},
                          {"negative row", [&] { ImgMatchFrames(&img, -1, 0, 1, best); }, 1012,

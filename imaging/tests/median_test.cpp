@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <vector>
@@ -148,10 +149,12 @@ TEST(OlderMorphology, PassesEqualTheirDefinition) {
   YImageBW8 src(9, 7);
   testsupport::FillNoise(src, 4);
   const Grid g = GridOf(src);
+  // Past the larger side (9) the pixels settle; 2147483647 passes give what
+  // 40 give, and end.
   for (int outside : {0, 255, 256, -1, 90})
-    for (int passes : {1, 2, 3}) {
+    for (int passes : {1, 2, 3, 12, 40, INT_MAX}) {
       Grid er = g, di = g;
-      for (int i = 0; i < passes; ++i) {
+      for (int i = 0; i < std::min(passes, 40); ++i) {
         er = OldPass(er, outside, false);
         di = OldPass(di, outside, true);
       }

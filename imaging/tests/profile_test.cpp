@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -296,6 +297,20 @@ TEST(ProfilePasses, BinomialDilationErosionWithEndsRepeated) {
     EXPECT_EQ(Values(src), c.in);
     c.fn(&src, &src, c.passes);
     EXPECT_EQ(Values(src), c.out);
+  }
+}
+
+// 4294967295 passes end once a pass changes nothing, with what single
+// passes repeated long enough give.
+TEST(ProfilePasses, EndlessPassCountsSettle) {
+  using Fn = void (*)(YBW8Vector*, YBW8Vector*, unsigned);
+  const std::vector<unsigned char> in = {0, 0, 255, 0, 0, 7, 200, 13, 90, 4, 4, 250};
+  for (Fn fn : {Fn{ImgConvolBinomial}, Fn{ImgDilate}, Fn{ImgErode}}) {
+    YBW8Vector once = Bytes(in), src = Bytes(in), dst = Bytes(in);
+    for (int i = 0; i < 5000; ++i) fn(&once, &once, 1);
+    fn(&src, &dst, UINT_MAX);
+    EXPECT_EQ(YGetError(), 0);
+    EXPECT_EQ(Values(dst), Values(once));
   }
 }
 

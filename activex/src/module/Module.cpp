@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "Orva.h"
 #include "MessageBox.h"
@@ -67,10 +69,17 @@ GUID LibraryGuid() {
   return g;
 }
 
+// The module's file as loaded, made absolute: a module loaded by a relative
+// path is registered by a path that holds from any folder.
 std::string ModulePath() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname) return info.dli_fname;
-  return "libLUMARIX.so";
+  if (!::dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname) return "libLUMARIX.so";
+  const std::filesystem::path loaded(info.dli_fname);
+  // A name without a folder was found along the library search path: kept.
+  if (loaded.is_absolute() || !loaded.has_parent_path()) return loaded.string();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(loaded, ec);
+  return ec ? loaded.string() : absolute.lexically_normal().string();
 }
 
 // ---------------------------------------------------------------- control base

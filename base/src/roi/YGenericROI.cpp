@@ -39,6 +39,21 @@ YGenericROI::YGenericROI() = default;
 namespace {
 // Stamp of the latest change to any region tree; 0 is never a stamp.
 std::atomic<std::uint64_t> g_treeStamp{1};
+// Stamp of the latest detach: while it is the tree stamp, the region it
+// detached may be an ancestor of a walk's region.
+std::atomic<std::uint64_t> g_detachStamp{0};
+
+// The root the latest climb of this thread's walk found, from region `from`
+// towards `end`, under tree stamp `stamp`. A child of `from`, or a sibling,
+// climbs to the same root while no tree has changed, so a walk down a deep
+// chain climbs once rather than at every step.
+struct RootMemo {
+  std::uint64_t stamp = 0;
+  const YGenericROI* end = nullptr;
+  const YGenericROI* from = nullptr;
+  YGenericROI* root = nullptr;
+};
+thread_local RootMemo t_rootMemo;
 }  // namespace
 
 void YGenericROI::NoteTreeChange() { g_treeStamp.fetch_add(1, std::memory_order_relaxed); }
@@ -47,6 +62,7 @@ void YGenericROI::NoteDetached(YGenericROI* oldParent, YGenericROI* oldNext) {
   formerParent = oldParent;
   formerNext = oldNext;
   detachStamp = g_treeStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  g_detachStamp.store(detachStamp, std::memory_order_relaxed);
 }
 
 bool YGenericROI::JustDetached() const {
@@ -77,9 +93,22 @@ void YGenericROI::SetDate(const char* text) {
 }
 
 YGenericROI* YGenericROI::GetNextROI(YGenericROI* end) {
-  // The root of the tree this region is in now, or `end` on the way there.
+  // The root of the tree this region is in now, or `end` on the way there;
+  // climbed only when the latest change to any tree was a detach (only
+  // then can an ancestor be the region just detached), so that a walk down
+  // a deep chain does not climb it at every step.
   YGenericROI* root = this;
-  while (root->parent && root != end) root = root->parent;
+  const std::uint64_t stamp = g_treeStamp.load(std::memory_order_relaxed);
+  if (g_detachStamp.load(std::memory_order_relaxed) == stamp) {
+    RootMemo& memo = t_rootMemo;
+    if (memo.stamp == stamp && memo.end == end && this != end && parent &&
+        (parent == memo.from || (memo.from != end && parent == memo.from->parent))) {
+      root = memo.root;
+    } else {
+      while (root->parent && root != end) root = root->parent;
+    }
+    memo = RootMemo{stamp, end, this, root};
+  }
   YGenericROI* current = this;
   if (root != end && root->JustDetached()) {
     // The walk's region, or an ancestor, has just been detached: what is

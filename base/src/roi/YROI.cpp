@@ -249,7 +249,9 @@ void YROI<T>::Attach(YROI<T>* newParent) {
   }
   if (!newParent) return;
   // A region may not hang below itself: that would make the tree a cycle.
-  for (YGenericROI* r = newParent; r; r = r->parent) {
+  // Only a region with sub-regions can be an ancestor of the new parent
+  // (this one is a root), so a new region's chain of parents is not climbed.
+  for (YGenericROI* r = newParent; r; r = firstSubROI ? r->parent : nullptr) {
     if (r == this) {
       Fail(1415, "YROI::Attach");
       return;
@@ -279,58 +281,86 @@ void YROI<T>::Detach() {
 
 template <class T>
 void YROI<T>::ResetToWholeParent() {
+  ResetOwnPlace();
+  RefitBelow();
+}
+
+template <class T>
+void YROI<T>::ResetOwnPlace() {
   orgX = 0;
   orgY = 0;
-  SetWidthClipped(parent->width);
-  SetHeightClipped(parent->height);
+  width = parent->width;
+  height = parent->height;
+}
+
+namespace {
+
+// The walk over the regions below `top`, parents before children, without
+// recursion (a chain of regions may be as deep as it is long).
+YGenericROI* NextBelow(YGenericROI* r, YGenericROI* top) {
+  if (r->GetFirstSubROI()) return r->GetFirstSubROI();
+  while (r != top && !r->GetNextSiblingROI()) r = r->GetParent();
+  return r == top ? nullptr : r->GetNextSiblingROI();
+}
+
+// Fits a size `v` at origin `org` into the parent's `room` (64 bits): false
+// when the origin leaves no pixel to show (an origin of 0 in an empty
+// parent is still inside it).
+bool FitInRoom(std::int64_t room, int org, int& v) {
+  if (room < 0 || (room == 0 && org > 0)) return false;
+  if (v > room) v = static_cast<int>(room);
+  return true;
+}
+
+}  // namespace
+
+template <class T>
+bool YROI<T>::FitWidth(int w) {
+  if (w < 0) {
+    Fail(1011, "YROI::SetWidth");
+    return false;
+  }
+  if (parent && !FitInRoom(std::int64_t{parent->width} - orgX, orgX, w)) {
+    ResetOwnPlace();
+    Fail(1414, "YROI::SetWidth");
+    return true;
+  }
+  width = w;
+  return true;
+}
+
+template <class T>
+bool YROI<T>::FitHeight(int h) {
+  if (h < 0) {
+    Fail(1011, "YROI::SetHeight");
+    return false;
+  }
+  if (parent && !FitInRoom(std::int64_t{parent->height} - orgY, orgY, h)) {
+    ResetOwnPlace();
+    Fail(1414, "YROI::SetHeight");
+    return true;
+  }
+  height = h;
+  return true;
+}
+
+template <class T>
+void YROI<T>::RefitBelow() {
+  for (YGenericROI* c = firstSubROI; c; c = NextBelow(c, this)) {
+    auto* child = static_cast<YROI<T>*>(c);
+    child->FitWidth(child->width);
+    child->FitHeight(child->height);
+  }
 }
 
 template <class T>
 void YROI<T>::SetWidthClipped(int w) {
-  if (w < 0) {
-    Fail(1011, "YROI::SetWidth");
-    return;
-  }
-  if (parent) {
-    const std::int64_t room = std::int64_t{parent->width} - orgX;
-    // An origin at or beyond the parent's far edge leaves no pixel to show
-    // (an origin of 0 in an empty parent is still inside it).
-    if (room < 0 || (room == 0 && orgX > 0)) {
-      ResetToWholeParent();
-      Fail(1414, "YROI::SetWidth");
-      return;
-    }
-    if (w > room) w = static_cast<int>(room);
-  }
-  width = w;
-  for (YGenericROI* c = firstSubROI; c; c = c->nextSibling) {
-    auto* child = static_cast<YROI<T>*>(c);
-    child->SetWidthClipped(child->width);
-  }
+  if (FitWidth(w)) RefitBelow();
 }
 
 template <class T>
 void YROI<T>::SetHeightClipped(int h) {
-  if (h < 0) {
-    Fail(1011, "YROI::SetHeight");
-    return;
-  }
-  if (parent) {
-    const std::int64_t room = std::int64_t{parent->height} - orgY;
-    // An origin at or beyond the parent's far edge leaves no pixel to show
-    // (an origin of 0 in an empty parent is still inside it).
-    if (room < 0 || (room == 0 && orgY > 0)) {
-      ResetToWholeParent();
-      Fail(1414, "YROI::SetHeight");
-      return;
-    }
-    if (h > room) h = static_cast<int>(room);
-  }
-  height = h;
-  for (YGenericROI* c = firstSubROI; c; c = c->nextSibling) {
-    auto* child = static_cast<YROI<T>*>(c);
-    child->SetHeightClipped(child->height);
-  }
+  if (FitHeight(h)) RefitBelow();
 }
 
 template <class T>

@@ -47,17 +47,20 @@ bool SourceRows(core::OpFrame& op, YROI<T>* src, YROI<T>* dst, std::unique_ptr<Y
   return true;
 }
 
+// A shift of the row's width or more leaves only the edge pixel; the
+// shift's size is taken in 64 bits, so that -INT_MIN does not overflow.
 template <class T>
 void RealignRow(const T* s, T* d, int w, int offset) {
+  const std::int64_t magnitude = offset < 0 ? -std::int64_t{offset} : std::int64_t{offset};
+  const int shift = static_cast<int>(std::min<std::int64_t>(magnitude, w));
+  const std::size_t kept = sizeof(T) * static_cast<std::size_t>(w - shift);
   if (offset < 0) {
     const T edge = s[w - 1];
-    const int shift = -offset < w ? -offset : w;
-    std::memmove(static_cast<void*>(d), s + shift, sizeof(T) * static_cast<std::size_t>(w - shift));
+    std::memmove(static_cast<void*>(d), s + shift, kept);
     std::fill(d + (w - shift), d + w, edge);
   } else {
     const T edge = s[0];
-    const int shift = offset < w ? offset : w;
-    std::memmove(static_cast<void*>(d + shift), s, sizeof(T) * static_cast<std::size_t>(w - shift));
+    std::memmove(static_cast<void*>(d + shift), s, kept);
     std::fill(d, d + shift, edge);
   }
 }

@@ -69,6 +69,15 @@ Y_ERRORS Copy(YROIBW8* src, YROIBW8* dst) {
   return 0;
 }
 
+// The region's pixels, row after row.
+std::vector<std::uint8_t> SettledPixels(YROIBW8* r) {
+  const core::RowView<std::uint8_t> v = core::RowsOf(r);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(v.width) * static_cast<std::size_t>(std::max(v.height, 0)));
+  for (int y = 0; y < v.height; ++y) bytes.insert(bytes.end(), v.Row(y), v.Row(y) + v.width);
+  return bytes;
+}
+
 // Passes <= 0 copy the source, so the destination never keeps stale pixels.
 Y_ERRORS ErodeDilate(YROIBW8* src, YROIBW8* dst, int passes, int outside, bool dilate) {
   YOk();
@@ -86,8 +95,19 @@ Y_ERRORS ErodeDilate(YROIBW8* src, YROIBW8* dst, int passes, int outside, bool d
   if (aside) src = aside.get();
   if (passes <= 0) return Copy(src, dst);
   code = dilate ? Pass<true>(src, dst, outside) : Pass<false>(src, dst, outside);
-  for (int i = 1; i < passes && code == 0; ++i)
+  // After as many passes as the larger side every pixel's neighbourhood
+  // holds the whole image and the outside: the pixels have settled. From
+  // there a pass that changes nothing ends the run, since every further
+  // pass would give the same pixels again (a count of 2147483647 passes
+  // costs no more than the image needs).
+  const int settled = std::max(dst->GetWidth(), dst->GetHeight());
+  std::vector<std::uint8_t> before;
+  for (int i = 1; i < passes && code == 0; ++i) {
+    const bool watch = i >= settled;
+    if (watch) before = SettledPixels(dst);
     code = dilate ? Pass<true>(dst, dst, outside) : Pass<false>(dst, dst, outside);
+    if (watch && code == 0 && SettledPixels(dst) == before) break;
+  }
   return code;  // a failed pass has raised "ImgErodeDilate" already
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "ImgProfile.h"
 #include "core/Frame.h"
@@ -48,7 +49,15 @@ void Passes(YBW8Vector* src, YBW8Vector* dst, unsigned passes, const char* trace
   // still receives the source rather than whatever it held.
   if (dst != src) std::memcpy(dst->GetDataPtr(), src->GetDataPtr(), n);
   std::uint8_t* q = dst->GetDataPtr();
-  for (unsigned p = 0; p < passes; ++p) Pass(q, n, f);
+  // Past as many passes as elements, a pass that changes nothing ends the
+  // run: every further pass would give the same elements again.
+  std::vector<std::uint8_t> before;
+  for (unsigned p = 0; p < passes; ++p) {
+    const bool watch = p >= n;
+    if (watch) before.assign(q, q + n);
+    Pass(q, n, f);
+    if (watch && std::memcmp(before.data(), q, n) == 0) break;
+  }
 }
 
 }  // namespace

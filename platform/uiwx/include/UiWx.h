@@ -129,6 +129,9 @@ void AdoptHeldDialogs(wxWindow* owner);
 FormDialog* DialogOf(ui::Form& form);
 // The most recently shown modal form still running (null when none).
 ui::Form* RunningModal();
+// Runs `work` from the wx loop once the running modal form's loop has
+// returned (nothing runs while none runs).
+void AfterModalLoop(std::function<void()> work);
 
 // ---- views ----
 

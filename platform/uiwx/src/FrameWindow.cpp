@@ -1,5 +1,6 @@
 #include <wx/notebook.h>
 #include <wx/splitter.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <map>
@@ -470,6 +471,20 @@ void MainFrameWindow::OnMenu(wxCommandEvent& e) {
 }
 
 void MainFrameWindow::OnCloseWindow(wxCloseEvent& e) {
+  // A modal dialog runs its loop nested in this frame's, the dialog on that
+  // loop's stack and a child of this frame: destroyed now, the frame would
+  // delete the dialog under its loop (a free of a stack object). The running
+  // dialog ends as cancelled and the close comes back once its loop has
+  // returned.
+  if (ui::Form* modal = RunningModal()) {
+    const bool force = !e.CanVeto();
+    AfterModalLoop([self = wxWeakRef<MainFrameWindow>(this), force] {
+      if (self) self->Close(force);
+    });
+    if (!modal->Ended()) modal->EndDialog(ui::kIdCancel);
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
   if (gone_) return (void)Destroy();
   if (frame_.IsClosed() || frame_.Close()) {
     frame_.SetListener(nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -32,6 +33,7 @@ struct Session {
   bool holdParentless = false;     // modeless forms made before the main window wait for it
   std::vector<ui::Form*> held;
   wxEventFilter* activation = nullptr;  // kept for the run (wx keeps a link to it)
+  std::vector<std::function<void()>> afterModal;  // AfterModalLoop
 };
 Session& S() {
   static Session s;
@@ -106,6 +108,11 @@ class WxHost final : public ui::Host {
     if (form.Ended()) result = form.Result();
     S().modal.pop_back();
     S().dialogs.erase(&form);
+    if (!S().afterModal.empty() && wxTheApp) {
+      wxTheApp->CallAfter([work = std::exchange(S().afterModal, {})] {
+        for (const auto& f : work) f();
+      });
+    }
     return result;
   }
   void Created(ui::Form& form) override {
@@ -359,6 +366,8 @@ FormDialog* DialogOf(ui::Form& form) {
 }
 
 ui::Form* RunningModal() { return S().modal.empty() ? nullptr : S().modal.back(); }
+
+void AfterModalLoop(std::function<void()> work) { S().afterModal.push_back(std::move(work)); }
 
 // ---- dialogs ----
 

@@ -663,6 +663,30 @@ TEST(Contract, MainFrameShowsTheModelAndRoutesMenuCommands) {
   EXPECT_TRUE(frame.IsClosed());
 }
 
+// Closing the main frame while a modal dialog runs (a session's command
+// file, the window manager) ends the dialog as cancelled, then closes the
+// frame; the dialog is never deleted under its loop.
+TEST(Contract, ClosingTheMainFrameEndsItsModalDialogFirst) {
+  ui::MainFrame frame;
+  frame.SetTitle("Frame");
+  frame.SetRect({0, 0, 640, 480});
+  auto* w = new uiwx::MainFrameWindow(frame);
+  wxWindow* oldTop = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(w);
+  w->Show();
+  uiwx::Pump(20);
+  ui::Form f(Everything());
+  wxTheApp->CallAfter([w] {
+    uiwx::PumpUntil([] { return uiwx::RunningModal() != nullptr; }, 2000);
+    w->Close(false);
+    uiwx::Pump(20);  // the frame's deletion would come here
+  });
+  EXPECT_EQ(f.DoModal(), ui::kIdCancel);
+  EXPECT_TRUE(uiwx::PumpUntil([&] { return frame.IsClosed(); }, 3000));
+  uiwx::Pump(20);
+  wxTheApp->SetTopWindow(oldTop);
+}
+
 TEST(Contract, TimersFireFromTheWxLoop) {
   int fired = 0;
   int owner = 0;
