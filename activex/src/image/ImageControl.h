@@ -60,6 +60,20 @@ P PixelFromArgs(com::Args& a, std::size_t first) {
     return static_cast<P>(a.I2(first));
 }
 
+// Whether (x, y) lies inside `r`; sets the library error otherwise (1011 for
+// x, 1012 for y), so a script never reaches memory outside it.
+inline bool PixelInside(YGenericROI& r, std::int32_t x, std::int32_t y) {
+  if (x < 0 || x >= r.GetWidth()) {
+    YSetError(1011);
+    return false;
+  }
+  if (y < 0 || y >= r.GetHeight()) {
+    YSetError(1012);
+    return false;
+  }
+  return true;
+}
+
 // What the three image controls share for lending pixels to each other.
 class ImageControlBase : public Control {
  public:

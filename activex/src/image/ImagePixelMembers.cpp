@@ -15,15 +15,7 @@ typename ImageControl<Tr>::Pixel* ImageControl<Tr>::PixelAt(std::int32_t x, std:
     YSetError(1400);
     return nullptr;
   }
-  if (x < 0 || x >= image_.GetWidth()) {
-    YSetError(1011);
-    return nullptr;
-  }
-  if (y < 0 || y >= image_.GetHeight()) {
-    YSetError(1012);
-    return nullptr;
-  }
-  return static_cast<Pixel*>(image_.GetGenericImagePtr(x, y));
+  return PixelInside(image_, x, y) ? static_cast<Pixel*>(image_.GetGenericImagePtr(x, y)) : nullptr;
 }
 
 // A foreign buffer becomes the image's pixels when it holds the image's

@@ -186,19 +186,8 @@ void RoiControl<Tr>::BindPlacement(Binder& b) {
 
 template <class Tr>
 void RoiControl<Tr>::BindPixels(Binder& b) {
-  // Pixel positions are checked against the region (1011 for x, 1012 for y):
-  // a script never reaches memory outside it.
-  auto inside = [this](int x, int y) {
-    if (x < 0 || x >= roi_.GetWidth()) {
-      YSetError(1011);
-      return false;
-    }
-    if (y < 0 || y >= roi_.GetHeight()) {
-      YSetError(1012);
-      return false;
-    }
-    return true;
-  };
+  // Pixel positions are checked against the region.
+  auto inside = [this](int x, int y) { return PixelInside(roi_, x, y); };
   // The handle belongs to the image control at the top of the chain, so it
   // goes stale with that image's buffer, never outlives it.
   b.Fn("GetImagePointer", [this, inside](Args& a) {
