@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Dib.h"
@@ -37,6 +38,41 @@ struct C24Traits {
 // and the value of a unit object (0 for a unit the table lacks).
 extern YMeasurementUnit* const kUnits[14];
 std::int16_t UnitCode(YMeasurementUnit* unit);
+
+// A pixel's components as the members pass them (grey: one short; colour:
+// red, green, blue from bytes 2, 1, 0).
+template <class P>
+void PixelToArgs(const P& p, com::Args& a, std::size_t first) {
+  if constexpr (std::is_same_v<P, YC24>) {
+    a.Out(first) = com::Variant::I2(p.C0());
+    a.Out(first + 1) = com::Variant::I2(p.C1());
+    a.Out(first + 2) = com::Variant::I2(p.C2());
+  } else {
+    a.Out(first) = com::Variant::I2(static_cast<std::int16_t>(p));
+  }
+}
+template <class P>
+P PixelFromArgs(com::Args& a, std::size_t first) {
+  if constexpr (std::is_same_v<P, YC24>)
+    return YC24(static_cast<unsigned char>(a.I2(first)), static_cast<unsigned char>(a.I2(first + 1)),
+                static_cast<unsigned char>(a.I2(first + 2)));
+  else
+    return static_cast<P>(a.I2(first));
+}
+
+// Whether (x, y) lies inside `r`; sets the library error otherwise (1011 for
+// x, 1012 for y), so a script never reaches memory outside it.
+inline bool PixelInside(YGenericROI& r, std::int32_t x, std::int32_t y) {
+  if (x < 0 || x >= r.GetWidth()) {
+    YSetError(1011);
+    return false;
+  }
+  if (y < 0 || y >= r.GetHeight()) {
+    YSetError(1012);
+    return false;
+  }
+  return true;
+}
 
 // What the three image controls share for lending pixels to each other.
 class ImageControlBase : public Control {
@@ -113,7 +149,31 @@ class ImageControl : public ImageControlBase {
   void ResetProps() override { font_->desc = FontDesc(); }
 
  private:
+  // The dispatch map by member family, each in a file of its own
+  // (image/Image*Members.cpp).
   void BuildMap();
+  void BindLibraryMembers(Binder& b);
+  void BindCalibration(Binder& b);
+  void BindDisplayMembers(Binder& b);
+  void BindTextMembers(Binder& b);
+  void BindPixelMembers(Binder& b);
+  void BindFileMembers(Binder& b);
+  void BindDrawingMembers(Binder& b);
+  Pixel* PixelAt(std::int32_t x, std::int32_t y);
+  void BorrowBuffer(std::int32_t handle);
+  // The ends the members share: a library value returned after the error
+  // check; a change followed by the check and the modified flag.
+  static com::Variant Checked(com::Variant v) {
+    CheckLibraryError();
+    return v;
+  }
+  template <class F>
+  void Changed(F change) {
+    change();
+    CheckLibraryError();
+    Mod();
+  }
+  static constexpr const char* Kind() { return Traits::kBits == 8 ? "YBW8" : Traits::kBits == 16 ? "YBW16" : "YC24"; }
   void Mod() { SetModifiedFlag(); }
   void ClientSize(int* cx, int* cy) const;
   void UpdateScrollBar(int bar);
@@ -176,6 +236,12 @@ COLORREF TranslateColor(std::uint32_t oleColor);
 // Clipboard DIBs are read through the shared parser.
 using clipboard::DibView;
 using clipboard::ParseDib;
+
+// A member-family file's instantiation of its binding for the three classes.
+#define LUMARIX_IMAGE_CONTROL_BINDING(fn)                  \
+  template void ImageControl<BW8Traits>::fn(Binder& b);  \
+  template void ImageControl<BW16Traits>::fn(Binder& b); \
+  template void ImageControl<C24Traits>::fn(Binder& b);
 
 extern template class ImageControl<BW8Traits>;
 extern template class ImageControl<BW16Traits>;

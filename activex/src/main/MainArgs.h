@@ -144,6 +144,19 @@ class MainBinder {
     });
   }
   void Fn(const char* name, com::Method call) { b_.Fn(name, std::move(call)); }
+  void Prop(const char* name, com::Getter get, com::Setter put = nullptr) {
+    b_.Prop(name, std::move(get), std::move(put));
+  }
+  // A property whose put runs `set`, checks the library error and marks the
+  // control modified.
+  template <class F>
+  void Setting(const char* name, com::Getter get, F set) {
+    b_.Prop(name, std::move(get), [c = &c_, set](com::Args&, const com::Variant& v) {
+      set(v);
+      CheckLibraryError();
+      c->MarkModified();
+    });
+  }
   OrvaMainControl& Control() { return c_; }
 
  private:
@@ -155,5 +168,7 @@ void BindImageOps(MainBinder& b);
 void BindColourOps(MainBinder& b);
 void BindFilterOps(MainBinder& b);
 void BindStatisticsOps(MainBinder& b);
+void BindSettingsOps(MainBinder& b);
+void BindDeviceContextOps(MainBinder& b);
 
 }  // namespace lumarix::activex::mainops

@@ -15,9 +15,7 @@ class OrvaMainControl : public Control {
   // For the operation bindings of the other member families.
   com::DispatchMap& DispatchMapOf() { return map_; }
   void MarkModified() { SetModifiedFlag(); }
-
- private:
-  void BuildMap();
+  com::Variant SelfDispatch() { return Self(); }
 };
 
 // The handle OpenImageBW8DC / OpenImageC24DC gave last (0 when none is open).

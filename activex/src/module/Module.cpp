@@ -1,12 +1,8 @@
-#include <dlfcn.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
+#include "ControlModule.h"
 #include "Orva.h"
 #include "MessageBox.h"
-#include "Settings.h"
 #include "TypeLibData.h"
 #include "module/Control.h"
 #include "module/PropPage.h"
@@ -69,18 +65,13 @@ GUID LibraryGuid() {
   return g;
 }
 
-// The module's file as loaded, made absolute: a module loaded by a relative
-// path is registered by a path that holds from any folder.
-std::string ModulePath() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname) return "libLUMARIX.so";
-  const std::filesystem::path loaded(info.dli_fname);
-  // A name without a folder was found along the library search path: kept.
-  if (loaded.is_absolute() || !loaded.has_parent_path()) return loaded.string();
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(loaded, ec);
-  return ec ? loaded.string() : absolute.lexically_normal().string();
-}
+namespace {
+// An address inside this module (kModuleTag may be copied into a program
+// that links the module).
+const int kModuleAnchor = 0;
+}  // namespace
+
+std::string ModulePath() { return ModuleFileOf(&kModuleAnchor, "libLUMARIX.so"); }
 
 // ---------------------------------------------------------------- control base
 Control::Control(int classNo) : classNo_(classNo), self_(std::make_shared<Control*>(this)) {
@@ -155,52 +146,47 @@ IWindowlessControl* WindowlessOf(IDispatch* d) {
   return c ? static_cast<IWindowlessControl*>(c) : nullptr;
 }
 
-// ---------------------------------------------------------------- factories
+// ---------------------------------------------------------------- the module
 namespace {
-std::atomic<long> g_locks{0};
-
-class Factory : public IClassFactory {
- public:
-  explicit Factory(int classNo) : classNo_(classNo) {}
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  std::uint32_t AddRef() override { return 1; }   // factories are static
-  std::uint32_t Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    Control* c = CreateControl(classNo_);
-    if (!c) return CLASS_E_CLASSNOTAVAILABLE;
-    c->AddRef();
-    const HRESULT hr = c->QueryInterface(iid, out);
-    c->Release();
-    return hr;
-  }
-  HRESULT LockServer(bool lock) override {
-    g_locks += lock ? 1 : -1;
-    return S_OK;
-  }
-
- private:
-  int classNo_;
-};
-
-Factory* FactoryOf(int classNo) {
-  static Factory* factories[51] = {};
-  if (classNo < 1 || classNo > 50) return nullptr;
-  if (!factories[classNo]) factories[classNo] = new Factory(classNo);
-  return factories[classNo];
-}
-
 std::string ProgId(const char* stem, const char* what) { return std::string("ORVAX.") + stem + what + ".1"; }
+
+// Every class as a control and its property page; the pages' factories
+// (with the stock font page's) come from the page module.
+const lumarix::controls::ControlModule& AxModule() {
+  static const lumarix::controls::ControlModule module(&kModuleAnchor, "libLUMARIX.so", [](lumarix::controls::ControlModule& m) {
+    for (int n = 1; n <= 50; ++n) {
+      const ClassRow& row = ClassOf(n);
+      ClassRegistration c;
+      c.clsid = ClassGuid(n, Id::Control);
+      c.progId = ProgId(row.stem, "Ctrl");
+      c.typeName = std::string(row.stem) + " Control";
+      c.control = true;
+      c.toolboxBitmap = n;
+      c.miscStatus = MiscStatusOf(n);
+      c.typeLib = LibraryGuid();
+      c.version = tlb::kLibraryVersion;
+      m.Serve(c, [n](const IID& iid, void** out) {
+        Control* control = CreateControl(n);
+        if (!control) return CLASS_E_CLASSNOTAVAILABLE;
+        control->AddRef();
+        const HRESULT hr = control->QueryInterface(iid, out);
+        control->Release();
+        return hr;
+      });
+      ClassRegistration page;
+      page.clsid = ClassGuid(n, Id::Page);
+      page.progId = ProgId(row.stem, "PropPage");
+      page.typeName = std::string(row.stem) + " Property Page";
+      m.Serve(page, nullptr);
+    }
+    m.ServeOthers(&PageFactoryOf);
+    const std::string path = m.Path();
+    const auto slash = path.rfind('/');
+    m.Library({LibraryGuid(), tlb::kLibraryVersion, tlb::kLibraryHelp, "",
+               slash == std::string::npos ? "." : path.substr(0, slash)});
+  });
+  return module;
+}
 }  // namespace
 
 }  // namespace lumarix::activex
@@ -208,57 +194,4 @@ std::string ProgId(const char* stem, const char* what) { return std::string("ORV
 using namespace lumarix::activex;
 using namespace lumarix::com;
 
-extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  for (int n = 1; n <= 50; ++n)
-    if (clsid == ClassGuid(n, Id::Control)) return FactoryOf(n)->QueryInterface(iid, out);
-  if (IClassFactory* pages = PageFactoryOf(clsid)) return pages->QueryInterface(iid, out);
-  return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-extern "C" HRESULT DllCanUnloadNow() { return LiveObjects() == 0 && g_locks == 0 ? S_OK : S_FALSE; }
-
-extern "C" HRESULT DllRegisterServer() {
-  lumarix::settings::Batch batch;  // hundreds of values: one write of the store
-  TypeLibRegistration lib;
-  lib.libid = LibraryGuid();
-  lib.version = tlb::kLibraryVersion;
-  lib.helpString = tlb::kLibraryHelp;
-  lib.path = ModulePath();
-  const auto slash = lib.path.rfind('/');
-  lib.helpDir = slash == std::string::npos ? "." : lib.path.substr(0, slash);
-  if (!RegisterTypeLib(lib)) return SELFREG_E_TYPELIB;
-  for (int n = 1; n <= 50; ++n) {
-    const ClassRow& row = ClassOf(n);
-    ClassRegistration c;
-    c.clsid = ClassGuid(n, Id::Control);
-    c.progId = ProgId(row.stem, "Ctrl");
-    c.typeName = std::string(row.stem) + " Control";
-    c.modulePath = ModulePath();
-    c.control = true;
-    c.toolboxBitmap = n;
-    c.miscStatus = MiscStatusOf(n);
-    c.typeLib = LibraryGuid();
-    c.version = tlb::kLibraryVersion;
-    ClassRegistration page;
-    page.clsid = ClassGuid(n, Id::Page);
-    page.progId = ProgId(row.stem, "PropPage");
-    page.typeName = std::string(row.stem) + " Property Page";
-    page.modulePath = ModulePath();
-    if (!RegisterClass(c) || !RegisterClass(page)) return SELFREG_E_CLASS;
-  }
-  return S_OK;
-}
-
-extern "C" HRESULT DllUnregisterServer() {
-  lumarix::settings::Batch batch;
-  if (!UnregisterTypeLib(LibraryGuid(), tlb::kLibraryVersion)) return SELFREG_E_TYPELIB;
-  bool ok = true;
-  for (int n = 1; n <= 50; ++n) {
-    const ClassRow& row = ClassOf(n);
-    ok = UnregisterClass(ClassGuid(n, Id::Control), ProgId(row.stem, "Ctrl")) && ok;
-    ok = UnregisterClass(ClassGuid(n, Id::Page), ProgId(row.stem, "PropPage")) && ok;
-  }
-  return ok ? S_OK : SELFREG_E_CLASS;
-}
+LUMARIX_CONTROL_MODULE_ENTRY_POINTS(AxModule(), ModuleTypeLib())

@@ -118,11 +118,3 @@ HRESULT Control::LoadTypeInfo(ITypeInfo** out) {
 }
 
 }  // namespace lumarix::activex
-
-using namespace lumarix::com;
-
-extern "C" HRESULT DllGetTypeLib(ITypeLib** out) {
-  if (!out) return E_POINTER;
-  *out = lumarix::activex::ModuleTypeLib().detach();
-  return *out ? S_OK : E_FAIL;
-}

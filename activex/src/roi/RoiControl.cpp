@@ -14,26 +14,6 @@ const char* MismatchText() {
   return "Type mismatch (YC24Image.Object or YC24ROI.Object expected)";
 }
 
-// A pixel's components as the members pass them (grey: one short; colour:
-// red, green, blue from bytes 2, 1, 0).
-template <class P>
-void PixelToArgs(const P& p, Args& a, std::size_t first) {
-  if constexpr (std::is_same_v<P, YC24>) {
-    a.Out(first) = Variant::I2(p.C0());
-    a.Out(first + 1) = Variant::I2(p.C1());
-    a.Out(first + 2) = Variant::I2(p.C2());
-  } else {
-    a.Out(first) = Variant::I2(static_cast<std::int16_t>(p));
-  }
-}
-template <class P>
-P PixelFromArgs(Args& a, std::size_t first) {
-  if constexpr (std::is_same_v<P, YC24>)
-    return YC24(static_cast<unsigned char>(a.I2(first)), static_cast<unsigned char>(a.I2(first + 1)),
-                static_cast<unsigned char>(a.I2(first + 2)));
-  else
-    return static_cast<P>(a.I2(first));
-}
 }  // namespace
 
 template <class Tr>
@@ -206,19 +186,8 @@ void RoiControl<Tr>::BindPlacement(Binder& b) {
 
 template <class Tr>
 void RoiControl<Tr>::BindPixels(Binder& b) {
-  // Pixel positions are checked against the region (1011 for x, 1012 for y):
-  // a script never reaches memory outside it.
-  auto inside = [this](int x, int y) {
-    if (x < 0 || x >= roi_.GetWidth()) {
-      YSetError(1011);
-      return false;
-    }
-    if (y < 0 || y >= roi_.GetHeight()) {
-      YSetError(1012);
-      return false;
-    }
-    return true;
-  };
+  // Pixel positions are checked against the region.
+  auto inside = [this](int x, int y) { return PixelInside(roi_, x, y); };
   // The handle belongs to the image control at the top of the chain, so it
   // goes stale with that image's buffer, never outlives it.
   b.Fn("GetImagePointer", [this, inside](Args& a) {

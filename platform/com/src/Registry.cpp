@@ -1,7 +1,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "Com.h"
 #include "Settings.h"
@@ -111,10 +113,17 @@ bool UnregisterTypeLib(const GUID& libid, const std::string& version) {
   return true;
 }
 
+// The module's file as loaded, made absolute: a module loaded by a relative
+// path is registered by a path that holds from any folder. A name without a
+// folder was found along the library search path and is kept as it is.
 std::string ModuleFileOf(const void* address, const std::string& fallback) {
   Dl_info info{};
-  if (::dladdr(address, &info) && info.dli_fname) return info.dli_fname;
-  return fallback;
+  if (!::dladdr(address, &info) || !info.dli_fname) return fallback;
+  const std::filesystem::path loaded(info.dli_fname);
+  if (loaded.is_absolute() || !loaded.has_parent_path()) return loaded.string();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(loaded, ec);
+  return ec ? loaded.string() : absolute.lexically_normal().string();
 }
 
 std::optional<CLSID> CLSIDFromProgID(const std::string& progId) {

@@ -1,5 +1,5 @@
 // The module's identifiers, class factory and self-registration.
-#include "Settings.h"
+#include "ControlModule.h"
 #include "YDisplayACLTypeLib.h"
 #include "display/Display.h"
 
@@ -19,14 +19,27 @@ constexpr const char* kProgId = "YDisplayACL.YDisplay.1";
 constexpr const char* kVersion = "1.0";
 
 const int kAnchor = 0;  // an address inside this module
-std::string ModulePath() { return ModuleFileOf(&kAnchor, "libYDisplayACL.so"); }
 
-FunctionFactory& Factory() {
-  static FunctionFactory* f = new FunctionFactory([](const IID& iid, void** out) {
-    ComPtr<Display> d(new Display);
-    return d->QueryInterface(iid, out);
+const controls::ControlModule& DisplayModule() {
+  static const controls::ControlModule module(&kAnchor, "libYDisplayACL.so", [](controls::ControlModule& m) {
+    ClassRegistration c;
+    c.clsid = kDisplayClassId;
+    c.progId = kProgId;
+    c.typeName = "YDisplay Class";
+    c.control = true;
+    c.toolboxBitmap = 102;
+    c.miscStatus = 0x20191;  // visible at run time
+    c.typeLib = kDisplayLibraryId;
+    c.version = kVersion;
+    c.programmable = true;
+    c.insertable = true;
+    m.Serve(c, [](const IID& iid, void** out) {
+      ComPtr<Display> d(new Display);
+      return d->QueryInterface(iid, out);
+    });
+    m.Library({kDisplayLibraryId, kVersion, "YDisplay ActiveX Control Library", "", "."});
   });
-  return *f;
+  return module;
 }
 }  // namespace
 
@@ -44,42 +57,4 @@ HRESULT Display::LoadTypeInfo(ITypeInfo** out) {
 using namespace lumarix::display;
 using namespace lumarix::com;
 
-extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (clsid == kDisplayClassId) return Factory().QueryInterface(iid, out);
-  return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-extern "C" HRESULT DllGetTypeLib(ITypeLib** out) {
-  if (!out) return E_POINTER;
-  *out = DisplayTypeLib().detach();
-  return *out ? S_OK : E_FAIL;
-}
-
-extern "C" HRESULT DllCanUnloadNow() { return LiveObjects() == 0 && FunctionFactory::Locks() == 0 ? S_OK : S_FALSE; }
-
-extern "C" HRESULT DllRegisterServer() {
-  lumarix::settings::Batch batch;
-  ClassRegistration c;
-  c.clsid = kDisplayClassId;
-  c.progId = kProgId;
-  c.typeName = "YDisplay Class";
-  c.modulePath = ModulePath();
-  c.control = true;
-  c.toolboxBitmap = 102;
-  c.miscStatus = 0x20191;  // visible at run time
-  c.typeLib = kDisplayLibraryId;
-  c.version = kVersion;
-  c.programmable = true;
-  c.insertable = true;
-  if (!RegisterClass(c)) return SELFREG_E_CLASS;
-  TypeLibRegistration lib{kDisplayLibraryId, kVersion, "YDisplay ActiveX Control Library", ModulePath(), "."};
-  return RegisterTypeLib(lib) ? S_OK : SELFREG_E_TYPELIB;
-}
-
-extern "C" HRESULT DllUnregisterServer() {
-  lumarix::settings::Batch batch;
-  if (!UnregisterClass(kDisplayClassId, kProgId)) return SELFREG_E_CLASS;
-  return UnregisterTypeLib(kDisplayLibraryId, kVersion) ? S_OK : SELFREG_E_TYPELIB;
-}
+LUMARIX_CONTROL_MODULE_ENTRY_POINTS(DisplayModule(), DisplayTypeLib())

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Settings.h"
+#include "ControlModule.h"
 #include "YQuentaACLTypeLib.h"
 #include "callback/QuentaCallBack.h"
 #include "camera/Camera.h"
@@ -52,9 +52,6 @@ ComPtr<ITypeLib> ModuleTypeLib() {
   return CreateTypeLib(data);
 }
 
-const int kAnchor = 0;  // an address inside this module
-std::string ModulePath() { return ModuleFileOf(&kAnchor, "libYQuentaACL.so"); }
-
 // A control whose construction step fails is not created; its bind is
 // balanced by its destruction.
 template <class T>
@@ -65,35 +62,40 @@ HRESULT CreateConstructed(const IID& iid, void** out) {
   return object->QueryInterface(iid, out);
 }
 
-FunctionFactory& CameraFactory() {
-  static auto* f = new FunctionFactory(&CreateConstructed<Camera>);
-  return *f;
-}
-FunctionFactory& ConfigFactory() {
-  static auto* f = new FunctionFactory(&CreateConstructed<Config>);
-  return *f;
-}
-FunctionFactory& CallBackFactory() {
-  static auto* f = new FunctionFactory([](const IID& iid, void** out) {
-    ComPtr<QuentaCallBack> object(new QuentaCallBack);
-    return object->QueryInterface(iid, out);
-  });
-  return *f;
+ClassRegistration GrabberClass(const CLSID& clsid, const char* progId, const char* typeName, bool control, int bitmap,
+                               const char* version) {
+  ClassRegistration c;
+  c.clsid = clsid;
+  c.progId = progId;
+  c.typeName = typeName;
+  c.control = control;
+  c.toolboxBitmap = bitmap;
+  c.miscStatus = 0x20591;  // invisible at run time
+  c.typeLib = kGrabberLibraryId;
+  c.version = version;
+  c.programmable = true;
+  c.insertable = control;
+  c.typeLibKey = true;
+  return c;
 }
 
-struct ClassRow {
-  const CLSID* clsid;
-  const char* progId;
-  const char* typeName;
-  bool control;
-  int bitmap;
-  const char* version;
-};
-const ClassRow kRows[] = {
-    {&kCameraClassId, "YQuentaACL.YCameraQuenta.1", "YCameraQuenta Class", true, 102, "3.4"},
-    {&kConfigClassId, "YQuentaACL.YConfigQuenta.1", "YConfigQuenta Class", true, 104, "3.3"},
-    {&kCallBackClassId, "YQuentaACL.QuentaCallBack.1", "QuentaCallBack Class", false, 0, ""},
-};
+const int kAnchor = 0;  // an address inside this module
+
+const controls::ControlModule& GrabberModule() {
+  static const controls::ControlModule module(&kAnchor, "libYQuentaACL.so", [](controls::ControlModule& m) {
+    m.Serve(GrabberClass(kCameraClassId, "YQuentaACL.YCameraQuenta.1", "YCameraQuenta Class", true, 102, "3.4"),
+            &CreateConstructed<Camera>);
+    m.Serve(GrabberClass(kConfigClassId, "YQuentaACL.YConfigQuenta.1", "YConfigQuenta Class", true, 104, "3.3"),
+            &CreateConstructed<Config>);
+    m.Serve(GrabberClass(kCallBackClassId, "YQuentaACL.QuentaCallBack.1", "QuentaCallBack Class", false, 0, ""),
+            [](const IID& iid, void** out) {
+              ComPtr<QuentaCallBack> object(new QuentaCallBack);
+              return object->QueryInterface(iid, out);
+            });
+    m.Library({kGrabberLibraryId, kLibraryVersion, "Skarnel Quenta ActiveX Control Library", "", "."});
+  });
+  return module;
+}
 }  // namespace
 
 HRESULT LoadModuleTypeInfo(const IID& iid, ITypeInfo** out) {
@@ -105,49 +107,4 @@ HRESULT LoadModuleTypeInfo(const IID& iid, ITypeInfo** out) {
 using namespace lumarix::grabber;
 using namespace lumarix::com;
 
-extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (clsid == kCameraClassId) return CameraFactory().QueryInterface(iid, out);
-  if (clsid == kConfigClassId) return ConfigFactory().QueryInterface(iid, out);
-  if (clsid == kCallBackClassId) return CallBackFactory().QueryInterface(iid, out);
-  return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-extern "C" HRESULT DllGetTypeLib(ITypeLib** out) {
-  if (!out) return E_POINTER;
-  *out = ModuleTypeLib().detach();
-  return *out ? S_OK : E_FAIL;
-}
-
-extern "C" HRESULT DllCanUnloadNow() { return LiveObjects() == 0 && FunctionFactory::Locks() == 0 ? S_OK : S_FALSE; }
-
-extern "C" HRESULT DllRegisterServer() {
-  lumarix::settings::Batch batch;
-  for (const ClassRow& row : kRows) {
-    ClassRegistration c;
-    c.clsid = *row.clsid;
-    c.progId = row.progId;
-    c.typeName = row.typeName;
-    c.modulePath = ModulePath();
-    c.control = row.control;
-    c.toolboxBitmap = row.bitmap;
-    c.miscStatus = 0x20591;  // invisible at run time
-    c.typeLib = kGrabberLibraryId;
-    c.version = row.version;
-    c.programmable = true;
-    c.insertable = row.control;
-    c.typeLibKey = true;
-    if (!RegisterClass(c)) return SELFREG_E_CLASS;
-  }
-  TypeLibRegistration lib{kGrabberLibraryId, kLibraryVersion, "Skarnel Quenta ActiveX Control Library", ModulePath(),
-                          "."};
-  return RegisterTypeLib(lib) ? S_OK : SELFREG_E_TYPELIB;
-}
-
-extern "C" HRESULT DllUnregisterServer() {
-  lumarix::settings::Batch batch;
-  for (const ClassRow& row : kRows)
-    if (!UnregisterClass(*row.clsid, row.progId)) return SELFREG_E_CLASS;
-  return UnregisterTypeLib(kGrabberLibraryId, kLibraryVersion) ? S_OK : SELFREG_E_TYPELIB;
-}
+LUMARIX_CONTROL_MODULE_ENTRY_POINTS(GrabberModule(), ModuleTypeLib())
