@@ -199,6 +199,8 @@ void YAccApp::ForgetDeclared(CppDecl cpp, VbDecl vb) {
   m_Vb->ForgetDeclared(static_cast<std::size_t>(vb));
 }
 
+void YAccApp::RecordVbOperation(const RecordedLines& lines) { m_Vb->AddOperation(lines.vb); }
+
 void YAccApp::RecordComment(const RecordedLines& lines) {
   m_Cpp->AddComment(lines.cpp);
   m_Vb->AddComment(lines.vb);

@@ -153,6 +153,9 @@ class YAccApp {
   void RecordMemberAssignment(const RecordedLines& lines);
   // Lets a declared-once entry be added again in both scripts.
   void ForgetDeclared(CppDecl cpp, VbDecl vb);
+  // The Visual Basic line of a call whose C++ counterpart is part of
+  // another recorded line (a declaration that sizes the image).
+  void RecordVbOperation(const RecordedLines& lines);
   // A comment line in both scripts' operations (a value shown, not a call).
   void RecordComment(const RecordedLines& lines);
 
