@@ -158,9 +158,9 @@ void YAccYColorLookUpFrame::Hide() { m_Page->ShowWindow(false); }
 bool YAccYColorLookUpFrame::IsVisible() const { return m_Page->IsShown(); }
 
 void YAccYColorLookUpFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::Color);
-  m_App.CppScript().AddDeclaration("YColorLookup " + variableName + ";  // YColorLookup class instance");
-  m_App.VbScript().AddDeclaration("'" + variableName + " (YColorLookup)   YColorLookup object instance");
+  m_App.RecordDeclaration(CppInclude::Color, RecordedText<"YColorLookup %s;  // YColorLookup class instance",
+                                                         "'%s (YColorLookup)   YColorLookup object instance">(
+                                                Code{variableName}));
 }
 
 void YAccYColorLookUpFrame::Close() {
@@ -329,7 +329,7 @@ void YAccYColorGetComponentPage::Execute() {
   auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
   if (src == nullptr || dst == nullptr) return;
   MatchDestinationSize();
-  const auto component = static_cast<long long>(m_Component);
+  const int component = m_Component;
   if (m_System->code == Y_COLOR_SYSTEM_RGB) {
     StartTiming();
     ClrGetComponent(src, dst, static_cast<unsigned>(m_Component), nullptr);
@@ -402,7 +402,7 @@ YAccYColorGetSetComponentFrame::YAccYColorGetSetComponentFrame(YAccApp& app)
       m_Set(std::make_unique<YAccYColorSetComponentPage>(app)) {
   m_Get->SetCloseHandler([this] { Close(); });
   m_Set->SetCloseHandler([this] { Close(); });
-  m_App.CppScript().Include(CppInclude::Color);
+  m_App.Include(CppInclude::Color);
 }
 
 YAccYColorGetSetComponentFrame::~YAccYColorGetSetComponentFrame() = default;
@@ -425,7 +425,7 @@ void YAccYColorGetSetComponentFrame::Hide() {
 }
 bool YAccYColorGetSetComponentFrame::IsVisible() const { return m_Get->IsVisible(); }
 void YAccYColorGetSetComponentFrame::Activate() {
-  m_App.CppScript().Include(CppInclude::Color);
+  m_App.Include(CppInclude::Color);
   Show();
 }
 void YAccYColorGetSetComponentFrame::UpdateImageLists() {
@@ -656,12 +656,7 @@ void YAccWhiteBalanceDlg::OnFromSource() {
   m_WhitePredefined = 0;
   Ctrl(clrdlg::kWhiteList).SetSel(-1);
   // The three averages are variables of the script: declared once there.
-  if (m_App.CppScript().Declarations().Text().find("f32Red") == std::string::npos) {
-    m_App.CppScript().AddDeclaration("FLOAT32 f32Red, f32Green, f32Blue;   // Average colour of the white reference");
-  }
-  if (m_App.VbScript().Declarations().Text().find("f32Red") == std::string::npos) {
-    m_App.VbScript().AddDeclaration("Dim f32Red As Single, f32Green As Single, f32Blue As Single");
-  }
+  m_App.Declare(CppDecl::WhiteAverages, VbDecl::WhiteAverages);
   m_App.RecordOperation(
       RecordedCall<"ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
                    "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue">(Code{SourceName()}));

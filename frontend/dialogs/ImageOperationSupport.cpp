@@ -50,8 +50,7 @@ void DigitsOnly(ui::Control& edit) {
 }
 
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb) {
-  app.CppScript().AddOperation(cpp);
-  app.VbScript().AddOperation(vb);
+  app.RecordOperation(RecordedLines{cpp, vb});
   app.SetWorkspaceModified(1);
 }
 

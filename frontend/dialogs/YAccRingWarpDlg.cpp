@@ -358,8 +358,7 @@ void YAccRingWarpDlg::Execute() {
   }
   const Code src{SourceName()}, dst{DestinationName()};
   if (full) {
-    m_App.CppScript().Declare(CppDecl::WarpImages);
-    m_App.VbScript().Declare(VbDecl::WarpImages);
+    m_App.Declare(CppDecl::WarpImages, VbDecl::WarpImages);
     // The Visual Basic maps are sized by SetSize: SameSize only compares.
     for (const char* map : {"WarpX", "WarpY"})
       ops::RecordLines(m_App, FormatRecorded(std::string(map) + ".SetSize(&%s)", {dst}, ScriptLanguage::Cpp),

@@ -142,8 +142,6 @@ void YAccGrayPixelStatisticsDlg::Execute() {
                        kIdAbove, kIdGravityX, kIdGravityY})
     Ctrl(f).SetText("");
   const bool record = InsertIntoScript();
-  YAccScriptDoc& cpp = m_App.CppScript();
-  YAccScriptDocVB& vb = m_App.VbScript();
   const Code name{SourceName()};
   auto ticked = [this](ui::CtrlId id) { return Ctrl(id).Check() != 0; };
 
@@ -158,12 +156,9 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     Ctrl(kIdMaxText).SetText(FormatInt(maximum));
     Ctrl(kIdAverageText).SetText(Format("%.2f", average));
     if (record) {
-      cpp.Declare(CppDecl::MinPixVal);
-      cpp.Declare(CppDecl::MaxPixVal);
-      cpp.Declare(CppDecl::Average);
-      vb.Declare(VbDecl::MinPixVal);
-      vb.Declare(VbDecl::MaxPixVal);
-      vb.Declare(VbDecl::Average);
+      m_App.Declare(CppDecl::MinPixVal, VbDecl::MinPixVal);
+      m_App.Declare(CppDecl::MaxPixVal, VbDecl::MaxPixVal);
+      m_App.Declare(CppDecl::Average, VbDecl::Average);
     }
     Record(RecordedCall<"ImgPixelStat(&%s,un8MinPixVal,un8MaxPixVal,f32Average)",
                         "OrvaMain1.PixelStat %s.Object,intMinPixVal,intMaxPixVal,sngAverage">(name));
@@ -189,10 +184,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
                             : o.box == kIdMaximum ? FormatInt(maximum)
                                                   : Format("%.2f", average));
       if (!record) continue;
-      cpp.Declare(o.cppDecl);
-      cpp.AddOperation(o.lines.cpp);
-      vb.Declare(o.vbDecl);
-      vb.AddOperation(o.lines.vb);
+      m_App.Declare(o.cppDecl, o.vbDecl);
+      m_App.RecordOperation(o.lines);
       m_App.SetWorkspaceModified(1);
     }
   }
@@ -206,10 +199,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     Ctrl(kIdVarianceText).SetText(Format("%.2f", variance));
     if (ticked(kIdAverage)) Ctrl(kIdAverageText).SetText(Format("%.2f", withAverage));
     if (record) {
-      cpp.Declare(CppDecl::Average);
-      cpp.Declare(CppDecl::Variance);
-      vb.Declare(VbDecl::Average);
-      vb.Declare(VbDecl::Variance);
+      m_App.Declare(CppDecl::Average, VbDecl::Average);
+      m_App.Declare(CppDecl::Variance, VbDecl::Variance);
     }
     Record(RecordedCall<"ImgPixelVariance(&%s,f32Variance,f32Average)",
                         "OrvaMain1.PixelVarianceBW8 %s.Object,sngVariance,sngAverage">(name));
@@ -223,10 +214,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     if (LibraryFailed("Error while performing PixelStdDev !")) return;
     Ctrl(kIdStdDevText).SetText(Format("%.2f", deviation));
     if (record) {
-      cpp.Declare(CppDecl::StdDev);
-      cpp.Declare(CppDecl::Average);
-      vb.Declare(VbDecl::StdDev);
-      vb.Declare(VbDecl::Average);
+      m_App.Declare(CppDecl::StdDev, VbDecl::StdDev);
+      m_App.Declare(CppDecl::Average, VbDecl::Average);
     }
     Record(RecordedCall<"ImgPixelStdDev(&%s,f32StdDev,f32Average)",
                         "OrvaMain1.PixelStdDevBW8 %s.Object,sngStdDev,sngAverage">(name));
@@ -243,12 +232,9 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     Ctrl(kIdBetween).SetText(FormatInt(between));
     Ctrl(kIdAbove).SetText(FormatInt(above));
     if (record) {
-      cpp.Declare(CppDecl::PixelsBelow);
-      cpp.Declare(CppDecl::PixelsBetween);
-      cpp.Declare(CppDecl::PixelsAbove);
-      vb.Declare(VbDecl::PixelsBelow);
-      vb.Declare(VbDecl::PixelsBetween);
-      vb.Declare(VbDecl::PixelsAbove);
+      m_App.Declare(CppDecl::PixelsBelow, VbDecl::PixelsBelow);
+      m_App.Declare(CppDecl::PixelsBetween, VbDecl::PixelsBetween);
+      m_App.Declare(CppDecl::PixelsAbove, VbDecl::PixelsAbove);
     }
     Record(RecordedCall<"ImgPixelCount(&%s, %d, %d,n32PixelsBelow,n32PixelsBetween,n32PixelsAbove)",
                         "OrvaMain1.PixelCount %s.Object, %d, %d,lngPixelsBelow,lngPixelsBetween,lngPixelsAbove">(
@@ -265,10 +251,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     Ctrl(kIdGravityX).SetText(Format("%.2f", gx));
     Ctrl(kIdGravityY).SetText(Format("%.2f", gy));
     if (record) {
-      cpp.Declare(CppDecl::GravityCenterX);
-      cpp.Declare(CppDecl::GravityCenterY);
-      vb.Declare(VbDecl::GravityCenterX);
-      vb.Declare(VbDecl::GravityCenterY);
+      m_App.Declare(CppDecl::GravityCenterX, VbDecl::GravityCenterX);
+      m_App.Declare(CppDecl::GravityCenterY, VbDecl::GravityCenterY);
     }
     Record(RecordedCall<"ImgGravityCenter(&%s, %d, f32GravityCenterX, f32GravityCenterY)",
                         "OrvaMain1.GravityCenter %s.Object, %d, sngGravityCenterX, sngGravityCenterY">(name, threshold));
@@ -366,8 +350,6 @@ void YAccColorPixelStatisticsDlg::Execute() {
     Ctrl(third[i]).SetText("");
   }
   const bool record = InsertIntoScript();
-  YAccScriptDoc& cpp = m_App.CppScript();
-  YAccScriptDocVB& vb = m_App.VbScript();
   const Code name{SourceName()};
 
   if (Ctrl(kIdAverage).Check()) {
@@ -381,8 +363,7 @@ void YAccColorPixelStatisticsDlg::Execute() {
     m_Swatch = byte(a[0]) | (byte(a[1]) << 8) | (byte(a[2]) << 16);
     DrawAverageColor();
     if (record) {
-      cpp.Declare(CppDecl::ColorAverages);
-      vb.Declare(VbDecl::ColorAverages);
+      m_App.Declare(CppDecl::ColorAverages, VbDecl::ColorAverages);
     }
     Record(RecordedCall<"ImgPixelAverage(&%s,f32Average0,f32Average1,f32Average2)",
                         "OrvaMain1.PixelAverageC24 %s.Object,sngAverage0,sngAverage1,sngAverage2">(name));
@@ -397,12 +378,9 @@ void YAccColorPixelStatisticsDlg::Execute() {
       StopTiming("ImgPixelVariance");
       if (LibraryFailed("Error while performing ImgPixelVariance !")) return;
       if (record) {
-        cpp.Declare(CppDecl::ColorAverages);
-        cpp.Declare(CppDecl::ColorVariances);
-        cpp.Declare(CppDecl::ColorCovariances);
-        vb.Declare(VbDecl::ColorAverages);
-        vb.Declare(VbDecl::ColorVariances);
-        vb.Declare(VbDecl::ColorCovariances);
+        m_App.Declare(CppDecl::ColorAverages, VbDecl::ColorAverages);
+        m_App.Declare(CppDecl::ColorVariances, VbDecl::ColorVariances);
+        m_App.Declare(CppDecl::ColorCovariances, VbDecl::ColorCovariances);
         m_App.RecordOperation(
             RecordedCall<"ImgPixelVariance(&%s,f32Variance0,f32Variance1,f32Variance2,f32Covariance01,"
                          "f32Covariance12,f32Covariance20,f32Average0,f32Average1,f32Average2)",
@@ -416,12 +394,9 @@ void YAccColorPixelStatisticsDlg::Execute() {
       StopTiming("ImgPixelStdDev");
       if (LibraryFailed("Error while performing PixelStdDev !")) return;
       if (record) {
-        cpp.Declare(CppDecl::ColorAverages);
-        cpp.Declare(CppDecl::ColorStdDevs);
-        cpp.Declare(CppDecl::ColorCorrCoefs);
-        vb.Declare(VbDecl::ColorAverages);
-        vb.Declare(VbDecl::ColorStdDevs);
-        vb.Declare(VbDecl::ColorCorrCoefs);
+        m_App.Declare(CppDecl::ColorAverages, VbDecl::ColorAverages);
+        m_App.Declare(CppDecl::ColorStdDevs, VbDecl::ColorStdDevs);
+        m_App.Declare(CppDecl::ColorCorrCoefs, VbDecl::ColorCorrCoefs);
         m_App.RecordOperation(
             RecordedCall<"ImgPixelStdDev(&%s,f32StdDev0,f32StdDev1,f32StdDev2,f32CorrCoef01,f32CorrCoef12,"
                          "f32CorrCoef20,f32Average0,f32Average1,f32Average2)",

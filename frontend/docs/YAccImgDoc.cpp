@@ -423,10 +423,8 @@ bool YAccImgDoc::OnFileSaveAs() {
   const std::size_t sep = path.find_last_of("/\\");
   if (sep != std::string::npos) app.SetLastSavePath(path.substr(0, sep + 1));
   if (!app.closing) {
-    const auto comment = std::initializer_list<RecordArg>{Literal{m_FileName}, Code{m_Name}, Literal{path}};
-    app.CppScript().AddComment(FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::Cpp));
-    app.VbScript().AddComment(
-        FormatRecorded("Save %s image (%s) on disk as %s", comment, ScriptLanguage::VisualBasic));
+    app.RecordComment(RecordedText<"Save %s image (%s) on disk as %s", "Save %s image (%s) on disk as %s">(
+        Literal{m_FileName}, Code{m_Name}, Literal{path}));
     app.RecordOperation(
         RecordedCall<"%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path}, FormatArg(format)));
   }
@@ -461,26 +459,29 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   // A new image is declared with its size in both scripts (a Visual Basic
   // image control is sized by an operation line), so that every later
   // line finds the image the front-end had.
-  const bool sized = withSize;
-  std::string cpp;
-  if (grey)
-    cpp = sized ? "YImageBW8 %s(%d, %d);  // YImageBW8 class instance" : "YImageBW8 %s;  // YImageBW8 class instance";
-  else
-    cpp = sized ? "YImageC24 %s(%d, %d);  // YImageC24 class instance" : "YImageC24 %s;  // YImageC24 class instance";
-  const auto args = std::initializer_list<RecordArg>{Code{m_Name}, static_cast<long long>(w), static_cast<long long>(h)};
-  app.CppScript().AddDeclaration(FormatRecorded(cpp, args, ScriptLanguage::Cpp));
-  app.VbScript().AddDeclaration(FormatRecorded(
-      grey ? "'%s (YImageBW8) YImageBW8 object instance" : "'%s (YImageC24)  YImageC24 object instance", args,
-      ScriptLanguage::VisualBasic));
-  if (sized) app.VbScript().AddOperation(FormatRecorded("%s.SetSize %d, %d", args, ScriptLanguage::VisualBasic));
+  const Code name{m_Name};
+  if (grey && withSize) {
+    app.RecordDeclaration(RecordedText<"YImageBW8 %s(%d, %d);  // YImageBW8 class instance",
+                                       "'%s (YImageBW8) YImageBW8 object instance">(name, w, h));
+  } else if (grey) {
+    app.RecordDeclaration(
+        RecordedText<"YImageBW8 %s;  // YImageBW8 class instance", "'%s (YImageBW8) YImageBW8 object instance">(name));
+  } else if (withSize) {
+    app.RecordDeclaration(RecordedText<"YImageC24 %s(%d, %d);  // YImageC24 class instance",
+                                       "'%s (YImageC24)  YImageC24 object instance">(name, w, h));
+  } else {
+    app.RecordDeclaration(
+        RecordedText<"YImageC24 %s;  // YImageC24 class instance", "'%s (YImageC24)  YImageC24 object instance">(name));
+  }
+  // The C++ declaration holds the size; the Visual Basic control is sized by a line of its own.
+  if (withSize) app.RecordVbOperation(RecordedText<"%s(%d, %d)", "%s.SetSize %d, %d">(name, w, h));
 }
 
 void YAccImgDoc::RecordLoad(const std::string& path) {
   YAccApp& app = App();
-  app.CppScript().Declare(CppDecl::ImageFileType);
-  const auto comment = std::initializer_list<RecordArg>{Literal{FileNameOf(path)}, Code{m_Name}};
-  app.CppScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::Cpp));
-  app.VbScript().AddComment(FormatRecorded("Load %s image into %s", comment, ScriptLanguage::VisualBasic));
+  app.Declare(CppDecl::ImageFileType);
+  app.RecordComment(
+      RecordedText<"Load %s image into %s", "Load %s image into %s">(Literal{FileNameOf(path)}, Code{m_Name}));
   app.RecordOperation(
       RecordedCall<"yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")">(Code{m_Name}, Literal{path}));
 }
@@ -494,8 +495,7 @@ void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int he
   // the new size, then back into the resized image.
   YAccApp& app = App();
   const bool grey = IsGrey();
-  app.CppScript().Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24);
-  app.VbScript().Declare(grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
+  app.Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24, grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
   const Code work{grey ? "YBW8ResizeWork" : "YC24ResizeWork"}, name{m_Name};
   const long long w = width, h = height;
   app.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(work, w, h));

@@ -177,4 +177,25 @@ RecordedLines RecordedCall(A&&... args) {
           FormatRecorded(Vb.View(), list, ScriptLanguage::VisualBasic)};
 }
 
+
+// A line of the C++ script only (the tools the automation module has no
+// control for), checked like RecordedCall.
+template <recorded_detail::FixedString Cpp, class... A>
+std::string RecordedCpp(A&&... args) {
+  static_assert(recorded_detail::Takes<A...>(Cpp.View(), true), "the C++ format does not take these arguments");
+  return FormatRecorded(Cpp.View(), {recorded_detail::ToArg(args)...}, ScriptLanguage::Cpp);
+}
+
+// A declaration or comment in both languages, checked like RecordedCall but
+// not a call of the module (it is not in the registry).
+template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb, class... A>
+RecordedLines RecordedText(A&&... args) {
+  static_assert(recorded_detail::Takes<A...>(Cpp.View(), true), "the C++ format does not take these arguments");
+  static_assert(recorded_detail::Takes<A...>(Vb.View(), false),
+                "the Visual Basic format does not take these arguments");
+  const std::initializer_list<RecordArg> list = {recorded_detail::ToArg(args)...};
+  return {FormatRecorded(Cpp.View(), list, ScriptLanguage::Cpp),
+          FormatRecorded(Vb.View(), list, ScriptLanguage::VisualBasic)};
+}
+
 }  // namespace lumarix::frontend

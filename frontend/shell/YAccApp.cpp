@@ -159,6 +159,56 @@ void YAccApp::RecordOperation(const RecordedLines& lines) {
   m_Vb->AddOperation(lines.vb);
 }
 
+void YAccApp::RecordDeclaration(const RecordedLines& lines) {
+  m_Cpp->AddDeclaration(lines.cpp);
+  m_Vb->AddDeclaration(lines.vb);
+}
+
+void YAccApp::Include(CppInclude header) { m_Cpp->Include(header); }
+
+void YAccApp::RecordDeclaration(CppInclude header, const RecordedLines& lines) {
+  Include(header);
+  RecordDeclaration(lines);
+}
+
+void YAccApp::Declare(CppDecl cpp, VbDecl vb) {
+  m_Cpp->Declare(cpp);
+  m_Vb->Declare(vb);
+}
+
+void YAccApp::Declare(CppDecl cpp) { m_Cpp->Declare(cpp); }
+
+void YAccApp::Declare(VbDecl vb) { m_Vb->Declare(vb); }
+
+void YAccApp::RecordCppOperation(std::string_view line) { m_Cpp->AddOperation(line); }
+
+void YAccApp::RecordCppDeclaration(CppInclude header, std::string_view line) {
+  m_Cpp->Include(header);
+  m_Cpp->AddDeclaration(line);
+}
+
+void YAccApp::RecordCppComment(std::string_view text) { m_Cpp->AddComment(text); }
+
+void YAccApp::RecordCppEmptyLine() { m_Cpp->AddEmptyLine(); }
+
+void YAccApp::RecordMemberAssignment(const RecordedLines& lines) {
+  BeforeOperationLine();
+  m_Cpp->AddOperationComment(lines.cpp);
+  m_Vb->AddOperation(lines.vb);
+}
+
+void YAccApp::ForgetDeclared(CppDecl cpp, VbDecl vb) {
+  m_Cpp->ForgetDeclared(static_cast<std::size_t>(cpp));
+  m_Vb->ForgetDeclared(static_cast<std::size_t>(vb));
+}
+
+void YAccApp::RecordVbOperation(const RecordedLines& lines) { m_Vb->AddOperation(lines.vb); }
+
+void YAccApp::RecordComment(const RecordedLines& lines) {
+  m_Cpp->AddComment(lines.cpp);
+  m_Vb->AddComment(lines.vb);
+}
+
 void YAccApp::ReadScriptViewSettings() {
   m_Frame->cppScriptHidden = SettingOr("ScriptViewCC", "YES") != "YES";
   m_Frame->vbScriptHidden = SettingOr("ScriptViewVB", "YES") != "YES";

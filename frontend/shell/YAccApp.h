@@ -3,6 +3,7 @@
 // the start-up sequence that ties them together.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ namespace lumarix::frontend {
 class CMainFrame;
 class ScriptDocument;
 class YAccScriptDoc;
+enum class CppDecl : std::size_t;
+enum class VbDecl : std::size_t;
+enum class CppInclude : std::size_t;
 class YAccScriptDocVB;
 class YAccDocument;
 class YAccImgDoc;
@@ -129,6 +133,31 @@ class YAccApp {
                        std::initializer_list<RecordArg> args);
   // One recorded call (RecordedCall) in both scripts, the C++ line first.
   void RecordOperation(const RecordedLines& lines);
+  // Declarations in both scripts' declarations panes (RecordedText), after
+  // the C++ include they need; the declared-once entries of both scripts.
+  void RecordDeclaration(const RecordedLines& lines);
+  void Include(CppInclude header);
+  void RecordDeclaration(CppInclude header, const RecordedLines& lines);
+  void Declare(CppDecl cpp, VbDecl vb);
+  void Declare(CppDecl cpp);  // a variable only the C++ line uses
+  void Declare(VbDecl vb);    // a variable only the Visual Basic line uses
+  // The C++ script's lines of a tool the automation module has no control
+  // for (RecordedCpp): an operation, a declaration after its include, a
+  // comment ("// text"), an empty line.
+  void RecordCppOperation(std::string_view line);
+  void RecordCppDeclaration(CppInclude header, std::string_view line);
+  void RecordCppComment(std::string_view text);
+  void RecordCppEmptyLine();
+  // A member set directly: the C++ statement as given (with its ";", not
+  // enclosed by the trace option), the Visual Basic property line.
+  void RecordMemberAssignment(const RecordedLines& lines);
+  // Lets a declared-once entry be added again in both scripts.
+  void ForgetDeclared(CppDecl cpp, VbDecl vb);
+  // The Visual Basic line of a call whose C++ counterpart is part of
+  // another recorded line (a declaration that sizes the image).
+  void RecordVbOperation(const RecordedLines& lines);
+  // A comment line in both scripts' operations (a value shown, not a call).
+  void RecordComment(const RecordedLines& lines);
 
   // Called before each recorded operation line: a region whose placement
   // changed since it was last recorded gets its SetPlacement line first,

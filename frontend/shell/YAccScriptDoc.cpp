@@ -69,6 +69,7 @@ const DeclLines kDecls[] = {
     {CppDecl::DontCareImage, {"YImageBW8 YBW8DontCare;  // YImageBW8 Image"}},
     {CppDecl::ResizeWorkBW8, {"YImageBW8 YBW8ResizeWork;  // YImageBW8 Image (Image Resize)"}},
     {CppDecl::ResizeWorkC24, {"YImageC24 YC24ResizeWork;  // YImageC24 Image (Image Resize)"}},
+    {CppDecl::WhiteAverages, {"FLOAT32 f32Red, f32Green, f32Blue;   // Average colour of the white reference"}},
 };
 
 struct IncludeLine {

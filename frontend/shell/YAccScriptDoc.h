@@ -13,7 +13,7 @@ enum class CppDecl : std::size_t {
   GravityCenterX, GravityCenterY, OcrRecoText, MeasuredX, MeasuredY, MeasuredAngle, MeasuredSlope,
   MeasuredDeviation, MeasuredRadius, Variance, ColorVariances, ColorCovariances, ColorStdDevs, ColorCorrCoefs,
   HistogramVector, MatrixCodeText, LoopIndexI, LoopIndexJ, OcrIndex, WarpImages, DontCareImage,
-  ResizeWorkBW8, ResizeWorkC24,
+  ResizeWorkBW8, ResizeWorkC24, WhiteAverages,
   Count
 };
 

@@ -64,6 +64,7 @@ const DeclLines kDecls[] = {
     {VbDecl::DontCareImage, {"'YBW8DontCare (YImageBW8) YImageBW8 object instance"}},
     {VbDecl::ResizeWorkBW8, {"'YBW8ResizeWork (YImageBW8) YImageBW8 object instance (Image Resize)"}},
     {VbDecl::ResizeWorkC24, {"'YC24ResizeWork (YImageC24) YImageC24 object instance (Image Resize)"}},
+    {VbDecl::WhiteAverages, {"Dim f32Red As Single, f32Green As Single, f32Blue As Single"}},
     {VbDecl::ColorStdDevs,
      {"Dim sngStdDev0 As Single   ' Color image standard deviation",
       "Dim sngStdDev1 As Single   ' Color image standard deviation",

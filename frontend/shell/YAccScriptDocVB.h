@@ -10,7 +10,7 @@ enum class VbDecl : std::size_t {
   PixelsBelow, PixelsBetween, PixelsAbove, OcrRecoClasses, Threshold, GravityCenterX, GravityCenterY,
   OcrRecoText, OcrIndex, MeasuredX, MeasuredY, MeasuredAngle, MeasuredSlope, MeasuredDeviation, MeasuredRadius,
   Variance, ColorVariances, ColorCovariances, HistogramVector, MatrixCodeText, LoopIndexI, LoopIndexJ,
-  WarpImages, DontCareImage, ColorStdDevs, ColorCorrCoefs, ResizeWorkBW8, ResizeWorkC24,
+  WarpImages, DontCareImage, ColorStdDevs, ColorCorrCoefs, ResizeWorkBW8, ResizeWorkC24, WhiteAverages,
   Count
 };
 

@@ -130,6 +130,26 @@ TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
       << vbUnit;
 }
 
+// C++ declares the library's probe; Visual Basic the control of the tool's
+// kind, the one whose members the recorded lines call (the module's YMeasure
+// class has none).
+TEST_F(MeasureToolsTest, DeclaresTheProbeAndTheControlOfItsKind) {
+  const struct {
+    int kind;
+    const char* vbClass;
+  } cases[] = {{0, "YPointMeasure"}, {1, "YLineMeasure"}, {2, "YCircleMeasure"}};
+  for (const auto& c : cases) {
+    const std::string n = NewTool(c.kind).Name();
+    EXPECT_NE(app->CppScript().Declarations().Text().find("YMeasure " + n + ";  // YMeasure class instance\n"),
+              std::string::npos)
+        << c.vbClass;
+    const std::string cls = c.vbClass;
+    EXPECT_NE(app->VbScript().Declarations().Text().find("'" + n + " (" + cls + ") " + cls + " object instance\n"),
+              std::string::npos)
+        << app->VbScript().Declarations().Text();
+  }
+}
+
 TEST_F(MeasureToolsTest, PointToolCentresWithAHalfLengthWithinTheImage) {
   struct Case {
     int w, h;

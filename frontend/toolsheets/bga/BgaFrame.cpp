@@ -257,14 +257,10 @@ void YAccYBgaFrame::Activate() {
 }
 
 void YAccYBgaFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::Bga);
-  m_App.CppScript().AddDeclaration(
-      FormatRecorded("YBGA %s;  // YBGA class instance", {Code{variableName}}, ScriptLanguage::Cpp));
+  m_App.RecordCppDeclaration(CppInclude::Bga, RecordedCpp<"YBGA %s;  // YBGA class instance">(Code{variableName}));
 }
 
-void YAccYBgaFrame::Record(std::string_view format, std::initializer_list<RecordArg> args) {
-  m_App.CppScript().AddOperation(FormatRecorded(format, args, ScriptLanguage::Cpp));
-}
+void YAccYBgaFrame::Record(std::string_view line) { m_App.RecordCppOperation(line); }
 
 void YAccYBgaFrame::SetBgaModelModified(int flag) {
   m_App.SetWorkspaceModified(flag);
@@ -337,11 +333,9 @@ void YAccYBgaFrame::ToggleBalls(const RECT& band) {
     static const char* const names[] = {"BGA_SYMMETRY_NONE", "BGA_SYMMETRY_2H", "BGA_SYMMETRY_2V", "BGA_SYMMETRY_4",
                                         "BGA_SYMMETRY_8"};
     lastRecordedSymmetry = s;
-    if (s >= 0 && s <= 4) Record("%s.SetSymmetry(%s)", {Code{variableName}, Code{names[s]}});
+    if (s >= 0 && s <= 4) Record(RecordedCpp<"%s.SetSymmetry(%s)">(Code{variableName}, Code{names[s]}));
   }
-  Record("%s.ToggleBalls(%d, %d, %d, %d)",
-         {Code{variableName}, static_cast<long long>(band.left), static_cast<long long>(band.top),
-          static_cast<long long>(band.right), static_cast<long long>(band.bottom)});
+  Record(RecordedCpp<"%s.ToggleBalls(%d, %d, %d, %d)">(Code{variableName}, band.left, band.top, band.right, band.bottom));
   SelectCurrentArray(m_Model);
   if (m_Doc) {
     m_Doc->SetModifiedFlag(true);
@@ -359,7 +353,7 @@ void YAccYBgaFrame::LoadModel() {
   m_App.SetSetting("LastOpenPath", FolderOfPath(path));
   // A file the library refuses leaves the model as it was: reported, and
   // nothing recorded or retitled.
-  if (!ModelFileDone("Error while loading the YBGA model !", "%s.Load(\"%s\")", path)) return;
+  if (!ModelFileDone("Error while loading the YBGA model !", false, path)) return;
   arraysNeedDefault = m_Model.GetNumArrays() == 0;
   RefillModelPages();
   if (YAccYBgaInspectPage* i = InspectPage()) i->ResetSelection();
@@ -370,11 +364,11 @@ void YAccYBgaFrame::SaveModelAs() {
   if (!ChooseModelFile(m_App, true, kModelFilter, "BGA", "LastSavePath", path)) return;
   YOk();
   m_Model.Save(path.c_str(), 1);
-  if (!ModelFileDone("Error while saving the YBGA model !", "%s.Save(\"%s\")", path)) return;
+  if (!ModelFileDone("Error while saving the YBGA model !", true, path)) return;
   RefillModelPages();
 }
 
-bool YAccYBgaFrame::ModelFileDone(const char* caption, const char* line, const std::string& path) {
+bool YAccYBgaFrame::ModelFileDone(const char* caption, bool save, const std::string& path) {
   if (YGetError() != 0) {
     const std::string text = YGetErrorText(YGetError());
     YOk();
@@ -384,7 +378,11 @@ bool YAccYBgaFrame::ModelFileDone(const char* caption, const char* line, const s
   modelFile = path;
   if (m_Doc) m_Doc->SetTitle(path);
   SetBgaModelModified(0);
-  Record(line, {Code{variableName}, Literal{path}});
+  if (save) {
+    Record(RecordedCpp<"%s.Save(\"%s\")">(Code{variableName}, Literal{path}));
+  } else {
+    Record(RecordedCpp<"%s.Load(\"%s\")">(Code{variableName}, Literal{path}));
+  }
   return true;
 }
 
@@ -582,42 +580,42 @@ void YAccYBgaPackagePage::Apply() {
   step(
       m_V.diameter != m.GetBallDiameter(), [&] { m.SetBallDiameter(m_V.diameter); },
       [&] {
-        m_Frame.Record("%s.SetBallDiameter(%.2f)", {name, double{m_V.diameter}});
+        m_Frame.Record(RecordedCpp<"%s.SetBallDiameter(%.2f)">(name, m_V.diameter));
       });
   step(
       m_V.diameterTol != m.GetBallDiameterTolerance(), [&] { m.SetBallDiameterTolerance(m_V.diameterTol); },
       [&] {
-        m_Frame.Record("%s.SetBallDiameterTolerance(%.2f)", {name, double{m_V.diameterTol}});
+        m_Frame.Record(RecordedCpp<"%s.SetBallDiameterTolerance(%.2f)">(name, m_V.diameterTol));
       });
   step(
       m_V.pitchX != m.GetBallPitchXTolerance() || m_V.pitchY != m.GetBallPitchYTolerance(),
       [&] { m.SetBallPitchTolerance(m_V.pitchX, m_V.pitchY); },
       [&] {
-        m_Frame.Record("%s.SetBallPitchTolerance(%.2f, %.2f)", {name, double{m_V.pitchX}, double{m_V.pitchY}});
+        m_Frame.Record(RecordedCpp<"%s.SetBallPitchTolerance(%.2f, %.2f)">(name, m_V.pitchX, m_V.pitchY));
       });
   step(
       m_V.posX != m.GetBallOffsetXTolerance() || m_V.posY != m.GetBallOffsetYTolerance(),
       [&] { m.SetBallOffsetTolerance(m_V.posX, m_V.posY); },
       [&] {
-        m_Frame.Record("%s.SetBallOffsetTolerance(%s, %s)", {name, Code{tolText(m_V.posX)}, Code{tolText(m_V.posY)}});
+        m_Frame.Record(RecordedCpp<"%s.SetBallOffsetTolerance(%s, %s)">(name, Code{tolText(m_V.posX)}, Code{tolText(m_V.posY)}));
       });
   step(
       m_V.width != m.GetPackageWidth() || m_V.height != m.GetPackageHeight(),
       [&] { m.SetPackageSize(m_V.width, m_V.height); },
       [&] {
-        m_Frame.Record("%s.SetPackageSize(%.2f, %.2f)", {name, double{m_V.width}, double{m_V.height}});
+        m_Frame.Record(RecordedCpp<"%s.SetPackageSize(%.2f, %.2f)">(name, m_V.width, m_V.height));
       });
   // The fractions are recorded as they read back (two decimals of a
   // percentage would lose what was typed).
   step(
       m_V.circularity != m.GetBallCircularityTolerance(), [&] { m.SetBallCircularityTolerance(m_V.circularity); },
       [&] {
-        m_Frame.Record("%s.SetBallCircularityTolerance(%s)", {name, Code{FloatLiteral(m_V.circularity)}});
+        m_Frame.Record(RecordedCpp<"%s.SetBallCircularityTolerance(%s)">(name, Code{FloatLiteral(m_V.circularity)}));
       });
   step(
       m_V.doughnutness != m.GetBallDoughnutnessTolerance(), [&] { m.SetBallDoughnutnessTolerance(m_V.doughnutness); },
       [&] {
-        m_Frame.Record("%s.SetBallDoughnutnessTolerance(%s)", {name, Code{FloatLiteral(m_V.doughnutness)}});
+        m_Frame.Record(RecordedCpp<"%s.SetBallDoughnutnessTolerance(%s)">(name, Code{FloatLiteral(m_V.doughnutness)}));
       });
   Fill();
   m_Frame.SetBgaModelModified(1);
@@ -694,8 +692,8 @@ void YAccYBgaArraysPage::AddDefaultArray() {
   m.SetArrayPitches(px, py);
   // Recorded so that a replayed script starts from the same array.
   const Code name{m_Frame.variableName};
-  m_Frame.Record("%s.AddArray(%s, %s, 11, 11, 0, 0, FALSE)", {name, Code{RoundTripText(w)}, Code{RoundTripText(h)}});
-  m_Frame.Record("%s.SetArrayPitches(%s, %s)", {name, Code{RoundTripText(px)}, Code{RoundTripText(py)}});
+  m_Frame.Record(RecordedCpp<"%s.AddArray(%s, %s, 11, 11, 0, 0, FALSE)">(name, Code{RoundTripText(w)}, Code{RoundTripText(h)}));
+  m_Frame.Record(RecordedCpp<"%s.SetArrayPitches(%s, %s)">(name, Code{RoundTripText(px)}, Code{RoundTripText(py)}));
 }
 
 void YAccYBgaArraysPage::SelectCurrent() { SelectCurrentArray(Model()); }
@@ -844,8 +842,8 @@ bool YAccYBgaArraysPage::UndoPlacement() {
   m.SetComponentCenter(0, 0);
   // Recorded, so that the script undoes the placement as the tool did.
   const Code name{m_Frame.variableName};
-  m_Frame.Record("%s.SetNumComponents(1)", {name});
-  m_Frame.Record("%s.SetComponentCenter(0, 0)", {name});
+  m_Frame.Record(RecordedCpp<"%s.SetNumComponents(1)">(name));
+  m_Frame.Record(RecordedCpp<"%s.SetComponentCenter(0, 0)">(name));
   return true;
 }
 
@@ -872,12 +870,12 @@ void YAccYBgaArraysPage::Apply() {
   step(
       centre, [&] { m.SetArrayCenter(m_CenterX, m_CenterY); },
       [&] {
-        m_Frame.Record("%s.SetArrayCenter(%.2f, %.2f)", {name, double{m_CenterX}, double{m_CenterY}});
+        m_Frame.Record(RecordedCpp<"%s.SetArrayCenter(%.2f, %.2f)">(name, m_CenterX, m_CenterY));
       });
   step(
       size, [&] { m.SetArrayPhysicalSize(m_Width, m_Height); },
       [&] {
-        m_Frame.Record("%s.SetArrayPhysicalSize(%.2f, %.2f)", {name, double{m_Width}, double{m_Height}});
+        m_Frame.Record(RecordedCpp<"%s.SetArrayPhysicalSize(%.2f, %.2f)">(name, m_Width, m_Height));
       });
   step(
       logical,
@@ -886,9 +884,7 @@ void YAccYBgaArraysPage::Apply() {
                               m_Staggered ? 1 : 0);
       },
       [&] {
-        m_Frame.Record("%s.SetArrayLogicalSize(%d, %d, %s)",
-                       {name, static_cast<long long>(m_Cols), static_cast<long long>(m_Rows),
-                        Code{m_Staggered ? "TRUE" : "FALSE"}});
+        m_Frame.Record(RecordedCpp<"%s.SetArrayLogicalSize(%d, %d, %s)">(name, m_Cols, m_Rows, Code{m_Staggered ? "TRUE" : "FALSE"}));
       });
   // The pitches change when they or the counts did (the size follows both).
   const bool pitches = !a || logical || m_PitchX != m.GetArrayPitchX() || m_PitchY != m.GetArrayPitchY();
@@ -896,7 +892,7 @@ void YAccYBgaArraysPage::Apply() {
   step(
       pitches, [&] { m.SetArrayPitches(m_PitchX, m_PitchY); },
       [&] {
-        m_Frame.Record("%s.SetArrayPitches(%.2f, %.2f)", {name, double{m_PitchX}, double{m_PitchY}});
+        m_Frame.Record(RecordedCpp<"%s.SetArrayPitches(%.2f, %.2f)">(name, m_PitchX, m_PitchY));
       });
   Refill();
   if (m.GetNumArrays() > 0) m.SetCurrentArray(m.GetCurrentArray());
@@ -918,7 +914,7 @@ void YAccYBgaArraysPage::Remove() {
   if (!UndoPlacement()) return;
   YOk();
   Model().RemoveArray();
-  if (YGetError() == 0) m_Frame.Record("%s.RemoveArray()", {Code{m_Frame.variableName}});
+  if (YGetError() == 0) m_Frame.Record(RecordedCpp<"%s.RemoveArray()">(Code{m_Frame.variableName}));
   YOk();
   SelectCurrent();
   Refill();
@@ -930,7 +926,7 @@ void YAccYBgaArraysPage::Step(int delta) {
   const long long next = static_cast<long long>(m.GetCurrentArray()) + delta;
   if (next < 0 || next >= static_cast<long long>(m.GetNumArrays())) return;
   m.SetCurrentArray(static_cast<unsigned>(next));
-  m_Frame.Record("%s.SetCurrentArray(%d)", {Code{m_Frame.variableName}, next});
+  m_Frame.Record(RecordedCpp<"%s.SetCurrentArray(%d)">(Code{m_Frame.variableName}, next));
   SelectCurrent();
   Refill();
   if (YAccYBgaModelDoc* d = m_Frame.ModelDoc()) d->UpdateAllViews();
@@ -1079,7 +1075,7 @@ void YAccYBgaComponentsPage::Apply() {
       }
       YOk();
       m.SetNumComponents(static_cast<unsigned>(n));
-      if (YGetError() == 0) m_Frame.Record("%s.SetNumComponents(%d)", {name, static_cast<long long>(n)});
+      if (YGetError() == 0) m_Frame.Record(RecordedCpp<"%s.SetNumComponents(%d)">(name, n));
       YOk();
       Ctrl(kNumComponents).SetInt(m.GetNumComponents());
     }
@@ -1087,7 +1083,7 @@ void YAccYBgaComponentsPage::Apply() {
       float x = 0, y = 0;
       if (!ReadBox(*this, kCompCenterX, x) || !ReadBox(*this, kCompCenterY, y)) return;
       m.SetComponentCenter(x, y);
-      m_Frame.Record("%s.SetComponentCenter(%.2f, %.2f)", {name, double{x}, double{y}});
+      m_Frame.Record(RecordedCpp<"%s.SetComponentCenter(%.2f, %.2f)">(name, x, y));
     }
     UpdateCurrentControls();
     m_CenterChanged = m_CountChanged = false;
@@ -1107,10 +1103,9 @@ void YAccYBgaComponentsPage::Apply() {
       const bool ok = YGetError() == 0;
       YOk();
       if (ok) {
-        m_Frame.Record("%s.SetNumComponents(%d, %d)",
-                       {name, static_cast<long long>(cols), static_cast<long long>(rows)});
-        m_Frame.Record("%s.SetComponentPitches(%.2f, %.2f)", {name, double{px}, double{py}});
-        m_Frame.Record("%s.ArrangeDaughters()", {name});
+        m_Frame.Record(RecordedCpp<"%s.SetNumComponents(%d, %d)">(name, cols, rows));
+        m_Frame.Record(RecordedCpp<"%s.SetComponentPitches(%.2f, %.2f)">(name, px, py));
+        m_Frame.Record(RecordedCpp<"%s.ArrangeDaughters()">(name));
       }
     }
   }
@@ -1130,7 +1125,7 @@ void YAccYBgaComponentsPage::Step(int delta) {
   }
   Ctrl(kApply).Enable(false);
   UpdateCurrentControls();
-  m_Frame.Record("%s.SetCurrentComponent(%d)", {Code{m_Frame.variableName}, next});
+  m_Frame.Record(RecordedCpp<"%s.SetCurrentComponent(%d)">(Code{m_Frame.variableName}, next));
 }
 
 }  // namespace lumarix::frontend

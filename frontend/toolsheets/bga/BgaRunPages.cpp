@@ -378,27 +378,23 @@ bool YAccYBgaCalibratePage::CalibrateDotGrid() {
   YOk();
   // The script gets the dots themselves, so that it calibrates as the tool
   // did; the loop a user would write is left as comments.
-  YAccScriptDoc& cpp = m_App.CppScript();
-  auto op = [&](std::string_view format, std::initializer_list<RecordArg> args) {
-    cpp.AddOperation(FormatRecorded(format, args, ScriptLanguage::Cpp));
-  };
-  cpp.AddEmptyLine();
-  cpp.AddComment("Reset the list of grid dots");
-  op("OrvaWorld.EmptyLandmarks()", {});
-  cpp.AddEmptyLine();
-  cpp.AddComment("Loop on the grid dots");
-  cpp.AddComment("for (/* Provide code to loop on all dots */) {");
-  cpp.AddComment("  Provide code to retrieve one dot");
-  cpp.AddComment("  Add this dot");
+  auto op = [&](std::string_view line) { m_App.RecordCppOperation(line); };
+  auto comment = [&](std::string_view text) { m_App.RecordCppComment(text); };
+  m_App.RecordCppEmptyLine();
+  comment("Reset the list of grid dots");
+  op(RecordedCpp<"OrvaWorld.EmptyLandmarks()">());
+  m_App.RecordCppEmptyLine();
+  comment("Loop on the grid dots");
+  comment("for (/* Provide code to loop on all dots */) {");
+  comment("  Provide code to retrieve one dot");
+  comment("  Add this dot");
   for (const YPoint& p : dots)
-    op("OrvaWorld.AddPoint(YPoint(%s, %s))", {Code{RoundTripText(p.x)}, Code{RoundTripText(p.y)}});
-  cpp.AddComment("}");
-  op("OrvaWorld.RebuildGrid(%s, %s, 0xFFFFFFFF, YPoint(0, 0), TRUE)",
-     {Code{RoundTripText(m_PitchX)}, Code{RoundTripText(m_PitchY)}});
-  op("OrvaWorld.SetSensorSize(%d, %d)",
-     {static_cast<long long>(image->GetWidth()), static_cast<long long>(image->GetHeight())});
-  cpp.AddComment("Calibrate, allowing scaling and rotation");
-  op("OrvaWorld.Calibrate(INS_SCALED | INS_SKEWED)", {});
+    op(RecordedCpp<"OrvaWorld.AddPoint(YPoint(%s, %s))">(Code{RoundTripText(p.x)}, Code{RoundTripText(p.y)}));
+  comment("}");
+  op(RecordedCpp<"OrvaWorld.RebuildGrid(%s, %s, 0xFFFFFFFF, YPoint(0, 0), TRUE)">(Code{RoundTripText(m_PitchX)}, Code{RoundTripText(m_PitchY)}));
+  op(RecordedCpp<"OrvaWorld.SetSensorSize(%d, %d)">(image->GetWidth(), image->GetHeight()));
+  comment("Calibrate, allowing scaling and rotation");
+  op(RecordedCpp<"OrvaWorld.Calibrate(INS_SCALED | INS_SKEWED)">());
   SetCalibrationDisplay(true, true);
   return true;
 }
@@ -422,16 +418,13 @@ void YAccYBgaCalibratePage::CalibrateUsingComponent() {
   // Only what the tool did is recorded: an unticked box leaves its flag.
   const Code name{m_Frame.variableName};
   if (field) {
-    m_Frame.Record(
-        "OrvaWorld.SetSensor(768, 580, 28.256603f, 21.339622f, FLT_MAX, FLT_MAX, 0, 0, 0, 0, 0, 0, "
-        "FLT_MAX, FLT_MAX, 0)",
-        {});
-    m_Frame.Record("%s.SetAutoCalibrateWorld(%s)", {name, Code{BoolText(true)}});
-    m_Frame.Record("%s.Inspect(&%s)", {name, Code{SourceName()}});
+    m_Frame.Record(RecordedCpp<"OrvaWorld.SetSensor(768, 580, 28.256603f, 21.339622f, FLT_MAX, FLT_MAX, 0, 0, 0, 0, 0, 0, FLT_MAX, FLT_MAX, 0)">());
+    m_Frame.Record(RecordedCpp<"%s.SetAutoCalibrateWorld(%s)">(name, Code{BoolText(true)}));
+    m_Frame.Record(RecordedCpp<"%s.Inspect(&%s)">(name, Code{SourceName()}));
   }
   if (balls) {
-    m_Frame.Record("%s.SetAutoCalibrateBalls(%s)", {name, Code{BoolText(true)}});
-    m_Frame.Record("%s.Inspect(&%s)", {name, Code{SourceName()}});
+    m_Frame.Record(RecordedCpp<"%s.SetAutoCalibrateBalls(%s)">(name, Code{BoolText(true)}));
+    m_Frame.Record(RecordedCpp<"%s.Inspect(&%s)">(name, Code{SourceName()}));
   }
 }
 
@@ -468,7 +461,7 @@ void YAccYBgaCalibratePage::LoadCalibration() {
   SetCalibrationDisplay(false, false);
   Ctrl(kApply).Enable(false);
   SetCalibrationModified(false);
-  m_Frame.Record("OrvaWorld.Load(\"%s\", FALSE)", {Literal{path}});
+  m_Frame.Record(RecordedCpp<"OrvaWorld.Load(\"%s\", FALSE)">(Literal{path}));
 }
 
 void YAccYBgaCalibratePage::SaveCalibration() {
@@ -480,7 +473,7 @@ void YAccYBgaCalibratePage::SaveCalibration() {
   if (LibraryFailed("Error while saving the calibration !")) return;
   Ctrl(kCalibrationPath).SetText(path);
   SetCalibrationModified(false);
-  m_Frame.Record("OrvaWorld.Save(\"%s\", FALSE)", {Literal{path}});
+  m_Frame.Record(RecordedCpp<"OrvaWorld.Save(\"%s\", FALSE)">(Literal{path}));
 }
 
 // ---- Inspect -----------------------------------------------------------------
@@ -652,7 +645,7 @@ void YAccYBgaInspectPage::Execute() {
   const unsigned flags = QualityFlags();
   if (flags != m.GetEnabledQualityDiagnostics()) {
     m.SetEnabledQualityDiagnostics(flags);
-    if (m_Recording) m_Frame.Record("%s.SetEnabledQualityDiagnostics(%s)", {name, Code{QualityFlagText(flags)}});
+    if (m_Recording) m_Frame.Record(RecordedCpp<"%s.SetEnabledQualityDiagnostics(%s)">(name, Code{QualityFlagText(flags)}));
   }
   if (m.GetNumBalls() == 0) return;
   auto* image = static_cast<YROIBW8*>(m_Source.image);
@@ -661,7 +654,7 @@ void YAccYBgaInspectPage::Execute() {
   StopTiming("YBGA Inspect");
   if (LibraryFailed("Error while performing Inspect !")) return;
   m_Inspected = true;
-  if (m_Recording) m_Frame.Record("%s.Inspect(&%s)", {name, Code{SourceName()}});
+  if (m_Recording) m_Frame.Record(RecordedCpp<"%s.Inspect(&%s)">(name, Code{SourceName()}));
   ShowResults();
   SetInspectDisplay(true, true, true);
   SyncQualityBoxes(true);
@@ -839,12 +832,12 @@ void YAccYBgaStatisticsPage::InitPage() {
   OnUserClick(*this, kFineBall, [this] {
     const bool on = Ctrl(kFineBall).Check() != 0;
     m_Frame.Model().SetFineBallMeasure(on ? 1 : 0);
-    m_Frame.Record("%s.SetFineBallMeasure(%s)", {Code{m_Frame.variableName}, Code{BoolText(on)}});
+    m_Frame.Record(RecordedCpp<"%s.SetFineBallMeasure(%s)">(Code{m_Frame.variableName}, Code{BoolText(on)}));
   });
   OnUserClick(*this, kFineCircularity, [this] {
     const bool on = Ctrl(kFineCircularity).Check() != 0;
     m_Frame.Model().SetFineCircularity(on ? 1 : 0);
-    m_Frame.Record("%s.SetFineCircularity(%s)", {Code{m_Frame.variableName}, Code{BoolText(on)}});
+    m_Frame.Record(RecordedCpp<"%s.SetFineCircularity(%s)">(Code{m_Frame.variableName}, Code{BoolText(on)}));
   });
   OnRing(kOuterRoi, m_Outer);
   OnRing(kInnerRoi, m_Inner);
@@ -881,8 +874,8 @@ void YAccYBgaStatisticsPage::ApplyRings() {
   m.SetOuterRoiDiameter(m_Outer);
   // Recorded, so that a replayed script measures with the same rings.
   const Code name{m_Frame.variableName};
-  m_Frame.Record("%s.SetInnerRoiDiameter(%s)", {name, Code{FloatLiteral(m_Inner)}});
-  m_Frame.Record("%s.SetOuterRoiDiameter(%s)", {name, Code{FloatLiteral(m_Outer)}});
+  m_Frame.Record(RecordedCpp<"%s.SetInnerRoiDiameter(%s)">(name, Code{FloatLiteral(m_Inner)}));
+  m_Frame.Record(RecordedCpp<"%s.SetOuterRoiDiameter(%s)">(name, Code{FloatLiteral(m_Outer)}));
   Ctrl(kApply).Enable(false);
 }
 
@@ -1049,7 +1042,7 @@ void YAccYBgaStatisticsPage::Execute() {
   YBGA& m = m_Frame.Model();
   const unsigned f = StatisticsFlags();
   if (f != m.GetEnabledQualityStatistics()) {
-    m_Frame.Record("%s.SetEnabledQualityStatistics(%s)", {Code{m_Frame.variableName}, Code{QualityFlagText(f)}});
+    m_Frame.Record(RecordedCpp<"%s.SetEnabledQualityStatistics(%s)">(Code{m_Frame.variableName}, Code{QualityFlagText(f)}));
     m.SetEnabledQualityStatistics(f);
   }
   if (YAccYBgaInspectPage* i = m_Frame.InspectPage()) i->Reinspect(true);

@@ -290,8 +290,8 @@ class YAccYBgaFrame : public YAccToolFrame, public BgaToolWindow {
   YAccYBgaCalibratePage* CalibratePage() { return PageAs<YAccYBgaCalibratePage>(4); }
   YAccYBgaStatisticsPage* StatisticsPage() { return PageAs<YAccYBgaStatisticsPage>(5); }
 
-  // One C++ operation line.
-  void Record(std::string_view format, std::initializer_list<RecordArg> args);
+  // One C++ operation line (RecordedCpp).
+  void Record(std::string_view line);
 
   // The image views' BGA overlays.
   YShape* PackageModel() override { return &m_Model; }
@@ -306,7 +306,7 @@ class YAccYBgaFrame : public YAccToolFrame, public BgaToolWindow {
  private:
   // After a model file's load or save: a failure reported (false), else the
   // file name, title and flag updated and `line` recorded.
-  bool ModelFileDone(const char* caption, const char* line, const std::string& path);
+  bool ModelFileDone(const char* caption, bool save, const std::string& path);
 
   YBGA m_Model;
   YAccYBgaModelDoc* m_Doc = nullptr;

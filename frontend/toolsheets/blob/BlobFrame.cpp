@@ -194,10 +194,8 @@ YAccObjectFrame::YAccObjectFrame(YAccApp& app, const std::string& name, int slot
     : m_App(app), m_Name(name.empty() ? "Coded Image" : name), m_Slot(slot) {
   m_Coded = std::make_unique<YCodedImage>();
   m_CodedRaw = m_Coded.get();
-  YAccScriptDoc& cpp = app.CppScript();
-  cpp.Include(CppInclude::Object);
-  cpp.AddDeclaration("YCodedImage " + m_Name + ";  // YCodedImage class instance");
-  app.VbScript().AddDeclaration("'" + m_Name + " (YCodedImage) YCodedImage object instance");
+  app.RecordDeclaration(CppInclude::Object, RecordedText<"YCodedImage %s;  // YCodedImage class instance",
+                                                        "'%s (YCodedImage) YCodedImage object instance">(Code{m_Name}));
 }
 
 YAccObjectFrame::~YAccObjectFrame() {

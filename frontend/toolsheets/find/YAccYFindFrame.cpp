@@ -179,8 +179,7 @@ void YAccYFindLearnPage::Learn() {
     StopTiming("Learn");
     if (LibraryFailed("Error while performing Learn !")) return;
     if (InsertIntoScript()) {
-      m_App.CppScript().Declare(CppDecl::DontCareImage);
-      m_App.VbScript().Declare(VbDecl::DontCareImage);
+      m_App.Declare(CppDecl::DontCareImage, VbDecl::DontCareImage);
     }
     Record(RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(name,
                                                                                                    Code{SourceName()}));
@@ -478,11 +477,8 @@ std::vector<YAccToolFrame::PageSpec> YAccYFindFrame::MakePages() {
 }
 
 void YAccYFindFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::Find);
-  m_App.CppScript().AddDeclaration(
-      FormatRecorded("YFind %s;  // YFind class instance", {Code{variableName}}, ScriptLanguage::Cpp));
-  m_App.VbScript().AddDeclaration(
-      FormatRecorded("'%s (YFind) YFind object instance", {Code{variableName}}, ScriptLanguage::VisualBasic));
+  m_App.RecordDeclaration(CppInclude::Find, RecordedText<"YFind %s;  // YFind class instance",
+                                                         "'%s (YFind) YFind object instance">(Code{variableName}));
 }
 
 void YAccYFindFrame::RedrawThumbnails() {

@@ -533,8 +533,8 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
   const Code name{m_Frame.variableName};
   const Params& e = m_Entered;
   const Params& a = m_Applied;
-  auto rec = [&](std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
-    if (record) Record(cpp, vb, args);
+  auto rec = [&](const RecordedLines& lines) {
+    if (record) Record(lines);
   };
   auto real = [](float v, int decimals) { return Code{RecordedReal(v, decimals)}; };
   if (e.correlation != a.correlation) {
@@ -543,52 +543,51 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
                                         {"Y_MATCH_GAIN_NORMALIZED", "yMchGainNormalized"},
                                         {"Y_MATCH_NORMALIZED", "yMchNormalized"}};
     m.SetCorrelationMode(static_cast<Y_CORRELATION_MODE>(e.correlation));
-    rec("%s.SetCorrelationMode(%s)", "%s.CorrelationMode = %s", {name, kModes[e.correlation]});
+    rec(RecordedCall<"%s.SetCorrelationMode(%s)", "%s.CorrelationMode = %s">(name, kModes[e.correlation]));
   }
   if (e.contrast != a.contrast) {
     static const Enumerator kModes[] = {{"MCH_CONTRAST_NORMAL", "yMchContrastNormal"},
                                         {"MCH_CONTRAST_INVERSE", "yMchContrastInverse"},
                                         {"MCH_CONTRAST_ANY", "yMchContrastAny"}};
     m.SetContrastMode(static_cast<MCH_CONTRAST_MODE>(e.contrast));
-    rec("%s.SetContrastMode(%s)", "%s.ContrastMode = %s", {name, kModes[e.contrast]});
+    rec(RecordedCall<"%s.SetContrastMode(%s)", "%s.ContrastMode = %s">(name, kModes[e.contrast]));
   }
   if (e.interpolate != a.interpolate) {
     m.SetInterpolate(e.interpolate);
-    rec("%s.SetInterpolate(%s)", "%s.Interpolate = %s",
-        {name, Enumerator{e.interpolate ? "TRUE" : "FALSE", e.interpolate ? "True" : "False"}});
+    rec(RecordedCall<"%s.SetInterpolate(%s)", "%s.Interpolate = %s">(name, Enumerator{e.interpolate ? "TRUE" : "FALSE", e.interpolate ? "True" : "False"}));
   }
   if (e.finalReduction != a.finalReduction) {
     m.SetFinalReduction(e.finalReduction);
-    rec("%s.SetFinalReduction(%d)", "%s.FinalReduction = %d", {name, static_cast<long long>(e.finalReduction)});
+    rec(RecordedCall<"%s.SetFinalReduction(%d)", "%s.FinalReduction = %d">(name, e.finalReduction));
   }
   if (e.maxPositions != a.maxPositions) {
     m.SetMaxPositions(e.maxPositions);
-    rec("%s.SetMaxPositions(%d)", "%s.MaxPositions = %d", {name, static_cast<long long>(e.maxPositions)});
+    rec(RecordedCall<"%s.SetMaxPositions(%d)", "%s.MaxPositions = %d">(name, e.maxPositions));
   }
   if (e.maxInitial != a.maxInitial) {
     m.SetMaxInitialPositions(e.maxInitial);
-    rec("%s.SetMaxInitialPositions(%d)", "%s.MaxInitialPositions = %d", {name, static_cast<long long>(e.maxInitial)});
+    rec(RecordedCall<"%s.SetMaxInitialPositions(%d)", "%s.MaxInitialPositions = %d">(name, e.maxInitial));
   }
   if (e.minScore != a.minScore) {
     m.SetMinScore(e.minScore);
-    rec("%s.SetMinScore((FLOAT32)%s)", "%s.MinScore = %s", {name, real(e.minScore, 2)});
+    rec(RecordedCall<"%s.SetMinScore((FLOAT32)%s)", "%s.MinScore = %s">(name, real(e.minScore, 2)));
   }
   if (e.minAngle != a.minAngle) {
     m.SetMinAngle(e.minAngle);
-    rec("%s.SetMinAngle((FLOAT32)(%s))", "%s.MinAngle = %s", {name, real(e.minAngle, 1)});
+    rec(RecordedCall<"%s.SetMinAngle((FLOAT32)(%s))", "%s.MinAngle = %s">(name, real(e.minAngle, 1)));
   }
   if (e.maxAngle != a.maxAngle) {
     m.SetMaxAngle(e.maxAngle);
-    rec("%s.SetMaxAngle((FLOAT32)(%s))", "%s.MaxAngle = %s", {name, real(e.maxAngle, 1)});
+    rec(RecordedCall<"%s.SetMaxAngle((FLOAT32)(%s))", "%s.MaxAngle = %s">(name, real(e.maxAngle, 1)));
   }
   const bool iso = e.isotropic != 0;
   if (e.minScaleX != a.minScaleX) {
     if (iso) {
       m.SetMinScale(e.minScaleX / 100);
-      rec("%s.SetMinScale((FLOAT32)(%s / 100))", "%s.MinScale = %s / 100", {name, real(e.minScaleX, 2)});
+      rec(RecordedCall<"%s.SetMinScale((FLOAT32)(%s / 100))", "%s.MinScale = %s / 100">(name, real(e.minScaleX, 2)));
     } else {
       m.SetMinScaleX(e.minScaleX / 100);
-      rec("%s.SetMinScaleX((FLOAT32)(%s / 100))", "%s.MinScaleX = %s / 100", {name, real(e.minScaleX, 2)});
+      rec(RecordedCall<"%s.SetMinScaleX((FLOAT32)(%s / 100))", "%s.MinScaleX = %s / 100">(name, real(e.minScaleX, 2)));
     }
   }
   // Always passed, so that the matcher's isotropic mode follows the page.
@@ -599,18 +598,18 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
   }
   if (e.maxScaleX != a.maxScaleX) {
     if (iso) {
-      rec("%s.SetMaxScale((FLOAT32)(%s / 100))", "%s.MaxScale = %s / 100", {name, real(e.maxScaleX, 2)});
+      rec(RecordedCall<"%s.SetMaxScale((FLOAT32)(%s / 100))", "%s.MaxScale = %s / 100">(name, real(e.maxScaleX, 2)));
     } else {
-      rec("%s.SetMaxScaleX((FLOAT32)(%s / 100))", "%s.MaxScaleX = %s / 100", {name, real(e.maxScaleX, 2)});
+      rec(RecordedCall<"%s.SetMaxScaleX((FLOAT32)(%s / 100))", "%s.MaxScaleX = %s / 100">(name, real(e.maxScaleX, 2)));
     }
   }
   if (!iso && e.minScaleY != a.minScaleY) {
     m.SetMinScaleY(e.minScaleY / 100);
-    rec("%s.SetMinScaleY((FLOAT32)(%s / 100))", "%s.MinScaleY = %s / 100", {name, real(e.minScaleY, 2)});
+    rec(RecordedCall<"%s.SetMinScaleY((FLOAT32)(%s / 100))", "%s.MinScaleY = %s / 100">(name, real(e.minScaleY, 2)));
   }
   if (!iso && e.maxScaleY != a.maxScaleY) {
     m.SetMaxScaleY(e.maxScaleY / 100);
-    rec("%s.SetMaxScaleY((FLOAT32)(%s / 100))", "%s.MaxScaleY = %s / 100", {name, real(e.maxScaleY, 2)});
+    rec(RecordedCall<"%s.SetMaxScaleY((FLOAT32)(%s / 100))", "%s.MaxScaleY = %s / 100">(name, real(e.maxScaleY, 2)));
   }
   m_Applied = m_Entered;
   return true;
@@ -785,11 +784,8 @@ std::vector<YAccToolFrame::PageSpec> YAccYMatchFrame::MakePages() {
 }
 
 void YAccYMatchFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::Match);
-  m_App.CppScript().AddDeclaration(
-      FormatRecorded("YMatch %s;  // YMatch class instance", {Code{variableName}}, ScriptLanguage::Cpp));
-  m_App.VbScript().AddDeclaration(
-      FormatRecorded("'%s (YMatch) YMatch object instance", {Code{variableName}}, ScriptLanguage::VisualBasic));
+  m_App.RecordDeclaration(CppInclude::Match, RecordedText<"YMatch %s;  // YMatch class instance",
+                                                          "'%s (YMatch) YMatch object instance">(Code{variableName}));
 }
 
 int YAccYMatchFrame::SelectedPosition() {

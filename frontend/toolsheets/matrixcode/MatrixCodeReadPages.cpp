@@ -370,71 +370,70 @@ void YAccMatrixReadPage::OnExecute() {
   SetResultColour(kReadText, RGB(0, 0, 0));
   if (InsertIntoScript()) {
     const Code name{m_Frame.variableName};
-    auto rec = [this](std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
-      m_App.RecordOperation(cpp, vb, args);
-    };
+    auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
     // Threshold modes and values, against what the Advanced page last kept.
-    struct ModeNames {
-      const char *cppMode, *vbMode, *cppValue, *vbValue;
-    };
     auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
-                              unsigned rememberedValue, const ModeNames& n) {
+                              unsigned rememberedValue, auto modeLine, auto valueLine) {
       const Enumerator names[3] = {{"MXC_ABSOLUTE", "yMxcAbsolute"},
                                    {"MXC_MIN_RESIDUE", "yMxcMinResidue"},
                                    {"MXC_READ_TIME", "yMxcReadTime"}};
-      if (mode != remembered && mode >= 0 && mode <= 2) rec(n.cppMode, n.vbMode, {name, names[mode]});
-      if (mode == MXC_ABSOLUTE && (remembered != MXC_ABSOLUTE || value != rememberedValue)) {
-        rec(n.cppValue, n.vbValue, {name, static_cast<long long>(value)});
-      }
+      if (mode != remembered && mode >= 0 && mode <= 2) rec(modeLine(names[mode]));
+      if (mode == MXC_ABSOLUTE && (remembered != MXC_ABSOLUTE || value != rememberedValue)) rec(valueLine(value));
     };
     if (adv) {
-      thresholdLines(code.GetLocationThresholdMode(), adv->rememberedLocationMode, code.GetLocationThreshold(),
-                     adv->rememberedLocationThreshold,
-                     {"%s.SetLocationThresholdMode(%s)", "%s.LocationThresholdMode = %s",
-                      "%s.SetLocationThreshold(%ld)", "%s.LocationThreshold = %ld"});
-      thresholdLines(code.GetReadingThresholdMode(), adv->rememberedReadingMode, code.GetReadingThreshold(),
-                     adv->rememberedReadingThreshold,
-                     {"%s.SetReadingThresholdMode(%s)", "%s.ReadingThresholdMode = %s", "%s.SetReadingThreshold(%ld)",
-                      "%s.ReadingThreshold = %ld"});
+      thresholdLines(
+          code.GetLocationThresholdMode(), adv->rememberedLocationMode, code.GetLocationThreshold(),
+          adv->rememberedLocationThreshold,
+          [&](const Enumerator& m) {
+            return RecordedCall<"%s.SetLocationThresholdMode(%s)", "%s.LocationThresholdMode = %s">(name, m);
+          },
+          [&](unsigned v) { return RecordedCall<"%s.SetLocationThreshold(%ld)", "%s.LocationThreshold = %ld">(name, v); });
+      thresholdLines(
+          code.GetReadingThresholdMode(), adv->rememberedReadingMode, code.GetReadingThreshold(),
+          adv->rememberedReadingThreshold,
+          [&](const Enumerator& m) {
+            return RecordedCall<"%s.SetReadingThresholdMode(%s)", "%s.ReadingThresholdMode = %s">(name, m);
+          },
+          [&](unsigned v) { return RecordedCall<"%s.SetReadingThreshold(%ld)", "%s.ReadingThreshold = %ld">(name, v); });
     }
-    if (m_Changed[kBias]) rec("%s.SetSkewBias(%3.2ff)", "%s.SkewBias = %3.2f", {name, double{code.GetSkewBias()}});
+    if (m_Changed[kBias]) rec(RecordedCall<"%s.SetSkewBias(%3.2ff)", "%s.SkewBias = %3.2f">(name, code.GetSkewBias()));
     if (m_Changed[kTolerance]) {
-      rec("%s.SetSkewTolerance(%3.2ff)", "%s.SkewTolerance = %3.2f", {name, double{code.GetSkewTolerance()}});
+      rec(RecordedCall<"%s.SetSkewTolerance(%3.2ff)", "%s.SkewTolerance = %3.2f">(name, code.GetSkewTolerance()));
     }
     if (m_Changed[kStep] && m_SkewCount != 0) {
-      rec("%s.SetSkewStep(%3.2ff)", "%s.SkewStep = %3.2f", {name, double{code.GetSkewStep()}});
+      rec(RecordedCall<"%s.SetSkewStep(%3.2ff)", "%s.SkewStep = %3.2f">(name, code.GetSkewStep()));
     }
-    if (m_Changed[kCount]) rec("%s.SetSkewCount(%ld)", "%s.SkewCount = %ld", {name, static_cast<long long>(code.GetSkewCount())});
+    if (m_Changed[kCount]) rec(RecordedCall<"%s.SetSkewCount(%ld)", "%s.SkewCount = %ld">(name, code.GetSkewCount()));
     if (m_Changed[kSBias]) {
-      rec("%s.SetScaleBias(%.0f.f / 100.f)", "%s.ScaleBias = %.0f / 100", {name, double{m_ScaleBias}});
+      rec(RecordedCall<"%s.SetScaleBias(%.0f.f / 100.f)", "%s.ScaleBias = %.0f / 100">(name, m_ScaleBias));
     }
     if (m_Changed[kSTolerance]) {
-      rec("%s.SetScaleTolerance(%.0f.f / 100.f)", "%s.ScaleTolerance = %.0f / 100", {name, double{m_ScaleTolerance}});
+      rec(RecordedCall<"%s.SetScaleTolerance(%.0f.f / 100.f)", "%s.ScaleTolerance = %.0f / 100">(name, m_ScaleTolerance));
     }
     if (m_Changed[kSStep] && m_ScaleCount != 0) {
-      rec("%s.SetScaleStep(%.0f.f / 100.f)", "%s.ScaleStep = %.0f / 100", {name, double{m_ScaleStep}});
+      rec(RecordedCall<"%s.SetScaleStep(%.0f.f / 100.f)", "%s.ScaleStep = %.0f / 100">(name, m_ScaleStep));
     }
     if (m_Changed[kSCount]) {
-      rec("%s.SetScaleCount(%ld)", "%s.ScaleCount = %ld", {name, static_cast<long long>(code.GetScaleCount())});
+      rec(RecordedCall<"%s.SetScaleCount(%ld)", "%s.ScaleCount = %ld">(name, code.GetScaleCount()));
     }
     if (adv && adv->cellFillingChanged) {
-      rec("%s.SetCellFilling(%.0f.f / 100.f)", "%s.CellFilling = %.0f / 100", {name, double{adv->cellFilling}});
+      rec(RecordedCall<"%s.SetCellFilling(%.0f.f / 100.f)", "%s.CellFilling = %.0f / 100">(name, adv->cellFilling));
     }
     if (adv && adv->connexityChanged) {
       const int on = code.GetImproveConnexity() ? 1 : 0;
-      rec("%s.SetImproveConnexity(%s)", "%s.ImproveConnexity = %s",
-          {name, Enumerator{BoolToCppText(on), BoolToVbText(on)}});
+      rec(RecordedCall<"%s.SetImproveConnexity(%s)", "%s.ImproveConnexity = %s">(name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
     }
-    m_App.CppScript().Declare(CppDecl::MatrixCodeText);
-    m_App.VbScript().Declare(VbDecl::MatrixCodeText);
-    rec(m_App.unicodeScript ? "%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)"
-                            : "%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 1)",
-        "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)", {name, Code{SourceName()}});
+    m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
+    if (m_App.unicodeScript) {
+      rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)",
+                       "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+    } else {
+      rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 1)",
+                       "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+    }
     if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
-      m_App.CppScript().AddComment(
-          FormatRecorded("un32PrintQualityGrade= %s.GetOverallGrade()", {name}, ScriptLanguage::Cpp));
-      m_App.VbScript().AddComment(
-          FormatRecorded("lngPrintQualityGrade= %s.GetOverallGrade()", {name}, ScriptLanguage::VisualBasic));
+      m_App.RecordComment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
+                                       "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
     }
     m_App.SetWorkspaceModified(1);
   }

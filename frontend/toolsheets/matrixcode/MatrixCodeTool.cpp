@@ -548,11 +548,14 @@ void YAccMatrixAutoReadPage::Execute() {
                                                 : Enumerator{"MXC_NOT_FLIPPED", "yMxcNotFlipped"}));
     m_FlippingChosen = false;
   }
-  m_App.VbScript().Declare(VbDecl::MatrixCodeText);
-  m_App.CppScript().Declare(CppDecl::MatrixCodeText);
-  m_App.RecordOperation(m_App.unicodeScript ? "%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)"
-                                            : "%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 1)",
-                        "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)", {name, Code{SourceName()}});
+  m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
+  if (m_App.unicodeScript) {
+    m_App.RecordOperation(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)",
+                                       "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+  } else {
+    m_App.RecordOperation(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 1)",
+                                       "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+  }
   m_App.SetWorkspaceModified(1);
 }
 
@@ -769,7 +772,7 @@ void YAccMatrixLearnPage::OnDetectButton() {
     if (YGetError() < 1000) Ctrl(kText).SetText(text);
   }
   if (record) {
-    m_App.VbScript().Declare(VbDecl::MatrixCodeText);
+    m_App.Declare(VbDecl::MatrixCodeText);  // the Visual Basic member returns the text
     const MatrixSymbolSize* s = m_SizeChosen ? FindSymbolSize(size) : nullptr;
     const Enumerator sizeName = s ? Enumerator{s->cppName, s->vbName} : Enumerator{"MXC_SIZE_UNKNOWN", "yMxcSizeUnknown"};
     const Enumerator contrastName = contrast == MXC_BLACK_ON_WHITE   ? Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}
@@ -849,11 +852,10 @@ bool YAccMatrixFrame::CreateToolWindow(const std::string& caption) {
 }
 
 void YAccMatrixFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::MatrixCode);
-  m_App.CppScript().AddDeclaration(
-      FormatRecorded("YMatrixCode %s;  // YMatrixCode class instance", {frontend::Code{variableName}}, ScriptLanguage::Cpp));
-  m_App.VbScript().AddDeclaration(FormatRecorded("'%s (YMatrixCode) YMatrixCode object instance", {frontend::Code{variableName}},
-                                                 ScriptLanguage::VisualBasic));
+  m_App.RecordDeclaration(CppInclude::MatrixCode,
+                          frontend::RecordedText<"YMatrixCode %s;  // YMatrixCode class instance",
+                                                 "'%s (YMatrixCode) YMatrixCode object instance">(
+                              frontend::Code{variableName}));
 }
 
 void YAccMatrixFrame::UpdateImageLists() {

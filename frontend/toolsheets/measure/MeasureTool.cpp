@@ -227,13 +227,21 @@ YAccMeasureSourcePage::YAccMeasureSourcePage(YAccApp& app, YAccYMeasuFrame& fram
       m_Frame(frame),
       m_Recorded(std::make_unique<YMeasure>()) {
   CopyMeasureParameters(*m_Recorded, frame.Live());
-  app.CppScript().Include(CppInclude::Measure);
-  app.CppScript().AddDeclaration("YMeasure " + frame.Name() + ";  // YMeasure class instance");
-  // The Visual Basic declaration names the kind's control class, so a host
-  // that makes controls from these declarations makes the right one.
-  static constexpr const char* kVbClass[] = {"YPointMeasure", "YLineMeasure", "YCircleMeasure"};
-  const std::string vbClass = kVbClass[frame.Kind()];
-  app.VbScript().AddDeclaration("'" + frame.Name() + " (" + vbClass + ") " + vbClass + " object instance");
+  // C++ declares the library's probe; the Visual Basic declaration names the
+  // control of the kind that embeds it (the automation module's YMeasure
+  // class holds no probe and has no measuring member), so a host that makes
+  // controls from these declarations makes one that runs the recorded fit.
+  const Code name{frame.Name()};
+  if (frame.Kind() == 0) {
+    app.RecordDeclaration(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
+                                                            "'%s (YPointMeasure) YPointMeasure object instance">(name));
+  } else if (frame.Kind() == 1) {
+    app.RecordDeclaration(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
+                                                            "'%s (YLineMeasure) YLineMeasure object instance">(name));
+  } else {
+    app.RecordDeclaration(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
+                                                            "'%s (YCircleMeasure) YCircleMeasure object instance">(name));
+  }
   frame.attachedDoc = nullptr;
   On(kPixelWidth, ui::Notice::Changed, [this](ui::Event&) {
     if (ApplyPixelSize()) Measure();

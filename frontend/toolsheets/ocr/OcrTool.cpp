@@ -397,9 +397,8 @@ void YAccYOCRFrame::ShowPage(int page) {
 YAccYOCRSrcImgPage& YAccYOCRFrame::Source() { return *static_cast<YAccYOCRSrcImgPage*>(Page(kSourcePage)); }
 
 void YAccYOCRFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::Ocr);
-  m_App.CppScript().AddDeclaration(Fmt("YOCR %s;  // YOCR class instance", Name().c_str()));
-  m_App.VbScript().AddDeclaration(Fmt("'%s (YOCR) YOCR object instance", Name().c_str()));
+  m_App.RecordDeclaration(CppInclude::Ocr, RecordedText<"YOCR %s;  // YOCR class instance",
+                                                        "'%s (YOCR) YOCR object instance">(Code{Name()}));
 }
 
 void YAccYOCRFrame::RecordCpp(const std::string& cpp) {
@@ -680,8 +679,7 @@ void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float 
   std::vector<std::int32_t>& map = src.CharacterMap();
   if (index >= map.size()) return;  // a character the last segmentation did not map
   YAccApp& app = m_Frame.App();
-  app.CppScript().Declare(CppDecl::OcrIndex);
-  app.VbScript().Declare(VbDecl::OcrIndex);
+  app.Declare(CppDecl::OcrIndex, VbDecl::OcrIndex);
   const char* n = m_Frame.Name().c_str();
   // The recorded hit test needs the characters it hits: the parameters and
   // the segmentation they give come first, once per segmentation.

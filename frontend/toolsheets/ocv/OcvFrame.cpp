@@ -266,9 +266,8 @@ void OpenOcvPicker(YAccApp& app, YAccToolPage& page, std::unique_ptr<YAccGetThre
   picker->SelectThresholdMode(mode);
 }
 
-void RecordAlways(YAccApp& app, std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
-  app.CppScript().AddOperation(FormatRecorded(cpp, args, ScriptLanguage::Cpp));
-  app.VbScript().AddOperation(FormatRecorded(vb, args, ScriptLanguage::VisualBasic));
+void RecordAlways(YAccApp& app, const RecordedLines& lines) {
+  app.RecordOperation(lines);
   app.SetWorkspaceModified(1);
 }
 
@@ -838,11 +837,12 @@ void YAccOCVGlobalParametersPage::QualityBox(ui::CtrlId id, std::uint32_t bit, c
   ocv.SetUsedQualityIndicators(on ? used | bit : used & ~bit);
   // Recorded whatever "Insert operation into Script" says.
   const Code name{m_Frame.variableName};
-  m_App.VbScript().AddOperation(FormatRecorded(on ? "%s.%s=TRUE" : "%s.%s=FALSE", {name, Code{vbName}},
-                                               ScriptLanguage::VisualBasic));
-  m_App.CppScript().AddOperation(FormatRecorded(
-      on ? "%s.m_un32UsedQualityIndicators|=%s" : "%s.m_un32UsedQualityIndicators&=~%s", {name, Code{cppName}},
-      ScriptLanguage::Cpp));
+  const Enumerator flag{cppName, vbName};
+  if (on) {
+    m_App.RecordOperation(RecordedText<"%s.m_un32UsedQualityIndicators|=%s", "%s.%s=TRUE">(name, flag));
+  } else {
+    m_App.RecordOperation(RecordedText<"%s.m_un32UsedQualityIndicators&=~%s", "%s.%s=FALSE">(name, flag));
+  }
   m_Frame.SetModified();
 }
 
@@ -1015,26 +1015,16 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
         const bool undefined = f.f ? OcvUndefined(record.*(f.f)) : OcvUndefined(record.*(f.u));
         if (undefined) continue;  // nothing the selection shares
         if (isText) {
-          m_App.CppScript().Declare(CppDecl::OcvText);
-          m_App.VbScript().Declare(VbDecl::OcvText);
+          m_App.Declare(CppDecl::OcvText, VbDecl::OcvText);
         } else {
-          m_App.CppScript().Declare(CppDecl::OcvChar);
-          m_App.VbScript().Declare(VbDecl::OcvChar);
+          m_App.Declare(CppDecl::OcvChar, VbDecl::OcvChar);
         }
         // C++ names the record structures, Visual Basic the record controls.
-        const std::string rec = isText ? "OCVText" : "OCVChar";
-        const std::string vbRec = isText ? "YOCVText1" : "YOCVChar1";
+        const Enumerator rec = isText ? Enumerator{"OCVText", "YOCVText1"} : Enumerator{"OCVChar", "YOCVChar1"};
         if (f.f) {
-          m_App.CppScript().AddOperation(FormatRecorded("%s.m_f32%s = %.2f", {Code{rec}, Code{f.name}, double(record.*(f.f))},
-                                                        ScriptLanguage::Cpp));
-          m_App.VbScript().AddOperation(FormatRecorded("%s.%s = %.2f", {Code{vbRec}, Code{f.name}, double(record.*(f.f))},
-                                                       ScriptLanguage::VisualBasic));
+          m_App.RecordOperation(RecordedText<"%s.m_f32%s = %.2f", "%s.%s = %.2f">(rec, Code{f.name}, record.*(f.f)));
         } else {
-          const auto v = static_cast<long long>(record.*(f.u));
-          m_App.CppScript().AddOperation(
-              FormatRecorded("%s.m_un32%s = %d", {Code{rec}, Code{f.name}, v}, ScriptLanguage::Cpp));
-          m_App.VbScript().AddOperation(
-              FormatRecorded("%s.%s = %d", {Code{vbRec}, Code{f.name}, v}, ScriptLanguage::VisualBasic));
+          m_App.RecordOperation(RecordedText<"%s.m_un32%s = %d", "%s.%s = %d">(rec, Code{f.name}, record.*(f.u)));
         }
         any = true;
       }
@@ -1044,16 +1034,14 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
   std::array<YAccOCVSelectionDlg<YOCVText>*, 2> textDialogs{&m_Frame.textPosition, &m_Frame.textQuality};
   std::array<YAccOCVSelectionDlg<YOCVChar>*, 2> charDialogs{&m_Frame.charPosition, &m_Frame.charQuality};
   if (group(text, textDialogs, true)) {
-    RecordAlways(m_App, "%s.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE)",
-                 "%s.ScatterTextsParameters YOCVText1, ySelectedTrue", {name});
-    m_App.CppScript().ForgetDeclared(static_cast<std::size_t>(CppDecl::OcvTextReset));
-    m_App.VbScript().ForgetDeclared(static_cast<std::size_t>(VbDecl::OcvTextReset));
+    RecordAlways(m_App, RecordedText<"%s.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE)",
+                                     "%s.ScatterTextsParameters YOCVText1, ySelectedTrue">(name));
+    m_App.ForgetDeclared(CppDecl::OcvTextReset, VbDecl::OcvTextReset);
   }
   if (group(ch, charDialogs, false)) {
-    RecordAlways(m_App, "%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
-                 "%s.ScatterTextsCharsParameters YOCVChar1, ySelectedAny, ySelectedTrue", {name});
-    m_App.CppScript().ForgetDeclared(static_cast<std::size_t>(CppDecl::OcvCharReset));
-    m_App.VbScript().ForgetDeclared(static_cast<std::size_t>(VbDecl::OcvCharReset));
+    RecordAlways(m_App, RecordedText<"%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
+                                     "%s.ScatterTextsCharsParameters YOCVChar1, ySelectedAny, ySelectedTrue">(name));
+    m_App.ForgetDeclared(CppDecl::OcvCharReset, VbDecl::OcvCharReset);
   }
   for (auto* d : textDialogs) d->ClearChangedFlags();
   for (auto* d : charDialogs) d->ClearChangedFlags();
@@ -1176,8 +1164,8 @@ void YAccOCVResultsPage::AdjustShift() {
   m_Frame.charPosition.UpdateFromSelection();
   m_Frame.SetModified();
   const std::string title = p->Source().image->GetTitle();
-  RecordAlways(m_App, "%s.AdjustShiftTolerances(%s)", "%s.AdjustShiftTolerance %s.Object",
-               {Code{m_Frame.variableName}, Code{title}});
+  RecordAlways(m_App, RecordedCall<"%s.AdjustShiftTolerances(%s)", "%s.AdjustShiftTolerance %s.Object">(
+                          Code{m_Frame.variableName}, Code{title}));
 }
 
 void YAccOCVResultsPage::Adjust(bool position) {
@@ -1213,13 +1201,19 @@ void YAccOCVResultsPage::Adjust(bool position) {
   }
   // The adjusted ranges belong to the model: closing asks to save them.
   m_Frame.SetModified();
-  const char* what = position ? "Location" : "Quality";
-  const std::string t = std::string("%s.AdjustTexts") + what + "Ranges";
-  const std::string c = std::string("%s.AdjustChars") + what + "Ranges";
-  RecordAlways(m_App, t + "(%f, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE)", t + " %f, ySelectedTrue",
-               {name, double(factor)});
-  RecordAlways(m_App, c + "(%f, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE)",
-               c + " %f, ySelectedTrue, ySelectedTrue", {name, double(factor)});
+  if (position) {
+    RecordAlways(m_App, RecordedCall<"%s.AdjustTextsLocationRanges(%f, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE)",
+                                     "%s.AdjustTextsLocationRanges %f, ySelectedTrue">(name, factor));
+    RecordAlways(m_App, RecordedCall<"%s.AdjustCharsLocationRanges(%f, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE, "
+                                     "(enum Y_SELECTION_MODE) Y_SELECTED_TRUE)",
+                                     "%s.AdjustCharsLocationRanges %f, ySelectedTrue, ySelectedTrue">(name, factor));
+  } else {
+    RecordAlways(m_App, RecordedCall<"%s.AdjustTextsQualityRanges(%f, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE)",
+                                     "%s.AdjustTextsQualityRanges %f, ySelectedTrue">(name, factor));
+    RecordAlways(m_App, RecordedCall<"%s.AdjustCharsQualityRanges(%f, (enum Y_SELECTION_MODE) Y_SELECTED_TRUE, "
+                                     "(enum Y_SELECTION_MODE) Y_SELECTED_TRUE)",
+                                     "%s.AdjustCharsQualityRanges %f, ySelectedTrue, ySelectedTrue">(name, factor));
+  }
 }
 
 // ---- Advanced page -----------------------------------------------------------------------
@@ -1251,10 +1245,11 @@ void YAccOCVAdvancedParametersPage::InitPage() {
     const bool on = Ctrl(kResample).Check() != 0;
     m_Frame.Tool().SetResampleChars(on ? 1 : 0);
     const Code name{m_Frame.variableName};
-    m_App.VbScript().AddOperation(
-        FormatRecorded(on ? "%s.ResampleChars=TRUE" : "%s.ResampleChars=FALSE", {name}, ScriptLanguage::VisualBasic));
-    m_App.CppScript().AddOperationComment(FormatRecorded(
-        on ? "%s.SetResampleChars(TRUE);" : "%s.SetResampleChars(FALSE);", {name}, ScriptLanguage::Cpp));
+    if (on) {
+      m_App.RecordMemberAssignment(RecordedText<"%s.SetResampleChars(TRUE);", "%s.ResampleChars=TRUE">(name));
+    } else {
+      m_App.RecordMemberAssignment(RecordedText<"%s.SetResampleChars(FALSE);", "%s.ResampleChars=FALSE">(name));
+    }
     m_Frame.SetModified();
   });
   On(kNormalize, ui::Notice::Clicked, [this](ui::Event& e) {
@@ -1279,15 +1274,13 @@ void YAccOCVAdvancedParametersPage::InitPage() {
 }
 
 void YAccOCVAdvancedParametersPage::SetLocationMode(int mode) {
-  static const char* const kVb[] = {"yOcvLocationRaw", "yOcvLocationBinarized", "yOcvLocationGradient",
-                                    "yOcvLocationLaplacian"};
-  static const char* const kCpp[] = {"OCV_LOCATION_RAW", "OCV_LOCATION_BINARIZED", "OCV_LOCATION_GRADIENT",
-                                     "OCV_LOCATION_LAPLACIAN"};
+  static const Enumerator kModes[] = {{"OCV_LOCATION_RAW", "yOcvLocationRaw"},
+                                      {"OCV_LOCATION_BINARIZED", "yOcvLocationBinarized"},
+                                      {"OCV_LOCATION_GRADIENT", "yOcvLocationGradient"},
+                                      {"OCV_LOCATION_LAPLACIAN", "yOcvLocationLaplacian"}};
   m_Frame.Tool().m_eLocationMode = static_cast<OCV_LOCATION_MODE>(mode);
   const Code name{m_Frame.variableName};
-  m_App.VbScript().AddOperation(FormatRecorded("%s.LocationMode=%s", {name, Code{kVb[mode]}}, ScriptLanguage::VisualBasic));
-  m_App.CppScript().AddOperationComment(
-      FormatRecorded("%s.m_eLocationMode=%s;", {name, Code{kCpp[mode]}}, ScriptLanguage::Cpp));
+  m_App.RecordMemberAssignment(RecordedCall<"%s.m_eLocationMode=%s;", "%s.LocationMode=%s">(name, kModes[mode]));
   m_Frame.SetModified();
 }
 
@@ -1359,11 +1352,8 @@ void YAccOCVFrame::Hide() {
 }
 
 void YAccOCVFrame::RecordDeclaration() {
-  m_App.CppScript().Include(CppInclude::Ocv);
-  m_App.CppScript().AddDeclaration(
-      FormatRecorded("YOCV %s;  // YOCV class instance", {Code{variableName}}, ScriptLanguage::Cpp));
-  m_App.VbScript().AddDeclaration(
-      FormatRecorded("'%s (YOCV) YOCV object instance", {Code{variableName}}, ScriptLanguage::VisualBasic));
+  m_App.RecordDeclaration(CppInclude::Ocv, RecordedText<"YOCV %s;  // YOCV class instance",
+                                                        "'%s (YOCV) YOCV object instance">(Code{variableName}));
 }
 
 void YAccOCVFrame::OnRoiPlacementChanged() {
