@@ -224,14 +224,11 @@ struct MatrixCodeReading {
   static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges) {
     const bool ink = split != Split::kEdges;
     YCodedImage& coded = *m.m_pCodedImage;
-    YImage<unsigned char>& work = WorkOf(m, p);
+    // The blobs of ink are split from the level itself, at the level's
+    // threshold; the edges from the level's edge image.
+    YImage<unsigned char>& work = ink ? I : WorkOf(m, p);
     const bool meanThreshold = !ink && m.m_n32EdgeOperator < 0;
-    if (ink) {
-      // The blobs of ink themselves, split from the ground at the level's
-      // threshold.
-      for (int y = 0; y < I.GetHeight(); ++y)
-        std::memcpy(work.GetImagePtr(0, y), I.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
-    } else switch (m.m_n32EdgeOperator) {
+    if (!ink) switch (m.m_n32EdgeOperator) {
       case 0: case 1: ImgConvolSobel(&I, &work); break;
       case 2: ImgMorphoGradientDisk(&I, &work, 2); break;
       case 3: ImgMorphoGradientBox(&I, &work, 1, 1); break;
