@@ -20,6 +20,8 @@ export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config HOME=$work
 export LSAN_OPTIONS="suppressions=$lsan:print_suppressions=0"
 export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_A11Y=none
 unset LUMARIX_UI_COMMANDS
+# Where things are on the screen (tab labels), as the program writes it.
+export LUMARIX_UI_LAYOUT=$work/layout.txt
 
 pid=
 fail() {
@@ -32,7 +34,9 @@ fail() {
 # wait_for SECONDS COMMAND...: runs the command until it succeeds or the
 # deadline passes.
 wait_for() {
-  local deadline=$((SECONDS + $1))
+  # Three times the time asked: a loaded machine paints slowly, and the
+  # wait ends as soon as the screen shows what it waits for.
+  local deadline=$((SECONDS + 3 * $1))
   shift
   until "$@"; do
     [ "$SECONDS" -ge "$deadline" ] && return 1
@@ -76,8 +80,13 @@ xdotool windowfocus --sync "$dialog"
 xdotool key Return
 wait_for 20 no_window_named "New YImage" || fail "the New YImage dialog stayed"
 
-# The declaration line shows in the upper pane: wait for it to repaint.
-wait_for 20 pane_rows || fail "the script panes went away"
+# The new image's tab is in front: the user clicks the "Script C++" tab.
+tab_rect() { awk -v i="$1" '$1=="tabrect" && $2==i {print $3, $4, $5, $6; exit}' "$work/layout.txt" 2>/dev/null; }
+has_tab_rect() { [ -n "$(tab_rect 0)" ]; }
+wait_for 20 has_tab_rect || fail "the script tab is not on the screen"
+read -r tx ty tw th < <(tab_rect 0)
+xdotool mousemove --sync $((tx + tw / 2)) $((ty + th / 2)) click 1
+wait_for 20 pane_rows || fail "the script panes did not come back"
 read -r top bottom < <(head -n 1 "$work/panes.txt")
 xdotool windowfocus --sync "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"

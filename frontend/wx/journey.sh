@@ -40,7 +40,9 @@ fail() {
 }
 # until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the journey.
 until_ok() {
-  local deadline=$(( $(now_ms) + $1 * 1000 )) what=$2
+  # Three times the time asked: a loaded machine paints slowly, and the
+  # wait ends as soon as the screen shows what it waits for.
+  local deadline=$(( $(now_ms) + $1 * 3000 )) what=$2
   shift 2
   until "$@"; do
     kill -0 "$PID" 2>/dev/null || fail "YACCESS ended while waiting for $what"

@@ -988,19 +988,24 @@ void FormPanel::ControlChanged(ui::Form& form, ui::CtrlId id, unsigned aspects) 
   auto it = slots_.find(id);
   if (it == slots_.end()) return;
   Push(*it->second, aspects);
-  // A longer text or a wider item may need more room.
-  if (aspects & (ui::kAspectText | ui::kAspectItems | ui::kAspectPages | ui::kAspectImages)) {
+  // A longer text, a wider item or a larger font may need more room; laid
+  // out once the program's writes of this turn are done (a form fills many
+  // texts at once).
+  const auto arrangeLater = [this] {
+    if (arrangePending_) return;
+    arrangePending_ = true;
+    CallAfter([this] {
+      arrangePending_ = false;
+      Arrange();
+    });
+  };
+  if (aspects & ui::kAspectFont) {
+    arrangeLater();
+  } else if (aspects & (ui::kAspectText | ui::kAspectItems | ui::kAspectPages | ui::kAspectImages)) {
     switch (it->second->c->GetKind()) {
       case ui::Kind::Static: case ui::Kind::Group: case ui::Kind::Button: case ui::Kind::Check:
       case ui::Kind::Radio: case ui::Kind::Combo: case ui::Kind::List: case ui::Kind::Tab:
-        // Once the program's writes of this turn are done (a form fills many texts at once).
-        if (!arrangePending_) {
-          arrangePending_ = true;
-          CallAfter([this] {
-            arrangePending_ = false;
-            Arrange();
-          });
-        }
+        arrangeLater();
         break;
       default:
         break;

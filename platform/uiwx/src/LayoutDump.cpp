@@ -5,6 +5,7 @@
 // test clicks where a person would and reads what a person reads.
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,27 @@ void WriteLayoutFile() {
     for (std::size_t i = 0; i < book->GetPageCount(); ++i) {
       std::snprintf(line, sizeof line, "tab %zu %d ", i, book->GetSelection() == static_cast<int>(i) ? 1 : 0);
       out += line + U(book->GetPageText(i)) + "\n";
+    }
+    // Where each tab's label is on the screen: "tabrect INDEX X Y W H"
+    // (found by hit-testing the strip along the notebook's top).
+    const wxSize size = book->GetSize();
+    const wxPoint origin = book->ClientToScreen(wxPoint(0, 0));
+    for (std::size_t i = 0; i < book->GetPageCount(); ++i) {
+      int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+      for (int y = 0; y < std::min(size.y, 64); y += 2) {
+        for (int x = 0; x < size.x; x += 4) {
+          long flags = 0;
+          if (book->HitTest(wxPoint(x, y), &flags) != static_cast<int>(i)) continue;
+          if (x0 < 0 || x < x0) x0 = x;
+          if (x > x1) x1 = x;
+          if (y0 < 0) y0 = y;
+          y1 = y;
+        }
+      }
+      if (x0 < 0) continue;
+      std::snprintf(line, sizeof line, "tabrect %zu %d %d %d %d\n", i, origin.x + x0, origin.y + y0, x1 - x0 + 1,
+                    y1 - y0 + 1);
+      out += line;
     }
   }
   const std::string tmp = std::string(path) + ".tmp";
