@@ -57,6 +57,10 @@ bool IsStandardCursor(int id);
 // The current cursor (the last set); returns the previous one.
 int SetCursor(int id);
 int CurrentCursor();
+// Told each time the current cursor changes (the adapter shows the wait
+// cursor over every window while an operation runs).
+using CursorListener = std::function<void(int id)>;
+void SetCursorListener(CursorListener listener);
 std::uint64_t CursorVersion();
 
 class ViewListener {

@@ -13,6 +13,7 @@ struct CursorState {
   std::map<int, CursorImage> images;
   int current = kCursorArrow;
   std::uint64_t version = 0;
+  CursorListener listener;
 };
 CursorState& C() {
   static CursorState s;
@@ -46,9 +47,12 @@ int SetCursor(int id) {
   if (old != id) {
     C().current = id;
     ++C().version;
+    if (C().listener) C().listener(id);
   }
   return old;
 }
+
+void SetCursorListener(CursorListener listener) { C().listener = std::move(listener); }
 
 int CurrentCursor() { return C().current; }
 std::uint64_t CursorVersion() { return C().version; }

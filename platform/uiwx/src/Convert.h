@@ -6,6 +6,10 @@
 
 #include "Gdi.h"
 
+namespace lumarix::ui {
+class Menu;
+}
+
 namespace lumarix::uiwx {
 
 inline wxColour ToWx(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -19,5 +23,8 @@ void KeepOnScreen(wxWindow* window);
 // Virtual-key code of a wx key code (0 when there is none).
 int VirtualKeyOf(int wxKey);
 unsigned ModsOf(const wxKeyboardState& k);
+
+// A model menu as a wx menu (menu bar entries and pop-up menus alike).
+wxMenu* BuildMenu(const ui::Menu& m);
 
 }  // namespace lumarix::uiwx

@@ -120,6 +120,8 @@ std::string MenuShape(const ui::Menu& m) {
   return s;
 }
 
+}  // namespace
+
 wxMenu* BuildMenu(const ui::Menu& m) {
   auto* menu = new wxMenu;
   for (const ui::MenuItem& it : m.Items()) {
@@ -136,6 +138,7 @@ wxMenu* BuildMenu(const ui::Menu& m) {
   return menu;
 }
 
+namespace {
 void SyncMenu(wxMenu* w, const ui::Menu& m) {
   std::size_t k = 0;
   for (const ui::MenuItem& it : m.Items()) {

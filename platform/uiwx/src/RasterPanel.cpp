@@ -113,26 +113,10 @@ RasterPanel::RasterPanel(wxWindow* parent, ui::View& view)
   ScrollChanged(ui::kSbVert);
 }
 
-namespace {
-wxMenu* PopupOf(const ui::Menu& m) {
-  auto* menu = new wxMenu;
-  for (const ui::MenuItem& it : m.Items()) {
-    if (it.separator) {
-      menu->AppendSeparator();
-    } else if (it.popup) {
-      menu->AppendSubMenu(PopupOf(*it.popup), W(it.text));
-    } else {
-      menu->Append(WxIdOf(it.id), W(it.text))->Enable(it.enabled);
-    }
-  }
-  return menu;
-}
-}  // namespace
-
 int ShowPopupMenu(const ui::Menu& menu, ui::View& view, POINT pt) {
   auto* panel = static_cast<RasterPanel*>(view.hostData);
   if (!panel) return 0;
-  std::unique_ptr<wxMenu> popup(PopupOf(menu));
+  std::unique_ptr<wxMenu> popup(BuildMenu(menu));
   const int id = panel->GetPopupMenuSelectionFromUser(*popup, wxPoint(pt.x, pt.y));
   return id == wxID_NONE ? 0 : CommandOf(id);
 }

@@ -237,6 +237,18 @@ WxChoosers& Choosers() {
 }
 }  // namespace
 
+namespace {
+// The application's cursor: the wait cursor over every window while an
+// operation runs (set and reset within one command, so shown at once).
+void ShowApplicationCursor(int id) {
+  if (id == ui::kCursorWait) {
+    if (!wxIsBusy()) wxBeginBusyCursor();
+  } else {
+    while (wxIsBusy()) wxEndBusyCursor();
+  }
+}
+}  // namespace
+
 void InstallHandlers() {
   wxInitAllImageHandlers();
   // A failed wx check is reported, never shown as a dialog that would wait for a person.
@@ -257,6 +269,7 @@ void InstallHandlers() {
     S().activationBound = true;
   }
   if (!S().headlessPrompts) ui::SetPopupMenuHandler(ShowPopupMenu);
+  ui::SetCursorListener(ShowApplicationCursor);
   if (!S().pump) {
     S().pump = std::make_unique<PumpTimer>();
     S().pump->Start(10);
@@ -314,6 +327,8 @@ void Stop() {
   platform::SetMessageHandler({});
   clipboard::SetChangeListener({});
   ui::SetPopupMenuHandler({});
+  ui::SetCursorListener({});
+  while (wxIsBusy()) wxEndBusyCursor();
   s.activationBound = false;
   for (wxWindow* w : wxTopLevelWindows) w->Destroy();
   Pump(0);

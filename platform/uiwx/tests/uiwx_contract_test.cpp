@@ -687,6 +687,16 @@ TEST(Contract, ClosingTheMainFrameEndsItsModalDialogFirst) {
   wxTheApp->SetTopWindow(oldTop);
 }
 
+// An operation sets the wait cursor and the arrow within one command: the
+// windows show the wait cursor in between, with no turn of the loop.
+TEST(Contract, TheWaitCursorShowsOverEveryWindowUntilTheArrowIsBack) {
+  ASSERT_FALSE(wxIsBusy());
+  ui::SetCursor(ui::kCursorWait);
+  EXPECT_TRUE(wxIsBusy());
+  ui::SetCursor(ui::kCursorArrow);
+  EXPECT_FALSE(wxIsBusy());
+}
+
 TEST(Contract, TimersFireFromTheWxLoop) {
   int fired = 0;
   int owner = 0;
