@@ -67,6 +67,15 @@ pane_rows() {
   [ "$(wc -l <"$work/panes.txt")" -ge 2 ]
 }
 wait_for 30 pane_rows || fail "the script panes never showed"
+# The training assistant floats over the main window at start: the user
+# closes it with its Close bullet.
+assistant_close() { awk '$1=="control" && $2==274 && $3==1001 {print $4, $5, $6, $7; exit}' "$work/layout.txt" 2>/dev/null; }
+has_assistant_close() { [ -n "$(assistant_close)" ]; }
+wait_for 20 has_assistant_close || fail "the training assistant never showed"
+read -r ax ay aw ah < <(assistant_close)
+xdotool mousemove --sync $((ax + aw / 2)) $((ay + ah / 2)) click 1
+hidden() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+wait_for 10 hidden "Training Assistant" || fail "the training assistant stayed"
 shot "$main" panes-01-started.png
 xdotool windowfocus --sync "$main" || fail "cannot focus the main window"
 
@@ -98,7 +107,7 @@ clip() { xclip -o -selection clipboard 2>/dev/null >"$work/clip.txt" && [ -s "$w
 wait_for 10 clip || fail "the desktop clipboard holds nothing"
 lines=$(wc -l <"$work/clip.txt")
 [ "$lines" -eq 2 ] || fail "the clipboard holds $lines lines: $(cat "$work/clip.txt")"
-tail -n 1 "$work/clip.txt" | grep -q '^YImageBW8 YBW8Image1;  // YImageBW8 class instance$' ||
+tail -n 1 "$work/clip.txt" | grep -q '^YImageBW8 YBW8Image1(512, 512);  // YImageBW8 class instance$' ||
   fail "the clipboard does not end with the new image's declaration: $(cat "$work/clip.txt")"
 
 # The pane's own menu: the right button opens it over the selection, and

@@ -79,6 +79,7 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   // Template layout: places every widget at its template rectangle, grown
   // where the widget needs more room (see Arrange in FormPanel.cpp).
   void Arrange();
+  void ArrangeLater();  // once the program's writes of this turn are done
   // The panel's least size changed: the tab control holding it, or the
   // dialog, makes room.
   void MinSizeChanged();

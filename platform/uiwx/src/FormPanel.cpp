@@ -146,6 +146,10 @@ void FormPanel::Build() {
   }
   building_ = false;
   Arrange();
+  // A control's own font takes effect in the toolkit at its next turn: the
+  // form is measured again then.
+  if (std::any_of(slots_.begin(), slots_.end(), [](const auto& e) { return !(e.second->c->Font() == ui::ControlFont{}); }))
+    ArrangeLater();
   if (ui::Control* d = form_.Find(form_.DefaultId()))
     if (auto* b = dynamic_cast<wxButton*>(Widget(d->Id()))) b->SetDefault();
 }
@@ -455,6 +459,17 @@ void FormPanel::Arrange() {
     SetMinSize(least);
     MinSizeChanged();
   }
+}
+
+// Laid out once the program's writes of this turn are done (a form fills
+// many texts at once).
+void FormPanel::ArrangeLater() {
+  if (arrangePending_) return;
+  arrangePending_ = true;
+  CallAfter([this] {
+    arrangePending_ = false;
+    Arrange();
+  });
 }
 
 void FormPanel::MinSizeChanged() {
@@ -988,24 +1003,14 @@ void FormPanel::ControlChanged(ui::Form& form, ui::CtrlId id, unsigned aspects) 
   auto it = slots_.find(id);
   if (it == slots_.end()) return;
   Push(*it->second, aspects);
-  // A longer text, a wider item or a larger font may need more room; laid
-  // out once the program's writes of this turn are done (a form fills many
-  // texts at once).
-  const auto arrangeLater = [this] {
-    if (arrangePending_) return;
-    arrangePending_ = true;
-    CallAfter([this] {
-      arrangePending_ = false;
-      Arrange();
-    });
-  };
+  // A longer text, a wider item or a larger font may need more room.
   if (aspects & ui::kAspectFont) {
-    arrangeLater();
+    ArrangeLater();
   } else if (aspects & (ui::kAspectText | ui::kAspectItems | ui::kAspectPages | ui::kAspectImages)) {
     switch (it->second->c->GetKind()) {
       case ui::Kind::Static: case ui::Kind::Group: case ui::Kind::Button: case ui::Kind::Check:
       case ui::Kind::Radio: case ui::Kind::Combo: case ui::Kind::List: case ui::Kind::Tab:
-        arrangeLater();
+        ArrangeLater();
         break;
       default:
         break;
