@@ -308,14 +308,12 @@ void YAccYImgDoubleThrPage::Execute() {
 
 YAccYImgThrFrame::YAccYImgThrFrame(YAccApp& app) : m_App(app) {}
 
-YAccYImgThrFrame::~YAccYImgThrFrame() = default;
+YAccYImgThrFrame::~YAccYImgThrFrame() { m_Sheet.reset(); }
 
 bool YAccYImgThrFrame::CreateToolWindow(const std::string& caption) {
-  m_Caption = caption;
   ui::DialogTemplate t{kSheetTemplate, caption, {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
-  m_Sheet = std::make_unique<ui::Form>(std::move(t));
-  ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Simple Threshold", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYImgSimpleThrPage>(m_App, *this);
     page->SetCloseHandler([this] { Close(); });
@@ -328,26 +326,10 @@ bool YAccYImgThrFrame::CreateToolWindow(const std::string& caption) {
     page->notifiedByOwner = true;
     return page;
   });
-  if (!m_Sheet->Create()) {
-    m_Sheet.reset();
-    return false;
-  }
-  ActivateWithSheet(*this, *m_Sheet);
+  if (!FinishSheet()) return false;
   tabs.SetActivePage(0);
   return true;
 }
-
-void YAccYImgThrFrame::Show() {
-  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
-  m_Visible = true;
-}
-
-void YAccYImgThrFrame::Hide() {
-  if (m_Sheet) m_Sheet->ShowWindow(false);
-  m_Visible = false;
-}
-
-bool YAccYImgThrFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
 
 YAccYImgSimpleThrPage* YAccYImgThrFrame::SimplePage() {
   if (!m_Sheet) return nullptr;

@@ -8,6 +8,7 @@
 
 #include "dialogs/OperationDialog.h"
 #include "dialogs/ThresholdControls.h"
+#include "toolsheets/ToolFrame.h"
 
 namespace lumarix::frontend {
 
@@ -75,7 +76,7 @@ class YAccYImgDoubleThrPage : public YAccOperationDialog {
   bool m_Initialised = false;
 };
 
-class YAccYImgThrFrame : public YAccToolWindow {
+class YAccYImgThrFrame : public YAccSheetWindow {
  public:
   explicit YAccYImgThrFrame(YAccApp& app);
   ~YAccYImgThrFrame() override;
@@ -85,9 +86,6 @@ class YAccYImgThrFrame : public YAccToolWindow {
   // Creates the sheet and its first page (the application registers the
   // frame in the window list under `windowKey`).
   bool CreateToolWindow(const std::string& caption) override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override;
 
   void UpdateImageLists() override;
   void RedrawThumbnails() override;
@@ -110,8 +108,6 @@ class YAccYImgThrFrame : public YAccToolWindow {
 
  private:
   YAccApp& m_App;
-  std::unique_ptr<ui::Form> m_Sheet;
-  bool m_Closed = false;
 };
 
 // Registers the grey threshold tool and the colour threshold dialog with the

@@ -497,6 +497,14 @@ void ShellWindows::Refresh() {
     const bool shown = model.grabAvailable && model.grabToolbarWanted;
     if (grab->IsVisible() != shown) grab->Show(shown);
   }
+  // The menu bar is the active window's: an image window's carries the
+  // image commands (Load, Save, 3D Rendering, ...), any other the default.
+  const bool imageMenu = m_Documents && m_Documents->ActiveImageView();
+  if (imageMenu != m_ImageMenu) {
+    m_ImageMenu = imageMenu;
+    m_Frame.MenuBar().Clear();
+    BuildApplicationMenu(m_Frame.MenuBar(), imageMenu);
+  }
   RefreshWindowMenu();
   ShowRecentFiles(m_Frame.MenuBar(), m_App.RecentFiles());
   m_Frame.UpdateMenus();

@@ -68,6 +68,7 @@ class ShellWindows {
   std::unique_ptr<YAccScriptView> m_Views[4];
   ui::ChildFrame* m_CppWindow = nullptr;
   ui::ChildFrame* m_VbWindow = nullptr;
+  bool m_ImageMenu = false;  // the menu bar is an image window's
   int m_FocusedPane[2] = {0, 0};  // C++, Visual Basic: 0 declarations, 1 operations
   ui::CommandTable m_AppCommands;
   std::unique_ptr<DocumentWindows> m_Documents;

@@ -354,12 +354,6 @@ void YAccApp::DestroyThresholdFrame() { tools.At(ToolSlot::GrayThreshold).reset(
 
 void YAccApp::DestroyGetSetComponentFrame() { tools.At(ToolSlot::GetSetComponent).reset(); }
 
-void ActivateWithSheet(YAccToolWindow& tool, ui::Form& sheet) {
-  sheet.onActivate = [&tool](bool active, bool) {
-    if (active) tool.Activate();
-  };
-}
-
 void YAccApp::ActivateToolWindow(std::intptr_t key) {
   YAccToolWindow* found = nullptr;
   auto check = [&](YAccToolWindow* w) {

@@ -32,10 +32,6 @@ struct BlobToolStatistics;
 
 class YAccToolWindow;
 
-// A tool window shown as the form `sheet`: the user's activation of the
-// sheet's window (a click into it, the keyboard) activates the tool.
-void ActivateWithSheet(YAccToolWindow& tool, ui::Form& sheet);
-
 class YAccToolWindow {
  public:
   virtual ~YAccToolWindow() = default;

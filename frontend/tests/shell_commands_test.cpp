@@ -20,6 +20,7 @@
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccVectorDoc.h"
 #include "shell/AppCommands.h"
+#include "shell/DocumentWindows.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccScriptDoc.h"
@@ -706,6 +707,35 @@ TEST_F(CommandsTest, MenusRouteTheApplicationsCommands) {
   EXPECT_EQ(app->imageDocs.size(), 1u);
   windows.Frame().UpdateMenus();
   EXPECT_TRUE(bar.IsEnabled(kCmdNewOcrTool));
+
+  // The new image's window is active: the menu bar is the image window's,
+  // and its commands reach the document.
+  windows.Refresh();
+  YAccImgDoc* doc = app->imageDocs[0];
+  ASSERT_EQ(windows.Frame().Active(), windows.Documents().WindowOf(*doc));
+  for (int id : {int{kCmdLoadImages}, 57603, 57604, 57637, 32926}) ASSERT_NE(bar.Find(id), nullptr) << id;
+  EXPECT_TRUE(bar.IsEnabled(32926));
+  EXPECT_NE(bar.PopupByText("Images")->Find(32926), nullptr);
+  EXPECT_NE(bar.Find(kCmdNewOcrTool), nullptr);  // the rest of the bar stays
+  EXPECT_EQ(doc->ThreeDView(), nullptr);
+  EXPECT_TRUE(windows.Frame().Command(32926));
+  EXPECT_NE(doc->ThreeDView(), nullptr);
+
+  // Another window active (the 3D rendering, then a script window): the
+  // default menu again, with its Window and Recent File entries.
+  windows.Refresh();
+  EXPECT_NE(windows.Frame().Active(), windows.Documents().WindowOf(*doc));
+  EXPECT_EQ(bar.Find(kCmdLoadImages), nullptr);
+  EXPECT_EQ(bar.Find(32926), nullptr);
+  EXPECT_NE(bar.Find(kCmdRecentFileFirst), nullptr);
+  EXPECT_NE(bar.FindPopupStartingWith(kCmdWindowCascade), nullptr);
+  windows.Frame().Activate(windows.Documents().WindowOf(*doc));
+  windows.Refresh();
+  EXPECT_NE(bar.Find(kCmdLoadImages), nullptr);
+  windows.Frame().Activate(windows.CppWindow());
+  windows.Refresh();
+  EXPECT_EQ(bar.Find(kCmdLoadImages), nullptr);
+  EXPECT_NE(bar.Find(kCmdNewImage), nullptr);
 }
 
 // ---------------------------------------------------------------- dialog helpers

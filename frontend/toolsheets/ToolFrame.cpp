@@ -159,6 +159,37 @@ void YAccToolPage::OnInitDialog() {
   m_Initialised = true;
 }
 
+// ---- sheet window -------------------------------------------------------------
+
+ui::Form& YAccSheetWindow::BeginSheet(ui::DialogTemplate t) {
+  m_Caption = t.caption;
+  m_Sheet = std::make_unique<ui::Form>(std::move(t));
+  return *m_Sheet;
+}
+
+bool YAccSheetWindow::FinishSheet() {
+  if (!m_Sheet || !m_Sheet->Create()) {
+    m_Sheet.reset();
+    return false;
+  }
+  m_Sheet->onActivate = [this](bool active, bool byMouse) {
+    if (active) OnSheetActivated(byMouse);
+  };
+  return true;
+}
+
+void YAccSheetWindow::Show() {
+  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
+  m_Visible = true;
+}
+
+void YAccSheetWindow::Hide() {
+  if (m_Sheet) m_Sheet->ShowWindow(false);
+  m_Visible = false;
+}
+
+bool YAccSheetWindow::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && m_Visible && !m_Closed; }
+
 // ---- frame ------------------------------------------------------------------
 
 YAccToolFrame::YAccToolFrame(YAccApp& app, int sheetTemplate, int pageWidth, int pageHeight)
@@ -166,14 +197,13 @@ YAccToolFrame::YAccToolFrame(YAccApp& app, int sheetTemplate, int pageWidth, int
 
 YAccToolFrame::~YAccToolFrame() {
   if (m_App.activeToolFrame == this) m_App.activeToolFrame = nullptr;
+  m_Sheet.reset();  // the pages go before the frame's state
 }
 
 bool YAccToolFrame::CreateToolWindow(const std::string& caption) {
-  m_Caption = caption;
   ui::DialogTemplate t{m_SheetTemplate, caption, {0, 0, m_PageWidth + 8, m_PageHeight + 20}, {}};
   t.controls.push_back({toolctl::kSheetTabs, ui::Kind::Tab, "", {0, 0, m_PageWidth + 8, m_PageHeight + 20}});
-  auto sheet = std::make_unique<ui::Form>(std::move(t));
-  ui::Control& tabs = sheet->Ctrl(toolctl::kSheetTabs);
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(toolctl::kSheetTabs);
   for (PageSpec& spec : MakePages()) {
     tabs.AddPage(spec.title, [this, make = std::move(spec.make)]() -> std::unique_ptr<ui::Form> {
       std::unique_ptr<YAccToolPage> page = make();
@@ -181,30 +211,19 @@ bool YAccToolFrame::CreateToolWindow(const std::string& caption) {
       return page;
     });
   }
-  if (!sheet->Create()) return false;
-  m_Sheet = std::move(sheet);
-  ActivateWithSheet(*this, *m_Sheet);
+  if (!FinishSheet()) return false;
   if (tabs.PageCount() > 1 && PreparesSecondPage()) tabs.SetActivePage(1);
   tabs.SetActivePage(0);
   return true;
 }
 
 void YAccToolFrame::Show() {
-  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
-  m_Visible = true;
+  YAccSheetWindow::Show();
   Activate();
 }
 
-void YAccToolFrame::Hide() {
-  if (m_Sheet) m_Sheet->ShowWindow(false);
-  m_Visible = false;
-}
-
-bool YAccToolFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && m_Visible; }
-
 void YAccToolFrame::Activate() {
-  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
-  m_Visible = true;
+  YAccSheetWindow::Show();
   m_App.activeToolFrame = this;
   OnActivated();
   if (YAccImgDoc* doc = AreaDocument()) doc->RefreshViews();

@@ -77,6 +77,31 @@ void FillResultRows(ui::Control& grid, std::vector<std::vector<std::string>> row
 void PaintDontCareAreas(YImageBW8& image, const std::vector<DontCareArea>& areas, YBW8 value);
 void PaintDontCareAreas(YImageC24& image, const std::vector<DontCareArea>& areas, YC24 value);
 
+// A tool window shown as one tabbed sheet: the sheet's creation, the user's
+// activation of it (a click into it, the keyboard), Show / Hide and the
+// visibility are handled here once. Every sheet tool builds on it, the
+// multi-step tools through YAccToolFrame.
+class YAccSheetWindow : public YAccToolWindow {
+ public:
+  void Show() override;
+  void Hide() override;
+  // Shown, and not closed.
+  bool IsVisible() const override;
+
+ protected:
+  // The sheet from `t` (the window caption becomes t.caption); the caller
+  // adds its pages to the tab control, then finishes the sheet.
+  ui::Form& BeginSheet(ui::DialogTemplate t);
+  // Creates the sheet and ties its activation to OnSheetActivated; false
+  // (and no sheet) when it cannot be created.
+  bool FinishSheet();
+  // The user activated the sheet's window (`byMouse`: by a click into it).
+  virtual void OnSheetActivated(bool byMouse) { Activate(); }
+
+  std::unique_ptr<ui::Form> m_Sheet;
+  bool m_Closed = false;  // set once by the tool's close
+};
+
 // A page of a tool sheet: an operation page whose notifications come from
 // its frame, with the "initialised" flag set at the end of OnInitDialog.
 class YAccToolPage : public YAccOperationDialog {
@@ -95,7 +120,7 @@ class YAccToolPage : public YAccOperationDialog {
   bool m_Initialised = false;
 };
 
-class YAccToolFrame : public YAccToolWindow {
+class YAccToolFrame : public YAccSheetWindow {
  public:
   struct PageSpec {
     std::string title;
@@ -111,8 +136,6 @@ class YAccToolFrame : public YAccToolWindow {
   // false (nothing made) when the sheet cannot be created.
   bool CreateToolWindow(const std::string& caption) override;
   void Show() override;
-  void Hide() override;
-  bool IsVisible() const override;
   // Activation (not minimised): the tool's display modes back on, the frame
   // made the application's active tool frame.
   void Activate() override;
@@ -177,7 +200,6 @@ class YAccToolFrame : public YAccToolWindow {
   YAccApp& m_App;
 
  private:
-  std::unique_ptr<ui::Form> m_Sheet;
   int m_SheetTemplate;
   int m_PageWidth, m_PageHeight;
 };

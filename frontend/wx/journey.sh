@@ -113,7 +113,9 @@ menu() {  # a menu path by its keys, from the main window
   xdotool key --delay 60 "$@"
 }
 open_file() {  # Images > Open through the file chooser, then the name dialog
-  menu alt+g o
+  # While an image window is active its Images menu also holds "R&oi
+  # Management...": "o" then only selects "&Open...", Return takes it.
+  if [ "${2:-}" = image ]; then menu alt+g o Return; else menu alt+g o; fi
   until_ok 20 "file chooser" has_window '^Open'
   focus "$(window '^Open')"
   xdotool key ctrl+l
@@ -163,7 +165,7 @@ until_ok 10 "black image pixels" pixel_is $(( VX + 10 )) $(( VY + 10 )) 0
 shot 01-new-image
 
 # ---- Images > Open a BMP through the file chooser: the ramp's pixels in its view.
-open_file "$WORK/ramp.bmp"
+open_file "$WORK/ramp.bmp" image
 until_ok 20 "opened image tab" tab_selected_like 'YBW8Image2 (.*ramp.bmp)'
 read -r VX VY VW VH _ <<<"$(view)"
 until_ok 10 "ramp pixels" pixel_is $(( VX + 100 )) $(( VY + 50 )) $(( 100 * 200 / 320 + 30 ))
@@ -237,6 +239,11 @@ click_at $(( SX + SW * 3 / 4 )) $(( SY + SH / 2 ))
 until_ok 10 "zoom field 2:1" ctl_text_is 0 149 "2:1"
 until_ok 10 "double-size pixels" pixel_is $(( VX + 41 )) $(( VY + 51 )) "$(ramp 20 25)"
 shot 09-zoom-in
+
+# ---- Images > 3D Rendering, from the image window's own menu: the rendering's window.
+menu alt+g 3
+until_ok 30 "3D rendering tab" tab_selected_like 'Render 3D'
+shot 10-render-3d
 
 # ---- exit through the menu; each save question is answered No.
 menu alt+f x

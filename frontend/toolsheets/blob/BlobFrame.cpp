@@ -204,11 +204,9 @@ YAccObjectFrame::~YAccObjectFrame() {
 }
 
 bool YAccObjectFrame::CreateToolWindow(const std::string& caption) {
-  m_Caption = caption;
   ui::DialogTemplate t{214, caption, {0, 0, kSheetW, kSheetH}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kSheetW, kSheetH}});
-  m_Sheet = std::make_unique<ui::Form>(std::move(t));
-  ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Object Building (Src Image and Results)",
                [this]() -> std::unique_ptr<ui::Form> { return std::make_unique<YAccObjBuildPage>(*this); });
   tabs.AddPage("Grayscale Threshold Images Selection",
@@ -220,11 +218,7 @@ bool YAccObjectFrame::CreateToolWindow(const std::string& caption) {
   tabs.AddPage("Drawing options", [this]() -> std::unique_ptr<ui::Form> {
     return std::make_unique<YAccObjDrawingOptionsPage>(*this);
   });
-  if (!m_Sheet->Create()) {
-    m_Sheet.reset();
-    return false;
-  }
-  ActivateWithSheet(*this, *m_Sheet);
+  if (!FinishSheet()) return false;
   tabs.SetActivePage(0);
   return true;
 }
@@ -249,16 +243,8 @@ bool YAccObjectFrame::CodedAlive() const { return m_Coded != nullptr || CodedDoc
 
 void YAccObjectFrame::Show() {
   HandCodedImage();
-  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
-  m_Visible = true;
+  YAccSheetWindow::Show();
 }
-
-void YAccObjectFrame::Hide() {
-  if (m_Sheet) m_Sheet->ShowWindow(false);
-  m_Visible = false;
-}
-
-bool YAccObjectFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
 
 bool YAccObjectFrame::ShowPage(int index) { return m_Sheet && m_Sheet->Ctrl(kSheetTabs).SetActivePage(index); }
 

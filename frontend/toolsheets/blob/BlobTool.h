@@ -18,6 +18,7 @@
 #include "dialogs/OperationDialog.h"
 #include "docs/YAccCImgDoc.h"
 #include "shell/ToolWindows.h"
+#include "toolsheets/ToolFrame.h"
 
 class YCodedImage;
 
@@ -229,7 +230,7 @@ class YAccObjDrawingOptionsPage : public BlobPage {
   bool m_Initialised = false;
 };
 
-class YAccObjectFrame : public YAccToolWindow {
+class YAccObjectFrame : public YAccSheetWindow {
  public:
   YAccObjectFrame(YAccApp& app, const std::string& name, int slot);
   ~YAccObjectFrame() override;
@@ -237,9 +238,8 @@ class YAccObjectFrame : public YAccToolWindow {
   YAccObjectFrame& operator=(const YAccObjectFrame&) = delete;
 
   bool CreateToolWindow(const std::string& caption) override;
+  // Showing hands the coded image to its document.
   void Show() override;
-  void Hide() override;
-  bool IsVisible() const override;
   // Activation: the tool's drawing options go to its source image.
   void Activate() override;
   void UpdateImageLists() override;
@@ -286,9 +286,7 @@ class YAccObjectFrame : public YAccToolWindow {
   int m_Slot;
   std::unique_ptr<YCodedImage> m_Coded;  // until the coded-image document takes it
   YCodedImage* m_CodedRaw = nullptr;
-  std::unique_ptr<ui::Form> m_Sheet;
   std::array<int, YAccObjDrawingOptionsPage::kGraphicCount> m_Available{};
-  bool m_Closed = false;
 };
 
 class YAccMakeMinMaxDlg : public YAccOperationDialog {

@@ -1847,7 +1847,6 @@ YAccYMeasuFrame::~YAccYMeasuFrame() {
 }
 
 bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
-  m_Caption = caption;
   // The point kind's plot panel lies under the pages, 6 pixels in from each
   // side and 150 pixels high.
   constexpr int kPlotUnitsHigh = kPlotHeight * 8 / 13, kPlotGapUnits = 4;
@@ -1858,8 +1857,7 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
     t.controls.push_back(
         {kPlotPanel, Kind::Raster, "", {4, kPageHeight + 20, kPageWidth, kPlotUnitsHigh}, ui::kStyleBorder});
   }
-  m_Sheet = std::make_unique<ui::Form>(std::move(t));
-  ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccMeasureSourcePage>(m_App, *this);
     page->SetCloseHandler([this] { OnClose(); });
@@ -1882,11 +1880,7 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
   // from the last to the first, so that the source page is shown.
   tabs.PageForm(0);
   for (int i = tabs.PageCount() - 1; i >= 0; --i) tabs.SetActivePage(i);
-  if (!m_Sheet->Create()) {
-    m_Sheet.reset();
-    return false;
-  }
-  ActivateWithSheet(*this, *m_Sheet);
+  if (!FinishSheet()) return false;
   if (m_Kind == 0) {
     ui::Control& panel = m_Sheet->Ctrl(kPlotPanel);
     const RECT r = ui::DialogToPixels(panel.Rect());
@@ -1914,16 +1908,6 @@ YAccMeasurePage* YAccYMeasuFrame::Page(int index) {
   if (page == nullptr) page = dynamic_cast<YAccMeasurePage*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(index));
   return page;
 }
-
-void YAccYMeasuFrame::Show() {
-  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
-  m_Visible = true;
-}
-void YAccYMeasuFrame::Hide() {
-  if (m_Sheet) m_Sheet->ShowWindow(false);
-  m_Visible = false;
-}
-bool YAccYMeasuFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
 
 void YAccYMeasuFrame::Activate() {
   Show();

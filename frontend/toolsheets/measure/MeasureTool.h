@@ -19,6 +19,7 @@
 #include "dialogs/OperationDialog.h"
 #include "docs/YAccImgViewTools.h"
 #include "shell/ToolWindows.h"
+#include "toolsheets/ToolFrame.h"
 
 class YMeasure;
 class YMeasurementUnit;
@@ -190,7 +191,7 @@ class YAccMeasurePage : public ui::Form {
 class YAccMeasureFrameSheet;
 
 // The tool's frame.
-class YAccYMeasuFrame : public YAccToolWindow, public MeasureToolWindow {
+class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
  public:
   YAccYMeasuFrame(YAccApp& app, int kind, short slot, std::string name);
   ~YAccYMeasuFrame() override;
@@ -198,9 +199,6 @@ class YAccYMeasuFrame : public YAccToolWindow, public MeasureToolWindow {
   YAccYMeasuFrame& operator=(const YAccYMeasuFrame&) = delete;
 
   bool CreateToolWindow(const std::string& caption) override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override;
   void Activate() override;
   void UpdateImageLists() override;
   void RedrawThumbnails() override;
@@ -251,13 +249,11 @@ class YAccYMeasuFrame : public YAccToolWindow, public MeasureToolWindow {
   int m_Kind;
   short m_Slot;
   std::unique_ptr<YMeasure> m_Probe;
-  std::unique_ptr<ui::Form> m_Sheet;
   YAccMeasureSourcePage* m_SourcePage = nullptr;
   std::array<YAccMeasurePage*, 5> m_Pages{};  // pages 1 to 4 once made
   class PlotView;
   std::unique_ptr<PlotView> m_PlotView;
   int m_PlotDrawn = 0;
-  bool m_Closed = false;
 };
 
 // Registers the three measurement tools with the application's registry.

@@ -321,14 +321,13 @@ void YAccYOCRFrame::TakeRecordedFromObject() {
 
 YAccYOCRFrame::~YAccYOCRFrame() {
   if (m_Sheet) m_Sheet->Destroy();
+  m_Sheet.reset();  // the pages go before the OCR object
 }
 
 bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
-  m_Caption = caption;
   ui::DialogTemplate t{kSourceTemplate * 100, caption, {0, 0, kPageW + 8, kPageH + 20}, {}};
   t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageW + 8, kPageH + 20}});
-  m_Sheet = std::make_unique<ui::Form>(std::move(t));
-  ui::Control& tabs = m_Sheet->Ctrl(kSheetTabs);
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYOCRSrcImgPage>(m_App, *this);
     page->SetCloseHandler([this] {
@@ -364,28 +363,10 @@ bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
     closeOn(*p);
     return p;
   });
-  if (!m_Sheet->Create()) {
-    m_Sheet.reset();
-    return false;
-  }
-  m_Sheet->onActivate = [this](bool active, bool byMouse) {
-    if (active) OnActivate(byMouse);
-  };
+  if (!FinishSheet()) return false;
   tabs.SetActivePage(kSourcePage);
   return true;
 }
-
-void YAccYOCRFrame::Show() {
-  if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
-  m_Visible = true;
-}
-
-void YAccYOCRFrame::Hide() {
-  if (m_Sheet) m_Sheet->ShowWindow(false);
-  m_Visible = false;
-}
-
-bool YAccYOCRFrame::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && !m_Closed; }
 
 ui::Form* YAccYOCRFrame::Page(int page) { return m_Sheet ? m_Sheet->Ctrl(kSheetTabs).PageForm(page) : nullptr; }
 ui::Form* YAccYOCRFrame::PageIfMade(int page) const {

@@ -21,6 +21,7 @@
 #include "dialogs/OperationDialog.h"
 #include "docs/YAccImgViewTools.h"
 #include "shell/ToolWindows.h"
+#include "toolsheets/ToolFrame.h"
 
 namespace lumarix::frontend {
 
@@ -135,15 +136,12 @@ class YAccYOCRSrcImgPage : public YAccOperationDialog {
   std::vector<std::int32_t> m_Map;
 };
 
-class YAccYOCRFrame : public YAccToolWindow, public OcrToolFrame {
+class YAccYOCRFrame : public YAccSheetWindow, public OcrToolFrame {
  public:
   YAccYOCRFrame(YAccApp& app, int index, const std::string& name);
   ~YAccYOCRFrame() override;
 
   bool CreateToolWindow(const std::string& caption) override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override;
   void RecordDeclaration() override;
   void UpdateImageLists() override;
   void RedrawThumbnails() override;
@@ -194,8 +192,8 @@ class YAccYOCRFrame : public YAccToolWindow, public OcrToolFrame {
   YAccApp& m_App;
   int m_Index;
   YOCR m_Ocr;
-  std::unique_ptr<ui::Form> m_Sheet;
-  bool m_Closed = false;
+
+  void OnSheetActivated(bool byMouse) override { OnActivate(byMouse); }
 };
 
 // The learning page.
