@@ -96,17 +96,42 @@ popup_after() {
   done
   return 1
 }
-# Opens the drop-down list FORM ID with the mouse and clicks its last item.
+# poll SECONDS COMMAND...: like until_ok, but answers instead of failing.
+poll() {
+  local deadline=$(( $(now_ms) + $1 * 3000 ))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -gt "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+# A window whose geometry is the same as at the last look.
+settled() {
+  local g
+  g=$(xdotool getwindowgeometry "$1" 2>/dev/null)
+  [ -n "$g" ] && [ "$g" = "${LAST_GEOMETRY:-}" ] && return 0
+  LAST_GEOMETRY=$g
+  return 1
+}
+# pick_last FORM ID SHOT PREFIX: opens the drop-down list and clicks its last
+# entry until the field shows PREFIX (as a user tries again when a click
+# lands while the list is still filling).
 pick_last() {
-  local before popup
-  before=$(xdotool search --onlyvisible --name '' 2>/dev/null)
-  click_ctl "$1" "$2"
-  until_ok 10 "drop-down list of $2" popup_after "$before" >/dev/null
-  popup=$(popup_after "$before")
-  sleep 0.2  # nothing to wait on: the list is drawn as it maps
-  eval "$(xdotool getwindowgeometry --shell "$popup")"
-  shot "$3"
-  click_at $(( X + WIDTH / 2 )) $(( Y + HEIGHT - 8 ))
+  local before popup attempt
+  for attempt in 1 2 3; do
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null)
+    click_ctl "$1" "$2"
+    until_ok 10 "drop-down list of $2" popup_after "$before" >/dev/null
+    popup=$(popup_after "$before")
+    LAST_GEOMETRY=
+    until_ok 5 "drop-down list of $2 settled" settled "$popup"
+    eval "$(xdotool getwindowgeometry --shell "$popup")"
+    shot "$3"
+    click_at $(( X + WIDTH / 2 )) $(( Y + HEIGHT - 8 ))
+    poll 5 ctl_text_starts "$1" "$2" "$4" && return 0
+    xdotool key Escape
+  done
+  fail "no entry of $2 chosen"
 }
 menu() {  # a menu path by its keys, from the main window
   focus "$MAIN"
@@ -176,7 +201,7 @@ shot 02-open-bmp
 menu alt+i t g
 until_ok 20 "Threshold window" has_window '^Threshold$'
 until_ok 10 "threshold source list" has_ctl 178 1437
-pick_last 178 1437 03-threshold-list
+pick_last 178 1437 03-threshold-list YBW8Image2
 until_ok 10 "threshold source chosen" ctl_text_starts 178 1437 YBW8Image2
 # Into the source itself.
 click_ctl 178 1345
@@ -194,7 +219,7 @@ TABS=$(tabs)
 menu alt+i h c
 until_ok 20 "Image Histogram window" has_window '^Image Histogram$'
 until_ok 10 "histogram source list" has_ctl 187 1437
-pick_last 187 1437 04-histogram-list
+pick_last 187 1437 04-histogram-list YBW8Image2
 until_ok 10 "histogram source chosen" ctl_text_starts 187 1437 YBW8Image2
 click_ctl 187 1506
 until_ok 20 "New Vector dialog" has_window '^New Vector$'
