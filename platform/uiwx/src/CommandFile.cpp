@@ -50,31 +50,20 @@ int Step(Runner& r, const std::string& line) {
     in >> ms;
     return std::max(ms, 0);
   }
-  if (verb == "command") {
+  if (verb == "command" || verb == "post") {
     int id = 0;
     in >> id;
     if (!r.frame) return error("no main frame");
-    // Posted, so that the following steps also run inside a modal dialog
-    // the command opens (its loop fires the runner's timer).
+    // Run from the event loop, so that the following steps also run inside a
+    // modal dialog the command opens (its loop fires the runner's timer).
     MainFrameWindow* frame = r.frame;
     wxTheApp->CallAfter([frame, id] {
       frame->Model().Command(id);
       frame->Refresh();
     });
-    return 1;
-  }
-  if (verb == "post") {
-    // As "command", run once this line's step is over: a modal dialog the
-    // command opens then runs while the next lines' timer ticks.
-    int id = 0;
-    in >> id;
-    if (!r.frame) return error("no main frame");
-    MainFrameWindow* frame = r.frame;
-    wxTheApp->CallAfter([frame, id] {
-      frame->Model().Command(id);
-      frame->Refresh();
-    });
-    return 0;
+    // "command" goes on from the timer (the next line runs once the command
+    // has); "post" goes on at once, so its next lines run until a wait.
+    return verb == "command" ? 1 : 0;
   }
   if (verb == "answers") {
     // The answers of the next message boxes (6 Yes, 7 No, 2 Cancel, ...).
