@@ -41,6 +41,8 @@ void SetPromptsHeadless(bool on);
 
 // ---- forms ----
 
+class ControlKind;
+
 // A panel holding the widgets of a form, laid out from the template's
 // dialog units (a template of size 0 x 0 makes its controls fill the panel).
 class FormPanel : public wxPanel, public ui::FormObserver {
@@ -65,17 +67,19 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   void FormDestroyed(ui::Form& form) override;
 
  private:
+  // The widget of each control kind: made, written and bound by the
+  // adapter of its kind (FormPanelKinds.h).
+  friend class ControlKind;
   struct Slot;
   void Build();
-  wxWindow* Make(ui::Control& c, const wxRect& r);
+  // A slot for control `c` with its widget at `r`.
+  Slot& AddSlot(ui::Control& c, const wxRect& r);
+  // Writes the model's `aspects` into the widget, its events muted.
   void Push(Slot& s, unsigned aspects);
-  void PushRich(Slot& s, const ui::RichChange& change);
   void BindNative(Slot& s);
-  void BindClick(wxWindow* w, const wxEventTypeTag<wxCommandEvent>& type, ui::CtrlId id);
   // Runs a user edit coming from the widget; writes the model's view back
   // only where it differs from what the widget shows.
   void FromNative(ui::CtrlId id, const std::function<void(ui::Control&)>& edit);
-  void MakePagePanels(Slot& s);
   // Template layout: places every widget at its template rectangle, grown
   // where the widget needs more room (see Arrange in FormPanel.cpp).
   void Arrange();
