@@ -17,7 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Clipboard.h"
@@ -292,6 +294,116 @@ TEST(Contract, ADropDownListIsFilledAsItOpensAndToolTipsAreShown) {
   EXPECT_EQ(list->GetToolTipText(), "Opened images");
   s.form.Ctrl(16).SetToolTip("");
   EXPECT_EQ(list->GetToolTip(), nullptr);
+}
+
+// The state every kind shares (tool-tip, colour, font, enabled, shown)
+// reaches each kind's widget, and gives no notice.
+TEST(Contract, EveryKindsWidgetShowsTheStateAllKindsShare) {
+  ui::DialogTemplate t = Everything();
+  t.controls.push_back({27, ui::Kind::Tab, "", {132, 156, 60, 12}});
+  t.controls.push_back({28, ui::Kind::Raster, "", {200, 156, 20, 12}});
+  Shown s(std::move(t));
+  Recorder r(s.form);
+  const wxColour red(200, 10, 10);
+  std::vector<ui::Kind> kinds;
+  for (const auto& owned : s.form.Controls()) {
+    ui::Control& c = *owned;
+    kinds.push_back(c.GetKind());
+    const std::string kind = ui::KindName(c.GetKind());
+    wxWindow* w = s.panel->Widget(c);
+    ASSERT_NE(w, nullptr) << kind;
+    c.SetToolTip("Tip of " + kind);
+    EXPECT_EQ(w->GetToolTipText(), "Tip of " + kind) << kind;
+    c.SetTextColour(RGB(200, 10, 10));
+    // A rich text's colours are its characters' (its model's), not the control's.
+    EXPECT_EQ(w->GetForegroundColour() == red, c.GetKind() != ui::Kind::RichText) << kind;
+    c.SetFont(ui::ControlFont{"", 0, 0, 700});
+    EXPECT_EQ(w->GetFont().GetNumericWeight(), 700) << kind;
+    c.Enable(false);
+    EXPECT_FALSE(w->IsEnabled()) << kind;
+    c.Show(false);
+    EXPECT_FALSE(w->IsShown()) << kind;
+    c.Show(true);
+    EXPECT_TRUE(w->IsShown()) << kind;
+  }
+  EXPECT_EQ(r.Take(), Strings{});
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(ui::Kind::Raster) + 1) << "a control of every kind";
+}
+
+// The user's events of the kinds that have more than a value: one notice
+// each, with the row, column or key it is about.
+TEST(Contract, ListAndGridEventsReachTheModelWithTheirRowColumnAndKey) {
+  Shown s(Everything());
+  ui::Form& f = s.form;
+  f.Ctrl(17).AddItem("y");
+  f.Ctrl(17).AddItem("w");
+  f.Ctrl(17).SetSel(1);
+  f.Ctrl(22).Grid().columns = {{"Name", 60}, {"Value", 50, true}};
+  f.Ctrl(22).Grid().cells = {{"a", "1"}, {"b", "2"}};
+  f.Ctrl(22).GridChanged();
+  Strings seen;
+  f.OnAny([&seen](ui::Event& e) {
+    if (e.origin == ui::Origin::User && e.notice != ui::Notice::SetFocus && e.notice != ui::Notice::KillFocus)
+      seen.push_back(std::to_string(e.id) + ":" + ui::NoticeName(e.notice) + " row " + std::to_string(e.row) +
+                     " col " + std::to_string(e.col) + " key " + std::to_string(e.key));
+  });
+  auto gridEvent = [&s](wxEventType type, long row, int col, int code) {
+    auto* grid = s.W<wxListCtrl>(22);
+    wxListEvent e(type, grid->GetId());
+    e.SetEventObject(grid);
+    e.m_itemIndex = row;
+    e.m_col = col;
+    e.m_code = code;
+    grid->GetEventHandler()->ProcessEvent(e);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> send;
+    std::string notice;
+  } cases[] = {
+      {"grid right click", [&] { gridEvent(wxEVT_LIST_ITEM_RIGHT_CLICK, 1, 0, 0); }, "22:RightClick row 1 col 0 key 0"},
+      {"grid column click", [&] { gridEvent(wxEVT_LIST_COL_CLICK, -1, 1, 0); }, "22:ColumnClick row -1 col 1 key 0"},
+      {"grid row activated", [&] { gridEvent(wxEVT_LIST_ITEM_ACTIVATED, 0, 0, 0); }, "22:DoubleClicked row 0 col -1 key 0"},
+      {"grid key", [&] { gridEvent(wxEVT_LIST_KEY_DOWN, -1, 0, WXK_DELETE); }, "22:KeyDown row -1 col -1 key 46"},
+      {"list double click",
+       [&] {
+         auto* list = s.W<wxListBox>(17);
+         wxCommandEvent e(wxEVT_LISTBOX_DCLICK, list->GetId());
+         e.SetEventObject(list);
+         e.SetInt(1);
+         list->GetEventHandler()->ProcessEvent(e);
+       },
+       "17:DoubleClicked row 1 col -1 key 0"},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    c.send();
+    uiwx::Pump(0);
+    EXPECT_EQ(seen, Strings{c.notice}) << c.what;
+  }
+}
+
+// Characters the edit's filter refuses never reach the widget.
+TEST(Contract, AnEditDropsTheCharactersItsFilterRefuses) {
+  Shown s(Everything());
+  s.form.Ctrl(10).SetCharFilter([](ui::Control&, char32_t c) { return c >= '0' && c <= '9'; });
+  auto* edit = s.W<wxTextCtrl>(10);
+  const struct {
+    int key;
+    bool control;
+    bool passes;
+  } keys[] = {{'7', false, true}, {'x', false, false}, {'x', true, true} /* a shortcut, not a character */};
+  for (const auto& [key, control, passes] : keys) {
+    wxKeyEvent e(wxEVT_CHAR);
+    e.m_keyCode = key;
+    e.m_uniChar = static_cast<wxChar>(key);
+    e.m_controlDown = control;
+    e.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ(e.GetSkipped(), passes) << "key " << key;
+  }
 }
 
 TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
