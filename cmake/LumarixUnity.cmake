@@ -12,45 +12,29 @@
 # plain build (and the package stage of scripts/test) still compiles every
 # file on its own, so each keeps including what it uses.
 #
-# Files whose file-local names (an anonymous namespace's constants and
-# helpers, a using-directive) clash with those of another file of their
-# library stay out of the batches: list them below, by path from the top.
+# Two files of a library in one batch share their file-local names (an
+# anonymous namespace's constants and helpers, `static` functions, the
+# namespaces a using-directive opens): give each file's helpers names of its
+# own. The test build.unity_names_unique (cmake/unity_names.py) lists every
+# clash, whichever batches the files fall in. Files kept out of the batches
+# are listed below by path from the top, each with its reason.
 option(LUMARIX_UNITY "Compile the libraries' sources in batches (unity build; scripts/test)" OFF)
 set(LUMARIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
 
 set(LUMARIX_UNITY_SKIP
+    # File-local names still shared with another file of their library (or
+    # macros, or names the check does not see); to be renamed.
     activex/src/measure/MeasureControl.cpp
     base/src/draw/YDrawImageDC.cpp
     blobs/src/lists/Features.cpp
     controls/grabber/src/camera/CameraMap.cpp
     controls/grabber/src/config/Config.cpp
-    frontend/dialogs/GreyThresholdTool.cpp
-    frontend/dialogs/ImageDialogs.cpp
-    frontend/dialogs/YAccConvolutionDlg.cpp
-    frontend/dialogs/YAccEqualizeDlg.cpp
-    frontend/dialogs/YAccGainOffsetDlg.cpp
-    frontend/dialogs/YAccMorphologyDlg.cpp
-    frontend/dialogs/YAccOptionsDlg.cpp
-    frontend/dialogs/YAccRegisterDlg.cpp
-    frontend/dialogs/YAccRingWarpDlg.cpp
-    frontend/dialogs/YAccScaleRotateDlg.cpp
-    frontend/dialogs/YAccSourceImageDlg.cpp
-    frontend/dialogs/YAccStatisticsDlgs.cpp
-    frontend/dialogs/YAccUniformizeDlg.cpp
-    frontend/shell/YAccScriptDocVB.cpp
-    frontend/tests/tools/ToolFamilySteps.cpp
-    frontend/toolsheets/bga/BgaRunPages.cpp
-    frontend/toolsheets/blob/BlobAnalysePages.cpp
-    frontend/toolsheets/blob/BlobBuildPages.cpp
-    frontend/toolsheets/blob/MakeMinMaxDlg.cpp
-    frontend/toolsheets/find/YAccYFindFrame.cpp
-    frontend/toolsheets/match/YAccYMatchFrame.cpp
-    frontend/toolsheets/matrixcode/MatrixCodeReadPages.cpp
-    frontend/toolsheets/matrixcode/MatrixCodeTool.cpp
-    frontend/toolsheets/measure/MeasureTool.cpp
-    frontend/toolsheets/ocr/OcrTool.cpp
-    frontend/toolsheets/ocv/OcvDialogs.cpp
-    frontend/toolsheets/ocv/OcvFrame.cpp
+    # Test steps: each opens its tool's control ids with a using-directive,
+    # and the measurement, BGA and verification tools share id names (kLoad,
+    # kAngle, kThreshold, ...).
+    frontend/tests/tools/MeasureSteps.cpp
+    frontend/tests/tools/OcvSessionSteps.cpp
+    # Still shared names, as above.
     imaging/src/profile/ImgProfileFilters.cpp
     imaging/src/vectorops/ImgVectorArith.cpp
     imaging/src/vectorops/ImgVectorProfiles.cpp
@@ -66,11 +50,22 @@ set(LUMARIX_UNITY_SKIP
     shapes/src/tree/Shapes.cpp
 )
 
+# Libraries whose folders' files stay in batches of their own folder: the
+# front-end's tool sheets and dialogs open their control-id namespaces
+# (blobctl, bgactl, ...) with using-directives, which would make the ids of
+# one tool ambiguous beside another tool's file.
+set(LUMARIX_UNITY_BY_FOLDER yaccess_core)
+
 # lumarix_unity_libraries(<target>...)
-#   Turns the unity build on for every library among the given targets that
-#   has more than one source, but the vector bodies'; keeps the files of
-#   LUMARIX_UNITY_SKIP out of the batches.
+#   Turns the unity build on (with LUMARIX_UNITY) for every library among the
+#   given targets that has more than one source, but the vector bodies';
+#   keeps the files of LUMARIX_UNITY_SKIP out of the batches. With the tests,
+#   adds build.unity_names_unique: cmake/unity_names.py reads every such
+#   library's batched sources and fails on a file-local name defined in two
+#   of them, whichever batches they fall in (a unity build finds a clash
+#   only when the two files meet in one batch).
 function(lumarix_unity_libraries)
+  set(manifest "")
   foreach(t ${ARGN})
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(OBJECT|STATIC|SHARED|MODULE)_LIBRARY$" OR t MATCHES "_(sse2|ssse3|avx2)$")
@@ -82,14 +77,75 @@ function(lumarix_unity_libraries)
     if(n LESS 2)
       continue()
     endif()
-    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMARIX_UNITY_BATCH})
+    if(LUMARIX_UNITY)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LUMARIX_UNITY_BATCH})
+    endif()
     get_target_property(tdir ${t} SOURCE_DIR)
+    set(by_folder OFF)
+    if(t IN_LIST LUMARIX_UNITY_BY_FOLDER)
+      set(by_folder ON)
+      if(LUMARIX_UNITY)
+        set_target_properties(${t} PROPERTIES UNITY_BUILD_MODE GROUP)
+      endif()
+    endif()
+    set(folders "")
     foreach(s ${srcs})
       get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${tdir})
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
       if(rel IN_LIST LUMARIX_UNITY_SKIP)
-        set_source_files_properties(${abs} DIRECTORY ${tdir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        if(LUMARIX_UNITY)
+          set_source_files_properties(${abs} DIRECTORY ${tdir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+        continue()
       endif()
+      set(folder "")
+      if(by_folder)
+        get_filename_component(folder ${rel} DIRECTORY)
+        string(MAKE_C_IDENTIFIER "${folder}" folder)
+        # Batches of LUMARIX_UNITY_BATCH within the folder.
+        if(NOT DEFINED count_${folder})
+          set(count_${folder} 0)
+          list(APPEND folders ${folder})
+        endif()
+        math(EXPR batch "${count_${folder}} / ${LUMARIX_UNITY_BATCH}")
+        math(EXPR count_${folder} "${count_${folder}} + 1")
+        if(LUMARIX_UNITY)
+          set_source_files_properties(${abs} DIRECTORY ${tdir} PROPERTIES UNITY_GROUP ${folder}_${batch})
+        endif()
+      endif()
+      list(APPEND files_${folder} ${abs})
     endforeach()
+    if(by_folder)
+      foreach(folder ${folders})
+        string(APPEND manifest "${t}[${folder}]\t${files_${folder}}\n")
+        unset(files_${folder})
+        unset(count_${folder})
+      endforeach()
+    else()
+      string(APPEND manifest "${t}\t${files_}\n")
+      unset(files_)
+    endif()
   endforeach()
+  if(NOT LUMARIX_TESTS)
+    return()
+  endif()
+  # The project's headers: the names of the namespaces a source opens with
+  # a using-directive.
+  file(GLOB top LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/*)
+  set(headers "")
+  foreach(d ${top})
+    get_filename_component(name ${d} NAME)
+    if(IS_DIRECTORY ${d} AND NOT name MATCHES "^(build|\\.)")
+      file(GLOB_RECURSE h ${d}/*.h)
+      list(APPEND headers ${h})
+    endif()
+  endforeach()
+  string(APPEND manifest "#headers\t${headers}\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/unity-sources.txt "${manifest}")
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME build.unity_names_unique
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_names.py
+                     ${PROJECT_BINARY_DIR}/unity-sources.txt)
+  endif()
 endfunction()

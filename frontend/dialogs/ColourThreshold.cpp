@@ -157,11 +157,11 @@ ui::DialogTemplate DialogTemplate() {
   t.controls.push_back({kLookupList, Kind::Combo, "", {216, 118, 100, 100}, ui::kStyleDropDownList});
   t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 22, 14}, ui::kStyleBitmap});
   AddSystemList(t.controls, 164, 138, false);
-  t.controls.push_back({kPreviewMode, Kind::Check, "Preview Mode", {164, 158, 80, 10}});
+  t.controls.push_back({clrctl::kPreviewMode, Kind::Check, "Preview Mode", {164, 158, 80, 10}});
   return t;
 }
 
-ui::DialogTemplate PickerTemplate() {
+ui::DialogTemplate ColourPickerTemplate() {
   ui::DialogTemplate t{265, "Color Threshold", {0, 0, 324, 150}, {}};
   AddRangeRows(t.controls, 8, 8, "Value");
   AddSystemList(t.controls, 8, 110, true);
@@ -243,9 +243,9 @@ YAccColorThresholdDlg::YAccColorThresholdDlg(YAccApp& app)
     FillLookupList();
     UpdatePreview();
   });
-  On(kPreviewMode, ui::Notice::Clicked, [this](ui::Event& e) {
+  On(clrctl::kPreviewMode, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
-    if (Ctrl(kPreviewMode).Check()) {
+    if (Ctrl(clrctl::kPreviewMode).Check()) {
       UpdatePreview();
     } else if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) {
       m_Source.doc->SetPreviewC24(0, nullptr);
@@ -263,8 +263,8 @@ void YAccColorThresholdDlg::OnInitDialog() {
   FillSystems(Ctrl(kSystemList));
   Ctrl(kSystemList).SetSel(0);
   OnSystemChosen(0);
-  Ctrl(kPreviewMode).SetCheck(1);
-  Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
+  Ctrl(clrctl::kPreviewMode).SetCheck(1);
+  Ctrl(clrctl::kPreviewMode).Enable(m_Source.doc != nullptr);
   m_Initialised = true;
   for (int k = 0; k < 3; ++k) Ctrl(kScale[k]).SetIconId(m_System->scales[k]);
   UpdatePreview();
@@ -274,7 +274,7 @@ void YAccColorThresholdDlg::AddToolTips() {
   AddToolTip(kNewLookup, "Create a new Color Lookup");
   AddToolTip(kLookupList, "List of opened Color Lookups");
   AddToolTip(kSystemList, "List of Color Systems");
-  AddToolTip(kPreviewMode, "View thresholded source image");
+  AddToolTip(clrctl::kPreviewMode, "View thresholded source image");
   std::vector<std::pair<ui::CtrlId, std::string>> tips;
   AddRangeToolTips(tips);
   for (auto& [id, text] : tips) AddToolTip(id, text);
@@ -354,7 +354,7 @@ void YAccColorThresholdDlg::UpdatePreview() {
   const int savedError = YGetError();
   auto* src = dynamic_cast<YROIC24*>(m_Source.image);
   if (m_Source.doc != nullptr && !IsImageDocOpen(m_App, m_Source.doc)) src = nullptr;
-  if (src != nullptr && Ctrl(kPreviewMode).Check()) {
+  if (src != nullptr && Ctrl(clrctl::kPreviewMode).Check()) {
     MaskedPreview(src, m_Range.Low(), m_Range.High(),
                   m_System->code == Y_COLOR_SYSTEM_RGB ? nullptr : m_Lookup, *m_PreviewC24);
     m_Source.doc->SetPreviewC24(1, m_PreviewC24.get());
@@ -383,7 +383,7 @@ void YAccColorThresholdDlg::UpdatePreview() {
 void YAccColorThresholdDlg::OnSourceChanged(YAccImgDoc* former) {
   if (former != nullptr && former != m_Source.doc) ShowOwnImage(former, true);
   if (m_PreviewedSource == former) m_PreviewedSource = nullptr;
-  if (Has(kPreviewMode)) Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
+  if (Has(clrctl::kPreviewMode)) Ctrl(clrctl::kPreviewMode).Enable(m_Source.doc != nullptr);
 }
 
 void YAccColorThresholdDlg::OnDestinationChanged(YAccImgDoc* former) {
@@ -394,7 +394,7 @@ void YAccColorThresholdDlg::OnDestinationChanged(YAccImgDoc* former) {
 void YAccColorThresholdDlg::UpdateImageLists() {
   ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
   ValidateImageSelection(m_App, m_Destination, Find(opctl::kDestThumb));
-  Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr);
+  Ctrl(clrctl::kPreviewMode).Enable(m_Source.doc != nullptr);
   if (m_PreviewedSource != m_Source.doc) m_PreviewedSource = nullptr;
   if (m_PreviewedDest != m_Destination.doc) m_PreviewedDest = nullptr;
   DrawThumbnail(false);
@@ -409,10 +409,10 @@ void YAccColorThresholdDlg::RedrawThumbnails() {
     m_Source.doc->RefreshViews();
   }
   if (m_Source.doc != nullptr) {
-    Ctrl(kPreviewMode).Enable(true);
+    Ctrl(clrctl::kPreviewMode).Enable(true);
     UpdatePreview();
   } else {
-    Ctrl(kPreviewMode).Enable(false);
+    Ctrl(clrctl::kPreviewMode).Enable(false);
     ShowOwnImage(m_Destination.doc, false);
   }
 }
@@ -491,7 +491,7 @@ void YAccColorThresholdDlg::OnCloseDialog() {
 // ---------------------------------------------------------------- picker
 
 YAccGetColorThresholdDlg::YAccGetColorThresholdDlg(YAccApp& app, ui::Form* owner, YC24* low, YC24* high)
-    : ui::Form(PickerTemplate()),
+    : ui::Form(ColourPickerTemplate()),
       m_App(app),
       m_Owner(owner),
       m_Low(low),

@@ -17,14 +17,14 @@ using ui::Kind;
 
 namespace {
 
-constexpr int kPageWidth = 312, kPageHeight = 230;
+constexpr int kThresholdPageWidth = 312, kPageHeight = 230;
 
 ui::DialogTemplate SimpleTemplate() {
-  ui::DialogTemplate t{178, "Simple Threshold", {0, 0, kPageWidth, kPageHeight}, {}};
+  ui::DialogTemplate t{178, "Simple Threshold", {0, 0, kThresholdPageWidth, kPageHeight}, {}};
   t.child = true;
   t.controls = StandardOperationControls(kStandardSet | kWithSameAsSource, 8, 6, 140, kPageHeight - 4);
   for (auto& c : ThresholdGroupControls(170, 8)) t.controls.push_back(c);
-  t.controls.push_back({kPreviewMode, Kind::Check, "Preview Mode", {170, 158, 80, 10}});
+  t.controls.push_back({thrpage::kPreviewMode, Kind::Check, "Preview Mode", {170, 158, 80, 10}});
   return t;
 }
 
@@ -42,7 +42,7 @@ constexpr DoubleRow kDoubleRows[] = {
 };
 
 ui::DialogTemplate DoubleTemplate() {
-  ui::DialogTemplate t{179, "Double Threshold", {0, 0, kPageWidth, kPageHeight}, {}};
+  ui::DialogTemplate t{179, "Double Threshold", {0, 0, kThresholdPageWidth, kPageHeight}, {}};
   t.child = true;
   t.controls = StandardOperationControls(kStandardSet | kWithSameAsSource, 8, 6, 140, kPageHeight - 4);
   int y = 14;
@@ -55,9 +55,9 @@ ui::DialogTemplate DoubleTemplate() {
   return t;
 }
 
-bool DigitsOnly(ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; }
+bool ThresholdDigitsOnly(ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; }
 
-YROIBW8* Grey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
+YROIBW8* ThresholdGrey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ YAccYImgSimpleThrPage::YAccYImgSimpleThrPage(YAccApp& app, YAccYImgThrFrame& fra
   m_Controls.onColoursChanged = [this](int above, int below) {
     if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) m_Source.doc->SetThresholdValues(above, below);
   };
-  On(kPreviewMode, ui::Notice::Clicked, [this](ui::Event& e) {
+  On(thrpage::kPreviewMode, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin == ui::Origin::User) OnPreviewModeClicked();
   });
 }
@@ -84,7 +84,7 @@ void YAccYImgSimpleThrPage::OnInitDialog() {
   m_Controls.Init();
   m_App.thresholdPreview.pickerPreviewOn = 1;
   m_App.thresholdPreview.simplePreviewOn = 0;
-  Ctrl(kPreviewMode).SetCheck(m_PreviewOn);
+  Ctrl(thrpage::kPreviewMode).SetCheck(m_PreviewOn);
   EnablePreviewMode();
   m_Initialised = true;
 }
@@ -93,7 +93,7 @@ void YAccYImgSimpleThrPage::AddToolTips() {
   for (const auto& [id, text] : ThresholdGroupToolTips()) AddToolTip(id, text);
 }
 
-void YAccYImgSimpleThrPage::EnablePreviewMode() { Ctrl(kPreviewMode).Enable(m_Source.doc != nullptr); }
+void YAccYImgSimpleThrPage::EnablePreviewMode() { Ctrl(thrpage::kPreviewMode).Enable(m_Source.doc != nullptr); }
 
 void YAccYImgSimpleThrPage::ShowThresholdDisplay(bool on) {
   if (m_Source.doc == nullptr || !IsImageDocOpen(m_App, m_Source.doc)) return;
@@ -177,8 +177,8 @@ void YAccYImgSimpleThrPage::RedrawThumbnails() {
 
 void YAccYImgSimpleThrPage::Execute() {
   if (!CheckSource() || !CheckDestination()) return;
-  YROIBW8* src = Grey(m_Source.image);
-  YROIBW8* dst = Grey(m_Destination.image);
+  YROIBW8* src = ThresholdGrey(m_Source.image);
+  YROIBW8* dst = ThresholdGrey(m_Destination.image);
   if (src == nullptr || dst == nullptr) return;
   MatchDestinationSize();
   const int mode = m_Controls.Mode();
@@ -231,7 +231,7 @@ void YAccYImgSimpleThrPage::Execute() {
 YAccYImgDoubleThrPage::YAccYImgDoubleThrPage(YAccApp& app, YAccYImgThrFrame& frame)
     : YAccOperationDialog(app, DoubleTemplate(), "Threshold", kGreyImages, kGreyImages), m_Frame(frame) {
   for (const DoubleRow& r : kDoubleRows) {
-    Ctrl(r.edit).SetCharFilter(DigitsOnly);
+    Ctrl(r.edit).SetCharFilter(ThresholdDigitsOnly);
     On(r.spin, ui::Notice::DeltaPos, [](ui::Event& e) { e.result = 1; });
     On(r.edit, ui::Notice::Changed, [this, id = r.edit](ui::Event&) {
       const std::string text = Ctrl(id).Text();
@@ -279,8 +279,8 @@ void YAccYImgDoubleThrPage::OnSetActive() {
 
 void YAccYImgDoubleThrPage::Execute() {
   if (!CheckSource() || !CheckDestination()) return;
-  YROIBW8* src = Grey(m_Source.image);
-  YROIBW8* dst = Grey(m_Destination.image);
+  YROIBW8* src = ThresholdGrey(m_Source.image);
+  YROIBW8* dst = ThresholdGrey(m_Destination.image);
   if (src == nullptr || dst == nullptr) return;
   MatchDestinationSize();
   const int low = GetEditInt(Ctrl(kLowThreshold).Text());
@@ -311,8 +311,8 @@ YAccYImgThrFrame::YAccYImgThrFrame(YAccApp& app) : m_App(app) {}
 YAccYImgThrFrame::~YAccYImgThrFrame() { m_Sheet.reset(); }
 
 bool YAccYImgThrFrame::CreateToolWindow(const std::string& caption) {
-  ui::DialogTemplate t{kSheetTemplate, caption, {0, 0, kPageWidth + 8, kPageHeight + 20}, {}};
-  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
+  ui::DialogTemplate t{kSheetTemplate, caption, {0, 0, kThresholdPageWidth + 8, kPageHeight + 20}, {}};
+  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kThresholdPageWidth + 8, kPageHeight + 20}});
   ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Simple Threshold", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYImgSimpleThrPage>(m_App, *this);

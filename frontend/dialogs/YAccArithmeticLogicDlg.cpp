@@ -45,7 +45,7 @@ void AddSourceColumn(std::vector<ui::ControlTemplate>& r, int s, int x) {
   r.push_back({id.blue, ui::Kind::Edit, "", {x + 102, 99, 24, 12}});
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate ArithmeticLogicTemplate() {
   ui::DialogTemplate t{266, "Arithmetic and logic operations", {0, 0, 478, 152}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
@@ -83,7 +83,7 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccArithmeticLogicDlg::YAccArithmeticLogicDlg(YAccApp& app)
-    : YAccOperationDialog(app, MakeTemplate(), "Arithmetic and logic operations", kAnyImage, kAnyImage) {
+    : YAccOperationDialog(app, ArithmeticLogicTemplate(), "Arithmetic and logic operations", kAnyImage, kAnyImage) {
   On(kIdOperation, ui::Notice::SelChanged, [this](ui::Event&) { OnOperationChanged(); });
   On(kIdList1, ui::Notice::SelChanged, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;

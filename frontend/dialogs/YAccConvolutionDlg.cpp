@@ -110,7 +110,7 @@ int ReadHalfSize(const std::string& text) {
   return static_cast<int>(value);
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate ConvolutionTemplate() {
   ui::DialogTemplate t{180, "Convolution", {0, 0, 330, 200}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
@@ -133,7 +133,7 @@ ui::DialogTemplate MakeTemplate() {
 const std::array<PredefinedKernel, 27>& PredefinedKernels() { return kKernels; }
 
 YAccConvolutionDlg::YAccConvolutionDlg(YAccApp& app)
-    : SameTypeOperationDialog(app, MakeTemplate(), "Convolution", kAnyImage, kAnyImage) {
+    : SameTypeOperationDialog(app, ConvolutionTemplate(), "Convolution", kAnyImage, kAnyImage) {
   // What kernel documents answer for themselves.
   kernels.kernel = [](YAccKrnlDoc* doc) { return &doc->Kernel(); };
   kernels.name = [](YAccKrnlDoc* doc) { return doc->Name(); };

@@ -8,7 +8,7 @@
 namespace lumarix::frontend {
 
 namespace {
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate EqualizeTemplate() {
   ui::DialogTemplate t{281, "Equalize", {0, 0, 170, 160}, {}};
   t.fontFace = "MS Sans Serif";
   t.controls = StandardOperationControls(kStandardSet, 6, 6, 158, 154);
@@ -20,7 +20,7 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccEqualizeDlg::YAccEqualizeDlg(YAccApp& app)
-    : SameTypeOperationDialog(app, MakeTemplate(), "Equalize", kGreyImages, kGreyImages) {}
+    : SameTypeOperationDialog(app, EqualizeTemplate(), "Equalize", kGreyImages, kGreyImages) {}
 
 void YAccEqualizeDlg::Execute() {
   if (!PrepareSourceAndDestination()) return;

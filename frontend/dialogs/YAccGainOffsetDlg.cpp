@@ -12,7 +12,7 @@ namespace lumarix::frontend {
 
 namespace {
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate GainOffsetTemplate() {
   ui::DialogTemplate t{463, "Gain / Offset", {0, 0, 330, 170}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
@@ -43,7 +43,7 @@ int SliderOf(int editId) {
 }  // namespace
 
 YAccGainOffsetDlg::YAccGainOffsetDlg(YAccApp& app)
-    : SameTypeOperationDialog(app, MakeTemplate(), "Gain / Offset", kGreyImages, kGreyImages),
+    : SameTypeOperationDialog(app, GainOffsetTemplate(), "Gain / Offset", kGreyImages, kGreyImages),
       m_Preview(std::make_unique<YImageBW8>(512, 512)) {
   ops::OnUserClick(*this, kIdPreview, [this] { OnPreview(); });
   for (int slider : {int(kIdGainSlider), int(kIdOffsetSlider)})

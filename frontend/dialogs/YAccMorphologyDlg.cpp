@@ -83,7 +83,7 @@ void CallDisk(int id, Roi* s, Roi* d, unsigned w) {
   }
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate MorphologyTemplate() {
   ui::DialogTemplate t{181, "Morphology", {0, 0, 340, 190}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
@@ -109,7 +109,7 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app)
-    : SameTypeOperationDialog(app, MakeTemplate(), "Morphology", kAnyImage, kAnyImage) {
+    : SameTypeOperationDialog(app, MorphologyTemplate(), "Morphology", kAnyImage, kAnyImage) {
   for (int id : {1458, 1459, 1455, 1456, 1460, 1461, 1108, 1457})
     ops::OnUserClick(*this, id, [this, id] { OnOperation(id); });
   for (int id : {1010, 1011, 1012}) ops::OnUserClick(*this, id, [this, id] { OnShape(id); });

@@ -12,12 +12,12 @@
 namespace lumarix::frontend {
 
 using namespace opchoice;
-using D = YAccRegisterDlg;
+using RegDlg = YAccRegisterDlg;
 
 namespace {
 
-constexpr ui::CtrlId kSrcEdits[6] = {D::kSrcX0, D::kSrcY0, D::kSrcX1, D::kSrcY1, D::kSrcX2, D::kSrcY2};
-constexpr ui::CtrlId kDstEdits[6] = {D::kDstX0, D::kDstY0, D::kDstX1, D::kDstY1, D::kDstX2, D::kDstY2};
+constexpr ui::CtrlId kSrcEdits[6] = {RegDlg::kSrcX0, RegDlg::kSrcY0, RegDlg::kSrcX1, RegDlg::kSrcY1, RegDlg::kSrcX2, RegDlg::kSrcY2};
+constexpr ui::CtrlId kDstEdits[6] = {RegDlg::kDstX0, RegDlg::kDstY0, RegDlg::kDstX1, RegDlg::kDstY1, RegDlg::kDstX2, RegDlg::kDstY2};
 
 
 void PivotEdits(std::vector<ui::ControlTemplate>& r, const char* label, int x, const ui::CtrlId (&ids)[6]) {
@@ -31,7 +31,7 @@ void PivotEdits(std::vector<ui::ControlTemplate>& r, const char* label, int x, c
   }
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate RegisterTemplate() {
   using ui::Kind;
   ui::DialogTemplate t{503, "Register", {0, 0, 340, 190}, {}};
   t.fontFace = "MS Sans Serif";
@@ -40,12 +40,12 @@ ui::DialogTemplate MakeTemplate() {
   AddSlotBlock(r, "Destination Image", 172, 4, 160, YAccSourceImageDlg::LowerDestinationSlotIds());
   PivotEdits(r, "Source Pivots", 6, kSrcEdits);
   PivotEdits(r, "Destination Pivots", 172, kDstEdits);
-  r.push_back({D::kTwoPivots, Kind::Radio, "Two Pivots", {6, 140, 60, 10}, ui::kStyleGroup});
-  r.push_back({D::kThreePivots, Kind::Radio, "Three Pivots", {6, 152, 60, 10}});
-  r.push_back({D::kAllowScaling, Kind::Check, "Allow Scaling", {70, 140, 60, 10}});
+  r.push_back({RegDlg::kTwoPivots, Kind::Radio, "Two Pivots", {6, 140, 60, 10}, ui::kStyleGroup});
+  r.push_back({RegDlg::kThreePivots, Kind::Radio, "Three Pivots", {6, 152, 60, 10}});
+  r.push_back({RegDlg::kAllowScaling, Kind::Check, "Allow Scaling", {70, 140, 60, 10}});
   r.push_back({0, Kind::Static, "Interpolation bits", {140, 141, 60, 8}});
-  r.push_back({D::kInterpolation, Kind::Combo, "", {200, 139, 30, 50}, ui::kStyleDropDownList});
-  r.push_back({D::kResetPivots, Kind::Button, "Reset Pivots", {250, 138, 60, 14}});
+  r.push_back({RegDlg::kInterpolation, Kind::Combo, "", {200, 139, 30, 50}, ui::kStyleDropDownList});
+  r.push_back({RegDlg::kResetPivots, Kind::Button, "Reset Pivots", {250, 138, 60, 14}});
   r.push_back({opctl::kExecute, Kind::Button, "Execute", {6, 170, 50, 14}});
   r.push_back({opctl::kClose, Kind::Button, "Close", {282, 170, 50, 14}});
   return t;
@@ -82,7 +82,7 @@ void HalfPivots(float* p, int width, int height) {
 }  // namespace
 
 YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
-    : YAccSourceImageDlg(app, MakeTemplate(), "Register", kAnyImage, kAnyImage),
+    : YAccSourceImageDlg(app, RegisterTemplate(), "Register", kAnyImage, kAnyImage),
       m_PreviewBW8(std::make_unique<YImageBW8>(512, 512)),
       m_PreviewC24(std::make_unique<YImageC24>(512, 512)) {
   m_DestSlot = &AddSlot(m_Destination, YAccSourceImageDlg::LowerDestinationSlotIds());

@@ -16,14 +16,14 @@
 namespace lumarix::frontend {
 
 using namespace opchoice;
-using D = YAccRingWarpDlg;
+using RingDlg = YAccRingWarpDlg;
 
 namespace {
 
-constexpr ui::CtrlId kEdits[6] = {D::kCenterX, D::kCenterY, D::kMinRadius, D::kMaxRadius, D::kMinAngle, D::kMaxAngle};
-constexpr ui::CtrlId kSpins[6] = {D::kSpinCenterX,   D::kSpinCenterY,  D::kSpinMinRadius,
-                                  D::kSpinMaxRadius, D::kSpinMinAngle, D::kSpinMaxAngle};
-constexpr float kPi = 3.14159265358979f;
+constexpr ui::CtrlId kRingWarpEdits[6] = {RingDlg::kCenterX, RingDlg::kCenterY, RingDlg::kMinRadius, RingDlg::kMaxRadius, RingDlg::kMinAngle, RingDlg::kMaxAngle};
+constexpr ui::CtrlId kSpins[6] = {RingDlg::kSpinCenterX,   RingDlg::kSpinCenterY,  RingDlg::kSpinMinRadius,
+                                  RingDlg::kSpinMaxRadius, RingDlg::kSpinMinAngle, RingDlg::kSpinMaxAngle};
+constexpr float kRingWarpPi = 3.14159265358979f;
 
 ImageSlot DestIds() {
   ImageSlot s;
@@ -32,29 +32,29 @@ ImageSlot DestIds() {
   return s;
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate RingWarpTemplate() {
   using ui::Kind;
   ui::DialogTemplate t{513, "Ring Warp", {0, 0, 340, 196}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
   AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
   AddSlotBlock(r, "Destination Image", 172, 4, 160, DestIds());
-  r.push_back({D::kResize, Kind::Button, "Resize", {177, 51, 40, 14}});  // under the buttons, clear of the thumbnail
+  r.push_back({RingDlg::kResize, Kind::Button, "Resize", {177, 51, 40, 14}});  // under the buttons, clear of the thumbnail
   r.push_back({0, Kind::Group, "Wedge Position", {6, 82, 230, 90}});
   const char* labels[6] = {"Center X", "Center Y", "Min Radius", "Max Radius", "Min Angle", "Max Angle"};
   for (int i = 0; i < 6; ++i) {
     const int x = 12 + (i % 2) * 112, y = 96 + (i / 2) * 18;
     r.push_back({0, Kind::Static, labels[i], {x, y + 2, 40, 8}});
-    r.push_back({kEdits[i], Kind::Edit, "", {x + 42, y, 44, 12}, ui::kStyleRight});
+    r.push_back({kRingWarpEdits[i], Kind::Edit, "", {x + 42, y, 44, 12}, ui::kStyleRight});
     ui::ControlTemplate spin{kSpins[i], Kind::Spin, "", {x + 86, y, 10, 12}};
-    spin.buddy = kEdits[i];
+    spin.buddy = kRingWarpEdits[i];
     r.push_back(spin);
   }
-  r.push_back({D::kReset, Kind::Button, "Reset", {12, 152, 40, 14}});
-  r.push_back({D::kFullCircle, Kind::Check, "Full Circle", {60, 154, 60, 10}});
+  r.push_back({RingDlg::kReset, Kind::Button, "Reset", {12, 152, 40, 14}});
+  r.push_back({RingDlg::kFullCircle, Kind::Check, "Full Circle", {60, 154, 60, 10}});
   r.push_back({0, Kind::Group, "Dragging Mode", {242, 82, 90, 44}});
-  r.push_back({D::kStandard, Kind::Radio, "Standard", {248, 96, 60, 10}, ui::kStyleGroup});
-  r.push_back({D::kEdges, Kind::Radio, "Edges", {248, 110, 60, 10}});
+  r.push_back({RingDlg::kStandard, Kind::Radio, "Standard", {248, 96, 60, 10}, ui::kStyleGroup});
+  r.push_back({RingDlg::kEdges, Kind::Radio, "Edges", {248, 110, 60, 10}});
   r.push_back({opctl::kExecute, Kind::Button, "Execute", {6, 176, 50, 14}});
   r.push_back({opctl::kClose, Kind::Button, "Close", {282, 176, 50, 14}});
   return t;
@@ -63,7 +63,7 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
-    : YAccSourceImageDlg(app, MakeTemplate(), "Ring Warp", kAnyImage, kAnyImage), m_Ring(0, 0, 1.0f, 0, 0, 1) {
+    : YAccSourceImageDlg(app, RingWarpTemplate(), "Ring Warp", kAnyImage, kAnyImage), m_Ring(0, 0, 1.0f, 0, 0, 1) {
   m_Ring.SetDragable(1, 0);
   m_Ring.SetResizable(1, 0);
   m_Ring.SetRotatable(1, 0);
@@ -71,7 +71,7 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
   m_Ring.Attach(RingWorld());
   m_Attached = true;
   for (int i = 0; i < 6; ++i) {
-    On(kEdits[i], ui::Notice::Changed, [this, i](ui::Event&) { OnEdit(i); });
+    On(kRingWarpEdits[i], ui::Notice::Changed, [this, i](ui::Event&) { OnEdit(i); });
     On(kSpins[i], ui::Notice::DeltaPos, [this, i](ui::Event& e) { m_Spins[static_cast<std::size_t>(i)].OnDeltaPos(e.delta); });
   }
   On(kFullCircle, ui::Notice::Clicked, [this](ui::Event& e) {
@@ -144,7 +144,7 @@ void YAccRingWarpDlg::OnInitDialog() {
   const float values[6] = {w.GetCenterX(), w.GetCenterY(), w.GetInnerDiameter() / 2, w.GetOuterDiameter() / 2,
                            w.GetOrgAngle(), w.GetOrgAngle() + w.GetAmplitude()};
   for (int i = 0; i < 6; ++i) {
-    ui::Control& edit = Ctrl(kEdits[i]);
+    ui::Control& edit = Ctrl(kRingWarpEdits[i]);
     edit.SetCharFilter([](ui::Control& c, char32_t ch) {
       if (ch == 8 || (ch >= '0' && ch <= '9')) return true;
       if ((ch == '-' || ch == '.') && c.Text().find(static_cast<char>(ch)) == std::string::npos) return true;
@@ -176,7 +176,7 @@ void YAccRingWarpDlg::ResetRing() {
   if (Ctrl(kFullCircle).Check()) {
     m_Ring.Set(c, m * 0.25f, m * 0.125f, 0.0f, 1);
   } else {
-    m_Ring.Set(c, m * 0.25f, m * 0.125f, 0.0f, YFromRadians(kPi));
+    m_Ring.Set(c, m * 0.25f, m * 0.125f, 0.0f, YFromRadians(kRingWarpPi));
   }
 }
 
@@ -205,7 +205,7 @@ void YAccRingWarpDlg::OnEdit(int value) {
   m_RingChanged = true;
   if (!m_Ready || m_Writing) return;
   float v = 0;
-  if (std::sscanf(Ctrl(kEdits[value]).Text().c_str(), "%f", &v) != 1) return;
+  if (std::sscanf(Ctrl(kRingWarpEdits[value]).Text().c_str(), "%f", &v) != 1) return;
   m_Spins[static_cast<std::size_t>(value)].SetValue(v, 0);
   ApplyRingEdits();
 }

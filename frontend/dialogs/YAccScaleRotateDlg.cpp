@@ -20,7 +20,7 @@ namespace {
 using ui::Kind;
 using D = YAccScaleRotateDlg;
 
-constexpr ui::CtrlId kEdits[7] = {D::kIdSrcX, D::kIdSrcY, D::kIdDstX, D::kIdDstY, D::kIdScaleX, D::kIdScaleY,
+constexpr ui::CtrlId kScaleRotateEdits[7] = {D::kIdSrcX, D::kIdSrcY, D::kIdDstX, D::kIdDstY, D::kIdScaleX, D::kIdScaleY,
                                   D::kIdAngle};
 constexpr ui::CtrlId kModeRadios[6] = {D::kIdMoveSource, D::kIdMoveDestination, D::kIdScaleRotate, D::kIdRotate,
                                        D::kIdScale, D::kIdScaleAnisotropic};
@@ -39,7 +39,7 @@ std::string Format(const char* format, float value) {
   return buffer;
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate ScaleRotateTemplate() {
   ui::DialogTemplate t{282, "Scale and Rotate", {0, 0, 330, 200}, {}};
   t.fontFace = "MS Sans Serif";
   auto& r = t.controls;
@@ -76,11 +76,11 @@ ui::DialogTemplate MakeTemplate() {
 }  // namespace
 
 YAccScaleRotateDlg::YAccScaleRotateDlg(YAccApp& app)
-    : YAccOperationDialog(app, MakeTemplate(), "Scale and Rotate", kAnyImage, kAnyImage),
+    : YAccOperationDialog(app, ScaleRotateTemplate(), "Scale and Rotate", kAnyImage, kAnyImage),
       m_PreviewBW8(std::make_unique<YImageBW8>(512, 512)),
       m_PreviewC24(std::make_unique<YImageC24>(512, 512)) {
   for (int mode = 0; mode < 6; ++mode) ops::OnUserClick(*this, kModeRadios[mode], [this, mode] { SetDragMode(mode); });
-  for (ui::CtrlId e : kEdits) On(e, ui::Notice::Changed, [this, e](ui::Event&) { OnTyped(e); });
+  for (ui::CtrlId e : kScaleRotateEdits) On(e, ui::Notice::Changed, [this, e](ui::Event&) { OnTyped(e); });
   On(kIdBits, ui::Notice::SelChanged, [this](ui::Event&) {
     const int sel = Ctrl(kIdBits).Sel();
     m_Bits = sel == 1 ? 4 : sel == 2 ? 8 : 0;
@@ -186,7 +186,7 @@ void YAccScaleRotateDlg::ResetValues() {
 
 void YAccScaleRotateDlg::ShowValues() {
   m_Echo = 1;
-  for (int i = 0; i < 7; ++i) Ctrl(kEdits[i]).SetText(Format(i < kScaleX ? "%3.1f" : "%3.3f", m_V[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < 7; ++i) Ctrl(kScaleRotateEdits[i]).SetText(Format(i < kScaleX ? "%3.1f" : "%3.3f", m_V[static_cast<std::size_t>(i)]));
   m_Echo = 0;
 }
 
@@ -231,7 +231,7 @@ void YAccScaleRotateDlg::SetDragMode(int mode) {
   m_Mode = mode;
   ModeMarks(true);
   if (mode == 2 || mode == 4) m_V[kScaleY] = m_V[kScaleX];
-  for (int i = 0; i < 7; ++i) Ctrl(kEdits[i]).SetReadOnly((kWritable[mode] & (1u << i)) == 0);
+  for (int i = 0; i < 7; ++i) Ctrl(kScaleRotateEdits[i]).SetReadOnly((kWritable[mode] & (1u << i)) == 0);
   ShowValues();
   UpdatePreview();
 }
@@ -287,7 +287,7 @@ void YAccScaleRotateDlg::OnTyped(ui::CtrlId edit) {
   if (text.empty()) return;
   if (m_Mode == 4 && edit == kIdScaleY) return;
   std::size_t i = 0;
-  while (kEdits[i] != edit) ++i;
+  while (kScaleRotateEdits[i] != edit) ++i;
   float value = 0;
   if (std::sscanf(text.c_str(), "%f", &value) == 1 && std::isfinite(value)) m_V[i] = value;
   if (m_Mode == 4 && edit == kIdScaleX) {

@@ -48,7 +48,7 @@ void AddSlotBlock(std::vector<ui::ControlTemplate>& rows, const char* label, int
 }
 
 namespace {
-YAccSourceImageDlg::SplitTemplate Split(ui::DialogTemplate t) {
+YAccSourceImageDlg::SplitTemplate SplitSourceTemplate(ui::DialogTemplate t) {
   YAccSourceImageDlg::SplitTemplate s;
   s.later = TakeCollidingControls(t);
   s.t = std::move(t);
@@ -58,7 +58,7 @@ YAccSourceImageDlg::SplitTemplate Split(ui::DialogTemplate t) {
 
 YAccSourceImageDlg::YAccSourceImageDlg(YAccApp& app, ui::DialogTemplate t, std::string windowName,
                                        int sourceFilter, int destinationFilter)
-    : YAccSourceImageDlg(app, Split(std::move(t)), std::move(windowName), sourceFilter, destinationFilter) {}
+    : YAccSourceImageDlg(app, SplitSourceTemplate(std::move(t)), std::move(windowName), sourceFilter, destinationFilter) {}
 
 YAccSourceImageDlg::YAccSourceImageDlg(YAccApp& app, SplitTemplate split, std::string windowName, int sourceFilter,
                                        int destinationFilter)

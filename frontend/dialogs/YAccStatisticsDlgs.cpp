@@ -18,7 +18,7 @@ namespace {
 
 using ui::Kind;
 
-std::string Format(const char* format, double value) {
+std::string StatsFormat(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
@@ -154,7 +154,7 @@ void YAccGrayPixelStatisticsDlg::Execute() {
   if (ticked(kIdMinimum) && ticked(kIdMaximum) && ticked(kIdAverage)) {
     Ctrl(kIdMinText).SetText(FormatInt(minimum));
     Ctrl(kIdMaxText).SetText(FormatInt(maximum));
-    Ctrl(kIdAverageText).SetText(Format("%.2f", average));
+    Ctrl(kIdAverageText).SetText(StatsFormat("%.2f", average));
     if (record) {
       m_App.Declare(CppDecl::MinPixVal, VbDecl::MinPixVal);
       m_App.Declare(CppDecl::MaxPixVal, VbDecl::MaxPixVal);
@@ -182,7 +182,7 @@ void YAccGrayPixelStatisticsDlg::Execute() {
       if (!ticked(o.box)) continue;
       Ctrl(o.field).SetText(o.box == kIdMinimum   ? FormatInt(minimum)
                             : o.box == kIdMaximum ? FormatInt(maximum)
-                                                  : Format("%.2f", average));
+                                                  : StatsFormat("%.2f", average));
       if (!record) continue;
       m_App.Declare(o.cppDecl, o.vbDecl);
       m_App.RecordOperation(o.lines);
@@ -196,8 +196,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     ImgPixelVariance(src, variance, withAverage);
     StopTiming("ImgPixelVariance");
     if (LibraryFailed("Error while performing ImgPixelVariance !")) return;
-    Ctrl(kIdVarianceText).SetText(Format("%.2f", variance));
-    if (ticked(kIdAverage)) Ctrl(kIdAverageText).SetText(Format("%.2f", withAverage));
+    Ctrl(kIdVarianceText).SetText(StatsFormat("%.2f", variance));
+    if (ticked(kIdAverage)) Ctrl(kIdAverageText).SetText(StatsFormat("%.2f", withAverage));
     if (record) {
       m_App.Declare(CppDecl::Average, VbDecl::Average);
       m_App.Declare(CppDecl::Variance, VbDecl::Variance);
@@ -212,7 +212,7 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     ImgPixelStdDev(src, deviation, withAverage);
     StopTiming("ImgPixelStdDev");
     if (LibraryFailed("Error while performing PixelStdDev !")) return;
-    Ctrl(kIdStdDevText).SetText(Format("%.2f", deviation));
+    Ctrl(kIdStdDevText).SetText(StatsFormat("%.2f", deviation));
     if (record) {
       m_App.Declare(CppDecl::StdDev, VbDecl::StdDev);
       m_App.Declare(CppDecl::Average, VbDecl::Average);
@@ -248,8 +248,8 @@ void YAccGrayPixelStatisticsDlg::Execute() {
     ImgGravityCenter(src, static_cast<unsigned>(threshold), gx, gy);
     StopTiming("ImgGravityCenter");
     if (LibraryFailed("Error while performing ImgGravityCenter !")) return;
-    Ctrl(kIdGravityX).SetText(Format("%.2f", gx));
-    Ctrl(kIdGravityY).SetText(Format("%.2f", gy));
+    Ctrl(kIdGravityX).SetText(StatsFormat("%.2f", gx));
+    Ctrl(kIdGravityY).SetText(StatsFormat("%.2f", gy));
     if (record) {
       m_App.Declare(CppDecl::GravityCenterX, VbDecl::GravityCenterX);
       m_App.Declare(CppDecl::GravityCenterY, VbDecl::GravityCenterY);
@@ -358,7 +358,7 @@ void YAccColorPixelStatisticsDlg::Execute() {
     ImgPixelAverage(src, a[0], a[1], a[2]);
     StopTiming("ImgPixelAverage");
     if (LibraryFailed("Error while performing ImgPixelAverage !")) return;
-    for (int i = 0; i < 3; ++i) Ctrl(averages[i]).SetText(Format("%6.3f", a[i]));
+    for (int i = 0; i < 3; ++i) Ctrl(averages[i]).SetText(StatsFormat("%6.3f", a[i]));
     auto byte = [](float v) { return static_cast<COLORREF>(static_cast<int>(v) & 0xFF); };
     m_Swatch = byte(a[0]) | (byte(a[1]) << 8) | (byte(a[2]) << 16);
     DrawAverageColor();
@@ -406,9 +406,9 @@ void YAccColorPixelStatisticsDlg::Execute() {
       }
     }
     for (int i = 0; i < 3; ++i) {
-      Ctrl(averages[i]).SetText(Format("%6.3f", a[i]));
-      Ctrl(second[i]).SetText(Format("%6.3f", s[i]));
-      Ctrl(third[i]).SetText(Format("%6.3f", t[i]));
+      Ctrl(averages[i]).SetText(StatsFormat("%6.3f", a[i]));
+      Ctrl(second[i]).SetText(StatsFormat("%6.3f", s[i]));
+      Ctrl(third[i]).SetText(StatsFormat("%6.3f", t[i]));
     }
   }
 }

@@ -30,7 +30,7 @@ ImageSlot DarkIds() {
   return s;
 }
 
-ui::DialogTemplate MakeTemplate() {
+ui::DialogTemplate UniformizeTemplate() {
   using ui::Kind;
   ui::DialogTemplate t{464, "Uniformize", {0, 0, 340, 200}, {}};
   t.fontFace = "MS Sans Serif";
@@ -67,7 +67,7 @@ constexpr ui::CtrlId kDestControls[] = {D::kDestPrev, D::kDestNext, D::kDestNew,
 }  // namespace
 
 YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
-    : YAccSourceImageDlg(app, MakeTemplate(), "Uniformize", kGreyImages, kGreyImages) {
+    : YAccSourceImageDlg(app, UniformizeTemplate(), "Uniformize", kGreyImages, kGreyImages) {
   m_Light.filter = m_Dark.filter = kGreyImages;
   m_LightSlot = &AddSlot(m_Light, LightIds());
   m_DarkSlot = &AddSlot(m_Dark, DarkIds());

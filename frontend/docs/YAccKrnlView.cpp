@@ -58,7 +58,7 @@ bool FloatEditFilter(ui::Control& c, char32_t ch) {
 }
 
 // "%f" / "%ld" reading: a number at the start of the text, blanks skipped.
-bool ReadFloat(const std::string& text, float& value) {
+bool KernelReadFloat(const std::string& text, float& value) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (end == text.c_str()) return false;
@@ -193,14 +193,14 @@ void YAccKrnlView::OnApply() {
       float value = 0, current = 0;
       ui::Control& cell = m_Form[KernelCellId(x, y)];
       k.GetKernelData(x, y, current);
-      if (!ReadFloat(cell.Text(), value) || value == current) continue;
+      if (!KernelReadFloat(cell.Text(), value) || value == current) continue;
       k.SetKernelData(x, y, value);
       cell.SetText(Printf("%.2f", value));
       app.RecordOperation(RecordedCall<"%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#">(
           name, x, y, static_cast<double>(value)));
     }
   float gain = 0;
-  if (ReadFloat(m_Form[kKrnlGain].Text(), gain) && gain != k.GetGain()) {
+  if (KernelReadFloat(m_Form[kKrnlGain].Text(), gain) && gain != k.GetGain()) {
     k.SetGain(gain);
     m_Form[kKrnlGain].SetText(Printf("%2.3f", gain));
     app.RecordOperation(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(gain)));

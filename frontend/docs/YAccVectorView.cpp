@@ -11,7 +11,7 @@ namespace {
 
 bool HasGraph(int type) { return type >= 1 && type <= 5; }
 
-std::string Fmt(const char* format, double v) {
+std::string VectorFmt(const char* format, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
@@ -86,7 +86,7 @@ std::vector<std::string> YAccVectorDataList::RowOf(unsigned i) const {
     }
     case kVectorPeaks: {
       const YPeak& p = d.peaks[i];
-      row.insert(row.end(), {Int(p.Start), Int(p.Length), Int(p.Amplitude), Int(p.Area), Fmt("%3.2f", p.Center)});
+      row.insert(row.end(), {Int(p.Start), Int(p.Length), Int(p.Amplitude), Int(p.Area), VectorFmt("%3.2f", p.Center)});
       break;
     }
     default: break;

@@ -14,12 +14,12 @@ const ScriptKind kVbKind = {
     "' OrvaAccess is the interactive front-end of the Lumarix machine-vision libraries, by Korvana.\n",
     "' Date : %d/%d/%d at %d:%d.\n\n"};
 
-struct DeclLines {
+struct VbDeclLines {
   VbDecl what;
   std::initializer_list<const char*> lines;
 };
 
-const DeclLines kDecls[] = {
+const VbDeclLines kVbDecls[] = {
     {VbDecl::MinPixVal, {"Dim intMinPixVal As Integer   ' Minimum Pixel of image"}},
     {VbDecl::MaxPixVal, {"Dim intMaxPixVal As Integer   ' Maximum Pixel of image"}},
     {VbDecl::Average, {"Dim sngAverage As Single   ' Average"}},
@@ -105,7 +105,7 @@ void YAccScriptDocVB::AddComment(std::string_view text) {
 
 void YAccScriptDocVB::Declare(VbDecl what) {
   if (what == VbDecl::OcvTextReset || what == VbDecl::OcvCharReset || what >= VbDecl::Count) return;
-  for (const DeclLines& d : kDecls) {
+  for (const VbDeclLines& d : kVbDecls) {
     if (d.what != what) continue;
     Once(Flag(what), [&] {
       for (const char* line : d.lines) AddDeclaration(line);

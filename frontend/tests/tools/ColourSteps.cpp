@@ -21,7 +21,7 @@ namespace lumarix::frontend::sessions {
 
 namespace {
 
-constexpr int kW = 64, kH = 48;
+constexpr int kColourW = 64, kColourH = 48;
 const std::vector<std::string> kResults = {"G1", "G2", "G3", "G4", "K1", "K2", "K3", "K4", "K5"};
 
 YAccImgDoc* Open(YAccApp& app, const std::string& name, const std::string& path) {
@@ -37,8 +37,8 @@ YAccImgDoc& New(YAccApp& app, const std::string& name, int type) {
   app.pendingNew = PendingNewObject{};
   app.pendingNew.name = name;
   app.pendingNew.imageType = type;
-  app.pendingNew.width = kW;
-  app.pendingNew.height = kH;
+  app.pendingNew.width = kColourW;
+  app.pendingNew.height = kColourH;
   YAccImgDoc& doc = NewImageDocument(app);
   app.pendingNew = PendingNewObject{};
   return doc;
@@ -61,9 +61,9 @@ int RunColourSessionSteps(SessionSteps& s) {
   fs::create_directories(dir + "/gui");
   fs::create_directories(dir + "/cpp");
   {
-    YImageC24 colour(kW, kH);
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
+    YImageC24 colour(kColourW, kColourH);
+    for (int y = 0; y < kColourH; ++y) {
+      for (int x = 0; x < kColourW; ++x) {
         *colour.GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5),
                                          static_cast<unsigned char>(255 - (x + y) * 2));
       }

@@ -19,7 +19,7 @@ namespace {
 using ui::Kind;
 using namespace bgactl;
 
-constexpr int kPageWidth = 300, kPageHeight = 290;
+constexpr int kBgaPageWidth = 300, kBgaPageHeight = 290;
 constexpr const char* kModelFilter = "OrvaBGA Template Files (*.BGA)|*.BGA|All Files (*.*)|*.*";
 constexpr float kNone = FLOAT32_UNDEFINED;
 
@@ -33,15 +33,15 @@ void AddModelFileControls(std::vector<ui::ControlTemplate>& c, ui::CtrlId path) 
   c.push_back({kLoad, Kind::Button, "Load", {16, 234, 50, 14}});
   c.push_back({kSaveAs, Kind::Button, "Save As...", {72, 234, 50, 14}});
   c.push_back({path, Kind::Edit, "", {16, 250, 268, 12}, ui::kStyleReadOnly});
-  c.push_back({kApply, Kind::Button, "Apply", {184, kPageHeight - 20, 50, 14}, ui::kStyleDefault});
+  c.push_back({kApply, Kind::Button, "Apply", {184, kBgaPageHeight - 20, 50, 14}, ui::kStyleDefault});
 }
 
 // Label ids of the unit labels (set from the model's unit).
 constexpr ui::CtrlId kLabelBase = 3100;
 
 ui::DialogTemplate PackageTemplate() {
-  ui::DialogTemplate t{107, "Package", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = ToolPageControls(0, "", kPageHeight);
+  ui::DialogTemplate t{107, "Package", {0, 0, kBgaPageWidth, kBgaPageHeight}, {}};
+  t.controls = ToolPageControls(0, "", kBgaPageHeight);
   const unsigned dd = ui::kStyleDropDown;
   t.controls.insert(t.controls.end(), {
                                           {0, Kind::Group, "Package", {8, 6, 284, 40}},
@@ -77,8 +77,8 @@ ui::DialogTemplate PackageTemplate() {
 }
 
 ui::DialogTemplate ArraysTemplate() {
-  ui::DialogTemplate t{457, "Arrays", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = ToolPageControls(0, "", kPageHeight);
+  ui::DialogTemplate t{457, "Arrays", {0, 0, kBgaPageWidth, kBgaPageHeight}, {}};
+  t.controls = ToolPageControls(0, "", kBgaPageHeight);
   t.controls.insert(t.controls.end(), {
                                           {0, Kind::Group, "Current Array", {8, 6, 284, 40}},
                                           {kPrevArray, Kind::Button, "<", {14, 18, 22, 14}},
@@ -121,8 +121,8 @@ ui::DialogTemplate ArraysTemplate() {
 }
 
 ui::DialogTemplate ComponentsTemplate() {
-  ui::DialogTemplate t{458, "Components", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = ToolPageControls(0, "", kPageHeight);
+  ui::DialogTemplate t{458, "Components", {0, 0, kBgaPageWidth, kBgaPageHeight}, {}};
+  t.controls = ToolPageControls(0, "", kBgaPageHeight);
   const unsigned off = ui::kStyleDisabled;
   t.controls.insert(t.controls.end(), {
                                           {0, Kind::Group, "Placement", {8, 6, 284, 170}},
@@ -217,7 +217,7 @@ std::string QualityFlagText(unsigned flags) {
 
 // ---- frame -------------------------------------------------------------------
 
-YAccYBgaFrame::YAccYBgaFrame(YAccApp& app) : YAccToolFrame(app, 283, kPageWidth, kPageHeight) {
+YAccYBgaFrame::YAccYBgaFrame(YAccApp& app) : YAccToolFrame(app, 283, kBgaPageWidth, kBgaPageHeight) {
   // The model document opens with the tool.
   auto doc = std::make_unique<YAccYBgaModelDoc>(app, m_Model);
   m_Doc = doc.get();

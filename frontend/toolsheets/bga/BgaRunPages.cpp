@@ -21,12 +21,12 @@ namespace {
 using ui::Kind;
 using namespace bgactl;
 
-constexpr int kPageWidth = 300, kPageHeight = 290;
+constexpr int kBgaRunPageWidth = 300, kBgaRunPageHeight = 290;
 constexpr const char* kCalibrationFilter = "OrvaBGA Calibration Files (*.CAL)|*.CAL|All Files (*.*)|*.*";
 
 ui::DialogTemplate CalibrateTemplate() {
-  ui::DialogTemplate t{459, "Calibrate", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = ToolPageControls(kWithSource | kWithExecute, "Execute", kPageHeight);
+  ui::DialogTemplate t{459, "Calibrate", {0, 0, kBgaRunPageWidth, kBgaRunPageHeight}, {}};
+  t.controls = ToolPageControls(kWithSource | kWithExecute, "Execute", kBgaRunPageHeight);
   const int x = 156;
   t.controls.insert(
       t.controls.end(),
@@ -70,7 +70,7 @@ ui::DialogTemplate CalibrateTemplate() {
           {kLoad, Kind::Button, "Load", {x + 6, 210, 50, 14}},
           {kSaveAs, Kind::Button, "Save As...", {x + 62, 210, 50, 14}},
           {kCalibrationPath, Kind::Edit, "", {x + 6, 226, 124, 12}, ui::kStyleReadOnly},
-          {kApply, Kind::Button, "Apply", {184, kPageHeight - 20, 50, 14}},
+          {kApply, Kind::Button, "Apply", {184, kBgaRunPageHeight - 20, 50, 14}},
       });
   return t;
 }
@@ -103,9 +103,9 @@ void AddNavigator(std::vector<ui::ControlTemplate>& c, int x, int y, unsigned ar
                     });
 }
 
-ui::DialogTemplate InspectTemplate() {
-  ui::DialogTemplate t{460, "Inspect", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = ToolPageControls(kWithSource | kWithExecute, "Execute", kPageHeight);
+ui::DialogTemplate BgaInspectTemplate() {
+  ui::DialogTemplate t{460, "Inspect", {0, 0, kBgaRunPageWidth, kBgaRunPageHeight}, {}};
+  t.controls = ToolPageControls(kWithSource | kWithExecute, "Execute", kBgaRunPageHeight);
   const int x = 156;
   AddNavigator(t.controls, x, 4, 0, kBallRow);
   const unsigned ro = ui::kStyleReadOnly;
@@ -148,8 +148,8 @@ ui::DialogTemplate InspectTemplate() {
 }
 
 ui::DialogTemplate StatisticsTemplate() {
-  ui::DialogTemplate t{461, "Statistics", {0, 0, kPageWidth, kPageHeight}, {}};
-  t.controls = ToolPageControls(kWithExecute, "Execute", kPageHeight);
+  ui::DialogTemplate t{461, "Statistics", {0, 0, kBgaRunPageWidth, kBgaRunPageHeight}, {}};
+  t.controls = ToolPageControls(kWithExecute, "Execute", kBgaRunPageHeight);
   const char* columns[] = {"Diameter (mm)", "Circularity (%)", "Pitch (mm)", "Offset (mm)", "Doughnutness (%)"};
   const char* rows[] = {"Minimum", "Average", "Maximum", "Deviation"};
   const ui::CtrlId boxes[] = {kStatDiameter, kStatCircularity, kStatPitch, kStatOffset, kStatDoughnutness};
@@ -172,7 +172,7 @@ ui::DialogTemplate StatisticsTemplate() {
                         {kOuterRoi, Kind::Edit, "", {214, 191, 50, 12}},
                         {0, Kind::Static, "Inner ROI Diameter", {130, 209, 80, 8}},
                         {kInnerRoi, Kind::Edit, "", {214, 207, 50, 12}},
-                        {kApply, Kind::Button, "Apply", {184, kPageHeight - 20, 50, 14}},
+                        {kApply, Kind::Button, "Apply", {184, kBgaRunPageHeight - 20, 50, 14}},
                     });
   AddNavigator(t.controls, 156, 96, ui::kStyleHidden | ui::kStyleDisabled, kStatBallRow);
   return t;
@@ -479,7 +479,7 @@ void YAccYBgaCalibratePage::SaveCalibration() {
 // ---- Inspect -----------------------------------------------------------------
 
 YAccYBgaInspectPage::YAccYBgaInspectPage(YAccApp& app, YAccYBgaFrame& frame)
-    : YAccToolPage(app, InspectTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, BgaInspectTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccYBgaInspectPage::InitPage() {
   SetCloseHandler([this] { m_Frame.OnClose(); });

@@ -23,7 +23,7 @@ using ui::Kind;
 
 namespace {
 
-constexpr int kPageW = 330, kPageH = 230;
+constexpr int kAnalysePageW = 330, kAnalysePageH = 230;
 
 // A declaration line added once to a script's declarations pane.
 void DeclareOnce(ScriptDocument& doc, const std::string& line, bool cpp) {
@@ -36,8 +36,8 @@ void DeclareOnce(ScriptDocument& doc, const std::string& line, bool cpp) {
 }
 
 ui::DialogTemplate AnalyseTemplate() {
-  ui::DialogTemplate t{216, "Objects Analysing / Sorting", {0, 0, kPageW, kPageH}, {}};
-  t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kPageH - 4);
+  ui::DialogTemplate t{216, "Objects Analysing / Sorting", {0, 0, kAnalysePageW, kAnalysePageH}, {}};
+  t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kAnalysePageH - 4);
   // The two mode buttons follow each other so that they form one group.
   t.controls.push_back({kCalculation, Kind::Radio, "Feature Calculation", {8, 6, 140, 10}, ui::kStyleGroup});
   t.controls.push_back({kSorting, Kind::Radio, "Objects Sorting", {170, 6, 140, 10}});
@@ -300,8 +300,8 @@ constexpr PosOp kPosOps[] = {
 };
 
 ui::DialogTemplate SelectTemplate() {
-  ui::DialogTemplate t{213, "Objects Selection", {0, 0, kPageW, kPageH}, {}};
-  t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kPageH - 4);
+  ui::DialogTemplate t{213, "Objects Selection", {0, 0, kAnalysePageW, kAnalysePageH}, {}};
+  t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kAnalysePageH - 4);
   t.controls.push_back({kByFeature, Kind::Radio, "Select Using Feature", {8, 6, 140, 10}, ui::kStyleGroup});
   t.controls.push_back({kByPosition, Kind::Radio, "Select Using Position", {170, 6, 140, 10}});
   t.controls.push_back({0, Kind::Static, "Feature", {8, 20, 60, 8}});

@@ -25,14 +25,14 @@ using ui::Kind;
 
 namespace {
 
-constexpr int kPageW = 330, kPageH = 230;
+constexpr int kBuildPageW = 330, kBuildPageH = 230;
 constexpr const char* kWhiteKey = "WHITE";
 constexpr const char* kNeutralKey = "NEUTRAL";
 constexpr const char* kBlackKey = "BLACK";
 
 ui::DialogTemplate BuildTemplate() {
-  ui::DialogTemplate t{215, "Object Building (Src Image and Results)", {0, 0, kPageW, kPageH}, {}};
-  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript | kWithExecute, 8, 6, 140, kPageH - 4);
+  ui::DialogTemplate t{215, "Object Building (Src Image and Results)", {0, 0, kBuildPageW, kBuildPageH}, {}};
+  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript | kWithExecute, 8, 6, 140, kBuildPageH - 4);
   const int x = 160;
   t.controls.push_back({0, Kind::Group, "Threshold", {x, 4, 162, 62}});
   t.controls.push_back({kSimple, Kind::Radio, "Simple", {x + 8, 16, 50, 10}, ui::kStyleGroup});
@@ -60,7 +60,7 @@ ui::DialogTemplate BuildTemplate() {
 }
 
 bool IsColour(YGenericROI* image) { return dynamic_cast<YROIC24*>(image) != nullptr; }
-YROIBW8* Grey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
+YROIBW8* BlobGrey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
 
 }  // namespace
 
@@ -509,7 +509,7 @@ void YAccObjBuildPage::Execute() {
     // would put the coded image into double mode).
     if (twoLevels) {
       if (useLow) {
-        YROIBW8* low = Grey(images->Low().image);
+        YROIBW8* low = BlobGrey(images->Low().image);
         if (low != nullptr && low != c->GetLowImage()) {
           c->SetLowImage(low);
           Record(RecordedCall<"%s.SetLowImage(&%s)", "Set %s.LowImage = %s.Object">(Code{name}, Code{low->GetTitle()}));
@@ -520,7 +520,7 @@ void YAccObjBuildPage::Execute() {
       }
     }
     if (useHigh) {
-      YROIBW8* high = Grey(images->High().image);
+      YROIBW8* high = BlobGrey(images->High().image);
       if (high != nullptr && high != c->GetHighImage()) {
         c->SetHighImage(high);
         Record(RecordedCall<"%s.SetHighImage(&%s)", "Set %s.HighImage = %s.Object">(Code{name}, Code{high->GetTitle()}));
@@ -573,7 +573,7 @@ void YAccObjBuildPage::Execute() {
   if (colour) {
     result = ObjBuildObjects(dynamic_cast<YROIC24*>(m_Source.image), c);
   } else {
-    result = ObjBuildObjects(Grey(m_Source.image), c);
+    result = ObjBuildObjects(BlobGrey(m_Source.image), c);
   }
   if (result == 0) result = static_cast<short>(YGetError());
   if (!Succeeded(result, "Error while performing BuildObjects operation !")) return;
@@ -595,8 +595,8 @@ void YAccObjBuildPage::Execute() {
 // ---------------------------------------------------------------- threshold images
 
 namespace {
-ui::DialogTemplate MinMaxTemplate() {
-  ui::DialogTemplate t{217, "Grayscale Threshold Images Selection", {0, 0, kPageW, kPageH}, {}};
+ui::DialogTemplate BuildMinMaxTemplate() {
+  ui::DialogTemplate t{217, "Grayscale Threshold Images Selection", {0, 0, kBuildPageW, kBuildPageH}, {}};
   struct G {
     const char* title;
     int x;
@@ -624,7 +624,7 @@ ui::DialogTemplate MinMaxTemplate() {
 }  // namespace
 
 YAccObjMinMaxSelPage::YAccObjMinMaxSelPage(YAccObjectFrame& frame)
-    : BlobPage(frame, MinMaxTemplate(), 0, kGreyImages) {
+    : BlobPage(frame, BuildMinMaxTemplate(), 0, kGreyImages) {
   for (bool high : {false, true}) {
     m_Groups[high].filter = kGreyImages;
     m_Thumbs[high] = std::make_unique<YAccThumbnail>(m_App);

@@ -20,7 +20,7 @@ namespace {
 using ui::Kind;
 using namespace findctl;
 
-constexpr int kPageWidth = 312, kPageHeight = 230;
+constexpr int kFindPageWidth = 312, kPageHeight = 230;
 constexpr const char* kFindFilter = "OrvaFind Template Files (*.FND)|*.FND|All Files (*.*)|*.*";
 
 // Previous and next file of the folder: under the source's buttons, clear of its thumbnail.
@@ -34,8 +34,8 @@ void ShowFileButtonPictures(ui::Form& page) {
   page.Ctrl(kLoadNext).SetImages(438, 445, 444);
 }
 
-ui::DialogTemplate LearnTemplate() {
-  ui::DialogTemplate t{559, "Learning", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate FindLearnTemplate() {
+  ui::DialogTemplate t{559, "Learning", {0, 0, kFindPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   AddFileButtons(t);
   t.controls.insert(t.controls.end(), {
@@ -47,7 +47,7 @@ ui::DialogTemplate LearnTemplate() {
 }
 
 ui::DialogTemplate FindTemplate() {
-  ui::DialogTemplate t{558, "Finding", {0, 0, kPageWidth, kPageHeight}, {}};
+  ui::DialogTemplate t{558, "Finding", {0, 0, kFindPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   AddFileButtons(t);
   const int x = 160;
@@ -72,10 +72,10 @@ ui::DialogTemplate FindTemplate() {
   return t;
 }
 
-ui::DialogTemplate ResultTemplate() { return ResultPageTemplate(556, kResults, kPageWidth, kPageHeight); }
+ui::DialogTemplate ResultTemplate() { return ResultPageTemplate(556, kResults, kFindPageWidth, kPageHeight); }
 
-ui::DialogTemplate DontCareTemplate() {
-  ui::DialogTemplate t{555, "Don't Care Areas", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate FindDontCareTemplate() {
+  ui::DialogTemplate t{555, "Don't Care Areas", {0, 0, kFindPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithExecute, "Learn", kPageHeight);
   AddAreaModeControls(t.controls);
   t.controls.push_back({kUndo, Kind::Button, "Undo", {8, 110, 50, 14}, ui::kStyleGroup});
@@ -112,7 +112,7 @@ void UpdateFileButtons(ui::Form& page, YAccImgDoc* doc) {
 // ---- Learning page -------------------------------------------------------------
 
 YAccYFindLearnPage::YAccYFindLearnPage(YAccApp& app, YAccYFindFrame& frame)
-    : YAccToolPage(app, LearnTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, FindLearnTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccYFindLearnPage::InitPage() {
   Ctrl(kFileName).SetReadOnly(true);
@@ -425,7 +425,7 @@ int YAccYFindResultPage::SelectedRow() { return Initialised() ? Ctrl(kResults).S
 // ---- Don't Care Areas page -----------------------------------------------------
 
 YAccYFindDontCare::YAccYFindDontCare(YAccApp& app, YAccYFindFrame& frame)
-    : YAccToolPage(app, DontCareTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, FindDontCareTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccYFindDontCare::InitPage() {
   m_Frame.areaMode = 1;
@@ -465,7 +465,7 @@ void YAccYFindDontCare::Execute() {
 
 // ---- frame ---------------------------------------------------------------------
 
-YAccYFindFrame::YAccYFindFrame(YAccApp& app) : YAccToolFrame(app, 33031, kPageWidth, kPageHeight) {}
+YAccYFindFrame::YAccYFindFrame(YAccApp& app) : YAccToolFrame(app, 33031, kFindPageWidth, kPageHeight) {}
 
 std::vector<YAccToolFrame::PageSpec> YAccYFindFrame::MakePages() {
   return {

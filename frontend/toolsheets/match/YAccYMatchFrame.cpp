@@ -22,11 +22,11 @@ namespace {
 using ui::Kind;
 using namespace matchctl;
 
-constexpr int kPageWidth = 312, kPageHeight = 230;
+constexpr int kMatchPageWidth = 312, kPageHeight = 230;
 constexpr const char* kMatchFilter = "OrvaMatch Template Files (*.MCH)|*.MCH|All Files (*.*)|*.*";
 
-ui::DialogTemplate LearnTemplate() {
-  ui::DialogTemplate t{239, "Learning", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate MatchLearnTemplate() {
+  ui::DialogTemplate t{239, "Learning", {0, 0, kMatchPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   const int x = 152;
   t.controls.insert(t.controls.end(), {
@@ -46,7 +46,7 @@ ui::DialogTemplate LearnTemplate() {
 }
 
 ui::DialogTemplate MatchTemplate() {
-  ui::DialogTemplate t{240, "Matching", {0, 0, kPageWidth, kPageHeight}, {}};
+  ui::DialogTemplate t{240, "Matching", {0, 0, kMatchPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   const int x = 152;
   t.controls.insert(t.controls.end(), {
@@ -90,10 +90,10 @@ ui::DialogTemplate MatchTemplate() {
   return t;
 }
 
-ui::DialogTemplate ResultsTemplate() { return ResultPageTemplate(241, kResults, kPageWidth, kPageHeight); }
+ui::DialogTemplate ResultsTemplate() { return ResultPageTemplate(241, kResults, kMatchPageWidth, kPageHeight); }
 
-ui::DialogTemplate DontCareTemplate() {
-  ui::DialogTemplate t{456, "Don't Care Areas", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate MatchDontCareTemplate() {
+  ui::DialogTemplate t{456, "Don't Care Areas", {0, 0, kMatchPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithExecute, "Learn", kPageHeight);
   AddAreaModeControls(t.controls);
   t.controls.push_back({0, Kind::Static, "Don't care Threshold", {8, 112, 90, 8}, ui::kStyleGroup});
@@ -142,7 +142,7 @@ void LearnFrom(YMatch& m, YImage<T>& image, YGenericROI* whole, YGenericROI* roi
 // ---- Learning page ------------------------------------------------------------
 
 YAccYMatchLearnPage::YAccYMatchLearnPage(YAccApp& app, YAccYMatchFrame& frame)
-    : YAccToolPage(app, LearnTemplate(), frame.Caption(), kAnyImage), m_Frame(frame) {
+    : YAccToolPage(app, MatchLearnTemplate(), frame.Caption(), kAnyImage), m_Frame(frame) {
   frame.Tool().GetPixelDimensions(m_Width, m_Height);
   m_WidthApplied = m_Width;
   m_HeightApplied = m_Height;
@@ -711,7 +711,7 @@ int YAccYMatchResultsPage::SelectedRow() { return Initialised() ? Ctrl(kResults)
 // ---- Don't Care Areas page -----------------------------------------------------
 
 YAccYMatchDontCarePage::YAccYMatchDontCarePage(YAccApp& app, YAccYMatchFrame& frame)
-    : YAccToolPage(app, DontCareTemplate(), frame.Caption(), kAnyImage), m_Frame(frame) {}
+    : YAccToolPage(app, MatchDontCareTemplate(), frame.Caption(), kAnyImage), m_Frame(frame) {}
 
 void YAccYMatchDontCarePage::InitPage() {
   m_Frame.areaMode = 1;
@@ -769,7 +769,7 @@ void YAccYMatchDontCarePage::Execute() {
 
 // ---- frame ---------------------------------------------------------------------
 
-YAccYMatchFrame::YAccYMatchFrame(YAccApp& app) : YAccToolFrame(app, 32923, kPageWidth, kPageHeight) {
+YAccYMatchFrame::YAccYMatchFrame(YAccApp& app) : YAccToolFrame(app, 32923, kMatchPageWidth, kPageHeight) {
   m_Match.SetMinReducedArea(64);
   m_Match.SetDontCareThreshold(0);
 }

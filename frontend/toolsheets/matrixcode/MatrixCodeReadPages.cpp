@@ -102,7 +102,7 @@ ui::DialogTemplate QualityTemplate() {
   return t;
 }
 
-ui::DialogTemplate AdvancedTemplate() {
+ui::DialogTemplate MxcReadAdvancedTemplate() {
   ui::DialogTemplate t{500, "Advanced", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithExecute, "Execute", kPageHeight);
   t.controls.insert(t.controls.end(), {
@@ -635,7 +635,7 @@ void YAccMatrixQualityPage::OnSetActive() {
 // ---- Advanced ----------------------------------------------------------------------
 
 YAccMatrixAdvancedPage::YAccMatrixAdvancedPage(YAccApp& app, YAccMatrixFrame& frame)
-    : YAccToolPage(app, AdvancedTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, MxcReadAdvancedTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccMatrixAdvancedPage::InitPage() {
   const char* const modeTips[3] = {"User specified threshold value.",

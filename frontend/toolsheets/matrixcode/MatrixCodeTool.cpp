@@ -218,7 +218,7 @@ ui::DialogTemplate AutoReadTemplate() {
   return t;
 }
 
-ui::DialogTemplate LearnTemplate() {
+ui::DialogTemplate MxcLearnTemplate() {
   ui::DialogTemplate t{297, "Learn", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ImagePageControls(kWithInsertIntoScript, "Execute");
   AddResultControls(t.controls, kText);
@@ -589,7 +589,7 @@ void YAccMatrixAutoReadPage::UpdateImageLists() {
 // ---- Learn -----------------------------------------------------------------------
 
 YAccMatrixLearnPage::YAccMatrixLearnPage(YAccApp& app, YAccMatrixFrame& frame)
-    : YAccMatrixImagePage(app, frame, LearnTemplate()) {}
+    : YAccMatrixImagePage(app, frame, MxcLearnTemplate()) {}
 
 bool YAccMatrixLearnPage::Records() const { return InsertIntoScript(); }
 

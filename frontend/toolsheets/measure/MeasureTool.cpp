@@ -26,11 +26,11 @@ using namespace opchoice;
 
 namespace {
 
-constexpr int kPageWidth = 300, kPageHeight = 200;
+constexpr int kMeasurePageWidth = 300, kPageHeight = 200;
 constexpr int kPlotHeight = 150;
 constexpr const char* kKindTitles[] = {"Point Measurement", "Line Measurement", "Circle Measurement"};
 
-std::string Fmt(const char* format, double v) {
+std::string MeasureFmt(const char* format, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
@@ -58,7 +58,7 @@ struct UnitRow {
   const char* cpp;
   const char* vb;
 };
-const UnitRow kUnits[] = {
+const UnitRow kMeasureUnits[] = {
     {&YUnitNone, "&YUnitNone", "yNoUnit"},       {&YUnit_um, "&YUnit_um", "yMicrons"},
     {&YUnit_mm, "&YUnit_mm", "yMillimeters"},    {&YUnit_cm, "&YUnit_cm", "yCentimeters"},
     {&YUnit_dm, "&YUnit_dm", "yDecimeters"},     {&YUnit_m, "&YUnit_m", "yMeters"},
@@ -68,10 +68,10 @@ const UnitRow kUnits[] = {
     {&YUnit_yard, "&YUnit_yard", "yYards"},      {&YUnit_mile, "&YUnit_mile", "yUKMiles"},
 };
 const UnitRow& UnitOf(const YMeasurementUnit* unit) {
-  for (const UnitRow& r : kUnits) {
+  for (const UnitRow& r : kMeasureUnits) {
     if (r.unit == unit) return r;
   }
-  return kUnits[0];
+  return kMeasureUnits[0];
 }
 
 const char* const kTypeNames[] = {"Black To White", "White To Black", "White To Black Or Black To White",
@@ -127,7 +127,7 @@ void SpinRow(ui::DialogTemplate& t, const char* label, ui::CtrlId id, ui::CtrlId
   t.controls.push_back({spin, Kind::Spin, "", {x + 113, y, 10, 12}, ui::kStyleSetBuddyInt, id});
 }
 void CloseButton(ui::DialogTemplate& t) {
-  t.controls.push_back({opctl::kClose, Kind::Button, "Close", {kPageWidth - 60, kPageHeight - 18, 50, 14}});
+  t.controls.push_back({opctl::kClose, Kind::Button, "Close", {kMeasurePageWidth - 60, kPageHeight - 18, 50, 14}});
 }
 void FillList(ui::Control& c, const char* const* names, int count) {
   c.ClearItems();
@@ -190,7 +190,7 @@ void CopyMeasureParameters(YMeasure& to, const YMeasure& from) {
 void FillUnitCombo(ui::Control& list, YMeasurementUnit* unit) {
   list.ClearItems();
   int selected = -1;
-  for (const UnitRow& r : kUnits) {
+  for (const UnitRow& r : kMeasureUnits) {
     const int i = list.AddItem(r.unit->GetName(), reinterpret_cast<std::uintptr_t>(r.unit));
     if (unit != nullptr && std::strcmp(unit->GetName(), r.unit->GetName()) == 0) selected = i;
   }
@@ -205,7 +205,7 @@ const char* VbUnitName(const YMeasurementUnit* unit) { return UnitOf(unit).vb; }
 namespace {
 ui::DialogTemplate SourceTemplate(int kind) {
   constexpr int kIds[] = {197, 231, 269};
-  ui::DialogTemplate t{kIds[kind], "Source Image", {0, 0, kPageWidth, kPageHeight}, {}};
+  ui::DialogTemplate t{kIds[kind], "Source Image", {0, 0, kMeasurePageWidth, kPageHeight}, {}};
   t.child = true;
   t.controls = StandardOperationControls(kWithSource | kWithExecute, 8, 6, 140, kPageHeight - 4);
   t.controls.push_back({0, Kind::Group, "Pixel dimensions", {160, 6, 130, 62}});
@@ -280,8 +280,8 @@ void YAccMeasureSourcePage::ShowPixelDimensions() {
   float w = 1, h = 1;
   YMeasurementUnit* unit = nullptr;
   m_Frame.Live().GetPixelDimensions(w, h, unit);
-  Ctrl(kPixelWidth).SetText(Fmt("%5.3f", w));
-  Ctrl(kPixelHeight).SetText(Fmt("%5.3f", h));
+  Ctrl(kPixelWidth).SetText(MeasureFmt("%5.3f", w));
+  Ctrl(kPixelHeight).SetText(MeasureFmt("%5.3f", h));
   FillUnitCombo(Ctrl(kUnit), unit);
   m_Filling = false;
 }
@@ -593,7 +593,7 @@ ShownNumbers::Entry& ShownNumbers::Find(ui::Form& form, ui::CtrlId id) {
 }
 
 std::string ShownNumbers::Format(const char* format, double value, bool integer) {
-  return integer ? FmtI(format, static_cast<int>(value)) : Fmt(format, value);
+  return integer ? FmtI(format, static_cast<int>(value)) : MeasureFmt(format, value);
 }
 
 // ---------------------------------------------------------------- page base
@@ -731,14 +731,14 @@ class PointPositionPage : public YAccMeasurePage {
       if (e.origin != ui::Origin::User || !Attached()) return;
       Probe().SetPointToleranceVertically(Ctrl(kDirection).Sel() == 1 ? 1 : 0);
       Probe().SetPointSlope(0);
-      Ctrl(kSlope).SetText(Fmt("%3.3f", 0));
+      Ctrl(kSlope).SetText(MeasureFmt("%3.3f", 0));
       ShowAngle();
       Remeasure();
     });
   }
 
   static ui::DialogTemplate Template() {
-    ui::DialogTemplate t{198, "Position", {0, 0, kPageWidth, kPageHeight}, {}};
+    ui::DialogTemplate t{198, "Position", {0, 0, kMeasurePageWidth, kPageHeight}, {}};
     t.child = true;
     t.controls.push_back({0, Kind::Group, "Point Position", {6, 4, 140, 48}});
     Row(t, "X", kPtX, Kind::Edit, 10, 16);
@@ -752,7 +752,7 @@ class PointPositionPage : public YAccMeasurePage {
     Row(t, "Length", kHalfLength, Kind::Edit, 10, 106);
     Row(t, "Tolerance vertically", kDirection, Kind::Combo, 10, 122, 60, 0);
     t.controls.push_back({kViewPlot, Kind::Check, "View Plot", {10, kPageHeight - 18, 60, 14}});
-    t.controls.push_back({opctl::kExecute, Kind::Button, "Execute", {kPageWidth - 120, kPageHeight - 18, 50, 14}});
+    t.controls.push_back({opctl::kExecute, Kind::Button, "Execute", {kMeasurePageWidth - 120, kPageHeight - 18, 50, 14}});
     CloseButton(t);
     return t;
   }
@@ -813,9 +813,9 @@ class PointPositionPage : public YAccMeasurePage {
     // At least one pixel on each side, so that the plots have a scale.
     const float len = static_cast<float>(std::max(1, std::min({w - 1, h - 1, 32})));
     if (m_Opened) {
-      Ctrl(kPtX).SetText(Fmt("%5.3f", cx));
-      Ctrl(kPtY).SetText(Fmt("%5.3f", cy));
-      Ctrl(kHalfLength).SetText(Fmt("%5.3f", len));
+      Ctrl(kPtX).SetText(MeasureFmt("%5.3f", cx));
+      Ctrl(kPtY).SetText(MeasureFmt("%5.3f", cy));
+      Ctrl(kHalfLength).SetText(MeasureFmt("%5.3f", len));
       Ctrl(kDirection).SetSel(0);
       for (ui::CtrlId id : {kPtX, kPtY, kHalfLength}) SetEditable(id, true);
       SetEnabled(kOblique, true);
@@ -848,7 +848,7 @@ class PointPositionPage : public YAccMeasurePage {
     WriteF(kSlope, "%3.3f", Probe().GetPointSlope());
     ShowAngle();
     Ctrl(kDirection).SetSel(Probe().GetPointToleranceVertically());
-    Write(kAlongLength, Fmt("%3.2f", 0));
+    Write(kAlongLength, MeasureFmt("%3.2f", 0));
     for (ui::CtrlId id : {kPtX, kPtY, kSlope, kAngle, kHalfLength}) SetEditable(id, false);
     for (ui::CtrlId id : {kDirection, kOblique, kHorzVert}) SetEnabled(id, false);
   }
@@ -889,7 +889,7 @@ class PointPositionPage : public YAccMeasurePage {
   void HorzVert() {
     if (Attached()) {
       Probe().SetPointSlope(0);
-      Ctrl(kSlope).SetText(Fmt("%3.3f", 0));
+      Ctrl(kSlope).SetText(MeasureFmt("%3.3f", 0));
       ShowAngle();
       Remeasure();
     }
@@ -973,7 +973,7 @@ class TransitionPage : public YAccMeasurePage {
   static ui::DialogTemplate Template(int kind) {
     constexpr int kIds[] = {200, 233, 268};
     ui::DialogTemplate t{kIds[kind], kind == 0 ? "Parameters" : "Transition Parameters",
-                         {0, 0, kPageWidth, kPageHeight}, {}};
+                         {0, 0, kMeasurePageWidth, kPageHeight}, {}};
     t.child = true;
     SpinRow(t, kind == 2 ? "Derivative Threshod" : "Derivative Threshold", kThreshold, kThresholdSpin, 6, 6);
     SpinRow(t, "Hysteresis", kHysteresis, kHysteresisSpin, 6, 22);
@@ -989,7 +989,7 @@ class TransitionPage : public YAccMeasurePage {
       Row(t, "Measured", kGreyStep, Kind::Edit, 6, 134, 40, ui::kStyleBorder | ui::kStyleReadOnly);
       t.controls.push_back({kViewPlot, Kind::Check, "View Plot", {10, kPageHeight - 18, 60, 14}});
       t.controls.push_back(
-          {opctl::kExecute, Kind::Button, "Execute", {kPageWidth - 120, kPageHeight - 18, 50, 14}});
+          {opctl::kExecute, Kind::Button, "Execute", {kMeasurePageWidth - 120, kPageHeight - 18, 50, 14}});
     }
     CloseButton(t);
     return t;
@@ -1216,7 +1216,7 @@ class LinePositionPage : public YAccMeasurePage {
       float v = 0;
       if (!Attached() || !ParseF(t, v)) return;
       Probe().SetBaseAngle(v);
-      Ctrl(kLnBaseSize).SetText(Fmt("%3.2f", Probe().GetBaseSize()));
+      Ctrl(kLnBaseSize).SetText(MeasureFmt("%3.2f", Probe().GetBaseSize()));
     });
     OnText(kLnSlope, [this](const std::string& t) {
       float v = 0;
@@ -1226,7 +1226,7 @@ class LinePositionPage : public YAccMeasurePage {
   }
 
   static ui::DialogTemplate Template() {
-    ui::DialogTemplate t{232, "Position", {0, 0, kPageWidth, kPageHeight}, {}};
+    ui::DialogTemplate t{232, "Position", {0, 0, kMeasurePageWidth, kPageHeight}, {}};
     t.child = true;
     Row(t, "Nominal X", kLnX, Kind::Edit, 6, 6);
     Row(t, "Nominal Y", kLnY, Kind::Edit, 6, 22);
@@ -1443,7 +1443,7 @@ class CirclePositionPage : public YAccMeasurePage {
   }
 
   static ui::DialogTemplate Template() {
-    ui::DialogTemplate t{271, "Position", {0, 0, kPageWidth, kPageHeight}, {}};
+    ui::DialogTemplate t{271, "Position", {0, 0, kMeasurePageWidth, kPageHeight}, {}};
     t.child = true;
     Row(t, "Nominal X", kCiX, Kind::Edit, 6, 6);
     Row(t, "Nominal Y", kCiY, Kind::Edit, 6, 22);
@@ -1601,7 +1601,7 @@ class FittingPage : public YAccMeasurePage {
 
   static ui::DialogTemplate Template(int kind) {
     const bool circle = kind == 2;
-    ui::DialogTemplate t{circle ? 272 : 235, "Fitting Parameters", {0, 0, kPageWidth, kPageHeight}, {}};
+    ui::DialogTemplate t{circle ? 272 : 235, "Fitting Parameters", {0, 0, kMeasurePageWidth, kPageHeight}, {}};
     t.child = true;
     Row(t, "Sampling Step", circle ? kCiStep : kLnStep, Kind::Edit, 6, 6);
     SpinRow(t, circle ? "Filtering Passes" : "Passes", circle ? kCiPasses : kLnPasses,
@@ -1681,7 +1681,7 @@ class ResultsPage : public YAccMeasurePage {
 
   static ui::DialogTemplate Template(int kind) {
     const bool circle = kind == 2;
-    ui::DialogTemplate t{circle ? 270 : 234, "Results", {0, 0, kPageWidth, kPageHeight}, {}};
+    ui::DialogTemplate t{circle ? 270 : 234, "Results", {0, 0, kMeasurePageWidth, kPageHeight}, {}};
     t.child = true;
     const unsigned ro = ui::kStyleBorder | ui::kStyleReadOnly;
     Row(t, "X", kResX, Kind::Edit, 6, 6, 60, ro);
@@ -1851,11 +1851,11 @@ bool YAccYMeasuFrame::CreateToolWindow(const std::string& caption) {
   // side and 150 pixels high.
   constexpr int kPlotUnitsHigh = kPlotHeight * 8 / 13, kPlotGapUnits = 4;
   const int sheetHigh = kPageHeight + 20 + (m_Kind == 0 ? kPlotUnitsHigh + kPlotGapUnits : 0);
-  ui::DialogTemplate t{117, caption, {0, 0, kPageWidth + 8, sheetHigh}, {}};
-  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageWidth + 8, kPageHeight + 20}});
+  ui::DialogTemplate t{117, caption, {0, 0, kMeasurePageWidth + 8, sheetHigh}, {}};
+  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kMeasurePageWidth + 8, kPageHeight + 20}});
   if (m_Kind == 0) {
     t.controls.push_back(
-        {kPlotPanel, Kind::Raster, "", {4, kPageHeight + 20, kPageWidth, kPlotUnitsHigh}, ui::kStyleBorder});
+        {kPlotPanel, Kind::Raster, "", {4, kPageHeight + 20, kMeasurePageWidth, kPlotUnitsHigh}, ui::kStyleBorder});
   }
   ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {

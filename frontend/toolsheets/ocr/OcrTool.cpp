@@ -24,7 +24,7 @@ using opchoice::IsImageDocOpen;
 
 namespace {
 
-constexpr int kPageW = 262, kPageH = 170;
+constexpr int kOcrPageW = 262, kPageH = 170;
 
 std::string Fmt(const char* format, auto... args) {
   char buf[1024];
@@ -81,13 +81,13 @@ void OcrErrorBox(YAccApp& app, const std::string& caption, const std::string& te
 
 // Every page but the source page ends with the same Close button.
 void AddClose(ui::DialogTemplate& t) {
-  t.controls.push_back({kClose, Kind::Button, "Close", {kPageW - 55, kPageH - 18, 50, 14}, ui::kStyleDefault});
+  t.controls.push_back({kClose, Kind::Button, "Close", {kOcrPageW - 55, kPageH - 18, 50, 14}, ui::kStyleDefault});
 }
 
 // The source page's template: the standard source block and the switch.
 ui::DialogTemplate SourceTemplate() {
-  ui::DialogTemplate t{kSourceTemplate, "Source Image", {0, 0, kPageW, kPageH}, {}};
-  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript, 5, 5, kPageW - 10,
+  ui::DialogTemplate t{kSourceTemplate, "Source Image", {0, 0, kOcrPageW, kPageH}, {}};
+  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript, 5, 5, kOcrPageW - 10,
                                          kPageH - 2);
   return t;
 }
@@ -325,8 +325,8 @@ YAccYOCRFrame::~YAccYOCRFrame() {
 }
 
 bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
-  ui::DialogTemplate t{kSourceTemplate * 100, caption, {0, 0, kPageW + 8, kPageH + 20}, {}};
-  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kPageW + 8, kPageH + 20}});
+  ui::DialogTemplate t{kSourceTemplate * 100, caption, {0, 0, kOcrPageW + 8, kPageH + 20}, {}};
+  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kOcrPageW + 8, kPageH + 20}});
   ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
   tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYOCRSrcImgPage>(m_App, *this);
@@ -581,10 +581,10 @@ void YAccYOCRFrame::RecordRecognitionParams() {
 // ---------------------------------------------------------------- Learn page
 
 namespace {
-ui::DialogTemplate LearnTemplate() {
-  ui::DialogTemplate t{kLearnTemplate, "Learn", {0, 0, kPageW, kPageH}, {}};
+ui::DialogTemplate OcrLearnTemplate() {
+  ui::DialogTemplate t{kLearnTemplate, "Learn", {0, 0, kOcrPageW, kPageH}, {}};
   t.controls.push_back({1001, Kind::Static, "\n\n\n\n\nClick on the character \nyou want to learn.",
-                        {10, 10, kPageW - 20, 100}, ui::kStyleCenter});
+                        {10, 10, kOcrPageW - 20, 100}, ui::kStyleCenter});
   AddClose(t);
   return t;
 }
@@ -640,7 +640,7 @@ class YAccOCRCharacterDlg : public OcrPage {
 };
 }  // namespace
 
-YAccYOCRLearnPage::YAccYOCRLearnPage(YAccYOCRFrame& frame) : OcrPage(LearnTemplate()), m_Frame(frame) {}
+YAccYOCRLearnPage::YAccYOCRLearnPage(YAccYOCRFrame& frame) : OcrPage(OcrLearnTemplate()), m_Frame(frame) {}
 
 void YAccYOCRLearnPage::OnSetActive() {
   YAccImgDoc* doc = m_Frame.Source().Doc();
@@ -726,11 +726,11 @@ void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float 
 
 namespace {
 ui::DialogTemplate RecoTemplate() {
-  ui::DialogTemplate t{kRecoTemplate, "Recognition", {0, 0, kPageW, kPageH}, {}};
+  ui::DialogTemplate t{kRecoTemplate, "Recognition", {0, 0, kOcrPageW, kPageH}, {}};
   t.controls = {
       {1001, Kind::Static, "Recognition results", {5, 5, 100, 10}},
-      {kRecoText, Kind::Edit, "", {5, 16, kPageW - 10, 18}, ui::kStyleReadOnly},
-      {kRecoGrid, Kind::Grid, "", {5, 38, kPageW - 10, kPageH - 62}},
+      {kRecoText, Kind::Edit, "", {5, 16, kOcrPageW - 10, 18}, ui::kStyleReadOnly},
+      {kRecoGrid, Kind::Grid, "", {5, 38, kOcrPageW - 10, kPageH - 62}},
       {kExecute, Kind::Button, "Execute", {5, kPageH - 18, 50, 14}},
   };
   AddClose(t);
@@ -845,7 +845,7 @@ void YAccYOCRRecoPage::FillResults() {
 
 namespace {
 ui::DialogTemplate RecoParamTemplate() {
-  ui::DialogTemplate t{kRecoParamTemplate, "Recognition Parameters", {0, 0, kPageW, kPageH}, {}};
+  ui::DialogTemplate t{kRecoParamTemplate, "Recognition Parameters", {0, 0, kOcrPageW, kPageH}, {}};
   t.controls = {
       {1001, Kind::Static, "Characters", {5, 3, 80, 10}},
       {kCharList, Kind::List, "", {5, 13, 110, 70}},
@@ -1074,10 +1074,10 @@ void YAccYOCRRecoParamPage::FillCharacterList() {
 
 namespace {
 ui::DialogTemplate FontTemplate() {
-  ui::DialogTemplate t{kFontTemplate, "Load / Save / New Font", {0, 0, kPageW, kPageH}, {}};
+  ui::DialogTemplate t{kFontTemplate, "Load / Save / New Font", {0, 0, kOcrPageW, kPageH}, {}};
   t.controls = {
       {1001, Kind::Static, "Current Font File", {5, 5, 100, 10}},
-      {kFontFile, Kind::Edit, "", {5, 16, kPageW - 10, 13}, ui::kStyleReadOnly},
+      {kFontFile, Kind::Edit, "", {5, 16, kOcrPageW - 10, 13}, ui::kStyleReadOnly},
       {kLoad, Kind::Button, "Load", {5, 36, 50, 14}},
       {kSaveAs, Kind::Button, "Save As", {60, 36, 50, 14}},
       {kNew, Kind::Button, "New", {115, 36, 50, 14}},
@@ -1126,7 +1126,7 @@ class YAccNewOCRFontDlg : public OcrPage {
 };
 
 // Folders are separated by '/' only: a backslash is part of a file name here.
-std::string FolderOf(const std::string& path) {
+std::string OcrFolderOf(const std::string& path) {
   const auto cut = path.rfind('/');
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
@@ -1207,7 +1207,7 @@ void YAccYOCRLoadSaveFontPage::OnLoad() {
     return;
   }
   const std::string path = answer.paths.front();
-  app.SetSetting("LastOCROpenPath", FolderOf(path));
+  app.SetSetting("LastOCROpenPath", OcrFolderOf(path));
   currentFile = NameOf(path);
   const short status = ocr.Load(path.c_str());
   if (status != 0) {
@@ -1255,7 +1255,7 @@ void YAccYOCRLoadSaveFontPage::OnSaveAs() {
 
 namespace {
 ui::DialogTemplate ParamTemplate() {
-  ui::DialogTemplate t{kParamTemplate, "Segmentation Parameters", {0, 0, kPageW, kPageH}, {}};
+  ui::DialogTemplate t{kParamTemplate, "Segmentation Parameters", {0, 0, kOcrPageW, kPageH}, {}};
   auto row = [&](ui::CtrlId edit, ui::CtrlId spin, const char* label, int x, int y) {
     // The spin beside each box takes about 35 units where the toolkit
     // draws it with two buttons side by side.

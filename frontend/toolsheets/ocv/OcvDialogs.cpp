@@ -20,7 +20,7 @@ using ui::Kind;
 using namespace ocvctl;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kOcvBlack = RGB(0, 0, 0);
 
 // A value as the dialogs show it: "%.Nf" or the unsigned number, empty when
 // undefined.
@@ -451,7 +451,7 @@ void YAccOCVQualityDlg<R>::UpdateFromSelection() {
   }
   const std::array<bool, 6> red = RedSamples(record);
   const ui::CtrlId* samples = std::is_same_v<R, YOCVText> ? kTextSamples : kCharSamples;
-  for (std::size_t i = 0; i < 6; ++i) this->Ctrl(samples[i]).SetTextColour(red[i] ? kRed : kBlack);
+  for (std::size_t i = 0; i < 6; ++i) this->Ctrl(samples[i]).SetTextColour(red[i] ? kRed : kOcvBlack);
   this->m_Updating = false;
 }
 

@@ -26,15 +26,15 @@ namespace {
 using ui::Kind;
 using namespace ocvctl;
 
-constexpr int kPageWidth = 312, kPageHeight = 230;
+constexpr int kOcvPageWidth = 312, kPageHeight = 230;
 constexpr const char* kOcvFilter = "OrvaOCV Template Files (*.ocv)|*.ocv|All Files (*.*)|*.*";
 constexpr ui::CtrlId kSourceControls[] = {opctl::kSourceThumb, opctl::kSourceList, opctl::kSourceOpen,
                                           opctl::kSourceNew,   opctl::kSourceNext, opctl::kSourcePrev};
 
 // ---- templates -------------------------------------------------------------------
 
-ui::DialogTemplate LearnTemplate() {
-  ui::DialogTemplate t{kLearnTemplate, "Learn", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate OcvLearnTemplate() {
+  ui::DialogTemplate t{kLearnTemplate, "Learn", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource, "", kPageHeight);
   const int x = 156, w = 150;
   t.controls.insert(t.controls.end(), {
@@ -83,8 +83,8 @@ ui::DialogTemplate LearnTemplate() {
   return t;
 }
 
-ui::DialogTemplate InspectTemplate() {
-  ui::DialogTemplate t{kInspectTemplate, "Inspect", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate OcvInspectTemplate() {
+  ui::DialogTemplate t{kInspectTemplate, "Inspect", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   const int x = 156, w = 150;
   t.controls.insert(t.controls.end(), {
@@ -108,7 +108,7 @@ ui::DialogTemplate InspectTemplate() {
 }
 
 ui::DialogTemplate ResultsPageTemplate() {
-  ui::DialogTemplate t{kResultsPageTemplate, "Parameters and results", {0, 0, kPageWidth, kPageHeight}, {}};
+  ui::DialogTemplate t{kResultsPageTemplate, "Parameters and results", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(0, "", kPageHeight);
   t.controls.insert(t.controls.end(), {
       {0, Kind::Group, "Selected texts parameters", {8, 6, 146, 44}},
@@ -149,8 +149,8 @@ ui::DialogTemplate ResultsPageTemplate() {
   return t;
 }
 
-ui::DialogTemplate AdvancedTemplate() {
-  ui::DialogTemplate t{kAdvancedTemplate, "Advanced", {0, 0, kPageWidth, kPageHeight}, {}};
+ui::DialogTemplate OcvAdvancedTemplate() {
+  ui::DialogTemplate t{kAdvancedTemplate, "Advanced", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(0, "", kPageHeight);
   t.controls.insert(t.controls.end(), {
       {0, Kind::Group, "Reference Gray Levels", {8, 6, 146, 62}},
@@ -278,7 +278,7 @@ bool AllSelected(std::int32_t gathered) { return gathered == 1; }
 // ---- Learn page ----------------------------------------------------------------------
 
 YAccOCVLearnPage::YAccOCVLearnPage(YAccApp& app, YAccOCVFrame& frame)
-    : YAccToolPage(app, LearnTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, OcvLearnTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccOCVLearnPage::InitPage() {
   Ctrl(kNext).Enable(false);
@@ -747,7 +747,7 @@ bool YAccOCVLearnPage::OnKillActive() {
 // ---- Inspect page -------------------------------------------------------------------
 
 YAccOCVGlobalParametersPage::YAccOCVGlobalParametersPage(YAccApp& app, YAccOCVFrame& frame)
-    : YAccToolPage(app, InspectTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, OcvInspectTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccOCVGlobalParametersPage::InitPage() {
   SetQualityBoxes();
@@ -1219,7 +1219,7 @@ void YAccOCVResultsPage::Adjust(bool position) {
 // ---- Advanced page -----------------------------------------------------------------------
 
 YAccOCVAdvancedParametersPage::YAccOCVAdvancedParametersPage(YAccApp& app, YAccOCVFrame& frame)
-    : YAccToolPage(app, AdvancedTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
+    : YAccToolPage(app, OcvAdvancedTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccOCVAdvancedParametersPage::InitPage() {
   const std::pair<ui::CtrlId, const char*> tips[] = {
@@ -1305,7 +1305,7 @@ void YAccOCVAdvancedParametersPage::OnSetActive() { FillFromTool(); }
 // ---- frame ----------------------------------------------------------------------------
 
 YAccOCVFrame::YAccOCVFrame(YAccApp& app, const std::string& name)
-    : YAccToolFrame(app, kSheetTemplate, kPageWidth, kPageHeight),
+    : YAccToolFrame(app, kSheetTemplate, kOcvPageWidth, kPageHeight),
       textResults(*this),
       charResults(*this),
       textPosition(*this),

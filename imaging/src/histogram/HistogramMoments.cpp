@@ -13,7 +13,7 @@ namespace lumarix::imaging {
 namespace {
 
 constexpr Y_ERRORS kErrBins = 1613;
-constexpr Y_ERRORS kErrDivision = 1051;
+constexpr Y_ERRORS kMomentsErrDivision = 1051;
 constexpr Y_ERRORS kErrFirst = 1011;
 constexpr Y_ERRORS kErrLast = 1012;
 
@@ -60,7 +60,7 @@ bool Sums(const char* trace, YBW8HistogramVector* hist, unsigned first, unsigned
   core::OpFrame op(trace);
   if (!CheckHistogram(op, hist, first, last)) return false;
   sums = SumPowers(hist->GetDataPtr(), first, last);
-  return op.Check(sums.n > 0, kErrDivision);
+  return op.Check(sums.n > 0, kMomentsErrDivision);
 }
 
 // A named statistic that failed in its moments: its own trace too, result 0.

@@ -26,7 +26,7 @@ bool Differs(const T& a, const T& b) {
 // the largest value with 1401 (the region holds more pixels than the result
 // can count) rather than the count wrapped.
 template <class R>
-R CountResult(OpFrame& op, u64 n) {
+R PixelCountResult(OpFrame& op, u64 n) {
   constexpr u64 kMax = static_cast<u64>(std::numeric_limits<R>::max());
   if (n <= kMax) return static_cast<R>(n);
   op.Fail(1401);
@@ -46,7 +46,7 @@ unsigned Compare(YROI<T>* first, YROI<T>* second, const char* trace) {
     for (int x = 0; x < a.width; ++x) row += Differs(pa[x], pb[x]);
     count += row;
   }
-  return CountResult<unsigned>(op, count);
+  return PixelCountResult<unsigned>(op, count);
 }
 
 template <class T, class Pred>
@@ -59,7 +59,7 @@ unsigned Count(YROI<T>* src, Pred predicate, const char* trace) {
     T* p = r[y];
     for (int x = 0; x < r.width; ++x) count += predicate(p[x]) != 0;
   }
-  return CountResult<unsigned>(op, count);
+  return PixelCountResult<unsigned>(op, count);
 }
 
 u64 PixelCount(YGenericROI* r) { return static_cast<u64>(r->GetWidth()) * static_cast<u64>(r->GetHeight()); }
@@ -345,13 +345,13 @@ short ImgPixelCount(YROIBW8* src, unsigned char low, unsigned char high, int& n3
 short ImgArea(YROIBW8* src, unsigned char threshold, int& area) {
   OpFrame op("ImgArea");
   if (!op.NotVoid(src)) return YShortCode(YGetError());
-  area = CountResult<int>(op, Classify(src, 0, threshold).above);
+  area = PixelCountResult<int>(op, Classify(src, 0, threshold).above);
   return YShortCode(YGetError());
 }
 
 short ImgAreaDoubleThreshold(YROIBW8* src, unsigned char low, unsigned char high, int& area) {
   OpFrame op("ImgAreaDoubleThreshold");
   if (!op.NotVoid(src)) return YShortCode(YGetError());
-  area = CountResult<int>(op, Classify(src, low, high).between);
+  area = PixelCountResult<int>(op, Classify(src, low, high).between);
   return YShortCode(YGetError());
 }
