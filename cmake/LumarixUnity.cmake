@@ -47,7 +47,16 @@ set(LUMARIX_UNITY_SKIP
     frontend/toolsheets/match/YAccYMatchFrame.cpp
     frontend/toolsheets/matrixcode/MatrixCodeReadPages.cpp
     frontend/toolsheets/matrixcode/MatrixCodeTool.cpp
-    frontend/toolsheets/measure/MeasureTool.cpp
+    frontend/toolsheets/measure/MeasureCirclePositionPage.cpp
+    frontend/toolsheets/measure/MeasureFittingPage.cpp
+    frontend/toolsheets/measure/MeasureFrame.cpp
+    frontend/toolsheets/measure/MeasureLinePositionPage.cpp
+    frontend/toolsheets/measure/MeasurePageBase.cpp
+    frontend/toolsheets/measure/MeasurePlotView.cpp
+    frontend/toolsheets/measure/MeasurePointPositionPage.cpp
+    frontend/toolsheets/measure/MeasureResultsPage.cpp
+    frontend/toolsheets/measure/MeasureSourcePage.cpp
+    frontend/toolsheets/measure/MeasureTransitionPage.cpp
     frontend/toolsheets/ocr/OcrTool.cpp
     frontend/toolsheets/ocv/OcvDialogs.cpp
     frontend/toolsheets/ocv/OcvFrame.cpp
