@@ -40,13 +40,16 @@ class MeasureToolsTest : public ShellTest {
     }
     return doc;
   }
-  YAccYMeasuFrame& NewTool(int kind) {
+  YAccYMeasuFrame& NewTool(MeasureKind kind) {
     ui::QueueModalScript(kNewMeasureTemplate, [](ui::Form& f) { f.UserPressEnter(); });
-    if (kind == 0) app->OnNewPointMeasure();
-    if (kind == 1) app->OnNewLineMeasure();
-    if (kind == 2) app->OnNewCircleMeasure();
+    switch (kind) {
+      case MeasureKind::Point: app->OnNewPointMeasure(); break;
+      case MeasureKind::Line: app->OnNewLineMeasure(); break;
+      case MeasureKind::Circle: app->OnNewCircleMeasure(); break;
+    }
     for (int i = kMaxMeasureTools - 1; i >= 0; --i) {
-      if (auto* f = dynamic_cast<YAccYMeasuFrame*>(app->tools.measure[kind][static_cast<std::size_t>(i)].get())) {
+      auto& slot = app->tools.measure[KindIndex(kind)][static_cast<std::size_t>(i)];
+      if (auto* f = dynamic_cast<YAccYMeasuFrame*>(slot.get())) {
         return *f;
       }
     }
@@ -58,20 +61,20 @@ class MeasureToolsTest : public ShellTest {
 };
 
 TEST_F(MeasureToolsTest, TheHundredAndFirstToolIsRefused) {
-  for (int i = 0; i < kMaxMeasureTools; ++i) NewTool(1);
+  for (int i = 0; i < kMaxMeasureTools; ++i) NewTool(MeasureKind::Line);
   asked.clear();
   app->OnNewLineMeasure();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Error !");
   EXPECT_EQ(asked[0].text, "Maximum number of measures reatched !!!");
   // The other kinds keep their own hundred.
-  NewTool(2);
+  NewTool(MeasureKind::Circle);
   EXPECT_NE(app->tools.measure[2][0], nullptr);
 }
 
 TEST_F(MeasureToolsTest, LineToolCentresOnTheSourceAndClampsTheBase) {
   YAccImgDoc& doc = NewGrey("Wide", 640, 480);
-  YAccYMeasuFrame& f = NewTool(1);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Line);
   f.SourcePage()->ChooseSource(&doc);
   EXPECT_EQ(f.Live().GetNominalX(), 320.0f);
   EXPECT_EQ(f.Live().GetNominalY(), 240.0f);
@@ -101,7 +104,7 @@ TEST_F(MeasureToolsTest, LineToolCentresOnTheSourceAndClampsTheBase) {
 
 TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
   YAccImgDoc& doc = NewGrey("Img", 512, 512);
-  YAccYMeasuFrame& f = NewTool(1);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Line);
   const std::string n = f.Name();
   f.SourcePage()->ChooseSource(&doc);
   f.SourcePage()->RunExecute();
@@ -135,9 +138,11 @@ TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
 // class has none).
 TEST_F(MeasureToolsTest, DeclaresTheProbeAndTheControlOfItsKind) {
   const struct {
-    int kind;
+    MeasureKind kind;
     const char* vbClass;
-  } cases[] = {{0, "YPointMeasure"}, {1, "YLineMeasure"}, {2, "YCircleMeasure"}};
+  } cases[] = {{MeasureKind::Point, "YPointMeasure"},
+               {MeasureKind::Line, "YLineMeasure"},
+               {MeasureKind::Circle, "YCircleMeasure"}};
   for (const auto& c : cases) {
     const std::string n = NewTool(c.kind).Name();
     EXPECT_NE(app->CppScript().Declarations().Text().find("YMeasure " + n + ";  // YMeasure class instance\n"),
@@ -157,7 +162,7 @@ TEST_F(MeasureToolsTest, PointToolCentresWithAHalfLengthWithinTheImage) {
   };
   for (const Case& c : {Case{640, 480, 320, 240, 32}, Case{20, 10, 10, 5, 9}}) {
     YAccImgDoc& doc = NewGrey("P" + std::to_string(c.w), c.w, c.h);
-    YAccYMeasuFrame& f = NewTool(0);
+    YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
     f.SourcePage()->ChooseSource(&doc);
     EXPECT_EQ(f.Live().GetPointPositionX(), c.x);
     EXPECT_EQ(f.Live().GetPointPositionY(), c.y);
@@ -167,7 +172,7 @@ TEST_F(MeasureToolsTest, PointToolCentresWithAHalfLengthWithinTheImage) {
 
 TEST_F(MeasureToolsTest, PointExecuteRecordsAllAndRetypedValues) {
   YAccImgDoc& doc = NewGrey("Img", 128, 64);
-  YAccYMeasuFrame& f = NewTool(0);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
   const std::string n = f.Name();
   f.SourcePage()->ChooseSource(&doc);
   f.SourcePage()->RunExecute();
@@ -193,7 +198,7 @@ TEST_F(MeasureToolsTest, PointExecuteRecordsAllAndRetypedValues) {
 
 TEST_F(MeasureToolsTest, PlotsFollowTheTransitionTypeAndChoice) {
   YAccImgDoc& doc = NewGrey("Img", 128, 64);
-  YAccYMeasuFrame& f = NewTool(0);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
   f.SourcePage()->ChooseSource(&doc);
   auto count = [&](COLORREF colour) {
     f.DrawPlots();
@@ -229,7 +234,7 @@ TEST_F(MeasureToolsTest, PlotsFollowTheTransitionTypeAndChoice) {
 
 TEST_F(MeasureToolsTest, DraggingTheProbeMeasuresAgainLikeADirectCall) {
   YAccImgDoc& doc = NewGrey("Img", 128, 64);
-  YAccYMeasuFrame& f = NewTool(0);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
   f.SourcePage()->ChooseSource(&doc);
   ASSERT_NE(app->imageViewTools, nullptr);
   MeasureToolWindow* w = app->imageViewTools->measure[0][0];
@@ -249,7 +254,7 @@ TEST_F(MeasureToolsTest, DraggingTheProbeMeasuresAgainLikeADirectCall) {
 
 TEST_F(MeasureToolsTest, ADragStepRewritesOnlyChangedFieldsAndLeavesThePlotsToThePaint) {
   YAccImgDoc& doc = NewGrey("Img", 128, 64);
-  YAccYMeasuFrame& f = NewTool(0);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
   f.SourcePage()->ChooseSource(&doc);
   MeasureToolWindow* w = app->imageViewTools->measure[0][0];
   ui::Form& pos = PageOf(f, 1);
@@ -306,14 +311,14 @@ TEST_F(MeasureToolsTest, ADragStepRewritesOnlyChangedFieldsAndLeavesThePlotsToTh
   EXPECT_TRUE(panel.IsVisible());
   EXPECT_EQ(f.SourcePage()->Ctrl(kViewPlot).Check(), 1);
   // The line and circle tools have no panel.
-  YAccYMeasuFrame& line = NewTool(1);
+  YAccYMeasuFrame& line = NewTool(MeasureKind::Line);
   EXPECT_FALSE(line.Sheet().Has(kPlotPanel));
   EXPECT_EQ(line.PlotPanel(), nullptr);
 }
 
 TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember) {
   YAccImgDoc& doc = NewGrey("Img", 256, 256);
-  YAccYMeasuFrame& f = NewTool(2);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Circle);
   const std::string n = f.Name();
   f.SourcePage()->ChooseSource(&doc);
   PageOf(f, 3).Ctrl(kCiIterations).UserSetText("4");
@@ -331,8 +336,8 @@ TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember)
 // side. A source change bounds it from 0; losing the source leaves the
 // derivative threshold as typed.
 TEST_F(MeasureToolsTest, TransitionPagesBoundTheThicknessByTheImageTheyOpenOn) {
-  for (int kind : {1, 2}) {
-    SCOPED_TRACE(kind == 1 ? "line" : "circle");
+  for (MeasureKind kind : {MeasureKind::Line, MeasureKind::Circle}) {
+    SCOPED_TRACE(kind == MeasureKind::Line ? "line" : "circle");
     YAccYMeasuFrame& f = NewTool(kind);
     ui::Form& page = PageOf(f, 2);
     ui::Control& spin = page.Ctrl(kThicknessSpin);
@@ -347,7 +352,7 @@ TEST_F(MeasureToolsTest, TransitionPagesBoundTheThicknessByTheImageTheyOpenOn) {
     EXPECT_EQ(page.Ctrl(kThresholdSpin).RangeMax(), 255);
     EXPECT_EQ(page.Ctrl(kTransNumberSpin).RangeMax(), 100);
 
-    YAccImgDoc& doc = NewGrey(kind == 1 ? "LineSource" : "CircleSource", 300, 200);
+    YAccImgDoc& doc = NewGrey(kind == MeasureKind::Line ? "LineSource" : "CircleSource", 300, 200);
     f.SourcePage()->ChooseSource(&doc);
     EXPECT_EQ(spin.RangeMin(), 0);
     EXPECT_EQ(spin.RangeMax(), 100);
@@ -375,7 +380,7 @@ TEST_F(MeasureToolsTest, TransitionPagesBoundTheThicknessByTheImageTheyOpenOn) {
   // The circle's thickness on opening follows the normal-point mode; after
   // a source change it is free whatever the mode.
   YAccImgDoc& doc = NewGrey("NormalPoint", 200, 200);
-  YAccYMeasuFrame& c = NewTool(2);
+  YAccYMeasuFrame& c = NewTool(MeasureKind::Circle);
   c.SourcePage()->ChooseSource(&doc);
   ui::Form& page = PageOf(c, 2);
   ASSERT_TRUE(PageOf(c, 3).Ctrl(kCiNormalPoint).UserClick());
@@ -420,7 +425,8 @@ TEST_F(MeasureToolsTest, EditPagesShowTheirTipsByControl) {
       {2, 4, kResRadius, "Measured Radius"},
       {2, 4, kCiDrawFitted, "Draw Fitted Circle"},
   };
-  YAccYMeasuFrame* tools[3] = {&NewTool(0), &NewTool(1), &NewTool(2)};
+  YAccYMeasuFrame* tools[3] = {&NewTool(MeasureKind::Point), &NewTool(MeasureKind::Line),
+                               &NewTool(MeasureKind::Circle)};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " page " << c.page << " control " << c.id);
     YAccMeasurePage* page = tools[c.kind]->Page(c.page);

@@ -22,12 +22,14 @@ using namespace lumarix::frontend::msrctl;
 
 namespace {
 
-YAccYMeasuFrame* NewTool(YAccApp& app, int kind) {
+YAccYMeasuFrame* NewTool(YAccApp& app, MeasureKind kind) {
   lumarix::ui::QueueModalScript(kNewMeasureTemplate, [](lumarix::ui::Form& f) { f.UserPressEnter(); });
-  if (kind == 0) app.OnNewPointMeasure();
-  if (kind == 1) app.OnNewLineMeasure();
-  if (kind == 2) app.OnNewCircleMeasure();
-  return dynamic_cast<YAccYMeasuFrame*>(app.tools.measure[static_cast<std::size_t>(kind)][0].get());
+  switch (kind) {
+    case MeasureKind::Point: app.OnNewPointMeasure(); break;
+    case MeasureKind::Line: app.OnNewLineMeasure(); break;
+    case MeasureKind::Circle: app.OnNewCircleMeasure(); break;
+  }
+  return dynamic_cast<YAccYMeasuFrame*>(app.tools.measure[KindIndex(kind)][0].get());
 }
 
 lumarix::ui::Form& PageOf(YAccYMeasuFrame& f, int i) { return *f.Sheet().Ctrl(kSheetTabs).PageForm(i); }
@@ -87,9 +89,9 @@ int RunMeasureSessionSteps(SessionSteps& s) {
   YAccImgDoc& doc = NewImageDocument(app);
   doc.LoadFile(path);
 
-  YAccYMeasuFrame* line = NewTool(app, 1);
-  YAccYMeasuFrame* circle = NewTool(app, 2);
-  YAccYMeasuFrame* point = NewTool(app, 0);
+  YAccYMeasuFrame* line = NewTool(app, MeasureKind::Line);
+  YAccYMeasuFrame* circle = NewTool(app, MeasureKind::Circle);
+  YAccYMeasuFrame* point = NewTool(app, MeasureKind::Point);
   if (!line || !circle || !point) return 1;
 
   // Line: the disc's right edge, vertical base.

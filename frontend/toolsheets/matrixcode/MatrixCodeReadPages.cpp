@@ -307,54 +307,8 @@ void YAccMatrixReadPage::ShowFailure(const char* caption, bool executed) {
 }
 
 void YAccMatrixReadPage::OnExecute() {
-  if (!CheckSource()) return;
-  if (!TakeMembers()) return;
+  if (!CheckSource() || !TakeMembers() || !ApplyChangedSettings()) return;
   YMatrixCode& code = m_Frame.Tool();
-  YAccMatrixAdvancedPage* adv = m_Frame.AdvancedPage();
-  // The changed settings applied again, with their checks; a refused one
-  // ends the Execute and keeps every flag.
-  if (m_Changed[kBias]) code.SetSkewBias(m_SkewBias);
-  if (m_Changed[kTolerance]) {
-    float limit = 180.1f;
-    const char* text = "180";
-    SkewLimit(limit, text);
-    if (m_SkewTolerance < 0 || m_SkewTolerance > limit) {
-      ErrorBox("Error while performing YMatrixCode ReadSymbol !",
-               std::string("The skew tolerance must be a value in range [0...") + text + "].");
-      return;
-    }
-    code.SetSkewTolerance(m_SkewTolerance);
-  }
-  if (m_Changed[kCount]) code.SetSkewCount(m_SkewCount);
-  if (m_Changed[kStep]) code.SetSkewStep(m_SkewStep);
-  if (m_Changed[kSBias]) code.SetScaleBias(m_ScaleBias / 100);
-  if (m_Changed[kSTolerance]) code.SetScaleTolerance(m_ScaleTolerance / 100);
-  if (m_Changed[kSCount]) code.SetScaleCount(m_ScaleCount);
-  if (m_Changed[kSStep]) code.SetScaleStep(m_ScaleStep / 100);
-  if (adv) {
-    if (adv->cellFillingChanged) {
-      if (adv->cellFilling < 10 || adv->cellFilling > 100) {
-        ErrorBox(kReadCaption, "The cell filling must be a value in range [10%...100%].");
-        return;
-      }
-      code.SetCellFilling(adv->cellFilling / 100);
-    }
-    long long v = 0;
-    if (adv->readingThresholdChanged && code.GetReadingThresholdMode() == MXC_ABSOLUTE) {
-      if (!adv->TypedThreshold(false, v) || v > 255) {
-        ErrorBox(kReadCaption, "The reading threshold must be a value in range [0...255].");
-        return;
-      }
-      code.SetReadingThreshold(static_cast<unsigned>(v));
-    }
-    if (adv->locationThresholdChanged && code.GetLocationThresholdMode() == MXC_ABSOLUTE) {
-      if (!adv->TypedThreshold(true, v) || v > 255) {
-        ErrorBox(kReadCaption, "The location threshold must be a value in range [0...255].");
-        return;
-      }
-      code.SetLocationThreshold(static_cast<unsigned>(v));
-    }
-  }
   char text[1024] = {};
   StartTiming();
   code.ReadSymbol(Image(), text, 1023);
@@ -368,80 +322,146 @@ void YAccMatrixReadPage::OnExecute() {
   }
   MatrixCodeStatus() = 8;
   SetResultColour(kReadText, RGB(0, 0, 0));
-  if (InsertIntoScript()) {
-    const Code name{m_Frame.variableName};
-    auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
-    // Threshold modes and values, against what the Advanced page last kept.
-    auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
-                              unsigned rememberedValue, auto modeLine, auto valueLine) {
-      const Enumerator names[3] = {{"MXC_ABSOLUTE", "yMxcAbsolute"},
-                                   {"MXC_MIN_RESIDUE", "yMxcMinResidue"},
-                                   {"MXC_READ_TIME", "yMxcReadTime"}};
-      if (mode != remembered && mode >= 0 && mode <= 2) rec(modeLine(names[mode]));
-      if (mode == MXC_ABSOLUTE && (remembered != MXC_ABSOLUTE || value != rememberedValue)) rec(valueLine(value));
-    };
-    if (adv) {
-      thresholdLines(
-          code.GetLocationThresholdMode(), adv->rememberedLocationMode, code.GetLocationThreshold(),
-          adv->rememberedLocationThreshold,
-          [&](const Enumerator& m) {
-            return RecordedCall<"%s.SetLocationThresholdMode(%s)", "%s.LocationThresholdMode = %s">(name, m);
-          },
-          [&](unsigned v) { return RecordedCall<"%s.SetLocationThreshold(%ld)", "%s.LocationThreshold = %ld">(name, v); });
-      thresholdLines(
-          code.GetReadingThresholdMode(), adv->rememberedReadingMode, code.GetReadingThreshold(),
-          adv->rememberedReadingThreshold,
-          [&](const Enumerator& m) {
-            return RecordedCall<"%s.SetReadingThresholdMode(%s)", "%s.ReadingThresholdMode = %s">(name, m);
-          },
-          [&](unsigned v) { return RecordedCall<"%s.SetReadingThreshold(%ld)", "%s.ReadingThreshold = %ld">(name, v); });
-    }
-    if (m_Changed[kBias]) rec(RecordedCall<"%s.SetSkewBias(%3.2ff)", "%s.SkewBias = %3.2f">(name, code.GetSkewBias()));
-    if (m_Changed[kTolerance]) {
-      rec(RecordedCall<"%s.SetSkewTolerance(%3.2ff)", "%s.SkewTolerance = %3.2f">(name, code.GetSkewTolerance()));
-    }
-    if (m_Changed[kStep] && m_SkewCount != 0) {
-      rec(RecordedCall<"%s.SetSkewStep(%3.2ff)", "%s.SkewStep = %3.2f">(name, code.GetSkewStep()));
-    }
-    if (m_Changed[kCount]) rec(RecordedCall<"%s.SetSkewCount(%ld)", "%s.SkewCount = %ld">(name, code.GetSkewCount()));
-    if (m_Changed[kSBias]) {
-      rec(RecordedCall<"%s.SetScaleBias(%.0f.f / 100.f)", "%s.ScaleBias = %.0f / 100">(name, m_ScaleBias));
-    }
-    if (m_Changed[kSTolerance]) {
-      rec(RecordedCall<"%s.SetScaleTolerance(%.0f.f / 100.f)", "%s.ScaleTolerance = %.0f / 100">(name, m_ScaleTolerance));
-    }
-    if (m_Changed[kSStep] && m_ScaleCount != 0) {
-      rec(RecordedCall<"%s.SetScaleStep(%.0f.f / 100.f)", "%s.ScaleStep = %.0f / 100">(name, m_ScaleStep));
-    }
-    if (m_Changed[kSCount]) {
-      rec(RecordedCall<"%s.SetScaleCount(%ld)", "%s.ScaleCount = %ld">(name, code.GetScaleCount()));
-    }
-    if (adv && adv->cellFillingChanged) {
-      rec(RecordedCall<"%s.SetCellFilling(%.0f.f / 100.f)", "%s.CellFilling = %.0f / 100">(name, adv->cellFilling));
-    }
-    if (adv && adv->connexityChanged) {
-      const int on = code.GetImproveConnexity() ? 1 : 0;
-      rec(RecordedCall<"%s.SetImproveConnexity(%s)", "%s.ImproveConnexity = %s">(name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
-    }
-    m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
-    if (m_App.unicodeScript) {
-      rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)",
-                       "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
-    } else {
-      rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 1)",
-                       "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
-    }
-    if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
-      m_App.RecordComment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
-                                       "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
-    }
-    m_App.SetWorkspaceModified(1);
-  }
+  if (InsertIntoScript()) RecordRead();
   Ctrl(kReadText).SetText(text);
   Ctrl(kErrorsCorrected).SetInt(code.GetNumErrors());
   UpdateControls();
   m_Source.doc->RefreshViews();
   ResetChangeFlags();
+}
+
+// The changed settings applied again, with their checks; a refused one
+// ends the Execute and keeps every flag.
+bool YAccMatrixReadPage::ApplyChangedSettings() {
+  YMatrixCode& code = m_Frame.Tool();
+  if (m_Changed[kBias]) code.SetSkewBias(m_SkewBias);
+  if (m_Changed[kTolerance]) {
+    float limit = 180.1f;
+    const char* text = "180";
+    SkewLimit(limit, text);
+    if (m_SkewTolerance < 0 || m_SkewTolerance > limit) {
+      ErrorBox("Error while performing YMatrixCode ReadSymbol !",
+               std::string("The skew tolerance must be a value in range [0...") + text + "].");
+      return false;
+    }
+    code.SetSkewTolerance(m_SkewTolerance);
+  }
+  if (m_Changed[kCount]) code.SetSkewCount(m_SkewCount);
+  if (m_Changed[kStep]) code.SetSkewStep(m_SkewStep);
+  if (m_Changed[kSBias]) code.SetScaleBias(m_ScaleBias / 100);
+  if (m_Changed[kSTolerance]) code.SetScaleTolerance(m_ScaleTolerance / 100);
+  if (m_Changed[kSCount]) code.SetScaleCount(m_ScaleCount);
+  if (m_Changed[kSStep]) code.SetScaleStep(m_ScaleStep / 100);
+  YAccMatrixAdvancedPage* adv = m_Frame.AdvancedPage();
+  return adv == nullptr || ApplyAdvancedSettings(*adv);
+}
+
+// The Advanced page's cell filling and absolute thresholds, as typed there.
+bool YAccMatrixReadPage::ApplyAdvancedSettings(YAccMatrixAdvancedPage& adv) {
+  YMatrixCode& code = m_Frame.Tool();
+  if (adv.cellFillingChanged) {
+    if (adv.cellFilling < 10 || adv.cellFilling > 100) {
+      ErrorBox(kReadCaption, "The cell filling must be a value in range [10%...100%].");
+      return false;
+    }
+    code.SetCellFilling(adv.cellFilling / 100);
+  }
+  long long v = 0;
+  if (adv.readingThresholdChanged && code.GetReadingThresholdMode() == MXC_ABSOLUTE) {
+    if (!adv.TypedThreshold(false, v) || v > 255) {
+      ErrorBox(kReadCaption, "The reading threshold must be a value in range [0...255].");
+      return false;
+    }
+    code.SetReadingThreshold(static_cast<unsigned>(v));
+  }
+  if (adv.locationThresholdChanged && code.GetLocationThresholdMode() == MXC_ABSOLUTE) {
+    if (!adv.TypedThreshold(true, v) || v > 255) {
+      ErrorBox(kReadCaption, "The location threshold must be a value in range [0...255].");
+      return false;
+    }
+    code.SetLocationThreshold(static_cast<unsigned>(v));
+  }
+  return true;
+}
+
+// The reading's lines: the changed settings, then the call and, with the
+// print quality on, its grade.
+void YAccMatrixReadPage::RecordRead() {
+  YMatrixCode& code = m_Frame.Tool();
+  YAccMatrixAdvancedPage* adv = m_Frame.AdvancedPage();
+  const Code name{m_Frame.variableName};
+  auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
+  if (adv) RecordThresholds(*adv);
+  if (m_Changed[kBias]) rec(RecordedCall<"%s.SetSkewBias(%3.2ff)", "%s.SkewBias = %3.2f">(name, code.GetSkewBias()));
+  if (m_Changed[kTolerance]) {
+    rec(RecordedCall<"%s.SetSkewTolerance(%3.2ff)", "%s.SkewTolerance = %3.2f">(name, code.GetSkewTolerance()));
+  }
+  if (m_Changed[kStep] && m_SkewCount != 0) {
+    rec(RecordedCall<"%s.SetSkewStep(%3.2ff)", "%s.SkewStep = %3.2f">(name, code.GetSkewStep()));
+  }
+  if (m_Changed[kCount]) rec(RecordedCall<"%s.SetSkewCount(%ld)", "%s.SkewCount = %ld">(name, code.GetSkewCount()));
+  if (m_Changed[kSBias]) {
+    rec(RecordedCall<"%s.SetScaleBias(%.0f.f / 100.f)", "%s.ScaleBias = %.0f / 100">(name, m_ScaleBias));
+  }
+  if (m_Changed[kSTolerance]) {
+    rec(RecordedCall<"%s.SetScaleTolerance(%.0f.f / 100.f)", "%s.ScaleTolerance = %.0f / 100">(name, m_ScaleTolerance));
+  }
+  if (m_Changed[kSStep] && m_ScaleCount != 0) {
+    rec(RecordedCall<"%s.SetScaleStep(%.0f.f / 100.f)", "%s.ScaleStep = %.0f / 100">(name, m_ScaleStep));
+  }
+  if (m_Changed[kSCount]) {
+    rec(RecordedCall<"%s.SetScaleCount(%ld)", "%s.ScaleCount = %ld">(name, code.GetScaleCount()));
+  }
+  if (adv && adv->cellFillingChanged) {
+    rec(RecordedCall<"%s.SetCellFilling(%.0f.f / 100.f)", "%s.CellFilling = %.0f / 100">(name, adv->cellFilling));
+  }
+  if (adv && adv->connexityChanged) {
+    const int on = code.GetImproveConnexity() ? 1 : 0;
+    rec(RecordedCall<"%s.SetImproveConnexity(%s)", "%s.ImproveConnexity = %s">(
+        name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
+  }
+  m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
+  if (m_App.unicodeScript) {
+    rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)",
+                     "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+  } else {
+    rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 1)",
+                     "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+  }
+  if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
+    m_App.RecordComment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
+                                     "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
+  }
+  m_App.SetWorkspaceModified(1);
+}
+
+// The threshold modes and values, against what the Advanced page last kept.
+void YAccMatrixReadPage::RecordThresholds(const YAccMatrixAdvancedPage& adv) {
+  YMatrixCode& code = m_Frame.Tool();
+  const Code name{m_Frame.variableName};
+  auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
+  auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
+                            unsigned rememberedValue, auto modeLine, auto valueLine) {
+    const Enumerator names[3] = {{"MXC_ABSOLUTE", "yMxcAbsolute"},
+                                 {"MXC_MIN_RESIDUE", "yMxcMinResidue"},
+                                 {"MXC_READ_TIME", "yMxcReadTime"}};
+    if (mode != remembered && mode >= 0 && mode <= 2) rec(modeLine(names[mode]));
+    if (mode == MXC_ABSOLUTE && (remembered != MXC_ABSOLUTE || value != rememberedValue)) rec(valueLine(value));
+  };
+  thresholdLines(
+      code.GetLocationThresholdMode(), adv.rememberedLocationMode, code.GetLocationThreshold(),
+      adv.rememberedLocationThreshold,
+      [&](const Enumerator& m) {
+        return RecordedCall<"%s.SetLocationThresholdMode(%s)", "%s.LocationThresholdMode = %s">(name, m);
+      },
+      [&](unsigned v) { return RecordedCall<"%s.SetLocationThreshold(%ld)", "%s.LocationThreshold = %ld">(name, v); });
+  thresholdLines(
+      code.GetReadingThresholdMode(), adv.rememberedReadingMode, code.GetReadingThreshold(),
+      adv.rememberedReadingThreshold,
+      [&](const Enumerator& m) {
+        return RecordedCall<"%s.SetReadingThresholdMode(%s)", "%s.ReadingThresholdMode = %s">(name, m);
+      },
+      [&](unsigned v) { return RecordedCall<"%s.SetReadingThreshold(%ld)", "%s.ReadingThreshold = %ld">(name, v); });
 }
 
 void YAccMatrixReadPage::ReadSymbol() {

@@ -16,6 +16,7 @@
 
 namespace lumarix::frontend {
 
+class YAccMatrixAdvancedPage;
 class YAccMatrixFrame;
 
 namespace mxcctl {
@@ -191,6 +192,12 @@ class YAccMatrixReadPage : public YAccMatrixImagePage {
   void OnField(ui::CtrlId id);
   bool TakeMembers();
   void ShowFailure(const char* caption, bool executed);
+  // Execute's steps: the changed settings applied to the tool (false: one
+  // was refused, with a message), and the reading's recorded lines.
+  bool ApplyChangedSettings();
+  bool ApplyAdvancedSettings(YAccMatrixAdvancedPage& adv);
+  void RecordRead();
+  void RecordThresholds(const YAccMatrixAdvancedPage& adv);
 
   float m_SkewBias = 0, m_SkewTolerance = 0, m_SkewStep = 0, m_ScaleBias = 0, m_ScaleTolerance = 0,
         m_ScaleStep = 0;

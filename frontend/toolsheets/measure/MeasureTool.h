@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ namespace lumarix::frontend {
 
 class YAccApp;
 class YAccYMeasuFrame;
+
+// The three kinds of measurement tool, numbered as the application's
+// measurement slots, menus and image overlays number them.
+enum class MeasureKind : int { Point = 0, Line = 1, Circle = 2 };
+inline constexpr int kMeasureKindCount = 3;
+// The kind's index into tables by kind.
+constexpr std::size_t KindIndex(MeasureKind kind) { return static_cast<std::size_t>(kind); }
 
 namespace msrctl {
 constexpr ui::CtrlId kSheetTabs = 12320;
@@ -150,6 +158,9 @@ class YAccMeasurePage : public ui::Form {
   virtual void UpdatePositionControls() {}
   virtual void ShowResults() {}
   virtual void UpdateAngleUnitLabel() {}
+  // The projection thickness editable or not (the transition page; the
+  // circle's normal-point mode decides it).
+  virtual void EnableThickness(bool /*on*/) {}
   // The tip a control of the page shows under the mouse (null: none).
   const std::string* ToolTip(ui::CtrlId id) const;
 
@@ -224,9 +235,15 @@ class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
   int PlotDrawn() const { return m_PlotDrawn; }
   // Close box and every page's Close button.
   void OnClose();
+  // The kind's measurement of the live probe on `image`: the library's status.
+  short MeasureOn(YImageBW8* image);
+  // The document's overlay of this probe: shown, hidden, redrawn.
+  void AttachTo(YAccImgDoc& doc) const;
+  void DetachFrom(YAccImgDoc& doc) const;
+  void UpdateOn(YAccImgDoc& doc) const;
 
   YAccApp& App() const { return m_App; }
-  int Kind() const { return m_Kind; }
+  MeasureKind Kind() const { return m_Kind; }
   short Slot() const { return m_Slot; }
   YMeasure& Live() { return *m_Probe; }
   ui::Form& Sheet() { return *m_Sheet; }
@@ -243,10 +260,15 @@ class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
   int viewPlot = 1;
   // The point position page's direction mode (1: horizontal / vertical).
   int horzVertMode = 0;
+  // The point position page's X, Y, angle, half-length and slope typed since
+  // the last successful Execute (recorded even when typed back unchanged).
+  std::array<bool, 5> pointEdited{};
+  // The point parameters page's "All" transition choice.
+  int allTransitions = 0;
 
  private:
   YAccApp& m_App;
-  int m_Kind;
+  MeasureKind m_Kind;
   short m_Slot;
   std::unique_ptr<YMeasure> m_Probe;
   YAccMeasureSourcePage* m_SourcePage = nullptr;
@@ -254,6 +276,7 @@ class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
   class PlotView;
   std::unique_ptr<PlotView> m_PlotView;
   int m_PlotDrawn = 0;
+  int DrawOption(std::size_t option, int pointKind) const;
 };
 
 // Registers the three measurement tools with the application's registry.

@@ -386,7 +386,7 @@ void YAccOCVLearnPage::PrepareWorkingImage(bool recomputeThreshold) {
   auto* source = static_cast<YROIBW8*>(m_Source.image);
   if (recomputeThreshold) {
     threshold = ImgAutoThreshold(source, IMG_MIN_RESIDUE_THRESHOLD);
-    if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) p->thresholdMode = -4;
+    if (YAccOCVGlobalParametersPage* p = m_Frame.InspectPage()) p->thresholdMode = IMG_MIN_RESIDUE_THRESHOLD;
   }
   YROIBW8* target = Binarise(source, m_Working, m_WorkingRoi, threshold);
   if (recomputeThreshold) m_Frame.Tool().SetTemplateImage(source, target);
@@ -751,7 +751,7 @@ YAccOCVGlobalParametersPage::YAccOCVGlobalParametersPage(YAccApp& app, YAccOCVFr
 
 void YAccOCVGlobalParametersPage::InitPage() {
   SetQualityBoxes();
-  thresholdMode = -4;
+  thresholdMode = IMG_MIN_RESIDUE_THRESHOLD;
   Ctrl(opctl::kInsertIntoScript).SetCheck(1);
   Ctrl(kAddStatistics).Enable(false);
   Ctrl(kSelectThreshold).Enable(m_Source.doc != nullptr);
@@ -905,7 +905,7 @@ void YAccOCVGlobalParametersPage::Execute() {
   YAccOCVLearnPage* learn = m_Frame.LearnPage();
   if (!learn || !learn->learnt) return;
   RecordSelectionParameters();
-  const bool byMode = thresholdMode <= -4;
+  const bool byMode = thresholdMode <= IMG_MIN_RESIDUE_THRESHOLD;
   const unsigned threshold = byMode ? static_cast<unsigned>(thresholdMode) : thresholdValue;
   StartTiming();
   m_Frame.Tool().Inspect(static_cast<YROIBW8*>(m_Source.image), threshold);
@@ -913,16 +913,16 @@ void YAccOCVGlobalParametersPage::Execute() {
   if (LibraryFailed("Error while performing OCV Inspect !")) return;
   const Code name{m_Frame.variableName}, image{SourceName()};
   switch (thresholdMode) {
-    case -6:
+    case IMG_ISODATA_THRESHOLD:
       Record(RecordedCall<"%s.Inspect(&%s, IMG_ISODATA_THRESHOLD)", "%s.Inspect %s.Object, yImgIsodataThreshold">(
           name, image));
       break;
-    case -5:
+    case IMG_MAX_ENTROPY_THRESHOLD:
       Record(
           RecordedCall<"%s.Inspect(&%s, IMG_MAX_ENTROPY_THRESHOLD)", "%s.Inspect %s.Object, yImgMaxEntropyThreshold">(
               name, image));
       break;
-    case -4:
+    case IMG_MIN_RESIDUE_THRESHOLD:
       Record(
           RecordedCall<"%s.Inspect(&%s, IMG_MIN_RESIDUE_THRESHOLD)", "%s.Inspect %s.Object, yImgMinResidueThreshold">(
               name, image));

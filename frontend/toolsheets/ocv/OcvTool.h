@@ -323,7 +323,9 @@ class YAccOCVGlobalParametersPage : public YAccToolPage {
   bool Recording() const { return InsertIntoScript(); }
 
   unsigned thresholdValue = 0;
-  int thresholdMode = -4;
+  // The picked method (IMG_..._THRESHOLD); with the absolute or relative one
+  // the inspection takes thresholdValue.
+  int thresholdMode = IMG_MIN_RESIDUE_THRESHOLD;
 
  protected:
   void InitPage() override;
