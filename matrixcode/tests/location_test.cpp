@@ -14,6 +14,7 @@
 #include "location/Quads.h"
 #include "model/Model.h"
 #include "support/Symbols.h"
+#include "SimdLevels.h"
 
 struct MatrixCodeTestAccess {
   // What the rough location leaves: the mapped image and a centre.
@@ -167,9 +168,10 @@ TEST(Candidates, CornerAngleTest) {
 
 // The edge contrast of the candidate fit is the plain Bresenham walk with
 // the positive and negative gradient summed apart, in every direction, up
-// to the border and off it.
+// to the border and off it, at every vector level (segments long enough
+// for several vector steps and a remainder, along and next to the border).
 TEST(Candidates, EdgeContrastIsThePlainWalk) {
-  const int w = 48, h = 40;
+  const int w = 150, h = 97;
   YImage<unsigned char> image(w, h);
   unsigned seed = 12345;
   for (int y = 0; y < h; ++y)
@@ -200,19 +202,21 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
     pos = static_cast<float>(p) / len, neg = static_cast<float>(n) / len;
   };
   const lumarix::mxc::PixelRows rows(image);
-  const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}};
-  int measured = 0;
-  for (const auto& s : starts)
-    for (int ey = -2; ey <= h + 1; ++ey)
-      for (int ex = -2; ex <= w + 1; ex += 3) {
-        float pos = -1, neg = -1, wantPos = -1, wantNeg = -1;
-        lumarix::mxc::EdgeContrast(rows, s[0], s[1], ex, ey, pos, neg);
-        plain(s[0], s[1], ex, ey, wantPos, wantNeg);
-        ASSERT_EQ(pos, wantPos) << s[0] << "," << s[1] << " to " << ex << "," << ey;
-        ASSERT_EQ(neg, wantNeg) << s[0] << "," << s[1] << " to " << ex << "," << ey;
-        measured += pos > 0 || neg > 0;
-      }
-  EXPECT_GT(measured, 1000);
+  const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}, {w - 2, 1}};
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    int measured = 0;
+    for (const auto& s : starts)
+      for (int ey = -2; ey <= h + 1; ++ey)
+        for (int ex = -2; ex <= w + 1; ex += ey % 3 == 0 || ey <= 1 || ey >= h - 2 ? 1 : 7) {
+          float pos = -1, neg = -1, wantPos = -1, wantNeg = -1;
+          lumarix::mxc::EdgeContrast(rows, s[0], s[1], ex, ey, pos, neg);
+          plain(s[0], s[1], ex, ey, wantPos, wantNeg);
+          ASSERT_EQ(pos, wantPos) << s[0] << "," << s[1] << " to " << ex << "," << ey;
+          ASSERT_EQ(neg, wantNeg) << s[0] << "," << s[1] << " to " << ex << "," << ey;
+          measured += pos > 0 || neg > 0;
+        }
+    EXPECT_GT(measured, 5000);
+  });
 }
 
 // The border points of the size search step their quotients on: the same

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "YMatrixCode.h"
+#include "core/Simd.h"
 #include "ecc/Symbols.h"
+#include "location/EdgeWalk.h"
 #include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
@@ -17,16 +19,16 @@ using namespace lumarix::mxc;
 
 namespace {
 
-// Sums along a Bresenham walk of major + 1 pixels from c (one step along
-// the major axis per pixel, a minor step when the error runs out) of
-// v = dy * gx - dx * gy, all of them and their positive parts, in exact
-// integers without branches: G holds every v of the segment.
+// Sums along a Bresenham walk of `count` pixels from c (one step along the
+// major axis per pixel, a minor step when the error runs out; err is the
+// error at c) of v = dy * gx - dx * gy, all of them and their positive
+// parts, in exact integers without branches: G holds every v of the segment.
 template <typename G>
 void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major,
-                  std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, long& p, long& sum) {
+                  std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, std::ptrdiff_t err,
+                  std::ptrdiff_t count, long& p, long& sum) {
   const G gdx = dx, gdy = dy;
-  std::ptrdiff_t err = major / 2;
-  for (std::ptrdiff_t i = major; i >= 0; --i) {
+  for (std::ptrdiff_t i = count; i > 0; --i) {
     const G gx = c[1] - c[-1], gy = c[pitch] - c[-pitch];
     const G v = gdy * gx - gdx * gy;
     sum += v;
@@ -55,9 +57,18 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
   const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
   const unsigned char* c = img.base + y1 * pitch + x1;
   long p = 0, sum = 0;
+  std::ptrdiff_t offset = 0, err = major / 2, done = 0;
+  // Eight pixels a step under AVX2, where every lane's sums and offsets
+  // stay in 32 bits (the rest, and every pixel of the plain level, below).
+  const std::ptrdiff_t span = pitch < 0 ? -pitch : pitch;
+  if (major >= 15 && major < 4096 && (major + 16) * (span + 2) < (std::ptrdiff_t{1} << 30) &&
+      lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2)
+    done = lumarix::mxc::simd_avx2::EdgeWalk(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, offset, err, p, sum);
   // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
-  if (major < (1 << 22)) WalkGradient<int>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, p, sum);
-  else WalkGradient<long>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, p, sum);
+  if (major < (1 << 22))
+    WalkGradient<int>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
+  else
+    WalkGradient<long>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
   const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;

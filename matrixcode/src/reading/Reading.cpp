@@ -221,7 +221,16 @@ struct MatrixCodeReading {
   // light ink themselves.
   enum class Split { kEdges, kDarkInk, kLightInk };
 
-  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges) {
+  // The thresholds of a level's ink blobs: the level's histogram is the
+  // same for dark and light ink, so they are worked out once per level of
+  // a reading (the pyramid no longer changes once it is searched for ink).
+  struct InkCuts {
+    bool first = false, second = false, secondFound = false;
+    unsigned t1 = 0, t2 = 0;
+  };
+
+  static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges,
+                     InkCuts* cuts = nullptr) {
     const bool ink = split != Split::kEdges;
     YCodedImage& coded = *m.m_pCodedImage;
     // The blobs of ink are split from the level itself, at the level's
@@ -244,29 +253,44 @@ struct MatrixCodeReading {
         break;
     }
     unsigned threshold = 0;
+    // The histogram of what is split, counted once: the passes split the
+    // same image.
+    YBW8HistogramVector histogram;
+    bool counted = false;
+    const auto count = [&] {
+      if (!counted) ImgHistogram(&work, &histogram);
+      counted = true;
+    };
+    InkCuts none;
+    InkCuts& cut = ink && cuts != nullptr ? *cuts : none;
     if (!meanThreshold) {
       const bool lightInk = split == Split::kLightInk;
       coded.SetThresholdImage(nullptr);
       coded.SetWhiteClass(ink && !lightInk ? 0 : 1);
       coded.SetBlackClass(ink && !lightInk ? 1 : 0);
-      YBW8HistogramVector histogram;
-      ImgHistogram(&work, &histogram);
-      threshold = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
-      float below = 0, above = 0;
-      ImgHistogramThreshold(&histogram, threshold, below, above, 0.5f, 0, 255);
-      if (YFailure()) return;
-      coded.SetThreshold(threshold);
+      if (!cut.first) {
+        count();
+        cut.t1 = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
+        float below = 0, above = 0;
+        ImgHistogramThreshold(&histogram, cut.t1, below, above, 0.5f, 0, 255);
+        if (YFailure()) return;
+        cut.first = true;
+      }
+      coded.SetThreshold(threshold = cut.t1);
     }
     const unsigned passes = std::max(1u, m.m_un32ThresholdPasses);
     for (unsigned pass = 0; pass < passes; ++pass) {
       if (pass == 1 && !meanThreshold && threshold > 0) {
-        YBW8HistogramVector histogram;
-        ImgHistogram(&work, &histogram);
-        unsigned t2 = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
-        float below = 0, above = 0;
-        YOk();
-        ImgHistogramThreshold(&histogram, t2, below, above, 0.0f, 0, threshold);
-        if (YSuccess()) coded.SetThreshold(threshold = t2);
+        if (!cut.second) {
+          count();
+          cut.t2 = static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD);
+          float below = 0, above = 0;
+          YOk();
+          ImgHistogramThreshold(&histogram, cut.t2, below, above, 0.0f, 0, threshold);
+          cut.secondFound = YSuccess();
+          cut.second = true;
+        }
+        if (cut.secondFound) coded.SetThreshold(threshold = cut.t2);
       }
       YOk();
       if (meanThreshold) coded.BuildObjects(&I);
@@ -750,12 +774,13 @@ struct MatrixCodeReading {
     // contrast the caller gave, dark when none (light ink is searched last
     // then, edges apart).
     const Split ink = givenContrast == MXC_WHITE_ON_BLACK ? Split::kLightInk : Split::kDarkInk;
+    InkCuts inkCuts[6];
     auto searchAgain = [&](int p, bool edges, Split split) {
       m.m_un32NumCandidates = 0;
       YOk();
       if (edges) Search(m, levels[p], p, 2);
       if (YFailure()) return false;
-      Search(m, levels[p], p, 2, split);
+      Search(m, levels[p], p, 2, split, &inkCuts[p]);
       YOk();
       for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) RefineDown(m, c, p);
       found = found || m.m_un32NumCandidates > 0;
