@@ -2068,7 +2068,6 @@ void YAccYMeasuFrame::OnClose() {
     else if (m_Kind == 1) attachedDoc->DetachLineMeasure(m_Slot);
     else attachedDoc->DetachCircleMeasure(m_Slot);
   }
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
   Hide();
   // The frame is deleted once control has left its handlers (at the next
   // tool's creation): the close may come from one of its own buttons.

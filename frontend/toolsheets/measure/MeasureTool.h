@@ -224,6 +224,7 @@ class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
   int PlotDrawn() const { return m_PlotDrawn; }
   // Close box and every page's Close button.
   void OnClose();
+  void OnSheetClose() override { OnClose(); }
 
   YAccApp& App() const { return m_App; }
   int Kind() const { return m_Kind; }
