@@ -374,7 +374,6 @@ void YAccYImgThrFrame::Activate() {
 void YAccYImgThrFrame::Close() {
   if (m_Closed) return;
   m_Closed = true;
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
   m_App.thresholdPreview.simplePreviewOn = 0;
   if (YAccYImgSimpleThrPage* page = SimplePage()) {
     YAccImgDoc* doc = page->Source().doc;

@@ -94,6 +94,7 @@ class YAccYImgThrFrame : public YAccSheetWindow {
   void Activate() override;
   // The frame's close box, or "Close" / Escape on either page.
   void Close();
+  void OnSheetClose() override { Close(); }
 
   ui::Form& Sheet() { return *m_Sheet; }
   // The pages (made when first shown; the Simple page is made by creation).

@@ -31,6 +31,13 @@ class ChildGeometry {
 
 // The free area of the main window: its client area less the bars.
 RECT FreeClientArea(SIZE mainClient, int barsHeight);
+// Fills (left, top)-(right, bottom) of a view's raster with a colour;
+// nothing for an empty area.
+void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour);
+// The scroll a wheel turn asks of a scroll bar, as a scroll view's: three
+// lines (a tenth of the page each) per notch, at most a page; 0 while the
+// bar is hidden.
+int WheelScrollStep(const ui::ScrollInfo& bar, int wheel);
 // Width in pixels of a text in the interface font.
 int TextWidth(const std::string& text);
 // A frame wider (taller) than the free area takes the area's left and right

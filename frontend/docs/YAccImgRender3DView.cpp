@@ -14,6 +14,8 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr int kColourCanvas = 444;
 constexpr int kVkF10 = 0x79;
+// The view's background beyond the canvas (the window colour).
+constexpr COLORREF kRender3DBackground = RGB(255, 255, 255);
 
 bool HasPixels(YGenericROI* image) {
   return image && image->GetWidth() > 0 && image->GetHeight() > 0 && image->GetImagePtr(0, 0);
@@ -64,9 +66,18 @@ bool YAccImgRender3DView::IsGrey() const { return m_Doc.GetImageType() != YAccIm
 
 bool YAccImgRender3DView::ImageViewGone() const { return m_Doc.Views().empty(); }
 
+YGenericROI* YAccImgRender3DView::Canvas() const {
+  return IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetWorkImageBW8())
+                  : static_cast<YGenericROI*>(m_Doc.GetWorkImageC24());
+}
+
+SIZE YAccImgRender3DView::CanvasSize() const {
+  const YGenericROI* canvas = Canvas();
+  return canvas ? SIZE{canvas->GetWidth(), canvas->GetHeight()} : SIZE{512, 512};
+}
+
 void YAccImgRender3DView::OnInitialUpdate() {
-  YGenericROI* canvas = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetWorkImageBW8())
-                                 : static_cast<YGenericROI*>(m_Doc.GetWorkImageC24());
+  YGenericROI* canvas = Canvas();
   if (canvas) {
     RECT f = m_Geometry.Frame();
     if (f.right <= f.left) {  // not placed yet: the frame around the current client area
@@ -103,15 +114,55 @@ void YAccImgRender3DView::Render() {
 void YAccImgRender3DView::OnDraw(HDC dc) {
   if (ImageViewGone()) return;
   m_Caption = m_Doc.Title() + (IsGrey() ? " Render 3D" : " Color Histogram 3D");
-  YGenericROI* canvas = nullptr;
-  if (IsGrey()) {
-    canvas = m_Doc.GetWorkImageBW8();
-    if (canvas) YDrawImageInWindow(m_Doc.GetWorkImageBW8(), dc, 1.0f, 0.0f);
-  } else {
-    canvas = m_Doc.GetWorkImageC24();
-    if (canvas) YDrawImageInWindow(static_cast<YROIC24*>(m_Doc.GetWorkImageC24()), dc, 1.0f, 0.0f);
+  YGenericROI* canvas = Canvas();
+  const SIZE size = CanvasSize();
+  if (size.cx != m_ScrollSize.cx || size.cy != m_ScrollSize.cy) UpdateScrollSizes();
+  // The canvas at the view's origin, less what is scrolled away.
+  int shownW = 0, shownH = 0;
+  if (HasPixels(canvas)) {
+    const int x = m_ScrollPos.x, y = m_ScrollPos.y;
+    shownW = std::clamp(canvas->GetWidth() - x, 0, Width());
+    shownH = std::clamp(canvas->GetHeight() - y, 0, Height());
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    if (shownW > 0 && shownH > 0) {
+      if (IsGrey()) {
+        YROIBW8 part(m_Doc.GetWorkImageBW8(), x, y, shownW, shownH);
+        YDrawImageInWindow(&part, dc, 1.0f, 0.0f);
+      } else {
+        YROIC24 part(m_Doc.GetWorkImageC24(), x, y, shownW, shownH);
+        YDrawImageInWindow(&part, dc, 1.0f, 0.0f);
+      }
+    }
   }
-  m_ScrollSize = canvas ? SIZE{canvas->GetWidth(), canvas->GetHeight()} : SIZE{512, 512};
+  FillArea(dc, shownW, 0, Width(), Height(), kRender3DBackground);
+  FillArea(dc, 0, shownH, shownW, Height(), kRender3DBackground);
+}
+
+void YAccImgRender3DView::UpdateScrollSizes() {
+  m_ScrollSize = CanvasSize();
+  SetScrollInfo(ui::kSbHorz, ui::ScrollInfo{0, std::max<int>(m_ScrollSize.cx - 1, 0), Width(), m_ScrollPos.x,
+                                            m_ScrollSize.cx > Width()});
+  SetScrollInfo(ui::kSbVert, ui::ScrollInfo{0, std::max<int>(m_ScrollSize.cy - 1, 0), Height(), m_ScrollPos.y,
+                                            m_ScrollSize.cy > Height()});
+  m_ScrollPos = {GetScrollInfo(ui::kSbHorz).pos, GetScrollInfo(ui::kSbVert).pos};
+}
+
+void YAccImgRender3DView::ScrollTo(int x, int y) {
+  SetScrollPos(ui::kSbHorz, x);
+  SetScrollPos(ui::kSbVert, y);
+  const POINT now{GetScrollInfo(ui::kSbHorz).pos, GetScrollInfo(ui::kSbVert).pos};
+  if (now.x == m_ScrollPos.x && now.y == m_ScrollPos.y) return;
+  m_ScrollPos = now;
+  Invalidate();
+}
+
+void YAccImgRender3DView::OnSize(int, int) { UpdateScrollSizes(); }
+
+void YAccImgRender3DView::OnScroll(int bar, int, int pos) {
+  if (bar == ui::kSbHorz)
+    ScrollTo(pos, m_ScrollPos.y);
+  else
+    ScrollTo(m_ScrollPos.x, pos);
 }
 
 void YAccImgRender3DView::OnMouse(const ui::MouseEvent& e) {
@@ -126,12 +177,16 @@ void YAccImgRender3DView::OnMouse(const ui::MouseEvent& e) {
     OnContextMenu(e.pt);
     return;
   }
+  if (e.type == ui::MouseEvent::Wheel) {
+    const int bar = (e.keys & ui::kMkShift) ? ui::kSbHorz : ui::kSbVert;
+    const int step = WheelScrollStep(GetScrollInfo(bar), e.wheel);
+    if (step != 0) OnScroll(bar, step < 0 ? 0 : 1, (bar == ui::kSbHorz ? m_ScrollPos.x : m_ScrollPos.y) + step);
+    return;
+  }
   if (e.type != ui::MouseEvent::Move || !(e.keys & (ui::kMkLButton | ui::kMkRButton)) || ImageViewGone()) return;
   YGenericROI* src = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetImageBW8())
                               : static_cast<YGenericROI*>(m_Doc.GetImageC24());
-  YGenericROI* canvas = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetWorkImageBW8())
-                                 : static_cast<YGenericROI*>(m_Doc.GetWorkImageC24());
-  if (!HasPixels(src) || !HasPixels(canvas)) return;
+  if (!HasPixels(src) || !HasPixels(Canvas())) return;
   if (e.keys & ui::kMkLButton) {
     // A one-pixel side halves to 0: turn as for a two-pixel one.
     const int hw = std::max(1, src->GetWidth() >> 1), hh = std::max(1, src->GetHeight() >> 1);
@@ -154,6 +209,9 @@ void YAccImgRender3DView::OnContextMenu(POINT at) {
   if (!IsGrey()) return;
   if (at.x == -1 && at.y == -1) at = {5, 5};
   m_ContextAt = at;
+  ui::Menu& popup = *m_Menu.At(0).popup;
+  for (const SamplingItem& s : kSampling) popup.Check(s.command, m_SamplingChoice == s.choice);
+  if (const int command = ui::TrackPopupMenu(popup, *this, at)) ui::RouteCommand({&commands}, command);
 }
 
 std::unique_ptr<YAccImgRender3DView> Open3DView(YAccImgDoc& doc) {

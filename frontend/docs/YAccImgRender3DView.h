@@ -11,6 +11,8 @@
 #include "Ui.h"
 #include "docs/ChildGeometry.h"
 
+class YGenericROI;
+
 namespace lumarix::frontend {
 
 class YAccImgDoc;
@@ -38,10 +40,18 @@ class YAccImgRender3DView : public ui::View {
   // document's image view is gone or without source pixels.
   void Render();
   using ui::View::Render;  // the raster drawing: Render(force)
+  // The visible part of the canvas, scrolled as the scroll bars say; the
+  // rest of the client area in the workspace colour.
   void OnDraw(HDC dc) override;
+  void OnSize(int width, int height) override;
+  void OnScroll(int bar, int code, int pos) override;
+  // Dragging turns; the wheel scrolls (Shift: sideways); the right button
+  // opens the context menu.
   void OnMouse(const ui::MouseEvent& e) override;
   bool OnKey(const ui::KeyEvent& e) override;  // Shift+F10 opens the menu
   // The context-menu message: (-1, -1) when it comes from the keyboard.
+  // Grey documents: the sampling menu with its check mark; the chosen
+  // command runs.
   void OnContextMenu(POINT at);
 
   float Tilt() const { return m_Tilt; }
@@ -56,6 +66,8 @@ class YAccImgRender3DView : public ui::View {
   // The frame's caption, set at each drawing.
   const std::string& Caption() const { return m_Caption; }
   SIZE ScrollSize() const { return m_ScrollSize; }
+  // The canvas pixel at the client area's top-left corner.
+  POINT ScrollPosition() const { return m_ScrollPos; }
   ChildGeometry& Geometry() { return m_Geometry; }
   std::optional<POINT> ContextMenuAt() const { return m_ContextAt; }
   ui::Menu& ContextMenu() { return m_Menu; }
@@ -67,6 +79,12 @@ class YAccImgRender3DView : public ui::View {
   friend std::unique_ptr<YAccImgRender3DView> Open3DView(YAccImgDoc& doc);
   bool IsGrey() const;
   bool ImageViewGone() const;
+  // The work image of the document's type, and its size (512 x 512 without one).
+  YGenericROI* Canvas() const;
+  SIZE CanvasSize() const;
+  // The scroll bars: the canvas's size against the client area.
+  void UpdateScrollSizes();
+  void ScrollTo(int x, int y);
 
   YAccImgDoc& m_Doc;
   ui::Menu m_Menu;
@@ -80,6 +98,7 @@ class YAccImgRender3DView : public ui::View {
   int m_Listener = 0;
   std::string m_Caption;
   SIZE m_ScrollSize{512, 512};
+  POINT m_ScrollPos{0, 0};
   ChildGeometry m_Geometry;
   std::optional<POINT> m_ContextAt;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dialogs/ImageDialogs.h"
+#include "docs/ChildGeometry.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgViewTools.h"
 #include "shell/MainFrame.h"
@@ -47,17 +48,6 @@ RECT VisiblePart(int imageW, int imageH, POINT scroll, SIZE client, float zoom) 
   r.right = std::min(imageW, r.left + static_cast<int>(static_cast<float>(client.cx) / zoom) + 1);
   r.bottom = std::min(imageH, r.top + static_cast<int>(static_cast<float>(client.cy) / zoom) + 1);
   return r;
-}
-
-void FillArea(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  if (right <= left || bottom <= top) return;
-  HBRUSH brush = CreateSolidBrush(colour);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  Rectangle(dc, left, top, right + 1, bottom + 1);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(brush);
 }
 
 }  // namespace
@@ -404,10 +394,7 @@ void YAccImgView::OnMouse(const ui::MouseEvent& e) {
     // The wheel scrolls as a scroll view's does: three lines (a tenth of
     // the page each) per notch, at most a page; Shift scrolls sideways.
     const int bar = (e.keys & ui::kMkShift) ? ui::kSbHorz : ui::kSbVert;
-    const ui::ScrollInfo& info = GetScrollInfo(bar);
-    if (!info.visible) return;
-    const int line = std::max(1, info.page / 10);
-    const int step = std::clamp(-e.wheel * 3 * line / 120, -std::max(info.page, 1), std::max(info.page, 1));
+    const int step = WheelScrollStep(GetScrollInfo(bar), e.wheel);
     if (step == 0) return;
     OnScroll(bar, step < 0 ? 0 : 1, (bar == ui::kSbHorz ? m_Scroll.x : m_Scroll.y) + step);
     return;

@@ -112,6 +112,20 @@ struct ViewToolsRefresh {
 
 const ToolSlotInfo& SlotInfo(ToolSlot slot) { return kSlots[static_cast<int>(slot)]; }
 
+void YAccToolWindow::EnterWindowList(CMainFrame& list, std::string_view name) {
+  m_WindowList = &list;
+  m_WindowListName = std::string(name);
+  windowKey = list.AddToWindowListNumbered(name);
+}
+
+void YAccToolWindow::ReenterWindowList() {
+  if (m_WindowList) m_WindowList->AddToWindowList(m_WindowListName, windowKey);
+}
+
+void YAccToolWindow::LeaveWindowList() {
+  if (m_WindowList) m_WindowList->RemoveFromWindowList(windowKey);
+}
+
 // ---- creation ---------------------------------------------------------------
 
 void YAccApp::ShowOperationDialog(ToolSlot slot) {
@@ -119,13 +133,13 @@ void YAccApp::ShowOperationDialog(ToolSlot slot) {
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (held) {
-    MainFrame().AddToWindowList(info.windowName, held->windowKey);
+    held->ReenterWindowList();
   } else {
     const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
     std::unique_ptr<YAccToolWindow> dlg = make ? make(*this, {}) : nullptr;
     if (!dlg || !dlg->CreateToolWindow(info.windowName)) return;
     held = std::move(dlg);
-    held->windowKey = MainFrame().AddToWindowListNumbered(info.windowName);
+    held->EnterWindowList(MainFrame(), info.windowName);
   }
   held->Show();
 }
@@ -138,7 +152,7 @@ void YAccApp::ShowToolFrame(ToolSlot slot) {
     std::unique_ptr<YAccToolWindow> frame = make ? make(*this, {}) : nullptr;
     if (!frame || !frame->CreateToolWindow(info.windowName)) return;
     held = std::move(frame);
-    held->windowKey = MainFrame().AddToWindowListNumbered(info.windowName);
+    held->EnterWindowList(MainFrame(), info.windowName);
     held->CenterOverMain();
   }
   if (!held->IsVisible()) held->Show();
@@ -172,7 +186,7 @@ void YAccApp::NewNamedTool(ToolSlot slot) {
   ++nameCounters[static_cast<std::size_t>(info.counter)];
   held->SetCaption(caption);
   held->variableName = dlg.name;
-  held->windowKey = MainFrame().AddToWindowListNumbered(caption);
+  held->EnterWindowList(MainFrame(), caption);
   held->CenterOverMain();
   if (!held->IsVisible()) {
     held->Show();
@@ -205,7 +219,7 @@ bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make
   ++app.nameCounters[counter];
   held->SetCaption(caption);
   held->variableName = dlg.name;
-  held->windowKey = app.MainFrame().AddToWindowListNumbered(caption);
+  held->EnterWindowList(app.MainFrame(), caption);
   held->CenterOverMain();
   if (!held->IsVisible()) {
     held->Show();
@@ -253,7 +267,7 @@ void YAccApp::NewMeasureTool(int kind) {
   POINT& last = lastMeasurePlace[static_cast<std::size_t>(kind)];
   PlaceToolFrame(*held, last.x, last.y, 250);
   held->Show();
-  held->windowKey = MainFrame().AddToWindowListNumbered(caption);
+  held->EnterWindowList(MainFrame(), caption);
   lastNewCancelled = 0;
 }
 
@@ -281,7 +295,7 @@ void YAccApp::OnNewObjectTool() {
   held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this) : &NewCodedImageDocument(*this);
   held->CenterOverMain();
   held->Show();
-  held->windowKey = MainFrame().AddToWindowListNumbered(name);
+  held->EnterWindowList(MainFrame(), name);
 }
 
 void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin) {

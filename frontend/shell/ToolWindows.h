@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Gdi.h"
 
@@ -25,6 +26,7 @@ class Form;
 
 namespace lumarix::frontend {
 
+class CMainFrame;
 class YAccApp;
 class YAccDocument;
 class YAccImgDoc;
@@ -80,6 +82,15 @@ class YAccToolWindow {
   // which the user cannot close alone).
   YAccDocument* codedImageDoc = nullptr;
 
+  // The main frame's window list (the Window menu's entries): the window
+  // enters it under a new key when it opens (the key kept in windowKey),
+  // enters it again under that key (nothing while it is listed) and leaves
+  // it when it closes. Re-entering and leaving do nothing before the first
+  // entry.
+  void EnterWindowList(CMainFrame& list, std::string_view name);
+  void ReenterWindowList();
+  void LeaveWindowList();
+
   // The key the main frame's window list gave the window.
   std::intptr_t windowKey = 0;
   // The variable name chosen in the New dialog (named tools).
@@ -89,6 +100,10 @@ class YAccToolWindow {
   std::string m_Caption;
   bool m_Visible = false;
   RECT m_Rect{0, 0, 300, 200};
+
+ private:
+  CMainFrame* m_WindowList = nullptr;
+  std::string m_WindowListName;
 };
 
 // Single slots, in the order in which the application declares them.

@@ -18,6 +18,8 @@
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
 #include "ClrConvert.h"
+#include "YDraw.h"
+#include "YUnits.h"
 #include "YMatch.h"
 #include "YMatrixCode.h"
 #include "YMeasure.h"
@@ -805,6 +807,108 @@ TEST_F(Render3DTest, SamplingMenuAndContextMenu) {
   Drag(*thinView, {0, 0}, {3, 0});
   EXPECT_TRUE(std::isfinite(thinView->Turn()));
   EXPECT_FLOAT_EQ(thinView->Turn(), 3 * 3.1415927f);
+}
+
+// The window shows the library's relief of the image, not the flat image:
+// at the opening angles the relief is the image itself; tilted, a plane of
+// one height closes up to cos(tilt) of its rows with the grey background
+// around it, and the raised block leaves the plane's place.
+TEST_F(Render3DTest, DrawsTheReliefOfTheImage) {
+  YAccImgDoc& doc = NewImage("Relief", 1, 200, 200);
+  YImageBW8& image = *doc.GetImageBW8();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) image.SetPixel(x >= 80 && x < 120 && y >= 80 && y < 120 ? 250 : 100, x, y);
+  auto view = Open3DView(doc);
+  auto shown = [&view](int x, int y) {
+    HDC dc = view->Render(false);
+    int w = 0, h = 0, stride = 0, bpp = 0;
+    const unsigned char* bits = platform::RasterBits(dc, &w, &h, &stride, &bpp);
+    return static_cast<int>(bits[y * stride + x * (bpp / 8)]);
+  };
+  ASSERT_GE(view->Width(), 200);
+  ASSERT_GE(view->Height(), 200);
+  EXPECT_EQ(shown(10, 10), 100);
+  EXPECT_EQ(shown(100, 100), 250);
+
+  Drag(*view, {20, 0}, {20, 50});  // 50 pixels down a 200-pixel image: a quarter turn's half
+  ASSERT_FLOAT_EQ(view->Tilt(), 3.1415927f / 4);
+  // Exactly the library's rendering of the image under the view's angles.
+  YImageBW8 expected(200, 200);
+  YRender3D(&image, &expected, YFromRadians(view->Tilt()), 0.0f, 1.0f, 1.0f, 1.0f, 4);
+  int differing = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) differing += shown(x, y) != *expected.GetImagePtr(x, y);
+  EXPECT_EQ(differing, 0);
+  // The plane's 200 rows (column 10) show on about 200 / sqrt(2) screen
+  // rows, the background above them.
+  int planeRows = 0, firstPlaneRow = -1;
+  for (int y = 0; y < 200; ++y) {
+    if (shown(10, y) != 100) continue;
+    ++planeRows;
+    if (firstPlaneRow < 0) firstPlaneRow = y;
+  }
+  EXPECT_NEAR(planeRows, 142, 2);
+  ASSERT_GT(firstPlaneRow, 0);
+  EXPECT_EQ(shown(10, firstPlaneRow - 1), 128);
+  // The block is no longer where the flat image has it; it shows elsewhere.
+  EXPECT_NE(shown(100, 100), 250);
+  int blockRows = 0;
+  for (int y = 0; y < 200; ++y) blockRows += shown(100, y) == 250;
+  EXPECT_GT(blockRows, 10);
+}
+
+// A canvas larger than the window scrolls with the bars and the wheel; the
+// client area beyond the canvas is blank.
+TEST_F(Render3DTest, ScrollsALargeCanvas) {
+  YAccImgDoc& doc = NewImage("Big", 1, 600, 400);
+  auto view = Open3DView(doc);
+  view->Resize(300, 200);
+  ASSERT_TRUE(view->GetScrollInfo(ui::kSbHorz).visible);
+  EXPECT_EQ(view->GetScrollInfo(ui::kSbHorz).max, 599);
+  EXPECT_EQ(view->GetScrollInfo(ui::kSbVert).max, 399);
+  auto shown = [&view](int x, int y) {
+    HDC dc = view->Render(false);
+    int w = 0, h = 0, stride = 0, bpp = 0;
+    const unsigned char* bits = platform::RasterBits(dc, &w, &h, &stride, &bpp);
+    return static_cast<int>(bits[y * stride + x * (bpp / 8)]);
+  };
+  YImageBW8& canvas = *doc.GetWorkImageBW8();
+  EXPECT_EQ(shown(7, 9), *canvas.GetImagePtr(7, 9));
+  view->OnScroll(ui::kSbHorz, 4, 250);
+  EXPECT_EQ(view->ScrollPosition().x, 250);
+  EXPECT_EQ(shown(7, 9), *canvas.GetImagePtr(257, 9));
+  view->OnMouse({ui::MouseEvent::Wheel, {50, 50}, 0, -120});  // one notch towards the user: down
+  EXPECT_GT(view->ScrollPosition().y, 0);
+  EXPECT_EQ(shown(7, 9), *canvas.GetImagePtr(257, 9 + view->ScrollPosition().y));
+  // Scrolled to the far end; a window wider than the canvas shows white beyond it.
+  view->OnScroll(ui::kSbHorz, 7, 10000);
+  EXPECT_EQ(view->ScrollPosition().x, 300);
+  view->Resize(700, 450);
+  EXPECT_FALSE(view->GetScrollInfo(ui::kSbHorz).visible);
+  EXPECT_EQ(view->ScrollPosition().x, 0);
+  EXPECT_EQ(shown(650, 10), 255);
+  EXPECT_EQ(shown(10, 420), 255);
+}
+
+// The right button (and Shift+F10) opens the sampling menu with the current
+// choice checked; the chosen item takes effect.
+TEST_F(Render3DTest, ContextMenuChoosesTheSampling) {
+  YAccImgDoc& doc = NewImage("Img", 1, 64, 48);
+  auto view = Open3DView(doc);
+  ui::PopupLog().clear();
+  ui::QueuePopupAnswer(kCmd3DSampling9);
+  view->OnMouse({ui::MouseEvent::RightUp, {30, 20}, 0});
+  ASSERT_EQ(ui::PopupLog().size(), 1u);
+  EXPECT_EQ(ui::PopupLog()[0].items,
+            (std::vector<std::string>{"&1 Pixel", "&4 Pixels", "&5 Pixels", "&9 Pixels", "-", "&Reset"}));
+  EXPECT_EQ(view->Sampling(), 9);
+  ui::QueuePopupAnswer(0);  // dismissed
+  EXPECT_TRUE(view->OnKey({ui::KeyEvent::Down, 0x79, ui::kModShift}));
+  ASSERT_EQ(ui::PopupLog().size(), 2u);
+  EXPECT_TRUE(view->ContextMenu().At(0).popup->IsChecked(kCmd3DSampling9));
+  EXPECT_FALSE(view->ContextMenu().At(0).popup->IsChecked(kCmd3DSampling4));
+  EXPECT_EQ(view->Sampling(), 9);
+  ui::PopupLog().clear();
 }
 
 TEST_F(Render3DTest, ColourHistogram) {

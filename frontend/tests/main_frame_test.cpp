@@ -6,8 +6,14 @@
 #include <map>
 
 #include "support/ShellFixture.h"
+#include "dialogs/GreyThresholdTool.h"
+#include "dialogs/NewObjectDlgs.h"
+#include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccScriptDoc.h"
+#include "toolsheets/blob/BlobTool.h"
+#include "toolsheets/measure/MeasureTool.h"
+#include "toolsheets/ocr/OcrTool.h"
 
 namespace lumarix::frontend {
 namespace {
@@ -71,6 +77,68 @@ TEST_F(MainFrameTest, NumberedEntriesAndRemoval) {
   EXPECT_EQ(frame().AddToWindowListNumbered("Full"), 3);  // numbered, not added
   EXPECT_EQ(frame().WindowCount(), 20);
   EXPECT_TRUE(CMainFrame(*app).WindowMenuEntries().empty());
+}
+
+// Every sheet tool window enters the Window list when it opens, is
+// activated from it, and leaves it when it closes, by its close box or by a
+// page's "Close"; reopened, it is listed once again.
+TEST_F(MainFrameTest, ToolWindowsEnterAndLeaveTheWindowList) {
+  RegisterThresholdTools(*app);
+  RegisterBlobTools(*app);
+  RegisterOcrTools(*app);
+  RegisterMeasureTools(*app);
+  auto named = [this](int dialog, int command) {
+    ui::QueueModalScript(dialog, [](ui::Form& f) { f.UserPressEnter(); });
+    ASSERT_TRUE(app->OnCommand(command));
+  };
+  const struct {
+    const char* tool;
+    std::function<void()> open;
+    std::function<YAccToolWindow*()> window;
+  } rows[] = {
+      {"grey threshold", [this] { ASSERT_TRUE(app->OnCommand(kCmdGrayThreshold)); },
+       [this] { return app->tools.Get(ToolSlot::GrayThreshold); }},
+      {"blob", [&] { named(kNewClassTemplate, kCmdNewObjectTool); }, [this] { return app->tools.blob[0].get(); }},
+      {"OCR", [&] { named(kNewClassTemplate, kCmdNewOcrTool); }, [this] { return app->tools.ocr[0].get(); }},
+      {"point measurement", [&] { named(kNewMeasureTemplate, kCmdNewPointMeasure); },
+       [this] { return app->tools.measure[0][0].get(); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tool);
+    for (const bool byCloseBox : {true, false}) {
+      const int before = frame().WindowCount();
+      row.open();
+      auto* w = dynamic_cast<YAccSheetWindow*>(row.window());
+      ASSERT_NE(w, nullptr);
+      ASSERT_NE(w->SheetForm(), nullptr);
+      EXPECT_TRUE(w->IsVisible());
+      ASSERT_EQ(frame().WindowCount(), before + 1);
+      EXPECT_EQ(frame().WindowName(before), w->Caption());
+      EXPECT_EQ(frame().KeyOfCommand(kCmdWindowListFirst + before), w->windowKey);
+      // The Window menu's entry activates it, and it stays listed once.
+      app->ActivateToolWindow(w->windowKey);
+      EXPECT_TRUE(w->IsVisible());
+      EXPECT_EQ(frame().WindowCount(), before + 1);
+      if (byCloseBox) {
+        EXPECT_TRUE(w->SheetForm()->UserClose());
+      } else {
+        // A page's "Close" button.
+        ui::Control* tabs = nullptr;
+        for (const auto& c : w->SheetForm()->Controls())
+          if (c->GetKind() == ui::Kind::Tab) tabs = c.get();
+        ASSERT_NE(tabs, nullptr);
+        ui::Form* page = tabs->PageForm(0);
+        ASSERT_NE(page, nullptr);
+        ui::Control* close = nullptr;
+        for (const auto& c : page->Controls())
+          if (c->Text() == "Close") close = c.get();
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->UserClick());
+      }
+      EXPECT_EQ(frame().WindowCount(), before) << (byCloseBox ? "close box" : "Close button");
+      EXPECT_EQ(row.window(), nullptr);
+    }
+  }
 }
 
 TEST_F(MainFrameTest, CloseWithoutChangesAsksNothingAndStoresScriptWindows) {

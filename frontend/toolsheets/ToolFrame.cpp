@@ -161,9 +161,25 @@ void YAccToolPage::OnInitDialog() {
 
 // ---- sheet window -------------------------------------------------------------
 
+namespace {
+// The sheet's window: its close box (and Escape) reach the tool's close
+// instead of only hiding the window.
+class SheetWindowForm : public ui::Form {
+ public:
+  SheetWindowForm(ui::DialogTemplate t, std::function<void()> close)
+      : ui::Form(std::move(t)), m_CloseTool(std::move(close)) {}
+
+ protected:
+  void OnCancel() override { m_CloseTool(); }
+
+ private:
+  std::function<void()> m_CloseTool;
+};
+}  // namespace
+
 ui::Form& YAccSheetWindow::BeginSheet(ui::DialogTemplate t) {
   m_Caption = t.caption;
-  m_Sheet = std::make_unique<ui::Form>(std::move(t));
+  m_Sheet = std::make_unique<SheetWindowForm>(std::move(t), [this] { OnSheetClose(); });
   return *m_Sheet;
 }
 
@@ -181,11 +197,13 @@ bool YAccSheetWindow::FinishSheet() {
 void YAccSheetWindow::Show() {
   if (m_Sheet && !m_Sheet->IsShown()) m_Sheet->ShowWindow(true);
   m_Visible = true;
+  ReenterWindowList();
 }
 
 void YAccSheetWindow::Hide() {
   if (m_Sheet) m_Sheet->ShowWindow(false);
   m_Visible = false;
+  LeaveWindowList();
 }
 
 bool YAccSheetWindow::IsVisible() const { return m_Sheet && m_Sheet->IsShown() && m_Visible && !m_Closed; }
@@ -247,7 +265,7 @@ void YAccToolFrame::SetModified() {
 
 bool YAccToolFrame::Close() {
   if (m_App.closing && m_App.doNotSave) {
-    m_App.MainFrame().RemoveFromWindowList(windowKey);
+    LeaveWindowList();
     return true;
   }
   if (modified && IsVisible()) {
@@ -260,7 +278,6 @@ bool YAccToolFrame::Close() {
     }
   }
   // A cancelled question leaves the frame, its window-list entry included.
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
   Hide();
   OnClosed();
   dontCareAreas.clear();

@@ -78,8 +78,10 @@ void PaintDontCareAreas(YImageBW8& image, const std::vector<DontCareArea>& areas
 void PaintDontCareAreas(YImageC24& image, const std::vector<DontCareArea>& areas, YC24 value);
 
 // A tool window shown as one tabbed sheet: the sheet's creation, the user's
-// activation of it (a click into it, the keyboard), Show / Hide and the
-// visibility are handled here once. Every sheet tool builds on it, the
+// activation of it (a click into it, the keyboard), its close box, Show /
+// Hide with the window's entry in the main frame's Window list (back on
+// Show, gone on Hide, which every close runs) and the visibility are
+// handled here once. Every sheet tool builds on it, the
 // multi-step tools through YAccToolFrame.
 class YAccSheetWindow : public YAccToolWindow {
  public:
@@ -87,6 +89,8 @@ class YAccSheetWindow : public YAccToolWindow {
   void Hide() override;
   // Shown, and not closed.
   bool IsVisible() const override;
+  // The sheet's window (null before creation).
+  ui::Form* SheetForm() const { return m_Sheet.get(); }
 
  protected:
   // The sheet from `t` (the window caption becomes t.caption); the caller
@@ -97,6 +101,9 @@ class YAccSheetWindow : public YAccToolWindow {
   bool FinishSheet();
   // The user activated the sheet's window (`byMouse`: by a click into it).
   virtual void OnSheetActivated(bool byMouse) { Activate(); }
+  // The close box of the sheet's window (and Escape in it): the tool
+  // closes as by its pages' "Close".
+  virtual void OnSheetClose() { Hide(); }
 
   std::unique_ptr<ui::Form> m_Sheet;
   bool m_Closed = false;  // set once by the tool's close
@@ -156,6 +163,7 @@ class YAccToolFrame : public YAccSheetWindow {
   // question (when modified and visible; Yes saves, Cancel keeps the frame
   // open and returns false), then the frame hidden and OnClosed run.
   bool Close();
+  void OnSheetClose() override { Close(); }
 
   // The model's modified flag (decides whether closing asks to save).
   int modified = 0;

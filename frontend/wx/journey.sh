@@ -5,7 +5,7 @@
 # BMP through the file chooser; the grey threshold tool with its source
 # picked from the drop-down list, Execute; a histogram into a new vector;
 # a 2048 x 2048 image scrolled with the wheel and zoomed with the tool bar;
-# exit. Each step is checked on the screen: pixels of the image inside its
+# its 3D rendering, tilted by a drag, with its context menu; exit. Each step is checked on the screen: pixels of the image inside its
 # view, the tab titles, the fields' texts. Where things are on the screen is
 # read from the layout file the program writes ($LUMARIX_UI_LAYOUT), as a
 # person reads the screen. Screenshots go to ARTIFACTS/journey.
@@ -268,7 +268,29 @@ shot 09-zoom-in
 # ---- Images > 3D Rendering, from the image window's own menu: the rendering's window.
 menu alt+g 3
 until_ok 30 "3D rendering tab" tab_selected_like 'Render 3D'
+# Seen from straight above (the opening angles) the relief is the image
+# itself, at 1:1 (the image window was at 2:1), with scroll bars over the
+# whole 2048 x 2048 picture.
+render_view() { read -r VX VY VW VH HR VR HP VP <<<"$(view)"; [ "${VR:-0}" -eq 2048 ] && [ "${HR:-0}" -eq 2048 ]; }
+until_ok 10 "3D view with scroll bars over the picture" render_view
+until_ok 10 "the relief from above" pixel_is $(( VX + 20 )) $(( VY + 20 )) "$(ramp 20 20)"
 shot 10-render-3d
+# Dragging down tilts the relief (half a turn over the picture's height):
+# the rows close up and the grey background shows above them.
+DRAG=$(( VH - 60 < 500 ? VH - 60 : 500 ))
+xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + 30 )) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + 30 + DRAG * step / 5 )); done
+xdotool mouseup 1
+until_ok 20 "tilted relief" pixel_is $(( VX + 20 )) $(( VY + 20 )) 128
+until_ok 10 "relief below the background" test "$(pixel $(( VX + 20 )) $(( VY + VH - 20 )))" != "128 128 128"
+shot 11-render-3d-tilted
+# The right button opens the sampling menu.
+before=$(xdotool search --onlyvisible --name '' 2>/dev/null)
+xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + VH / 2 )) click 3
+until_ok 10 "3D view's menu" popup_after "$before" >/dev/null
+shot 12-render-3d-menu
+xdotool key Escape
+until_ok 10 "3D view's menu closed" test -z "$(popup_after "$before")"
 
 # ---- exit through the menu; each save question is answered No.
 menu alt+f x

@@ -262,6 +262,7 @@ class YAccYBgaFrame : public YAccToolFrame, public BgaToolWindow {
   // The close box, every page's "Close" and the application's exit: the
   // save questions; kIdCancel keeps everything open.
   int OnClose();
+  void OnSheetClose() override { OnClose(); }
   bool QueryExit() override { return OnClose() != platform::kIdCancel; }
 
   void SetBgaModelModified(int flag);

@@ -354,7 +354,6 @@ void YAccObjectFrame::Close() {
     doc->DetachCodedImage();
     m_App.lastCodedImageView = nullptr;
   }
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
   Hide();
   // The frame may be running one of its pages' handlers: it stays alive
   // until the next tool closes.

@@ -248,6 +248,7 @@ class YAccObjectFrame : public YAccSheetWindow {
   YAccImgDoc* BlobSourceDocument() override;
   // The close box and the pages' "Close".
   void Close();
+  void OnSheetClose() override { Close(); }
 
   YAccApp& App() const { return m_App; }
   const std::string& Name() const { return m_Name; }

@@ -175,7 +175,6 @@ void YAccYMeasuFrame::OnClose() {
   if (attachedDoc != nullptr && IsImageDocOpen(m_App, attachedDoc)) {
     DetachFrom(*attachedDoc);
   }
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
   Hide();
   // The frame is deleted once control has left its handlers (at the next
   // tool's creation): the close may come from one of its own buttons.

@@ -241,6 +241,7 @@ class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
   void AttachTo(YAccImgDoc& doc) const;
   void DetachFrom(YAccImgDoc& doc) const;
   void UpdateOn(YAccImgDoc& doc) const;
+  void OnSheetClose() override { OnClose(); }
 
   YAccApp& App() const { return m_App; }
   MeasureKind Kind() const { return m_Kind; }

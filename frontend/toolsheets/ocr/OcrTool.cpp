@@ -418,8 +418,7 @@ void YAccYOCRFrame::OnClose() {
     doc->SetOcrCharsDisplay(0, -1);
     doc->SetOcrLearnMode(0, -1);
   }
-  m_App.MainFrame().RemoveFromWindowList(windowKey);
-  m_App.DestroyOcrFrame(m_Index);  // deletes this
+  m_App.DestroyOcrFrame(m_Index);  // hides (the window-list entry goes) and deletes this
 }
 
 void YAccYOCRFrame::LearnCharAt(int x, int y, float zoom, float panX, float panY) {

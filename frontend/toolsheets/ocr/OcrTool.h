@@ -194,6 +194,7 @@ class YAccYOCRFrame : public YAccSheetWindow, public OcrToolFrame {
   YOCR m_Ocr;
 
   void OnSheetActivated(bool byMouse) override { OnActivate(byMouse); }
+  void OnSheetClose() override { OnClose(); }
 };
 
 // The learning page.

@@ -160,6 +160,8 @@ class RasterPanel : public wxWindow, public ui::ViewListener {
   void OnKey(wxKeyEvent& e);
   void OnScrollBar(wxScrollWinEvent& e);
   ui::View* view_;
+  // Where the view last saw the mouse (a move or a press).
+  POINT lastMouse_{-1, -1};
 };
 
 // A view's pop-up menu as a real menu at the view's point: the chosen

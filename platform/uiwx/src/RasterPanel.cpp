@@ -208,6 +208,25 @@ void RasterPanel::OnMouse(wxMouseEvent& e) {
   m.keys = (e.LeftIsDown() ? ui::kMkLButton : 0u) | (e.RightIsDown() ? ui::kMkRButton : 0u) |
            (e.MiddleIsDown() ? ui::kMkMButton : 0u) | (e.ShiftDown() ? ui::kMkShift : 0u) |
            (e.ControlDown() ? ui::kMkControl : 0u);
+  // The toolkit merges moves while the view is busy (a long rendering) and
+  // may deliver the button's release without the last move: the view first
+  // sees the mouse move there with the button still held, as each release
+  // follows a move to its place on the platform the views were made for.
+  unsigned released = 0;
+  if (m.type == ui::MouseEvent::LeftUp) released = ui::kMkLButton;
+  if (m.type == ui::MouseEvent::RightUp) released = ui::kMkRButton;
+  if (m.type == ui::MouseEvent::MiddleUp) released = ui::kMkMButton;
+  if (released && (m.pt.x != lastMouse_.x || m.pt.y != lastMouse_.y)) {
+    ui::MouseEvent move = m;
+    move.type = ui::MouseEvent::Move;
+    move.keys |= released;
+    lastMouse_ = m.pt;
+    view_->OnMouse(move);
+    if (!view_) return;
+  }
+  if (m.type == ui::MouseEvent::Move || m.type == ui::MouseEvent::LeftDown || m.type == ui::MouseEvent::RightDown ||
+      m.type == ui::MouseEvent::MiddleDown)
+    lastMouse_ = m.pt;
   view_->OnMouse(m);
   // The wheel is the view's (it scrolls or zooms itself); the toolkit must
   // not scroll the bars a second time.
@@ -216,8 +235,9 @@ void RasterPanel::OnMouse(wxMouseEvent& e) {
 
 void RasterPanel::OnKey(wxKeyEvent& e) {
   if (!view_) return e.Skip();
-  // Alt+key and F10 are the menu's (system keys), never the view's.
-  if ((e.AltDown() && !e.ControlDown()) || e.GetKeyCode() == WXK_F10) return e.Skip();
+  // Alt+key and F10 are the menu's (system keys), never the view's;
+  // Shift+F10 asks the view for its context menu.
+  if ((e.AltDown() && !e.ControlDown()) || (e.GetKeyCode() == WXK_F10 && !e.ShiftDown())) return e.Skip();
   ui::KeyEvent k;
   const wxEventType t = e.GetEventType();
   k.type = t == wxEVT_KEY_DOWN ? ui::KeyEvent::Down : t == wxEVT_KEY_UP ? ui::KeyEvent::Up : ui::KeyEvent::Char;
