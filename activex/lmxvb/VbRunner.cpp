@@ -690,6 +690,27 @@ struct Runner::Impl {
     if (f == "cstr") { need(1); return Convert(arg(0), VT_BSTR); }
     if (f == "cbool") { need(1); return Convert(arg(0), VT_BOOL); }
     if (f == "len") { need(1); return Variant::I4(static_cast<std::int32_t>(Convert(arg(0), VT_BSTR).bstrVal.size())); }
+    if (f == "left") {
+      need(2);
+      Bstr s = Convert(arg(0), VT_BSTR).bstrVal;
+      const std::int32_t n = ToI4Checked(arg(1));
+      if (n < 0) Fail("Invalid procedure call: Left", kErrInvalidCall);
+      if (static_cast<std::size_t>(n) < s.size()) s.resize(static_cast<std::size_t>(n));
+      return Variant::Str16(std::move(s));
+    }
+    if (f == "instr") {
+      // InStr([start,] text, sought): the 1-based place of sought in text
+      // from start on, 0 when it is not there.
+      if (args.size() != 2 && args.size() != 3) Fail("Wrong number of arguments: " + fn, Hr(0x800A01C2));
+      const std::size_t k = args.size() - 2;
+      const std::int32_t start = k ? ToI4Checked(arg(0)) : 1;
+      if (start < 1) Fail("Invalid procedure call: InStr", kErrInvalidCall);
+      const Bstr text = Convert(arg(k), VT_BSTR).bstrVal, sought = Convert(arg(k + 1), VT_BSTR).bstrVal;
+      const std::size_t from = static_cast<std::size_t>(start) - 1;
+      if (from > text.size()) return Variant::I4(0);
+      const std::size_t at = text.find(sought, from);
+      return Variant::I4(at == Bstr::npos ? 0 : static_cast<std::int32_t>(at + 1));
+    }
     if (f == "abs") { need(1); return Variant::R8(std::fabs(Num(arg(0)))); }
     if (f == "int") { need(1); return Variant::R8(std::floor(Num(arg(0)))); }
     if (f == "fix") { need(1); return Variant::R8(std::trunc(Num(arg(0)))); }

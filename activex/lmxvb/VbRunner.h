@@ -6,8 +6,10 @@
 // Call, function calls in expressions, For ... To ... [Step] ... Next,
 // If ... Then ... [ElseIf / Else] ... End If (and the one-line If), string,
 // number, &H, True, False and Nothing literals, the operators of VB
-// expressions (& joins texts), Asc and a few conversion functions, and
-// comments. Sub/End Sub and Option lines are accepted and ignored.
+// expressions (& joins texts), Asc, Chr, Left, InStr and a few conversion
+// functions, and comments. Sub/End Sub and Option lines are accepted and
+// ignored. Texts may hold NUL characters, as a module's returned text does;
+// Debug.Print writes them whole.
 //
 // Names the script does not define (yDegrees, sngPALGamma) are the type
 // library's enumerators and module constants, read through type

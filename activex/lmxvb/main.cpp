@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     Watchdog watchdog(runner, path, timeout);
     ok = runner.Run(text.str(), &err);
   }
-  std::fputs(runner.Output().c_str(), stdout);
+  // The whole text, NUL characters included (a Visual Basic text may hold them).
+  std::fwrite(runner.Output().data(), 1, runner.Output().size(), stdout);
   if (!ok) {
     std::fprintf(stderr, "%s:%d: %s (0x%08X)\n", path.c_str(), err.line, err.message.c_str(),
                  static_cast<unsigned>(err.code));

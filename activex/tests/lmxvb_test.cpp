@@ -122,6 +122,8 @@ TEST_F(Lmxvb, FailuresNameTheirLine) {
       {"array bound", "Dim a(2) As Integer\na(3) = 1\n", 2, "Subscript out of range"},
       {"read-only", "YBW8Image1.RowPitch = 3\n", 1, "Set not supported (read-only property)"},
       {"script callbacks", "OrvaMain1.Error = AddressOf Foo\n", 1, ""},
+      {"negative Left", "s = Left(\"ab\", -1)\n", 1, "Invalid procedure call: Left"},
+      {"InStr from 0", "n = InStr(0, \"ab\", \"b\")\n", 1, "Invalid procedure call: InStr"},
   };
   for (const auto& c : cases) {
     Runner r;
@@ -346,6 +348,26 @@ constexpr bool kAsan = false;
 // A single call into the module that would run for minutes, or fill gigabytes,
 // is ended by the program from outside the call: at its time limit, or
 // at its memory bound.
+// A module's text may hold NUL characters (a read text padded after its
+// NUL): the script keeps them, cuts the text at one, and prints them.
+TEST_F(Lmxvb, TextsHoldNulCharactersAndThePrintedOutputKeepsThem) {
+  ASSERT_TRUE(Run("Dim s As String\n"
+                  "s = \"A1\" & Chr(0) & \"  \"\n"
+                  "Debug.Print Len(s), Left(s, InStr(s, Chr(0)) - 1), InStr(3, s, \" \"), InStr(s, \"x\"), "
+                  "Left(s, 9) = s\n"
+                  "Debug.Print s\n"))
+      << error.line << ": " << error.message;
+  EXPECT_EQ(runner.Output(), std::string("5 A1 4 0 True\nA1\0  \n", 20));
+
+  testsupport::TempFile script(".bas"), out(".out");
+  std::ofstream(script.path, std::ios::binary) << "Debug.Print \"a\" & Chr(0) & \"b\"\n";
+  ASSERT_EQ(std::system(("'" + std::string(LMXVB_PATH) + "' '" + script.path + "' > '" + out.path + "'").c_str()), 0);
+  std::ifstream in(out.path, std::ios::binary);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  EXPECT_EQ(printed.str(), std::string("a\0b\n", 4));
+}
+
 TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
   testsupport::TempFile script(".bas"), out(".out");
   std::vector<Hostile> cases = HostileScripts();

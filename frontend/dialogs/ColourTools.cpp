@@ -451,12 +451,10 @@ void YAccYColorGetSetComponentFrame::Close() {
 
 namespace {
 
-// The predefined gammas and whites, the one table of their values: the C++
-// script names the colour library's constants, which hold these values. The
-// Visual Basic script names the automation module's constant only where it
-// holds the same value (the module's whites are chromaticities and three of
-// its gammas are 0.0); elsewhere (vb null) it records the value itself, so
-// that both scripts balance as the dialog did.
+// The predefined gammas and whites, the one table of their values and
+// names: the colour library's constants (ClrConstants.h) and the automation
+// module's constants of the same names hold these values, so that both
+// scripts name them and balance as the dialog did.
 struct Gamma {
   const char* entry;
   float value;
@@ -467,9 +465,9 @@ constexpr Gamma kGammas[] = {
     {"None", 1.0f, nullptr, nullptr},
     {"PAL", CLR_PAL_GAMMA, "CLR_PAL_GAMMA", "sngPALGamma"},
     {"NTSC", CLR_NTSC_GAMMA, "CLR_NTSC_GAMMA", "sngNTSCGamma"},
-    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", nullptr},
-    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", nullptr},
-    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", nullptr},
+    {"SMPTE", CLR_SMPTE_GAMMA, "CLR_SMPTE_GAMMA", "sngSMPTEGamma"},
+    {"Compensate PAL", CLR_COMPENSATE_PAL_GAMMA, "CLR_COMPENSATE_PAL_GAMMA", "sngCompensatePALGamma"},
+    {"Compensate NTSC", CLR_COMPENSATE_NTSC_GAMMA, "CLR_COMPENSATE_NTSC_GAMMA", "sngCompensateNTSCGamma"},
     {"Compensate SMPTE", CLR_COMPENSATE_SMPTE_GAMMA, "CLR_COMPENSATE_SMPTE_GAMMA", "sngCompensateSMPTEGamma"},
 };
 
@@ -477,24 +475,30 @@ struct White {
   const char* entry;
   float rgb[3];
   const char* cpp[3];
+  const char* vb[3];
 };
 constexpr White kWhites[] = {
-    {"None", {255.0f, 255.0f, 255.0f}, {}},
+    {"None", {255.0f, 255.0f, 255.0f}, {}, {}},
     {"A (Incandescent)",
      {CLR_CIE_A_R, CLR_CIE_A_G, CLR_CIE_A_B},
-     {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"}},
+     {"CLR_CIE_A_R", "CLR_CIE_A_G", "CLR_CIE_A_B"},
+     {"sngClrCieARed", "sngClrCieAGreen", "sngClrCieABlue"}},
     {"D50 (Print)",
      {CLR_CIE_D50_R, CLR_CIE_D50_G, CLR_CIE_D50_B},
-     {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"}},
+     {"CLR_CIE_D50_R", "CLR_CIE_D50_G", "CLR_CIE_D50_B"},
+     {"sngClrCieD50Red", "sngClrCieD50Green", "sngClrCieD50Blue"}},
     {"D55 (Photo)",
      {CLR_CIE_D55_R, CLR_CIE_D55_G, CLR_CIE_D55_B},
-     {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"}},
+     {"CLR_CIE_D55_R", "CLR_CIE_D55_G", "CLR_CIE_D55_B"},
+     {"sngClrCieD55Red", "sngClrCieD55Green", "sngClrCieD55Blue"}},
     {"D65 (DayLight)",
      {CLR_CIE_D65_R, CLR_CIE_D65_G, CLR_CIE_D65_B},
-     {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"}},
+     {"CLR_CIE_D65_R", "CLR_CIE_D65_G", "CLR_CIE_D65_B"},
+     {"sngClrCieD65Red", "sngClrCieD65Green", "sngClrCieD65Blue"}},
     {"F (Fluorescent)",
      {CLR_CIE_F_R, CLR_CIE_F_G, CLR_CIE_F_B},
-     {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"}},
+     {"CLR_CIE_F_R", "CLR_CIE_F_G", "CLR_CIE_F_B"},
+     {"sngClrCieFRed", "sngClrCieFGreen", "sngClrCieFBlue"}},
 };
 
 ui::DialogTemplate WhiteBalanceTemplate() {
@@ -619,7 +623,7 @@ void YAccWhiteBalanceDlg::OnPredefinedGamma(int index) {
   m_GammaPredefined = index == 0 ? 0 : 1;
   if (g.cpp != nullptr) {
     m_GammaCpp = g.cpp;
-    m_GammaVb = g.vb != nullptr ? g.vb : RecordedReal(g.value, 3);
+    m_GammaVb = g.vb;
   }
   Ctrl(clrdlg::kGamma).SetText(Format("%.3f", gamma));
 }
@@ -634,7 +638,7 @@ void YAccWhiteBalanceDlg::OnPredefinedWhite(int index) {
   if (index != 0) {
     for (int k = 0; k < 3; ++k) {
       m_WhiteCpp[static_cast<std::size_t>(k)] = w.cpp[k];
-      m_WhiteVb[static_cast<std::size_t>(k)] = RecordedReal(w.rgb[k], 1);
+      m_WhiteVb[static_cast<std::size_t>(k)] = w.vb[k];
     }
   }
   Ctrl(clrdlg::kRed).SetText(Format("%.1f", red));
@@ -691,26 +695,20 @@ void YAccWhiteBalanceDlg::Execute() {
       }
     }
     const Code name{ColourLookupName(m_App, m_Lookup)};
+    // The C++ call leaves out the trailing arguments that are at their
+    // defaults (gain 1.0, gamma 1.0, white 255, 255, 255); the module's
+    // member takes all five. Each argument is given as each language writes
+    // it: the C++ text carries its separator, empty when left out.
     const bool white = red == 255.0f && green == 255.0f && blue == 255.0f;
-    std::string cpp;
-    if (white && gamma == 1.0f && gain == 1.0f) {
-      cpp = FormatRecorded("%s.WhiteBalance()", {name}, ScriptLanguage::Cpp);
-    } else if (white && gamma == 1.0f) {
-      cpp = FormatRecorded("%s.WhiteBalance(%.2f)", {name, static_cast<double>(gain)}, ScriptLanguage::Cpp);
-    } else if (white) {
-      cpp = FormatRecorded("%s.WhiteBalance(%.2f, %s)", {name, static_cast<double>(gain), Code{m_GammaCpp}},
-                           ScriptLanguage::Cpp);
-    } else {
-      cpp = FormatRecorded("%s.WhiteBalance(%.2f, %s, %s, %s, %s)",
-                           {name, static_cast<double>(gain), Code{m_GammaCpp}, Code{m_WhiteCpp[0]},
-                            Code{m_WhiteCpp[1]}, Code{m_WhiteCpp[2]}},
-                           ScriptLanguage::Cpp);
-    }
-    const std::string vb = FormatRecorded("%s.WhiteBalance %.2f, %s, %s, %s, %s",
-                                          {name, static_cast<double>(gain), Code{m_GammaVb}, Code{m_WhiteVb[0]},
-                                           Code{m_WhiteVb[1]}, Code{m_WhiteVb[2]}},
-                                          ScriptLanguage::VisualBasic);
-    ops::RecordLines(m_App, cpp, vb);
+    const bool withGamma = !white || gamma != 1.0f, withGain = withGamma || gain != 1.0f;
+    const std::string gainText = Format("%.2f", gain);
+    auto arg = [](bool shown, const std::string& separator, const std::string& cpp, const std::string& vb) {
+      return Enumerator{shown ? separator + cpp : std::string(), vb};
+    };
+    Record(RecordedCall<"%s.WhiteBalance(%s%s%s%s%s)", "%s.WhiteBalance %s, %s, %s, %s, %s", "YColorLookup">(
+        name, arg(withGain, "", gainText, gainText), arg(withGamma, ", ", m_GammaCpp, m_GammaVb),
+        arg(!white, ", ", m_WhiteCpp[0], m_WhiteVb[0]), arg(!white, ", ", m_WhiteCpp[1], m_WhiteVb[1]),
+        arg(!white, ", ", m_WhiteCpp[2], m_WhiteVb[2])));
     Record(RecordedCall<"%s.Transform(&%s,&%s)", "%s.TransformImage %s.Object, %s.Object">(name, Code{SourceName()},
                                                                                            Code{DestinationName()}));
   }

@@ -359,11 +359,11 @@ void YAccRingWarpDlg::Execute() {
   const Code src{SourceName()}, dst{DestinationName()};
   if (full) {
     m_App.Declare(CppDecl::WarpImages, VbDecl::WarpImages);
-    // The Visual Basic maps are sized by SetSize: SameSize only compares.
+    // Both scripts size the maps as the destination, by its width and
+    // height (the module's images have no SetSize from another image, and
+    // SameSize only compares).
     for (const char* map : {"WarpX", "WarpY"})
-      ops::RecordLines(m_App, FormatRecorded(std::string(map) + ".SetSize(&%s)", {dst}, ScriptLanguage::Cpp),
-                       FormatRecorded(std::string(map) + ".SetSize %d, %d", {static_cast<long long>(W),
-                                      static_cast<long long>(H)}, ScriptLanguage::VisualBasic));
+      m_App.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{map}, W, H));
     auto d = [](float v) { return static_cast<double>(v); };
     m_App.RecordOperation(
         RecordedCall<"ImgSetCircleWarp(%.2ff, %.2ff, %d, %.2ff, %.2ff, %d, %.2ff, %.2ff, &WarpX, &WarpY)",

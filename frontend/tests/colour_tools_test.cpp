@@ -4,6 +4,10 @@
 // script gains.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "ClrComponents.h"
@@ -261,7 +265,7 @@ TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
             "YColorLookup1.WhiteBalance(1.00, CLR_NTSC_GAMMA, CLR_CIE_D65_R, CLR_CIE_D65_G, CLR_CIE_D65_B);\n"
             "YColorLookup1.Transform(&C,&D);\n");
   EXPECT_EQ(VbOps().substr(vb0, VbOps().find('\n', vb0) - vb0),
-            "YColorLookup1.WhiteBalance 1.00, sngNTSCGamma, 96.673, 103.334, 91.381");
+            "YColorLookup1.WhiteBalance 1.00, sngNTSCGamma, sngClrCieD65Red, sngClrCieD65Green, sngClrCieD65Blue");
   YColorLookup direct;
   direct.WhiteBalance(1.0f, 2.2f, 96.673f, 103.334f, 91.381f);
   YImageC24 expected(16, 8);
@@ -277,6 +281,60 @@ TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(CppOps().substr(cpp0, CppOps().find('\n', cpp0) - cpp0),
             "YColorLookup1.WhiteBalance(1.50, CLR_NTSC_GAMMA, 96.673, 100.0, 91.381);");
+}
+
+// The automation module's constants, by name, from its type library's data.
+std::map<std::string, float> ModuleConstants() {
+  std::ifstream in(std::string(LUMARIX_TESTS_DIR) + "/../../activex/typelib/Lumarix.idl.txt");
+  std::map<std::string, float> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string keyword, name, type, value;
+    if (words >> keyword >> name >> type >> value && keyword == "const" && type == "float")
+      values[name] = std::strtof(value.c_str(), nullptr);
+  }
+  return values;
+}
+
+// Every predefined gamma and white is recorded by name in both scripts, and
+// the module's constants of those names give the dialog's balance.
+TEST_F(ColourToolsTest, WhiteBalancePredefinedValuesAreTheModulesConstantsToo) {
+  const std::map<std::string, float> constants = ModuleConstants();
+  ASSERT_FALSE(constants.empty());
+  YAccImgDoc& src = NewColour("C", 16, 8);
+  YAccImgDoc& dst = NewColour("D", 16, 8);
+  auto* dlg = Open<YAccWhiteBalanceDlg>(32983, ToolSlot::WhiteBalance);
+  ASSERT_NE(dlg, nullptr);
+  dlg->ChooseSource(&src);
+  dlg->ChooseDestination(&dst);
+  ASSERT_TRUE(ClickNewLookup(*dlg));
+  for (int gamma = 1; gamma <= 6; ++gamma) {
+    const int white = (gamma - 1) % 5 + 1;
+    SCOPED_TRACE("gamma " + std::to_string(gamma) + ", white " + std::to_string(white));
+    ASSERT_TRUE(dlg->Ctrl(clrdlg::kWhiteList).UserSelect(white));
+    ASSERT_TRUE(dlg->Ctrl(clrdlg::kGammaList).UserSelect(gamma));
+    const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
+    ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
+    const std::string cpp = CppOps().substr(cpp0, CppOps().find('\n', cpp0) - cpp0);
+    const std::string vb = VbOps().substr(vb0, VbOps().find('\n', vb0) - vb0);
+    EXPECT_NE(cpp.find("(1.00, CLR_"), std::string::npos) << cpp;
+    const std::string head = "YColorLookup1.WhiteBalance 1.00, ";
+    ASSERT_EQ(vb.rfind(head, 0), 0u) << vb;
+    std::istringstream args(vb.substr(head.size()));
+    float v[4] = {};
+    std::string name;
+    for (float& value : v) {
+      ASSERT_TRUE(std::getline(args >> std::ws, name, ','));
+      ASSERT_TRUE(constants.count(name)) << name;
+      value = constants.at(name);
+    }
+    YColorLookup fromModule;
+    fromModule.WhiteBalance(1.0f, v[0], v[1], v[2], v[3]);
+    YImageC24 expected(16, 8);
+    fromModule.Transform(src.GetImageC24(), &expected);
+    EXPECT_TRUE(SamePixels<YROIC24>(dst.GetImageC24(), &expected)) << vb;
+  }
 }
 
 TEST_F(ColourToolsTest, ConversionRoundTripsAFlatColourThroughBayer) {

@@ -419,7 +419,7 @@ TEST_F(RingWarpTest, ResizeUnrollsAndASecondExecuteRecordsOnlyTheWarp) {
   ImgSetCircleWarp(320, 240, 60, 60, 120, 282, 0, 180, &mx, &my);
   ImgWarp(s.GetImageBW8(), &expected, &mx, &my, 0, 0);
   EXPECT_TRUE(SamePixels(*d.GetImageBW8(), expected));
-  EXPECT_EQ(Cpp(), (Lines{"WarpX.SetSize(&U);", "WarpY.SetSize(&U);",
+  EXPECT_EQ(Cpp(), (Lines{"WarpX.SetSize(282, 60);", "WarpY.SetSize(282, 60);",
                           "ImgSetCircleWarp(320.00f, 240.00f, 60, 60.00f, 120.00f, 282, 0.00f, 180.00f, &WarpX, &WarpY);",
                           "ImgWarp(&S, &U, &WarpX, &WarpY, 0, 0);"}));
   EXPECT_EQ(Vb(), (Lines{"WarpX.SetSize 282, 60", "WarpY.SetSize 282, 60",
@@ -441,7 +441,7 @@ TEST_F(RingWarpTest, ResizeUnrollsAndASecondExecuteRecordsOnlyTheWarp) {
   dlg->ChooseDestination(&other);
   Mark();
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
-  EXPECT_EQ(Cpp().front(), "WarpX.SetSize(&V);");
+  EXPECT_EQ(Cpp().front(), "WarpX.SetSize(282, 60);");
   EXPECT_EQ(Cpp().size(), 4u);
 }
 

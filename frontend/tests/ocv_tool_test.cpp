@@ -381,7 +381,7 @@ TEST_F(OcvToolTest, TypedShiftBiasGoesToEverySelectedTextAndIsRecordedByTheNextE
   EXPECT_EQ(Count(CppOps(), "OCVText.m_f32ShiftXBias = 1.50;"), 1u);
   EXPECT_EQ(Count(CppOps(), "YOCV1.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE);"), 1u);
   EXPECT_EQ(Count(VbOps(), "YOCVText1.ShiftXBias = 1.50"), 1u);
-  EXPECT_EQ(Count(VbOps(), "YOCV1.ScatterTextsParameters YOCVText1, ySelectedTrue"), 1u);
+  EXPECT_EQ(Count(VbOps(), "YOCV1.ScatterTextsParameters YOCVText1.Object, ySelectedTrue"), 1u);
   EXPECT_EQ(Count(app->CppScript().Declarations().Text(), "YOCVText OCVText;"), 1u);
   // Only text lines: no character scatter; a second inspection records no group.
   EXPECT_EQ(Count(CppOps(), "ScatterTextsCharsParameters"), 0u);

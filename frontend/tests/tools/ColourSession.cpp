@@ -7,10 +7,6 @@
 //     into DIR/cpp/).
 //   yaccess_colour_session compare DIR_A DIR_B
 //     compares the pixels of the results in the two folders (G* grey, K* colour).
-//   yaccess_colour_session compare DIR_A DIR_B NAME...
-//     the same without the results named (those the Visual Basic script
-//     cannot give; see ColourReplay.md).
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,17 +18,15 @@ using namespace lumarix::frontend::sessions;
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "record" && argc == 3) return RecordSession(argv[2], RunColourSessionSteps);
-  if (mode == "compare" && argc >= 4) {
-    const std::vector<std::string> skipped(argv + 4, argv + argc);
+  if (mode == "compare" && argc == 4) {
     std::vector<ComparedFile> files;
     for (const char* name : {"G1", "G2", "G3", "G4", "K1", "K2", "K3", "K4", "K5"}) {
-      if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
       const std::string file = std::string("/") + name + ".bmp";
       files.push_back({argv[2] + file, argv[3] + file,
                        name[0] == 'G' ? ComparedFile::How::GreyPixels : ComparedFile::How::ColourPixels, false});
     }
     return CompareFiles(files, false) == 0 ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: %s record DIR | compare DIR_A DIR_B [NAME...]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s record DIR | compare DIR_A DIR_B\n", argv[0]);
   return 2;
 }

@@ -2,7 +2,8 @@
 // DIR/text.bmp and opened, segmented with the tool, its four characters
 // learnt by clicking them, read back, the font saved as DIR/font.ocr. The
 // text read is written as DIR/front-text.txt; the C++ script is given the
-// line that writes what it reads as DIR/script-text.txt.
+// line that writes what it reads as DIR/script-text.txt, the Visual Basic
+// script the line that prints it.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -68,6 +69,10 @@ int RunOcrSessionSteps(SessionSteps& s) {
   }
   std::ofstream(dir + "/front-text.txt") << read;
   s.Compare(dir + "/front-text.txt", dir + "/script-text.txt");
+  // The module's text holds the characters read, a NUL and spaces after it
+  // (its buffer); the Visual Basic script prints it up to the NUL, as the
+  // C++ script writes its text.
+  s.PrintTextInVb("Left(strOCRRecoText, InStr(strOCRRecoText, Chr(0)) - 1)", read);
   app.CppScript().AddOperationComment("{ FILE* out = std::fopen(\"" + dir +
                                       "/script-text.txt\", \"w\"); if (out) { std::fputs(szOCRRecoText, out); "
                                       "std::fclose(out); } }");

@@ -59,6 +59,9 @@ struct SessionSteps {
   // One line of figures printed by the Visual Basic script: the label, then
   // each expression's value as a Double (`value`, the front-end's figure).
   void PrintInVb(const std::string& label, const std::vector<std::pair<std::string, double>>& figures);
+  // One line of text printed by the Visual Basic script: the expression's
+  // text, which is to be `value` (the front-end's text).
+  void PrintTextInVb(const std::string& expression, const std::string& value);
 
   std::string Name(const std::string& name) const { return prefix + name; }
   void Compare(const std::string& front, const std::string& replayed, ComparedFile::How how = ComparedFile::How::Bytes,
@@ -93,7 +96,9 @@ int RunOptionsSessionSteps(SessionSteps& s);
 // type; the Visual Basic script checks the kernel at its end.
 int RunDocumentsSessionSteps(SessionSteps& s);
 
-// The verification tool: learn, save and load, inspect (OcvSessionSteps.h).
+// The verification tool: learn, save and load, inspect (OcvSessionSteps.h);
+// the inspection's figures written by the C++ script, printed by the Visual
+// Basic one.
 int RunOcvFamily(SessionSteps& s);
 // The matrix-code tool: read, grade, save and load a reader file; the
 // figures printed, the reader file saved by both scripts.

@@ -42,6 +42,10 @@ void SessionSteps::PrintInVb(const std::string& label, const std::vector<std::pa
   app.VbScript().AddOperation(vb);
 }
 
+void SessionSteps::PrintTextInVb(const std::string& expression, const std::string& value) {
+  vbPrinted += value + "\n";
+  app.VbScript().AddOperation("Debug.Print " + expression);
+}
 
 Prompts StartSession(const std::string& dir, int& messages) {
   std::filesystem::create_directories(dir);

@@ -1,7 +1,7 @@
 # A headless session through the character-recognition tool replays outside
 # the front-end: the saved C++ script builds through lumarix-script from an
 # installed tree and reads the text the tool read, and the saved Visual Basic
-# script runs in lmxvb to its end.
+# script runs in lmxvb to its end and prints the same text.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DLMXVB= -DREGSVR= -DMODULE=
 #
 cmake_minimum_required(VERSION 3.20)

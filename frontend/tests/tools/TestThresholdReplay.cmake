@@ -2,8 +2,8 @@
 # with the installed lumarix-script, and its Visual Basic script, run by
 # lmxvb against the registered automation module, both give the images the
 # front-end gave.
+# Every result is compared in both languages.
 # Arguments: -DPREFIX= (or -DBUILD_DIR=) -DWORK_DIR= -DSESSION= -DCXX_FLAGS= -DCXX= -DREGSVR= -DLMXVB= -DMODULE=
-# and, optionally, -DVB_SKIP= (results the Visual Basic script is not compared on).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/RecordedScriptSteps.cmake)
@@ -45,7 +45,7 @@ if(rc)
   file(READ ${WORK_DIR}/session.bas text)
   message(FATAL_ERROR "lmxvb failed: ${err}\n--- script ---\n${text}")
 endif()
-execute_process(COMMAND ${SESSION} compare ${WORK_DIR}/gui ${WORK_DIR}/vb ${VB_SKIP} RESULT_VARIABLE rc)
+execute_process(COMMAND ${SESSION} compare ${WORK_DIR}/gui ${WORK_DIR}/vb RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "the Visual Basic script's images differ from the front-end's")
 endif()

@@ -1,6 +1,10 @@
 // The tool families whose steps have a form of their own (the verification,
 // matrix-code and BGA tools), as SessionSteps functions: run alone by each
 // tool's session program and in the whole session.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "BgaSessionSteps.h"
 #include "Gdi.h"
 #include "MatrixCodeSessionSteps.h"
@@ -12,6 +16,7 @@
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "toolsheets/bga/BgaTool.h"
+#include "toolsheets/ocv/OcvTool.h"
 
 namespace lumarix::frontend::sessions {
 
@@ -20,6 +25,47 @@ namespace lumarix::frontend::sessions {
 int RunOcvFamily(SessionSteps& s) {
   if (const int step = RunOcvSessionSteps(s.app, s.dir); step != 0) return step;
   s.Compare(s.dir + "/front-ocv.txt", s.dir + "/script-ocv.txt");
+  // The Visual Basic script prints the same figures from its controls: the
+  // diagnostics (enumBooleanValues: yTrue 0, yFalse 1), then per text and
+  // per character the shifts, the location score and the correlation.
+  auto* tool = dynamic_cast<YAccOCVFrame*>(s.app.tools.Get(ToolSlot::Ocv));
+  if (tool == nullptr) return 20;
+  YOCV& ocv = tool->Tool();
+  const std::string v = tool->variableName;
+  const unsigned diagnostics = ocv.GetDiagnostics();
+  if (diagnostics == 0xFFFFFFFFu) return 21;
+  const std::pair<const char*, unsigned> kDiagnostics[] = {
+      {"DiagnosticCharNotFound", OCV_DIAGNOSTIC_CHAR_NOT_FOUND},
+      {"DiagnosticTextNotFound", OCV_DIAGNOSTIC_TEXT_NOT_FOUND},
+      {"DiagnosticCharOverprinting", OCV_DIAGNOSTIC_CHAR_OVERPRINTING},
+      {"DiagnosticTextOverprinting", OCV_DIAGNOSTIC_TEXT_OVERPRINTING},
+      {"DiagnosticCharUnderprinting", OCV_DIAGNOSTIC_CHAR_UNDERPRINTING},
+      {"DiagnosticTextUnderprinting", OCV_DIAGNOSTIC_TEXT_UNDERPRINTING},
+      {"DiagnosticCharMismatch", OCV_DIAGNOSTIC_CHAR_MISMATCH},
+      {"DiagnosticTextMismatch", OCV_DIAGNOSTIC_TEXT_MISMATCH},
+      {"DiagnosticBadContrast", OCV_DIAGNOSTIC_BAD_CONTRAST}};
+  std::vector<std::pair<std::string, double>> flags;
+  for (const auto& [member, bit] : kDiagnostics) flags.push_back({v + "." + member, (diagnostics & bit) ? 0.0 : 1.0});
+  s.PrintInVb("ocv diagnostics", flags);
+  auto figures = [](const std::string& record, const auto& r) {
+    return std::vector<std::pair<std::string, double>>{{record + ".ShiftX", r.m_f32ShiftX},
+                                                       {record + ".ShiftY", r.m_f32ShiftY},
+                                                       {record + ".SampleLocationScore", r.m_f32SampleLocationScore},
+                                                       {record + ".Correlation", r.m_f32Correlation}};
+  };
+  for (unsigned i = 0; i < ocv.GetNumTexts(); ++i) {
+    YOCVText t;
+    ocv.GetTextParameters(t, i);
+    s.app.VbScript().AddOperation(v + ".GetTextParameters YOCVText1.Object, " + std::to_string(i));
+    s.PrintInVb("ocv text " + std::to_string(i), figures("YOCVText1", t));
+    for (unsigned j = 0; j < ocv.GetNumTextChars(i); ++j) {
+      YOCVChar c;
+      ocv.GetTextCharParameters(c, i, j);
+      s.app.VbScript().AddOperation(v + ".GetTextCharParameters YOCVChar1.Object, " + std::to_string(i) + ", " +
+                                    std::to_string(j));
+      s.PrintInVb("ocv char " + std::to_string(i) + " " + std::to_string(j), figures("YOCVChar1", c));
+    }
+  }
   return 0;
 }
 

@@ -37,6 +37,7 @@ void NewTool(YAccApp& app, void (YAccApp::*command)()) {
 // What the session found, in the text both the front-end and the script write.
 constexpr const char* kMatchRow = "match %.3f %.3f %.3f %.4f\n";
 constexpr const char* kFindRow = "find %.3f %.3f %.3f %.3f %.4f\n";
+constexpr const char* kPixelRow = "pixel %.3f %.3f\n";
 
 }  // namespace
 
@@ -54,6 +55,9 @@ int RunToolSessionSteps(SessionSteps& s) {
   auto* m = dynamic_cast<YAccYMatchFrame*>(app.tools.Get(ToolSlot::Match));
   if (!m) return 1;
   m->LearnPage()->Ctrl(matchctl::kMinReducedArea).UserSetText("32");
+  // Both pixel dimensions typed: one recorded step each.
+  m->LearnPage()->Ctrl(matchctl::kPixelWidth).UserSetText("2");
+  m->LearnPage()->Ctrl(matchctl::kPixelHeight).UserSetText("0.75");
   m->LearnPage()->ChooseSource(pattern);
   m->LearnPage()->RunExecute();
   YAccYMatchMatchPage& mp = *m->MatchPage();
@@ -78,6 +82,9 @@ int RunToolSessionSteps(SessionSteps& s) {
   std::FILE* out = std::fopen((dir + "/front-results.txt").c_str(), "w");
   if (!out) return 1;
   YMatch& matcher = m->Tool();
+  float pixelW = 0, pixelH = 0;
+  matcher.GetPixelDimensions(pixelW, pixelH);
+  std::fprintf(out, kPixelRow, pixelW, pixelH);
   for (unsigned i = 0; i < matcher.GetNumPositions(); ++i) {
     const YMatchPosition& p = *matcher.GetPosition(i);
     std::fprintf(out, kMatchRow, p.m_f32CenterX, p.m_f32CenterY, p.m_f32Angle, p.m_f32Score);
@@ -99,6 +106,8 @@ int RunToolSessionSteps(SessionSteps& s) {
   app.CppScript().AddDeclaration("#include <cstdio>");
   const std::string path = dir + "/script-results.txt";
   std::string block = "{ std::FILE* out = std::fopen(\"" + path + "\", \"w\");\n";
+  block += "  { float w = 0, h = 0; " + m->variableName +
+           ".GetPixelDimensions(w, h); std::fprintf(out, \"pixel %.3f %.3f\\n\", w, h); }\n";
   block += "  for (unsigned i = 0; i < " + m->variableName + ".GetNumPositions(); ++i) { const YMatchPosition& p = *" +
            m->variableName + ".GetPosition(i); std::fprintf(out, \"match %.3f %.3f %.3f %.4f\\n\", p.m_f32CenterX, "
            "p.m_f32CenterY, p.m_f32Angle, p.m_f32Score); }\n";
@@ -114,6 +123,7 @@ int RunToolSessionSteps(SessionSteps& s) {
       "Dim sngMatchX As Single, sngMatchY As Single, sngMatchAngle As Single, sngMatchScaleX As Single, "
       "sngMatchScaleY As Single, sngMatchScore As Single   ' A position found");
   const std::string mv = m->variableName, fv = f->variableName;
+  s.PrintInVb("pixel", {{mv + ".PixelWidth", pixelW}, {mv + ".PixelHeight", pixelH}});
   for (unsigned i = 0; i < matcher.GetNumPositions(); ++i) {
     const YMatchPosition& p = *matcher.GetPosition(i);
     app.VbScript().AddOperation(mv + ".GetPosition " + std::to_string(i) +

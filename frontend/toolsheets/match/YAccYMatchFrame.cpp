@@ -229,24 +229,22 @@ void YAccYMatchLearnPage::Learn() {
     m.SetDontCareThreshold(threshold);
     Record(RecordedCall<"%s.SetDontCareThreshold(%d)", "%s.DontCareThreshold = %d">(name, threshold));
   }
-  auto recordDimensions = [&](float w, float h) {
-    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelWidth = %s">(name, Code{RoundTripText(w)},
-                                                                               Code{RoundTripText(h)}));
-    if (InsertIntoScript()) {
-      m_App.VbScript().AddOperation(
-          FormatRecorded("%s.PixelHeight =  %s", {name, Code{RoundTripText(h)}}, ScriptLanguage::VisualBasic));
-    }
-  };
+  // One step per dimension changed, in both scripts: C++ sets both
+  // dimensions (the other as it stands), Visual Basic the one property that
+  // changes (the module's property keeps the other dimension).
   float curW = 1, curH = 1;
   m.GetPixelDimensions(curW, curH);
   if (m_Width != m_WidthApplied) {
     m.SetPixelDimensions(m_Width, curH);
-    recordDimensions(m_Width, curH);
+    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelWidth = %s", "YMatch">(
+        name, Code{RoundTripText(m_Width)}, Code{RoundTripText(curH)}));
   }
   if (m_Height != m_HeightApplied) {
     m.GetPixelDimensions(curW, curH);
     m.SetPixelDimensions(curW, m_Height);
-    recordDimensions(curW, m_Height);
+    // The width stands only in the C++ line.
+    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelHeight = %s", "YMatch">(
+        name, Enumerator{RoundTripText(curW), RoundTripText(m_Height)}, Code{RoundTripText(m_Height)}));
   }
   m_MinAreaApplied = m_MinArea;
   m_WidthApplied = m_Width;

@@ -1034,13 +1034,17 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
   std::array<YAccOCVSelectionDlg<YOCVText>*, 2> textDialogs{&m_Frame.textPosition, &m_Frame.textQuality};
   std::array<YAccOCVSelectionDlg<YOCVChar>*, 2> charDialogs{&m_Frame.charPosition, &m_Frame.charQuality};
   if (group(text, textDialogs, true)) {
-    RecordAlways(m_App, RecordedText<"%s.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE)",
-                                     "%s.ScatterTextsParameters YOCVText1, ySelectedTrue">(name));
+    // The module's member takes the record control's object, as every
+    // other object argument of the Visual Basic script.
+    RecordAlways(m_App, RecordedCall<"%s.ScatterTextsParameters(OCVText, Y_SELECTED_TRUE)",
+                                     "%s.ScatterTextsParameters YOCVText1.Object, ySelectedTrue", "YOCV">(name));
     m_App.ForgetDeclared(CppDecl::OcvTextReset, VbDecl::OcvTextReset);
   }
   if (group(ch, charDialogs, false)) {
-    RecordAlways(m_App, RecordedText<"%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
-                                     "%s.ScatterTextsCharsParameters YOCVChar1, ySelectedAny, ySelectedTrue">(name));
+    RecordAlways(m_App,
+                 RecordedCall<"%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
+                              "%s.ScatterTextsCharsParameters YOCVChar1.Object, ySelectedAny, ySelectedTrue", "YOCV">(
+                     name));
     m_App.ForgetDeclared(CppDecl::OcvCharReset, VbDecl::OcvCharReset);
   }
   for (auto* d : textDialogs) d->ClearChangedFlags();
