@@ -2,6 +2,7 @@
 // a new source, clamps, recording by difference and the probe's drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "YMeasure.h"
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
+#include "shell/RecordedText.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "support/ShellFixture.h"
@@ -131,6 +133,36 @@ TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
                         ".PixelUnit = yMicrons\n"),
             0u)
       << vbUnit;
+}
+
+// The tools' recorded calls are registered with the control of their kind,
+// so that the type-library check reads each Visual Basic line against the
+// members of that control (a line-only member is not one of the circle's).
+TEST(MeasureToolsRecording, CallsAreRegisteredWithTheControlOfTheirKind) {
+  const struct {
+    const char* vb;
+    const char* control;
+    bool registered;
+  } cases[] = {
+      {"%s.FindPointAlongLine %s.Object", "YPointMeasure", true},
+      {"%s.PositionX = %3.3f", "YPointMeasure", true},
+      {"%s.TransitionNumber = LongUndefined", "YPointMeasure", true},
+      {"%s.FitLine %s.Object", "YLineMeasure", true},
+      {"%s.BaseVertically = %s", "YLineMeasure", true},
+      {"%s.PixelWidth = %f", "YLineMeasure", true},
+      {"%s.FitCircle %s.Object", "YCircleMeasure", true},
+      {"%s.IterationCount = %d", "YCircleMeasure", true},
+      {"%s.TransitionType = %s", "YCircleMeasure", true},
+      {"%s.BaseVertically = %s", "YCircleMeasure", false},
+      {"%s.NominalRadius = %3.2f", "YLineMeasure", false},
+  };
+  const auto& calls = RecordedCallRegistry();
+  for (const auto& c : cases) {
+    const bool found = std::any_of(calls.begin(), calls.end(), [&](const RegisteredCall& r) {
+      return r.vb == c.vb && r.vbObject == c.control;
+    });
+    EXPECT_EQ(found, c.registered) << c.vb << " on " << c.control;
+  }
 }
 
 // C++ declares the library's probe; Visual Basic the control of the tool's
