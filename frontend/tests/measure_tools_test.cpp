@@ -153,6 +153,7 @@ TEST(MeasureToolsRecording, CallsAreRegisteredWithTheControlOfTheirKind) {
       {"%s.FitCircle %s.Object", "YCircleMeasure", true},
       {"%s.IterationCount = %d", "YCircleMeasure", true},
       {"%s.TransitionType = %s", "YCircleMeasure", true},
+      {"%s.NormalPoint = %s", "YCircleMeasure", true},
       {"%s.BaseVertically = %s", "YCircleMeasure", false},
       {"%s.NominalRadius = %3.2f", "YLineMeasure", false},
   };
@@ -360,6 +361,27 @@ TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember)
   const std::string vb = VbOps().substr(vb0);
   EXPECT_NE(vb.find(n + ".IterationCount = 4\n"), std::string::npos) << vb;
   EXPECT_EQ(vb.find("CircleIterationCount"), std::string::npos) << vb;
+}
+
+// The normal-point mode: C++ calls the library's setter, Visual Basic sets
+// the circle control's NormalPoint (it has no CircleNormalPoint) to True or
+// False.
+TEST_F(MeasureToolsTest, CircleNormalPointIsRecordedUnderTheAutomationMember) {
+  YAccImgDoc& doc = NewGrey("Img", 256, 256);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Circle);
+  const std::string n = f.Name();
+  f.SourcePage()->ChooseSource(&doc);
+  for (const char* value : {"TRUE", "FALSE"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(PageOf(f, 3).Ctrl(kCiNormalPoint).UserClick());
+    const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
+    f.SourcePage()->RunExecute();
+    EXPECT_NE(CppOps().substr(cpp0).find(n + ".SetCircleNormalPoint(" + value + ");"), std::string::npos)
+        << CppOps().substr(cpp0);
+    const std::string vb = VbOps().substr(vb0);
+    EXPECT_NE(vb.find(n + ".NormalPoint = " + (value[0] == 'T' ? "True" : "False") + "\n"), std::string::npos) << vb;
+    EXPECT_EQ(vb.find("CircleNormalPoint"), std::string::npos) << vb;
+  }
 }
 
 // The line and circle transition pages on opening: without an image the

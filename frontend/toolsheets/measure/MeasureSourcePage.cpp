@@ -367,11 +367,9 @@ void RecordFitSettings(YAccApp& app, const Code& name, const YMeasure& p, const 
         app, name, p.GetCircleIterationCount(), r.GetCircleIterationCount());
     RecordSetting<"%s.SetCircleMaxDisplacement(%3.2f)", "%s.MaxDisplacement = %3.2f", Object>(
         app, name, p.GetCircleMaxDisplacement(), r.GetCircleMaxDisplacement());
-    // Recorded as the first version did; the control's member is NormalPoint.
-    if (p.GetCircleNormalPoint() != r.GetCircleNormalPoint()) {
-      app.RecordOperation(RecordedText<"%s.SetCircleNormalPoint(%s)", "%s.CircleNormalPoint = %s">(
-          name, p.GetCircleNormalPoint() ? Enumerator{"TRUE", "TRUE"} : Enumerator{"FALSE", "FALSE"}));
-    }
+    RecordNamedSetting<"%s.SetCircleNormalPoint(%s)", "%s.NormalPoint = %s", Object>(
+        app, name, p.GetCircleNormalPoint(), r.GetCircleNormalPoint(),
+        p.GetCircleNormalPoint() ? Enumerator{"TRUE", "True"} : Enumerator{"FALSE", "False"});
     RecordNamedSetting<"%s.SetCircleAutomaticStop(%s)", "%s.AutomaticStop = %s", Object>(
         app, name, p.GetCircleAutomaticStop(), r.GetCircleAutomaticStop(),
         p.GetCircleAutomaticStop() ? Enumerator{"MEASURE_ITERATE_UNTIL_COUNT", "yMsrIterateUntilCount"}
