@@ -2,6 +2,7 @@
 // a new source, clamps, recording by difference and the probe's drag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "YMeasure.h"
 #include "dialogs/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
+#include "shell/RecordedText.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "support/ShellFixture.h"
@@ -131,6 +133,37 @@ TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
                         ".PixelUnit = yMicrons\n"),
             0u)
       << vbUnit;
+}
+
+// The tools' recorded calls are registered with the control of their kind,
+// so that the type-library check reads each Visual Basic line against the
+// members of that control (a line-only member is not one of the circle's).
+TEST(MeasureToolsRecording, CallsAreRegisteredWithTheControlOfTheirKind) {
+  const struct {
+    const char* vb;
+    const char* control;
+    bool registered;
+  } cases[] = {
+      {"%s.FindPointAlongLine %s.Object", "YPointMeasure", true},
+      {"%s.PositionX = %3.3f", "YPointMeasure", true},
+      {"%s.TransitionNumber = LongUndefined", "YPointMeasure", true},
+      {"%s.FitLine %s.Object", "YLineMeasure", true},
+      {"%s.BaseVertically = %s", "YLineMeasure", true},
+      {"%s.PixelWidth = %f", "YLineMeasure", true},
+      {"%s.FitCircle %s.Object", "YCircleMeasure", true},
+      {"%s.IterationCount = %d", "YCircleMeasure", true},
+      {"%s.TransitionType = %s", "YCircleMeasure", true},
+      {"%s.NormalPoint = %s", "YCircleMeasure", true},
+      {"%s.BaseVertically = %s", "YCircleMeasure", false},
+      {"%s.NominalRadius = %3.2f", "YLineMeasure", false},
+  };
+  const auto& calls = RecordedCallRegistry();
+  for (const auto& c : cases) {
+    const bool found = std::any_of(calls.begin(), calls.end(), [&](const RegisteredCall& r) {
+      return r.vb == c.vb && r.vbObject == c.control;
+    });
+    EXPECT_EQ(found, c.registered) << c.vb << " on " << c.control;
+  }
 }
 
 // C++ declares the library's probe; Visual Basic the control of the tool's
@@ -328,6 +361,27 @@ TEST_F(MeasureToolsTest, CircleIterationCountIsRecordedUnderTheAutomationMember)
   const std::string vb = VbOps().substr(vb0);
   EXPECT_NE(vb.find(n + ".IterationCount = 4\n"), std::string::npos) << vb;
   EXPECT_EQ(vb.find("CircleIterationCount"), std::string::npos) << vb;
+}
+
+// The normal-point mode: C++ calls the library's setter, Visual Basic sets
+// the circle control's NormalPoint (it has no CircleNormalPoint) to True or
+// False.
+TEST_F(MeasureToolsTest, CircleNormalPointIsRecordedUnderTheAutomationMember) {
+  YAccImgDoc& doc = NewGrey("Img", 256, 256);
+  YAccYMeasuFrame& f = NewTool(MeasureKind::Circle);
+  const std::string n = f.Name();
+  f.SourcePage()->ChooseSource(&doc);
+  for (const char* value : {"TRUE", "FALSE"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(PageOf(f, 3).Ctrl(kCiNormalPoint).UserClick());
+    const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
+    f.SourcePage()->RunExecute();
+    EXPECT_NE(CppOps().substr(cpp0).find(n + ".SetCircleNormalPoint(" + value + ");"), std::string::npos)
+        << CppOps().substr(cpp0);
+    const std::string vb = VbOps().substr(vb0);
+    EXPECT_NE(vb.find(n + ".NormalPoint = " + (value[0] == 'T' ? "True" : "False") + "\n"), std::string::npos) << vb;
+    EXPECT_EQ(vb.find("CircleNormalPoint"), std::string::npos) << vb;
+  }
 }
 
 // The line and circle transition pages on opening: without an image the

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "YImage.h"
 #include "YMeasure.h"
@@ -229,21 +229,9 @@ void YAccMeasureSourcePage::ShowResults() {
   m_Frame.Page(4)->ShowResults();
 }
 
-// The measuring call: C++ names the image first, Visual Basic the probe.
-void YAccMeasureSourcePage::RecordCall(const char* cpp, const char* vb, const std::string& image) {
-  const std::string& name = m_Frame.Name();
-  m_App.CppScript().AddOperation(FormatRecorded(cpp, {Code{image}, Code{name}}, ScriptLanguage::Cpp));
-  m_App.VbScript().AddOperation(FormatRecorded(vb, {Code{name}, Code{image}}, ScriptLanguage::VisualBasic));
-}
-
 void YAccMeasureSourcePage::Execute() {
   if (!CheckSource()) return;
-  if (m_Frame.Kind() == MeasureKind::Point) {
-    RecordPointChanges();
-  } else {
-    RecordChanges();
-  }
-  const std::string& name = m_Frame.Name();
+  RecordSettings();
   YImageBW8* image = m_Source.doc->GetImageBW8();
   YOk();
   StartTiming();
@@ -259,224 +247,245 @@ void YAccMeasureSourcePage::Execute() {
   }
   StopTiming(kCalls[KindIndex(kind)]);
   CopyMeasureParameters(*m_Recorded, m_Frame.Live());
-  YAccScriptDoc& cpp = m_App.CppScript();
-  YAccScriptDocVB& vb = m_App.VbScript();
-  const std::string imageName = SourceName();
+  RecordMeasuring();
   if (kind == MeasureKind::Point) {
-    RecordCall("MsrFindPointAlongLine(&%s,&%s)", "%s.FindPointAlongLine %s.Object", imageName);
-    cpp.AddComment("f32MeasuredX = " + name + ".GetMeasuredX();");
-    cpp.AddComment("f32MeasuredY = " + name + ".GetMeasuredY();");
-    vb.AddComment("sngMeasuredX = " + name + ".MeasuredX");
-    vb.AddComment("sngMeasuredY = " + name + ".MeasuredY");
-    ClearPointEdits();
+    m_Frame.pointEdited = {};
     return;
   }
-  // The fit's result variables, declared once per script, and the read-outs
-  // as comments ("#" stands for the probe's name).
-  struct Fit {
-    const char *cpp, *vb;
-    std::vector<CppDecl> cppDecls;
-    std::vector<VbDecl> vbDecls;
-    std::vector<const char*> cppComments, vbComments;
-  };
-  const Fit fits[2] = {
-      {"MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object",
-       {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredSlope, CppDecl::MeasuredAngle,
-        CppDecl::MeasuredDeviation},
-       {VbDecl::MeasuredX, VbDecl::MeasuredY, VbDecl::MeasuredSlope, VbDecl::MeasuredAngle,
-        VbDecl::MeasuredDeviation},
-       {"f32MeasuredX= #.GetMeasuredX();", "f32MeasuredY= #.GetMeasuredY();",
-        "f32MeasuredSlope = #.GetMeasuredSlope();", "f32MeasuredAngle = #.GetMeasuredAngle();",
-        "f32MeasuredDeviation = #.GetMeasuredStdDeviation();"},
-       {"sngMeasuredX= #.MeasuredX", "sngMeasuredY= #.MeasuredY", "sngMeasuredSlope = #.MeasuredSlope",
-        "sngMeasuredAngle= #.MeasuredAngle", "sngMeasuredDeviation = #.MeasuredDeviation"}},
-      {"MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object",
-       {CppDecl::MeasuredX, CppDecl::MeasuredY, CppDecl::MeasuredRadius, CppDecl::MeasuredDeviation},
-       {VbDecl::MeasuredX, VbDecl::MeasuredY, VbDecl::MeasuredRadius, VbDecl::MeasuredDeviation},
-       {"f32MeasuredX      = #.GetMeasuredX();", "f32MeasuredY      = #.GetMeasuredY();",
-        "f32MeasuredRadius = #.GetMeasuredRadius();", "f32MeasuredDeviation = #.GetMeasuredStdDeviation();"},
-       {"sngMeasuredX      = #.MeasuredX", "sngMeasuredY      = #.MeasuredY", "sngMeasuredRadius = #.MeasuredRadius",
-        "sngMeasuredDeviation = #.MeasuredDeviation"}}};
-  const Fit& fit = fits[kind == MeasureKind::Line ? 0 : 1];
-  auto named = [&name](const char* text) {
-    std::string line = text;
-    line.replace(line.find('#'), 1, name);
-    return line;
-  };
-  RecordCall(fit.cpp, fit.vb, imageName);
-  for (CppDecl d : fit.cppDecls) cpp.Declare(d);
-  for (VbDecl d : fit.vbDecls) vb.Declare(d);
-  for (const char* c : fit.cppComments) cpp.AddComment(named(c));
-  for (const char* c : fit.vbComments) vb.AddComment(named(c));
   m_Source.doc->RefreshViews();
 }
 
 namespace {
-// One recorded setting in both scripts.
-struct Recorder {
-  YAccApp& app;
-  const std::string& name;
-  void Float(const char* cpp, const char* vb, float v) const {
-    app.RecordOperation(cpp, vb, {Code{name}, static_cast<double>(v)});
-  }
-  void Named(const char* cpp, const char* vb, const Enumerator& e) const {
-    app.RecordOperation(cpp, vb, {Code{name}, e});
-  }
-  void Pixels(const YMeasure& live, const YMeasure& rec) const {
-    float w = 1, h = 1, rw = 1, rh = 1;
-    YMeasurementUnit *u = nullptr, *ru = nullptr;
-    live.GetPixelDimensions(w, h, u);
-    rec.GetPixelDimensions(rw, rh, ru);
-    if (w == rw && h == rh && u == ru) return;
-    app.CppScript().AddOperation(FormatRecorded("%s.SetPixelDimensions(%f, %f, %s)",
-                                                {Code{name}, static_cast<double>(w), static_cast<double>(h),
-                                                 Code{CppUnitName(u)}},
-                                                ScriptLanguage::Cpp));
-    YAccScriptDocVB& vb = app.VbScript();
-    vb.AddOperation(FormatRecorded("%s.PixelWidth = %f", {Code{name}, static_cast<double>(w)},
-                                   ScriptLanguage::VisualBasic));
-    vb.AddOperation(FormatRecorded("%s.PixelHeight = %f", {Code{name}, static_cast<double>(h)},
-                                   ScriptLanguage::VisualBasic));
-    vb.AddOperation(FormatRecorded("%s.PixelUnit = %s", {Code{name}, Code{VbUnitName(u)}},
-                                   ScriptLanguage::VisualBasic));
-  }
-};
-}  // namespace
 
-void YAccMeasureSourcePage::RecordChanges() {
-  const YMeasure& p = m_Frame.Live();
-  const YMeasure& r = *m_Recorded;
-  const Recorder rec{m_App, m_Frame.Name()};
-  const bool line = m_Frame.Kind() == MeasureKind::Line;
-  auto f = [&](float a, float b, const char* cpp, const char* vb) {
-    if (a != b) rec.Float(cpp, vb, a);
-  };
-  auto n = [&](int a, int b, const char* cpp, const char* vb) {
-    if (a != b) m_App.RecordOperation(cpp, vb, {Code{m_Frame.Name()}, static_cast<long long>(a)});
-  };
-  rec.Pixels(p, r);
-  f(p.GetNominalX(), r.GetNominalX(), "%s.SetNominalX(%3.2f)", "%s.NominalX = %3.2f");
-  f(p.GetNominalY(), r.GetNominalY(), "%s.SetNominalY(%3.2f)", "%s.NominalY = %3.2f");
-  if (line) {
-    f(p.GetNominalSlope(), r.GetNominalSlope(), "%s.SetNominalSlope(%3.4f)", "%s.NominalSlope = %3.4f");
-    if (p.GetFixedSlope() != r.GetFixedSlope()) {
-      rec.Named("%s.SetFixedSlope(%s)", "%s.FixedSlope = %s",
-                p.GetFixedSlope() ? Enumerator{"MEASURE_FIXED_SLOPE", "yMsrFixedSlope"}
-                                  : Enumerator{"MEASURE_VARYING_SLOPE", "yMsrVaryingSlope"});
-    }
+using recorded_detail::FixedString;
+
+// One setting of the probe `name`, recorded when it differs from the value
+// last recorded (or, `typed`, when the user typed it since). `Object` is the
+// Visual Basic control class of the tool's kind.
+template <FixedString Cpp, FixedString Vb, FixedString Object, class T>
+void RecordSetting(YAccApp& app, const Code& name, T now, T was, bool typed = false) {
+  if (now != was || typed) app.RecordOperation(RecordedCall<Cpp, Vb, Object>(name, now));
+}
+// A setting recorded by its enumerator.
+template <FixedString Cpp, FixedString Vb, FixedString Object, class T>
+void RecordNamedSetting(YAccApp& app, const Code& name, T now, T was, const Enumerator& value) {
+  if (now != was) app.RecordOperation(RecordedCall<Cpp, Vb, Object>(name, value));
+}
+
+// A Visual Basic line whose C++ counterpart is part of another recorded line.
+template <FixedString Vb, class... A>
+void RecordVbOnly(YAccApp& app, A&&... args) {
+  app.RecordVbOperation(RecordedText<Vb, Vb>(std::forward<A>(args)...));
+}
+
+// The pixel dimensions: one call in C++, a property each in Visual Basic.
+template <FixedString Object>
+void RecordPixelDimensions(YAccApp& app, const Code& name, const YMeasure& live, const YMeasure& recorded) {
+  float w = 1, h = 1, rw = 1, rh = 1;
+  YMeasurementUnit *u = nullptr, *ru = nullptr;
+  live.GetPixelDimensions(w, h, u);
+  recorded.GetPixelDimensions(rw, rh, ru);
+  if (w == rw && h == rh && u == ru) return;
+  app.RecordOperation(
+      RecordedCall<"%s.SetPixelDimensions(%f, %f, %s)", "%s.PixelWidth = %f", Object>(name, w, h, Code{CppUnitName(u)}));
+  RecordVbOnly<"%s.PixelHeight = %f">(app, name, h);
+  RecordVbOnly<"%s.PixelUnit = %s">(app, name, Code{VbUnitName(u)});
+}
+
+// The transition's type, projection thickness and smoothing, every kind's
+// first transition settings.
+template <FixedString Object>
+void RecordProfileSettings(YAccApp& app, const Code& name, const YMeasure& p, const YMeasure& r) {
+  RecordNamedSetting<"%s.SetTransitionType(%s)", "%s.TransitionType = %s", Object>(
+      app, name, p.GetTransitionType(), r.GetTransitionType(), Pick(kTypeEnums, 5, p.GetTransitionType()));
+  RecordSetting<"%s.SetProjectionThickness(%d)", "%s.ProjectionThickness = %d", Object>(
+      app, name, p.GetProjectionThickness(), r.GetProjectionThickness());
+  RecordNamedSetting<"%s.SetTransitionSmoothing(%s)", "%s.TransitionSmoothing = %s", Object>(
+      app, name, p.GetTransitionSmoothing(), r.GetTransitionSmoothing(),
+      Pick(kSmoothEnums, 5, p.GetTransitionSmoothing()));
+}
+
+// The transition's hysteresis and minimum grey step.
+template <FixedString Object>
+void RecordTransitionLimits(YAccApp& app, const Code& name, const YMeasure& p, const YMeasure& r) {
+  RecordSetting<"%s.SetTransitionHysteresis(%d)", "%s.TransitionHysteresis = %d", Object>(
+      app, name, p.GetTransitionHysteresis(), r.GetTransitionHysteresis());
+  RecordSetting<"%s.SetTransitionMinGrayStep(%d)", "%s.TransitionMinGreyStep = %d", Object>(
+      app, name, p.GetTransitionMinGrayStep(), r.GetTransitionMinGrayStep());
+}
+
+// The line and circle probes' settings, in the order the scripts set them.
+template <FixedString Object>
+void RecordFitSettings(YAccApp& app, const Code& name, const YMeasure& p, const YMeasure& r) {
+  constexpr bool line = Object.View() == "YLineMeasure";
+  RecordPixelDimensions<Object>(app, name, p, r);
+  RecordSetting<"%s.SetNominalX(%3.2f)", "%s.NominalX = %3.2f", Object>(app, name, p.GetNominalX(), r.GetNominalX());
+  RecordSetting<"%s.SetNominalY(%3.2f)", "%s.NominalY = %3.2f", Object>(app, name, p.GetNominalY(), r.GetNominalY());
+  if constexpr (line) {
+    RecordSetting<"%s.SetNominalSlope(%3.4f)", "%s.NominalSlope = %3.4f", Object>(app, name, p.GetNominalSlope(),
+                                                                                  r.GetNominalSlope());
+    RecordNamedSetting<"%s.SetFixedSlope(%s)", "%s.FixedSlope = %s", Object>(
+        app, name, p.GetFixedSlope(), r.GetFixedSlope(),
+        p.GetFixedSlope() ? Enumerator{"MEASURE_FIXED_SLOPE", "yMsrFixedSlope"}
+                          : Enumerator{"MEASURE_VARYING_SLOPE", "yMsrVaryingSlope"});
   } else {
-    f(p.GetNominalRadius(), r.GetNominalRadius(), "%s.SetNominalRadius(%3.2f)", "%s.NominalRadius = %3.2f");
-    f(p.GetSectorAxe(), r.GetSectorAxe(), "%s.SetSectorAxe(%3.4f)", "%s.SectorAxe = %3.4f");
-    f(p.GetSectorExcursion(), r.GetSectorExcursion(), "%s.SetSectorExcursion(%3.4f)", "%s.SectorExcursion = %3.4f");
+    RecordSetting<"%s.SetNominalRadius(%3.2f)", "%s.NominalRadius = %3.2f", Object>(app, name, p.GetNominalRadius(),
+                                                                                    r.GetNominalRadius());
+    RecordSetting<"%s.SetSectorAxe(%3.4f)", "%s.SectorAxe = %3.4f", Object>(app, name, p.GetSectorAxe(),
+                                                                            r.GetSectorAxe());
+    RecordSetting<"%s.SetSectorExcursion(%3.4f)", "%s.SectorExcursion = %3.4f", Object>(
+        app, name, p.GetSectorExcursion(), r.GetSectorExcursion());
   }
-  f(p.GetOutlineTolerance(), r.GetOutlineTolerance(), "%s.SetOutlineTolerance(%3.2f)", "%s.OutlineTolerance = %3.2f");
-  if (line) {
-    f(p.GetBaseSize(), r.GetBaseSize(), "%s.SetBaseSize(%3.2f)", "%s.BaseSize = %3.2f");
-    f(p.GetBaseAngle(), r.GetBaseAngle(), "%s.SetBaseAngle(%3.4f)", "%s.BaseAngle = %3.4f");
-    if (p.GetBaseVertically() != r.GetBaseVertically()) {
-      rec.Named("%s.SetBaseVertically(%s)", "%s.BaseVertically = %s",
-                p.GetBaseVertically() ? Enumerator{"MEASURE_VERTICAL", "yMsrMoreVerticalLine"}
-                                      : Enumerator{"MEASURE_HORIZONTAL", "yMsrMoreHorizontalLine"});
-    }
+  RecordSetting<"%s.SetOutlineTolerance(%3.2f)", "%s.OutlineTolerance = %3.2f", Object>(
+      app, name, p.GetOutlineTolerance(), r.GetOutlineTolerance());
+  if constexpr (line) {
+    RecordSetting<"%s.SetBaseSize(%3.2f)", "%s.BaseSize = %3.2f", Object>(app, name, p.GetBaseSize(), r.GetBaseSize());
+    RecordSetting<"%s.SetBaseAngle(%3.4f)", "%s.BaseAngle = %3.4f", Object>(app, name, p.GetBaseAngle(),
+                                                                            r.GetBaseAngle());
+    RecordNamedSetting<"%s.SetBaseVertically(%s)", "%s.BaseVertically = %s", Object>(
+        app, name, p.GetBaseVertically(), r.GetBaseVertically(),
+        p.GetBaseVertically() ? Enumerator{"MEASURE_VERTICAL", "yMsrMoreVerticalLine"}
+                              : Enumerator{"MEASURE_HORIZONTAL", "yMsrMoreHorizontalLine"});
   }
-  if (p.GetTransitionType() != r.GetTransitionType()) {
-    rec.Named("%s.SetTransitionType(%s)", "%s.TransitionType = %s", Pick(kTypeEnums, 5, p.GetTransitionType()));
-  }
-  n(p.GetProjectionThickness(), r.GetProjectionThickness(), "%s.SetProjectionThickness(%d)",
-    "%s.ProjectionThickness = %d");
-  if (p.GetTransitionSmoothing() != r.GetTransitionSmoothing()) {
-    rec.Named("%s.SetTransitionSmoothing(%s)", "%s.TransitionSmoothing = %s",
-              Pick(kSmoothEnums, 5, p.GetTransitionSmoothing()));
-  }
-  if (p.GetTransitionChoice() != r.GetTransitionChoice()) {
-    rec.Named("%s.SetTransitionChoice(%s)", "%s.TransitionChoice = %s",
-              Pick(kChoiceEnums, 4, p.GetTransitionChoice()));
-  }
-  n(p.GetTransitionNumber(), r.GetTransitionNumber(), "%s.SetTransitionNumber(%d)", "%s.TransitionNumber = %d");
-  n(p.GetTransitionHysteresis(), r.GetTransitionHysteresis(), "%s.SetTransitionHysteresis(%d)",
-    "%s.TransitionHysteresis = %d");
-  n(p.GetTransitionMinGrayStep(), r.GetTransitionMinGrayStep(), "%s.SetTransitionMinGrayStep(%d)",
-    "%s.TransitionMinGreyStep = %d");
-  n(p.GetDerivativeThreshold(), r.GetDerivativeThreshold(), "%s.SetDerivativeThreshold(%d)",
-    "%s.DerivativeThreshold = %d");
-  n(p.GetFilteringCount(), r.GetFilteringCount(), "%s.SetFilteringCount(%d)", "%s.FilteringCount = %d");
-  f(p.GetSamplingStep(), r.GetSamplingStep(), "%s.SetSamplingStep(%3.2f)", "%s.SamplingStep = %3.2f");
-  f(p.GetFilteringThreshold(), r.GetFilteringThreshold(), "%s.SetFilteringThreshold(%3.2f)",
-    "%s.FilteringThreshold = %3.2f");
-  if (!line) {
+  RecordProfileSettings<Object>(app, name, p, r);
+  RecordNamedSetting<"%s.SetTransitionChoice(%s)", "%s.TransitionChoice = %s", Object>(
+      app, name, p.GetTransitionChoice(), r.GetTransitionChoice(), Pick(kChoiceEnums, 4, p.GetTransitionChoice()));
+  RecordSetting<"%s.SetTransitionNumber(%d)", "%s.TransitionNumber = %d", Object>(app, name, p.GetTransitionNumber(),
+                                                                                  r.GetTransitionNumber());
+  RecordTransitionLimits<Object>(app, name, p, r);
+  RecordSetting<"%s.SetDerivativeThreshold(%d)", "%s.DerivativeThreshold = %d", Object>(
+      app, name, p.GetDerivativeThreshold(), r.GetDerivativeThreshold());
+  RecordSetting<"%s.SetFilteringCount(%d)", "%s.FilteringCount = %d", Object>(app, name, p.GetFilteringCount(),
+                                                                              r.GetFilteringCount());
+  RecordSetting<"%s.SetSamplingStep(%3.2f)", "%s.SamplingStep = %3.2f", Object>(app, name, p.GetSamplingStep(),
+                                                                                r.GetSamplingStep());
+  RecordSetting<"%s.SetFilteringThreshold(%3.2f)", "%s.FilteringThreshold = %3.2f", Object>(
+      app, name, p.GetFilteringThreshold(), r.GetFilteringThreshold());
+  if constexpr (!line) {
     // The automation module names this member IterationCount.
-    n(p.GetCircleIterationCount(), r.GetCircleIterationCount(), "%s.SetCircleIterationCount(%d)",
-      "%s.IterationCount = %d");
-    f(p.GetCircleMaxDisplacement(), r.GetCircleMaxDisplacement(), "%s.SetCircleMaxDisplacement(%3.2f)",
-      "%s.MaxDisplacement = %3.2f");
-    if (p.GetCircleNormalPoint() != r.GetCircleNormalPoint()) {
-      rec.Named("%s.SetCircleNormalPoint(%s)", "%s.CircleNormalPoint = %s",
-                p.GetCircleNormalPoint() ? Enumerator{"TRUE", "TRUE"} : Enumerator{"FALSE", "FALSE"});
-    }
-    if (p.GetCircleAutomaticStop() != r.GetCircleAutomaticStop()) {
-      rec.Named("%s.SetCircleAutomaticStop(%s)", "%s.AutomaticStop = %s",
-                p.GetCircleAutomaticStop() ? Enumerator{"MEASURE_ITERATE_UNTIL_COUNT", "yMsrIterateUntilCount"}
-                                           : Enumerator{"MEASURE_ITERATE_UNTIL_DISPLACEMENT",
-                                                        "yMsrIterateUntilThreshold"});
-    }
+    RecordSetting<"%s.SetCircleIterationCount(%d)", "%s.IterationCount = %d", Object>(
+        app, name, p.GetCircleIterationCount(), r.GetCircleIterationCount());
+    RecordSetting<"%s.SetCircleMaxDisplacement(%3.2f)", "%s.MaxDisplacement = %3.2f", Object>(
+        app, name, p.GetCircleMaxDisplacement(), r.GetCircleMaxDisplacement());
+    RecordNamedSetting<"%s.SetCircleNormalPoint(%s)", "%s.NormalPoint = %s", Object>(
+        app, name, p.GetCircleNormalPoint(), r.GetCircleNormalPoint(),
+        p.GetCircleNormalPoint() ? Enumerator{"TRUE", "True"} : Enumerator{"FALSE", "False"});
+    RecordNamedSetting<"%s.SetCircleAutomaticStop(%s)", "%s.AutomaticStop = %s", Object>(
+        app, name, p.GetCircleAutomaticStop(), r.GetCircleAutomaticStop(),
+        p.GetCircleAutomaticStop() ? Enumerator{"MEASURE_ITERATE_UNTIL_COUNT", "yMsrIterateUntilCount"}
+                                   : Enumerator{"MEASURE_ITERATE_UNTIL_DISPLACEMENT", "yMsrIterateUntilThreshold"});
   }
 }
 
-void YAccMeasureSourcePage::RecordPointChanges() {
+// The measuring call: C++ passes the image first, Visual Basic calls the
+// probe's control with the image (one registered call, its arguments in
+// each language's order).
+template <FixedString Cpp, FixedString Vb, FixedString Object>
+void RecordMeasuringCall(YAccApp& app, const Code& image, const Code& probe) {
+  app.RecordCppOperation(RecordedCall<Cpp, Vb, Object>(image, probe).cpp);
+  app.RecordVbOperation(RecordedCall<Cpp, Vb, Object>(probe, image));
+}
+
+}  // namespace
+
+void YAccMeasureSourcePage::RecordSettings() {
+  const Code name{m_Frame.Name()};
   const YMeasure& p = m_Frame.Live();
   const YMeasure& r = *m_Recorded;
-  const Recorder rec{m_App, m_Frame.Name()};
+  switch (m_Frame.Kind()) {
+    case MeasureKind::Point: RecordPointSettings(); break;
+    case MeasureKind::Line: RecordFitSettings<"YLineMeasure">(m_App, name, p, r); break;
+    case MeasureKind::Circle: RecordFitSettings<"YCircleMeasure">(m_App, name, p, r); break;
+  }
+}
+
+// The point probe's settings: its position ones also when typed back to the
+// value last recorded, its transition choice when the user picked one.
+void YAccMeasureSourcePage::RecordPointSettings() {
+  const YMeasure& p = m_Frame.Live();
+  const YMeasure& r = *m_Recorded;
+  const Code name{m_Frame.Name()};
   const bool all = m_Frame.allTransitions != 0;
-  auto n = [&](int a, int b, const char* cpp, const char* vb) {
-    if (a != b) m_App.RecordOperation(cpp, vb, {Code{m_Frame.Name()}, static_cast<long long>(a)});
-  };
-  auto f = [&](float a, float b, bool edited, const char* cpp, const char* vb) {
-    if (a != b || edited) rec.Float(cpp, vb, a);
-  };
-  const std::array<bool, 5>& edited = m_Frame.pointEdited;
-  rec.Pixels(p, r);
-  if (p.GetTransitionType() != r.GetTransitionType()) {
-    rec.Named("%s.SetTransitionType(%s)", "%s.TransitionType = %s", Pick(kTypeEnums, 5, p.GetTransitionType()));
-  }
-  n(p.GetProjectionThickness(), r.GetProjectionThickness(), "%s.SetProjectionThickness(%d)",
-    "%s.ProjectionThickness = %d");
-  if (p.GetTransitionSmoothing() != r.GetTransitionSmoothing()) {
-    rec.Named("%s.SetTransitionSmoothing(%s)", "%s.TransitionSmoothing = %s",
-              Pick(kSmoothEnums, 5, p.GetTransitionSmoothing()));
-  }
-  n(p.GetDerivativeThreshold(), r.GetDerivativeThreshold(), "%s.SetDerivativeThreshold(%d)",
-    "%s.DerivativeThreshold = %d");
+  const std::array<bool, 5>& typed = m_Frame.pointEdited;
+  RecordPixelDimensions<"YPointMeasure">(m_App, name, p, r);
+  RecordProfileSettings<"YPointMeasure">(m_App, name, p, r);
+  RecordSetting<"%s.SetDerivativeThreshold(%d)", "%s.DerivativeThreshold = %d", "YPointMeasure">(
+      m_App, name, p.GetDerivativeThreshold(), r.GetDerivativeThreshold());
   if (choiceChanged) {
     if (all) {
-      m_App.RecordOperation("%s.SetTransitionNumber()", "%s.TransitionNumber = LongUndefined", {Code{m_Frame.Name()}});
+      m_App.RecordOperation(
+          RecordedCall<"%s.SetTransitionNumber()", "%s.TransitionNumber = LongUndefined", "YPointMeasure">(name));
     } else {
-      rec.Named("%s.SetTransitionChoice(%s)", "%s.TransitionChoice = %s",
-                Pick(kChoiceEnums, 4, p.GetTransitionChoice()));
+      m_App.RecordOperation(RecordedCall<"%s.SetTransitionChoice(%s)", "%s.TransitionChoice = %s", "YPointMeasure">(
+          name, Pick(kChoiceEnums, 4, p.GetTransitionChoice())));
     }
     choiceChanged = 0;
   }
   if (!all) {
-    n(p.GetTransitionNumber(), r.GetTransitionNumber(), "%s.SetTransitionNumber(%d)", "%s.TransitionNumber = %d");
+    RecordSetting<"%s.SetTransitionNumber(%d)", "%s.TransitionNumber = %d", "YPointMeasure">(
+        m_App, name, p.GetTransitionNumber(), r.GetTransitionNumber());
   }
-  n(p.GetTransitionHysteresis(), r.GetTransitionHysteresis(), "%s.SetTransitionHysteresis(%d)",
-    "%s.TransitionHysteresis = %d");
-  n(p.GetTransitionMinGrayStep(), r.GetTransitionMinGrayStep(), "%s.SetTransitionMinGrayStep(%d)",
-    "%s.TransitionMinGreyStep = %d");
-  f(p.GetPointPositionX(), r.GetPointPositionX(), edited[0], "%s.SetPointPositionX(%3.3f)", "%s.PositionX = %3.3f");
-  f(p.GetPointPositionY(), r.GetPointPositionY(), edited[1], "%s.SetPointPositionY(%3.3f)", "%s.PositionY = %3.3f");
-  f(p.GetPointAngle(), r.GetPointAngle(), edited[2], "%s.SetPointAngle(%3.4f)", "%s.Angle = %3.4f");
-  f(p.GetPointHVTolerance(), r.GetPointHVTolerance(), edited[3], "%s.SetPointHVTolerance(%3.3f)",
-    "%s.HVTolerance = %3.3f");
-  if (p.GetPointToleranceVertically() != r.GetPointToleranceVertically()) {
-    rec.Named("%s.SetPointToleranceVertically(%s)", "%s.ToleranceVertically = %s",
-              p.GetPointToleranceVertically() ? Enumerator{"MEASURE_VERTICAL", "yMsrVertical"}
-                                              : Enumerator{"MEASURE_HORIZONTAL", "yMsrHorizontal"});
-  }
-  f(p.GetPointSlope(), r.GetPointSlope(), edited[4], "%s.SetPointSlope(%.4f)", "%s.Slope = %.4f");
+  RecordTransitionLimits<"YPointMeasure">(m_App, name, p, r);
+  RecordSetting<"%s.SetPointPositionX(%3.3f)", "%s.PositionX = %3.3f", "YPointMeasure">(
+      m_App, name, p.GetPointPositionX(), r.GetPointPositionX(), typed[0]);
+  RecordSetting<"%s.SetPointPositionY(%3.3f)", "%s.PositionY = %3.3f", "YPointMeasure">(
+      m_App, name, p.GetPointPositionY(), r.GetPointPositionY(), typed[1]);
+  RecordSetting<"%s.SetPointAngle(%3.4f)", "%s.Angle = %3.4f", "YPointMeasure">(m_App, name, p.GetPointAngle(),
+                                                                                r.GetPointAngle(), typed[2]);
+  RecordSetting<"%s.SetPointHVTolerance(%3.3f)", "%s.HVTolerance = %3.3f", "YPointMeasure">(
+      m_App, name, p.GetPointHVTolerance(), r.GetPointHVTolerance(), typed[3]);
+  RecordNamedSetting<"%s.SetPointToleranceVertically(%s)", "%s.ToleranceVertically = %s", "YPointMeasure">(
+      m_App, name, p.GetPointToleranceVertically(), r.GetPointToleranceVertically(),
+      p.GetPointToleranceVertically() ? Enumerator{"MEASURE_VERTICAL", "yMsrVertical"}
+                                      : Enumerator{"MEASURE_HORIZONTAL", "yMsrHorizontal"});
+  RecordSetting<"%s.SetPointSlope(%.4f)", "%s.Slope = %.4f", "YPointMeasure">(m_App, name, p.GetPointSlope(),
+                                                                              r.GetPointSlope(), typed[4]);
 }
 
-void YAccMeasureSourcePage::ClearPointEdits() {
-  m_Frame.pointEdited = {};
+// The measuring call and the script lines that read its results: the fits'
+// result variables, declared once per script, and the read-outs as comments.
+void YAccMeasureSourcePage::RecordMeasuring() {
+  const Code name{m_Frame.Name()}, image{SourceName()};
+  YAccApp& app = m_App;
+  switch (m_Frame.Kind()) {
+    case MeasureKind::Point:
+      RecordMeasuringCall<"MsrFindPointAlongLine(&%s,&%s)", "%s.FindPointAlongLine %s.Object", "YPointMeasure">(
+          app, image, name);
+      app.RecordComment(RecordedText<"f32MeasuredX = %s.GetMeasuredX();", "sngMeasuredX = %s.MeasuredX">(name));
+      app.RecordComment(RecordedText<"f32MeasuredY = %s.GetMeasuredY();", "sngMeasuredY = %s.MeasuredY">(name));
+      return;
+    case MeasureKind::Line:
+      RecordMeasuringCall<"MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object", "YLineMeasure">(app, image, name);
+      app.Declare(CppDecl::MeasuredX, VbDecl::MeasuredX);
+      app.Declare(CppDecl::MeasuredY, VbDecl::MeasuredY);
+      app.Declare(CppDecl::MeasuredSlope, VbDecl::MeasuredSlope);
+      app.Declare(CppDecl::MeasuredAngle, VbDecl::MeasuredAngle);
+      app.Declare(CppDecl::MeasuredDeviation, VbDecl::MeasuredDeviation);
+      app.RecordComment(RecordedText<"f32MeasuredX= %s.GetMeasuredX();", "sngMeasuredX= %s.MeasuredX">(name));
+      app.RecordComment(RecordedText<"f32MeasuredY= %s.GetMeasuredY();", "sngMeasuredY= %s.MeasuredY">(name));
+      app.RecordComment(
+          RecordedText<"f32MeasuredSlope = %s.GetMeasuredSlope();", "sngMeasuredSlope = %s.MeasuredSlope">(name));
+      app.RecordComment(
+          RecordedText<"f32MeasuredAngle = %s.GetMeasuredAngle();", "sngMeasuredAngle= %s.MeasuredAngle">(name));
+      app.RecordComment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
+                                     "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
+      return;
+    case MeasureKind::Circle:
+      RecordMeasuringCall<"MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object", "YCircleMeasure">(app, image, name);
+      app.Declare(CppDecl::MeasuredX, VbDecl::MeasuredX);
+      app.Declare(CppDecl::MeasuredY, VbDecl::MeasuredY);
+      app.Declare(CppDecl::MeasuredRadius, VbDecl::MeasuredRadius);
+      app.Declare(CppDecl::MeasuredDeviation, VbDecl::MeasuredDeviation);
+      app.RecordComment(
+          RecordedText<"f32MeasuredX      = %s.GetMeasuredX();", "sngMeasuredX      = %s.MeasuredX">(name));
+      app.RecordComment(
+          RecordedText<"f32MeasuredY      = %s.GetMeasuredY();", "sngMeasuredY      = %s.MeasuredY">(name));
+      app.RecordComment(
+          RecordedText<"f32MeasuredRadius = %s.GetMeasuredRadius();", "sngMeasuredRadius = %s.MeasuredRadius">(name));
+      app.RecordComment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
+                                     "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
+      return;
+  }
 }
 
 }  // namespace lumarix::frontend

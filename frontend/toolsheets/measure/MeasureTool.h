@@ -4,6 +4,8 @@
 // other pages edit the probe and re-measure silently after each change. The
 // point tool also plots the grey-level profile and its derivative under the
 // sheet; the image view draws and drags the probes through MeasureToolWindow.
+// The source page (with the recording), each edit page, the frame and the
+// plot view have a file each; MeasurePages.h holds what the pages share.
 #pragma once
 #include <array>
 #include <functional>
@@ -134,10 +136,11 @@ class YAccMeasureSourcePage : public YAccOperationDialog {
   void ShowPixelDimensions();
   bool ApplyPixelUnit();
   bool ApplyPixelSize();
-  void RecordChanges();
-  void RecordPointChanges();
-  void ClearPointEdits();
-  void RecordCall(const char* cpp, const char* vb, const std::string& image);
+  // The probe's settings that differ from those last recorded.
+  void RecordSettings();
+  void RecordPointSettings();
+  // The measuring call and the lines that read its results.
+  void RecordMeasuring();
   void ShowResults();
 
   YAccYMeasuFrame& m_Frame;
