@@ -196,7 +196,7 @@ TEST_F(ToolFramesTest, MatchLearnWithAreasMasksACopyEmptiesTheListAndRecords) {
   EXPECT_EQ(VbOps().substr(vb0),
             "YMatch1.DontCareThreshold = 1\n"
             "YMatch1.PixelWidth = 2.5\n"
-            "YMatch1.PixelHeight = 1.5\n"
+            "YMatch1.PixelHeight =  1.5\n"
             "YMatch1.LearnPattern Img.Object\n");
   EXPECT_EQ(learn.learntType, 1);
   EXPECT_EQ(m.modified, 1);

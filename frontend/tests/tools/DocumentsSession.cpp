@@ -1,28 +1,19 @@
 // A headless session with the documents that record set-up lines (the
 // documents steps of SessionSteps.h: a kernel edited in its form, one
-// vector of each type). Saves the Visual Basic script, which checks at its
-// end that the recorded lines rebuilt the kernel the session has:
-//   yaccess_documents_session OUT.bas
+// vector of each type), for the replay test:
+//   yaccess_documents_session DIR
+//     saves both scripts as DIR/session.cpp and DIR/session.bas, and what
+//     each is to print (the kernel) as DIR/front-results.txt and
+//     DIR/front-vb.txt.
 #include <cstdio>
-#include <string>
 
 #include "SessionSteps.h"
-#include "Settings.h"
-#include "shell/YAccApp.h"
-#include "shell/YAccScriptDocVB.h"
 
 int main(int argc, char** argv) {
-  using namespace lumarix::frontend;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUT.bas\n", argv[0]);
+  using namespace lumarix::frontend::sessions;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
-  const std::string out = argv[1];
-  lumarix::settings::SetStoreFiles(out + ".user-settings", out + ".machine-settings");
-  std::remove((out + ".user-settings").c_str());
-  YAccApp app;
-  if (!app.InitInstance()) return 1;
-  sessions::SessionSteps steps{app, out, "", "", {}, {}, {}};
-  if (sessions::RunDocumentsSessionSteps(steps) != 0) return 1;
-  return app.VbScript().OnSaveDocument(out) ? 0 : 1;
+  return RecordSession(argv[1], RunDocumentsSessionSteps) == 0 ? 0 : 1;
 }

@@ -242,8 +242,9 @@ void YAccYMatchLearnPage::Learn() {
   if (m_Height != m_HeightApplied) {
     m.GetPixelDimensions(curW, curH);
     m.SetPixelDimensions(curW, m_Height);
-    // The width stands only in the C++ line.
-    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelHeight = %s", "YMatch">(
+    // The width stands only in the C++ line (the Visual Basic line keeps its
+    // two blanks).
+    Record(RecordedCall<"%s.SetPixelDimensions(%s, %s)", "%s.PixelHeight =  %s", "YMatch">(
         name, Enumerator{RoundTripText(curW), RoundTripText(m_Height)}, Code{RoundTripText(m_Height)}));
   }
   m_MinAreaApplied = m_MinArea;
