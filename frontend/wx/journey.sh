@@ -300,10 +300,16 @@ while kill -0 "$PID" 2>/dev/null; do
   question=$(xdotool search --onlyvisible --name '' 2>/dev/null | while read -r w; do
     [ "$w" = "$MAIN" ] && continue
     g=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ {print $2}')
-    [ "${g%x*}" -gt 50 ] 2>/dev/null && echo "$w"
+    # A box: wider than a stray 1x1 window, narrower than the screen-sized one.
+    [ "${g%x*}" -gt 50 ] 2>/dev/null && [ "${g%x*}" -lt 1000 ] && echo "$w"
   done | head -1)
   if [ -n "$question" ]; then
-    shot 10-exit-question
+    QUESTIONS=$(( ${QUESTIONS:-0} + 1 ))
+    eval "$(xdotool getwindowgeometry --shell "$question" 2>/dev/null)"
+    # Once it is painted (its face is not black).
+    poll 5 test "$(pixel $(( X + WIDTH / 2 )) $(( Y + 8 )))" != "0 0 0"
+    echo "journey: exit question $QUESTIONS: '$(xdotool getwindowname "$question" 2>/dev/null)' ${WIDTH}x${HEIGHT}"
+    shot "13-exit-question-$QUESTIONS"
     focus "$question"
     xdotool key alt+n
   fi

@@ -293,7 +293,7 @@ int YAccYBgaFrame::OnClose() {
       doc->DetachModel();
       m_App.CloseDocument(*doc, false);
     }
-      Hide();
+    Hide();
     if (m_App.activeToolFrame == this) m_App.activeToolFrame = nullptr;
   }
   if (YAccYBgaInspectPage* i = InspectPage()) i->SetInspectDisplay(false, false, false);

@@ -160,8 +160,10 @@ class RasterPanel : public wxWindow, public ui::ViewListener {
   void OnKey(wxKeyEvent& e);
   void OnScrollBar(wxScrollWinEvent& e);
   ui::View* view_;
-  // Where the view last saw the mouse (a move or a press).
+  // Where the view last saw the mouse (a move or a press), and the buttons
+  // pressed in the panel and not yet released.
   POINT lastMouse_{-1, -1};
+  unsigned held_ = 0;
 };
 
 // A view's pop-up menu as a real menu at the view's point: the chosen

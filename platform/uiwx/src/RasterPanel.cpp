@@ -212,11 +212,14 @@ void RasterPanel::OnMouse(wxMouseEvent& e) {
   // may deliver the button's release without the last move: the view first
   // sees the mouse move there with the button still held, as each release
   // follows a move to its place on the platform the views were made for.
-  unsigned released = 0;
+  unsigned pressed = 0, released = 0;
+  if (m.type == ui::MouseEvent::LeftDown) pressed = ui::kMkLButton;
+  if (m.type == ui::MouseEvent::RightDown) pressed = ui::kMkRButton;
+  if (m.type == ui::MouseEvent::MiddleDown) pressed = ui::kMkMButton;
   if (m.type == ui::MouseEvent::LeftUp) released = ui::kMkLButton;
   if (m.type == ui::MouseEvent::RightUp) released = ui::kMkRButton;
   if (m.type == ui::MouseEvent::MiddleUp) released = ui::kMkMButton;
-  if (released && (m.pt.x != lastMouse_.x || m.pt.y != lastMouse_.y)) {
+  if ((held_ & released) && (m.pt.x != lastMouse_.x || m.pt.y != lastMouse_.y)) {
     ui::MouseEvent move = m;
     move.type = ui::MouseEvent::Move;
     move.keys |= released;
@@ -224,9 +227,8 @@ void RasterPanel::OnMouse(wxMouseEvent& e) {
     view_->OnMouse(move);
     if (!view_) return;
   }
-  if (m.type == ui::MouseEvent::Move || m.type == ui::MouseEvent::LeftDown || m.type == ui::MouseEvent::RightDown ||
-      m.type == ui::MouseEvent::MiddleDown)
-    lastMouse_ = m.pt;
+  held_ = (held_ | pressed) & ~released;
+  if (m.type == ui::MouseEvent::Move || pressed) lastMouse_ = m.pt;
   view_->OnMouse(m);
   // The wheel is the view's (it scrolls or zooms itself); the toolkit must
   // not scroll the bars a second time.
