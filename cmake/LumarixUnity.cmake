@@ -25,7 +25,6 @@ set(LUMARIX_UNITY_SKIP
     controls/grabber/src/camera/CameraMap.cpp
     controls/grabber/src/config/Config.cpp
     frontend/dialogs/GreyThresholdTool.cpp
-    frontend/dialogs/ImageDialogs.cpp
     frontend/dialogs/YAccConvolutionDlg.cpp
     frontend/dialogs/YAccEqualizeDlg.cpp
     frontend/dialogs/YAccGainOffsetDlg.cpp
@@ -37,6 +36,7 @@ set(LUMARIX_UNITY_SKIP
     frontend/dialogs/YAccSourceImageDlg.cpp
     frontend/dialogs/YAccStatisticsDlgs.cpp
     frontend/dialogs/YAccUniformizeDlg.cpp
+    frontend/docs/ImageDialogs.cpp
     frontend/shell/YAccScriptDocVB.cpp
     frontend/tests/tools/ToolFamilySteps.cpp
     frontend/toolsheets/bga/BgaRunPages.cpp

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialogs/ImageDialogs.h"
+#include "docs/ImageDialogs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgViewTools.h"
 #include "shell/MainFrame.h"

@@ -8,6 +8,7 @@
 
 #include "SessionSteps.h"
 #include "Settings.h"
+#include "app/Registration.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDocVB.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   lumarix::settings::SetStoreFiles(out + ".user-settings", out + ".machine-settings");
   std::remove((out + ".user-settings").c_str());
   YAccApp app;
+  RegisterFrontend(app);
   if (!app.InitInstance()) return 1;
   sessions::SessionSteps steps{app, out, "", "", {}, {}, {}};
   if (sessions::RunDocumentsSessionSteps(steps) != 0) return 1;
