@@ -10,8 +10,9 @@
 #include "Ui.h"
 #include "YBGA.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "bench_common.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/bga/BgaTool.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   OrvaWorld.SetSensor(kSide, kSide, kSide / kScale, kSide / kScale, U, U, 0, 0, 0, 0, 0, 0, U, U, 0);
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   RegisterBgaTool(app);
   lumarix::ui::QueueModalScript(kNewClassTemplate, [](lumarix::ui::Form& f) { f.UserPressEnter(); });
@@ -63,10 +65,11 @@ int main(int argc, char** argv) {
   BuildModel(tool.Model());
   tool.ShowPage(3);  // the model under the default world
 
-  app.pendingNew.name = "Package";
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = app.pendingNew.height = kSide;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Package";
+  spec.imageType = 1;
+  spec.width = spec.height = kSide;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   YROIBW8& img = *doc.GetImageBW8();
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) *img.GetImagePtr(x, y) = static_cast<YBW8>(40 + (x * 7 + y * 13) % 5);

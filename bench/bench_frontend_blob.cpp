@@ -9,8 +9,9 @@
 #include "Ui.h"
 #include "YImage.h"
 #include "YObject.h"
+#include "app/Registration.h"
 #include "bench_common.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/blob/BlobTool.h"
@@ -24,12 +25,14 @@ int main(int argc, char** argv) {
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   constexpr int kSide = 2048;
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   RegisterBlobTools(app);
-  app.pendingNew.name = "Src";
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = app.pendingNew.height = kSide;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Src";
+  spec.imageType = 1;
+  spec.width = spec.height = kSide;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   // A grid of 32 x 32 discs of varied radius, white on black.
   YROIBW8* img = doc.GetImageBW8();
   for (int y = 0; y < kSide; ++y) {

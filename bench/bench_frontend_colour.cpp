@@ -16,9 +16,10 @@
 #include "ImgConvert.h"
 #include "Settings.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "dialogs/ColourTools.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 
@@ -29,11 +30,11 @@ namespace {
 constexpr int kSide = 1024;
 
 YAccImgDoc& NewDoc(YAccApp& app, const char* name, int type) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = type;
-  app.pendingNew.width = app.pendingNew.height = kSide;
-  return NewImageDocument(app);
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.imageType = type;
+  spec.width = spec.height = kSide;
+  return NewImageDocument(app, spec);
 }
 
 // Our components are stored blue first; the peer's matrices are BGR as well.
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   RegisterColourTools(app);
   YAccImgDoc& src = NewDoc(app, "Src", 2);

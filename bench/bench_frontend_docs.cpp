@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Settings.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgRender3DView.h"
@@ -28,11 +29,13 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
-  app.pendingNew.name = "Relief";
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = app.pendingNew.height = 512;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Relief";
+  spec.imageType = 1;
+  spec.width = spec.height = 512;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   bench::FillNoise(*doc.GetImageBW8(), 7);
   std::unique_ptr<YAccImgRender3DView> view = Open3DView(doc);
   int step = 0;

@@ -14,6 +14,7 @@
 #include "FakeOrvaGrab.h"
 #include "Orva.h"
 #include "Settings.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccGrabberLink.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
 
   const std::string ns = "orvagrab-bench-" + std::to_string(getpid());

@@ -14,6 +14,7 @@
 
 #include "Clipboard.h"
 #include "Settings.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
@@ -71,11 +72,12 @@ int main(int argc, char** argv) {
   Prompts prompts;
   prompts.messageBox = [](const std::string&, const std::string&, unsigned) { return platform::kIdOk; };
   YAccApp app(prompts);
+  RegisterFrontend(app);
   app.CppScript().OnNewDocument();
   app.VbScript().OnNewDocument();
 
-  app.pendingNew = PendingNewObject{"YBW8Image1", kSide, kSide, 1};
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec{"YBW8Image1", kSide, kSide, 1};
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   bench::FillNoise(*doc.GetImageBW8(), 7);
   YAccImgView& view = *doc.FirstView();
   view.Resize(kClientW, kClientH);

@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "YImage.h"
 #include "YUnits.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "dialogs/YAccScaleRotateDlg.h"
 #include "docs/YAccImgDoc.h"
@@ -32,15 +33,16 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);  // after the stored options are applied
   constexpr int kSide = 1024;
   auto newDoc = [&app](const char* name) -> YAccImgDoc& {
-    app.pendingNew = PendingNewObject{};
-    app.pendingNew.name = name;
-    app.pendingNew.width = app.pendingNew.height = kSide;
-    app.pendingNew.imageType = 1;
-    return NewImageDocument(app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = spec.height = kSide;
+    spec.imageType = 1;
+    return NewImageDocument(app, spec);
   };
 
   // ---- projections

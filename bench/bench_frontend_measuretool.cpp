@@ -9,8 +9,9 @@
 #include "Settings.h"
 #include "YImage.h"
 #include "YMeasure.h"
+#include "app/Registration.h"
 #include "bench_common.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/measure/MeasureTool.h"
@@ -45,12 +46,14 @@ int main(int argc, char** argv) {
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   constexpr int kSide = 1024;
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   RegisterMeasureTools(app);
-  app.pendingNew.name = "Src";
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = app.pendingNew.height = kSide;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Src";
+  spec.imageType = 1;
+  spec.width = spec.height = kSide;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   // A light disc on noise: edges for the point, the line and the circle.
   YImageBW8& image = *doc.GetImageBW8();
   bench::FillNoise(image, 3);

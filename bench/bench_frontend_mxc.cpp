@@ -9,6 +9,7 @@
 
 #include "MatrixCodeSessionSteps.h"
 #include "Settings.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "shell/AppCommands.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   RegisterMatrixCodeTool(app);
   YAccImgDoc* doc = session::LoadMatrixSessionImage(app, dir, "Sym", 160, 130, 30, 20, 6);

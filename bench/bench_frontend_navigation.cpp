@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Settings.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   Prompts prompts;
   prompts.messageBox = [](const std::string&, const std::string&, unsigned) { return platform::kIdOk; };
   YAccApp app(prompts);
+  RegisterFrontend(app);
   app.CppScript().OnNewDocument();
   app.VbScript().OnNewDocument();
 
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
   static cv::Mat firstRead, firstPeer, firstOurs;
   suite.Row("First paint of an opened image", "BW8 4096x4096 TIFF, 1024x768 client")
       .Ours([&app, &file] {
-        app.pendingNew = PendingNewObject{"YBW8Image1", 0, 0, 1};
-        YAccImgDoc* doc = OpenImageDocument(app, file);
+        NewDocumentSpec spec{"YBW8Image1", 0, 0, 1};
+        YAccImgDoc* doc = OpenImageDocument(app, file, spec);
         YAccImgView& view = *doc->FirstView();
         view.Resize(kClientW, kClientH);
         HDC raster = view.Render();
@@ -94,8 +96,8 @@ int main(int argc, char** argv) {
       .Bytes(static_cast<std::size_t>(kClientW) * kClientH * 3);
 
   // ---- one wheel step on a 2048 x 2048 view
-  app.pendingNew = PendingNewObject{"YBW8Image2", 2048, 2048, 1};
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec{"YBW8Image2", 2048, 2048, 1};
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   bench::FillNoise(*doc.GetImageBW8(), 9);
   YAccImgView& view = *doc.FirstView();
   view.Resize(kClientW, kClientH);

@@ -10,6 +10,7 @@
 #include "RenderText.h"
 #include "Settings.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/AppCommands.h"
@@ -25,13 +26,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   RegisterOcrTools(app);
-  app.pendingNew.name = "Text";
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = 240;
-  app.pendingNew.height = 90;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Text";
+  spec.imageType = 1;
+  spec.width = 240;
+  spec.height = 90;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   YImageBW8 rendered;
   if (!ocrtest::Render(rendered, 240, 90, {{"A1B2", 20, 60}}, 40, ocrtest::kDejaVu)) return 1;
   for (int y = 0; y < 90; ++y)

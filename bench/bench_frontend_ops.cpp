@@ -13,6 +13,7 @@
 
 #include "Settings.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "dialogs/YAccGainOffsetDlg.h"
 #include "docs/YAccImgDoc.h"
@@ -42,14 +43,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
 
   auto newDoc = [&app](const char* name) -> YAccImgDoc& {
-    app.pendingNew = PendingNewObject{};
-    app.pendingNew.name = name;
-    app.pendingNew.width = app.pendingNew.height = 2048;
-    app.pendingNew.imageType = 1;
-    return NewImageDocument(app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = spec.height = 2048;
+    spec.imageType = 1;
+    return NewImageDocument(app, spec);
   };
   YAccImgDoc& srcDoc = newDoc("YBW8Image1");
   YAccImgDoc& dstDoc = newDoc("YBW8Image2");

@@ -11,6 +11,7 @@
 #include "Gdi.h"
 #include "Settings.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "dialogs/GreyThresholdTool.h"
 #include "docs/YAccImgDoc.h"
@@ -26,11 +27,13 @@ int main(int argc, char** argv) {
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   constexpr int kSide = 2048;
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
-  app.pendingNew.name = "Src";
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = app.pendingNew.height = kSide;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Src";
+  spec.imageType = 1;
+  spec.width = spec.height = kSide;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   bench::FillNoise(*doc.GetImageBW8(), 7);
   YAccImgView& view = *doc.FirstView();
   view.Resize(kSide, kSide);

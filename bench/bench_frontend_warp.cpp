@@ -18,6 +18,7 @@
 
 #include "Settings.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "bench_common.h"
 #include "dialogs/YAccRegisterDlg.h"
 #include "dialogs/YAccRingWarpDlg.h"
@@ -55,14 +56,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   lumarix::settings::SetStoreFiles(dir + "/user.settings", dir + "/machine.settings");
   YAccApp app;
+  RegisterFrontend(app);
   app.InitInstance();
   YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
   auto newDoc = [&app](const char* name, int size) -> YAccImgDoc& {
-    app.pendingNew = PendingNewObject{};
-    app.pendingNew.name = name;
-    app.pendingNew.width = app.pendingNew.height = size;
-    app.pendingNew.imageType = 1;
-    return NewImageDocument(app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = spec.height = size;
+    spec.imageType = 1;
+    return NewImageDocument(app, spec);
   };
   auto clearScripts = [&app] {
     app.CppScript().OnClear();

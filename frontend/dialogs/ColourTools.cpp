@@ -170,7 +170,7 @@ void YAccYColorLookUpFrame::Close() {
   Hide();
   // Closing runs inside the frame's own handler: the frame is kept until the
   // next tool is made, the slot is emptied now.
-  m_App.retiredColourTools.push_back(std::move(held));
+  m_App.RetireTool(std::move(held));
   m_App.UpdateColorLookupList();
 }
 
@@ -443,7 +443,7 @@ void YAccYColorGetSetComponentFrame::Close() {
   if (held.get() != this) return;
   Hide();
   m_App.MainFrame().RemoveFromWindowList(windowKey);
-  m_App.retiredColourTools.push_back(std::move(held));
+  m_App.RetireTool(std::move(held));
   m_App.DestroyGetSetComponentFrame();
 }
 
@@ -1270,14 +1270,12 @@ void YAccAdjustGainOffsetDlg::Execute() {
 
 void RegisterColourTools(YAccApp& app) {
   app.toolFactories.colorLookup = [](YAccApp& a, int index, const std::string& name) {
-    a.retiredColourTools.clear();
     return std::unique_ptr<YAccToolWindow>(std::make_unique<YAccYColorLookUpFrame>(a, index, name));
   };
   auto single = [&app](ToolSlot s) -> ToolFactories::Single& {
     return app.toolFactories.single[static_cast<std::size_t>(s)];
   };
   single(ToolSlot::GetSetComponent) = [](YAccApp& a, const std::string&) {
-    a.retiredColourTools.clear();
     return std::unique_ptr<YAccToolWindow>(std::make_unique<YAccYColorGetSetComponentFrame>(a));
   };
   single(ToolSlot::WhiteBalance) = [](YAccApp& a, const std::string&) {

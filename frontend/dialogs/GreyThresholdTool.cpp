@@ -398,7 +398,6 @@ void RegisterThresholdTools(YAccApp& app) {
 }
 
 YAccYImgThrFrame* OpenGreyThresholdTool(YAccApp& app) {
-  app.retiredThresholdTool.reset();
   if (!app.toolFactories.single[static_cast<std::size_t>(ToolSlot::GrayThreshold)]) RegisterThresholdTools(app);
   app.OnGrayThreshold();
   return GreyThresholdTool(app);
@@ -409,9 +408,8 @@ YAccYImgThrFrame* GreyThresholdTool(YAccApp& app) {
 }
 
 void DestroyThresholdFrame(YAccApp& app) {
-  // The frame may be running one of its own handlers: keep it alive until
-  // its next opening.
-  app.retiredThresholdTool = std::move(app.tools.At(ToolSlot::GrayThreshold));
+  // The frame may be running one of its own handlers.
+  app.RetireTool(std::move(app.tools.At(ToolSlot::GrayThreshold)));
 }
 
 }  // namespace lumarix::frontend

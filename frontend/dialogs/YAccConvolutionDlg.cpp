@@ -284,7 +284,7 @@ void YAccConvolutionDlg::SetKernelSizeControls() {
 }
 
 void YAccConvolutionDlg::OnNewKernel() {
-  PendingNewObject& pending = App().pendingNew;
+  NewDocumentSpec pending;
   if (m_Predefined) {
     const int code = SelectedCode();
     pending.kernelCode = code;
@@ -301,7 +301,7 @@ void YAccConvolutionDlg::OnNewKernel() {
       pending.kernelCode = 0;
     }
   }
-  YAccKrnlDoc* made = kernels.newKernel ? kernels.newKernel() : nullptr;
+  YAccKrnlDoc* made = kernels.newKernel ? kernels.newKernel(pending) : nullptr;
   if (!made) return;
   m_UserKernel = made;
   m_Predefined = false;

@@ -8,6 +8,7 @@
 
 #include "dialogs/ImageOperationSupport.h"
 #include "dialogs/OperationDialog.h"
+#include "shell/Document.h"
 
 class YKernel;
 
@@ -38,8 +39,9 @@ struct KernelDocAccess {
   std::function<void(const std::string&, int)> viewPredefined;
   std::function<void(YAccKrnlDoc*)> showDocument;  // restores its first view's frame
   std::function<void(YAccKrnlDoc*)> closeDocument;
-  // The New Kernel command; the document made, or null when cancelled.
-  std::function<YAccKrnlDoc*()> newKernel;
+  // The New Kernel command, preset with the chosen kernel's code and size
+  // (or the user kernel to copy); the document made, or null when cancelled.
+  std::function<YAccKrnlDoc*(const NewDocumentSpec&)> newKernel;
 };
 
 class YAccConvolutionDlg : public SameTypeOperationDialog {

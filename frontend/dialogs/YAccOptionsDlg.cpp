@@ -290,4 +290,11 @@ void YAccOptionsDlg::OnCancel() {
   EndDialog(ui::kIdCancel);
 }
 
+void RegisterOptionsDialog(YAccApp& app) {
+  app.runOptionsDialog = [](YAccApp& a) {
+    YAccOptionsDlg dlg(a);
+    return dlg.DoModal() == ui::kIdOk;
+  };
+}
+
 }  // namespace lumarix::frontend

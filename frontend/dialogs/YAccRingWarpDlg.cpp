@@ -8,6 +8,7 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ImageOperationSupport.h"
 #include "dialogs/OperationChoices.h"
+#include "docs/DocumentLinks.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"

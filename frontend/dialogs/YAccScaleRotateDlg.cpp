@@ -201,35 +201,9 @@ void YAccScaleRotateDlg::UpdatePreview() {
   if (m_Source.Chosen() && m_Mode == 0) RefreshDocument(m_Source.doc);
 }
 
-void YAccScaleRotateDlg::ModeMarks(bool on) {
-  YAccImgDoc* dst = m_Destination.doc;
-  YAccImgDoc* src = m_Source.doc;
-  const bool dstOpen = dst != nullptr && opchoice::IsImageDocOpen(m_App, dst);
-  const bool srcOpen = src != nullptr && opchoice::IsImageDocOpen(m_App, src);
-  if (!on) {
-    if (dstOpen) {
-      dst->SetSrcCenterActive(0);
-      dst->SetSrcCenterActive2(0);
-      dst->SetSrcCenterActive3(0);
-      dst->SetSrcCenterActive4(0);
-    }
-    if (srcOpen) src->SetDstCenterActive(0);
-    return;
-  }
-  switch (m_Mode) {
-    case 0: if (srcOpen) src->SetDstCenterActive(1); break;
-    case 1: if (dstOpen) dst->SetSrcCenterActive(1); break;
-    case 2: if (dstOpen) dst->SetSrcCenterActive4(1); break;
-    case 3: if (dstOpen) dst->SetSrcCenterActive2(1); break;
-    default: if (dstOpen) dst->SetSrcCenterActive3(1); break;
-  }
-}
-
 void YAccScaleRotateDlg::SetDragMode(int mode) {
   if (mode < 0 || mode > 5) return;
-  ModeMarks(false);
   m_Mode = mode;
-  ModeMarks(true);
   if (mode == 2 || mode == 4) m_V[kScaleY] = m_V[kScaleX];
   for (int i = 0; i < 7; ++i) Ctrl(kScaleRotateEdits[i]).SetReadOnly((kWritable[mode] & (1u << i)) == 0);
   ShowValues();
@@ -316,12 +290,10 @@ void YAccScaleRotateDlg::OnSourceChanged(YAccImgDoc* former) {
   if (former != m_Source.doc) {
     if (former != nullptr && opchoice::IsImageDocOpen(m_App, former)) {
       former->SetDstCenterDisplay(0);
-      former->SetDstCenterActive(0);
     }
     ResetValues();
     if (m_Source.Chosen()) {
       m_Source.doc->SetDstCenterDisplay(1);
-      if (m_Mode == 0) m_Source.doc->SetDstCenterActive(1);
     }
   }
   ShowValues();
@@ -343,14 +315,9 @@ void YAccScaleRotateDlg::OnDestinationChanged(YAccImgDoc* former) {
   }
   if (former != m_Destination.doc && former != nullptr && opchoice::IsImageDocOpen(m_App, former)) {
     former->SetScaleRotatePreview(0, nullptr);
-    former->SetSrcCenterActive(0);
-    former->SetSrcCenterActive2(0);
-    former->SetSrcCenterActive3(0);
-    former->SetSrcCenterActive4(0);
   }
   ResetValues();
   ShowPreviewOn(m_Destination.doc, 1);
-  ModeMarks(true);
   ShowValues();
   UpdatePreview();
 }
@@ -364,8 +331,7 @@ void YAccScaleRotateDlg::UpdateImageLists() {
     ResetValues();
     if (m_Source.Chosen()) m_Source.doc->SetDstCenterDisplay(1);
     ShowPreviewOn(m_Destination.doc, 1);
-    ModeMarks(true);
-    ShowValues();
+      ShowValues();
   }
 }
 

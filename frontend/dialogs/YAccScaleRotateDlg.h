@@ -55,7 +55,6 @@ class YAccScaleRotateDlg : public YAccOperationDialog {
  private:
   YGenericROI* Preview() const;
   void ShowPreviewOn(YAccImgDoc* doc, int on);
-  void ModeMarks(bool on);
   void OnTyped(ui::CtrlId edit);
   void RunTransform(YGenericROI* destination);
 

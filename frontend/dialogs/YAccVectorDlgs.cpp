@@ -123,8 +123,7 @@ void VectorOperationDialog::UpdateVectorList() {
 }
 
 void VectorOperationDialog::OnNewVector() {
-  m_App.pendingNew.vectorType = NewVectorKind();
-  m_App.OnNewVector();
+  m_App.OnNewVector(NewVectorKind());
   if (m_App.lastNewCancelled || m_App.lastVectorView == nullptr) return;
   ChooseVector(&m_App.lastVectorView->Document());
 }

@@ -135,8 +135,7 @@ YAccImgDoc* OpenStartupImage(YAccApp& app, ui::MainFrame& frame, const std::stri
   // to a grey image first (which would report "Gray level image expected").
   const int type = ImageTypeOfFile(path) == YAccImgDoc::kColour ? YAccImgDoc::kColour : YAccImgDoc::kGrey;
   const std::string name = (type == YAccImgDoc::kGrey ? "YBW8Image" : "YC24Image") + std::to_string(counter + 1);
-  app.pendingNew = PendingNewObject{name, 0, 0, type};
-  YAccImgDoc* doc = OpenImageDocument(app, path);
+  YAccImgDoc* doc = OpenImageDocument(app, path, NewDocumentSpec{name, 0, 0, type});
   if (!doc) return nullptr;
   ++counter;
   app.namesInUse.push_back(name);

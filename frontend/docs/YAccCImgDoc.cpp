@@ -38,7 +38,7 @@ YAccImgDoc* ImageDocumentLinks::ToolSourceDocument(int) { return nullptr; }
 
 // ---- the document
 
-YAccCImgDoc::YAccCImgDoc(YAccApp& app) : YAccDocument(app, Kind::CodedImage), m_Name(app.pendingNew.name) {
+YAccCImgDoc::YAccCImgDoc(YAccApp& app, std::string name) : YAccDocument(app, Kind::CodedImage), m_Name(std::move(name)) {
   app.codedImageDocs.push_back(this);
   ++app.nameCounters[kCountCodedImages];
   SetTitle(m_Name);
@@ -61,6 +61,10 @@ bool YAccCImgDoc::SaveModified() {
   return true;
 }
 
+void YAccCImgDoc::OnImageListChanged() {
+  if (m_View) m_View->DropLostSource();
+}
+
 void YAccCImgDoc::SetObjectTool(short toolIndex) {
   m_ToolIndex = toolIndex;
   if (m_View) {
@@ -80,8 +84,8 @@ YAccCImgView& YAccCImgDoc::MakeView() {
   return *m_View;
 }
 
-YAccCImgDoc& NewCodedImageDocument(YAccApp& app) {
-  auto& doc = static_cast<YAccCImgDoc&>(app.AdoptDocument(std::make_unique<YAccCImgDoc>(app)));
+YAccCImgDoc& NewCodedImageDocument(YAccApp& app, const std::string& name) {
+  auto& doc = static_cast<YAccCImgDoc&>(app.AdoptDocument(std::make_unique<YAccCImgDoc>(app, name)));
   YAccCImgView& view = doc.MakeView();
   view.OnCreate();
   view.ShowFrame(true);

@@ -72,16 +72,17 @@ class ImageDocumentLinks : public CodedImageLinks {
 
 class YAccCImgDoc : public YAccDocument {
  public:
-  // Named from app.pendingNew.name (the blob tool sets it); joins the
-  // coded-image list and counts one more created coded image. The title is
-  // the name.
-  explicit YAccCImgDoc(YAccApp& app);
+  // Named `name` (the blob tool's); joins the coded-image list and counts
+  // one more created coded image. The title is the name.
+  YAccCImgDoc(YAccApp& app, std::string name);
   // Makes the source document forget the coded image (unless the
   // application is closing), leaves the list, deletes the coded image.
   ~YAccCImgDoc() override;
 
   // Closing never asks to save.
   bool SaveModified() override;
+  // The view lets go of a source image document that was closed.
+  void OnImageListChanged() override;
 
   const std::string& Name() const { return m_Name; }
   YCodedImage* CodedImage() const { return m_Coded.get(); }
@@ -107,9 +108,9 @@ class YAccCImgDoc : public YAccDocument {
   std::unique_ptr<YAccCImgView> m_View;
 };
 
-// Creates a coded-image document named app.pendingNew.name, hands it to the
-// application, makes its view (list creation) and activates it. The caller
-// gives it its coded image and calls SetObjectTool.
-YAccCImgDoc& NewCodedImageDocument(YAccApp& app);
+// Creates a coded-image document named `name`, hands it to the application,
+// makes its view (list creation) and activates it. The caller gives it its
+// coded image and calls SetObjectTool.
+YAccCImgDoc& NewCodedImageDocument(YAccApp& app, const std::string& name);
 
 }  // namespace lumarix::frontend

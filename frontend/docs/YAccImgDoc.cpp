@@ -9,7 +9,7 @@
 #include "Clipboard.h"
 #include "Dib.h"
 #include "YImage.h"
-#include "dialogs/ImageDialogs.h"
+#include "docs/ImageDialogs.h"
 #include "docs/YAccImgRender3DView.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccApp.h"
@@ -158,8 +158,7 @@ void RecordChangedPlacements(YAccImgDoc& doc) {
 }
 
 // ---------------------------------------------------------------- lifecycle
-YAccImgDoc::YAccImgDoc(YAccApp& app) : YAccDocument(app, Kind::Image) {
-  const PendingNewObject& pending = app.pendingNew;
+YAccImgDoc::YAccImgDoc(YAccApp& app, const NewDocumentSpec& pending) : YAccDocument(app, Kind::Image) {
   m_Name = pending.name;
   m_ImageType = pending.imageType == kColour ? kColour : kGrey;
   int w = pending.width, h = pending.height;
@@ -750,12 +749,12 @@ void YAccImgDoc::PasteAsNewImage(YAccApp& app, const void* owner) {
   std::shared_ptr<const std::vector<std::uint8_t>> block;
   clipboard::DibView dib;
   if (!ReadClipboardDib(owner, block, dib)) return;
-  PendingNewObject& pending = app.pendingNew;
-  pending.imageType = dib.bitCount == 8 ? kGrey : kColour;
-  pending.width = dib.width;
-  pending.height = dib.height;
-  if (!PasteAsNewPrompt() || !PasteAsNewPrompt()(app)) return;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec;
+  spec.imageType = dib.bitCount == 8 ? kGrey : kColour;
+  spec.width = dib.width;
+  spec.height = dib.height;
+  if (!PasteAsNewPrompt() || !PasteAsNewPrompt()(app, spec)) return;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   RecordPastedPixels(app, *block, doc);
   if (doc.IsGrey())
     CopyDibRows(dib, *doc.m_ImageBW8);
@@ -764,15 +763,15 @@ void YAccImgDoc::PasteAsNewImage(YAccApp& app, const void* owner) {
   doc.RefreshViews();
 }
 
-std::function<bool(YAccApp&)>& YAccImgDoc::PasteAsNewPrompt() {
+std::function<bool(YAccApp&, NewDocumentSpec&)>& YAccImgDoc::PasteAsNewPrompt() {
   // Until the New Image dialog is wired in: the next default name.
-  static std::function<bool(YAccApp&)> prompt = [](YAccApp& app) {
-    const bool grey = app.pendingNew.imageType != kColour;
+  static std::function<bool(YAccApp&, NewDocumentSpec&)> prompt = [](YAccApp& app, NewDocumentSpec& spec) {
+    const bool grey = spec.imageType != kColour;
     int& counter = app.nameCounters[kCountImages];
     for (;;) {
       std::string name = (grey ? "YBW8Image" : "YC24Image") + std::to_string(++counter);
       if (CheckVariableName(name, app.namesInUse) == NameCheck::Ok) {
-        app.pendingNew.name = name;
+        spec.name = name;
         app.namesInUse.push_back(name);
         return true;
       }
@@ -782,7 +781,7 @@ std::function<bool(YAccApp&)>& YAccImgDoc::PasteAsNewPrompt() {
 }
 
 // ---------------------------------------------------------------- display modes
-void YAccImgDoc::ClearDisplayModes(int resetPick, int /*unused*/, int endGreyPreview, int endColourPreview) {
+void YAccImgDoc::ClearDisplayModes(bool resetPick, bool endGreyPreview, bool endColourPreview) {
   const int greyPreview = m_F.greyPreview, colourPreview = m_F.colourPreview;
   Flags kept;
   kept.roiDisplay = m_F.roiDisplay;
@@ -808,11 +807,11 @@ void YAccImgDoc::TellPreviewEnded(bool grey) {
   }
 }
 
-#define LMX_CLEARING_SETTER(Name, field) \
-  void YAccImgDoc::Name(int on) {        \
-    if (on) ClearDisplayModes(1, 1, 1, 1); \
-    m_F.field = on;                      \
-    Redraw();                            \
+#define LMX_CLEARING_SETTER(Name, field)         \
+  void YAccImgDoc::Name(int on) {                \
+    if (on) ClearDisplayModes(true, true, true); \
+    m_F.field = on;                              \
+    Redraw();                                    \
   }
 LMX_CLEARING_SETTER(SetObjectsDisplay, objects)
 LMX_CLEARING_SETTER(SetProjectionDisplay, projection)
@@ -838,27 +837,27 @@ void YAccImgDoc::ShowContour() {
 }
 
 void YAccImgDoc::SetContourMode(int on) {
-  if (on) ClearDisplayModes(1, 1, 1, 1);
+  if (on) ClearDisplayModes(true, true, true);
   m_F.contourMode = on;
   m_F.contourPath = on;
   Redraw();
 }
 
 void YAccImgDoc::SetMeasureDisplay(int on) {
-  if (on) ClearDisplayModes(1, 1, 1, 1);
+  if (on) ClearDisplayModes(true, true, true);
   m_F.pointMeasure = m_F.lineMeasure = m_F.circleMeasure = on;
   for (int& f : m_F.measureInteract) f = on;
   Redraw();
 }
 
 void YAccImgDoc::SetProfileDisplay(int on) {
-  if (on) ClearDisplayModes(1, 1, 1, 1);
+  if (on) ClearDisplayModes(true, true, true);
   m_F.profile = m_F.profileEdit = on;
   Redraw();
 }
 
 void YAccImgDoc::SetRoiEditMode(int on) {
-  if (on) ClearDisplayModes(1, 1, 1, 1);
+  if (on) ClearDisplayModes(true, true, true);
   m_F.roiEdit = m_F.roiHighlight = m_F.newRoi = on;
   Redraw();
 }
@@ -872,7 +871,7 @@ void YAccImgDoc::SetOcrCharsDisplay(int on, int value) {
   if (App().closing) return;
   if (on) {
     const int segmentation = m_F.ocrSegmentation;
-    ClearDisplayModes(0, 1, 1, 1);
+    ClearDisplayModes(false, true, true);
     m_F.ocrSegmentation = segmentation;
     m_F.ocrToolIndex = value;
   } else {
@@ -885,7 +884,7 @@ void YAccImgDoc::SetOcrCharsDisplay(int on, int value) {
 
 void YAccImgDoc::SetOcrLearnMode(int on, int index) {
   if (on) {
-    ClearDisplayModes(1, 1, 1, 1);
+    ClearDisplayModes(true, true, true);
     m_F.ocrToolIndex = index;
     if (index != -1) m_F.ocrChars = 1;
   } else {
@@ -897,7 +896,7 @@ void YAccImgDoc::SetOcrLearnMode(int on, int index) {
 
 void YAccImgDoc::SetOcrSegmentationDisplay(int on, int index) {
   if (on) {
-    ClearDisplayModes(1, 1, 1, 1);
+    ClearDisplayModes(true, true, true);
     m_F.ocrToolIndex = index;
   } else {
     m_F.ocrToolIndex = -1;
@@ -909,7 +908,7 @@ void YAccImgDoc::SetOcrSegmentationDisplay(int on, int index) {
 void YAccImgDoc::SetPreviewBW8(int on, YImageBW8* image) {
   if (m_F.greyPreview == on && m_PreviewBW8 == image) return;
   const int ocv = m_F.ocv;
-  ClearDisplayModes(1, 1, 0, 1);
+  ClearDisplayModes(true, false, true);
   m_F.ocv = ocv;
   m_F.greyPreview = on;
   m_PreviewBW8 = image;
@@ -919,7 +918,7 @@ void YAccImgDoc::SetPreviewBW8(int on, YImageBW8* image) {
 
 void YAccImgDoc::SetPreviewC24(int on, YImageC24* image) {
   if (m_F.colourPreview == on && m_PreviewC24 == image) return;
-  ClearDisplayModes(1, 1, 1, 0);
+  ClearDisplayModes(true, true, false);
   m_F.colourPreview = on;
   m_PreviewC24 = image;
   for (YAccImgView* v : m_Views) v->ShowColourPreview(on);
@@ -937,39 +936,29 @@ void YAccImgDoc::SetPreviewOfType(int on, YGenericROI* image) {
 }
 
 void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
-  ClearDisplayModes(1, 1, 1, 1);
+  ClearDisplayModes(true, true, true);
   m_F.scaleRotate = on;
   SetPreviewOfType(on, image);
   Redraw();
 }
 
 void YAccImgDoc::SetRegisterPreview(int on, YGenericROI* image) {
-  ClearDisplayModes(1, 1, 1, 1);
+  ClearDisplayModes(true, true, true);
   m_F.registerPreview = on;
   SetPreviewOfType(on, image);
   Redraw();
 }
 
-void YAccImgDoc::SetSrcCenterActive(int on) {
-  m_F.srcCenter = on;
-  Redraw();
-}
-
-void YAccImgDoc::SetDstCenterActive(int on) {
-  m_F.dstCenter = on;
-  Redraw();
-}
-
 void YAccImgDoc::SetOcvDisplay(int on) {
   if (m_F.ocv == on) return;
-  ClearDisplayModes(1, 1, 1, 1);
+  ClearDisplayModes(true, true, true);
   m_F.ocv = on;
   Redraw();
 }
 
 void YAccImgDoc::SetMatrixCodeDisplay(int on) {
   if (m_F.matrixCode == on) return;
-  ClearDisplayModes(1, 1, 1, 1);
+  ClearDisplayModes(true, true, true);
   m_F.matrixCode = on;
   Redraw();
 }
@@ -977,7 +966,7 @@ void YAccImgDoc::SetMatrixCodeDisplay(int on) {
 void YAccImgDoc::SetColorThresholdDisplay(int on) {
   if (m_F.colourThreshold == on) return;
   const int grey = m_F.greyPreview, colour = m_F.colourPreview;
-  ClearDisplayModes(1, 0, 1, 1);
+  ClearDisplayModes(true, true, true);
   m_F.greyPreview = grey;
   m_F.colourPreview = colour;
   m_F.colourThreshold = on;
@@ -990,7 +979,7 @@ void YAccImgDoc::SetThresholdDisplay(int on, int aboveStyle, int belowStyle) {
   m_AboveStyle = aboveStyle;
   m_BelowStyle = belowStyle;
   if (m_F.threshold == on) return;
-  ClearDisplayModes(0, 1, 1, 1);
+  ClearDisplayModes(false, true, true);
   m_F.threshold = on;
   App().grayThresholdDisplay = on;
   Redraw();
@@ -1048,8 +1037,8 @@ void YAccImgDoc::DetachCodedImage() {
 }
 
 // ---------------------------------------------------------------- template
-YAccImgDoc& NewImageDocument(YAccApp& app) {
-  auto owned = std::make_unique<YAccImgDoc>(app);
+YAccImgDoc& NewImageDocument(YAccApp& app, const NewDocumentSpec& spec) {
+  auto owned = std::make_unique<YAccImgDoc>(app, spec);
   YAccImgDoc& doc = *owned;
   app.AdoptDocument(std::move(owned));
   new YAccImgView(doc);  // owned by the document
@@ -1058,8 +1047,8 @@ YAccImgDoc& NewImageDocument(YAccApp& app) {
   return doc;
 }
 
-YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path) {
-  auto owned = std::make_unique<YAccImgDoc>(app);
+YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path, const NewDocumentSpec& spec) {
+  auto owned = std::make_unique<YAccImgDoc>(app, spec);
   new YAccImgView(*owned);
   if (!owned->OnOpenDocument(path)) return nullptr;
   YAccImgDoc& doc = static_cast<YAccImgDoc&>(app.AdoptDocument(std::move(owned)));
@@ -1067,9 +1056,9 @@ YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path) {
   return &doc;
 }
 
-YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files) {
+YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files, const NewDocumentSpec& spec) {
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (YAccImgDoc* doc = OpenImageDocument(app, files[i])) {
+    if (YAccImgDoc* doc = OpenImageDocument(app, files[i], spec)) {
       doc->SetFileList(files, static_cast<int>(i));
       return doc;
     }

@@ -5,10 +5,10 @@
 // its image, exchanges it with the clipboard as a device-independent bitmap
 // and records what the user does into both scripts.
 //
-// Creating one: set YAccApp::pendingNew (name, imageType 1 grey / 2 colour,
-// width, height), then call NewImageDocument(app) (a new, cleared image,
-// declared in both scripts) or OpenImageDocument(app, path) (the pending
-// name and type, loaded from the file). Both hand the document to the
+// Creating one: NewImageDocument(app, spec) (a new, cleared image, declared
+// in both scripts) or OpenImageDocument(app, path, spec) (the spec's name
+// and type, loaded from the file), `spec` giving name, imageType (1 grey,
+// 2 colour), width and height. Both hand the document to the
 // application (AdoptDocument) and give it one view; the document adds itself
 // to app.imageDocs in its constructor and removes itself in its destructor.
 #pragma once
@@ -48,9 +48,9 @@ class YAccImgDoc : public YAccDocument {
   static constexpr int kMaxRois = 15;
   static constexpr int kGrey = 1, kColour = 2;
 
-  // Reads app.pendingNew: name, type (anything but 2 makes a grey image) and
-  // size (512 x 512 when either side is not positive).
-  explicit YAccImgDoc(YAccApp& app);
+  // Name, type (anything but 2 makes a grey image) and size (512 x 512 when
+  // either side is not positive) from `spec`.
+  YAccImgDoc(YAccApp& app, const NewDocumentSpec& spec);
   ~YAccImgDoc() override;
 
   // ---- lifecycle and files
@@ -140,14 +140,17 @@ class YAccImgDoc : public YAccDocument {
   // image document named with the New Image dialog. `owner` opens the clipboard.
   static void PasteAsNewImage(YAccApp& app, const void* owner);
   static bool ClipboardHasBitmap();
-  // Asks the name of a pasted new image: sets app.pendingNew.name, false
-  // when cancelled. Until the New Image dialog replaces it, the default
-  // takes the next free default name.
-  static std::function<bool(YAccApp&)>& PasteAsNewPrompt();
+  // Asks the name of a pasted new image (`spec` holds its type and size):
+  // sets spec.name, false when cancelled. Until the New Image dialog
+  // replaces it, the default takes the next free default name.
+  static std::function<bool(YAccApp&, NewDocumentSpec&)>& PasteAsNewPrompt();
   YAccImageInfoDlg& InfoDialog() { return *m_InfoDlg; }
 
   // ---- display modes (each setter's rules in the .cpp; getters Get...)
-  void ClearDisplayModes(int resetPick, int unused, int endGreyPreview, int endColourPreview);
+  // Turns every overlay off but the region display, the don't-care areas,
+  // the finder's display, the calibration dots and the 3D view; ends the
+  // picker's preview and the grey and colour previews as asked.
+  void ClearDisplayModes(bool resetPick, bool endGreyPreview, bool endColourPreview);
   void SetObjectsDisplay(int on);
   void SetProjectionDisplay(int on);
   void SetMatchDisplay(int on);
@@ -167,11 +170,6 @@ class YAccImgDoc : public YAccDocument {
   void SetPreviewBW8(int on, YImageBW8* image);
   void SetPreviewC24(int on, YImageC24* image);
   void SetScaleRotatePreview(int on, YGenericROI* image);
-  void SetSrcCenterActive(int on);
-  void SetDstCenterActive(int on);
-  void SetSrcCenterActive2(int on) { m_F.srcCenter2 = on; }
-  void SetSrcCenterActive3(int on) { m_F.srcCenter3 = on; }
-  void SetSrcCenterActive4(int on) { m_F.srcCenter4 = on; }
   void SetDstCenterDisplay(int on);
   void SetOcvDisplay(int on);
   void SetMatrixCodeDisplay(int on);
@@ -222,11 +220,6 @@ class YAccImgDoc : public YAccDocument {
   YImageBW8* GetPreviewImageBW8() const { return m_PreviewBW8; }
   YImageC24* GetPreviewImageC24() const { return m_PreviewC24; }
   int GetScaleRotatePreview() const { return m_F.scaleRotate; }
-  int GetSrcCenterActive() const { return m_F.srcCenter; }
-  int GetSrcCenterActive2() const { return m_F.srcCenter2; }
-  int GetSrcCenterActive3() const { return m_F.srcCenter3; }
-  int GetSrcCenterActive4() const { return m_F.srcCenter4; }
-  int GetDstCenterActive() const { return m_F.dstCenter; }
   int GetDstCenterDisplay() const { return m_F.dstCenterDisplay; }
   int GetOcvDisplay() const { return m_F.ocv; }
   int GetMatrixCodeDisplay() const { return m_F.matrixCode; }
@@ -303,7 +296,7 @@ class YAccImgDoc : public YAccDocument {
     int roiEdit = 0, roiHighlight = 0, roiDisplay = 0, newRoi = 0;
     int ocrChars = 0, ocrLearn = 0, ocrSegmentation = 0, ocrToolIndex = -1;
     int greyPreview = 0, colourPreview = 0;
-    int scaleRotate = 0, srcCenter = 0, srcCenter2 = 0, srcCenter3 = 0, srcCenter4 = 0, dstCenter = 0;
+    int scaleRotate = 0;
     int dstCenterDisplay = 0, ocv = 0, matrixCode = 0, colourThreshold = 0, threshold = 0;
     int registerDisplay = 0, registerPreview = 0, ringWarp = 0;
     int bgaWorld = 0, bgaInspect = 0, bgaOption1 = 0, bgaOption2 = 0, bgaBlobs = 0, bgaCalibDots = 0;
@@ -362,16 +355,16 @@ class YAccImgDoc : public YAccDocument {
   MeasureDrag m_MeasureDrag;
 };
 
-// The image template: a new document from app.pendingNew, cleared and
-// declared, with one view; it becomes the current image document.
-YAccImgDoc& NewImageDocument(YAccApp& app);
+// The image template: a new document from `spec`, cleared and declared,
+// with one view; it becomes the current image document.
+YAccImgDoc& NewImageDocument(YAccApp& app, const NewDocumentSpec& spec);
 // The same, loading `path` instead; null (nothing created) when the file
 // cannot be loaded.
-YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path);
+YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path, const NewDocumentSpec& spec);
 // Opens the files as one document (the shell's Load of several files): the
 // first file that loads opens it, the list stays behind Load Next. Null when
 // none loads.
-YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files);
+YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files, const NewDocumentSpec& spec);
 // Brings the frame of the document's first view to the front.
 void ActivateDocFrame(YAccImgDoc& doc);
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialogs/ImageDialogs.h"
 #include "docs/ChildGeometry.h"
+#include "docs/ImageDialogs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgViewTools.h"
 #include "shell/MainFrame.h"

@@ -81,14 +81,13 @@ float PredefinedKernelCoefficient(int code, int x, int y, YAccKrnlDoc* source) {
   return value;
 }
 
-YAccKrnlDoc::YAccKrnlDoc(YAccApp& app) : YAccDocument(app, Kind::Kernel) {
-  const PendingNewObject& p = app.pendingNew;
+YAccKrnlDoc::YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& p) : YAccDocument(app, Kind::Kernel) {
   m_Name = p.name;
   m_CreationCode = p.kernelCode;
   // A source that has been closed since it was chosen is no source.
   YAccKrnlDoc* source = p.copyFrom;
   if (std::find(app.kernelDocs.begin(), app.kernelDocs.end(), source) == app.kernelDocs.end()) source = nullptr;
-  Fill(source);
+  Fill(p, source);
   app.kernelDocs.push_back(this);
   ++app.nameCounters[kCountKernels];
   RecordCreation();
@@ -102,12 +101,10 @@ YAccKrnlDoc::~YAccKrnlDoc() {
   if (m_View && app.lastKernelView == m_View.get()) app.lastKernelView = nullptr;
   m_View.reset();
   std::erase(app.kernelDocs, this);
-  if (app.pendingNew.copyFrom == this) app.pendingNew.copyFrom = nullptr;
   if (app.onKernelListChanged) app.onKernelListChanged();
 }
 
-void YAccKrnlDoc::Fill(YAccKrnlDoc* source) {
-  const PendingNewObject& p = App().pendingNew;
+void YAccKrnlDoc::Fill(const NewDocumentSpec& p, YAccKrnlDoc* source) {
   const int w = std::clamp(p.kernelWidth, 1, 7), h = std::clamp(p.kernelHeight, 1, 7);
   m_Kernel.SetSizeX(static_cast<short>(w));
   m_Kernel.SetSizeY(static_cast<short>(h));
@@ -176,8 +173,8 @@ YAccKrnlView& YAccKrnlDoc::MakeView() {
   return *m_View;
 }
 
-YAccKrnlDoc& NewKernelDocument(YAccApp& app) {
-  auto& doc = static_cast<YAccKrnlDoc&>(app.AdoptDocument(std::make_unique<YAccKrnlDoc>(app)));
+YAccKrnlDoc& NewKernelDocument(YAccApp& app, const NewDocumentSpec& spec) {
+  auto& doc = static_cast<YAccKrnlDoc&>(app.AdoptDocument(std::make_unique<YAccKrnlDoc>(app, spec)));
   YAccKrnlView& view = doc.MakeView();
   view.OnInitialUpdate();
   view.OnActivate();

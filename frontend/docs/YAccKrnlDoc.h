@@ -16,12 +16,12 @@ class YAccKrnlView;
 
 class YAccKrnlDoc : public YAccDocument {
  public:
-  // Made from the application's pending kernel parameters (name, creation
-  // code, width and height, source kernel document and its size): sizes and
+  // Made from the spec's kernel parameters (name, creation code, width and
+  // height, source kernel document and its size): sizes and
   // fills the kernel, joins the application's kernel list, counts one more
   // created kernel, records the creation lines and asks for a 265 x 335
   // child window. The title is the name.
-  explicit YAccKrnlDoc(YAccApp& app);
+  YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& spec);
   // Leaves the kernel list and tells the application the list changed.
   ~YAccKrnlDoc() override;
 
@@ -37,7 +37,7 @@ class YAccKrnlDoc : public YAccDocument {
   YAccKrnlView& MakeView();
 
  private:
-  void Fill(YAccKrnlDoc* source);
+  void Fill(const NewDocumentSpec& spec, YAccKrnlDoc* source);
   void RecordCreation();
 
   YKernel m_Kernel;
@@ -52,12 +52,11 @@ class YAccKrnlDoc : public YAccDocument {
 // own size: cells beyond it give 0.
 float PredefinedKernelCoefficient(int code, int x, int y, YAccKrnlDoc* source);
 
-// Creates a kernel document from app.pendingNew (name, kernelCode,
+// Creates a kernel document from `spec` (name, kernelCode,
 // kernelWidth/kernelHeight, copyFrom with copiedWidth/copiedHeight), hands
 // it to the application, makes its view, shows it (first update and first
 // paint) and activates it (app.lastKernelView). A source document that is
-// no longer open counts as none. The pending parameters are left as they
-// are: the caller resets them.
-YAccKrnlDoc& NewKernelDocument(YAccApp& app);
+// no longer open counts as none.
+YAccKrnlDoc& NewKernelDocument(YAccApp& app, const NewDocumentSpec& spec);
 
 }  // namespace lumarix::frontend

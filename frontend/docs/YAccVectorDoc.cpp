@@ -31,11 +31,11 @@ const Declaration kDeclarations[] = {
 
 }  // namespace
 
-YAccVectorDoc::YAccVectorDoc(YAccApp& app) : YAccDocument(app, Kind::Vector) {
+YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDocument(app, Kind::Vector) {
   app.vectorDocs.push_back(this);
   ++app.nameCounters[kCountVectors];
-  m_Name = app.pendingNew.name;
-  m_Type = app.pendingNew.vectorType;
+  m_Name = spec.name;
+  m_Type = spec.vectorType;
   if (m_Type >= 1 && m_Type <= 9) {
     const Declaration& d = kDeclarations[m_Type - 1];
     app.CppScript().AddDeclaration(FormatRecorded(d.cpp, {Code{m_Name}}, ScriptLanguage::Cpp));
@@ -87,8 +87,8 @@ YAccVectorView& YAccVectorDoc::MakeView() {
   return *m_View;
 }
 
-YAccVectorDoc& NewVectorDocument(YAccApp& app) {
-  auto& doc = static_cast<YAccVectorDoc&>(app.AdoptDocument(std::make_unique<YAccVectorDoc>(app)));
+YAccVectorDoc& NewVectorDocument(YAccApp& app, const NewDocumentSpec& spec) {
+  auto& doc = static_cast<YAccVectorDoc&>(app.AdoptDocument(std::make_unique<YAccVectorDoc>(app, spec)));
   YAccVectorView& view = doc.MakeView();
   view.OnInitialUpdate();
   view.OnActivate(true);

@@ -22,10 +22,10 @@ enum VectorType : int {
 
 class YAccVectorDoc : public YAccDocument {
  public:
-  // Made from the application's pending name and vector type: joins the
+  // Made from the spec's name and vector type: joins the
   // vector list, counts one more created vector, records the declaration in
   // both scripts; the title is "name (0 elements)".
-  explicit YAccVectorDoc(YAccApp& app);
+  YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec);
   // Leaves the vector list and tells the application it changed.
   ~YAccVectorDoc() override;
 
@@ -59,9 +59,9 @@ class YAccVectorDoc : public YAccDocument {
   std::unique_ptr<YAccVectorView> m_View;
 };
 
-// Creates a vector document from app.pendingNew (name, vectorType), hands it
-// to the application, makes its view, shows it (first update) and activates
-// it (app.lastVectorView).
-YAccVectorDoc& NewVectorDocument(YAccApp& app);
+// Creates a vector document from `spec` (name, vectorType), hands it to the
+// application, makes its view, shows it (first update) and activates it
+// (app.lastVectorView).
+YAccVectorDoc& NewVectorDocument(YAccApp& app, const NewDocumentSpec& spec);
 
 }  // namespace lumarix::frontend

@@ -12,11 +12,9 @@
 
 #include "Orva.h"
 #include "Settings.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
-#include "docs/YAccKrnlDoc.h"
-#include "docs/YAccVectorDoc.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
@@ -51,14 +49,6 @@ int DesktopOpen(const std::string& target) {
   return 33;  // started; the opener runs on its own
 }
 
-void ResetKernelParameters(PendingNewObject& p) {
-  p.kernelCode = 18;
-  p.kernelWidth = 3;
-  p.kernelHeight = 3;
-  p.copiedWidth = 0;
-  p.copiedHeight = 0;
-  p.copyFrom = nullptr;
-}
 
 
 
@@ -73,17 +63,6 @@ int ImageTypeOfFile(const std::string& path) {
   return 1;
 }
 
-void InstallImageNamePrompt() {
-  // Paste As New Image asks the new image's name with the New Image dialog.
-  YAccImgDoc::PasteAsNewPrompt() = [](YAccApp& app) {
-    YAccNewImageDlg dlg(app);
-    if (dlg.DoModal() != ui::kIdOk) return false;
-    app.pendingNew.name = dlg.name;
-    ++app.nameCounters[kCountImages];
-    return true;
-  };
-}
-
 void StartTiming() { YStartTiming(); }
 int StopTiming() { return YStopTiming(1000000); }
 double ApplySign(int sign, double value) { return sign > 0 ? value : -value; }
@@ -93,13 +72,14 @@ double ApplySign(int sign, double value) { return sign > 0 ? value : -value; }
 YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
   imageListChanged = 1;
   lastNewCancelled = 0;
-  pendingNew.imageType = type;
-  pendingNew.name = name;
-  pendingNew.width = width;
-  pendingNew.height = height;
+  NewDocumentSpec spec;
+  spec.imageType = type;
+  spec.name = name;
+  spec.width = width;
+  spec.height = height;
   if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
   ++nameCounters[kCountImages];
-  return &NewImageDocument(*this);
+  return &NewImageDocument(*this, spec);
 }
 
 void YAccApp::NewImageWithDialog(int type, int width, int height) {
@@ -154,14 +134,14 @@ bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) {
 
 YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
   const int type = ImageTypeOfFile(path);
-  pendingNew.imageType = type;
-  YAccNewImageDlg dlg(*this);
+  YAccNewImageDlg dlg(*this, type);
   if (dlg.DoModal() != ui::kIdOk) return nullptr;
-  pendingNew.name = dlg.name;
-  pendingNew.width = 512;
-  pendingNew.height = 512;
-  pendingNew.imageType = type;
-  YAccImgDoc* doc = OpenImageDocument(*this, path);
+  NewDocumentSpec spec;
+  spec.name = dlg.name;
+  spec.width = 512;
+  spec.height = 512;
+  spec.imageType = type;
+  YAccImgDoc* doc = OpenImageDocument(*this, path, spec);
   if (doc) {
     ++nameCounters[kCountImages];
     AddToRecentFileList(path);
@@ -257,55 +237,44 @@ YAccImgDoc* YAccApp::OpenRecentFile(int index) {
 
 // ---- vectors and kernels ------------------------------------------------------------
 
-void YAccApp::OnNewVector() {
-  YAccNewVectorDlg dlg(*this);
+void YAccApp::OnNewVector(int requiredType) {
+  YAccNewVectorDlg dlg(*this, requiredType);
   if (dlg.DoModal() == ui::kIdOk) {
-    pendingNew.name = dlg.name;
+    NewDocumentSpec spec;
+    spec.name = dlg.name;
     lastNewCancelled = 0;
-    pendingNew.vectorType = dlg.typeCode;
-    if (newVectorDocument) {
-      newVectorDocument(*this);
-    } else {
-      NewVectorDocument(*this);
-    }
+    spec.vectorType = dlg.typeCode;
+    if (newVectorDocument) newVectorDocument(*this, spec);
   } else {
     lastNewCancelled = 1;
   }
-  // A preset asked for by a dialog holds for this command only.
-  pendingNew.vectorType = 0;
 }
 
 void YAccApp::OnNewKernel() {
   YAccNewKernelDlg dlg(*this);
   if (dlg.DoModal() == ui::kIdOk) {
-    pendingNew.name = dlg.name;
-    pendingNew.kernelWidth = static_cast<int>(dlg.width);
-    pendingNew.kernelHeight = static_cast<int>(dlg.height);
+    NewDocumentSpec spec;
+    spec.name = dlg.name;
+    spec.kernelWidth = static_cast<int>(dlg.width);
+    spec.kernelHeight = static_cast<int>(dlg.height);
     lastNewCancelled = 0;
-    if (newKernelDocument) {
-      newKernelDocument(*this);
-    } else {
-      NewKernelDocument(*this);
-    }
-    ResetKernelParameters(pendingNew);
+    if (newKernelDocument) newKernelDocument(*this, spec);
   } else {
     lastNewCancelled = 1;
   }
 }
 
 YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
-  pendingNew.name = name;
-  pendingNew.predefinedKernel = 1;
-  pendingNew.kernelCode = kernelCode;
+  NewDocumentSpec spec;
+  spec.name = name;
+  spec.predefinedKernel = 1;
+  spec.kernelCode = kernelCode;
   int side = 0;
   if (kernelCode >= 1 && kernelCode <= 19) side = 3;
   if (kernelCode == 20 || kernelCode == 21) side = 5;
   if (kernelCode == 22 || kernelCode == 23) side = 7;
-  if (side) pendingNew.kernelWidth = pendingNew.kernelHeight = side;
-  YAccDocument* doc = newKernelDocument ? newKernelDocument(*this) : &NewKernelDocument(*this);
-  ResetKernelParameters(pendingNew);
-  pendingNew.predefinedKernel = 0;
-  return doc;
+  if (side) spec.kernelWidth = spec.kernelHeight = side;
+  return newKernelDocument ? newKernelDocument(*this, spec) : nullptr;
 }
 
 // ---- Options, Assistant, help, About --------------------------------------------------

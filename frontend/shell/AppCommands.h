@@ -42,9 +42,6 @@ inline constexpr const char* kLegalNotice =
 // library error is cleared.
 int ImageTypeOfFile(const std::string& path);
 
-// Paste As New Image asks the image's name with the New Image dialog.
-void InstallImageNamePrompt();
-
 // The library's stopwatch: StopTiming gives the microseconds since StartTiming.
 void StartTiming();
 int StopTiming();

@@ -10,6 +10,22 @@
 namespace lumarix::frontend {
 
 class YAccApp;
+class YAccKrnlDoc;
+
+// What a new document is made from: the New dialogs' answers, passed to the
+// document kinds' creation functions (NewImageDocument, NewVectorDocument,
+// NewKernelDocument, NewCodedImageDocument).
+struct NewDocumentSpec {
+  std::string name;
+  int width = 0, height = 0;
+  int imageType = 0;  // 1 BW8, 2 C24, 3 either
+  int vectorType = 0;
+  int kernelCode = 18;
+  int kernelWidth = 3, kernelHeight = 3;
+  int predefinedKernel = 0;
+  YAccKrnlDoc* copyFrom = nullptr;
+  int copiedWidth = 0, copiedHeight = 0;
+};
 
 class YAccDocument {
  public:
@@ -29,6 +45,9 @@ class YAccDocument {
 
   // The question before the document closes; false keeps it open.
   virtual bool SaveModified() { return true; }
+  // The list of image documents changed (a document that shows what one of
+  // them holds lets go of a closed one).
+  virtual void OnImageListChanged() {}
 
  private:
   YAccApp& m_App;

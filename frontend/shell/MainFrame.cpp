@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "docs/YAccImgDoc.h"
 #include "shell/Document.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccAssistant.h"
@@ -171,7 +170,12 @@ bool CMainFrame::OnClose() {
 
 bool CMainFrame::QueryDocumentsClose() {
   if (!m_App.CppScript().SaveModified()) return false;
-  for (YAccImgDoc* doc : std::vector<YAccImgDoc*>(m_App.imageDocs)) {
+  // The image documents first, then the others.
+  std::vector<YAccDocument*> images;
+  for (const auto& doc : m_App.Documents()) {
+    if (doc->GetKind() == YAccDocument::Kind::Image) images.push_back(doc.get());
+  }
+  for (YAccDocument* doc : images) {
     if (!doc->SaveModified()) return false;
   }
   for (const auto& doc : m_App.Documents()) {

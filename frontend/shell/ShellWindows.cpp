@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "docs/YAccImgDoc.h"
 #include "shell/AppCommands.h"
 #include "shell/DocumentWindows.h"
 #include "shell/Icons.h"
@@ -351,11 +350,13 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
     c.Enable(FocusedPane(vb).SelectionStart() != FocusedPane(vb).SelectionEnd());
   });
   window.commands.On(kCmdPasteAsNewImage, [this, vb] {
-    YAccImgDoc::PasteAsNewImage(m_App, &FocusedPane(vb));
+    if (m_App.pasteAsNewImage) m_App.pasteAsNewImage(m_App, &FocusedPane(vb));
     Refresh();
   });
-  window.commands.OnUpdate(kCmdPasteAsNewImage, [](ui::CmdUI& c) { c.Enable(YAccImgDoc::ClipboardHasBitmap()); });
+  window.commands.OnUpdate(kCmdPasteAsNewImage, [this](ui::CmdUI& c) { c.Enable(CanPasteAsNewImage()); });
 }
+
+bool ShellWindows::CanPasteAsNewImage() const { return m_App.clipboardHasBitmap && m_App.clipboardHasBitmap(); }
 
 void ShellWindows::BindCommands() {
   BindApplicationCommands(m_App, m_AppCommands);
@@ -404,10 +405,10 @@ void ShellWindows::BindCommands() {
   // Paste As New Image with no image window active (the script windows
   // handle it themselves while one of them is active).
   t.On(kCmdPasteAsNewImage, [this] {
-    YAccImgDoc::PasteAsNewImage(m_App, &m_Frame);
+    if (m_App.pasteAsNewImage) m_App.pasteAsNewImage(m_App, &m_Frame);
     Refresh();
   });
-  t.OnUpdate(kCmdPasteAsNewImage, [](ui::CmdUI& c) { c.Enable(YAccImgDoc::ClipboardHasBitmap()); });
+  t.OnUpdate(kCmdPasteAsNewImage, [this](ui::CmdUI& c) { c.Enable(CanPasteAsNewImage()); });
   // The Window menu's tool entries bring their tool window forward.
   t.OnRange(kCmdWindowListFirst, kCmdWindowListFirst + CMainFrame::kMaxWindows - 1, [this](int id) {
     if (const std::intptr_t key = m_App.MainFrame().KeyOfCommand(id)) m_App.ActivateToolWindow(key);

@@ -51,6 +51,7 @@ class ShellWindows {
   void Refresh();
 
  private:
+  bool CanPasteAsNewImage() const;
   void BuildMenus();
   void BuildToolBars();
   void BuildDialogBars();

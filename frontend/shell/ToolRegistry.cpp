@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "dialogs/NewObjectDlgs.h"
-#include "docs/YAccCImgDoc.h"
-#include "docs/YAccCImgView.h"
+#include "shell/NewObjectDlgs.h"
 #include "Ui.h"
 #include "shell/MainFrame.h"
 #include "shell/ToolWindows.h"
@@ -102,7 +100,9 @@ void ForArrayTools(ToolSlots& t, Fn fn) {
 // Keeps the image views' tool windows in step with the slots.
 struct ViewToolsRefresh {
   explicit ViewToolsRefresh(YAccApp& app) : app(app) {}
-  ~ViewToolsRefresh() { RefreshImageViewTools(app); }
+  ~ViewToolsRefresh() {
+    if (app.onToolSlotsChanged) app.onToolSlotsChanged(app);
+  }
   ViewToolsRefresh(const ViewToolsRefresh&) = delete;
   ViewToolsRefresh& operator=(const ViewToolsRefresh&) = delete;
   YAccApp& app;
@@ -128,8 +128,15 @@ void YAccToolWindow::LeaveWindowList() {
 
 // ---- creation ---------------------------------------------------------------
 
+void YAccApp::RetireTool(std::unique_ptr<YAccToolWindow> window) {
+  if (window) m_RetiredTools.push_back(std::move(window));
+}
+
+void YAccApp::DeleteRetiredTools() { m_RetiredTools.clear(); }
+
 void YAccApp::ShowOperationDialog(ToolSlot slot) {
   ViewToolsRefresh refresh(*this);  // a new dialog may draw on the image views
+  DeleteRetiredTools();
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (held) {
@@ -145,6 +152,7 @@ void YAccApp::ShowOperationDialog(ToolSlot slot) {
 }
 
 void YAccApp::ShowToolFrame(ToolSlot slot) {
+  DeleteRetiredTools();
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (!held) {
@@ -178,6 +186,7 @@ void YAccApp::NewNamedTool(ToolSlot slot) {
     return;
   }
   held.reset();  // a hidden frame of this kind is replaced
+  DeleteRetiredTools();
   const std::string caption = Caption(info.windowName, dlg.name);
   const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
   std::unique_ptr<YAccToolWindow> frame = make ? make(*this, dlg.name) : nullptr;
@@ -231,11 +240,13 @@ bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make
 
 void YAccApp::OnNewOcrTool() {
   const ViewToolsRefresh refresh(*this);
+  DeleteRetiredTools();
   NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
                "Maximum number of OCRs reatched !!!", nullptr);
 }
 
 void YAccApp::OnNewColorLookup() {
+  DeleteRetiredTools();
   int index = -1;
   NewArrayTool(*this, tools.colorLookup, toolFactories.colorLookup, "YColorLookup", "New YColorLookup",
                kCountColorLookups, "Maximum number of Color Lookups reatched !!!", &index);
@@ -257,6 +268,7 @@ void YAccApp::NewMeasureTool(int kind) {
     return;
   }
   const std::string caption = Caption(kMeasureCaptions[kind], dlg.name);
+  DeleteRetiredTools();
   std::unique_ptr<YAccToolWindow> frame =
       toolFactories.measure ? toolFactories.measure(*this, kind, index, dlg.name) : nullptr;
   if (!frame || !frame->CreateToolWindow(caption)) return;
@@ -264,7 +276,7 @@ void YAccApp::NewMeasureTool(int kind) {
   held = std::move(frame);
   ++nameCounters[kCountMeasurements];
   held->variableName = dlg.name;
-  POINT& last = lastMeasurePlace[static_cast<std::size_t>(kind)];
+  POINT& last = m_LastMeasurePlace[static_cast<std::size_t>(kind)];
   PlaceToolFrame(*held, last.x, last.y, 250);
   held->Show();
   held->EnterWindowList(MainFrame(), caption);
@@ -285,14 +297,16 @@ void YAccApp::OnNewObjectTool() {
                      platform::kMbOk | platform::kMbIconError);
     return;
   }
+  DeleteRetiredTools();
   std::unique_ptr<YAccToolWindow> frame = toolFactories.blob ? toolFactories.blob(*this, index, name) : nullptr;
   if (!frame || !frame->CreateToolWindow(name)) return;
   auto& held = tools.blob[static_cast<std::size_t>(index)];
   held = std::move(frame);
   held->variableName = name;
   // The tool's coded image is shown in a document of its own.
-  pendingNew.name = name;
-  held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this) : &NewCodedImageDocument(*this);
+  NewDocumentSpec spec;
+  spec.name = name;
+  held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this, spec) : nullptr;
   held->CenterOverMain();
   held->Show();
   held->EnterWindowList(MainFrame(), name);
@@ -348,7 +362,7 @@ void YAccApp::DestroyOcrFrame(int index) {
   if (!held) return;
   held->Hide();
   // The frame may be closing itself from one of its pages' handlers.
-  retiredOcrTool = std::move(held);
+  RetireTool(std::move(held));
 }
 
 void YAccApp::DestroyColorLookupFrame(int index) {
@@ -385,15 +399,15 @@ void YAccApp::ActivateToolWindow(std::intptr_t key) {
 
 // ---- notifications ----------------------------------------------------------
 
-void YAccApp::RefreshCodedImageViews() {
-  for (YAccCImgDoc* doc : std::vector<YAccCImgDoc*>(codedImageDocs)) {
-    if (YAccCImgView* view = doc->View()) view->DropLostSource();
-  }
-}
-
 void YAccApp::UpdateImageLists() {
   imageListChanged = 1;
-  RefreshCodedImageViews();
+  std::vector<YAccDocument*> docs;
+  for (const auto& d : m_Documents) docs.push_back(d.get());
+  for (YAccDocument* doc : docs) {
+    // One that an earlier one closed is skipped.
+    const bool open = std::any_of(m_Documents.begin(), m_Documents.end(), [doc](const auto& d) { return d.get() == doc; });
+    if (open) doc->OnImageListChanged();
+  }
   for (ToolSlot s : kImageListOrder) {
     YAccToolWindow* w = tools.Get(s);
     if (!w) continue;

@@ -11,7 +11,6 @@
 #include "shell/Document.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
-#include "dialogs/YAccOptionsDlg.h"
 #include "shell/YAccAssistant.h"
 #include "shell/YAccGrabberLink.h"
 #include "shell/YAccScriptDoc.h"
@@ -79,9 +78,7 @@ YAccApp::YAccApp(Prompts prompts)
       m_Cpp(std::make_unique<YAccScriptDoc>(*this)),
       m_Vb(std::make_unique<YAccScriptDocVB>(*this)),
       m_Frame(std::make_unique<CMainFrame>(*this)),
-      m_GrabLink(std::make_unique<YAccGrabberLink>(*this)) {
-  InstallDocumentLinks(*this);
-}
+      m_GrabLink(std::make_unique<YAccGrabberLink>(*this)) {}
 
 YAccApp::~YAccApp() {
   // Newest first, as windows close.
@@ -278,13 +275,8 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   ApplyAngleUnit();
   ApplyJpegQuality();
   mmx = YGetMMX();
-  showAssistant = SettingOr("ShowAssistant", "YES") == "YES" ? 1 : 0;
-  if (!runOptionsDialog) {
-    runOptionsDialog = [](YAccApp& app) {
-      YAccOptionsDlg dlg(app);
-      return dlg.DoModal() == ui::kIdOk;
-    };
-  }
+  // Every start-up setting is stored with its default when missing.
+  SettingOr("ShowAssistant", "YES");
   if (!tools.Get(ToolSlot::Assistant)) InstallTrainingAssistant(*this);
   (void)options;
   // The start-up lines alone do not make the scripts ask to be saved.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Gdi.h"
+#include "shell/Document.h"
 #include "shell/Prompts.h"
 #include "shell/RecordedText.h"
 #include "shell/ToolWindows.h"
@@ -50,19 +51,6 @@ class YAccGetThresholdDlg;
 class YAccGetColorThresholdDlg;
 class CodedImageLinks;
 struct ImageViewToolWindows;
-
-// What the next document created through a template is made from.
-struct PendingNewObject {
-  std::string name;
-  int width = 0, height = 0;
-  int imageType = 0;  // 1 BW8, 2 C24, 3 either
-  int vectorType = 0;
-  int kernelCode = 18;
-  int kernelWidth = 3, kernelHeight = 3;
-  int predefinedKernel = 0;
-  YAccKrnlDoc* copyFrom = nullptr;
-  int copiedWidth = 0, copiedHeight = 0;
-};
 
 // The per-kind counters behind default variable names ("YBW8Image" + n + 1).
 enum NameCounter : int {
@@ -186,7 +174,6 @@ class YAccApp {
   int mmx = 0;
   int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
   int imageListChanged = 1;
-  int showAssistant = 1;
   std::vector<std::string> namesInUse;
 
   // Open documents. The application owns them; each kind's list holds the
@@ -212,7 +199,6 @@ class YAccApp {
   YAccVectorView* lastVectorView = nullptr;
   YAccCImgView* lastCodedImageView = nullptr;
 
-  PendingNewObject pendingNew;
   std::array<int, kNameCounterCount> nameCounters{};
   int lastColorLookupSlot = -1;
   float ocvQualityFactor = 3.3f;
@@ -221,43 +207,36 @@ class YAccApp {
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;
 
-  // ---- Tool windows, change notifications, menu commands, object creation.
   // The slots of every modeless dialog and tool window, and their factories.
   ToolSlots tools;
   ToolFactories toolFactories;
-  // A grey threshold tool that closed itself, kept until control has left
-  // its handlers (deleted by the tool's next opening).
-  std::unique_ptr<YAccToolWindow> retiredThresholdTool;
-  // ---- Colour tools: colour-lookup frames and the Get/Set Component frame
-  // that closed themselves, kept until control has left their handlers
-  // (deleted when the next such tool is made).
-  std::vector<std::unique_ptr<YAccToolWindow>> retiredColourTools;
-  // ---- blob tools
-  // A blob tool that closed itself from one of its pages' handlers, kept
-  // until the next blob tool closes.
-  std::unique_ptr<YAccToolWindow> retiredBlobTool;
-  // ---- end of blob tools
-  // ---- Character-recognition tools: a frame that closed itself, kept until
-  // control has left its handlers (deleted by the next OCR tool's close).
-  std::unique_ptr<YAccToolWindow> retiredOcrTool;
-  // Measurement tools: closed frames, deleted at the next tool's creation
-  // (a frame closes from its own pages' buttons).
-  std::vector<std::unique_ptr<YAccToolWindow>> retiredMeasureTools;
-  // ---- BGA tool: the main window's frame model that the model document
-  // shows its view in (set by the shell windows while they live; null
-  // headless, where the view is drawn without a window).
+  // A tool window that closes itself, usually from one of its own handlers,
+  // hands itself over here once it left its slot: it is kept until control
+  // has left its handlers, and deleted when the next tool window is made.
+  void RetireTool(std::unique_ptr<YAccToolWindow> window);
+  // The main window's frame model that the BGA model document shows its
+  // view in (set by the shell windows while they live; null headless, where
+  // the view is drawn without a window).
   ui::MainFrame* documentFrame = nullptr;
-  // ---- end of BGA tool
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
-  // Replace the creation of a vector, kernel or coded-image document from
-  // pendingNew (unset: the documents' own templates); return the new one.
-  std::function<YAccDocument*(YAccApp&)> newVectorDocument, newKernelDocument, newCodedImageDocument;
-  // What the shell installs for the documents (InstallDocumentLinks).
+  // The creation of a new vector, kernel or coded-image document, installed
+  // by the documents (a test may put its own); return the new one.
+  using NewDocumentHook = std::function<YAccDocument*(YAccApp&, const NewDocumentSpec&)>;
+  NewDocumentHook newVectorDocument, newKernelDocument, newCodedImageDocument;
+  // Told after a tool window was made or released (the documents rebuild
+  // the image views' tool windows from the slots).
+  std::function<void(YAccApp&)> onToolSlotsChanged;
+  // What the documents install (InstallDocumentLinks).
   std::shared_ptr<CodedImageLinks> ownedLinks;
   std::shared_ptr<ImageViewToolWindows> ownedViewTools;
-  // The Options dialog, modal; true on OK.
+  // Paste As New Image wherever it is offered (`owner` opens the
+  // clipboard), and whether the clipboard holds a bitmap for it (installed
+  // by the image documents; unset: not offered).
+  std::function<void(YAccApp&, const void* owner)> pasteAsNewImage;
+  std::function<bool()> clipboardHasBitmap;
+  // The Options dialog, modal; true on OK (registered by the dialogs).
   std::function<bool(YAccApp&)> runOptionsDialog;
   // Opens a file or link with the desktop's handler; the shell's result
   // (2: file not found). Unset: the desktop opener, one argument, no shell.
@@ -266,8 +245,6 @@ class YAccApp {
   // (tool frames are placed inside it).
   RECT mainClientRect{0, 0, 1280, 900};
   int mainToolbarHeight = 0, grabToolbarHeight = 0;
-  // Last placement of each kind of measurement tool (-1: none yet).
-  std::array<POINT, 3> lastMeasurePlace{{{-1, -1}, {-1, -1}, {-1, -1}}};
 
   // Creation by the menu commands, one pattern per kind of slot.
   void ShowOperationDialog(ToolSlot slot);
@@ -307,7 +284,6 @@ class YAccApp {
   void UpdateVectorList();
   void UpdateColorLookupList();
   void UpdateAngleUnitLabels();
-  void RefreshCodedImageViews();
 
   // Object creation offered to the dialogs and the menu.
   YAccImgDoc* NewImageDoc(const std::string& name, int width, int height, int type);
@@ -330,7 +306,9 @@ class YAccApp {
   void OnNewImage() { NewImageWithDialog(3, 512, 512); }
   void OnOpenImages() { OpenImageFiles(); }
   void OnLoadImages();
-  void OnNewVector();
+  // New Vector; a dialog that needs one type of vector passes it
+  // (`requiredType`, 0: any), the only type the New dialog then offers.
+  void OnNewVector(int requiredType = 0);
   void OnNewKernel();
   void OnOptions();
   void OnAssistant();
@@ -360,19 +338,17 @@ class YAccApp {
   // they drive with the mouse (null: none open).
   ImageViewToolWindows* imageViewTools = nullptr;
 
-  // ---- Matching, finding and measuring tool frames.
-  // The tool frame that was activated last: the image views put new
-  // don't-care areas into its list (null: none).
+  // The matching, finding or measuring tool frame that was activated last:
+  // the image views put new don't-care areas into its list (null: none).
   YAccToolWindow* activeToolFrame = nullptr;
 
-  // ---- Options dialog, grab link and training assistant.
+  // The grab link and the training assistant.
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }
   // The training assistant's menu window, in its tool slot; null without
   // an assistant.
   YAccAssistFrame* Assistant() const;
 
-  // ---- Image-warp dialogs (uniformize, register, ring warp): the ring
-  // world that holds the Ring Warp dialog's ring and that the image views
+  // The image-warp dialogs' ring world that holds the Ring Warp dialog's ring and that the image views
   // draw (made by the dialog).
   std::shared_ptr<YShape> ringWorld;
 
@@ -384,8 +360,15 @@ class YAccApp {
   void ApplyAngleUnit();
   void ApplyJpegQuality();
 
+  // Deletes the retired tool windows (before a tool window is made: no
+  // handler of theirs is running then).
+  void DeleteRetiredTools();
+
   Prompts m_Prompts;
   bool m_RecordingPlacements = false;
+  std::vector<std::unique_ptr<YAccToolWindow>> m_RetiredTools;
+  // Last placement of each kind of measurement tool (-1: none yet).
+  std::array<POINT, 3> m_LastMeasurePlace{{{-1, -1}, {-1, -1}, {-1, -1}}};
   std::unique_ptr<YAccScriptDoc> m_Cpp;
   std::unique_ptr<YAccScriptDocVB> m_Vb;
   std::unique_ptr<CMainFrame> m_Frame;
@@ -399,12 +382,6 @@ class YAccApp {
 // (from the machine settings) or the one under the user's data directory.
 std::string DefaultImagesFolder();
 
-// Connects the documents' links and list notifications to the shell (run
-// once by the application's constructor).
-void InstallDocumentLinks(YAccApp& app);
-// Rebuilds imageViewTools from the tool slots (after a tool window was made
-// or released).
-void RefreshImageViewTools(YAccApp& app);
 
 // Every command of the application (menus, tool bars, accelerators), routed
 // to YAccApp::OnCommand.

@@ -10,7 +10,6 @@
 #include "Orva.h"
 #include "Ui.h"
 #include "dialogs/DialogHelpers.h"
-#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
@@ -41,30 +40,6 @@ constexpr const char* kBoardNames[17] = {
     "Skarnel Atlas Dual", "Skarnel Atlas RGB",  "Skarnel Nova",        "Skarnel Nova RGB",  "Skarnel Digital",
     "Skarnel Digital 2",  "Skarnel Link"};
 
-// An open image document as the link writes into it.
-class DocTarget : public GrabTarget {
- public:
-  DocTarget(YAccApp& app, YAccImgDoc& doc) : m_App(app), m_Doc(doc) {}
-  std::string Title() const override {
-    YGenericROI* image = m_Doc.GetImage();
-    return image && image->GetTitle() ? image->GetTitle() : "";
-  }
-  int GetImageType() const override { return m_Doc.GetImageType(); }
-  YGenericROI* Image() override {
-    if (m_Doc.GetImageType() == 1) return m_Doc.GetImageBW8();
-    if (m_Doc.GetImageType() == 2) return m_Doc.GetImageC24();
-    return nullptr;
-  }
-  void ImageSizeChanged() override { m_Doc.ImageSizeChanged(); }
-  void RefreshViews() override { m_Doc.RefreshViews(); }
-  void SetModified() override { m_Doc.SetModified(); }
-  void MakeCurrent() override { m_App.SetCurrentImageDoc(&m_Doc); }
-
- private:
-  YAccApp& m_App;
-  YAccImgDoc& m_Doc;
-};
-
 }  // namespace
 
 std::int64_t grab::RowPitch(std::int64_t width, int bytesPerPixel) { return (width * bytesPerPixel * 8 + 31) / 32 * 4; }
@@ -74,22 +49,7 @@ std::string GrabBoardName(std::int32_t type) {
   return "Unknown Board";
 }
 
-YAccGrabberLink::YAccGrabberLink(YAccApp& app, std::string ns) : m_App(app), m_Namespace(std::move(ns)) {
-  // By default the destinations are the application's open image documents.
-  m_Targets = [this] {
-    std::vector<GrabTarget*> live;
-    std::map<const void*, std::unique_ptr<GrabTarget>> kept;
-    for (YAccImgDoc* doc : m_App.imageDocs) {
-      auto it = m_DocTargets.find(doc);
-      std::unique_ptr<GrabTarget> t =
-          it != m_DocTargets.end() ? std::move(it->second) : std::make_unique<DocTarget>(m_App, *doc);
-      live.push_back(t.get());
-      kept[doc] = std::move(t);
-    }
-    m_DocTargets = std::move(kept);  // documents closed since are forgotten
-    return live;
-  };
-}
+YAccGrabberLink::YAccGrabberLink(YAccApp& app, std::string ns) : m_App(app), m_Namespace(std::move(ns)) {}
 
 YAccGrabberLink::~YAccGrabberLink() {
   for (Slot& s : m_Slots) {

@@ -62,8 +62,9 @@ class YAccGrabberLink {
   YAccGrabberLink(const YAccGrabberLink&) = delete;
   YAccGrabberLink& operator=(const YAccGrabberLink&) = delete;
 
-  // The image documents that exist now; destinations are checked against
-  // them on every use.
+  // The destinations that exist now (the open image documents, installed
+  // by the documents at start; none before); destinations are checked
+  // against them on every use.
   void SetTargets(std::function<std::vector<GrabTarget*>()> targets) { m_Targets = std::move(targets); }
   // The grab toolbar's strip (board list 241, image list 242); none in a
   // program without the toolbar.
@@ -128,8 +129,6 @@ class YAccGrabberLink {
   int m_RefillImageList = 1;
   std::function<std::vector<GrabTarget*>()> m_Targets;
   ui::Form* m_Strip = nullptr;
-  // One target per open image document, kept while the document is open.
-  std::map<const void*, std::unique_ptr<GrabTarget>> m_DocTargets;
 };
 
 // The display name of a board type (1..17), "Unknown Board" for others.

@@ -13,7 +13,7 @@
 #include "Discs.h"
 #include "YBGA.h"
 #include "YImage.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "docs/YAccImgViewTools.h"
@@ -62,12 +62,12 @@ class BgaToolTest : public ShellTest {
     return *frame;
   }
   YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
-    return NewImageDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = 1;
+    return NewImageDocument(*app, spec);
   }
   std::string Ops() { return app->CppScript().Operations().Text(); }
   std::string Decl() { return app->CppScript().Declarations().Text(); }

@@ -11,7 +11,7 @@
 #include "YImage.h"
 #include "YObject.h"
 #include "dialogs/ColourThreshold.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccCImgView.h"
 #include "docs/YAccImgDoc.h"
@@ -45,13 +45,13 @@ class BlobToolTest : public ShellTest {
   }
 
   YAccImgDoc& NewGrey(const std::string& name, int w, int h, int imageType = 1) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = imageType;
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = imageType;
     app->namesInUse.push_back(name);
-    return NewImageDocument(*app);
+    return NewImageDocument(*app, spec);
   }
   // A 16 x 8 colour document "Col".
   YAccImgDoc& NewColour() { return NewGrey("Col", 16, 8, 2); }

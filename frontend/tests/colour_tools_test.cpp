@@ -17,7 +17,7 @@
 #include "YImage.h"
 #include "dialogs/ColourTools.h"
 #include "dialogs/DialogHelpers.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccScriptDoc.h"
@@ -36,12 +36,12 @@ class ColourToolsTest : public ShellTest {
     RegisterColourTools(*app);
   }
   YAccImgDoc& NewDoc(const std::string& name, int w, int h, int type) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = type;
+    return NewImageDocument(*app, spec);
   }
   // (x * 7, y * 11, x + y) modulo 256.
   YAccImgDoc& NewColour(const std::string& name, int w, int h) {

@@ -9,7 +9,7 @@
 
 #include "Orva.h"
 #include "Ui.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "dialogs/YAccVectorDlgs.h"
 #include "docs/ImageFrame.h"
 #include "docs/YAccCImgDoc.h"
@@ -127,7 +127,7 @@ TEST_F(DocumentWindowsTest, EveryCreationPathGetsAWindowAtOnce) {
          YAccKrnlDoc* d = app->kernelDocs.back();
          return {d, &d->View()->Form()};
        }},
-      {"the blob tool's object list", [this] { NewCodedImageDocument(*app); },
+      {"the blob tool's object list", [this] { NewCodedImageDocument(*app, "Blobs1"); },
        [this]() -> std::pair<const void*, const void*> {
          YAccCImgDoc* d = app->codedImageDocs.back();
          return {d, &d->View()->Form()};
@@ -194,7 +194,7 @@ TEST_F(DocumentWindowsTest, WindowsFollowTitlesActivationAndClosing) {
   windows->Refresh();
   EXPECT_EQ(Frame().Children().size(), with3D - 1);
   // The object list's window follows the list's visibility.
-  YAccCImgDoc& coded = NewCodedImageDocument(*app);
+  YAccCImgDoc& coded = NewCodedImageDocument(*app, "Blobs1");
   windows->Refresh();
   coded.View()->ShowFrame(false);
   windows->Refresh();

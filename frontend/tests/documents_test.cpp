@@ -53,14 +53,15 @@ class DocumentsTest : public testing::ShellTest {
 
   YAccKrnlDoc& NewKernel(const std::string& name, int code, int w, int h, YAccKrnlDoc* from = nullptr,
                          int fromW = 0, int fromH = 0) {
-    app->pendingNew.name = name;
-    app->pendingNew.kernelCode = code;
-    app->pendingNew.kernelWidth = w;
-    app->pendingNew.kernelHeight = h;
-    app->pendingNew.copyFrom = from;
-    app->pendingNew.copiedWidth = fromW;
-    app->pendingNew.copiedHeight = fromH;
-    return NewKernelDocument(*app);
+    NewDocumentSpec spec;
+    spec.name = name;
+    spec.kernelCode = code;
+    spec.kernelWidth = w;
+    spec.kernelHeight = h;
+    spec.copyFrom = from;
+    spec.copiedWidth = fromW;
+    spec.copiedHeight = fromH;
+    return NewKernelDocument(*app, spec);
   }
 
  private:
@@ -175,7 +176,6 @@ TEST_F(KernelDocTest, CopyOfKernelAndClosedSource) {
   app->CloseDocument(src, false);
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(app->kernelDocs, std::vector<YAccKrnlDoc*>{&copy});
-  app->pendingNew.copyFrom = &src;  // stale, as a cancelled dialog may leave it
   YAccKrnlDoc& orphan = NewKernel("Orphan", 0, 3, 3, &src, 3, 3);
   orphan.Kernel().GetKernelData(1, 1, v);
   EXPECT_EQ(v, 0.0f);
@@ -264,9 +264,10 @@ namespace {
 class VectorTest : public DocumentsTest {
  protected:
   YAccVectorDoc& NewVector(const std::string& name, int type) {
-    app->pendingNew.name = name;
-    app->pendingNew.vectorType = type;
-    return NewVectorDocument(*app);
+    NewDocumentSpec spec;
+    spec.name = name;
+    spec.vectorType = type;
+    return NewVectorDocument(*app, spec);
   }
   // A view whose list shows exactly `rows` whole rows.
   static void SizeForRows(YAccVectorView& v, int rows) {
@@ -538,8 +539,9 @@ class CodedImageTest : public DocumentsTest {
     short f[10] = {};
     std::copy(features.begin(), features.end(), f);
     EXPECT_EQ(ObjAnalyseObjects(coded.get(), f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]), 0);
-    app->pendingNew.name = "Blobs1";
-    YAccCImgDoc& doc = NewCodedImageDocument(*app);
+    NewDocumentSpec spec;
+    spec.name = "Blobs1";
+    YAccCImgDoc& doc = NewCodedImageDocument(*app, spec.name);
     doc.SetCodedImage(std::move(coded));
     return doc;
   }
@@ -699,11 +701,12 @@ namespace {
 class Render3DTest : public DocumentsTest {
  protected:
   YAccImgDoc& NewImage(const std::string& name, int type, int w, int h) {
-    app->pendingNew.name = name;
-    app->pendingNew.imageType = type;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    YAccImgDoc& doc = NewImageDocument(*app);
+    NewDocumentSpec spec;
+    spec.name = name;
+    spec.imageType = type;
+    spec.width = w;
+    spec.height = h;
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     // A ramp with a bright square: a relief with some shape.
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -990,11 +993,12 @@ class ToolOverlayTest : public DocumentsTest {
   void SetUp() override {
     DocumentsTest::SetUp();
     app->imageViewTools = &tools;
-    app->pendingNew.name = "Img";
-    app->pendingNew.imageType = 1;
-    app->pendingNew.width = 200;
-    app->pendingNew.height = 120;
-    doc = &NewImageDocument(*app);
+    NewDocumentSpec spec;
+    spec.name = "Img";
+    spec.imageType = 1;
+    spec.width = 200;
+    spec.height = 120;
+    doc = &NewImageDocument(*app, spec);
     view = doc->FirstView();
     view->Resize(200, 120);
     Mark();  // after the image's own lines
@@ -1162,18 +1166,19 @@ class CodedImageOnImageDocTest : public DocumentsTest {};
 TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClosed) {
   ImageDocumentLinks links(*app);
   app->codedImageLinks = &links;
-  app->pendingNew.name = "Parts";
-  app->pendingNew.imageType = 1;
-  app->pendingNew.width = 8;
-  app->pendingNew.height = 4;
-  YAccImgDoc& image = NewImageDocument(*app);
+  NewDocumentSpec spec;
+  spec.name = "Parts";
+  spec.imageType = 1;
+  spec.width = 8;
+  spec.height = 4;
+  YAccImgDoc& image = NewImageDocument(*app, spec);
   image.GetImageBW8()->SetPixel(255, 2, 1);
   auto coded = std::make_unique<YCodedImage>();
   coded->SetThreshold(100);
   ASSERT_EQ(ObjBuildObjects(image.GetImageBW8(), coded.get()), 0);
   ASSERT_EQ(ObjAnalyseObjects(coded.get(), OBJ_AREA), 0);
-  app->pendingNew.name = "Blobs";
-  YAccCImgDoc& doc = NewCodedImageDocument(*app);
+  spec.name = "Blobs";
+  YAccCImgDoc& doc = NewCodedImageDocument(*app, spec.name);
   doc.SetCodedImage(std::move(coded));
   doc.SetObjectTool(0);
   EXPECT_EQ(doc.SourceDocument(), &image);
@@ -1188,11 +1193,11 @@ TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClose
   app->CloseDocument(doc, false);
   // Closed before that refresh, a coded image never reaches back into its
   // closed source document.
-  YAccImgDoc& again = NewImageDocument(*app);
+  YAccImgDoc& again = NewImageDocument(*app, spec);
   auto second = std::make_unique<YCodedImage>();
   second->SetThreshold(100);
   second->SetSourceImage(again.GetImageBW8());
-  YAccCImgDoc& other = NewCodedImageDocument(*app);
+  YAccCImgDoc& other = NewCodedImageDocument(*app, spec.name);
   other.SetCodedImage(std::move(second));
   other.SetObjectTool(0);
   ASSERT_EQ(other.SourceDocument(), &again);
@@ -1340,8 +1345,9 @@ TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
   coded->SetThreshold(100);
   ASSERT_EQ(ObjBuildObjects(doc->GetImageBW8(), coded.get()), 0);
   ASSERT_EQ(ObjAnalyseObjects(coded.get(), OBJ_AREA), 0);
-  app->pendingNew.name = "Blobs";
-  YAccCImgDoc& blobs = NewCodedImageDocument(*app);
+  NewDocumentSpec spec;
+  spec.name = "Blobs";
+  YAccCImgDoc& blobs = NewCodedImageDocument(*app, spec.name);
   blobs.SetCodedImage(std::move(coded));
   blobs.SetObjectTool(0);
   ASSERT_EQ(doc->GetObjectsDisplay(), 1);
@@ -1373,11 +1379,12 @@ namespace {
 class ColourReadoutTest : public DocumentsTest {};
 
 TEST_F(ColourReadoutTest, RawAndConvertedComponents) {
-  app->pendingNew.name = "Col";
-  app->pendingNew.imageType = 2;
-  app->pendingNew.width = 16;
-  app->pendingNew.height = 16;
-  YAccImgDoc& doc = NewImageDocument(*app);
+  NewDocumentSpec spec;
+  spec.name = "Col";
+  spec.imageType = 2;
+  spec.width = 16;
+  spec.height = 16;
+  YAccImgDoc& doc = NewImageDocument(*app, spec);
   YAccImgView& view = *doc.FirstView();
   view.Resize(16, 16);
   const YC24 colour(200, 100, 50);

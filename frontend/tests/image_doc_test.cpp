@@ -12,7 +12,7 @@
 
 #include "Clipboard.h"
 #include "YUnits.h"
-#include "dialogs/ImageDialogs.h"
+#include "docs/ImageDialogs.h"
 #include "docs/ImageFrame.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
@@ -95,11 +95,12 @@ class ImageDocTest : public ShellTest {
     ShellTest::TearDown();
   }
   YAccImgDoc& New(const std::string& name, int type, int w, int h) {
-    app->pendingNew.name = name;
-    app->pendingNew.imageType = type;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    return NewImageDocument(*app);
+    NewDocumentSpec spec;
+    spec.name = name;
+    spec.imageType = type;
+    spec.width = w;
+    spec.height = h;
+    return NewImageDocument(*app, spec);
   }
   Lines CppDecl() { return app->CppScript().Declarations().Lines(); }
   Lines CppOps() { return app->CppScript().Operations().Lines(); }
@@ -166,8 +167,9 @@ TEST_F(ImageDocTest, FailedLoadKeepsImageTitleAndRecordsNothing) {
   EXPECT_EQ(CppOps(), before);
   EXPECT_EQ(VbOps(), vbBefore);
   // Opening a document from a bad file creates nothing.
-  app->pendingNew.name = "Img2";
-  EXPECT_EQ(OpenImageDocument(*app, broken), nullptr);
+  NewDocumentSpec spec;
+  spec.name = "Img2";
+  EXPECT_EQ(OpenImageDocument(*app, broken, spec), nullptr);
   EXPECT_EQ(app->imageDocs.size(), 1u);
 }
 
@@ -176,8 +178,9 @@ TEST_F(ImageDocTest, FailedLoadKeepsImageTitleAndRecordsNothing) {
 TEST_F(ImageDocTest, OnlyRegularFilesAreOpened) {
   const std::string pipe = TempPath("pipe.bmp");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  app->pendingNew.name = "Img1";
-  EXPECT_EQ(OpenImageDocument(*app, pipe), nullptr);
+  NewDocumentSpec spec;
+  spec.name = "Img1";
+  EXPECT_EQ(OpenImageDocument(*app, pipe, spec), nullptr);
   YAccImgDoc& doc = New("Img2", 1, 8, 8);
   EXPECT_NE(doc.LoadFile(pipe), 0);
   EXPECT_NE(doc.LoadFile(TempPath("")), 0);  // a folder
@@ -329,8 +332,8 @@ TEST_F(ImageDocTest, ThreeFilesOpenAsOneDocumentAndLoadNextSkipsABadFile) {
   WriteGrey(f1, 8, 8, 1);
   WriteGrey(f2, 8, 8, 2);
   WriteGrey(f3, 8, 8, 3);
-  app->pendingNew = PendingNewObject{"Img1", 0, 0, 1};
-  YAccImgDoc* doc = OpenImageFiles(*app, {f1, f2, f3});
+  NewDocumentSpec spec{"Img1", 0, 0, 1};
+  YAccImgDoc* doc = OpenImageFiles(*app, {f1, f2, f3}, spec);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(app->imageDocs.size(), 1u);
   EXPECT_EQ(doc->GetPreviousFileName(), "");

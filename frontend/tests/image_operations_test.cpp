@@ -64,14 +64,14 @@ class ImageOperationsTest : public testing::ShellTest {
     return {&doc, img};
   }
   YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = type;
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = type;
     // The lines that size a new image are the setting, not the subject.
     const std::size_t vb = app->VbScript().Operations().Lines().size();
-    YAccImgDoc& doc = NewImageDocument(*app);
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
     return doc;
   }
@@ -487,11 +487,11 @@ TEST_F(ConvolutionTest, SymmetricUserKernelAndItsClosedDocument) {
   dlg->ChooseSource(s.doc);
   dlg->ChooseDestination(d.doc);
   auto newKernel = [this](const char* name, int code) -> YAccKrnlDoc& {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.kernelCode = code;
-    app->pendingNew.kernelWidth = app->pendingNew.kernelHeight = 3;
-    return NewKernelDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.kernelCode = code;
+    spec.kernelWidth = spec.kernelHeight = 3;
+    return NewKernelDocument(*app, spec);
   };
   YAccKrnlDoc& first = newKernel("YKernel1", 4);
   YAccKrnlDoc& second = newKernel("YKernel2", 18);

@@ -38,14 +38,14 @@ class ImageWarpTest : public testing::ShellTest {
     m_Vb0 = app->VbScript().Operations().Lines().size();
   }
   YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = type;
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = type;
     // The lines that size a new image are the setting, not the subject.
     const std::size_t vb = app->VbScript().Operations().Lines().size();
-    YAccImgDoc& doc = NewImageDocument(*app);
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
     return doc;
   }

@@ -10,7 +10,7 @@
 
 #include "Orva.h"
 #include "YImage.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "docs/YAccImgViewTools.h"
@@ -44,12 +44,12 @@ class ToolFramesTest : public ShellTest {
   // A grey image: a gradient with a bright 12 x 10 block at (20, 14) and a
   // dark cross inside it.
   YAccImgDoc& NewGrey(const std::string& name, int w = 80, int h = 60, int bx = 20, int by = 14) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = 1;
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     Paint(*doc.GetImageBW8(), bx, by);
     return doc;
   }

@@ -55,14 +55,14 @@ class MeasureDialogsTest : public testing::ShellTest {
     m_VbDecl0 = app->VbScript().Declarations().Lines().size();
   }
   YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = type;
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = type;
     // The lines that size a new image are the setting, not the subject.
     const std::size_t vb = app->VbScript().Operations().Lines().size();
-    YAccImgDoc& doc = NewImageDocument(*app);
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
     return doc;
   }
@@ -74,10 +74,10 @@ class MeasureDialogsTest : public testing::ShellTest {
     return doc;
   }
   YAccVectorDoc& Vector(const char* name, int kind) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.vectorType = kind;
-    return NewVectorDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.vectorType = kind;
+    return NewVectorDocument(*app, spec);
   }
   Lines Cpp() { return Since(app->CppScript().Operations().Lines(), m_Cpp0); }
   Lines Vb() { return Since(app->VbScript().Operations().Lines(), m_Vb0); }

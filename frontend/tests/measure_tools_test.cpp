@@ -9,7 +9,7 @@
 
 #include "YImage.h"
 #include "YMeasure.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccScriptDoc.h"
@@ -30,12 +30,12 @@ class MeasureToolsTest : public ShellTest {
     RegisterMeasureTools(*app);
   }
   YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = 1;
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     // A dark left half and a light right half: one vertical edge at w / 2.
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = x < w / 2 ? 20 : 220;

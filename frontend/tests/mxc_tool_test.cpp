@@ -14,7 +14,7 @@
 #include "YError.h"
 #include "YTraceMode.h"
 #include "YUnits.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "docs/YAccImgViewTools.h"
@@ -55,12 +55,12 @@ class MatrixCodeToolTest : public ShellTest {
   // turned by `angle` degrees about (cx, cy) (-1: the centre).
   YAccImgDoc& SymbolDoc(const std::string& name, const mxtest::Grid& g, double pitch, double angle, int w, int h,
                         double cx = -1, double cy = -1, unsigned char ink = 0, unsigned char paper = 200) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = 1;
+    YAccImgDoc& doc = NewImageDocument(*app, spec);
     mxtest::Render how;
     how.pitch = pitch;
     how.angleDeg = angle;

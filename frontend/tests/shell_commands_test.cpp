@@ -14,7 +14,7 @@
 #include "Orva.h"
 #include "Ui.h"
 #include "dialogs/DialogHelpers.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccKrnlDoc.h"
@@ -237,8 +237,8 @@ TEST_F(CommandsTest, TypedImageSizesAreBroughtIntoRange) {
 
 TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   std::vector<std::pair<int, int>> made;
-  app->newKernelDocument = [&made](YAccApp& a) -> YAccDocument* {
-    made.emplace_back(a.pendingNew.kernelWidth, a.pendingNew.kernelHeight);
+  app->newKernelDocument = [&made](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
+    made.emplace_back(spec.kernelWidth, spec.kernelHeight);
     return nullptr;
   };
   ui::QueueModalScript(kNewKernelTemplate, [&](ui::Form& f) {
@@ -264,7 +264,6 @@ TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   EXPECT_EQ(proposedW, "3");
   EXPECT_EQ(proposedH, "3");
   EXPECT_EQ(app->lastNewCancelled, 1);
-  EXPECT_EQ(app->pendingNew.predefinedKernel, 0);
 }
 
 TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
@@ -281,7 +280,6 @@ TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
   ASSERT_NE(predefined, nullptr);
   EXPECT_EQ(predefined->Kernel().GetSizeX(), 5);
   EXPECT_EQ(predefined->Kernel().GetSizeY(), 5);
-  EXPECT_EQ(app->pendingNew.kernelWidth, 3);
 
   ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   app->OnCommand(kCmdNewVector);
@@ -327,12 +325,11 @@ TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
 
 TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
   app->nameCounters[kCountVectors] = 2;
-  app->pendingNew.vectorType = 4;
   int madeType = 0;
   std::string madeName;
-  app->newVectorDocument = [&](YAccApp& a) -> YAccDocument* {
-    madeType = a.pendingNew.vectorType;
-    madeName = a.pendingNew.name;
+  app->newVectorDocument = [&](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
+    madeType = spec.vectorType;
+    madeName = spec.name;
     return nullptr;
   };
   std::vector<int> enabled;
@@ -342,11 +339,10 @@ TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
     }
     f.UserPressEnter();
   });
-  app->OnNewVector();
+  app->OnNewVector(4);
   EXPECT_EQ(enabled, std::vector<int>{4});
   EXPECT_EQ(madeType, 4);
   EXPECT_EQ(madeName, "YBW8HistogramVector3");
-  EXPECT_EQ(app->pendingNew.vectorType, 0);
 
   // Without a preset every type is offered; a click proposes its name.
   ui::QueueModalScript(kNewVectorTemplate, [&](ui::Form& f) {
@@ -357,12 +353,12 @@ TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
   app->OnNewVector();
   EXPECT_EQ(madeType, 9);
 
-  // A preset holds for one command, even when it is cancelled.
-  app->pendingNew.vectorType = 6;
+  // A cancelled command makes nothing.
+  madeType = 0;
   ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEscape(); });
-  app->OnNewVector();
+  app->OnNewVector(6);
   EXPECT_EQ(app->lastNewCancelled, 1);
-  EXPECT_EQ(app->pendingNew.vectorType, 0);
+  EXPECT_EQ(madeType, 0);
 }
 
 TEST_F(CommandsTest, NewClassEscapeConfirmsAndCancelButtonCancels) {
@@ -409,7 +405,7 @@ TEST_F(CommandsTest, FiftyFirstOcrToolIsRefusedBeforeAnyDialogAndFreedSlotsAreRe
 TEST_F(CommandsTest, FiftyFirstBlobToolIsRefusedAfterItsName) {
   RegisterStandIns();
   int documents = 0;
-  app->newCodedImageDocument = [&documents](YAccApp&) -> YAccDocument* {
+  app->newCodedImageDocument = [&documents](YAccApp&, const NewDocumentSpec&) -> YAccDocument* {
     ++documents;
     return nullptr;
   };

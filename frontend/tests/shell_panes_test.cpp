@@ -11,7 +11,7 @@
 #include "Orva.h"
 #include "Settings.h"
 #include "Ui.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"

@@ -13,7 +13,7 @@
 #include "dialogs/ColourThreshold.h"
 #include "dialogs/ColourTools.h"
 #include "dialogs/DialogHelpers.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "dialogs/GreyThresholdTool.h"
 #include "dialogs/OperationChoices.h"
 #include "dialogs/YAccGetThresholdDlg.h"
@@ -31,12 +31,12 @@ using testing::ShellTest;
 class ThresholdDialogsTest : public ShellTest {
  protected:
   YAccImgDoc& NewDoc(const std::string& name, int w, int h, int type) {
-    app->pendingNew = PendingNewObject{};
-    app->pendingNew.name = name;
-    app->pendingNew.width = w;
-    app->pendingNew.height = h;
-    app->pendingNew.imageType = type;
-    return NewImageDocument(*app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = type;
+    return NewImageDocument(*app, spec);
   }
   // A ramp: pixel (x, y) = (x + 3 y) mod 256, so every level occurs.
   YAccImgDoc& NewGrey(const std::string& name, int w, int h) {

@@ -23,12 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "RegisterTools.h"
 #include "UiWx.h"
+#include "app/Registration.h"
 #include "docs/ImageFrame.h"
 #include "shell/AppCommands.h"
 #include "shell/ShellWindows.h"
 #include "shell/ToolWindows.h"
+#include "shell/YAccApp.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ class TourApp : public wxApp {
     uiwx::InstallHandlers();
     uiwx::SetPromptsHeadless(true);
     app_ = std::make_unique<fe::YAccApp>();
+    fe::RegisterFrontend(*app_);
     windows_ = std::make_unique<fe::ShellWindows>(*app_);
     fe::StartOptions options;
     options.splash = false;
     if (!windows_->Start(options)) return false;
-    fe::RegisterAllTools(*app_);
     frame_ = new uiwx::MainFrameWindow(windows_->Frame());
     SetTopWindow(frame_);
     frame_->SetSize(0, 0, 1280, 1024);

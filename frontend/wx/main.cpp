@@ -14,9 +14,10 @@
 
 #include "UiWx.h"
 #include "ImagePrintout.h"
-#include "RegisterTools.h"
+#include "app/Registration.h"
 #include "docs/ImageFrame.h"
 #include "shell/ShellWindows.h"
+#include "shell/YAccApp.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ class YAccessApp : public wxApp {
     // Tool windows made during start-up (the training assistant) wait for the main window.
     lumarix::uiwx::HoldParentlessDialogs(true);
     m_App = std::make_unique<YAccApp>();
+    lumarix::frontend::RegisterFrontend(*m_App);
     m_Windows = std::make_unique<ShellWindows>(*m_App);
     if (!m_Windows->Start(options)) return false;
-    lumarix::frontend::RegisterAllTools(*m_App);
     m_Frame = new lumarix::uiwx::MainFrameWindow(m_Windows->Frame());
     lumarix::frontend::InstallImagePrinting(m_Frame);
     // An image named on the command line opens in its own window.

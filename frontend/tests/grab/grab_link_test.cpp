@@ -14,6 +14,7 @@
 #include "Orva.h"
 #include "Sys.h"
 #include "Ui.h"
+#include "docs/DocumentLinks.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellWindows.h"
@@ -336,9 +337,10 @@ TEST_F(GrabLinkTest, DestinationsAreCheckedAgainstLiveDocumentsAndDropWithThePro
 }
 
 TEST_F(GrabLinkTest, GrabsIntoTheApplicationsImageDocuments) {
-  // A link with no targets of its own: the open image documents are its
-  // destinations, listed by their images' titles.
+  // A link whose destinations are the open image documents (as the
+  // application's own), listed by their images' titles.
   YAccGrabberLink own(*app, ns);
+  UseImageDocumentsAsGrabTargets(*app, own);
   own.AttachToolbar(&strip);
   YAccImgDoc* doc = app->NewImageDoc("YBW8Image1", 320, 240, 1);
   ASSERT_NE(doc, nullptr);

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "Orva.h"
 #include "Settings.h"
+#include "app/Registration.h"
 
 namespace lumarix::frontend::testing {
 
@@ -23,6 +24,7 @@ void ShellTest::SetUp() {
   YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);
   YSetTraceMode(Y_TRACE_DISPLAY_MESSAGE);
   app = std::make_unique<YAccApp>(MakePrompts());
+  RegisterFrontend(*app);
 }
 
 void ShellTest::TearDown() {
@@ -33,7 +35,10 @@ void ShellTest::TearDown() {
   YSetTraceMode(Y_TRACE_DISPLAY_MESSAGE);
 }
 
-void ShellTest::Restart() { app = std::make_unique<YAccApp>(MakePrompts()); }
+void ShellTest::Restart() {
+  app = std::make_unique<YAccApp>(MakePrompts());
+  RegisterFrontend(*app);
+}
 
 Prompts ShellTest::MakePrompts() {
   Prompts p;

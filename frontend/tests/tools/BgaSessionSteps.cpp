@@ -9,7 +9,7 @@
 #include "Ui.h"
 #include "YBGA.h"
 #include "YImage.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/bga/BgaTool.h"
@@ -21,12 +21,12 @@ using namespace bgactl;
 
 // An image written to DIR/input-NAME.bmp and loaded as a new document.
 YAccImgDoc* LoadImage(YAccApp& app, const std::string& dir, const char* name, YImageBW8& img) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.width = img.GetWidth();
-  app.pendingNew.height = img.GetHeight();
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.width = img.GetWidth();
+  spec.height = img.GetHeight();
+  spec.imageType = 1;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   const std::string path = dir + "/input-" + name + ".bmp";
   img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
   doc.LoadFile(path);

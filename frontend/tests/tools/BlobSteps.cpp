@@ -14,7 +14,7 @@
 #include "Ui.h"
 #include "YImage.h"
 #include "YObject.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"

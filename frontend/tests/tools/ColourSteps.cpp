@@ -12,7 +12,7 @@
 #include "SessionSteps.h"
 #include "YImage.h"
 #include "dialogs/ColourTools.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -25,22 +25,20 @@ constexpr int kColourW = 64, kColourH = 48;
 const std::vector<std::string> kResults = {"G1", "G2", "G3", "G4", "K1", "K2", "K3", "K4", "K5"};
 
 YAccImgDoc* Open(YAccApp& app, const std::string& name, const std::string& path) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = 2;
-  YAccImgDoc* doc = OpenImageDocument(app, path);
-  app.pendingNew = PendingNewObject{};
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.imageType = 2;
+  YAccImgDoc* doc = OpenImageDocument(app, path, spec);
   return doc;
 }
 
 YAccImgDoc& New(YAccApp& app, const std::string& name, int type) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = type;
-  app.pendingNew.width = kColourW;
-  app.pendingNew.height = kColourH;
-  YAccImgDoc& doc = NewImageDocument(app);
-  app.pendingNew = PendingNewObject{};
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.imageType = type;
+  spec.width = kColourW;
+  spec.height = kColourH;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   return doc;
 }
 

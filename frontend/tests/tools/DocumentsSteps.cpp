@@ -19,12 +19,12 @@ namespace lumarix::frontend::sessions {
 
 int RunDocumentsSessionSteps(SessionSteps& s) {
   YAccApp& app = s.app;
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = s.Name("Gauss5");
-  app.pendingNew.kernelCode = 21;
-  app.pendingNew.kernelWidth = app.pendingNew.kernelHeight = 5;
-  app.pendingNew.copiedWidth = app.pendingNew.copiedHeight = 5;
-  YAccKrnlDoc& kernel = NewKernelDocument(app);
+  NewDocumentSpec spec{};
+  spec.name = s.Name("Gauss5");
+  spec.kernelCode = 21;
+  spec.kernelWidth = spec.kernelHeight = 5;
+  spec.copiedWidth = spec.copiedHeight = 5;
+  YAccKrnlDoc& kernel = NewKernelDocument(app, spec);
   lumarix::ui::Form& f = kernel.View()->Form();
   f[KernelCellId(4, 0)].UserSetText("-2.5");
   f[kKrnlGain].UserSetText("0.25");
@@ -33,9 +33,9 @@ int RunDocumentsSessionSteps(SessionSteps& s) {
   f[kKrnlRectifier].UserSelect(3);
   f[kKrnlApply].UserClick();
   for (int type = 1; type <= 9; ++type) {
-    app.pendingNew.name = s.Name("Vector" + std::to_string(type));
-    app.pendingNew.vectorType = type;
-    NewVectorDocument(app);
+    spec.name = s.Name("Vector" + std::to_string(type));
+    spec.vectorType = type;
+    NewVectorDocument(app, spec);
   }
   // Both scripts print the kernel they rebuilt: every coefficient, row by
   // row, then its gain, offset, outside value and rectifier; the front-end's

@@ -16,12 +16,12 @@ namespace lumarix::frontend::sessions {
 // from DIR/input-NAME.bmp written now with the grey level value(x, y).
 inline YAccImgDoc* LoadGreyInput(YAccApp& app, const std::string& dir, const std::string& name, int w, int h,
                                  const std::function<int(int, int)>& value) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.width = w;
+  spec.height = h;
+  spec.imageType = 1;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   const std::string path = dir + "/input-" + name + ".bmp";
   YImageBW8 img(w, h);
   for (int y = 0; y < h; ++y)

@@ -9,8 +9,8 @@
 #include "SessionSteps.h"
 #include "Ui.h"
 #include "YImage.h"
-#include "dialogs/ImageDialogs.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "docs/ImageDialogs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
@@ -29,9 +29,8 @@ int RunImageSessionSteps(SessionSteps& s) {
       for (int x = 0; x < 64; ++x) img.SetPixel(static_cast<YBW8>((x * 5 + y * 9 + (x * y) % 13) & 0xFF), x, y);
     if (YSaveImage(&img, input.c_str(), Y_FILE_FORMAT_BMP) != 0) return 1;
   }
-  app.pendingNew = PendingNewObject{name, 64, 48, 1};
-  YAccImgDoc& doc = NewImageDocument(app);
-  app.pendingNew = PendingNewObject{};
+  NewDocumentSpec spec{name, 64, 48, 1};
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   if (doc.LoadFile(input) != 0) return 2;
   // Image > Information, then Image > Resize... to half the width (the ratio
   // kept: shrunk on both sides), then to a larger width (scaled).

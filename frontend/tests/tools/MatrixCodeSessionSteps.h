@@ -20,7 +20,7 @@
 #include "GreyInput.h"
 #include "Ui.h"
 #include "YImage.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/matrixcode/MatrixCodeTool.h"

@@ -10,7 +10,7 @@
 #include "SessionSteps.h"
 #include "YImage.h"
 #include "YMeasure.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -81,12 +81,12 @@ int RunMeasureSessionSteps(SessionSteps& s) {
     }
     img.Save(path.c_str(), Y_FILE_FORMAT_BMP);
   }
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = s.Name("Gauge");
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  app.pendingNew.imageType = 1;
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec{};
+  spec.name = s.Name("Gauge");
+  spec.width = w;
+  spec.height = h;
+  spec.imageType = 1;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   doc.LoadFile(path);
 
   YAccYMeasuFrame* line = NewTool(app, MeasureKind::Line);

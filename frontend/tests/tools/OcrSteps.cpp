@@ -29,10 +29,10 @@ int RunOcrSessionSteps(SessionSteps& s) {
     if (YSaveImage(&text, (dir + "/text.bmp").c_str(), Y_FILE_FORMAT_BMP) != 0) return 3;
   }
   RegisterOcrTools(app);
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = s.Name("Text");
-  app.pendingNew.imageType = 1;
-  YAccImgDoc* doc = OpenImageDocument(app, dir + "/text.bmp");
+  NewDocumentSpec spec{};
+  spec.name = s.Name("Text");
+  spec.imageType = 1;
+  YAccImgDoc* doc = OpenImageDocument(app, dir + "/text.bmp", spec);
   if (doc == nullptr) return 4;
 
   ui::QueueModalScript(0, [](ui::Form& f) { f.UserPressEnter(); });

@@ -67,10 +67,10 @@ bool Render(const std::string& path, bool erase) {
 }
 
 YAccImgDoc* Open(YAccApp& app, const std::string& path, const char* name) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = 1;
-  return OpenImageDocument(app, path);
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.imageType = 1;
+  return OpenImageDocument(app, path, spec);
 }
 
 }  // namespace

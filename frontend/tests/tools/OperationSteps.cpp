@@ -16,7 +16,7 @@
 #include "SessionSteps.h"
 #include "YImage.h"
 #include "Ui.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "dialogs/OperationDialog.h"
 #include "dialogs/YAccArithmeticLogicDlg.h"
 #include "dialogs/YAccConvolutionDlg.h"
@@ -54,12 +54,12 @@ struct Session {
   // destination is made empty and given its size.
   YAccImgDoc* Add(const char* given, bool grey, int w, int h, int seed, bool input) {
     const std::string name = steps.Name(given);
-    app.pendingNew = PendingNewObject{};
-    app.pendingNew.name = name;
-    app.pendingNew.width = w;
-    app.pendingNew.height = h;
-    app.pendingNew.imageType = grey ? 1 : 2;
-    YAccImgDoc& doc = NewImageDocument(app);
+    NewDocumentSpec spec{};
+    spec.name = name;
+    spec.width = w;
+    spec.height = h;
+    spec.imageType = grey ? 1 : 2;
+    YAccImgDoc& doc = NewImageDocument(app, spec);
     docs.push_back(&doc);
     if (!input) return &doc;  // declared with its size by the recorder
     const std::string path = dir + "/input-" + name + ".bmp";
@@ -156,11 +156,11 @@ int RunOperationSessionSteps(SessionSteps& steps) {
     dlg.ChooseDestination(d2);
     dlg.RunExecute();
     // A user kernel: a Sobel X table copied into a kernel document.
-    app.pendingNew = PendingNewObject{};
-    app.pendingNew.name = steps.Name("YKernel1");
-    app.pendingNew.kernelCode = 4;
-    app.pendingNew.kernelWidth = app.pendingNew.kernelHeight = 3;
-    NewKernelDocument(app);
+    NewDocumentSpec spec{};
+    spec.name = steps.Name("YKernel1");
+    spec.kernelCode = 4;
+    spec.kernelWidth = spec.kernelHeight = 3;
+    NewKernelDocument(app, spec);
     lumarix::ui::Control& kernels = dlg.Ctrl(YAccConvolutionDlg::kIdUserList);
     kernels.UserDropDown();
     kernels.UserSelect(0);
@@ -306,10 +306,10 @@ int RunOperationSessionSteps(SessionSteps& steps) {
   }
   // The measuring dialogs and scale and rotate.
   auto vector = [&app, &steps](const char* name, int kind) -> YAccVectorDoc* {
-    app.pendingNew = PendingNewObject{};
-    app.pendingNew.name = steps.Name(name);
-    app.pendingNew.vectorType = kind;
-    return &NewVectorDocument(app);
+    NewDocumentSpec spec{};
+    spec.name = steps.Name(name);
+    spec.vectorType = kind;
+    return &NewVectorDocument(app, spec);
   };
   {
     YAccGrayPixelStatisticsDlg dlg(app);

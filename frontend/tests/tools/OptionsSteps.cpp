@@ -24,9 +24,8 @@ int RunOptionsSessionSteps(SessionSteps& s) {
         img.SetPixel(static_cast<YBW8>((x * 3 + y * 4 + ((x / 8 + y / 8) & 1) * 90) & 0xFF), x, y);
     if (YSaveImage(&img, input.c_str(), Y_FILE_FORMAT_BMP) != 0) return 1;
   }
-  app.pendingNew = PendingNewObject{s.Name("Photo"), 80, 60, 1};
-  YAccImgDoc& doc = NewImageDocument(app);
-  app.pendingNew = PendingNewObject{};
+  NewDocumentSpec spec{s.Name("Photo"), 80, 60, 1};
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   if (doc.LoadFile(input) != 0) return 2;
   // Tools > Options...: JPEG quality 60, a green overlay.
   ui::QueueModalScript(kOptionsTemplate, [](ui::Form& f) {

@@ -10,7 +10,7 @@
 #include "Orva.h"
 #include "SessionSteps.h"
 #include "Ui.h"
-#include "dialogs/ImageDialogs.h"
+#include "docs/ImageDialogs.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccApp.h"
@@ -34,8 +34,8 @@ int RunReplaySessionSteps(SessionSteps& s) {
   YAccApp& app = s.app;
   if (!WriteSource(s.dir + "/source.tif")) return 1;
   // File > New: a 640 x 480 grey image.
-  app.pendingNew = PendingNewObject{s.Name("YBW8Image1"), 640, 480, 1};
-  YAccImgDoc& doc = NewImageDocument(app);
+  NewDocumentSpec spec{s.Name("YBW8Image1"), 640, 480, 1};
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   // Images > Load: the input replaces the new image's pixels and size.
   if (doc.LoadFile(s.dir + "/source.tif") != 0) return 1;
   // Images > New ROI..., accepting the proposed name, then a new origin.

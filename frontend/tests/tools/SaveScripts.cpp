@@ -6,6 +6,7 @@
 
 #include "Orva.h"
 #include "Settings.h"
+#include "app/Registration.h"
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccVectorDoc.h"
 #include "shell/YAccApp.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     return lumarix::platform::kIdOk;
   };
   YAccApp app(prompts);
+  RegisterFrontend(app);
   if (argc > 3) app.SetSetting("AngleUnit", argv[3]);
   app.SetSetting("YTraceRSEnclosure", "YTRACER");
   if (!app.InitInstance()) return 1;
@@ -45,17 +47,18 @@ int main(int argc, char** argv) {
   // Documents that record declarations and set-up: a kernel made from a
   // predefined table, whose recorded lines must rebuild the same kernel,
   // and one vector of each type.
-  app.pendingNew.name = "Gauss5";
-  app.pendingNew.kernelCode = 21;
-  app.pendingNew.kernelWidth = app.pendingNew.kernelHeight = 5;
-  app.pendingNew.copiedWidth = app.pendingNew.copiedHeight = 5;
-  NewKernelDocument(app);
+  NewDocumentSpec spec;
+  spec.name = "Gauss5";
+  spec.kernelCode = 21;
+  spec.kernelWidth = spec.kernelHeight = 5;
+  spec.copiedWidth = spec.copiedHeight = 5;
+  NewKernelDocument(app, spec);
   app.CppScript().AddOperationComment("{ float v = 0; Gauss5.GetKernelData(2, 2, v); if (v != 36.f) return 4; }");
   app.CppScript().AddOperationComment("{ float v = 0; Gauss5.GetKernelData(0, 1, v); if (v != 4.f) return 4; }");
   for (int type = 1; type <= 9; ++type) {
-    app.pendingNew.name = "Vector" + std::to_string(type);
-    app.pendingNew.vectorType = type;
-    NewVectorDocument(app);
+    spec.name = "Vector" + std::to_string(type);
+    spec.vectorType = type;
+    NewVectorDocument(app, spec);
   }
   app.CppScript().AddOperationComment("if (Vector1.GetNumElements() != 0 || Vector9.GetNumElements() != 0) return 5;");
   // The program checks that the recorded start-up reached the library.

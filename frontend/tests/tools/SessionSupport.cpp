@@ -11,6 +11,7 @@
 #include "SessionSteps.h"
 #include "Settings.h"
 #include "YImage.h"
+#include "app/Registration.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "shell/YAccApp.h"
@@ -63,6 +64,7 @@ Prompts StartSession(const std::string& dir, int& messages) {
 int RecordSession(const std::string& dir, int (*steps)(SessionSteps&), const char* traceEnclosure) {
   int messages = 0;
   YAccApp app(StartSession(dir, messages));
+  RegisterFrontend(app);
   if (traceEnclosure != nullptr) app.SetSetting("YTraceRSEnclosure", traceEnclosure);
   if (!app.InitInstance()) return 1;
   SessionSteps s{app, dir, "", "", {}, {}, {}};

@@ -22,22 +22,20 @@ namespace {
 constexpr int kW = 96, kH = 64, kDestinations = 7;
 
 YAccImgDoc* Open(YAccApp& app, const std::string& name, int type, const std::string& path) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = type;
-  YAccImgDoc* doc = OpenImageDocument(app, path);
-  app.pendingNew = PendingNewObject{};
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.imageType = type;
+  YAccImgDoc* doc = OpenImageDocument(app, path, spec);
   return doc;
 }
 
 YAccImgDoc& New(YAccApp& app, const std::string& name, int w, int h) {
-  app.pendingNew = PendingNewObject{};
-  app.pendingNew.name = name;
-  app.pendingNew.imageType = 1;
-  app.pendingNew.width = w;
-  app.pendingNew.height = h;
-  YAccImgDoc& doc = NewImageDocument(app);
-  app.pendingNew = PendingNewObject{};
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.imageType = 1;
+  spec.width = w;
+  spec.height = h;
+  YAccImgDoc& doc = NewImageDocument(app, spec);
   return doc;
 }
 

@@ -9,7 +9,7 @@
 
 #include "SessionSteps.h"
 #include "YImage.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDocVB.h"

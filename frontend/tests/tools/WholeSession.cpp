@@ -25,6 +25,7 @@
 
 #include "ResidentMemory.h"
 #include "SessionSteps.h"
+#include "app/Registration.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -79,6 +80,7 @@ int Record(const std::string& dir) {
   std::string printed, vbPrinted;
   {
     YAccApp app(prompts);
+    RegisterFrontend(app);
     if (!app.InitInstance()) return 1;
     fs::remove_all(dir + "/vb-images");
     fs::create_directories(dir + "/vb-images");

@@ -356,12 +356,12 @@ void YAccObjectFrame::Close() {
   }
   Hide();
   // The frame may be running one of its pages' handlers: it stays alive
-  // until the next tool closes.
+  // until the next tool window is made.
   if (m_Slot < 0 || m_Slot >= kMaxBlobTools) return;
   auto& held = m_App.tools.blob[static_cast<std::size_t>(m_Slot)];
   if (held.get() != this) return;
   if (YAccDocument* doc = std::exchange(codedImageDoc, nullptr)) m_App.CloseDocument(*doc, false);
-  m_App.retiredBlobTool = std::move(held);
+  m_App.RetireTool(std::move(held));
 }
 
 // ---------------------------------------------------------------- registration

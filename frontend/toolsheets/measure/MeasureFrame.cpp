@@ -179,14 +179,13 @@ void YAccYMeasuFrame::OnClose() {
   // The frame is deleted once control has left its handlers (at the next
   // tool's creation): the close may come from one of its own buttons.
   auto& held = m_App.tools.measure[KindIndex(m_Kind)][static_cast<std::size_t>(m_Slot)];
-  if (held.get() == this) m_App.retiredMeasureTools.push_back(std::move(held));
+  if (held.get() == this) m_App.RetireTool(std::move(held));
   m_App.DestroyMeasureFrame(static_cast<int>(m_Kind), m_Slot);
 }
 
 void RegisterMeasureTools(YAccApp& app) {
   app.toolFactories.measure = [](YAccApp& a, int kind, int index,
                                  const std::string& name) -> std::unique_ptr<YAccToolWindow> {
-    a.retiredMeasureTools.clear();
     return std::make_unique<YAccYMeasuFrame>(a, kind, static_cast<short>(index), name);
   };
 }

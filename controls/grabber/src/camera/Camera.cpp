@@ -116,7 +116,7 @@ HRESULT Camera::Construct() {
 
 Camera::~Camera() {
   if (DriverBound() && channel_) {
-    Driver().ChannelSetParameterInt(channel_, 163, 0);
+    Driver().ChannelSetParameterInt(channel_, SK_PARAM_ChannelState, 0);
     ReleaseChannelEntry(channel_);
   }
   // Records that arrive while the worker stops find no camera.
@@ -224,7 +224,7 @@ void Camera::EnsureChannel() {
     channel_ = 0;
     ReportError(text);
   };
-  if (Driver().ChannelSetParameterInt(channel_, 163, 0) < 0)
+  if (Driver().ChannelSetParameterInt(channel_, SK_PARAM_ChannelState, 0) < 0)
     fail("Operation failed. Could not create Polycap Channel because of parameter SK_PARAM_ChannelState.");
   struct Row {
     std::int32_t id;
@@ -233,20 +233,34 @@ void Camera::EnsureChannel() {
   };
   std::int32_t zero = 0, one = 1;
   const Row head[] = {
-      {149, &s_.acquisitionPause, "AcquisitionPause"}, {150, &s_.acquisitionTrigger, "AcquisitionTrigger"},
-      {151, &s_.grabSync, "GrabSync"},                 {153, &s_.acquisitionPause, "AcquisitionPause"},
-      {154, &s_.acquisitionTrigger, "AcquisitionTrigger"}, {155, &s_.grabSync, "GrabSync"},
-      {157, &s_.repeatGrabCount, "RepeatGrabCount"},   {158, &s_.triggerMode, "TriggerMode"},
-      {159, &s_.triggerMask, "TriggerMask"},           {160, &one, nullptr},
-      {13, &s_.standard, "Standard"},                  {14, &zero, "Scanning"},
-      {15, &zero, "Resolution"},                       {18, &s_.fieldMode, "FieldMode"},
-      {146, &s_.colorFormat, "AcqColFmt"},             {138, &s_.colorTrap, "ColorTrap"},
-      {141, &s_.pixelGain, "PixelGain"},               {142, &s_.pixelOffset, "PixelOffset"},
-      {143, &s_.pixelUGain, "PixelUGain"},             {144, &s_.pixelVGain, "PixelVGain"},
-      {145, &s_.hue, "PixelNTSCHue"},                  {170, &s_.gamma, "GammaCorrection"},
-      {140, &s_.coring, "Coring"},                     {66, &s_.flipY, "ImageFlipY"},
-      {61, &s_.offsetX, "ImageOffsetX"},               {64, &s_.offsetY, "ImageOffsetY"},
-      {59, &s_.scaleX, "ImageScaleX"},                 {62, &s_.scaleY, "ImageScaleY"},
+      {SK_PARAM_InitPause, &s_.acquisitionPause, "AcquisitionPause"},
+      {SK_PARAM_InitTrigger, &s_.acquisitionTrigger, "AcquisitionTrigger"},
+      {SK_PARAM_InitGrabSync, &s_.grabSync, "GrabSync"},
+      {SK_PARAM_RepeatPause, &s_.acquisitionPause, "AcquisitionPause"},
+      {SK_PARAM_RepeatTrigger, &s_.acquisitionTrigger, "AcquisitionTrigger"},
+      {SK_PARAM_RepeatGrabSync, &s_.grabSync, "GrabSync"},
+      {SK_PARAM_RepeatGrabCount, &s_.repeatGrabCount, "RepeatGrabCount"},
+      {SK_PARAM_TriggerMode, &s_.triggerMode, "TriggerMode"},
+      {SK_PARAM_TriggerMask, &s_.triggerMask, "TriggerMask"},
+      {SK_PARAM_AssemblerMask, &one, nullptr},
+      {SK_PARAM_Standard, &s_.standard, "Standard"},
+      {SK_PARAM_Reserved14, &zero, "Scanning"},
+      {SK_PARAM_Sampling, &zero, "Resolution"},
+      {SK_PARAM_FieldMode, &s_.fieldMode, "FieldMode"},
+      {SK_PARAM_AcqColFmt, &s_.colorFormat, "AcqColFmt"},
+      {SK_PARAM_ColorTrap, &s_.colorTrap, "ColorTrap"},
+      {SK_PARAM_VideoGain, &s_.pixelGain, "PixelGain"},
+      {SK_PARAM_VideoOffset, &s_.pixelOffset, "PixelOffset"},
+      {SK_PARAM_VideoUGain, &s_.pixelUGain, "PixelUGain"},
+      {SK_PARAM_VideoVGain, &s_.pixelVGain, "PixelVGain"},
+      {SK_PARAM_VideoHue, &s_.hue, "PixelNTSCHue"},
+      {SK_PARAM_Gamma, &s_.gamma, "GammaCorrection"},
+      {SK_PARAM_Coring, &s_.coring, "Coring"},
+      {SK_PARAM_ImageFlipY, &s_.flipY, "ImageFlipY"},
+      {SK_PARAM_ImageOffsetX, &s_.offsetX, "ImageOffsetX"},
+      {SK_PARAM_ImageOffsetY, &s_.offsetY, "ImageOffsetY"},
+      {SK_PARAM_ImageScaleX, &s_.scaleX, "ImageScaleX"},
+      {SK_PARAM_ImageScaleY, &s_.scaleY, "ImageScaleY"},
   };
   auto apply = [&](const Row& r) {
     const std::int32_t code = Driver().ChannelSetParameterInt(channel_, r.id, *r.value);
@@ -260,9 +274,15 @@ void Camera::EnsureChannel() {
   for (const Row& r : head) apply(r);
   // The sizes never exceed what the channel allows after the settings above.
   std::int32_t allowed = 0;
-  if (Driver().ChannelGetParameterInt(channel_, 60, &allowed) >= 0 && allowed < s_.sizeX) s_.sizeX = allowed;
-  if (Driver().ChannelGetParameterInt(channel_, 63, &allowed) >= 0 && allowed < s_.sizeY) s_.sizeY = allowed;
-  const Row tail[] = {{60, &s_.sizeX, "ImageSizeX"}, {63, &s_.sizeY, "ImageSizeY"}, {139, &zero, "VideoFilter"}};
+  if (Driver().ChannelGetParameterInt(channel_, SK_PARAM_ImageSizeX, &allowed) >= 0 && allowed < s_.sizeX)
+    s_.sizeX = allowed;
+  if (Driver().ChannelGetParameterInt(channel_, SK_PARAM_ImageSizeY, &allowed) >= 0 && allowed < s_.sizeY)
+    s_.sizeY = allowed;
+  const Row tail[] = {
+      {SK_PARAM_ImageSizeX, &s_.sizeX, "ImageSizeX"},
+      {SK_PARAM_ImageSizeY, &s_.sizeY, "ImageSizeY"},
+      {SK_PARAM_VideoFilter, &zero, "VideoFilter"},
+  };
   for (const Row& r : tail) apply(r);
   const int free = FindChannel(0);
   if (free == kChannelEntries)
@@ -276,7 +296,7 @@ void Camera::EnsureChannel() {
 
 void Camera::DeleteChannel() {
   if (!channel_) return;
-  Driver().ChannelSetParameterInt(channel_, 163, 0);
+  Driver().ChannelSetParameterInt(channel_, SK_PARAM_ChannelState, 0);
   ReleaseChannelEntry(channel_);
   // The blocking delete waits for every driver thread to leave the channel;
   // one may be waiting for this thread to take a frame (or this very call
@@ -443,17 +463,17 @@ void Camera::Grab(bool live) {
     const std::int32_t pitch = PaddedPitch(s_.sizeX, s_.colorFormat == kY8 ? 1 : 3);
     AddSurface(CreateSurface(nullptr, nullptr, s_.sizeX, s_.sizeY, pitch, nullptr));
   }
-  if (Driver().ChannelSetParameterInt(channel_, 163, 0) < 0)
+  if (Driver().ChannelSetParameterInt(channel_, SK_PARAM_ChannelState, 0) < 0)
     ReportError("Error: cannot control Polycap Channel acquisition (I).");
-  if (Driver().ChannelSetParameterInt(channel_, 157, live ? s_.repeatGrabCount : 0) < 0)
+  if (Driver().ChannelSetParameterInt(channel_, SK_PARAM_RepeatGrabCount, live ? s_.repeatGrabCount : 0) < 0)
     ReportError("Error: cannot control Polycap Channel acquisition (C).");
-  if (Driver().ChannelSetParameterInt(channel_, 163, 1) < 0)
+  if (Driver().ChannelSetParameterInt(channel_, SK_PARAM_ChannelState, 1) < 0)
     ReportError("Error: cannot control Polycap Channel acquisition (A).");
 }
 
 void Camera::Stop() {
   EnsureChannel();
-  if (Driver().ChannelSetParameterInt(channel_, 163, 0) < 0)
+  if (Driver().ChannelSetParameterInt(channel_, SK_PARAM_ChannelState, 0) < 0)
     ReportError("Error: cannot control Polycap Channel acquisition (I).");
 }
 

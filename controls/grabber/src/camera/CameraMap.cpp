@@ -198,12 +198,12 @@ void Camera::BuildProperties() {
   map_.Prop(
       "VideoSource", 20, "long", [this](Args&) { return Variant::I4(s_.videoSource); },
       [this](Args&, const Variant& v) { RecreatePut(s_.videoSource, ToI4(v), true, true); });
-  map_.Prop("Standard", 14, "enumVideoStandard", enumGet(13, "Standard", &s_.standard, 0, 4),
+  map_.Prop("Standard", 14, "enumVideoStandard", enumGet(SK_PARAM_Standard, "Standard", &s_.standard, 0, 4),
             [=, this](Args&, const Variant& v) { RecreatePut(s_.standard, checked("Standard", 0, 4, v), false, true); });
   map_.Prop(
       "ColorFormat", 19, "enumColorFormat",
       [this](Args&) {
-        const std::int32_t code = DriverRead(146, "ColorFormat");
+        const std::int32_t code = DriverRead(SK_PARAM_AcqColFmt, "ColorFormat");
         s_.colorFormat = code;
         if (code != kY8 && code != kRgb24) leaveResult_ = true;
         return Variant::I4(code == kY8 ? 1 : 0);
@@ -224,12 +224,12 @@ void Camera::BuildProperties() {
     const char* rangeName;
   };
   const FixedProp fixed[] = {
-      {"lPixelGain", 22, "PixelGain", 12, &s_.pixelGain, 141, 0, 155038, "PixelGain"},
-      {"lPixelOffset", 23, "PixelOffset", 13, &s_.pixelOffset, 142, -32768, 32505, "PixelOffset"},
-      {"lPixelUGain", 24, "PixelUGain", 18, &s_.pixelUGain, 143, 0, 131845, "PixelUGain"},
-      {"lPixelVGain", 25, "PixelVGain", 21, &s_.pixelVGain, 144, 0, 186050, "PixelVGain"},
-      {"lPixelHue", 27, "PixelHue", 26, &s_.hue, 145, -5852364, 5898240, "PixelHue"},
-      {"lPixelNtscHue", 46, "PixelNtscHue", 47, &s_.hue, 119, -5852364, 5898240, "PixelNtscHue"},
+      {"lPixelGain", 22, "PixelGain", 12, &s_.pixelGain, SK_PARAM_VideoGain, 0, 155038, "PixelGain"},
+      {"lPixelOffset", 23, "PixelOffset", 13, &s_.pixelOffset, SK_PARAM_VideoOffset, -32768, 32505, "PixelOffset"},
+      {"lPixelUGain", 24, "PixelUGain", 18, &s_.pixelUGain, SK_PARAM_VideoUGain, 0, 131845, "PixelUGain"},
+      {"lPixelVGain", 25, "PixelVGain", 21, &s_.pixelVGain, SK_PARAM_VideoVGain, 0, 186050, "PixelVGain"},
+      {"lPixelHue", 27, "PixelHue", 26, &s_.hue, SK_PARAM_VideoHue, -5852364, 5898240, "PixelHue"},
+      {"lPixelNtscHue", 46, "PixelNtscHue", 47, &s_.hue, SK_PARAM_HueRegister, -5852364, 5898240, "PixelNtscHue"},
   };
   for (const FixedProp& f : fixed) {
     auto get = [this, f](Args&) {
@@ -257,10 +257,12 @@ void Camera::BuildProperties() {
     DISPID floatId;
   };
   const GeometryProp geometry[] = {
-      {"ImageSizeX", 15, &s_.sizeX, 60, nullptr, 0},   {"ImageSizeY", 17, &s_.sizeY, 63, nullptr, 0},
-      {"lImageScaleX", 29, &s_.scaleX, 59, "ImageScaleX", 28},
-      {"lImageScaleY", 31, &s_.scaleY, 62, "ImageScaleY", 30},
-      {"ImageOffsetX", 32, &s_.offsetX, 61, nullptr, 0}, {"ImageOffsetY", 33, &s_.offsetY, 64, nullptr, 0},
+      {"ImageSizeX", 15, &s_.sizeX, SK_PARAM_ImageSizeX, nullptr, 0},
+      {"ImageSizeY", 17, &s_.sizeY, SK_PARAM_ImageSizeY, nullptr, 0},
+      {"lImageScaleX", 29, &s_.scaleX, SK_PARAM_ImageScaleX, "ImageScaleX", 28},
+      {"lImageScaleY", 31, &s_.scaleY, SK_PARAM_ImageScaleY, "ImageScaleY", 30},
+      {"ImageOffsetX", 32, &s_.offsetX, SK_PARAM_ImageOffsetX, nullptr, 0},
+      {"ImageOffsetY", 33, &s_.offsetY, SK_PARAM_ImageOffsetY, nullptr, 0},
   };
   for (const GeometryProp& g : geometry) {
     auto get = [this, g](Args&) {
@@ -281,58 +283,64 @@ void Camera::BuildProperties() {
   map_.Prop(
       "ImageFlipY", 38, "VARIANT_BOOL",
       [this](Args&) {
-        s_.flipY = DriverRead(66, "ImageFlipY");
+        s_.flipY = DriverRead(SK_PARAM_ImageFlipY, "ImageFlipY");
         return Variant::Bool(s_.flipY != 0);
       },
       [this](Args&, const Variant& v) { RecreatePut(s_.flipY, ToI4(v) != 0 ? 1 : 0, true, true); });
-  map_.Prop("FieldMode", 39, "enumFieldMode", enumGet(18, "FieldMode", &s_.fieldMode, 1, 2),
+  map_.Prop("FieldMode", 39, "enumFieldMode", enumGet(SK_PARAM_FieldMode, "FieldMode", &s_.fieldMode, 1, 2),
             [=, this](Args&, const Variant& v) { RecreatePut(s_.fieldMode, checked("FieldMode", 1, 2, v), true, true); });
-  map_.Prop("GrabSync", 35, "enumGrabSync", enumGet(151, "GrabSync", &s_.grabSync, 0, 2),
+  map_.Prop("GrabSync", 35, "enumGrabSync", enumGet(SK_PARAM_InitGrabSync, "GrabSync", &s_.grabSync, 0, 2),
             [=, this](Args&, const Variant& v) {
-              LivePut(s_.grabSync, checked("GrabSync", 0, 2, v), {151, 155}, "GrabSync");
+              LivePut(s_.grabSync, checked("GrabSync", 0, 2, v), {SK_PARAM_InitGrabSync, SK_PARAM_RepeatGrabSync},
+                      "GrabSync");
             });
   map_.Prop(
       "ColorTrap", 36, "enumColorTrap",
       [this](Args&) {
-        s_.colorTrap = DriverRead(138, "ColorTrap");
+        s_.colorTrap = DriverRead(SK_PARAM_ColorTrap, "ColorTrap");
         if (s_.colorTrap < 0 || s_.colorTrap > 2) leaveResult_ = true;
         return Variant::I4(s_.colorTrap == 0 ? 0 : 1);
       },
       [=, this](Args&, const Variant& v) {
-        LivePut(s_.colorTrap, checked("ColorTrap", 0, 1, v), {138}, "ColorTrap");
+        LivePut(s_.colorTrap, checked("ColorTrap", 0, 1, v), {SK_PARAM_ColorTrap}, "ColorTrap");
       });
-  map_.Prop("Coring", 37, "enumCoring", enumGet(140, "Coring", &s_.coring, 0, 3),
-            [=, this](Args&, const Variant& v) { LivePut(s_.coring, checked("Coring", 0, 3, v), {140}, "Coring"); });
-  map_.Prop("GammaCorrection", 40, "enumGamma", enumGet(170, "GammaCorrection", &s_.gamma, 0, 1),
+  map_.Prop("Coring", 37, "enumCoring", enumGet(SK_PARAM_Coring, "Coring", &s_.coring, 0, 3),
             [=, this](Args&, const Variant& v) {
-              LivePut(s_.gamma, checked("GammaCorrection", 0, 1, v), {170}, "GammaCorrection");
+              LivePut(s_.coring, checked("Coring", 0, 3, v), {SK_PARAM_Coring}, "Coring");
             });
-  map_.Prop("TriggerMask", 41, "enumTriggerMask", enumGet(159, "TriggerMask", &s_.triggerMask, 0, 5),
+  map_.Prop("GammaCorrection", 40, "enumGamma", enumGet(SK_PARAM_Gamma, "GammaCorrection", &s_.gamma, 0, 1),
+            [=, this](Args&, const Variant& v) {
+              LivePut(s_.gamma, checked("GammaCorrection", 0, 1, v), {SK_PARAM_Gamma}, "GammaCorrection");
+            });
+  map_.Prop("TriggerMask", 41, "enumTriggerMask", enumGet(SK_PARAM_TriggerMask, "TriggerMask", &s_.triggerMask, 0, 5),
             [=, this](Args&, const Variant& v) {
               RecreatePut(s_.triggerMask, checked("TriggerMask", 0, 5, v), true, true);
             });
-  map_.Prop("TriggerMode", 42, "enumTriggerMode", enumGet(158, "TriggerMode", &s_.triggerMode, 0, 1),
+  map_.Prop("TriggerMode", 42, "enumTriggerMode", enumGet(SK_PARAM_TriggerMode, "TriggerMode", &s_.triggerMode, 0, 1),
             [=, this](Args&, const Variant& v) {
               RecreatePut(s_.triggerMode, checked("TriggerMode", 0, 1, v), true, true);
             });
   map_.Prop(
       "AcquisitionPause", 43, "long",
       [this](Args&) {
-        s_.acquisitionPause = DriverRead(149, "AcquisitionPause");
+        s_.acquisitionPause = DriverRead(SK_PARAM_InitPause, "AcquisitionPause");
         return Variant::I4(s_.acquisitionPause);
       },
       [this](Args&, const Variant& v) {
         const std::int32_t x = ToI4(v);
         if (x < 0) ReportError("Error: the AcquisitionPause property value must be at least 0.");
-        LivePut(s_.acquisitionPause, x, {149, 153}, "AcquisitionPause");
+        LivePut(s_.acquisitionPause, x, {SK_PARAM_InitPause, SK_PARAM_RepeatPause}, "AcquisitionPause");
       });
   map_.Prop("AcquisitionTrigger", 44, "enumAcquisitionTrigger",
-            enumGet(150, "AcquisitionTrigger", &s_.acquisitionTrigger, 0, 5), [=, this](Args&, const Variant& v) {
+            enumGet(SK_PARAM_InitTrigger, "AcquisitionTrigger", &s_.acquisitionTrigger, 0, 5),
+            [=, this](Args&, const Variant& v) {
               RecreatePut(s_.acquisitionTrigger, checked("AcquisitionTrigger", 0, 5, v), true, true);
             });
   map_.Prop(
       "RepeatGrabCount", 45, "long", [this](Args&) { return Variant::I4(s_.repeatGrabCount); },
-      [this](Args&, const Variant& v) { LivePut(s_.repeatGrabCount, ToI4(v), {157}, "RepeatGrabCount"); });
+      [this](Args&, const Variant& v) {
+        LivePut(s_.repeatGrabCount, ToI4(v), {SK_PARAM_RepeatGrabCount}, "RepeatGrabCount");
+      });
   map_.Prop(
       "EnableSurfaceAvailable", 48, "VARIANT_BOOL",
       [this](Args&) { return Variant::Bool(s_.enableSurfaceAvailable != 0); },

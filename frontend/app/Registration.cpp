@@ -1,11 +1,11 @@
-// Every tool window and operation dialog of the front-end, put into the
-// application's registry of tool factories (YAccApp::toolFactories). YACCESS
-// and the forms tour register the same set.
-#pragma once
+#include "app/Registration.h"
+
 #include "dialogs/ColourTools.h"
 #include "dialogs/GreyThresholdTool.h"
 #include "dialogs/ImageWarpDialogs.h"
 #include "dialogs/OperationDialogRegistry.h"
+#include "dialogs/YAccOptionsDlg.h"
+#include "docs/DocumentLinks.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/bga/BgaTool.h"
 #include "toolsheets/blob/BlobTool.h"
@@ -18,7 +18,9 @@
 
 namespace lumarix::frontend {
 
-inline void RegisterAllTools(YAccApp& app) {
+void RegisterFrontend(YAccApp& app) {
+  InstallDocumentLinks(app);
+  RegisterOptionsDialog(app);
   RegisterThresholdTools(app);
   RegisterImageWarpDialogs(app);
   RegisterColourTools(app);

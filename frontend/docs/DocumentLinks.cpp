@@ -1,12 +1,21 @@
-// What the vector, kernel and coded-image documents reach of the rest of the
-// shell: the open image documents, the blob tools' slots and the change
-// notifications of the tool windows.
-#include "dialogs/DialogHelpers.h"
+// What the documents plug into the application: the coded-image links, the
+// list notifications, the document kinds' creation, the image views' tool
+// windows, the grab link's destinations and the Paste As New Image prompt.
+#include "docs/DocumentLinks.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "Ui.h"
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgViewTools.h"
-#include "shell/AppCommands.h"
+#include "docs/YAccKrnlDoc.h"
+#include "docs/YAccVectorDoc.h"
+#include "shell/NewObjectDlgs.h"
 #include "shell/YAccApp.h"
+#include "shell/YAccGrabberLink.h"
 
 namespace lumarix::frontend {
 namespace {
@@ -38,11 +47,10 @@ class ShellCodedImageLinks : public CodedImageLinks {
   YAccImgDoc* ToolSourceDocument(int toolIndex) override {
     YAccToolWindow* tool = BlobTool(toolIndex);
     YAccImgDoc* doc = tool ? tool->BlobSourceDocument() : nullptr;
-    return ValidateImageDoc(m_App, doc) ? doc : nullptr;
+    const auto& docs = m_App.imageDocs;
+    return doc && std::find(docs.begin(), docs.end(), doc) != docs.end() ? doc : nullptr;
   }
-  bool HoldsImage(YAccImgDoc& doc, const YGenericROI* image) override {
-    return image && DocumentImage(&doc) == image;
-  }
+  bool HoldsImage(YAccImgDoc& doc, const YGenericROI* image) override { return image && doc.GetImage() == image; }
 
  private:
   YAccToolWindow* BlobTool(int index) {
@@ -51,6 +59,63 @@ class ShellCodedImageLinks : public CodedImageLinks {
   }
   YAccApp& m_App;
 };
+
+// An open image document as the grab link writes into it.
+class ImageDocGrabTarget : public GrabTarget {
+ public:
+  ImageDocGrabTarget(YAccApp& app, YAccImgDoc& doc) : m_App(app), m_Doc(doc) {}
+  std::string Title() const override {
+    YGenericROI* image = m_Doc.GetImage();
+    return image && image->GetTitle() ? image->GetTitle() : "";
+  }
+  int GetImageType() const override { return m_Doc.GetImageType(); }
+  YGenericROI* Image() override {
+    if (m_Doc.GetImageType() == YAccImgDoc::kGrey) return m_Doc.GetImageBW8();
+    if (m_Doc.GetImageType() == YAccImgDoc::kColour) return m_Doc.GetImageC24();
+    return nullptr;
+  }
+  void ImageSizeChanged() override { m_Doc.ImageSizeChanged(); }
+  void RefreshViews() override { m_Doc.RefreshViews(); }
+  void SetModified() override { m_Doc.SetModified(); }
+  void MakeCurrent() override { m_App.SetCurrentImageDoc(&m_Doc); }
+
+ private:
+  YAccApp& m_App;
+  YAccImgDoc& m_Doc;
+};
+
+}  // namespace
+
+void UseImageDocumentsAsGrabTargets(YAccApp& app, YAccGrabberLink& link) {
+  using Kept = std::map<const void*, std::unique_ptr<GrabTarget>>;
+  auto targets = std::make_shared<Kept>();
+  link.SetTargets([&app, targets] {
+    std::vector<GrabTarget*> live;
+    Kept kept;
+    for (YAccImgDoc* doc : app.imageDocs) {
+      auto it = targets->find(doc);
+      std::unique_ptr<GrabTarget> t =
+          it != targets->end() ? std::move(it->second) : std::make_unique<ImageDocGrabTarget>(app, *doc);
+      live.push_back(t.get());
+      kept[doc] = std::move(t);
+    }
+    *targets = std::move(kept);  // documents closed since are forgotten
+    return live;
+  });
+}
+
+namespace {
+
+// Paste As New Image asks the new image's name with the New Image dialog.
+void InstallImageNamePrompt() {
+  YAccImgDoc::PasteAsNewPrompt() = [](YAccApp& app, NewDocumentSpec& spec) {
+    YAccNewImageDlg dlg(app, spec.imageType);
+    if (dlg.DoModal() != ui::kIdOk) return false;
+    spec.name = dlg.name;
+    ++app.nameCounters[kCountImages];
+    return true;
+  };
+}
 
 }  // namespace
 
@@ -85,7 +150,27 @@ void InstallDocumentLinks(YAccApp& app) {
   app.ownedLinks = std::move(links);
   app.onVectorListChanged = [&app] { app.UpdateVectorList(); };
   app.onKernelListChanged = [&app] { app.UpdateKernelList(); };
+  // The New commands' documents (a hook set before, a test's, is kept).
+  if (!app.newVectorDocument) {
+    app.newVectorDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+      return &NewVectorDocument(a, spec);
+    };
+  }
+  if (!app.newKernelDocument) {
+    app.newKernelDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+      return &NewKernelDocument(a, spec);
+    };
+  }
+  if (!app.newCodedImageDocument) {
+    app.newCodedImageDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+      return &NewCodedImageDocument(a, spec.name);
+    };
+  }
+  app.onToolSlotsChanged = [](YAccApp& a) { RefreshImageViewTools(a); };
+  app.pasteAsNewImage = &YAccImgDoc::PasteAsNewImage;
+  app.clipboardHasBitmap = &YAccImgDoc::ClipboardHasBitmap;
   RefreshImageViewTools(app);
+  UseImageDocumentsAsGrabTargets(app, app.GrabLink());
   InstallImageNamePrompt();
 }
 

@@ -1,4 +1,4 @@
-#include "dialogs/ImageDialogs.h"
+#include "docs/ImageDialogs.h"
 
 #include <algorithm>
 #include <cstdio>

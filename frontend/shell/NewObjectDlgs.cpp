@@ -1,4 +1,4 @@
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -199,11 +199,12 @@ void YAccNewYImageDlg::OnOK() {
 
 // ---------------------------------------------------------------------------
 
-YAccNewImageDlg::YAccNewImageDlg(YAccApp& app)
-    : YAccNameDlg(app, NameTemplate(kNewImageTemplate, "New Image", kNewImageName, {}), kNewImageName) {}
+YAccNewImageDlg::YAccNewImageDlg(YAccApp& app, int imageType)
+    : YAccNameDlg(app, NameTemplate(kNewImageTemplate, "New Image", kNewImageName, {}), kNewImageName),
+      m_ImageType(imageType) {}
 
 void YAccNewImageDlg::OnInitDialog() {
-  Propose(Numbered(m_App.pendingNew.imageType == 2 ? "YC24Image" : "YBW8Image", Counter(m_App, kCountImages) + 1));
+  Propose(Numbered(m_ImageType == 2 ? "YC24Image" : "YBW8Image", Counter(m_App, kCountImages) + 1));
 }
 
 void YAccNewImageDlg::OnOK() {
@@ -242,8 +243,6 @@ YAccNewKernelDlg::YAccNewKernelDlg(YAccApp& app)
 
 void YAccNewKernelDlg::OnInitDialog() {
   name = Numbered("YKernel", Counter(m_App, kCountKernels) + 1);
-  width = static_cast<unsigned>(std::max(0, m_App.pendingNew.kernelWidth));
-  height = static_cast<unsigned>(std::max(0, m_App.pendingNew.kernelHeight));
   m_Proposal = name;
   Ctrl(kNewKernelName).SetText(name);
   Ctrl(kNewKernelWidth).SetText(std::to_string(width));
@@ -308,7 +307,8 @@ ui::DialogTemplate VectorTemplate() {
 }
 }  // namespace
 
-YAccNewVectorDlg::YAccNewVectorDlg(YAccApp& app) : YAccNameDlg(app, VectorTemplate(), kNewVectorName) {
+YAccNewVectorDlg::YAccNewVectorDlg(YAccApp& app, int requiredType)
+    : YAccNameDlg(app, VectorTemplate(), kNewVectorName), m_RequiredType(requiredType) {
   for (const auto& t : kTypes) {
     On(t.radio, ui::Notice::Clicked, [this, &t](ui::Event&) { Choose(t); });
   }
@@ -320,7 +320,7 @@ void YAccNewVectorDlg::Choose(const VectorType& t) {
 }
 
 void YAccNewVectorDlg::OnInitDialog() {
-  const int required = m_App.pendingNew.vectorType;
+  const int required = m_RequiredType;
   const VectorType* chosen = &kTypes[0];
   if (required >= 1 && required <= 9) {
     for (const auto& t : kTypes) {

@@ -103,14 +103,17 @@ class YAccNewYImageDlg : public YAccNameDlg {
 };
 
 // "New Image": the name of an image whose size and type come from
-// elsewhere; proposes a colour name when the pending image type is 2.
+// elsewhere; proposes a colour name when `imageType` is 2.
 class YAccNewImageDlg : public YAccNameDlg {
  public:
-  explicit YAccNewImageDlg(YAccApp& app);
+  explicit YAccNewImageDlg(YAccApp& app, int imageType = 1);
 
  protected:
   void OnInitDialog() override;
   void OnOK() override;
+
+ private:
+  int m_ImageType;
 };
 
 // "New Roi": "%sRoi%d" of the image's name and the count of ROIs made
@@ -140,11 +143,11 @@ class YAccNewKernelDlg : public YAccNameDlg {
   void OnOK() override;
 };
 
-// "New Vector": name and type code 1 .. 9; the pending vector type, when
-// set, is the only type offered.
+// "New Vector": name and type code 1 .. 9; `requiredType`, when set (1 ..
+// 9), is the only type offered.
 class YAccNewVectorDlg : public YAccNameDlg {
  public:
-  explicit YAccNewVectorDlg(YAccApp& app);
+  explicit YAccNewVectorDlg(YAccApp& app, int requiredType = 0);
   int typeCode = 1;
 
   struct VectorType {
@@ -161,6 +164,7 @@ class YAccNewVectorDlg : public YAccNameDlg {
 
  private:
   void Choose(const VectorType& t);
+  int m_RequiredType;
 };
 
 }  // namespace lumarix::frontend
