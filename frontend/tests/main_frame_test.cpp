@@ -7,7 +7,7 @@
 
 #include "support/ShellFixture.h"
 #include "dialogs/GreyThresholdTool.h"
-#include "dialogs/NewObjectDlgs.h"
+#include "shell/NewObjectDlgs.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccScriptDoc.h"
