@@ -7,7 +7,9 @@
 // decoder state are shared by every reader of the process; one reading at
 // a time.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "Gdi.h"
 #include "ImgVectors.h"
@@ -254,6 +256,11 @@ class YMatrixCode {
   // Edge images of levels 1 to 5 of the automatic reading (level 0 uses
   // m_WorkImage): kept between levels, passes and readings of one size.
   YImage<unsigned char> m_LevelWork[5];
+  // One block the pyramid levels and their edge images borrow, left
+  // uninitialised (every level and edge image is written whole before it is
+  // read) and kept while the images read are no larger.
+  std::unique_ptr<unsigned char[]> m_LevelBlock;
+  std::size_t m_LevelBlockBytes = 0;
   std::uint32_t m_un32PyramidLevels;
   std::uint32_t m_un32UseLogTable;
   std::int32_t m_n32EdgeOperator;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -173,6 +174,50 @@ struct MatrixCodeReading {
     YImage<unsigned char>& work = p == 0 ? m.m_WorkImage : m.m_LevelWork[p - 1];
     work.SetSize(m.m_Pyramid[p].GetWidth(), m.m_Pyramid[p].GetHeight());
     return work;
+  }
+
+  // Points the pyramid levels (each half the one before, as ImgHalve makes
+  // them, while the one before is at least 2 x 2) and their edge images at
+  // slices of the reader's level block, grown when a larger image comes: no
+  // zero-filled allocation per reading, as each is overwritten whole by the
+  // lookup, the halving or the edge filter before it is read.
+  static void LayOutLevels(YMatrixCode& m, int w, int h) {
+    constexpr std::size_t kAlign = 32;
+    const auto bytesOf = [](int lw, int lh) {
+      const std::size_t pitch = (static_cast<std::size_t>(lw) + 3) / 4 * 4;  // the default row length
+      return (pitch * static_cast<std::size_t>(lh) + kAlign - 1) / kAlign * kAlign;
+    };
+    int lw[6], lh[6], n = 1;
+    lw[0] = w, lh[0] = h;
+    while (n < 6 && lw[n - 1] >= 2 && lh[n - 1] >= 2) lw[n] = lw[n - 1] >> 1, lh[n] = lh[n - 1] >> 1, ++n;
+    std::size_t total = kAlign;
+    for (int k = 0; k < n; ++k) total += bytesOf(lw[k], lh[k]) * (k > 0 ? 2 : 1);
+    if (!m.m_LevelBlock || m.m_LevelBlockBytes < total) {
+      for (auto& level : m.m_Pyramid) level.SetSize(0, 0);
+      for (auto& work : m.m_LevelWork) work.SetSize(0, 0);
+      m.m_LevelBlock.reset(new (std::nothrow) unsigned char[total]);
+      m.m_LevelBlockBytes = m.m_LevelBlock ? total : 0;
+      if (!m.m_LevelBlock) {
+        // No block: each level allocates its own as the reading sizes it.
+        m.m_Pyramid[0].SetSize(w, h);
+        return;
+      }
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(m.m_LevelBlock.get());
+    unsigned char* at = m.m_LevelBlock.get() + ((base + kAlign - 1) / kAlign * kAlign - base);
+    for (int k = 0; k < 6; ++k) {
+      if (k >= n) {
+        m.m_Pyramid[k].SetSize(0, 0);
+        if (k > 0) m.m_LevelWork[k - 1].SetSize(0, 0);
+        continue;
+      }
+      m.m_Pyramid[k].SetImagePtr(lw[k], lh[k], at, 0);
+      at += bytesOf(lw[k], lh[k]);
+      if (k > 0) {
+        m.m_LevelWork[k - 1].SetImagePtr(lw[k], lh[k], at, 0);
+        at += bytesOf(lw[k], lh[k]);
+      }
+    }
   }
 
   // A candidate of level p fitted to the edges of I from the blob's box
@@ -694,7 +739,7 @@ struct MatrixCodeReading {
     else if (m.m_un32Connexity == 8) coded.SetConnexity(OBJ_CONNEXITY_8);
     YImage<unsigned char>* levels = m.m_Pyramid;
     PyramidChanged();
-    levels[0].SetSize(roi->GetWidth(), roi->GetHeight());
+    LayOutLevels(m, roi->GetWidth(), roi->GetHeight());
     if (m.m_un32UseLogTable == 1) {
       ImgLut(roi, &levels[0], const_cast<unsigned char*>(LogTable()));
     } else {
