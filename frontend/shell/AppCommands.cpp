@@ -405,77 +405,77 @@ void BindApplicationCommands(YAccApp& app, ui::CommandTable& table) {
 
 void BuildApplicationMenu(ui::Menu& bar, bool imageWindow) {
   ui::Menu& file = bar.AppendPopup("&File");
-  file.Append(32858, "&Save Script");
-  file.Append(32859, "Save Script &As...");
+  file.Append(kCmdSaveScript, "&Save Script");
+  file.Append(kCmdSaveScriptAs, "Save Script &As...");
   file.AppendSeparator();
-  file.Append(57665, "E&xit");
+  file.Append(kCmdExit, "E&xit");
 
   ui::Menu& images = bar.AppendPopup("Ima&ges");
   images.Append(kCmdNewImage, "&New...");
   images.Append(kCmdOpenImages, "&Open...");
   images.AppendSeparator();
-  images.Append(57634, "Copy");
-  if (imageWindow) images.Append(57637, "Paste");
-  images.Append(32979, "Paste As New Image...");
+  images.Append(kCmdCopy, "Copy");
+  if (imageWindow) images.Append(kCmdPaste, "Paste");
+  images.Append(kCmdPasteAsNewImage, "Paste As New Image...");
   images.AppendSeparator();
   images.Append(kCmdRecentFileFirst, "Recent File");
   images.AppendSeparator();
-  images.Append(32780, "Grab with OrvaGrab");
+  images.Append(kCmdGrab, "Grab with OrvaGrab");
   if (imageWindow) {
     images.AppendSeparator();
     images.Append(kCmdLoadImages, "&Load...");
-    images.Append(57603, "&Save");
-    images.Append(57604, "Save &As...");
+    images.Append(kCmdSaveImage, "&Save");
+    images.Append(kCmdSaveImageAs, "Save &As...");
     images.AppendSeparator();
-    images.Append(57607, "&Print");
+    images.Append(kCmdPrint, "&Print");
     images.AppendSeparator();
-    images.Append(32798, "&Information...");
+    images.Append(kCmdImageInfo, "&Information...");
     images.AppendSeparator();
-    images.Append(32901, "&Resize...");
-    images.Append(32800, "Ne&w ROI...");
-    images.Append(32889, "R&oi Management...");
+    images.Append(kCmdResize, "&Resize...");
+    images.Append(kCmdNewRoi, "Ne&w ROI...");
+    images.Append(kCmdRoiManagement, "R&oi Management...");
     images.AppendSeparator();
-    images.Append(32919, "3D &Histogram");
+    images.Append(kCmd3DHistogram, "3D &Histogram");
     images.AppendSeparator();
-    images.Append(32926, "&3D Rendering");
+    images.Append(kCmd3DRendering, "&3D Rendering");
   }
 
   ui::Menu& image = bar.AppendPopup("Orva&Image");
   image.Append(kCmdNewVector, "New &Vector");
   image.Append(kCmdNewKernel, "New &Kernel");
   image.AppendSeparator();
-  image.Append(33000, "Gain / Offset");
-  image.Append(32846, "&Arithmetic && logic");
+  image.Append(kCmdGainOffset, "Gain / Offset");
+  image.Append(kCmdArithmeticLogic, "&Arithmetic && logic");
   image.Append(kCmdConvolution, "&Convolution");
   ui::Menu& threshold = image.AppendPopup("&Threshold");
   threshold.Append(kCmdGrayThreshold, "&Gray Scale");
-  threshold.Append(32938, "&Color");
+  threshold.Append(kCmdColorThreshold, "&Color");
   ui::Menu& statistics = image.AppendPopup("Image &Statistics");
-  statistics.Append(32849, "&Gray Scale");
-  statistics.Append(32940, "&Color");
-  image.Append(32850, "&Morphology");
+  statistics.Append(kCmdGrayStatistics, "&Gray Scale");
+  statistics.Append(kCmdColorStatistics, "&Color");
+  image.Append(kCmdMorphology, "&Morphology");
   ui::Menu& histogram = image.AppendPopup("&Histogram");
-  histogram.Append(32851, "&Compute");
-  histogram.Append(32943, "&Equalize");
-  image.Append(32852, "Co&ntour");
-  image.Append(32899, "&Profile");
-  image.Append(32921, "Pro&jection");
-  image.Append(33001, "Uniformize");
-  image.Append(32944, "&Scale and Rotate");
-  image.Append(33026, "Register");
-  image.Append(33030, "Ring Warp");
+  histogram.Append(kCmdHistogram, "&Compute");
+  histogram.Append(kCmdEqualize, "&Equalize");
+  image.Append(kCmdContour, "Co&ntour");
+  image.Append(kCmdProfile, "&Profile");
+  image.Append(kCmdProjection, "Pro&jection");
+  image.Append(kCmdUniformize, "Uniformize");
+  image.Append(kCmdScaleRotate, "&Scale and Rotate");
+  image.Append(kCmdRegister, "Register");
+  image.Append(kCmdRingWarp, "Ring Warp");
 
   ui::Menu& colour = bar.AppendPopup("Orva&Color");
   colour.Append(kCmdNewColorLookup, "&New Color Lookup Table");
   colour.AppendSeparator();
   colour.Append(kCmdGetSetComponent, "&Get/Set Color Component");
-  colour.Append(32935, "&Adjust Gain/Offset");
-  colour.Append(32983, "White Balance");
-  colour.Append(32984, "Color Conversion");
+  colour.Append(kCmdAdjustGainOffset, "&Adjust Gain/Offset");
+  colour.Append(kCmdWhiteBalance, "White Balance");
+  colour.Append(kCmdColorConversion, "Color Conversion");
 
   ui::Menu& object = bar.AppendPopup("Orva&Object");
   object.Append(kCmdNewObjectTool, "&New OrvaObject Tool");
-  object.Append(32920, "&Make Min Max");
+  object.Append(kCmdMakeMinMax, "&Make Min Max");
   ui::Menu& measure = bar.AppendPopup("Orva&Measure");
   measure.Append(kCmdNewPointMeasure, "New &Point Measurement Tool");
   measure.Append(kCmdNewLineMeasure, "New &Line Measurement Tool");
@@ -488,20 +488,20 @@ void BuildApplicationMenu(ui::Menu& bar, bool imageWindow) {
   bar.AppendPopup("Orva&BGA").Append(kCmdNewBgaTool, "New &BGA Tool");
 
   ui::Menu& view = bar.AppendPopup("&View");
-  view.Append(128, "&Main Toolbar");
-  view.Append(130, "Skar&nel Toolbar");
-  view.Append(59393, "&Status Bar");
-  view.Append(32898, "&ExecutionTime Bar");
-  view.Append(33029, "Color ToolBar");
+  view.Append(kCmdMainToolbar, "&Main Toolbar");
+  view.Append(kCmdGrabToolbar, "Skar&nel Toolbar");
+  view.Append(kCmdStatusBar, "&Status Bar");
+  view.Append(kCmdExecTimeBar, "&ExecutionTime Bar");
+  view.Append(kCmdColorBar, "Color ToolBar");
   view.AppendSeparator();
-  view.Append(32973, "Visual Basic Script");
-  view.Append(32972, "C++ Script");
+  view.Append(kCmdVbScript, "Visual Basic Script");
+  view.Append(kCmdCppScript, "C++ Script");
   view.AppendSeparator();
   view.Append(kCmdOptions, "Options...");
 
   ui::Menu& window = bar.AppendPopup("&Window");
-  window.Append(57650, "&Cascade");
-  window.Append(57651, "&Tile");
+  window.Append(kCmdWindowCascade, "&Cascade");
+  window.Append(kCmdWindowTile, "&Tile");
 
   ui::Menu& help = bar.AppendPopup("&Help");
   help.Append(kCmdAssistant, "A&ssistant");
@@ -551,11 +551,23 @@ void ShowRecentFiles(ui::Menu& bar, const std::vector<std::string>& files) {
 
 std::vector<ui::Accelerator> ApplicationAccelerators() {
   constexpr int kF6 = 0x75;
-  return {{'C', ui::kModCtrl, 57634},         {ui::kVkInsert, ui::kModCtrl, 57634}, {'N', ui::kModCtrl, 57600},
-          {'O', ui::kModCtrl, 57601},         {'P', ui::kModCtrl, 57607},           {'S', ui::kModCtrl, 57603},
-          {'V', ui::kModCtrl, 57637},         {ui::kVkInsert, ui::kModShift, 57637}, {'X', ui::kModCtrl, 57635},
-          {ui::kVkDelete, ui::kModShift, 57635}, {'Z', ui::kModCtrl, 57643},        {ui::kVkBack, ui::kModAlt, 57643},
-          {ui::kVkF1, 0, kCmdHelp},           {kF6, 0, 57680},                      {kF6, ui::kModShift, 57681}};
+  return {
+      {'C', ui::kModCtrl, kCmdCopy},
+      {ui::kVkInsert, ui::kModCtrl, kCmdCopy},
+      {'N', ui::kModCtrl, kCmdFileNew},
+      {'O', ui::kModCtrl, kCmdFileOpen},
+      {'P', ui::kModCtrl, kCmdPrint},
+      {'S', ui::kModCtrl, kCmdSaveImage},
+      {'V', ui::kModCtrl, kCmdPaste},
+      {ui::kVkInsert, ui::kModShift, kCmdPaste},
+      {'X', ui::kModCtrl, kCmdCut},
+      {ui::kVkDelete, ui::kModShift, kCmdCut},
+      {'Z', ui::kModCtrl, kCmdUndo},
+      {ui::kVkBack, ui::kModAlt, kCmdUndo},
+      {ui::kVkF1, 0, kCmdHelp},
+      {kF6, 0, kCmdNextPane},
+      {kF6, ui::kModShift, kCmdPrevPane},
+  };
 }
 
 // ---- About ------------------------------------------------------------------------------

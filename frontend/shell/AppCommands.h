@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "Ui.h"
+#include "shell/CommandIds.h"
 
 namespace lumarix::frontend {
 
 class YAccApp;
 
-enum : int {
-  kCmdNewImage = 32775, kCmdOpenImages = 32809, kCmdLoadImages = 32774, kCmdNewVector = 32777,
-  kCmdNewKernel = 32803, kCmdNewColorLookup = 32933, kCmdNewObjectTool = 32853, kCmdNewPointMeasure = 32887,
-  kCmdNewLineMeasure = 32908, kCmdNewCircleMeasure = 32941, kCmdNewOcrTool = 32903, kCmdNewMatchTool = 32923,
-  kCmdNewFindTool = 33031, kCmdNewOcvTool = 32947, kCmdNewMatrixCodeTool = 32967, kCmdNewBgaTool = 32994,
-  kCmdGrayThreshold = 32848, kCmdGetSetComponent = 32934, kCmdConvolution = 32847, kCmdOptions = 32964,
-  kCmdAssistant = 32936, kCmdMailSupport = 32993, kCmdAppAbout = 57664, kCmdHelp = 32996,
-  kCmdRecentFileFirst = 57616,  // + i for the i-th recent file, i from 0 to kMaxRecentFiles - 1
-};
-inline constexpr int kMaxRecentFiles = 4;
 
 // The menu bar: the main menu, or with `imageWindow` the menu shown while an
 // image window is active (its Images pop-up holds the document's commands).

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "UiForm.h"
+#include "shell/CommandIds.h"
 
 namespace lumarix::frontend {
 
@@ -201,11 +202,13 @@ struct ToolIconEntry {
   const IconArt* art;
 };
 constexpr ToolIconEntry kToolIcons[] = {
-    {57603, &kIcoSave},   {32809, &kIcoOpen},     {32775, &kIcoNewImage}, {32777, &kIcoVector},  {32803, &kIcoKernel},
-    {32779, &kIcoZoom},   {32794, &kIcoGrid},     {32798, &kIcoInfo},     {32853, &kIcoBlob},    {32887, &kIcoPoint},
-    {32908, &kIcoLine},   {32941, &kIcoCircle},   {32903, &kIcoOcr},      {32923, &kIcoMatch},   {33031, &kIcoFind},
-    {32933, &kIcoLookup}, {32947, &kIcoOcv},      {32967, &kIcoMatrix},   {32994, &kIcoBga},     {32914, &kIcoTransfer},
-    {32780, &kIcoGrab},
+    {kCmdSaveImage, &kIcoSave}, {kCmdOpenImages, &kIcoOpen}, {kCmdNewImage, &kIcoNewImage},
+    {kCmdNewVector, &kIcoVector}, {kCmdNewKernel, &kIcoKernel}, {kCmdZoom, &kIcoZoom}, {kCmdGrid, &kIcoGrid},
+    {kCmdImageInfo, &kIcoInfo}, {kCmdNewObjectTool, &kIcoBlob}, {kCmdNewPointMeasure, &kIcoPoint},
+    {kCmdNewLineMeasure, &kIcoLine}, {kCmdNewCircleMeasure, &kIcoCircle}, {kCmdNewOcrTool, &kIcoOcr},
+    {kCmdNewMatchTool, &kIcoMatch}, {kCmdNewFindTool, &kIcoFind}, {kCmdNewColorLookup, &kIcoLookup},
+    {kCmdNewOcvTool, &kIcoOcv}, {kCmdNewMatrixCodeTool, &kIcoMatrix}, {kCmdNewBgaTool, &kIcoBga},
+    {kCmdGrabTransfer, &kIcoTransfer}, {kCmdGrab, &kIcoGrab},
 };
 
 // Resource ids of the bitmap buttons: up, pressed, disabled.

@@ -9,27 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/CommandIds.h"
+
 namespace lumarix::frontend {
 
 class YAccApp;
-
-// Command ids of the frame.
-enum : int {
-  kCmdMainToolbar = 128,
-  kCmdGrabToolbar = 130,
-  kCmdStatusBar = 59393,
-  kCmdExecTimeBar = 32898,
-  kCmdColorBar = 33029,
-  kCmdCppScript = 32972,
-  kCmdVbScript = 32973,
-  kCmdWindowCascade = 57650,
-  kCmdWindowTile = 57651,
-  kCmdWindowArrange = 57649,
-  kCmdWindowListFirst = 500000,  // + i, i from 0 to 19
-  kCmdWindowListSeparator = 499999,
-  kCmdDatePane = 113,
-  kCmdTimePane = 114,
-};
 
 // Execution Time bar (fields 2223 name, 2224 time, 2225 unit).
 struct ExecTime {

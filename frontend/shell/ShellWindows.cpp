@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "shell/AppCommands.h"
+#include "shell/CommandIds.h"
 #include "shell/DocumentWindows.h"
 #include "shell/Icons.h"
 #include "shell/MainFrame.h"
@@ -16,13 +17,6 @@
 namespace lumarix::frontend {
 namespace {
 
-enum : int {
-  kCmdSaveImage = 57603, kCmdOpenImage = 32809, kCmdNewImage = 32775, kCmdNewVector = 32777,
-  kCmdNewKernel = 32803, kCmdZoom = 32779, kCmdGrid = 32794, kCmdImageInfo = 32798,
-  kCmdGrabTransfer = 32914, kCmdGrab = 32780,
-  kCmdChangeFont = 32843, kCmdClearScript = 32844, kCmdSaveScript = 32858, kCmdSaveScriptAs = 32859,
-  kCmdCopy = 57634, kCmdCut = 57635, kCmdPasteAsNewImage = 32979, kCmdExit = 57665,
-};
 
 // The main tool bar after its first three positions: command and prompt.
 struct ToolEntry {
@@ -37,7 +31,7 @@ constexpr COLORREF kFileInk = 0x8a4a1f, kViewInk = 0x2e7d32, kToolInk = 0x7b1fa2
 constexpr ToolEntry kMainTools[] = {
     {kCmdSaveImage, 0, "Save the active image", false, "Sv", kFileInk},
     {0, 12, nullptr, false},
-    {kCmdOpenImage, 0, "Open an Image", false, "Op", kFileInk},
+    {kCmdOpenImages, 0, "Open an Image", false, "Op", kFileInk},
     {kCmdNewImage, 0, "Create a new Image", false, "Im", kFileInk},
     {kCmdNewVector, 0, "Create a New Vector", false, "Ve", kFileInk},
     {kCmdNewKernel, 0, "Create a new Kernel", false, "Kn", kFileInk},
@@ -51,17 +45,17 @@ constexpr ToolEntry kMainToolsAfterZoom[] = {
     {0, 0, nullptr, false},
     {kCmdImageInfo, 0, "Get Information about Current Image", false, "i", kViewInk},
     {0, 12, nullptr, false},
-    {32853, 0, "Create a new Blob tool", false, "Bl", kToolInk},
-    {32887, 0, "Create a new Point measurement tool", false, "Pt", kToolInk},
-    {32908, 0, "Create a new Line measurement tool", false, "Ln", kToolInk},
-    {32941, 0, "Create a new Circle measurement tool", false, "Ci", kToolInk},
-    {32903, 0, "Create a new OCR tool", false, "OR", kToolInk},
-    {32923, 0, "Create a new Match tool", false, "Ma", kToolInk},
-    {33031, 0, "Create a new Find tool", false, "Fi", kToolInk},
-    {32933, 0, "Create a new Color Lookup Table", false, "LU", kToolInk},
-    {32947, 0, "Create a new OCV tool", false, "OV", kToolInk},
-    {32967, 0, "Create a new Matrix Code tool", false, "MC", kToolInk},
-    {32994, 0, "Create a new BGA tool", false, "BG", kToolInk},
+    {kCmdNewObjectTool, 0, "Create a new Blob tool", false, "Bl", kToolInk},
+    {kCmdNewPointMeasure, 0, "Create a new Point measurement tool", false, "Pt", kToolInk},
+    {kCmdNewLineMeasure, 0, "Create a new Line measurement tool", false, "Ln", kToolInk},
+    {kCmdNewCircleMeasure, 0, "Create a new Circle measurement tool", false, "Ci", kToolInk},
+    {kCmdNewOcrTool, 0, "Create a new OCR tool", false, "OR", kToolInk},
+    {kCmdNewMatchTool, 0, "Create a new Match tool", false, "Ma", kToolInk},
+    {kCmdNewFindTool, 0, "Create a new Find tool", false, "Fi", kToolInk},
+    {kCmdNewColorLookup, 0, "Create a new Color Lookup Table", false, "LU", kToolInk},
+    {kCmdNewOcvTool, 0, "Create a new OCV tool", false, "OV", kToolInk},
+    {kCmdNewMatrixCodeTool, 0, "Create a new Matrix Code tool", false, "MC", kToolInk},
+    {kCmdNewBgaTool, 0, "Create a new BGA tool", false, "BG", kToolInk},
 };
 
 // A button's picture: its letters in white on a rounded ground, RGB top-down.

@@ -6,6 +6,7 @@
 
 #include "shell/NewObjectDlgs.h"
 #include "Ui.h"
+#include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/ToolWindows.h"
 #include "shell/YAccApp.h"
@@ -17,33 +18,33 @@ using P = ToolPattern;
 using S = ToolSlot;
 
 constexpr ToolSlotInfo kSlots[kToolSlotCount] = {
-    {S::ArithmeticLogic, P::Dialog, "Arithmetic and logic operations", 32846, nullptr, -1},
-    {S::Convolution, P::Dialog, "Convolution", 32847, nullptr, -1},
-    {S::ScaleRotate, P::Dialog, "Scale and Rotate", 32944, nullptr, -1},
-    {S::GrayStatistics, P::Dialog, "Gray Scale Image Pixels Statistics", 32849, nullptr, -1},
-    {S::ColorStatistics, P::Dialog, "Color Image Pixels Statistics", 32940, nullptr, -1},
-    {S::Morphology, P::Dialog, "Morphology", 32850, nullptr, -1},
-    {S::Equalize, P::Dialog, "Equalize", 32943, nullptr, -1},
-    {S::Histogram, P::Dialog, "Image Histogram", 32851, nullptr, -1},
-    {S::Contour, P::Dialog, "Contour Extraction", 32852, nullptr, -1},
-    {S::GrayThreshold, P::Frame, "Threshold", 32848, nullptr, -1},
-    {S::ColorThreshold, P::Dialog, "Color Threshold", 32938, nullptr, -1},
-    {S::Profile, P::Dialog, "Image Profile", 32899, nullptr, -1},
-    {S::Projection, P::Dialog, "Image Projection", 32921, nullptr, -1},
-    {S::GainOffset, P::Dialog, "Gain / Offset", 33000, nullptr, -1},
-    {S::Uniformize, P::Dialog, "Uniformize", 33001, nullptr, -1},
-    {S::Register, P::Dialog, "Register", 33026, nullptr, -1},
-    {S::RingWarp, P::Dialog, "Ring Warp", 33030, nullptr, -1},
-    {S::MakeMinMax, P::Dialog, "Make Min Max", 32920, nullptr, -1},
-    {S::Match, P::NamedFrame, "YMatch", 32923, "New YMatch", kCountMatchers},
-    {S::GetSetComponent, P::Frame, "Get/Set Component", 32934, nullptr, -1},
-    {S::AdjustGainOffset, P::Dialog, "Adjust Gain/Offset", 32935, nullptr, -1},
-    {S::WhiteBalance, P::Dialog, "White Balance", 32983, nullptr, -1},
-    {S::ColorConversion, P::Dialog, "Color Conversion", 32984, nullptr, -1},
-    {S::Ocv, P::NamedFrame, "YOCV", 32947, "New YOCV", kCountOcvTools},
-    {S::MatrixCode, P::NamedFrame, "YMatrixCode", 32967, "New YMatrixCode", kCountMatrixCodes},
-    {S::Bga, P::NamedFrame, "YBGA", 32994, "New YBGA", kCountBgaTools},
-    {S::Find, P::NamedFrame, "YFind", 33031, "New YFind", kCountFinders},
+    {S::ArithmeticLogic, P::Dialog, "Arithmetic and logic operations", kCmdArithmeticLogic, nullptr, -1},
+    {S::Convolution, P::Dialog, "Convolution", kCmdConvolution, nullptr, -1},
+    {S::ScaleRotate, P::Dialog, "Scale and Rotate", kCmdScaleRotate, nullptr, -1},
+    {S::GrayStatistics, P::Dialog, "Gray Scale Image Pixels Statistics", kCmdGrayStatistics, nullptr, -1},
+    {S::ColorStatistics, P::Dialog, "Color Image Pixels Statistics", kCmdColorStatistics, nullptr, -1},
+    {S::Morphology, P::Dialog, "Morphology", kCmdMorphology, nullptr, -1},
+    {S::Equalize, P::Dialog, "Equalize", kCmdEqualize, nullptr, -1},
+    {S::Histogram, P::Dialog, "Image Histogram", kCmdHistogram, nullptr, -1},
+    {S::Contour, P::Dialog, "Contour Extraction", kCmdContour, nullptr, -1},
+    {S::GrayThreshold, P::Frame, "Threshold", kCmdGrayThreshold, nullptr, -1},
+    {S::ColorThreshold, P::Dialog, "Color Threshold", kCmdColorThreshold, nullptr, -1},
+    {S::Profile, P::Dialog, "Image Profile", kCmdProfile, nullptr, -1},
+    {S::Projection, P::Dialog, "Image Projection", kCmdProjection, nullptr, -1},
+    {S::GainOffset, P::Dialog, "Gain / Offset", kCmdGainOffset, nullptr, -1},
+    {S::Uniformize, P::Dialog, "Uniformize", kCmdUniformize, nullptr, -1},
+    {S::Register, P::Dialog, "Register", kCmdRegister, nullptr, -1},
+    {S::RingWarp, P::Dialog, "Ring Warp", kCmdRingWarp, nullptr, -1},
+    {S::MakeMinMax, P::Dialog, "Make Min Max", kCmdMakeMinMax, nullptr, -1},
+    {S::Match, P::NamedFrame, "YMatch", kCmdNewMatchTool, "New YMatch", kCountMatchers},
+    {S::GetSetComponent, P::Frame, "Get/Set Component", kCmdGetSetComponent, nullptr, -1},
+    {S::AdjustGainOffset, P::Dialog, "Adjust Gain/Offset", kCmdAdjustGainOffset, nullptr, -1},
+    {S::WhiteBalance, P::Dialog, "White Balance", kCmdWhiteBalance, nullptr, -1},
+    {S::ColorConversion, P::Dialog, "Color Conversion", kCmdColorConversion, nullptr, -1},
+    {S::Ocv, P::NamedFrame, "YOCV", kCmdNewOcvTool, "New YOCV", kCountOcvTools},
+    {S::MatrixCode, P::NamedFrame, "YMatrixCode", kCmdNewMatrixCodeTool, "New YMatrixCode", kCountMatrixCodes},
+    {S::Bga, P::NamedFrame, "YBGA", kCmdNewBgaTool, "New YBGA", kCountBgaTools},
+    {S::Find, P::NamedFrame, "YFind", kCmdNewFindTool, "New YFind", kCountFinders},
     {S::Assistant, P::Assistant, "", 0, nullptr, -1},
 };
 
@@ -405,7 +406,8 @@ void YAccApp::UpdateImageLists() {
   for (const auto& d : m_Documents) docs.push_back(d.get());
   for (YAccDocument* doc : docs) {
     // One that an earlier one closed is skipped.
-    const bool open = std::any_of(m_Documents.begin(), m_Documents.end(), [doc](const auto& d) { return d.get() == doc; });
+    const bool open =
+        std::any_of(m_Documents.begin(), m_Documents.end(), [doc](const auto& d) { return d.get() == doc; });
     if (open) doc->OnImageListChanged();
   }
   for (ToolSlot s : kImageListOrder) {

@@ -17,6 +17,7 @@
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
+#include "shell/CommandIds.h"
 #include "support/ShellFixture.h"
 #include "toolsheets/blob/BlobTool.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 using namespace blobctl;
 using testing::ShellTest;
-
-constexpr int kCmdNewBlobTool = 32853, kCmdMakeMinMax = 32920;
 
 // A shape of the test image, with the pixels it covers counted as drawn.
 struct Shape {
@@ -86,7 +85,7 @@ class BlobToolTest : public ShellTest {
       f.UserPressEnter();
     });
     const int before = FirstFreeSlot();
-    app->OnCommand(kCmdNewBlobTool);
+    app->OnCommand(kCmdNewObjectTool);
     return before < 0 ? nullptr : BlobTool(*app, before);
   }
   int FirstFreeSlot() const {
