@@ -477,7 +477,7 @@ std::vector<YAccToolFrame::PageSpec> YAccYFindFrame::MakePages() {
 }
 
 void YAccYFindFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::Find, RecordedText<"YFind %s;  // YFind class instance",
+  m_App.Declare(CppInclude::Find, RecordedText<"YFind %s;  // YFind class instance",
                                                          "'%s (YFind) YFind object instance">(Code{variableName}));
 }
 

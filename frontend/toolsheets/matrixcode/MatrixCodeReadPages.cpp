@@ -370,7 +370,7 @@ void YAccMatrixReadPage::OnExecute() {
   SetResultColour(kReadText, RGB(0, 0, 0));
   if (InsertIntoScript()) {
     const Code name{m_Frame.variableName};
-    auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
+    auto rec = [this](const RecordedLines& lines) { m_App.Record(lines); };
     // Threshold modes and values, against what the Advanced page last kept.
     auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
                               unsigned rememberedValue, auto modeLine, auto valueLine) {
@@ -432,7 +432,7 @@ void YAccMatrixReadPage::OnExecute() {
                        "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
     }
     if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
-      m_App.RecordComment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
+      m_App.Comment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
                                        "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
     }
     m_App.SetWorkspaceModified(1);
@@ -604,7 +604,7 @@ void YAccMatrixQualityPage::OnApply() {
     } else {
       UpdateControls();
     }
-    m_App.RecordOperation(RecordedCall<"%s.SetCheckPrintQuality(%s)", "%s.CheckPrintQuality= %s">(
+    m_App.Record(RecordedCall<"%s.SetCheckPrintQuality(%s)", "%s.CheckPrintQuality= %s">(
         name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
     m_CheckChanged = false;
   }
@@ -616,7 +616,7 @@ void YAccMatrixQualityPage::OnApply() {
     YOk();
     code.SetPrintGrowthRange(lo, mid, hi);
     if (!LibraryFailed("Error while performing SetPrintGrowthRange !")) {
-      m_App.RecordOperation(
+      m_App.Record(
           RecordedCall<"%s.SetPrintGrowthRange(%.2f, %.2f, %.2f)", "%s.SetPrintGrowthRange %.2f, %.2f, %.2f">(
               name, double{lo}, double{mid}, double{hi}));
     }
