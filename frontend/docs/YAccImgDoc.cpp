@@ -619,14 +619,12 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
   if (result) *result = made;
   const Code roi{roiName}, image{m_Name}, parentCode{parentName};
   if (grey) {
-    app.Comment(RecordedText<"Declare add a Roi (%s) to Image %s (new Roi's parent is %s)",
-                             "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode),
-                true);
+    app.DeclarationComment(RecordedText<"Declare add a Roi (%s) to Image %s (new Roi's parent is %s)",
+                             "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
     app.Declare(RecordedText<"YROIBW8 %s;  // YROIBW8 class instance", "'%s (YROIBW8) YROIBW8 object instance">(roi));
   } else {
-    app.Comment(RecordedText<"Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)",
-                             "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode),
-                true);
+    app.DeclarationComment(RecordedText<"Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)",
+                             "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
     app.Declare(RecordedText<"YROIC24 %s;  // YROIC24 class instance", "'%s (YROIC24) YROIC24 object instance">(roi));
   }
   app.Comment(RecordedText<"Add the Roi (%s) to Image %s (new Roi's parent is %s)",

@@ -154,12 +154,13 @@ void YAccApp::Record(const RecordedLines& lines, bool insert) {
   if (!lines.vb.empty()) m_Vb->AddOperation(lines.vb);
 }
 
-void YAccApp::Comment(const RecordedLines& lines, bool declarations) {
-  if (declarations) {
-    if (!lines.cpp.empty()) m_Cpp->AddDeclarationComment(lines.cpp);
-    if (!lines.vb.empty()) m_Vb->AddDeclarationComment(lines.vb);
-    return;
-  }
+void YAccApp::DeclarationComment(const RecordedLines& lines) {
+  if (!lines.cpp.empty()) m_Cpp->AddDeclarationComment(lines.cpp);
+  if (!lines.vb.empty()) m_Vb->AddDeclarationComment(lines.vb);
+}
+
+void YAccApp::Comment(const RecordedLines& lines, bool insert) {
+  if (!insert) return;
   if (!lines.cpp.empty()) m_Cpp->AddComment(lines.cpp);
   if (!lines.vb.empty()) m_Vb->AddComment(lines.vb);
 }
@@ -199,7 +200,8 @@ void YAccApp::ForgetDeclared(ScriptVariable cpp, ScriptVariable vb) {
   m_Vb->ForgetDeclared(static_cast<std::size_t>(vb));
 }
 
-void YAccApp::RecordStatement(const RecordedLines& lines) {
+void YAccApp::RecordStatement(const RecordedLines& lines, bool insert) {
+  if (!insert) return;
   BeforeOperationLine();
   if (!lines.cpp.empty()) m_Cpp->AddOperationComment(lines.cpp);
   if (!lines.vb.empty()) m_Vb->AddOperation(lines.vb);

@@ -138,9 +138,11 @@ class YAccApp {
   // Operation lines: the C++ statement (wrapped by the trace option and
   // ended with ";"), the Visual Basic one as given.
   void Record(const RecordedLines& lines, bool insert = true);
-  // Comment lines on the operations pane ("// text", "' text"); with
-  // `declarations`, on the declarations pane.
-  void Comment(const RecordedLines& lines, bool declarations = false);
+  // Comment lines on the operations pane ("// text", "' text"), when
+  // `insert`.
+  void Comment(const RecordedLines& lines, bool insert = true);
+  // Comment lines on the declarations pane.
+  void DeclarationComment(const RecordedLines& lines);
   // Declarations (split at their comment), after the C++ include they need.
   void Declare(const RecordedLines& lines);
   void Declare(CppInclude header, const RecordedLines& lines);
@@ -157,7 +159,7 @@ class YAccApp {
   void ForgetDeclared(CppDecl cpp, VbDecl vb);
   // A C++ statement as given (with its ";", not enclosed by the trace
   // option: a member set directly, a loop head) and its Visual Basic line.
-  void RecordStatement(const RecordedLines& lines);
+  void RecordStatement(const RecordedLines& lines, bool insert = true);
   // An empty line in the C++ operations.
   void CppEmptyLine();
 

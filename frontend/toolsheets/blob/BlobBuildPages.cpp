@@ -360,84 +360,86 @@ const char* MethodName(int method) {
 
 // The lines that compute a threshold from the source's histogram by an
 // automatic method (the value the method gives lands in un32Threshold and
-// intThreshold), a comment first in the C++ script. `which`: "" for the
-// single threshold, "low " or "high ".
-void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int method, int percent) {
+// intThreshold), a comment first in the C++ script; recorded when `insert`.
+// `which`: "" for the single threshold, "low " or "high ".
+void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int method, int percent, bool insert) {
   const Code src{m_Source.image != nullptr && m_Source.image->GetTitle() ? m_Source.image->GetTitle() : ""};
   const Code of{std::string(which)};
-  m_App.Declare(ScriptVariable::HistogramVector);
-  m_App.Declare(ScriptVariable::Threshold);
+  m_App.Record({ScriptVariable::HistogramVector, ScriptVariable::Threshold}, {}, insert);
   if (method == -3) {
-    m_App.Comment({RecordedCpp<"Calculate the %sthreshold from a relative threshold (%%)">(of), {}});
+    m_App.Comment({RecordedCpp<"Calculate the %sthreshold from a relative threshold (%%)">(of), {}}, insert);
   } else {
-    m_App.Comment({RecordedCpp<"Calculate the %sthreshold using the %s method">(of, Code{MethodName(method)}), {}});
+    m_App.Comment({RecordedCpp<"Calculate the %sthreshold using the %s method">(of, Code{MethodName(method)}), {}},
+                  insert);
   }
-  m_App.Record({RecordedCpp<"ImgHistogram(&%s, &BW8HistogramVector)">(src), {}});
+  m_App.Record({RecordedCpp<"ImgHistogram(&%s, &BW8HistogramVector)">(src), {}}, insert);
   // The Visual Basic lines assign the module's result to intThreshold
   // (statements the type-library check does not read: not in the registry).
+  if (method != -6 && insert) m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
   switch (method) {
     case -6:
       m_App.RecordStatement(
           RecordedText<"un32Threshold  = ImgIsodataThreshold(&BW8HistogramVector);",
                        "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgIsodataThreshold, %d">(
-              percent));
+              percent),
+          insert);
       break;
     case -5:
-      m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
       m_App.RecordStatement(
           RecordedText<"un32Threshold = ImgMaxEntropyThreshold(&BW8HistogramVector, f32Average, f32Average);",
                        "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgMaxEntropyThreshold, %d">(
-              percent));
+              percent),
+          insert);
       break;
     case -3:
-      m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
-      m_App.RecordStatement({"un32Threshold = IMG_RELATIVE_THRESHOLD;", {}});
+      m_App.RecordStatement({"un32Threshold = IMG_RELATIVE_THRESHOLD;", {}}, insert);
       m_App.Record(
           RecordedText<"ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)",
                        "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d">(
-              percent));
+              percent),
+          insert);
       break;
     default:  // minimum residue
-      m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
-      m_App.RecordStatement({"un32Threshold = IMG_MIN_RESIDUE_THRESHOLD;", {}});
+      m_App.RecordStatement({"un32Threshold = IMG_MIN_RESIDUE_THRESHOLD;", {}}, insert);
       m_App.Record(RecordedCall<"ImgHistogramThreshold(&BW8HistogramVector,un32Threshold, f32Average, f32Average)",
                                 "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object,yImgMinResidueThreshold, 0)">(
-          src));
+                       src),
+                   insert);
       break;
   }
 }
 
 void YAccObjBuildPage::RecordThresholdLines(bool low, int method, int percent, int value) {
-  if (!InsertIntoScript()) return;
   const Code name{Name()};
   if (method == -2) {
     Record(low ? RecordedCall<"%s.SetLowThreshold(%ld)", "%s.LowThreshold = %ld">(name, value)
                : RecordedCall<"%s.SetHighThreshold(%ld)", "%s.HighThreshold = %ld">(name, value));
     return;
   }
-  RecordHistogramThreshold(low ? "low " : "high ", method, percent);
+  RecordHistogramThreshold(low ? "low " : "high ", method, percent, InsertIntoScript());
   Record(low ? RecordedCall<"%s.SetLowThreshold(un32Threshold)", "%s.LowThreshold = intThreshold">(name)
              : RecordedCall<"%s.SetHighThreshold(un32Threshold)", "%s.HighThreshold = intThreshold">(name));
 }
 
 void YAccObjBuildPage::RecordSingleThreshold() {
-  if (!InsertIntoScript()) return;
   const Code name{Name()};
+  const bool insert = InsertIntoScript();
+  const Code method{MethodName(highMethod)};
   switch (highMethod) {
     case -6:
-      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(Code{MethodName(highMethod)}), {}});
+      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
       Record(RecordedCall<"%s.SetThreshold(IMG_ISODATA_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
     case -5:
-      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(Code{MethodName(highMethod)}), {}});
+      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
       Record(RecordedCall<"%s.SetThreshold(IMG_MAX_ENTROPY_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
     case -4:
-      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(Code{MethodName(highMethod)}), {}});
+      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
       Record(RecordedCall<"%s.SetThreshold(IMG_MIN_RESIDUE_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
     case -3:
-      RecordHistogramThreshold("", -3, highPercent);
+      RecordHistogramThreshold("", -3, highPercent, insert);
       Record(RecordedCall<"%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold">(name));
       break;
     default:

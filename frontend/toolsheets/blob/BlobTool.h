@@ -130,7 +130,7 @@ class YAccObjBuildPage : public BlobPage {
   void OpenGreyPicker(bool low);
   void OpenColourPicker();
   void RecordThresholdLines(bool low, int method, int percent, int value);
-  void RecordHistogramThreshold(std::string_view which, int method, int percent);
+  void RecordHistogramThreshold(std::string_view which, int method, int percent, bool insert);
   // Execute's steps.
   void ApplyClasses(bool twoLevels, bool colour);
   void ApplyGreyThresholds(bool twoLevels);

@@ -368,9 +368,10 @@ void YAccMatrixReadPage::OnExecute() {
   }
   MatrixCodeStatus() = 8;
   SetResultColour(kReadText, RGB(0, 0, 0));
-  if (InsertIntoScript()) {
+  {
+    const bool insert = InsertIntoScript();
     const Code name{m_Frame.variableName};
-    auto rec = [this](const RecordedLines& lines) { m_App.Record(lines); };
+    auto rec = [this, insert](const RecordedLines& lines) { m_App.Record(lines, insert); };
     // Threshold modes and values, against what the Advanced page last kept.
     auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
                               unsigned rememberedValue, auto modeLine, auto valueLine) {
@@ -423,7 +424,7 @@ void YAccMatrixReadPage::OnExecute() {
       const int on = code.GetImproveConnexity() ? 1 : 0;
       rec(RecordedCall<"%s.SetImproveConnexity(%s)", "%s.ImproveConnexity = %s">(name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
     }
-    m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
+    m_App.Record({ScriptVariable::MatrixCodeText}, {}, insert);
     if (m_App.unicodeScript) {
       rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)",
                        "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
@@ -433,9 +434,9 @@ void YAccMatrixReadPage::OnExecute() {
     }
     if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
       m_App.Comment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
-                                       "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
+                                 "lngPrintQualityGrade= %s.GetOverallGrade()">(name),
+                    insert);
     }
-    m_App.SetWorkspaceModified(1);
   }
   Ctrl(kReadText).SetText(text);
   Ctrl(kErrorsCorrected).SetInt(code.GetNumErrors());
