@@ -13,8 +13,8 @@ template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb>
 RecordedLines VectorDeclaration(const Code& name) {
   return RecordedText<Cpp, Vb>(name);
 }
-using DeclarationOf = RecordedLines (*)(const Code&);
-const DeclarationOf kDeclarations[] = {
+using VectorDeclarationOf = RecordedLines (*)(const Code&);
+const VectorDeclarationOf kVectorDeclarations[] = {
     VectorDeclaration<"YBW8Vector %s;  // YBW8Vector class instance", "'%s (YBW8Vector) YBW8Vector object instance">,
     VectorDeclaration<"YBW16Vector %s;  // YBW16Vector class instance",
                       "'%s (YBW16Vector) YBW16Vector object instance">,
@@ -40,7 +40,7 @@ YAccVectorDoc::YAccVectorDoc(YAccApp& app) : YAccDocument(app, Kind::Vector) {
   m_Name = app.pendingNew.name;
   m_Type = app.pendingNew.vectorType;
   if (m_Type >= 1 && m_Type <= 9) {
-    app.Declare(kDeclarations[m_Type - 1](Code{m_Name}));
+    app.Declare(kVectorDeclarations[m_Type - 1](Code{m_Name}));
   }
   SetTitle(m_Name + " (0 elements)");
 }

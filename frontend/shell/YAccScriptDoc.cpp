@@ -28,7 +28,8 @@ const IncludeLine kIncludes[] = {
     {"YFind.h", "//OrvaFind Header"},         {"YBGA.h", "//OrvaBGA Header"},
 };
 
-std::size_t Flag(ScriptVariable d) { return static_cast<std::size_t>(d); }
+
+std::size_t CppFlag(ScriptVariable d) { return static_cast<std::size_t>(d); }
 
 }  // namespace
 
@@ -85,11 +86,11 @@ void YAccScriptDoc::Declare(ScriptVariable what) {
   if (what >= ScriptVariable::Count) return;
   const VariableDeclaration d = DeclarationOf(what, ScriptLanguage::Cpp, App().unicodeScript != 0);
   if (!d.lines.empty()) {
-    Once(Flag(what), [&] {
+    Once(CppFlag(what), [&] {
       for (const std::string& line : d.lines) AddDeclaration(line);
     });
   }
-  if (!d.operation.empty()) Once(Flag(d.onceFlag), [&] { AddOperation(d.operation); });
+  if (!d.operation.empty()) Once(CppFlag(d.onceFlag), [&] { AddOperation(d.operation); });
 }
 
 void YAccScriptDoc::Include(CppInclude header) {

@@ -14,11 +14,12 @@ const ScriptKind kVbKind = {
     "' OrvaAccess is the interactive front-end of the Lumarix machine-vision libraries, by Korvana.\n",
     "' Date : %d/%d/%d at %d:%d.\n\n"};
 
-std::size_t Flag(ScriptVariable d) { return static_cast<std::size_t>(d); }
+
+std::size_t VbFlag(ScriptVariable d) { return static_cast<std::size_t>(d); }
 
 }  // namespace
 
-YAccScriptDocVB::YAccScriptDocVB(YAccApp& app) : ScriptDocument(app, kVbKind, Flag(ScriptVariable::Count)) {}
+YAccScriptDocVB::YAccScriptDocVB(YAccApp& app) : ScriptDocument(app, kVbKind, VbFlag(ScriptVariable::Count)) {}
 
 void YAccScriptDocVB::AddDeclaration(std::string_view text) {
   const std::size_t at = text.find('\'');
@@ -46,11 +47,11 @@ void YAccScriptDocVB::Declare(ScriptVariable what) {
   if (what >= ScriptVariable::Count) return;
   const VariableDeclaration d = DeclarationOf(what, ScriptLanguage::VisualBasic, false);
   if (!d.lines.empty()) {
-    Once(Flag(what), [&] {
+    Once(VbFlag(what), [&] {
       for (const std::string& line : d.lines) AddDeclaration(line);
     });
   }
-  if (!d.operation.empty()) Once(Flag(d.onceFlag), [&] { AddOperation(d.operation); });
+  if (!d.operation.empty()) Once(VbFlag(d.onceFlag), [&] { AddOperation(d.operation); });
 }
 
 void YAccScriptDocVB::InitializeText() {
