@@ -80,10 +80,6 @@ YC24 MakeColour(const std::array<int, 3>& c) {
   return YC24(static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]), static_cast<unsigned char>(c[2]));
 }
 
-void Format(OperLines* lines, std::string_view cpp, std::string_view vb, std::initializer_list<RecordArg> args) {
-  lines->cpp = FormatRecorded(cpp, args, ScriptLanguage::Cpp);
-  lines->vb = FormatRecorded(vb, args, ScriptLanguage::VisualBasic);
-}
 
 }  // namespace
 
@@ -140,27 +136,26 @@ bool RunOperRow(int row, const std::string& operationText, const OperArgs& a, bo
   const auto op = static_cast<ARITH_LOGIC_OPERATIONS>(GetOperationCode(operationText));
   const Enumerator name{GetCppOperationName(operationText), GetVbOperationName(operationText)};
   const Code s0{a.title0}, s1{a.title1}, d{a.titleDst};
-  const auto g0 = static_cast<long long>(a.grey0), g1 = static_cast<long long>(a.grey1);
-  auto rgb = [](const std::array<int, 3>& c, int i) { return static_cast<long long>(c[i]); };
+  const int g0 = a.grey0, g1 = a.grey1;
+  const std::array<int, 3>&c0 = a.colour0, &c1 = a.colour1;
 
   if (overlayOntoSource0 && op == IMG_OVERLAY && (row == 11 || row == 12)) {
     if (YROIBW8* g = Gray(a.source1))
       ImgOper(op, g, Colour(a.destination));
     else
       ImgOper(op, Colour(a.source1), Colour(a.destination));
-    Format(lines, "ImgOper(%s,&%s,&%s)", "OrvaMain1.Op12 %s, %s.Object, %s.Object", {name, s1, d});
+    *lines = RecordedCall<"ImgOper(%s,&%s,&%s)", "OrvaMain1.Op12 %s, %s.Object, %s.Object">(name, s1, d);
     return true;
   }
 
   switch (row) {
     case 0:
       ImgOper(op, static_cast<YBW8>(a.grey0), Gray(a.destination));
-      Format(lines, "ImgOper(%s, (YBW8)%d,&%s)", "OrvaMain1.OpBW8Cst2 %s, %d, %s.Object", {name, g0, d});
+      *lines = RecordedCall<"ImgOper(%s, (YBW8)%d,&%s)", "OrvaMain1.OpBW8Cst2 %s, %d, %s.Object">(name, g0, d);
       return true;
     case 1:
       ImgOper(op, MakeColour(a.colour0), Colour(a.destination));
-      Format(lines, "ImgOper(%s,YC24(%d, %d, %d),&%s)", "OrvaMain1.OpC24Cst2 %s, %d, %d, %d, %s.Object",
-             {name, rgb(a.colour0, 0), rgb(a.colour0, 1), rgb(a.colour0, 2), d});
+      *lines = RecordedCall<"ImgOper(%s,YC24(%d, %d, %d),&%s)", "OrvaMain1.OpC24Cst2 %s, %d, %d, %d, %s.Object">(name, c0[0], c0[1], c0[2], d);
       return true;
     case 2:
     case 3:
@@ -171,23 +166,19 @@ bool RunOperRow(int row, const std::string& operationText, const OperArgs& a, bo
         ImgOper(op, Gray(a.source0), Colour(a.destination));
       else
         ImgOper(op, Colour(a.source0), Colour(a.destination));
-      Format(lines, "ImgOper(%s,&%s,&%s)", "OrvaMain1.Op12 %s, %s.Object, %s.Object", {name, s0, d});
+      *lines = RecordedCall<"ImgOper(%s,&%s,&%s)", "OrvaMain1.Op12 %s, %s.Object, %s.Object">(name, s0, d);
       return true;
     case 5:
       ImgOper(op, static_cast<YBW8>(a.grey0), Gray(a.source1), Gray(a.destination));
-      Format(lines, "ImgOper(%s, (YBW8)%d,&%s,&%s)", "OrvaMain1.OpBW8Cst23 %s, %d, %s.Object, %s.Object",
-             {name, g0, s1, d});
+      *lines = RecordedCall<"ImgOper(%s, (YBW8)%d,&%s,&%s)", "OrvaMain1.OpBW8Cst23 %s, %d, %s.Object, %s.Object">(name, g0, s1, d);
       return true;
     case 6:
       ImgOper(op, MakeColour(a.colour0), Colour(a.source1), Colour(a.destination));
-      Format(lines, "ImgOper(%s,YC24(%d, %d, %d),&%s,&%s)",
-             "OrvaMain1.OpC24Cst23 %s, %d, %d, %d, %s.Object, %s.Object",
-             {name, rgb(a.colour0, 0), rgb(a.colour0, 1), rgb(a.colour0, 2), s1, d});
+      *lines = RecordedCall<"ImgOper(%s,YC24(%d, %d, %d),&%s,&%s)", "OrvaMain1.OpC24Cst23 %s, %d, %d, %d, %s.Object, %s.Object">(name, c0[0], c0[1], c0[2], s1, d);
       return true;
     case 7:
       ImgOper(op, Gray(a.source0), static_cast<YBW8>(a.grey1), Gray(a.destination));
-      Format(lines, "ImgOper(%s,&%s, (YBW8)%d,&%s)", "OrvaMain1.Op1BW8Cst3 %s, %s.Object, %d, %s.Object",
-             {name, s0, g1, d});
+      *lines = RecordedCall<"ImgOper(%s,&%s, (YBW8)%d,&%s)", "OrvaMain1.Op1BW8Cst3 %s, %s.Object, %d, %s.Object">(name, s0, g1, d);
       return true;
     case 8:
     case 9:
@@ -204,14 +195,11 @@ bool RunOperRow(int row, const std::string& operationText, const OperArgs& a, bo
         ImgOper(op, Colour(a.source0), Colour(a.source1), Colour(a.destination));
       else
         ImgOper(op, Gray(a.source0), Gray(a.source1), Colour(a.destination));
-      Format(lines, "ImgOper(%s,&%s,&%s,&%s)", "OrvaMain1.Op123 %s, %s.Object, %s.Object, %s.Object",
-             {name, s0, s1, d});
+      *lines = RecordedCall<"ImgOper(%s,&%s,&%s,&%s)", "OrvaMain1.Op123 %s, %s.Object, %s.Object, %s.Object">(name, s0, s1, d);
       return true;
     case 10:
       ImgOper(op, Colour(a.source0), MakeColour(a.colour1), Colour(a.destination));
-      Format(lines, "ImgOper(%s,&%s,YC24(%d, %d, %d),&%s)",
-             "OrvaMain1.Op1C24Cst3 %s, %s.Object, %d, %d, %d, %s.Object",
-             {name, s0, rgb(a.colour1, 0), rgb(a.colour1, 1), rgb(a.colour1, 2), d});
+      *lines = RecordedCall<"ImgOper(%s,&%s,YC24(%d, %d, %d),&%s)", "OrvaMain1.Op1C24Cst3 %s, %s.Object, %d, %d, %d, %s.Object">(name, s0, c1[0], c1[1], c1[2], d);
       return true;
     default:
       return false;

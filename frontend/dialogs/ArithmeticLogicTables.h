@@ -3,6 +3,7 @@
 // combinations, the table of combinations each operation permits, and per
 // combination the library call and the two recorded lines.
 #pragma once
+#include "shell/RecordedText.h"
 #include <array>
 #include <string>
 #include <string_view>
@@ -65,9 +66,7 @@ struct OperArgs {
 };
 
 // The recorded lines of a row, formatted for each language.
-struct OperLines {
-  std::string cpp, vb;
-};
+using OperLines = RecordedLines;
 
 // Calls ImgOper in the form of the row (with `overlayOntoSource0`, the
 // two-image overlay of source 1 onto the destination) and gives the lines.

@@ -322,7 +322,7 @@ bool YAccColorThresholdDlg::PrepareLookup(bool record) {
   }
   if (record) {
     // Recorded whatever the box says: the script's lookup must match the one used.
-    m_App.RecordOperation(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(
+    m_App.Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(
         Code{ColourLookupName(m_App, m_Lookup)}, Enumerator{m_System->cppName, m_System->vbName}));
   }
   return true;
@@ -461,19 +461,18 @@ void YAccColorThresholdDlg::Execute() {
   StopTiming("ImgThreshold");
   if (LibraryFailed("Error while performing ImgThreshold !")) return;
   const Code s{SourceName()}, d{DestinationName()};
-  const auto n = [](int v) { return static_cast<long long>(v); };
   if (m_System->code == Y_COLOR_SYSTEM_RGB) {
     // ThresholdC24 also takes the reject and accept values.
     Record(RecordedCall<"ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d))",
                         "OrvaMain1.ThresholdC24 %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, 0, 255">(
-        s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
-        n(Component(high, 1)), n(Component(high, 2))));
+        s, d, Component(low, 0), Component(low, 1), Component(low, 2), Component(high, 0),
+        Component(high, 1), Component(high, 2)));
   } else {
     // The lookup form of ImgThreshold takes the reject and accept values.
     Record(RecordedCall<"ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d),&%s, 0, 255)",
                         "OrvaMain1.ThresholdC24Lookup %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, %s.Object,0, 255">(
-        s, d, n(Component(low, 0)), n(Component(low, 1)), n(Component(low, 2)), n(Component(high, 0)),
-        n(Component(high, 1)), n(Component(high, 2)), Code{ColourLookupName(m_App, m_Lookup)}));
+        s, d, Component(low, 0), Component(low, 1), Component(low, 2), Component(high, 0),
+        Component(high, 1), Component(high, 2), Code{ColourLookupName(m_App, m_Lookup)}));
   }
   if (m_Destination.doc != nullptr) {
     m_Destination.doc->SetPreviewBW8(0, nullptr);

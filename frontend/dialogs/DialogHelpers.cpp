@@ -176,8 +176,10 @@ std::string CppLiteral(const std::string& text) { return EscapeLiteral(text, Scr
 
 // ---- scripts and small state -------------------------------------------------
 
-YAccScriptDoc& GetCppScriptDoc(YAccApp& app) { return app.CppScript(); }
-YAccScriptDocVB& GetVbScriptDoc(YAccApp& app) { return app.VbScript(); }
+YAccScriptDoc& GetCppScriptDoc(YAccApp& app) { return static_cast<YAccScriptDoc&>(app.Script(ScriptLanguage::Cpp)); }
+YAccScriptDocVB& GetVbScriptDoc(YAccApp& app) {
+  return static_cast<YAccScriptDocVB&>(app.Script(ScriptLanguage::VisualBasic));
+}
 
 std::int16_t RecordImageSetSize(YAccApp& app, YGenericROI* image, int width, int height) {
   if (!image) return 0;
@@ -186,7 +188,7 @@ std::int16_t RecordImageSetSize(YAccApp& app, YGenericROI* image, int width, int
   const char* title = image->GetTitle();
   // Only a name that can stand in a script is recorded.
   if (title && *title && CheckVariableName(title, {}) == NameCheck::Ok) {
-    app.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{title}, width, height));
+    app.Record(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{title}, width, height));
   }
   image->SetSize(width, height);
   return static_cast<std::int16_t>(YGetError());

@@ -50,8 +50,7 @@ void DigitsOnly(ui::Control& edit) {
 }
 
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb) {
-  app.RecordOperation(RecordedLines{cpp, vb});
-  app.SetWorkspaceModified(1);
+  app.Record(RecordedLines{cpp, vb});
 }
 
 }  // namespace lumarix::frontend::ops

@@ -37,7 +37,8 @@ void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, 
 // An edit taking digits and backspace only (other keys beep).
 void DigitsOnly(ui::Control& edit);
 
-// Lines already formatted for each language, to both scripts.
+// Lines already formatted for each language, to both scripts (the colour
+// and ring-warp dialogs; the others hand YAccApp::Record a RecordedCall).
 void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb);
 
 }  // namespace ops

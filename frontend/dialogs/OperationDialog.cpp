@@ -383,17 +383,10 @@ bool YAccOperationDialog::LibraryFailed(const std::string& caption) {
   return true;
 }
 
-void YAccOperationDialog::Record(std::string_view cppFormat, std::string_view vbFormat,
-                                 std::initializer_list<RecordArg> args) {
-  if (!InsertIntoScript()) return;
-  m_App.RecordOperation(cppFormat, vbFormat, args);
-  m_App.SetWorkspaceModified(1);
-}
+void YAccOperationDialog::Record(const RecordedLines& lines) { m_App.Record(lines, InsertIntoScript()); }
 
-void YAccOperationDialog::Record(const RecordedLines& lines) {
-  if (!InsertIntoScript()) return;
-  m_App.RecordOperation(lines);
-  m_App.SetWorkspaceModified(1);
+void YAccOperationDialog::Record(std::initializer_list<ScriptVariable> variables, const RecordedLines& lines) {
+  m_App.Record(variables, lines, InsertIntoScript());
 }
 
 void YAccOperationDialog::RefreshDocument(YAccImgDoc* doc) {

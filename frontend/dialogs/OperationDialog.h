@@ -28,6 +28,7 @@
 #include "Ui.h"
 #include "YTypes.h"
 #include "shell/RecordedText.h"
+#include "shell/ScriptVariables.h"
 #include "shell/ToolWindows.h"
 
 class YGenericROI;
@@ -187,10 +188,11 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   void StopTiming(const char* operation);
   // True when the library failed; the error box is shown with `caption`.
   bool LibraryFailed(const std::string& caption);
-  // One operation line in each script, when the box is ticked.
-  void Record(std::string_view cppFormat, std::string_view vbFormat, std::initializer_list<RecordArg> args);
-  // A RecordedCall when "Insert operation into Script" is ticked.
+  // One user action's lines (RecordedCall), recorded when "Insert
+  // operation into Script" is ticked.
   void Record(const RecordedLines& lines);
+  // The same, with the declared-once variables the lines use.
+  void Record(std::initializer_list<ScriptVariable> variables, const RecordedLines& lines);
   // The destination's views, the application's current image, its modified
   // mark and its thumbnail.
   void RefreshDestination();

@@ -455,33 +455,34 @@ int YAccArithmeticLogicDlg::ProposedDestinationType() const {
   return type;
 }
 
-void YAccArithmeticLogicDlg::Execute() {
-  YAccApp& app = App();
-  const ui::Control& list = Ctrl(kIdOperation);
-  const std::string text = list.Sel() < 0 ? "" : list.ItemText(list.Sel());
-  const int column = arith::GetOperationColumn(text);
-  if (!CheckDestination()) return;
+// Execute's first step: the destination, the chosen sources, and the
+// destination sized like the images it is made from.
+bool YAccArithmeticLogicDlg::PrepareImages() {
+  if (!CheckDestination()) return false;
   const bool image0 = Ticked(kIdImage0) && m_Allowed.image0;
   const bool image1 = Ticked(kIdImage1) && m_Allowed.image1;
   if (image0) {
-    if (!CheckSource()) return;
+    if (!CheckSource()) return false;
     MatchDestinationSize();
   }
-  if (image1) {
-    opchoice::ValidateImageSelection(app, m_Source1);
-    if (!m_Source1.Chosen()) {
-      ErrorBox("Error while initializing operation !", "You must select a source 2 image !!!");
-      return;
-    }
-    YGenericROI* s1 = m_Source1.image;
-    YGenericROI* d = m_Destination.image;
-    if (Ticked(kIdConstant0) && (s1->GetWidth() != d->GetWidth() || s1->GetHeight() != d->GetHeight())) {
-      RecordImageSetSize(app, d, s1->GetWidth(), s1->GetHeight());
-      m_Destination.doc->ImageSizeChanged();
-    }
+  if (!image1) return true;
+  opchoice::ValidateImageSelection(App(), m_Source1);
+  if (!m_Source1.Chosen()) {
+    ErrorBox("Error while initializing operation !", "You must select a source 2 image !!!");
+    return false;
   }
+  YGenericROI* s1 = m_Source1.image;
+  YGenericROI* d = m_Destination.image;
+  if (Ticked(kIdConstant0) && (s1->GetWidth() != d->GetWidth() || s1->GetHeight() != d->GetHeight())) {
+    RecordImageSetSize(App(), d, s1->GetWidth(), s1->GetHeight());
+    m_Destination.doc->ImageSizeChanged();
+  }
+  return true;
+}
 
-  // The operands, as the rows of the table name them.
+// The row of the table the operands and the destination make, when the
+// operation allows it.
+int YAccArithmeticLogicDlg::ChooseRow(int column) {
   auto operand = [this](int s) {
     const SourceIds& id = kIds[s];
     if (Ticked(id.image)) {
@@ -501,12 +502,14 @@ void YAccArithmeticLogicDlg::Execute() {
   if (op0 != arith::Operand::None && (!takesSecond || op1 != arith::Operand::None))
     row = arith::ClassifyRow(op0, op1, ops::TypeOf(m_Destination.image));
   if (row < 0 || !m_Table.Permits(row, column)) {
-    ErrorBox("Error while preparing operation !",
-                   "The color type of operands and/or result are not compatible.");
-    return;
+    ErrorBox("Error while preparing operation !", "The color type of operands and/or result are not compatible.");
+    return -1;
   }
+  return row;
+}
 
-  arith::OperArgs args;
+// The ticked constants, from their edits.
+bool YAccArithmeticLogicDlg::ReadConstants(arith::OperArgs& args) {
   struct ConstantRead {
     int radio;
     std::initializer_list<int> edits;
@@ -525,7 +528,7 @@ void YAccArithmeticLogicDlg::Execute() {
       const int value = ReadConstant(edit);
       if (value < 0) {
         ErrorBox("Error while preparing operation !", reads[r].message);
-        return;
+        return false;
       }
       if (r == 0) args.grey0 = value;
       else if (r == 1) args.colour0[static_cast<std::size_t>(i)] = value;
@@ -534,7 +537,26 @@ void YAccArithmeticLogicDlg::Execute() {
       ++i;
     }
   }
+  return true;
+}
 
+void YAccArithmeticLogicDlg::RefreshAfterOperation() {
+  RefreshDestination();
+  // The sources' documents are refreshed even when the sources were constants.
+  for (const ImageChoice* c : {&m_Source, &m_Source1}) {
+    RefreshDocument(c->doc);
+    if (c->doc) opchoice::DrawImageThumbnail(*c, Ctrl(c == &m_Source ? 1286 : kIdThumb1));
+  }
+}
+
+void YAccArithmeticLogicDlg::Execute() {
+  const ui::Control& list = Ctrl(kIdOperation);
+  const std::string text = list.Sel() < 0 ? "" : list.ItemText(list.Sel());
+  if (!PrepareImages()) return;
+  const int row = ChooseRow(arith::GetOperationColumn(text));
+  if (row < 0) return;
+  arith::OperArgs args;
+  if (!ReadConstants(args)) return;
   args.source0 = m_Source.image;
   args.source1 = m_Source1.image;
   args.destination = m_Destination.image;
@@ -549,14 +571,9 @@ void YAccArithmeticLogicDlg::Execute() {
   StopTiming("ImgOper");
   if (!called) return;
   // Recorded before the library's verdict: a refused call is in the scripts too.
-  if (InsertIntoScript()) ops::RecordLines(app, lines.cpp, lines.vb);
+  Record(lines);
   if (LibraryFailed("Error while performing ImgOper operation !")) return;
-  RefreshDestination();
-  // The sources' documents are refreshed even when the sources were constants.
-  for (const ImageChoice* c : {&m_Source, &m_Source1}) {
-    RefreshDocument(c->doc);
-    if (c->doc) opchoice::DrawImageThumbnail(*c, Ctrl(c == &m_Source ? 1286 : kIdThumb1));
-  }
+  RefreshAfterOperation();
 }
 
 }  // namespace lumarix::frontend

@@ -66,6 +66,12 @@ class YAccArithmeticLogicDlg : public YAccOperationDialog {
   void OnConstantFocus(int source, bool colour);
   void OnSameAs(int source);
   void RunRadioHandlers();
+  // Execute's steps. Each refusal shows its own message and gives false (or
+  // -1 for the row).
+  bool PrepareImages();
+  int ChooseRow(int column);
+  bool ReadConstants(arith::OperArgs& args);
+  void RefreshAfterOperation();
 
   void OnSource1Button(int which);
   void FillSource1List();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "YImage.h"
 #include "docs/YAccImgDoc.h"
@@ -43,25 +46,29 @@ constexpr std::array<PredefinedKernel, 27> kKernels = {{
     {"Laplacian8", 9, "ImgConvolLaplacian8", 0, true},
 }};
 
-// A predefined kernel's recorded formats. The module's smoothing members
-// take both half sizes (-1: the library's default height), where the C++
-// call may leave the height out.
-std::string CppKernelFormat(const PredefinedKernel& k, bool rectangle) {
-  std::string f = std::string(k.library) + "(&%s,&%s";
-  if (k.size != 0) f += rectangle ? ", %d, %d" : ", %d";
-  return f + ")";
+// A predefined kernel's recorded calls, from its library name: without a
+// size, with its half width, with both half sizes (a rectangle). The
+// module's smoothing members take both half sizes (-1: the library's default
+// height), where the C++ call may leave the height out.
+struct KernelCalls {
+  std::optional<RecordedFormats<Code, Code>> plain;
+  std::optional<RecordedFormats<Code, Code, int>> sized;
+  std::optional<RecordedFormats<Code, Code, int, int>> rectangle;
+};
+KernelCalls MakeKernelCalls(const PredefinedKernel& k) {
+  const std::string cpp = std::string(k.library) + "(&%s,&%s";
+  const std::string vb = std::string("OrvaMain1.") + (k.library + 9) + " %s.Object, %s.Object";
+  KernelCalls calls;
+  if (k.size == 0) calls.plain.emplace(cpp + ")", vb);
+  if (k.size != 0) calls.sized.emplace(cpp + ", %d)", vb + ", %d, -1");
+  if (k.size < 0) calls.rectangle.emplace(cpp + ", %d, %d)", vb + ", %d, %d");
+  return calls;
 }
-std::string VbKernelFormat(const PredefinedKernel& k, bool rectangle) {
-  std::string f = std::string("OrvaMain1.") + (k.library + 9) + " %s.Object, %s.Object";
-  if (k.size != 0) f += rectangle ? ", %d, %d" : ", %d, -1";
-  return f;
-}
-const bool kKernelFormatsRegistered = [] {
-  for (const PredefinedKernel& k : kKernels) {
-    RegisterRecordedFormats(CppKernelFormat(k, false), VbKernelFormat(k, false));
-    if (k.size < 0) RegisterRecordedFormats(CppKernelFormat(k, true), VbKernelFormat(k, true));
-  }
-  return true;
+// Made (and registered) when the program starts, one per entry of kKernels.
+const std::vector<KernelCalls> kKernelCalls = [] {
+  std::vector<KernelCalls> calls;
+  for (const PredefinedKernel& k : kKernels) calls.push_back(MakeKernelCalls(k));
+  return calls;
 }();
 
 const PredefinedKernel* KernelOfCode(int code) {
@@ -325,7 +332,6 @@ void YAccConvolutionDlg::OnViewKernel() {
 }
 
 void YAccConvolutionDlg::Execute() {
-  YAccApp& app = App();
   if (!PrepareSourceAndDestination()) return;
   const arith::ImageType type = ops::TypeOf(m_Source.image);
   const bool selected = m_Predefined ? Ctrl(kIdPredefinedList).Sel() >= 0 : Ctrl(kIdUserList).Sel() >= 0;
@@ -335,7 +341,7 @@ void YAccConvolutionDlg::Execute() {
   }
   const Code src{ops::TitleOf(m_Source.image)}, dst{ops::TitleOf(m_Destination.image)};
   const bool gray = type == arith::ImageType::Gray;
-  std::string cpp, vb;
+  RecordedLines lines;
   if (m_Predefined) {
     const PredefinedKernel* k = KernelOfCode(SelectedCode());
     if (!k) return;
@@ -352,10 +358,11 @@ void YAccConvolutionDlg::Execute() {
         CallPredefined(k->code, dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image),
                        halfWidth, halfHeight);
     StopTiming(k->library);
-    const long long w = halfWidth, h = rectangle ? m_HalfHeight : 0;
-    const std::initializer_list<RecordArg> args = {src, dst, w, h};
-    cpp = FormatRecorded(CppKernelFormat(*k, rectangle), args, ScriptLanguage::Cpp);
-    vb = FormatRecorded(VbKernelFormat(*k, rectangle), args, ScriptLanguage::VisualBasic);
+    const KernelCalls& calls = kKernelCalls[static_cast<std::size_t>(k - kKernels.data())];
+    const int w = k->size > 0 ? k->size : m_HalfWidth;
+    lines = rectangle      ? (*calls.rectangle)(src, dst, w, m_HalfHeight)
+            : k->size != 0 ? (*calls.sized)(src, dst, w)
+                           : (*calls.plain)(src, dst);
     if (LibraryFailed("Error while performing convolution !")) return;
     App().currentImageDoc = m_Destination.doc;
     m_Destination.doc->SetModified();
@@ -364,7 +371,6 @@ void YAccConvolutionDlg::Execute() {
     YKernel* kernel = doc && kernels.kernel ? kernels.kernel(doc) : nullptr;
     const bool symmetric = doc && kernels.symmetric && kernels.symmetric(doc);
     const char* library = symmetric ? "ImgConvolSymmetricKernel" : "ImgConvolKernel";
-    const char* method = symmetric ? "OrvaMain1.ConvolSymmetric" : "OrvaMain1.Convolution";
     StartTiming();
     if (symmetric) {
       if (gray) ImgConvolSymmetricKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image), kernel);
@@ -376,11 +382,12 @@ void YAccConvolutionDlg::Execute() {
     if (LibraryFailed("Error while performing convolution !")) return;
     StopTiming(library);
     const Code kernelName{kernels.name ? kernels.name(doc) : ""};
-    cpp = FormatRecorded("%s(&%s,&%s,&%s)", {Code{library}, src, dst, kernelName}, ScriptLanguage::Cpp);
-    vb = FormatRecorded("%s %s.Object, %s.Object, %s.Object", {Code{method}, src, dst, kernelName},
-                        ScriptLanguage::VisualBasic);
+    lines = symmetric ? RecordedCall<"ImgConvolSymmetricKernel(&%s,&%s,&%s)",
+                                     "OrvaMain1.ConvolSymmetric %s.Object, %s.Object, %s.Object">(src, dst, kernelName)
+                      : RecordedCall<"ImgConvolKernel(&%s,&%s,&%s)",
+                                     "OrvaMain1.Convolution %s.Object, %s.Object, %s.Object">(src, dst, kernelName);
   }
-  if (InsertIntoScript()) ops::RecordLines(app, cpp, vb);
+  Record(lines);
   RefreshDestination();
 }
 

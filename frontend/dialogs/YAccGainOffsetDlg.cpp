@@ -156,7 +156,7 @@ void YAccGainOffsetDlg::Execute() {
   if (LibraryFailed("Error while performing ImgGainOffset !")) return;
   RefreshDestination();
   // Recorded whatever the dialog shows: it has no box for it.
-  App().RecordOperation(
+  App().Record(
       RecordedCall<"ImgGainOffset(&%s, &%s, %.3f, %.1f)", "OrvaMain1.GainOffset %s.Object, %s.Object, %.3f, %.1f">(
           Code{SourceName()}, Code{DestinationName()}, static_cast<double>(gain), static_cast<double>(offset)));
   App().SetWorkspaceModified(1);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "YImage.h"
 #include "dialogs/OperationChoices.h"
@@ -29,30 +31,29 @@ constexpr MorphoOperation kOperations[] = {
     {1108, "ImgMorphoGradientBox", "ImgMorphoGradientDisk"},
 };
 
-// The recorded formats of one operation's element: the box with its two
+// The recorded calls of one operation, from its name: the box with its two
 // half sizes, the square box (the module's member takes the height too: -1,
 // the same as the width; the colour C++ line is written without a space),
-// the disk.
-enum class MorphoElement { Box, Square, ColourSquare, Disk };
-std::string CppMorphoFormat(const char* name, MorphoElement e) {
-  switch (e) {
-    case MorphoElement::Box: return std::string(name) + "(&%s, &%s, %ld, %ld)";
-    case MorphoElement::ColourSquare: return std::string(name) + "(&%s,&%s, %ld)";
-    default: return std::string(name) + "(&%s, &%s, %ld)";
-  }
+// the disk. The Visual Basic member is the C++ name without "Img".
+using MorphoBoxCall = RecordedFormats<Code, Code, int, int>;
+using MorphoSquareCall = RecordedFormats<Code, Code, int>;
+struct MorphoCalls {
+  MorphoBoxCall box;
+  MorphoSquareCall square, colourSquare, disk;
+};
+std::string VbMorphoMember(const char* name) { return std::string("OrvaMain1.") + (name + 3) + " %s.Object, %s.Object, %ld"; }
+MorphoCalls MakeMorphoCalls(const MorphoOperation& o) {
+  const std::string box = o.box, disk = o.disk;
+  return {MorphoBoxCall(box + "(&%s, &%s, %ld, %ld)", VbMorphoMember(o.box) + ", %ld"),
+          MorphoSquareCall(box + "(&%s, &%s, %ld)", VbMorphoMember(o.box) + ", -1"),
+          MorphoSquareCall(box + "(&%s,&%s, %ld)", VbMorphoMember(o.box) + ", -1"),
+          MorphoSquareCall(disk + "(&%s, &%s, %ld)", VbMorphoMember(o.disk))};
 }
-std::string VbMorphoFormat(const char* name, MorphoElement e) {
-  const std::string member = std::string("OrvaMain1.") + (name + 3) + " %s.Object, %s.Object, %ld";
-  return e == MorphoElement::Disk ? member : e == MorphoElement::Box ? member + ", %ld" : member + ", -1";
-}
-const bool kMorphoFormatsRegistered = [] {
-  for (const MorphoOperation& o : kOperations) {
-    for (MorphoElement e : {MorphoElement::Box, MorphoElement::Square, MorphoElement::ColourSquare})
-      RegisterRecordedFormats(CppMorphoFormat(o.box, e), VbMorphoFormat(o.box, e));
-    RegisterRecordedFormats(CppMorphoFormat(o.disk, MorphoElement::Disk), VbMorphoFormat(o.disk, MorphoElement::Disk));
-  }
-  RegisterRecordedFormats("ImgMedian(&%s, &%s)", "OrvaMain1.Median %s.Object, %s.Object");
-  return true;
+// Made (and registered) when the program starts, one per operation of kOperations.
+const std::vector<MorphoCalls> kMorphoCalls = [] {
+  std::vector<MorphoCalls> calls;
+  for (const MorphoOperation& o : kOperations) calls.push_back(MakeMorphoCalls(o));
+  return calls;
 }();
 
 template <class Roi>
@@ -248,7 +249,6 @@ int YAccMorphologyDlg::ReadHalf(int editId) {
 }
 
 void YAccMorphologyDlg::Execute() {
-  YAccApp& app = App();
   if (!PrepareSourceAndDestination()) return;
   const arith::ImageType type = ops::TypeOf(m_Source.image);
   const int w = ReadHalf(kIdHalfWidth), h = ReadHalf(kIdHalfHeight);
@@ -257,7 +257,8 @@ void YAccMorphologyDlg::Execute() {
   YROIBW8 *gs = dynamic_cast<YROIBW8*>(m_Source.image), *gd = dynamic_cast<YROIBW8*>(m_Destination.image);
   YROIC24 *cs = dynamic_cast<YROIC24*>(m_Source.image), *cd = dynamic_cast<YROIC24*>(m_Destination.image);
   const Code src{ops::TitleOf(m_Source.image)}, dst{ops::TitleOf(m_Destination.image)};
-  std::string name, cpp, vb;
+  std::string name;
+  RecordedLines lines;
   if (Ctrl(kIdMedian).Check()) {
     name = "ImgMedian";
     StartTiming();
@@ -266,13 +267,15 @@ void YAccMorphologyDlg::Execute() {
     StopTiming(name.c_str());
     // The colour form takes the value outside the image: the line names the
     // one the call uses, so that the recorded program builds.
-    cpp = FormatRecorded(gray ? "ImgMedian(&%s, &%s)" : "ImgMedian(&%s, &%s, YGray24)", {src, dst}, ScriptLanguage::Cpp);
-    vb = FormatRecorded("OrvaMain1.Median %s.Object, %s.Object", {src, dst}, ScriptLanguage::VisualBasic);
+    lines = gray ? RecordedCall<"ImgMedian(&%s, &%s)", "OrvaMain1.Median %s.Object, %s.Object">(src, dst)
+                 : RecordedCall<"ImgMedian(&%s, &%s, YGray24)", "OrvaMain1.Median %s.Object, %s.Object">(src, dst);
   } else {
-    const MorphoOperation* op = nullptr;
-    for (const auto& o : kOperations)
-      if (Ctrl(o.id).Check()) op = &o;
-    if (!op) return;
+    std::size_t index = std::size(kOperations);
+    for (std::size_t i = 0; i < std::size(kOperations); ++i)
+      if (Ctrl(kOperations[i].id).Check()) index = i;
+    if (index == std::size(kOperations)) return;
+    const MorphoOperation* op = &kOperations[index];
+    const MorphoCalls& calls = kMorphoCalls[index];
     name = m_ShapeCode == 1 ? op->disk : op->box;
     const unsigned hw = static_cast<unsigned>(w);
     const unsigned hh = m_SquareElement ? 0xFFFFFFFFu : static_cast<unsigned>(h);
@@ -285,18 +288,15 @@ void YAccMorphologyDlg::Execute() {
         else CallBox(op->id, cs, cd, hw, hh);
       }
     StopTiming(name.c_str());
-    const MorphoElement element = m_ShapeCode == 1    ? MorphoElement::Disk
-                            : !m_SquareElement ? MorphoElement::Box
-                            : gray             ? MorphoElement::Square
-                                               : MorphoElement::ColourSquare;
-    const std::initializer_list<RecordArg> args = {src, dst, static_cast<long long>(w), static_cast<long long>(h)};
-    cpp = FormatRecorded(CppMorphoFormat(name.c_str(), element), args, ScriptLanguage::Cpp);
-    vb = FormatRecorded(VbMorphoFormat(name.c_str(), element), args, ScriptLanguage::VisualBasic);
+    lines = m_ShapeCode == 1    ? calls.disk(src, dst, w)
+            : !m_SquareElement ? calls.box(src, dst, w, h)
+            : gray             ? calls.square(src, dst, w)
+                               : calls.colourSquare(src, dst, w);
   }
   if (LibraryFailed("Error while performing " + name + " !")) return;
   App().currentImageDoc = m_Destination.doc;
   m_Destination.doc->SetModified();
-  if (InsertIntoScript()) ops::RecordLines(app, cpp, vb);
+  Record(lines);
   RefreshDocument(m_Source.doc);
   DrawThumbnail(false);
   RefreshDestination();

@@ -200,7 +200,7 @@ void YAccOptionsDlg::ChooseColour() {
 }
 
 void YAccOptionsDlg::ChooseScriptFont(bool vb) {
-  ScriptDocument& doc = vb ? static_cast<ScriptDocument&>(m_App.VbScript()) : m_App.CppScript();
+  ScriptDocument& doc = m_App.Script(vb ? ScriptLanguage::VisualBasic : ScriptLanguage::Cpp);
   const PaneFont& current = doc.Font();
   ui::FontChoice font;
   font.face = current.face;
@@ -232,7 +232,7 @@ void YAccOptionsDlg::OnOK() {
   if (unit != YGetAngleUnit()) {
     YSetAngleUnit(unit);
     const AngleUnitChoice& u = kUnits[static_cast<int>(unit)];
-    m_App.RecordOperation(RecordedCall<"YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s">(Enumerator{u.setting, u.vb}));
+    m_App.Record(RecordedCall<"YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s">(Enumerator{u.setting, u.vb}));
     m_App.UpdateAngleUnitLabels();
     m_App.SetSetting("AngleUnit", kUnits[static_cast<int>(YGetAngleUnit())].setting);
   }
@@ -256,7 +256,7 @@ void YAccOptionsDlg::OnOK() {
     if (wanted != (YGetMMX() != 0 ? 1 : 0)) {
       YSetMMX(wanted);
       const bool now = YGetMMX() != 0;
-      m_App.RecordOperation(RecordedCall<"YSetMMX(%s)", "OrvaMain1.MMX = %s">(
+      m_App.Record(RecordedCall<"YSetMMX(%s)", "OrvaMain1.MMX = %s">(
           Enumerator{now ? "TRUE" : "FALSE", now ? "True" : "False"}));
     }
   }
@@ -266,7 +266,7 @@ void YAccOptionsDlg::OnOK() {
     const int q = Ctrl(kOptJpegSpin).Pos();
     const std::string text = std::to_string(q);
     m_App.SetSetting("JPGRatio", text);
-    m_App.RecordOperation(RecordedCall<"YSetJpegQuality(%s)", "OrvaMain1.JpegQuality= %s">(Code{text}));
+    m_App.Record(RecordedCall<"YSetJpegQuality(%s)", "OrvaMain1.JpegQuality= %s">(Code{text}));
     YSetJpegQuality(static_cast<unsigned>(q));
   }
 
@@ -279,7 +279,7 @@ void YAccOptionsDlg::OnOK() {
   if (m_App.overlayColour != m_ColourAtOpen) {
     ImgSetOverlayColor(YC24(static_cast<unsigned char>(red), static_cast<unsigned char>(green),
                             static_cast<unsigned char>(blue)));
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"ImgSetOverlayColor(YC24(%i,%i,%i))", "OrvaMain1.SetOverlayColor %i, %i, %i">(red, green, blue));
   }
   EndDialog(ui::kIdOk);

@@ -347,7 +347,7 @@ void YAccRegisterDlg::Execute() {
   if (m_Mode == 1) {
     // The control's Register method takes two pivot pairs only: the Visual
     // Basic script gets the call as a comment.
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<
             "ImgRegister(&%s, &%s, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d)",
             "' Three pivot pairs, no Visual Basic method: Register %s.Object, %s.Object, %.1f, %.1f, %.1f, %.1f, "
@@ -355,13 +355,13 @@ void YAccRegisterDlg::Execute() {
                                                                   f(s[5]), f(d[0]), f(d[1]), f(d[2]), f(d[3]), f(d[4]),
                                                                   f(d[5]), bits));
   } else if (scaling) {
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"ImgRegister(&%s, &%s, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d, TRUE)",
                      "OrvaMain1.Register %s.Object, %s.Object, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, "
                      "%d, True">(a, b, f(s[0]), f(s[1]), f(s[2]), f(s[3]), f(d[0]), f(d[1]), f(d[2]), f(d[3]), bits));
   } else {
     // The library's two-pair form always takes the scaling flag.
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"ImgRegister(&%s, &%s, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d, FALSE)",
                      "OrvaMain1.Register %s.Object, %s.Object, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, "
                      "%d, False">(a, b, f(s[0]), f(s[1]), f(s[2]), f(s[3]), f(d[0]), f(d[1]), f(d[2]), f(d[3]), bits));

@@ -141,123 +141,111 @@ void YAccGrayPixelStatisticsDlg::Execute() {
   for (ui::CtrlId f : {kIdMinText, kIdMaxText, kIdAverageText, kIdVarianceText, kIdStdDevText, kIdBelow, kIdBetween,
                        kIdAbove, kIdGravityX, kIdGravityY})
     Ctrl(f).SetText("");
-  const bool record = InsertIntoScript();
-  const Code name{SourceName()};
-  auto ticked = [this](ui::CtrlId id) { return Ctrl(id).Check() != 0; };
+  if (!MinMaxAverage(src)) return;
+  const auto ticked = [this](ui::CtrlId id) { return Ctrl(id).Check() != 0; };
+  if (ticked(kIdVariance) && !Variance(src)) return;
+  if (ticked(kIdStdDev) && !StdDev(src)) return;
+  if (ticked(kIdPixelCount) && !PixelCount(src)) return;
+  if (ticked(kIdGravity) && !GravityCenter(src)) return;
+  DrawThumbnail(false);
+}
 
+// The three first statistics come from one call: recorded as that call when
+// all three are ticked, else each ticked one by itself.
+bool YAccGrayPixelStatisticsDlg::MinMaxAverage(YROIBW8* src) {
   unsigned char minimum = 0, maximum = 0;
   float average = 0;
   StartTiming();
   ImgPixelStat(src, minimum, maximum, average);
   StopTiming("ImgPixelStat");
-  if (LibraryFailed("Error while performing PixelStat (Min & Max & Average) !")) return;
-  if (ticked(kIdMinimum) && ticked(kIdMaximum) && ticked(kIdAverage)) {
-    Ctrl(kIdMinText).SetText(FormatInt(minimum));
-    Ctrl(kIdMaxText).SetText(FormatInt(maximum));
-    Ctrl(kIdAverageText).SetText(StatsFormat("%.2f", average));
-    if (record) {
-      m_App.Declare(CppDecl::MinPixVal, VbDecl::MinPixVal);
-      m_App.Declare(CppDecl::MaxPixVal, VbDecl::MaxPixVal);
-      m_App.Declare(CppDecl::Average, VbDecl::Average);
-    }
-    Record(RecordedCall<"ImgPixelStat(&%s,un8MinPixVal,un8MaxPixVal,f32Average)",
+  if (LibraryFailed("Error while performing PixelStat (Min & Max & Average) !")) return false;
+  const Code name{SourceName()};
+  const bool all = Ctrl(kIdMinimum).Check() && Ctrl(kIdMaximum).Check() && Ctrl(kIdAverage).Check();
+  struct One {
+    ui::CtrlId box, field;
+    std::string text;
+    ScriptVariable variable;
+    RecordedLines lines;
+  };
+  const One ones[] = {
+      {kIdMinimum, kIdMinText, FormatInt(minimum), ScriptVariable::MinPixVal,
+       RecordedCall<"ImgPixelMin(&%s,un8MinPixVal)", "OrvaMain1.PixelMin %s.Object,intMinPixVal">(name)},
+      {kIdMaximum, kIdMaxText, FormatInt(maximum), ScriptVariable::MaxPixVal,
+       RecordedCall<"ImgPixelMax(&%s,un8MaxPixVal)", "OrvaMain1.PixelMax %s.Object,intMaxPixVal">(name)},
+      {kIdAverage, kIdAverageText, StatsFormat("%.2f", average), ScriptVariable::Average,
+       RecordedCall<"ImgPixelAverage(&%s,f32Average)", "OrvaMain1.PixelAverageBW8 %s.Object,sngAverage">(name)},
+  };
+  for (const One& o : ones) {
+    if (!Ctrl(o.box).Check()) continue;
+    Ctrl(o.field).SetText(o.text);
+    if (!all) Record({o.variable}, o.lines);
+  }
+  if (all) {
+    Record({ScriptVariable::MinPixVal, ScriptVariable::MaxPixVal, ScriptVariable::Average},
+           RecordedCall<"ImgPixelStat(&%s,un8MinPixVal,un8MaxPixVal,f32Average)",
                         "OrvaMain1.PixelStat %s.Object,intMinPixVal,intMaxPixVal,sngAverage">(name));
-  } else {
-    // Each ticked one by itself, its declarations just before its line.
-    struct One {
-      ui::CtrlId box, field;
-      CppDecl cppDecl;
-      VbDecl vbDecl;
-      RecordedLines lines;
-    };
-    const One ones[] = {
-        {kIdMinimum, kIdMinText, CppDecl::MinPixVal, VbDecl::MinPixVal,
-         RecordedCall<"ImgPixelMin(&%s,un8MinPixVal)", "OrvaMain1.PixelMin %s.Object,intMinPixVal">(name)},
-        {kIdMaximum, kIdMaxText, CppDecl::MaxPixVal, VbDecl::MaxPixVal,
-         RecordedCall<"ImgPixelMax(&%s,un8MaxPixVal)", "OrvaMain1.PixelMax %s.Object,intMaxPixVal">(name)},
-        {kIdAverage, kIdAverageText, CppDecl::Average, VbDecl::Average,
-         RecordedCall<"ImgPixelAverage(&%s,f32Average)", "OrvaMain1.PixelAverageBW8 %s.Object,sngAverage">(name)},
-    };
-    for (const One& o : ones) {
-      if (!ticked(o.box)) continue;
-      Ctrl(o.field).SetText(o.box == kIdMinimum   ? FormatInt(minimum)
-                            : o.box == kIdMaximum ? FormatInt(maximum)
-                                                  : StatsFormat("%.2f", average));
-      if (!record) continue;
-      m_App.Declare(o.cppDecl, o.vbDecl);
-      m_App.RecordOperation(o.lines);
-      m_App.SetWorkspaceModified(1);
-    }
   }
+  return true;
+}
 
-  if (ticked(kIdVariance)) {
-    float variance = 0, withAverage = 0;
-    StartTiming();
-    ImgPixelVariance(src, variance, withAverage);
-    StopTiming("ImgPixelVariance");
-    if (LibraryFailed("Error while performing ImgPixelVariance !")) return;
-    Ctrl(kIdVarianceText).SetText(StatsFormat("%.2f", variance));
-    if (ticked(kIdAverage)) Ctrl(kIdAverageText).SetText(StatsFormat("%.2f", withAverage));
-    if (record) {
-      m_App.Declare(CppDecl::Average, VbDecl::Average);
-      m_App.Declare(CppDecl::Variance, VbDecl::Variance);
-    }
-    Record(RecordedCall<"ImgPixelVariance(&%s,f32Variance,f32Average)",
-                        "OrvaMain1.PixelVarianceBW8 %s.Object,sngVariance,sngAverage">(name));
-  }
+bool YAccGrayPixelStatisticsDlg::Variance(YROIBW8* src) {
+  float variance = 0, withAverage = 0;
+  StartTiming();
+  ImgPixelVariance(src, variance, withAverage);
+  StopTiming("ImgPixelVariance");
+  if (LibraryFailed("Error while performing ImgPixelVariance !")) return false;
+  Ctrl(kIdVarianceText).SetText(StatsFormat("%.2f", variance));
+  if (Ctrl(kIdAverage).Check()) Ctrl(kIdAverageText).SetText(StatsFormat("%.2f", withAverage));
+  Record({ScriptVariable::Average, ScriptVariable::Variance},
+         RecordedCall<"ImgPixelVariance(&%s,f32Variance,f32Average)",
+                      "OrvaMain1.PixelVarianceBW8 %s.Object,sngVariance,sngAverage">(Code{SourceName()}));
+  return true;
+}
 
-  if (ticked(kIdStdDev)) {
-    float deviation = 0, withAverage = 0;
-    StartTiming();
-    ImgPixelStdDev(src, deviation, withAverage);
-    StopTiming("ImgPixelStdDev");
-    if (LibraryFailed("Error while performing PixelStdDev !")) return;
-    Ctrl(kIdStdDevText).SetText(StatsFormat("%.2f", deviation));
-    if (record) {
-      m_App.Declare(CppDecl::StdDev, VbDecl::StdDev);
-      m_App.Declare(CppDecl::Average, VbDecl::Average);
-    }
-    Record(RecordedCall<"ImgPixelStdDev(&%s,f32StdDev,f32Average)",
-                        "OrvaMain1.PixelStdDevBW8 %s.Object,sngStdDev,sngAverage">(name));
-  }
+bool YAccGrayPixelStatisticsDlg::StdDev(YROIBW8* src) {
+  float deviation = 0, withAverage = 0;
+  StartTiming();
+  ImgPixelStdDev(src, deviation, withAverage);
+  StopTiming("ImgPixelStdDev");
+  if (LibraryFailed("Error while performing PixelStdDev !")) return false;
+  Ctrl(kIdStdDevText).SetText(StatsFormat("%.2f", deviation));
+  Record({ScriptVariable::StdDev, ScriptVariable::Average},
+         RecordedCall<"ImgPixelStdDev(&%s,f32StdDev,f32Average)",
+                      "OrvaMain1.PixelStdDevBW8 %s.Object,sngStdDev,sngAverage">(Code{SourceName()}));
+  return true;
+}
 
-  if (ticked(kIdPixelCount)) {
-    const int low = ReadThreshold(Ctrl(kIdLow)), high = ReadThreshold(Ctrl(kIdHigh));
-    int below = 0, between = 0, above = 0;
-    StartTiming();
-    ImgPixelCount(src, static_cast<unsigned char>(low), static_cast<unsigned char>(high), below, between, above);
-    StopTiming("ImgPixelCount");
-    if (LibraryFailed("Error while performing ImgPixelCount !")) return;
-    Ctrl(kIdBelow).SetText(FormatInt(below));
-    Ctrl(kIdBetween).SetText(FormatInt(between));
-    Ctrl(kIdAbove).SetText(FormatInt(above));
-    if (record) {
-      m_App.Declare(CppDecl::PixelsBelow, VbDecl::PixelsBelow);
-      m_App.Declare(CppDecl::PixelsBetween, VbDecl::PixelsBetween);
-      m_App.Declare(CppDecl::PixelsAbove, VbDecl::PixelsAbove);
-    }
-    Record(RecordedCall<"ImgPixelCount(&%s, %d, %d,n32PixelsBelow,n32PixelsBetween,n32PixelsAbove)",
-                        "OrvaMain1.PixelCount %s.Object, %d, %d,lngPixelsBelow,lngPixelsBetween,lngPixelsAbove">(
-        name, low, high));
-  }
+bool YAccGrayPixelStatisticsDlg::PixelCount(YROIBW8* src) {
+  const int low = ReadThreshold(Ctrl(kIdLow)), high = ReadThreshold(Ctrl(kIdHigh));
+  int below = 0, between = 0, above = 0;
+  StartTiming();
+  ImgPixelCount(src, static_cast<unsigned char>(low), static_cast<unsigned char>(high), below, between, above);
+  StopTiming("ImgPixelCount");
+  if (LibraryFailed("Error while performing ImgPixelCount !")) return false;
+  Ctrl(kIdBelow).SetText(FormatInt(below));
+  Ctrl(kIdBetween).SetText(FormatInt(between));
+  Ctrl(kIdAbove).SetText(FormatInt(above));
+  Record({ScriptVariable::PixelsBelow, ScriptVariable::PixelsBetween, ScriptVariable::PixelsAbove},
+         RecordedCall<"ImgPixelCount(&%s, %d, %d,n32PixelsBelow,n32PixelsBetween,n32PixelsAbove)",
+                      "OrvaMain1.PixelCount %s.Object, %d, %d,lngPixelsBelow,lngPixelsBetween,lngPixelsAbove">(
+             Code{SourceName()}, low, high));
+  return true;
+}
 
-  if (ticked(kIdGravity)) {
-    const int threshold = ReadThreshold(Ctrl(kIdGravityThr));
-    float gx = 0, gy = 0;
-    StartTiming();
-    ImgGravityCenter(src, static_cast<unsigned>(threshold), gx, gy);
-    StopTiming("ImgGravityCenter");
-    if (LibraryFailed("Error while performing ImgGravityCenter !")) return;
-    Ctrl(kIdGravityX).SetText(StatsFormat("%.2f", gx));
-    Ctrl(kIdGravityY).SetText(StatsFormat("%.2f", gy));
-    if (record) {
-      m_App.Declare(CppDecl::GravityCenterX, VbDecl::GravityCenterX);
-      m_App.Declare(CppDecl::GravityCenterY, VbDecl::GravityCenterY);
-    }
-    Record(RecordedCall<"ImgGravityCenter(&%s, %d, f32GravityCenterX, f32GravityCenterY)",
-                        "OrvaMain1.GravityCenter %s.Object, %d, sngGravityCenterX, sngGravityCenterY">(name, threshold));
-  }
-  DrawThumbnail(false);
+bool YAccGrayPixelStatisticsDlg::GravityCenter(YROIBW8* src) {
+  const int threshold = ReadThreshold(Ctrl(kIdGravityThr));
+  float gx = 0, gy = 0;
+  StartTiming();
+  ImgGravityCenter(src, static_cast<unsigned>(threshold), gx, gy);
+  StopTiming("ImgGravityCenter");
+  if (LibraryFailed("Error while performing ImgGravityCenter !")) return false;
+  Ctrl(kIdGravityX).SetText(StatsFormat("%.2f", gx));
+  Ctrl(kIdGravityY).SetText(StatsFormat("%.2f", gy));
+  Record({ScriptVariable::GravityCenterX, ScriptVariable::GravityCenterY},
+         RecordedCall<"ImgGravityCenter(&%s, %d, f32GravityCenterX, f32GravityCenterY)",
+                      "OrvaMain1.GravityCenter %s.Object, %d, sngGravityCenterX, sngGravityCenterY">(
+             Code{SourceName()}, threshold));
+  return true;
 }
 
 // ---- colour statistics ----------------------------------------------------------
@@ -341,76 +329,65 @@ void YAccColorPixelStatisticsDlg::Execute() {
   if (!CheckSource()) return;
   auto* src = dynamic_cast<YROIC24*>(m_Source.image);
   if (src == nullptr) return;
+  for (ui::CtrlId f : {kIdAverage0, kIdAverage1, kIdAverage2, kIdSecond0, kIdSecond1, kIdSecond2, kIdThird01,
+                       kIdThird12, kIdThird20})
+    Ctrl(f).SetText("");
+  if (Ctrl(kIdAverage).Check() && !Averages(src)) return;
+  if (Ctrl(kIdVariance).Check()) SecondOrder(src);
+}
+
+bool YAccColorPixelStatisticsDlg::Averages(YROIC24* src) {
+  float a[3] = {0, 0, 0};
+  StartTiming();
+  ImgPixelAverage(src, a[0], a[1], a[2]);
+  StopTiming("ImgPixelAverage");
+  if (LibraryFailed("Error while performing ImgPixelAverage !")) return false;
+  const ui::CtrlId averages[3] = {kIdAverage0, kIdAverage1, kIdAverage2};
+  for (int i = 0; i < 3; ++i) Ctrl(averages[i]).SetText(StatsFormat("%6.3f", a[i]));
+  auto byte = [](float v) { return static_cast<COLORREF>(static_cast<int>(v) & 0xFF); };
+  m_Swatch = byte(a[0]) | (byte(a[1]) << 8) | (byte(a[2]) << 16);
+  DrawAverageColor();
+  Record({ScriptVariable::ColorAverages},
+         RecordedCall<"ImgPixelAverage(&%s,f32Average0,f32Average1,f32Average2)",
+                      "OrvaMain1.PixelAverageC24 %s.Object,sngAverage0,sngAverage1,sngAverage2">(Code{SourceName()}));
+  return true;
+}
+
+// Variances and covariances, or standard deviations and correlation
+// coefficients, as the Show buttons choose; the averages come with them.
+bool YAccColorPixelStatisticsDlg::SecondOrder(YROIC24* src) {
+  float s[3] = {0, 0, 0}, t[3] = {0, 0, 0}, a[3] = {0, 0, 0};
+  const Code name{SourceName()};
+  if (Ctrl(kIdShowVariance).Check()) {
+    StartTiming();
+    ImgPixelVariance(src, s[0], s[1], s[2], t[0], t[1], t[2], a[0], a[1], a[2]);
+    StopTiming("ImgPixelVariance");
+    if (LibraryFailed("Error while performing ImgPixelVariance !")) return false;
+    Record({ScriptVariable::ColorAverages, ScriptVariable::ColorVariances, ScriptVariable::ColorCovariances},
+           RecordedCall<"ImgPixelVariance(&%s,f32Variance0,f32Variance1,f32Variance2,f32Covariance01,"
+                        "f32Covariance12,f32Covariance20,f32Average0,f32Average1,f32Average2)",
+                        "OrvaMain1.PixelVarianceC24 %s.Object,sngVariance0,sngVariance1,sngVariance2,"
+                        "sngCovariance01,sngCovariance12,sngCovariance20,sngAverage0,sngAverage1,sngAverage2">(name));
+  } else {
+    StartTiming();
+    ImgPixelStdDev(src, s[0], s[1], s[2], t[0], t[1], t[2], a[0], a[1], a[2]);
+    StopTiming("ImgPixelStdDev");
+    if (LibraryFailed("Error while performing PixelStdDev !")) return false;
+    Record({ScriptVariable::ColorAverages, ScriptVariable::ColorStdDevs, ScriptVariable::ColorCorrCoefs},
+           RecordedCall<"ImgPixelStdDev(&%s,f32StdDev0,f32StdDev1,f32StdDev2,f32CorrCoef01,f32CorrCoef12,"
+                        "f32CorrCoef20,f32Average0,f32Average1,f32Average2)",
+                        "OrvaMain1.PixelStdDevC24 %s.Object,sngStdDev0,sngStdDev1,sngStdDev2,sngCorrCoef01,"
+                        "sngCorrCoef12,sngCorrCoef20,sngAverage0,sngAverage1,sngAverage2">(name));
+  }
   const ui::CtrlId averages[3] = {kIdAverage0, kIdAverage1, kIdAverage2};
   const ui::CtrlId second[3] = {kIdSecond0, kIdSecond1, kIdSecond2};
   const ui::CtrlId third[3] = {kIdThird01, kIdThird12, kIdThird20};
   for (int i = 0; i < 3; ++i) {
-    Ctrl(averages[i]).SetText("");
-    Ctrl(second[i]).SetText("");
-    Ctrl(third[i]).SetText("");
+    Ctrl(averages[i]).SetText(StatsFormat("%6.3f", a[i]));
+    Ctrl(second[i]).SetText(StatsFormat("%6.3f", s[i]));
+    Ctrl(third[i]).SetText(StatsFormat("%6.3f", t[i]));
   }
-  const bool record = InsertIntoScript();
-  const Code name{SourceName()};
-
-  if (Ctrl(kIdAverage).Check()) {
-    float a[3] = {0, 0, 0};
-    StartTiming();
-    ImgPixelAverage(src, a[0], a[1], a[2]);
-    StopTiming("ImgPixelAverage");
-    if (LibraryFailed("Error while performing ImgPixelAverage !")) return;
-    for (int i = 0; i < 3; ++i) Ctrl(averages[i]).SetText(StatsFormat("%6.3f", a[i]));
-    auto byte = [](float v) { return static_cast<COLORREF>(static_cast<int>(v) & 0xFF); };
-    m_Swatch = byte(a[0]) | (byte(a[1]) << 8) | (byte(a[2]) << 16);
-    DrawAverageColor();
-    if (record) {
-      m_App.Declare(CppDecl::ColorAverages, VbDecl::ColorAverages);
-    }
-    Record(RecordedCall<"ImgPixelAverage(&%s,f32Average0,f32Average1,f32Average2)",
-                        "OrvaMain1.PixelAverageC24 %s.Object,sngAverage0,sngAverage1,sngAverage2">(name));
-  }
-
-  if (Ctrl(kIdVariance).Check()) {
-    float s[3] = {0, 0, 0}, t[3] = {0, 0, 0}, a[3] = {0, 0, 0};
-    std::string cppLine, vbLine;
-    if (Ctrl(kIdShowVariance).Check()) {
-      StartTiming();
-      ImgPixelVariance(src, s[0], s[1], s[2], t[0], t[1], t[2], a[0], a[1], a[2]);
-      StopTiming("ImgPixelVariance");
-      if (LibraryFailed("Error while performing ImgPixelVariance !")) return;
-      if (record) {
-        m_App.Declare(CppDecl::ColorAverages, VbDecl::ColorAverages);
-        m_App.Declare(CppDecl::ColorVariances, VbDecl::ColorVariances);
-        m_App.Declare(CppDecl::ColorCovariances, VbDecl::ColorCovariances);
-        m_App.RecordOperation(
-            RecordedCall<"ImgPixelVariance(&%s,f32Variance0,f32Variance1,f32Variance2,f32Covariance01,"
-                         "f32Covariance12,f32Covariance20,f32Average0,f32Average1,f32Average2)",
-                         "OrvaMain1.PixelVarianceC24 %s.Object,sngVariance0,sngVariance1,sngVariance2,"
-                         "sngCovariance01,sngCovariance12,sngCovariance20,sngAverage0,sngAverage1,sngAverage2">(name));
-        m_App.SetWorkspaceModified(1);
-      }
-    } else {
-      StartTiming();
-      ImgPixelStdDev(src, s[0], s[1], s[2], t[0], t[1], t[2], a[0], a[1], a[2]);
-      StopTiming("ImgPixelStdDev");
-      if (LibraryFailed("Error while performing PixelStdDev !")) return;
-      if (record) {
-        m_App.Declare(CppDecl::ColorAverages, VbDecl::ColorAverages);
-        m_App.Declare(CppDecl::ColorStdDevs, VbDecl::ColorStdDevs);
-        m_App.Declare(CppDecl::ColorCorrCoefs, VbDecl::ColorCorrCoefs);
-        m_App.RecordOperation(
-            RecordedCall<"ImgPixelStdDev(&%s,f32StdDev0,f32StdDev1,f32StdDev2,f32CorrCoef01,f32CorrCoef12,"
-                         "f32CorrCoef20,f32Average0,f32Average1,f32Average2)",
-                         "OrvaMain1.PixelStdDevC24 %s.Object,sngStdDev0,sngStdDev1,sngStdDev2,sngCorrCoef01,"
-                         "sngCorrCoef12,sngCorrCoef20,sngAverage0,sngAverage1,sngAverage2">(name));
-        m_App.SetWorkspaceModified(1);
-      }
-    }
-    for (int i = 0; i < 3; ++i) {
-      Ctrl(averages[i]).SetText(StatsFormat("%6.3f", a[i]));
-      Ctrl(second[i]).SetText(StatsFormat("%6.3f", s[i]));
-      Ctrl(third[i]).SetText(StatsFormat("%6.3f", t[i]));
-    }
-  }
+  return true;
 }
 
 }  // namespace lumarix::frontend

@@ -5,6 +5,7 @@
 // are shown in their own fields and the calls recorded with their result
 // variables, each declared once per script.
 #pragma once
+#include "YROI.h"
 #include "dialogs/OperationDialog.h"
 
 namespace lumarix::frontend {
@@ -24,6 +25,15 @@ class YAccGrayPixelStatisticsDlg : public YAccOperationDialog {
   void OnInitDialog() override;
   void Execute() override;
   void AddToolTips() override;
+
+ private:
+  // Execute's steps, one per statistic: the library call, its fields, its
+  // recorded line. False when the library failed (the message was shown).
+  bool MinMaxAverage(YROIBW8* src);
+  bool Variance(YROIBW8* src);
+  bool StdDev(YROIBW8* src);
+  bool PixelCount(YROIBW8* src);
+  bool GravityCenter(YROIBW8* src);
 };
 
 class YAccColorPixelStatisticsDlg : public YAccOperationDialog {
@@ -46,6 +56,9 @@ class YAccColorPixelStatisticsDlg : public YAccOperationDialog {
   void AddToolTips() override;
 
  private:
+  // Execute's steps: the averages, then the second-order statistics shown.
+  bool Averages(YROIC24* src);
+  bool SecondOrder(YROIC24* src);
   void ShowSecondOrderLabels();
   void DrawAverageColor();
 

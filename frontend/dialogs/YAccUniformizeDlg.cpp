@@ -182,14 +182,14 @@ void YAccUniformizeDlg::Execute() {
     ImgUniformize(src, static_cast<YBW8>(lightLevel), light, dst);
     StopTiming("ImgUniformize");
     if (LibraryFailed("Error while performing ImgUniformize !")) return;
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"ImgUniformize(&%s, %d, &%s, &%s)", "OrvaMain1.Uniformize1 %s.Object, %d, %s.Object, %s.Object">(
             Code{s}, lightLevel, Code{l}, Code{d}));
   } else {
     ImgUniformize(src, static_cast<YBW8>(lightLevel), light, static_cast<YBW8>(darkLevel), dark, dst);
     StopTiming("ImgUniformize");
     if (LibraryFailed("Error while performing ImgUniformize !")) return;
-    m_App.RecordOperation(RecordedCall<"ImgUniformize(&%s, %d, &%s, %d, &%s, &%s)",
+    m_App.Record(RecordedCall<"ImgUniformize(&%s, %d, &%s, %d, &%s, &%s)",
                                        "OrvaMain1.Uniformize2 %s.Object, %d, %s.Object, %d, %s.Object, %s.Object">(
         Code{s}, lightLevel, Code{l}, darkLevel, Code{ops::TitleOf(dark)}, Code{d}));
   }

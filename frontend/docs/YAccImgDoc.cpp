@@ -118,7 +118,7 @@ void RecordPastedPixels(YAccApp& app, const std::vector<std::uint8_t>& block, co
     const bool same = doc->IsGrey() ? (doc->GetImageBW8() && MakeDib(*doc->GetImageBW8(), 8) == block)
                                     : (doc->GetImageC24() && MakeDib(*doc->GetImageC24(), 24) == block);
     if (!same) continue;
-    app.RecordOperation(RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(
+    app.Record(RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(
         Code{doc->GetName()}, Code{target.GetName()}));
     return;
   }
@@ -145,7 +145,7 @@ void RecordPlacement(YAccApp& app, YGenericROI& roi) {
   auto [at, added] = app.recordedPlacements.try_emplace(&roi, placement);
   if (!added && at->second == placement) return;
   at->second = placement;
-  app.RecordOperation(RecordedCall<"%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld">(
+  app.Record(RecordedCall<"%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld">(
       Code{roi.GetTitle() ? roi.GetTitle() : ""}, roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()));
 }
 
@@ -361,13 +361,9 @@ bool YAccImgDoc::OnSaveDocument(const std::string& path) {
   if (!WriteImage(path, m_FileFormat)) return false;
   YAccApp& app = App();
   const std::string file = FileNameOf(path);
-  app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %s", {Code{m_Name}, Literal{path}, FormatArg(m_FileFormat)},
-                                             ScriptLanguage::VisualBasic));
-  const auto comment = std::initializer_list<RecordArg>{Literal{file}, Code{m_Name}};
-  app.CppScript().AddComment(FormatRecorded("Save %s image (%s) on disk", comment, ScriptLanguage::Cpp));
-  app.VbScript().AddComment(FormatRecorded("Save %s image (%s) on disk", comment, ScriptLanguage::VisualBasic));
-  app.CppScript().AddOperation(FormatRecorded("%s.Save (\"%s\", %s)", {Code{m_Name}, Literal{path}, FormatArg(m_FileFormat)},
-                                              ScriptLanguage::Cpp));
+  app.Comment(RecordedText<"Save %s image (%s) on disk", "Save %s image (%s) on disk">(Literal{file}, Code{m_Name}));
+  app.Record(RecordedCall<"%s.Save (\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path},
+                                                                          FormatArg(m_FileFormat)));
   SetFilePath(path);
   SetModifiedFlag(false);
   return true;
@@ -422,9 +418,9 @@ bool YAccImgDoc::OnFileSaveAs() {
   const std::size_t sep = path.find_last_of("/\\");
   if (sep != std::string::npos) app.SetLastSavePath(path.substr(0, sep + 1));
   if (!app.closing) {
-    app.RecordComment(RecordedText<"Save %s image (%s) on disk as %s", "Save %s image (%s) on disk as %s">(
+    app.Comment(RecordedText<"Save %s image (%s) on disk as %s", "Save %s image (%s) on disk as %s">(
         Literal{m_FileName}, Code{m_Name}, Literal{path}));
-    app.RecordOperation(
+    app.Record(
         RecordedCall<"%s.Save(\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path}, FormatArg(format)));
   }
   SetFilePath(path);
@@ -460,33 +456,33 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   // line finds the image the front-end had.
   const Code name{m_Name};
   if (grey && withSize) {
-    app.RecordDeclaration(RecordedText<"YImageBW8 %s(%d, %d);  // YImageBW8 class instance",
+    app.Declare(RecordedText<"YImageBW8 %s(%d, %d);  // YImageBW8 class instance",
                                        "'%s (YImageBW8) YImageBW8 object instance">(name, w, h));
   } else if (grey) {
-    app.RecordDeclaration(
+    app.Declare(
         RecordedText<"YImageBW8 %s;  // YImageBW8 class instance", "'%s (YImageBW8) YImageBW8 object instance">(name));
   } else if (withSize) {
-    app.RecordDeclaration(RecordedText<"YImageC24 %s(%d, %d);  // YImageC24 class instance",
+    app.Declare(RecordedText<"YImageC24 %s(%d, %d);  // YImageC24 class instance",
                                        "'%s (YImageC24)  YImageC24 object instance">(name, w, h));
   } else {
-    app.RecordDeclaration(
+    app.Declare(
         RecordedText<"YImageC24 %s;  // YImageC24 class instance", "'%s (YImageC24)  YImageC24 object instance">(name));
   }
   // The C++ declaration holds the size; the Visual Basic control is sized by a line of its own.
-  if (withSize) app.RecordVbOperation(RecordedText<"%s(%d, %d)", "%s.SetSize %d, %d">(name, w, h));
+  if (withSize) app.Record(RecordedCall<"", "%s.SetSize %d, %d">(name, w, h));
 }
 
 void YAccImgDoc::RecordLoad(const std::string& path) {
   YAccApp& app = App();
   app.Declare(CppDecl::ImageFileType);
-  app.RecordComment(
+  app.Comment(
       RecordedText<"Load %s image into %s", "Load %s image into %s">(Literal{FileNameOf(path)}, Code{m_Name}));
-  app.RecordOperation(
+  app.Record(
       RecordedCall<"yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")">(Code{m_Name}, Literal{path}));
 }
 
 void YAccImgDoc::RecordSetSize(int width, int height) {
-  App().RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{m_Name}, width, height));
+  App().Record(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{m_Name}, width, height));
 }
 
 void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int height) {
@@ -497,17 +493,17 @@ void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int he
   app.Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24, grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
   const Code work{grey ? "YBW8ResizeWork" : "YC24ResizeWork"}, name{m_Name};
   const long long w = width, h = height;
-  app.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(work, w, h));
+  app.Record(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(work, w, h));
   if (shrink) {
-    app.RecordOperation(RecordedCall<"ImgShrink(&%s,&%s)", "OrvaMain1.Shrink %s.Object, %s.Object">(name, work));
+    app.Record(RecordedCall<"ImgShrink(&%s,&%s)", "OrvaMain1.Shrink %s.Object, %s.Object">(name, work));
   } else {
     const Code x{RecordedReal(sx, 3)}, y{RecordedReal(sy, 3)};
-    app.RecordOperation(RecordedCall<"ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
+    app.Record(RecordedCall<"ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
                                      "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8">(
         name, x, y, work));
   }
   RecordSetSize(width, height);
-  app.RecordOperation(
+  app.Record(
       RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(work, name));
 }
 
@@ -620,21 +616,19 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
   }
   made->SetTitle(roiName.c_str());
   if (result) *result = made;
-  const auto names = std::initializer_list<RecordArg>{Code{roiName}, Code{m_Name}, Code{parentName}};
-  const char* declare = grey ? "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)"
-                             : "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)";
-  app.CppScript().AddDeclarationComment(FormatRecorded(declare, names, ScriptLanguage::Cpp));
-  app.VbScript().AddDeclarationComment(FormatRecorded(declare, names, ScriptLanguage::VisualBasic));
-  app.CppScript().AddDeclaration(FormatRecorded(
-      grey ? "YROIBW8 %s;  // YROIBW8 class instance" : "YROIC24 %s;  // YROIC24 class instance", names,
-      ScriptLanguage::Cpp));
-  app.VbScript().AddDeclaration(FormatRecorded(
-      grey ? "'%s (YROIBW8) YROIBW8 object instance" : "'%s (YROIC24) YROIC24 object instance", names,
-      ScriptLanguage::VisualBasic));
-  const char* add = "Add the Roi (%s) to Image %s (new Roi's parent is %s)";
-  app.CppScript().AddComment(FormatRecorded(add, names, ScriptLanguage::Cpp));
-  app.VbScript().AddComment(FormatRecorded(add, names, ScriptLanguage::VisualBasic));
-  app.RecordOperation(RecordedCall<"%s.Attach(&%s)", "%s.ParentImage = %s.Object">(Code{roiName}, Code{parentName}));
+  const Code roi{roiName}, image{m_Name}, parentCode{parentName};
+  if (grey) {
+    app.DeclarationComment(RecordedText<"Declare add a Roi (%s) to Image %s (new Roi's parent is %s)",
+                             "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
+    app.Declare(RecordedText<"YROIBW8 %s;  // YROIBW8 class instance", "'%s (YROIBW8) YROIBW8 object instance">(roi));
+  } else {
+    app.DeclarationComment(RecordedText<"Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)",
+                             "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
+    app.Declare(RecordedText<"YROIC24 %s;  // YROIC24 class instance", "'%s (YROIC24) YROIC24 object instance">(roi));
+  }
+  app.Comment(RecordedText<"Add the Roi (%s) to Image %s (new Roi's parent is %s)",
+                           "Add the Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
+  app.Record(RecordedCall<"%s.Attach(&%s)", "%s.ParentImage = %s.Object">(Code{roiName}, Code{parentName}));
   // The placement the region is made with, recorded now (once).
   app.recordedPlacements.erase(made);
   RecordPlacement(app, *made);

@@ -577,10 +577,10 @@ bool YAccImgViewTools::MatrixPress(POINT pt) {
     const POINT p = m_View.ClientToImage(pt.x, pt.y);
     YAccApp& app = doc.App();
     const Code name{w->matrix->CodeName()}, image{w->matrix->ImageName()};
-    const long long x = p.x, y = p.y;
-    app.CppScript().AddOperation(FormatRecorded("%s.Drag(MXC_ADD_CORNER, %d, %d)", {name, x, y}, ScriptLanguage::Cpp));
-    app.VbScript().AddOperation(
-        FormatRecorded("%s.Drag %s.Object,yMxcAddCorner, %d, %d", {name, image, x, y}, ScriptLanguage::VisualBasic));
+    // Both scripts add the corner at the image position with zoom 1 and no
+    // pan (the Visual Basic member reads them from its image control).
+    app.Record(RecordedCall<"%s.Drag(MXC_ADD_CORNER, %d, %d, 1)", "%1$s.Drag %4$s.Object,yMxcAddCorner, %2$d, %3$d",
+                            "YMatrixCode">(name, p.x, p.y, image));
   }
   int& count = w->matrix->CornerCount();
   if (handle == MXC_NO_HANDLE && count <= 4) ++count;

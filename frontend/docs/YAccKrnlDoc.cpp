@@ -122,31 +122,23 @@ void YAccKrnlDoc::Fill(const NewDocumentSpec& p, YAccKrnlDoc* source) {
 
 void YAccKrnlDoc::RecordCreation() {
   YAccApp& app = App();
-  YAccScriptDoc& cpp = app.CppScript();
-  YAccScriptDocVB& vb = app.VbScript();
   const Code name{m_Name};
-  auto cppText = [&](std::string_view f) { return FormatRecorded(f, {name}, ScriptLanguage::Cpp); };
-  auto vbText = [&](std::string_view f) { return FormatRecorded(f, {name}, ScriptLanguage::VisualBasic); };
-  cpp.AddDeclaration(cppText("YKernel %s;  // YKernel class instance"));
-  vb.AddDeclaration(vbText("'%s (YKernel) YKernel Object instance"));
-  cpp.AddOperationComment(cppText("// Initialize %s"));
-  vb.AddOperation(vbText("' Initialize %s"));
-  app.RecordOperation(RecordedCall<"%s.SetSizeX(%d)", "%s.SizeX = %d">(name, m_Kernel.GetSizeX()));
-  app.RecordOperation(RecordedCall<"%s.SetSizeY(%d)", "%s.SizeY = %d">(name, m_Kernel.GetSizeY()));
-  cpp.Declare(CppDecl::LoopIndexI);
-  cpp.Declare(CppDecl::LoopIndexJ);
-  vb.Declare(VbDecl::LoopIndexI);
-  vb.Declare(VbDecl::LoopIndexJ);
+  app.Declare(RecordedText<"YKernel %s;  // YKernel class instance", "'%s (YKernel) YKernel Object instance">(name));
+  app.RecordStatement(RecordedText<"// Initialize %s", "' Initialize %s">(name));
+  app.Record(RecordedCall<"%s.SetSizeX(%d)", "%s.SizeX = %d">(name, m_Kernel.GetSizeX()));
+  app.Record(RecordedCall<"%s.SetSizeY(%d)", "%s.SizeY = %d">(name, m_Kernel.GetSizeY()));
+  app.Declare(CppDecl::LoopIndexI, VbDecl::LoopIndexI);
+  app.Declare(CppDecl::LoopIndexJ, VbDecl::LoopIndexJ);
   // The loops use the declared indexes and stop before the size, so the
   // recorded script runs as it reads.
-  cpp.AddOperationComment(cppText("for( un32LoopI=0; un32LoopI<%s.GetSizeX(); un32LoopI++)"));
-  vb.AddOperation(vbText("For lngLoopI=0 To %s.SizeX - 1"));
-  cpp.AddOperationComment(cppText("  for( un32LoopJ=0; un32LoopJ<%s.GetSizeY(); un32LoopJ++)"));
-  vb.AddOperation(vbText("  For lngLoopJ=0 To %s.SizeY - 1"));
-  cpp.AddOperationComment(cppText("    %s.SetKernelData(un32LoopI,un32LoopJ,1.f) ;"));
-  vb.AddOperation(vbText("    %s.SetKernelData lngLoopI,lngLoopJ,1# "));
-  vb.AddOperation("  Next lngLoopJ");
-  vb.AddOperation("Next lngLoopI");
+  app.RecordStatement(RecordedText<"for( un32LoopI=0; un32LoopI<%s.GetSizeX(); un32LoopI++)",
+                                   "For lngLoopI=0 To %s.SizeX - 1">(name));
+  app.RecordStatement(RecordedText<"  for( un32LoopJ=0; un32LoopJ<%s.GetSizeY(); un32LoopJ++)",
+                                   "  For lngLoopJ=0 To %s.SizeY - 1">(name));
+  app.RecordStatement(RecordedText<"    %s.SetKernelData(un32LoopI,un32LoopJ,1.f) ;",
+                                   "    %s.SetKernelData lngLoopI,lngLoopJ,1# ">(name));
+  app.RecordStatement({{}, "  Next lngLoopJ"});
+  app.RecordStatement({{}, "Next lngLoopI"});
   // The loop sets every coefficient to 1: the ones a table or a source
   // kernel gave otherwise, and a source's parameters, follow, so the script
   // builds the kernel the session has.
@@ -155,16 +147,16 @@ void YAccKrnlDoc::RecordCreation() {
       float v = 1.0f;
       m_Kernel.GetKernelData(x, y, v);
       if (v != 1.0f)
-        app.RecordOperation(RecordedCall<"%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#">(
+        app.Record(RecordedCall<"%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#">(
             name, x, y, static_cast<double>(v)));
     }
   YKernel& k = m_Kernel;
   if (k.GetGain() != 1.0f)
-    app.RecordOperation(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(k.GetGain())));
+    app.Record(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(k.GetGain())));
   if (k.GetOffset() != 0)
-    app.RecordOperation(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, k.GetOffset()));
+    app.Record(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, k.GetOffset()));
   if (k.GetOutsideValue() != 0)
-    app.RecordOperation(RecordedCall<"%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#">(name, k.GetOutsideValue()));
+    app.Record(RecordedCall<"%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#">(name, k.GetOutsideValue()));
   if (k.GetRectifier() != RECTIFY_KEEP_POSITIVE) RecordRectifier(app, m_Name, k.GetRectifier());
 }
 

@@ -87,7 +87,7 @@ const RectifierName& RectifierNameOf(int value) {
 
 void RecordRectifier(YAccApp& app, const std::string& name, int value) {
   const RectifierName& r = RectifierNameOf(value);
-  app.RecordOperation(
+  app.Record(
       RecordedCall<"%s.SetRectifier(%s)", "%s.Rectifier = %s">(Code{name}, Enumerator{r.recorded, r.vb}));
 }
 
@@ -196,24 +196,24 @@ void YAccKrnlView::OnApply() {
       if (!KernelReadFloat(cell.Text(), value) || value == current) continue;
       k.SetKernelData(x, y, value);
       cell.SetText(Printf("%.2f", value));
-      app.RecordOperation(RecordedCall<"%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#">(
+      app.Record(RecordedCall<"%s.SetKernelData(%d, %d, %2.3ff)", "%s.SetKernelData %d, %d, %2.3f#">(
           name, x, y, static_cast<double>(value)));
     }
   float gain = 0;
   if (KernelReadFloat(m_Form[kKrnlGain].Text(), gain) && gain != k.GetGain()) {
     k.SetGain(gain);
     m_Form[kKrnlGain].SetText(Printf("%2.3f", gain));
-    app.RecordOperation(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(gain)));
+    app.Record(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(gain)));
   }
   long offset = 0;
   if (ReadLong(m_Form[kKrnlOffset].Text(), offset) && static_cast<unsigned>(offset) != k.GetOffset()) {
     k.SetOffset(static_cast<unsigned>(offset));
-    app.RecordOperation(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, offset));
+    app.Record(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, offset));
   }
   long outside = 0;
   if (ReadLong(m_Form[kKrnlOutside].Text(), outside) && static_cast<unsigned>(outside) != k.GetOutsideValue()) {
     k.SetOutsideValue(static_cast<unsigned>(outside));
-    app.RecordOperation(RecordedCall<"%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#">(name, outside));
+    app.Record(RecordedCall<"%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#">(name, outside));
   }
   const ui::Control& rect = m_Form[kKrnlRectifier];
   if (rect.Sel() >= 0) {

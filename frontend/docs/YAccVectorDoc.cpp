@@ -4,29 +4,32 @@
 
 #include "docs/YAccVectorView.h"
 #include "shell/YAccApp.h"
-#include "shell/YAccScriptDoc.h"
-#include "shell/YAccScriptDocVB.h"
 
 namespace lumarix::frontend {
 namespace {
 
-struct Declaration {
-  const char* cpp;
-  const char* vb;
-};
-const Declaration kDeclarations[] = {
-    {"YBW8Vector %s;  // YBW8Vector class instance", "'%s (YBW8Vector) YBW8Vector object instance"},
-    {"YBW16Vector %s;  // YBW16Vector class instance", "'%s (YBW16Vector) YBW16Vector object instance"},
-    {"YBW32Vector %s;  // YBW32Vector class instance", "'%s (YBW32Vector) YBW32Vector object instance"},
-    {"YBW8HistogramVector %s;  // YBW8HistogramVector class instance",
-     "'%s (YBW8HistogramVector) YBW8HistogramVector object instance"},
-    {"YC24Vector %s;  // YC24Vector class instance", "'%s (YC24Vector) YC24Vector object instance"},
-    {"YBW8PathVector %s;  // YBW8PathVector class instance",
-     "'%s (YBW8PathVector) YBW8PathVector object instance"},
-    {"YC24PathVector %s;  // YC24PathVector class instance",
-     "'%s (YC24PathVector) YC24PathVector object instance"},
-    {"YPathVector %s;  // YPathVector class instance", "'%s (YPathVector) YPathVector  instance"},
-    {"YPeaksVector %s;  // YPeaksVector class instance", "'%s (YPeaksVector) YPeaksVector object instance"},
+// A vector's declaration in both scripts, by vector type (1 to 9).
+template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb>
+RecordedLines VectorDeclaration(const Code& name) {
+  return RecordedText<Cpp, Vb>(name);
+}
+using VectorDeclarationOf = RecordedLines (*)(const Code&);
+const VectorDeclarationOf kVectorDeclarations[] = {
+    VectorDeclaration<"YBW8Vector %s;  // YBW8Vector class instance", "'%s (YBW8Vector) YBW8Vector object instance">,
+    VectorDeclaration<"YBW16Vector %s;  // YBW16Vector class instance",
+                      "'%s (YBW16Vector) YBW16Vector object instance">,
+    VectorDeclaration<"YBW32Vector %s;  // YBW32Vector class instance",
+                      "'%s (YBW32Vector) YBW32Vector object instance">,
+    VectorDeclaration<"YBW8HistogramVector %s;  // YBW8HistogramVector class instance",
+                      "'%s (YBW8HistogramVector) YBW8HistogramVector object instance">,
+    VectorDeclaration<"YC24Vector %s;  // YC24Vector class instance", "'%s (YC24Vector) YC24Vector object instance">,
+    VectorDeclaration<"YBW8PathVector %s;  // YBW8PathVector class instance",
+                      "'%s (YBW8PathVector) YBW8PathVector object instance">,
+    VectorDeclaration<"YC24PathVector %s;  // YC24PathVector class instance",
+                      "'%s (YC24PathVector) YC24PathVector object instance">,
+    VectorDeclaration<"YPathVector %s;  // YPathVector class instance", "'%s (YPathVector) YPathVector  instance">,
+    VectorDeclaration<"YPeaksVector %s;  // YPeaksVector class instance",
+                      "'%s (YPeaksVector) YPeaksVector object instance">,
 };
 
 }  // namespace
@@ -37,9 +40,7 @@ YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDo
   m_Name = spec.name;
   m_Type = spec.vectorType;
   if (m_Type >= 1 && m_Type <= 9) {
-    const Declaration& d = kDeclarations[m_Type - 1];
-    app.CppScript().AddDeclaration(FormatRecorded(d.cpp, {Code{m_Name}}, ScriptLanguage::Cpp));
-    app.VbScript().AddDeclaration(FormatRecorded(d.vb, {Code{m_Name}}, ScriptLanguage::VisualBasic));
+    app.Declare(kVectorDeclarations[m_Type - 1](Code{m_Name}));
   }
   SetTitle(m_Name + " (0 elements)");
 }

@@ -124,32 +124,45 @@ std::string RecordedReal(float value, int decimals) {
 
 std::string FormatRecorded(std::string_view format, std::initializer_list<RecordArg> args, ScriptLanguage language) {
   std::string out;
-  auto next = args.begin();
+  std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
       out += format[i];
       continue;
     }
-    // A conversion: flags, width and precision, an optional 'l', the letter.
+    // A conversion: an optional "N$" (the N-th argument), flags, width and
+    // precision, an optional 'l', the letter.
     std::size_t j = i + 1;
+    std::size_t position = 0, d = j;
+    while (d < format.size() && std::isdigit(static_cast<unsigned char>(format[d])))
+      position = position * 10 + static_cast<std::size_t>(format[d++] - '0');
+    if (d > j && d < format.size() && format[d] == '$' && position > 0) {
+      j = d + 1;
+    } else {
+      position = 0;
+    }
+    const std::size_t specFrom = j;
     while (j < format.size() && std::string_view("-+ #0123456789.").find(format[j]) != std::string_view::npos) ++j;
     while (j < format.size() && format[j] == 'l') ++j;
     if (j >= format.size()) {
+      RecordedFormatFault(format);
       out += format.substr(i);
       break;
     }
     const char conv = format[j];
-    const std::string spec(format.substr(i, j - i + 1));
+    const std::string spec = "%" + std::string(format.substr(specFrom, j - specFrom + 1));
     i = j;
     if (conv == '%') {
       out += '%';
       continue;
     }
-    if (next == args.end()) {
+    const std::size_t index = position > 0 ? position - 1 : next++;
+    if (index >= args.size()) {
       RecordedFormatFault(format);
+      out += '?';
       continue;
     }
-    const RecordArg& arg = *next++;
+    const RecordArg& arg = *(args.begin() + index);
     char buf[64];
     if ((conv == 'd' || conv == 'i' || conv == 'u') && std::holds_alternative<long long>(arg)) {
       std::string s = spec.substr(0, spec.size() - 1);
@@ -186,16 +199,30 @@ std::vector<RegisteredCall>& MutableRegistry() {
 const std::vector<RegisteredCall>& RecordedCallRegistry() { return MutableRegistry(); }
 
 bool RegisterRecordedCall(std::string_view cpp, std::string_view vb, std::string_view vbObject) {
-  MutableRegistry().push_back({cpp, vb, vbObject});
+  MutableRegistry().push_back({cpp, vb, vbObject, {}, false});
   return true;
 }
 
-bool RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject) {
+RegisteredCall RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject, std::string_view kinds) {
   static std::deque<std::string> texts;  // stable addresses for the views
   const std::string& c = texts.emplace_back(std::move(cpp));
   const std::string& v = texts.emplace_back(std::move(vb));
   const std::string& o = texts.emplace_back(std::move(vbObject));
-  return RegisterRecordedCall(c, v, o);
+  const std::string& k = texts.emplace_back(kinds);
+  MutableRegistry().push_back({c, v, o, k, true});
+  return MutableRegistry().back();
+}
+
+bool RegisteredFormatsFit(const RegisteredCall& call) {
+  using recorded_detail::Kind;
+  Kind kinds[24]{};
+  const int n = static_cast<int>(call.kinds.size());
+  if (n > 24) return false;
+  for (int i = 0; i < n; ++i) {
+    const char c = call.kinds[static_cast<std::size_t>(i)];
+    kinds[i] = c == 'd' ? Kind::Integer : c == 'f' ? Kind::Real : Kind::Text;
+  }
+  return recorded_detail::FormatsTake(call.cpp, call.vb, kinds, n);
 }
 
 }  // namespace lumarix::frontend

@@ -61,14 +61,21 @@ struct RecordedLines {
 // program starts: its C++ format, its Visual Basic format and the control
 // class of the object a "%s." Visual Basic line begins with (empty when the
 // line names its object itself, as "OrvaMain1." does).
+// `kinds` holds the kinds of the arguments of a pair made at run time
+// (RecordedFormats): 'd' an integer, 'f' a real, 's' a text; empty for
+// a pair checked when it is compiled.
 struct RegisteredCall {
-  std::string_view cpp, vb, vbObject;
+  std::string_view cpp, vb, vbObject, kinds;
+  bool madeAtRunTime = false;
 };
 const std::vector<RegisteredCall>& RecordedCallRegistry();
 bool RegisterRecordedCall(std::string_view cpp, std::string_view vb, std::string_view vbObject);
-// For formats made from a dialog's own table (a member name per entry): the
-// registry keeps copies of the texts.
-bool RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject = {});
+// A pair made from a dialog's own table (RecordedFormats): the registry
+// keeps copies of the texts; returns the registered entry.
+RegisteredCall RegisterRecordedFormats(std::string cpp, std::string vb, std::string vbObject, std::string_view kinds);
+// True when a registered pair's formats take arguments of its `kinds`, each
+// used by one of the two lines.
+bool RegisteredFormatsFit(const RegisteredCall& call);
 
 namespace recorded_detail {
 
@@ -83,18 +90,29 @@ struct FixedString {
 
 enum class Kind { Integer, Real, Text };
 
-// The kinds of the conversions of a format, in order; -1 for a conversion
-// the recorder does not know.
+// The conversions of a format, in order: each one's kind and the argument it
+// takes (the next one, or the one a "%N$" prefix names, counting from 1, so
+// that one language's line may take the arguments in another order).
 struct Kinds {
   Kind kind[24]{};
+  int arg[24]{};
   int count = 0;
   bool bad = false;
 };
-consteval Kinds KindsOf(std::string_view f) {
+constexpr Kinds KindsOf(std::string_view f) {
   Kinds k;
+  int next = 0;
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (f[i] != '%') continue;
     std::size_t j = i + 1;
+    int position = 0;
+    std::size_t d = j;
+    while (d < f.size() && f[d] >= '0' && f[d] <= '9') position = position * 10 + (f[d++] - '0');
+    if (d > j && d < f.size() && f[d] == '$' && position > 0) {
+      j = d + 1;
+    } else {
+      position = 0;
+    }
     while (j < f.size() && std::string_view("-+ #0123456789.").find(f[j]) != std::string_view::npos) ++j;
     while (j < f.size() && f[j] == 'l') ++j;
     if (j >= f.size()) {
@@ -108,12 +126,30 @@ consteval Kinds KindsOf(std::string_view f) {
       k.bad = true;
       break;
     }
+    k.arg[k.count] = position > 0 ? position - 1 : next++;
     if (c == 'd' || c == 'i' || c == 'u') k.kind[k.count++] = Kind::Integer;
     else if (c == 'f' || c == 'g' || c == 'e') k.kind[k.count++] = Kind::Real;
     else if (c == 's') k.kind[k.count++] = Kind::Text;
     else k.bad = true;
   }
   return k;
+}
+
+template <class T>
+constexpr Kind KindOfArg() {
+  using U = std::remove_cvref_t<T>;
+  static_assert((std::is_integral_v<U> && !std::is_same_v<U, bool>) || std::is_floating_point_v<U> ||
+                    std::is_same_v<U, Literal> || std::is_same_v<U, Code> || std::is_same_v<U, Enumerator>,
+                "a recorded argument is an integer, a real, a Literal, a Code or an Enumerator");
+  if constexpr (std::is_integral_v<U>) return Kind::Integer;
+  else if constexpr (std::is_floating_point_v<U>) return Kind::Real;
+  else return Kind::Text;
+}
+
+template <class T>
+constexpr char KindLetter() {
+  const Kind k = KindOfArg<T>();
+  return k == Kind::Integer ? 'd' : k == Kind::Real ? 'f' : 's';
 }
 
 template <class T>
@@ -127,22 +163,50 @@ consteval bool IsKind(Kind k) {
   return false;
 }
 
-// True when the format's conversions take the arguments: all of them for
-// C++ (`all`), the first ones for Visual Basic (whose member may take fewer).
-template <class... A>
-consteval bool Takes(std::string_view format, bool all) {
+// True when the format's conversions take arguments of the kinds `kinds`
+// (each conversion's argument exists and is of its kind); `used` marks the
+// arguments taken. A format that takes fewer arguments than it is given
+// leaves the others to the other language's line.
+constexpr bool FitsKinds(std::string_view format, const Kind* kinds, int n, bool* used) {
   const Kinds k = KindsOf(format);
-  if (k.bad || k.count > static_cast<int>(sizeof...(A)) || (all && k.count != static_cast<int>(sizeof...(A))))
-    return false;
-  constexpr std::size_t n = sizeof...(A);
-  const bool fits[n + 1] = {IsKind<A>(Kind::Integer)..., true};
-  const bool reals[n + 1] = {IsKind<A>(Kind::Real)..., true};
-  const bool texts[n + 1] = {IsKind<A>(Kind::Text)..., true};
+  if (k.bad) return false;
   for (int i = 0; i < k.count; ++i) {
-    const bool ok = k.kind[i] == Kind::Integer ? fits[i] : k.kind[i] == Kind::Real ? reals[i] : texts[i];
-    if (!ok) return false;
+    if (k.arg[i] >= n || kinds[k.arg[i]] != k.kind[i]) return false;
+    used[k.arg[i]] = true;
   }
   return true;
+}
+
+// The formats of one recorded line against its arguments: each format fits
+// them, and every argument is taken by one of the formats.
+constexpr bool FormatsTake(std::string_view first, std::string_view second, const Kind* kinds, int n) {
+  bool used[25]{};
+  if (n > 24 || !FitsKinds(first, kinds, n, used) || !FitsKinds(second, kinds, n, used)) return false;
+  for (int i = 0; i < n; ++i)
+    if (!used[i]) return false;
+  return true;
+}
+
+// `all`: the format alone takes every argument (a C++ line); otherwise it
+// takes some of them (a Visual Basic line whose member takes fewer).
+template <class... A>
+consteval bool Takes(std::string_view format, bool all) {
+  if constexpr (((!IsKind<A>(Kind::Integer) && !IsKind<A>(Kind::Real) && !IsKind<A>(Kind::Text)) || ...)) {
+    return false;
+  } else {
+    constexpr int n = static_cast<int>(sizeof...(A));
+    const Kind kinds[n + 1] = {KindOfArg<A>()..., Kind::Integer};
+    if (all) return FormatsTake(format, {}, kinds, n);
+    bool used[n + 1]{};
+    return FitsKinds(format, kinds, n, used);
+  }
+}
+
+template <class... A>
+consteval bool TakeTogether(std::string_view cpp, std::string_view vb) {
+  constexpr int n = static_cast<int>(sizeof...(A));
+  const Kind kinds[n + 1] = {KindOfArg<A>()..., Kind::Integer};
+  return FormatsTake(cpp, vb, kinds, n);
 }
 
 template <class T>
@@ -160,23 +224,24 @@ struct Registration {
 
 }  // namespace recorded_detail
 
-// One call in both languages, from formats fixed at compile time: a format
-// whose conversions do not take the arguments (their number and kinds: an
-// integer for %d, a float for %f, Literal/Code/Enumerator for %s) does not
-// compile. The Visual Basic line may use the first arguments only. Every
-// such call is in RecordedCallRegistry (the type-library test reads it).
+// One call in both languages, from formats fixed at compile time: formats
+// whose conversions do not take the arguments (an integer for %d, a real for
+// %f, Literal/Code/Enumerator for %s, "%N$" for the N-th argument) or that
+// leave an argument unused do not compile. The Visual Basic line may use
+// fewer arguments (a member that takes fewer) or take them in another order.
+// Every such call is in RecordedCallRegistry (the type-library test reads it).
 template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb,
           recorded_detail::FixedString VbObject = "", class... A>
 RecordedLines RecordedCall(A&&... args) {
-  static_assert(recorded_detail::Takes<A...>(Cpp.View(), true), "the C++ format does not take these arguments");
+  static_assert(recorded_detail::Takes<A...>(Cpp.View(), false), "the C++ format does not take these arguments");
   static_assert(recorded_detail::Takes<A...>(Vb.View(), false),
                 "the Visual Basic format does not take these arguments");
+  static_assert(recorded_detail::TakeTogether<A...>(Cpp.View(), Vb.View()), "an argument is used by neither line");
   (void)recorded_detail::Registration<Cpp, Vb, VbObject>::done;
   const std::initializer_list<RecordArg> list = {recorded_detail::ToArg(args)...};
   return {FormatRecorded(Cpp.View(), list, ScriptLanguage::Cpp),
           FormatRecorded(Vb.View(), list, ScriptLanguage::VisualBasic)};
 }
-
 
 // A line of the C++ script only (the tools the automation module has no
 // control for), checked like RecordedCall.
@@ -190,12 +255,37 @@ std::string RecordedCpp(A&&... args) {
 // not a call of the module (it is not in the registry).
 template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb, class... A>
 RecordedLines RecordedText(A&&... args) {
-  static_assert(recorded_detail::Takes<A...>(Cpp.View(), true), "the C++ format does not take these arguments");
+  static_assert(recorded_detail::Takes<A...>(Cpp.View(), false), "the C++ format does not take these arguments");
   static_assert(recorded_detail::Takes<A...>(Vb.View(), false),
                 "the Visual Basic format does not take these arguments");
+  static_assert(recorded_detail::TakeTogether<A...>(Cpp.View(), Vb.View()), "an argument is used by neither line");
   const std::initializer_list<RecordArg> list = {recorded_detail::ToArg(args)...};
   return {FormatRecorded(Cpp.View(), list, ScriptLanguage::Cpp),
           FormatRecorded(Vb.View(), list, ScriptLanguage::VisualBasic)};
 }
+
+// A call whose formats are made from a dialog's own table (a member name per
+// entry), with the kinds of its arguments fixed by A: each pair of formats
+// is registered (made once, when the program starts) with those kinds, and
+// RegisteredFormatsTakeTheirArguments checks every registered pair against
+// them (RecordedCallRegistry's `kinds`). Formatting arguments that do not
+// fit the formats stops a debug build (FormatRecorded).
+template <class... A>
+class RecordedFormats {
+ public:
+  RecordedFormats(std::string cpp, std::string vb, std::string vbObject = {})
+      : m_Call(RegisterRecordedFormats(std::move(cpp), std::move(vb), std::move(vbObject),
+                                       std::string_view(kKinds, sizeof...(A)))) {}
+  RecordedLines operator()(const A&... args) const {
+    const std::initializer_list<RecordArg> list = {recorded_detail::ToArg(args)...};
+    return {FormatRecorded(m_Call.cpp, list, ScriptLanguage::Cpp),
+            FormatRecorded(m_Call.vb, list, ScriptLanguage::VisualBasic)};
+  }
+  const RegisteredCall& Registered() const { return m_Call; }
+
+ private:
+  static constexpr char kKinds[sizeof...(A) + 1] = {recorded_detail::KindLetter<A>()..., '\0'};
+  RegisteredCall m_Call;
+};
 
 }  // namespace lumarix::frontend

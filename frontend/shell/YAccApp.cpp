@@ -145,65 +145,75 @@ void YAccApp::BeforeOperationLine() {
   m_RecordingPlacements = false;
 }
 
-void YAccApp::RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
-                              std::initializer_list<RecordArg> args) {
-  m_Cpp->AddOperation(FormatRecorded(cppFormat, args, ScriptLanguage::Cpp));
-  m_Vb->AddOperation(FormatRecorded(vbFormat, args, ScriptLanguage::VisualBasic));
+void YAccApp::Record(const RecordedLines& lines, bool insert) {
+  if (!insert) return;
+  if (!lines.cpp.empty()) m_Cpp->AddOperation(lines.cpp);
+  if (!lines.vb.empty()) m_Vb->AddOperation(lines.vb);
 }
 
-void YAccApp::RecordOperation(const RecordedLines& lines) {
-  m_Cpp->AddOperation(lines.cpp);
-  m_Vb->AddOperation(lines.vb);
+void YAccApp::DeclarationComment(const RecordedLines& lines) {
+  if (!lines.cpp.empty()) m_Cpp->AddDeclarationComment(lines.cpp);
+  if (!lines.vb.empty()) m_Vb->AddDeclarationComment(lines.vb);
 }
 
-void YAccApp::RecordDeclaration(const RecordedLines& lines) {
-  m_Cpp->AddDeclaration(lines.cpp);
-  m_Vb->AddDeclaration(lines.vb);
+void YAccApp::Comment(const RecordedLines& lines, bool insert) {
+  if (!insert) return;
+  if (!lines.cpp.empty()) m_Cpp->AddComment(lines.cpp);
+  if (!lines.vb.empty()) m_Vb->AddComment(lines.vb);
+}
+
+void YAccApp::Declare(const RecordedLines& lines) {
+  if (!lines.cpp.empty()) m_Cpp->AddDeclaration(lines.cpp);
+  if (!lines.vb.empty()) m_Vb->AddDeclaration(lines.vb);
+}
+
+void YAccApp::Declare(CppInclude header, const RecordedLines& lines) {
+  Include(header);
+  Declare(lines);
 }
 
 void YAccApp::Include(CppInclude header) { m_Cpp->Include(header); }
 
-void YAccApp::RecordDeclaration(CppInclude header, const RecordedLines& lines) {
-  Include(header);
-  RecordDeclaration(lines);
-}
-
-void YAccApp::Declare(CppDecl cpp, VbDecl vb) {
+void YAccApp::Declare(ScriptVariable cpp, ScriptVariable vb) {
   m_Cpp->Declare(cpp);
   m_Vb->Declare(vb);
 }
 
-void YAccApp::Declare(CppDecl cpp) { m_Cpp->Declare(cpp); }
+void YAccApp::Declare(ScriptVariable variable) { Declare(variable, variable); }
 
-void YAccApp::Declare(VbDecl vb) { m_Vb->Declare(vb); }
-
-void YAccApp::RecordCppOperation(std::string_view line) { m_Cpp->AddOperation(line); }
-
-void YAccApp::RecordCppDeclaration(CppInclude header, std::string_view line) {
-  m_Cpp->Include(header);
-  m_Cpp->AddDeclaration(line);
+void YAccApp::Declare(ScriptVariable variable, ScriptLanguage only) {
+  if (only == ScriptLanguage::Cpp) m_Cpp->Declare(variable);
+  else m_Vb->Declare(variable);
 }
 
-void YAccApp::RecordCppComment(std::string_view text) { m_Cpp->AddComment(text); }
-
-void YAccApp::RecordCppEmptyLine() { m_Cpp->AddEmptyLine(); }
-
-void YAccApp::RecordMemberAssignment(const RecordedLines& lines) {
-  BeforeOperationLine();
-  m_Cpp->AddOperationComment(lines.cpp);
-  m_Vb->AddOperation(lines.vb);
+void YAccApp::Record(std::initializer_list<ScriptVariable> variables, const RecordedLines& lines, bool insert) {
+  if (!insert) return;
+  for (ScriptVariable v : variables) Declare(v);
+  Record(lines);
 }
 
-void YAccApp::ForgetDeclared(CppDecl cpp, VbDecl vb) {
+void YAccApp::ForgetDeclared(ScriptVariable cpp, ScriptVariable vb) {
   m_Cpp->ForgetDeclared(static_cast<std::size_t>(cpp));
   m_Vb->ForgetDeclared(static_cast<std::size_t>(vb));
 }
 
-void YAccApp::RecordVbOperation(const RecordedLines& lines) { m_Vb->AddOperation(lines.vb); }
+void YAccApp::RecordStatement(const RecordedLines& lines, bool insert) {
+  if (!insert) return;
+  BeforeOperationLine();
+  if (!lines.cpp.empty()) m_Cpp->AddOperationComment(lines.cpp);
+  if (!lines.vb.empty()) m_Vb->AddOperation(lines.vb);
+}
 
-void YAccApp::RecordComment(const RecordedLines& lines) {
-  m_Cpp->AddComment(lines.cpp);
-  m_Vb->AddComment(lines.vb);
+void YAccApp::CppEmptyLine() { m_Cpp->AddEmptyLine(); }
+
+void YAccApp::RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
+                              std::initializer_list<RecordArg> args) {
+  Record({FormatRecorded(cppFormat, args, ScriptLanguage::Cpp), FormatRecorded(vbFormat, args, ScriptLanguage::VisualBasic)});
+}
+
+ScriptDocument& YAccApp::Script(ScriptLanguage language) {
+  if (language == ScriptLanguage::Cpp) return *m_Cpp;
+  return *m_Vb;
 }
 
 void YAccApp::ReadScriptViewSettings() {
@@ -251,7 +261,7 @@ void YAccApp::ApplyAngleUnit() {
   const Y_ANGLE_UNITS now = YGetAngleUnit();
   for (const AngleUnitText& a : kAngleUnits) {
     if (a.unit == now) {
-      RecordOperation(RecordedCall<"YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s">(Enumerator{a.cpp, a.vb}));
+      Record(RecordedCall<"YSetAngleUnit(%s)", "OrvaMain1.AngleUnit = %s">(Enumerator{a.cpp, a.vb}));
     }
   }
 }
@@ -261,7 +271,7 @@ void YAccApp::ApplyJpegQuality() {
   // is used or recorded, so the recorded line always compiles.
   const std::string stored = SettingOr("JPGRatio", "90");
   const long quality = std::clamp(std::strtol(stored.c_str(), nullptr, 10), 0L, 100L);
-  RecordOperation(RecordedCall<"YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d">(quality));
+  Record(RecordedCall<"YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d">(quality));
   YSetJpegQuality(static_cast<unsigned>(quality));
 }
 

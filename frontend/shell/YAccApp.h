@@ -17,6 +17,7 @@
 #include "shell/Document.h"
 #include "shell/Prompts.h"
 #include "shell/RecordedText.h"
+#include "shell/ScriptVariables.h"
 #include "shell/ToolWindows.h"
 
 class YShape;
@@ -32,8 +33,6 @@ namespace lumarix::frontend {
 class CMainFrame;
 class ScriptDocument;
 class YAccScriptDoc;
-enum class CppDecl : std::size_t;
-enum class VbDecl : std::size_t;
 enum class CppInclude : std::size_t;
 class YAccScriptDocVB;
 class YAccDocument;
@@ -115,37 +114,56 @@ class YAccApp {
   Prompts& MutablePrompts() { return m_Prompts; }
   bool IsScriptWindowVisible(const ScriptDocument& doc) const;
 
-  // One recorded operation in both scripts, formatted in one place: the C++
-  // statement (wrapped by the trace option) and the Visual Basic one.
-  void RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
-                       std::initializer_list<RecordArg> args);
-  // One recorded call (RecordedCall) in both scripts, the C++ line first.
-  void RecordOperation(const RecordedLines& lines);
-  // Declarations in both scripts' declarations panes (RecordedText), after
-  // the C++ include they need; the declared-once entries of both scripts.
-  void RecordDeclaration(const RecordedLines& lines);
+  // ---- Recording: the one way the front-end writes its scripts. A
+  // presenter hands over one user action's lines (RecordedCall, RecordedText,
+  // RecordedFormats, RecordedCpp), already checked against their arguments;
+  // the recorder applies the presenter's "Insert operation into Script"
+  // (`insert`), the order of the lines (a changed region's placement first,
+  // then C++, then Visual Basic), the declared-once entries and the modified
+  // flags. A line left empty is not written (a C++-only or Visual Basic-only
+  // line).
+  //
+  // Operation lines: the C++ statement (wrapped by the trace option and
+  // ended with ";"), the Visual Basic one as given.
+  void Record(const RecordedLines& lines, bool insert = true);
+  // Comment lines on the operations pane ("// text", "' text"), when
+  // `insert`.
+  void Comment(const RecordedLines& lines, bool insert = true);
+  // Comment lines on the declarations pane.
+  void DeclarationComment(const RecordedLines& lines);
+  // Declarations (split at their comment), after the C++ include they need.
+  void Declare(const RecordedLines& lines);
+  void Declare(CppInclude header, const RecordedLines& lines);
+  // The declared-once entries (ScriptVariables.h) a line uses: in both
+  // scripts (each that has a declaration for it), in one of them, or one
+  // entry for each.
+  void Declare(ScriptVariable variable);
+  void Declare(ScriptVariable variable, ScriptLanguage only);
+  void Declare(ScriptVariable cpp, ScriptVariable vb);
+  // Operation lines with the entries they use, declared first.
+  void Record(std::initializer_list<ScriptVariable> variables, const RecordedLines& lines, bool insert = true);
   void Include(CppInclude header);
-  void RecordDeclaration(CppInclude header, const RecordedLines& lines);
-  void Declare(CppDecl cpp, VbDecl vb);
-  void Declare(CppDecl cpp);  // a variable only the C++ line uses
-  void Declare(VbDecl vb);    // a variable only the Visual Basic line uses
-  // The C++ script's lines of a tool the automation module has no control
-  // for (RecordedCpp): an operation, a declaration after its include, a
-  // comment ("// text"), an empty line.
-  void RecordCppOperation(std::string_view line);
-  void RecordCppDeclaration(CppInclude header, std::string_view line);
-  void RecordCppComment(std::string_view text);
-  void RecordCppEmptyLine();
-  // A member set directly: the C++ statement as given (with its ";", not
-  // enclosed by the trace option), the Visual Basic property line.
-  void RecordMemberAssignment(const RecordedLines& lines);
   // Lets a declared-once entry be added again in both scripts.
   void ForgetDeclared(CppDecl cpp, VbDecl vb);
-  // The Visual Basic line of a call whose C++ counterpart is part of
-  // another recorded line (a declaration that sizes the image).
-  void RecordVbOperation(const RecordedLines& lines);
-  // A comment line in both scripts' operations (a value shown, not a call).
-  void RecordComment(const RecordedLines& lines);
+  // A C++ statement as given (with its ";", not enclosed by the trace
+  // option: a member set directly, a loop head) and its Visual Basic line.
+  void RecordStatement(const RecordedLines& lines, bool insert = true);
+  // An empty line in the C++ operations.
+  void CppEmptyLine();
+
+  // Earlier names of the calls above, kept for the tools that still use
+  // them (colour tools, ring warp, matching, verification, measurement):
+  // each forwards to one of the calls above.
+  void RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
+                       std::initializer_list<RecordArg> args);
+  void RecordOperation(const RecordedLines& lines) { Record(lines); }
+  void RecordDeclaration(const RecordedLines& lines) { Declare(lines); }
+  void RecordDeclaration(CppInclude header, const RecordedLines& lines) { Declare(header, lines); }
+  void RecordMemberAssignment(const RecordedLines& lines) { RecordStatement(lines); }
+
+  // The scripts as documents (saving, clearing, the Options dialog's
+  // settings): not for recording.
+  ScriptDocument& Script(ScriptLanguage language);
 
   // Called before each recorded operation line: a region whose placement
   // changed since it was last recorded gets its SetPlacement line first,

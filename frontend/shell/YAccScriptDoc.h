@@ -2,20 +2,9 @@
 // (declarations pane, operations pane), saved as a .cpp file on request.
 #pragma once
 #include "shell/ScriptDocument.h"
+#include "shell/ScriptVariables.h"
 
 namespace lumarix::frontend {
-
-// The declared-once entries; each is added to the declarations pane once
-// until the script is cleared.
-enum class CppDecl : std::size_t {
-  ImageFileType, MinPixVal, MaxPixVal, Average, OcvText, OcvTextReset, OcvChar, OcvCharReset, ColorAverages,
-  StdDev, PixelsBelow, PixelsBetween, PixelsAbove, OcrRecoClasses, Threshold, OcrRecoClassArray,
-  GravityCenterX, GravityCenterY, OcrRecoText, MeasuredX, MeasuredY, MeasuredAngle, MeasuredSlope,
-  MeasuredDeviation, MeasuredRadius, Variance, ColorVariances, ColorCovariances, ColorStdDevs, ColorCorrCoefs,
-  HistogramVector, MatrixCodeText, LoopIndexI, LoopIndexJ, OcrIndex, WarpImages, DontCareImage,
-  ResizeWorkBW8, ResizeWorkC24, WhiteAverages,
-  Count
-};
 
 // The library headers a script includes, each once.
 enum class CppInclude : std::size_t {
@@ -36,7 +25,9 @@ class YAccScriptDoc : public ScriptDocument {
   void AddAssignment(std::string_view variable, std::string_view expression);
   void AddEmptyLine();
 
-  void Declare(CppDecl what);
+  // The entry of the one table of variables (nothing for an entry this
+  // script has no declaration for).
+  void Declare(ScriptVariable what);
   void Include(CppInclude header);
 
  private:

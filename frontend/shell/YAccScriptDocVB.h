@@ -2,17 +2,9 @@
 // control's instance OrvaMain1, saved as a .bas module on request.
 #pragma once
 #include "shell/ScriptDocument.h"
+#include "shell/ScriptVariables.h"
 
 namespace lumarix::frontend {
-
-enum class VbDecl : std::size_t {
-  MinPixVal, MaxPixVal, Average, OcvText, OcvTextReset, OcvChar, OcvCharReset, ColorAverages, StdDev,
-  PixelsBelow, PixelsBetween, PixelsAbove, OcrRecoClasses, Threshold, GravityCenterX, GravityCenterY,
-  OcrRecoText, OcrIndex, MeasuredX, MeasuredY, MeasuredAngle, MeasuredSlope, MeasuredDeviation, MeasuredRadius,
-  Variance, ColorVariances, ColorCovariances, HistogramVector, MatrixCodeText, LoopIndexI, LoopIndexJ,
-  WarpImages, DontCareImage, ColorStdDevs, ColorCorrCoefs, ResizeWorkBW8, ResizeWorkC24, WhiteAverages,
-  Count
-};
 
 class YAccScriptDocVB : public ScriptDocument {
  public:
@@ -25,7 +17,7 @@ class YAccScriptDocVB : public ScriptDocument {
   void AddOperation(std::string_view statement);
   void AddComment(std::string_view text);  // "' text"
 
-  void Declare(VbDecl what);
+  void Declare(ScriptVariable what);
 
  private:
   void InitializeText() override;

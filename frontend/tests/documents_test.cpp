@@ -1126,7 +1126,7 @@ TEST_F(ToolOverlayTest, CornerCountNeverAboveFive) {
   EXPECT_EQ(matrix.detections, 7);
   const Lines cpp = AddedCpp(), vb = AddedVb();
   ASSERT_EQ(cpp.size(), 7u);
-  EXPECT_EQ(cpp[0], "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20);");
+  EXPECT_EQ(cpp[0], "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20, 1);");
   EXPECT_EQ(vb[1], "MatrixCode1.Drag Img.Object,yMxcAddCorner, 150, 20");
 }
 

@@ -211,6 +211,16 @@ TEST_F(ImageDocTest, SaveAsCompressedGreyRecordsPackedFormatAndNextSaveReusesIt)
   doc.OnFileSave();
   EXPECT_TRUE(Contains(CppOps(), "Img1.Save (\"" + path + "\", Y_FILE_FORMAT_PACKED_GRAY_LEVEL_TIFF);"));
   EXPECT_TRUE(Contains(CppOps(), "// Save out.tif image (Img1) on disk"));
+  // Both scripts record the save's comment, then its call.
+  auto lineWith = [](const Lines& lines, const std::string& text, bool last) {
+    std::size_t at = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos && (last || at == lines.size())) at = i;
+    return at;
+  };
+  EXPECT_EQ(lineWith(CppOps(), "// Save out.tif image (Img1) on disk", false) + 1,
+            lineWith(CppOps(), "Img1.Save (\"", true));
+  EXPECT_EQ(lineWith(VbOps(), "' Save out.tif image (Img1) on disk", false) + 1, lineWith(VbOps(), "Img1.Save \"", true));
   EXPECT_FALSE(doc.IsModified());
   YImageBW8 back;
   EXPECT_EQ(back.Load(path.c_str()), Y_FILE_FORMAT_PACKED_GRAY_LEVEL_TIFF);

@@ -346,7 +346,7 @@ TEST_F(MatrixCodeToolTest, ViewCornerClicksReachTheRealToolAndStopAtFour) {
   EXPECT_EQ(f.cornerCount, 4);
   const std::string added = CppOps().substr(before.size());
   EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, "), 7);
-  EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20);"), 1);
+  EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20, 1);"), 1);
   EXPECT_EQ(Count(VbOps(), "MatrixCode1.Drag Img.Object,yMxcAddCorner, 150, 20"), 1);
   // Off the Learn page the view passes no clicks to the tool.
   f.ShowPage(0);

@@ -136,6 +136,8 @@ bool Fits(const TypeLibrary& lib, const std::string& arg, const std::string& typ
   if (std::regex_match(arg, real)) return base == "float" || base == "double" ? true : fail("a real");
   if (arg.size() >= 2 && arg.front() == '"') return base == "BSTR" ? true : fail("a text");
   if (arg == "True" || arg == "False") return number ? true : fail("a Boolean");
+  // A character's code.
+  if (std::regex_match(arg, std::regex(R"(^Asc\(".*"\)$)"))) return number ? true : fail("a character code");
   if (lib.enumerators.count(arg)) return number ? true : fail("an enumerator");
   if (lib.constants.count(arg)) return number ? true : fail("a constant");
   // A variable read by value.
@@ -146,7 +148,8 @@ bool Fits(const TypeLibrary& lib, const std::string& arg, const std::string& typ
 // Checks one Visual Basic format against the members of the candidate
 // classes; empty when one of them takes it.
 std::string Check(const TypeLibrary& lib, const RegisteredCall& call) {
-  std::string vb(call.vb);
+  // An argument named by its position ("%2$d") is checked as any other.
+  std::string vb = std::regex_replace(std::string(call.vb), std::regex(R"(%[0-9]+\$)"), "%");
   std::smatch m;
   std::string object, member, args, value;
   bool put = false;
@@ -230,6 +233,19 @@ TEST_F(RecordedCallsTypeLibraryTest, EveryRecordedVisualBasicCallIsAMemberOfTheM
     EXPECT_EQ(Check(lib, call), "") << call.vb;
   }
   EXPECT_GT(checked, 20);
+}
+
+// The calls whose formats a dialog makes from its table (morphology,
+// convolution) are registered with the kinds of their arguments: each pair
+// must take them, every argument used by one of its two lines.
+TEST_F(RecordedCallsTypeLibraryTest, FormatsMadeFromTablesTakeTheirArguments) {
+  int checked = 0;
+  for (const RegisteredCall& call : RecordedCallRegistry()) {
+    if (!call.madeAtRunTime) continue;
+    ++checked;
+    EXPECT_TRUE(RegisteredFormatsFit(call)) << call.cpp << " / " << call.vb << " (" << call.kinds << ")";
+  }
+  EXPECT_GT(checked, 40);
 }
 
 }  // namespace

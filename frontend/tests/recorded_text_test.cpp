@@ -64,6 +64,12 @@ static_assert(!recorded_detail::Takes<Code>("f(%d)", true));
 static_assert(!recorded_detail::Takes<int, int>("f(%d)", true));
 static_assert(recorded_detail::Takes<int, int>("f %d", false));
 static_assert(!recorded_detail::Takes<bool>("f(%d)", true));
+// A line may name its arguments by position; every argument is taken by
+// one of the two lines.
+static_assert(recorded_detail::TakeTogether<Code, int, Code>("%s.F(%d)", "%1$s.F %3$s.Object, %2$d"));
+static_assert(!recorded_detail::TakeTogether<Code, int, Code>("%s.F(%d)", "%s.F %d"));
+static_assert(!recorded_detail::TakeTogether<Code, int>("%s.F(%d)", "%1$s.F %3$d"));
+static_assert(!recorded_detail::TakeTogether<Code, int>("%s.F(%d)", "%2$s.F"));
 
 TEST(RecordedText, RecordedCallFormatsBothLanguagesAndIsRegistered) {
   const RecordedLines lines = RecordedCall<"ImgF(&%s, %d, %.1f)", "OrvaMain1.F %s.Object, %d, %.1f">(
@@ -74,6 +80,40 @@ TEST(RecordedText, RecordedCallFormatsBothLanguagesAndIsRegistered) {
   EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const RegisteredCall& c) {
     return c.cpp == "ImgF(&%s, %d, %.1f)" && c.vb == "OrvaMain1.F %s.Object, %d, %.1f";
   }));
+}
+
+TEST(RecordedText, PositionalArgumentsTakeTheirOrder) {
+  const RecordedLines lines =
+      RecordedCall<"%s.Drag(X, %d, %d, 1)", "%1$s.Drag %4$s.Object, yX, %2$d, %3$d">(Code{"M"}, 20, 30, Code{"Img"});
+  EXPECT_EQ(lines.cpp, "M.Drag(X, 20, 30, 1)");
+  EXPECT_EQ(lines.vb, "M.Drag Img.Object, yX, 20, 30");
+}
+
+// Formats made at run time keep the kinds of their arguments: a pair that
+// cannot take them is found by the registry check, and formatting with an
+// argument of another kind stops the recorder.
+TEST(RecordedText, FormatsMadeAtRunTimeAreRegisteredWithTheirKinds) {
+  const std::string member = "Erode";
+  const RecordedFormats<Code, int> good("Img" + member + "(&%s, %d)", "OrvaMain1." + member + " %s.Object, %d, -1");
+  EXPECT_EQ(good.Registered().kinds, "sd");
+  EXPECT_TRUE(good.Registered().madeAtRunTime);
+  EXPECT_TRUE(RegisteredFormatsFit(good.Registered()));
+  const RecordedLines lines = good(Code{"A"}, 3);
+  EXPECT_EQ(lines.cpp, "ImgErode(&A, 3)");
+  EXPECT_EQ(lines.vb, "OrvaMain1.Erode A.Object, 3, -1");
+  const RecordedFormats<Code, int> wrongKind("Img" + member + "(&%s, %.1f)", "OrvaMain1." + member + " %s.Object, %d");
+  EXPECT_FALSE(RegisteredFormatsFit(wrongKind.Registered()));
+  const RecordedFormats<Code, int> unused("Img" + member + "(&%s)", "OrvaMain1." + member + " %s.Object");
+  EXPECT_FALSE(RegisteredFormatsFit(unused.Registered()));
+  const auto& calls = RecordedCallRegistry();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const RegisteredCall& c) {
+    return c.madeAtRunTime && c.cpp == "ImgErode(&%s, %.1f)";
+  }));
+}
+
+TEST(RecordedTextDeathTest, ARunTimeFormatThatDoesNotTakeItsArgumentsStopsTheRecorder) {
+  const RecordedFormats<Code, int> wrongKind("ImgF(&%s, %.1f)", "OrvaMain1.F %s.Object, %d");
+  EXPECT_DEATH(wrongKind(Code{"A"}, 3), "does not take its arguments");
 }
 
 }  // namespace

@@ -399,3 +399,68 @@ TEST(ScriptPaneTest, RunsFollowInsertAndErase) {
 
 }  // namespace
 }  // namespace lumarix::frontend
+
+namespace lumarix::frontend {
+namespace {
+
+// The recorder: one table of variables for both scripts, the "Insert
+// operation into Script" switch applied for the presenter, C++ then Visual
+// Basic, a side left empty not written.
+class RecorderTest : public testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    app->CppScript().OnNewDocument();
+    app->VbScript().OnNewDocument();
+    app->CppScript().SetModifiedFlag(false);
+    app->VbScript().SetModifiedFlag(false);
+    app->SetWorkspaceModified(0);
+  }
+  std::string CppDecls() { return app->CppScript().Declarations().Text(); }
+  std::string VbDecls() { return app->VbScript().Declarations().Text(); }
+  std::string CppOps() { return app->CppScript().Operations().Text(); }
+  std::string VbOps() { return app->VbScript().Operations().Text(); }
+};
+
+TEST_F(RecorderTest, OneTableDeclaresEachVariableInTheScriptsThatHaveIt) {
+  app->Declare(ScriptVariable::ImageFileType);  // a C++ variable only
+  EXPECT_NE(CppDecls().find("enum IMAGE_FILE_TYPES yFileFormat;"), std::string::npos);
+  app->Declare(ScriptVariable::MatrixCodeText, ScriptLanguage::VisualBasic);
+  EXPECT_NE(VbDecls().find("Dim szMatrixCodeText(1024) As String"), std::string::npos);
+  EXPECT_EQ(CppDecls().find("szMatrixCodeText"), std::string::npos);
+  app->Declare(ScriptVariable::FeatureMaximum);
+  app->Declare(ScriptVariable::FeatureMaximum);
+  EXPECT_EQ(CppDecls().find("FLOAT32 f32Maximum;"), CppDecls().rfind("FLOAT32 f32Maximum;"));
+  EXPECT_NE(VbDecls().find("Dim sngMaximum As Single"), std::string::npos);
+  // The verification objects' parameters are reset once with their declaration.
+  app->Declare(ScriptVariable::OcvText);
+  app->Declare(ScriptVariable::OcvText);
+  EXPECT_EQ(CppOps().find("OCVText.ResetParameters()"), CppOps().rfind("OCVText.ResetParameters()"));
+  EXPECT_NE(VbOps().find("YOCVText1.ResetParameters"), std::string::npos);
+}
+
+TEST_F(RecorderTest, TheSwitchTheOrderAndTheModifiedFlagsAreTheRecorders) {
+  const RecordedLines lines =
+      RecordedCall<"ImgPixelMin(&%s,un8MinPixVal)", "OrvaMain1.PixelMin %s.Object,intMinPixVal">(Code{"Img"});
+  app->Record({ScriptVariable::MinPixVal}, lines, false);
+  EXPECT_EQ(CppDecls().find("un8MinPixVal"), std::string::npos);
+  EXPECT_EQ(CppOps().find("ImgPixelMin"), std::string::npos);
+  EXPECT_FALSE(app->CppScript().IsModified());
+  EXPECT_EQ(app->workspaceModified, 0);
+  app->Record({ScriptVariable::MinPixVal}, lines);
+  EXPECT_NE(CppDecls().find("UINT8 un8MinPixVal;"), std::string::npos);
+  EXPECT_NE(VbDecls().find("Dim intMinPixVal As Integer"), std::string::npos);
+  EXPECT_NE(CppOps().find("ImgPixelMin(&Img,un8MinPixVal)"), std::string::npos);
+  EXPECT_NE(VbOps().find("OrvaMain1.PixelMin Img.Object,intMinPixVal"), std::string::npos);
+  EXPECT_TRUE(app->CppScript().IsModified());
+  EXPECT_TRUE(app->VbScript().IsModified());
+  EXPECT_EQ(app->workspaceModified, 1);
+  // A C++-only line leaves the Visual Basic script as it was.
+  const std::string vb = VbOps();
+  app->Record({RecordedCpp<"%s.SetPatternCode(%d,'a')">(Code{"Ocr"}, 3), {}});
+  EXPECT_NE(CppOps().find("Ocr.SetPatternCode(3,'a')"), std::string::npos);
+  EXPECT_EQ(VbOps(), vb);
+}
+
+}  // namespace
+}  // namespace lumarix::frontend

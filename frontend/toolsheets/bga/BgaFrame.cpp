@@ -257,10 +257,10 @@ void YAccYBgaFrame::Activate() {
 }
 
 void YAccYBgaFrame::RecordDeclaration() {
-  m_App.RecordCppDeclaration(CppInclude::Bga, RecordedCpp<"YBGA %s;  // YBGA class instance">(Code{variableName}));
+  m_App.Declare(CppInclude::Bga, {RecordedCpp<"YBGA %s;  // YBGA class instance">(Code{variableName}), {}});
 }
 
-void YAccYBgaFrame::Record(std::string_view line) { m_App.RecordCppOperation(line); }
+void YAccYBgaFrame::Record(std::string_view line) { m_App.Record({std::string(line), {}}); }
 
 void YAccYBgaFrame::SetBgaModelModified(int flag) {
   m_App.SetWorkspaceModified(flag);

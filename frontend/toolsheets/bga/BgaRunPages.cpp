@@ -378,12 +378,12 @@ bool YAccYBgaCalibratePage::CalibrateDotGrid() {
   YOk();
   // The script gets the dots themselves, so that it calibrates as the tool
   // did; the loop a user would write is left as comments.
-  auto op = [&](std::string_view line) { m_App.RecordCppOperation(line); };
-  auto comment = [&](std::string_view text) { m_App.RecordCppComment(text); };
-  m_App.RecordCppEmptyLine();
+  auto op = [&](std::string_view line) { m_App.Record({std::string(line), {}}); };
+  auto comment = [&](std::string_view text) { m_App.Comment({std::string(text), {}}); };
+  m_App.CppEmptyLine();
   comment("Reset the list of grid dots");
   op(RecordedCpp<"OrvaWorld.EmptyLandmarks()">());
-  m_App.RecordCppEmptyLine();
+  m_App.CppEmptyLine();
   comment("Loop on the grid dots");
   comment("for (/* Provide code to loop on all dots */) {");
   comment("  Provide code to retrieve one dot");

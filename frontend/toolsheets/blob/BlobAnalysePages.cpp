@@ -25,16 +25,6 @@ namespace {
 
 constexpr int kAnalysePageW = 330, kAnalysePageH = 230;
 
-// A declaration line added once to a script's declarations pane.
-void DeclareOnce(ScriptDocument& doc, const std::string& line, bool cpp) {
-  if (doc.Declarations().Text().find(line) != std::string::npos) return;
-  if (cpp) {
-    static_cast<YAccScriptDoc&>(doc).AddDeclaration(line);
-  } else {
-    static_cast<YAccScriptDocVB&>(doc).AddDeclaration(line);
-  }
-}
-
 ui::DialogTemplate AnalyseTemplate() {
   ui::DialogTemplate t{216, "Objects Analysing / Sorting", {0, 0, kAnalysePageW, kAnalysePageH}, {}};
   t.controls = StandardOperationControls(kWithInsertIntoScript | kWithExecute, 8, 6, 140, kAnalysePageH - 4);
@@ -185,18 +175,17 @@ void YAccObjAnalyseSortPage::AnalyseGroup(const short* ids, int n) {
   if (!Succeeded(r, "Error while performing ObjAnalyseObjects operation !")) return;
   StopTiming("ObjAnalyseObjects");
   const std::string& name = Name();
-  if (InsertIntoScript()) {
-    std::string cpp = name + ".AnalyseObjects(";
-    for (int i = 0; i < n; ++i) cpp += std::string(i ? ", " : "") + FindBlobFeature(ids[i])->cpp;
-    m_App.CppScript().AddOperation(cpp + ")");
-    for (int i = 0; i < n; ++i) m_App.VbScript().AddOperation(name + ".AnalyseObjects " + FindBlobFeature(ids[i])->vb);
-    SetWorkspaceModified(m_App, 1);
+  // One C++ call with every feature of the group, one Visual Basic call per feature.
+  std::string features;
+  for (int i = 0; i < n; ++i) features += std::string(i ? ", " : "") + FindBlobFeature(ids[i])->cpp;
+  Record({RecordedCpp<"%s.AnalyseObjects(%s)">(Code{name}, Code{features}), {}});
+  for (int i = 0; i < n; ++i) {
+    const BlobFeature& f = *FindBlobFeature(ids[i]);
+    Record(RecordedCall<"", "%s.AnalyseObjects %s", "YCodedImage">(Code{name}, Enumerator{f.cpp, f.vb}));
   }
   const bool average = Ctrl(kAverage).Check() != 0;
   const bool deviation = Ctrl(kDeviation).Check() != 0;
   const bool range = Ctrl(kRange).Check() != 0;
-  YAccScriptDoc& cppDoc = m_App.CppScript();
-  YAccScriptDocVB& vbDoc = m_App.VbScript();
   for (int i = 0; i < n; ++i) {
     const BlobFeature& f = *FindBlobFeature(ids[i]);
     YAccObjStatistics& s = m_Stats[static_cast<std::size_t>(f.id)];
@@ -206,37 +195,22 @@ void YAccObjAnalyseSortPage::AnalyseGroup(const short* ids, int n) {
       ObjFeatureDeviation(c, feature, s.average, s.deviation);
       s.deviationComputed = 1;
       if (average) s.averageComputed = 1;
-      if (InsertIntoScript()) {
-        cppDoc.Declare(CppDecl::Variance);
-        cppDoc.Declare(CppDecl::Average);
-        vbDoc.Declare(VbDecl::Variance);
-        vbDoc.Declare(VbDecl::Average);
-      }
-      Record(RecordedCall<"%s.FeatureVariance(%s, f32Average, f32Variance)",
+      Record({ScriptVariable::Variance, ScriptVariable::Average},
+             RecordedCall<"%s.FeatureVariance(%s, f32Average, f32Variance)",
                           "%s.FeatureVariance %s, sngAverage, sngVariance">(Code{Name()}, fe));
     } else if (average) {
       c->FeatureAverage(feature, s.average);
       s.averageComputed = 1;
-      if (InsertIntoScript()) {
-        cppDoc.Declare(CppDecl::Average);
-        vbDoc.Declare(VbDecl::Average);
-      }
-      Record(RecordedCall<"%s.FeatureAverage(%s, f32Average)", "%s.FeatureAverage %s, sngAverage">(Code{Name()}, fe));
+      Record({ScriptVariable::Average},
+             RecordedCall<"%s.FeatureAverage(%s, f32Average)", "%s.FeatureAverage %s, sngAverage">(Code{Name()}, fe));
     }
     if (range) {
       c->FeatureMaximum(feature, s.maximum);
       c->FeatureMinimum(feature, s.minimum);
       s.minimumComputed = s.maximumComputed = 1;
-      if (InsertIntoScript()) {
-        // The range's two variables are declared with the average's.
-        cppDoc.Declare(CppDecl::Average);
-        vbDoc.Declare(VbDecl::Average);
-        DeclareOnce(cppDoc, "FLOAT32 f32Maximum;   // Maximum", true);
-        DeclareOnce(cppDoc, "FLOAT32 f32Minimum;   // Minimum", true);
-        DeclareOnce(vbDoc, "Dim sngMaximum As Single   ' Maximum", false);
-        DeclareOnce(vbDoc, "Dim sngMinimum As Single   ' Minimum", false);
-      }
-      Record(RecordedCall<"%s.FeatureMaximum(%s, f32Maximum)", "%s.FeatureMaximum %s, sngMaximum">(Code{Name()}, fe));
+      // The range's two variables are declared with the average's.
+      Record({ScriptVariable::Average, ScriptVariable::FeatureMaximum, ScriptVariable::FeatureMinimum},
+             RecordedCall<"%s.FeatureMaximum(%s, f32Maximum)", "%s.FeatureMaximum %s, sngMaximum">(Code{Name()}, fe));
       Record(RecordedCall<"%s.FeatureMinimum(%s, f32Minimum)", "%s.FeatureMinimum %s, sngMinimum">(Code{Name()}, fe));
     }
   }

@@ -358,108 +358,92 @@ const char* MethodName(int method) {
 }
 }  // namespace
 
-void YAccObjBuildPage::RecordThresholdLines(bool low, int method, int percent, int value) {
-  const std::string which = low ? "low" : "high";
-  const std::string setter = low ? "SetLowThreshold" : "SetHighThreshold";
-  const std::string property = low ? "LowThreshold" : "HighThreshold";
-  if (!InsertIntoScript()) return;
-  YAccScriptDoc& cpp = m_App.CppScript();
-  YAccScriptDocVB& vb = m_App.VbScript();
-  if (method == -2) {
-    Record("%s." + setter + "(%ld)", "%s." + property + " = %ld", {Code{Name()}, static_cast<long long>(value)});
-    return;
-  }
-  cpp.Declare(CppDecl::HistogramVector);
-  cpp.Declare(CppDecl::Threshold);
-  vb.Declare(VbDecl::HistogramVector);
-  vb.Declare(VbDecl::Threshold);
-  const std::string src = m_Source.image != nullptr && m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
+// The lines that compute a threshold from the source's histogram by an
+// automatic method (the value the method gives lands in un32Threshold and
+// intThreshold), a comment first in the C++ script; recorded when `insert`.
+// `which`: "" for the single threshold, "low " or "high ".
+void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int method, int percent, bool insert) {
+  const Code src{m_Source.image != nullptr && m_Source.image->GetTitle() ? m_Source.image->GetTitle() : ""};
+  const Code of{std::string(which)};
+  m_App.Record({ScriptVariable::HistogramVector, ScriptVariable::Threshold}, {}, insert);
   if (method == -3) {
-    cpp.AddComment("Calculate the " + which + " threshold from a relative threshold (%)");
+    m_App.Comment({RecordedCpp<"Calculate the %sthreshold from a relative threshold (%%)">(of), {}}, insert);
   } else {
-    cpp.AddComment("Calculate the " + which + " threshold using the " + std::string(MethodName(method)) + " method");
+    m_App.Comment({RecordedCpp<"Calculate the %sthreshold using the %s method">(of, Code{MethodName(method)}), {}},
+                  insert);
   }
-  cpp.AddOperation("ImgHistogram(&" + src + ", &BW8HistogramVector)");
-  char line[200];
+  m_App.Record({RecordedCpp<"ImgHistogram(&%s, &BW8HistogramVector)">(src), {}}, insert);
+  // The Visual Basic lines assign the module's result to intThreshold
+  // (statements the type-library check does not read: not in the registry).
+  if (method != -6 && insert) m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
   switch (method) {
     case -6:
-      cpp.AddAssignment("un32Threshold ", "ImgIsodataThreshold(&BW8HistogramVector)");
-      std::snprintf(line, sizeof line,
-                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgIsodataThreshold, %d",
-                    percent);
+      m_App.RecordStatement(
+          RecordedText<"un32Threshold  = ImgIsodataThreshold(&BW8HistogramVector);",
+                       "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgIsodataThreshold, %d">(
+              percent),
+          insert);
       break;
     case -5:
-      cpp.Declare(CppDecl::Average);
-      cpp.AddAssignment("un32Threshold", "ImgMaxEntropyThreshold(&BW8HistogramVector, f32Average, f32Average)");
-      std::snprintf(line, sizeof line,
-                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgMaxEntropyThreshold, %d",
-                    percent);
+      m_App.RecordStatement(
+          RecordedText<"un32Threshold = ImgMaxEntropyThreshold(&BW8HistogramVector, f32Average, f32Average);",
+                       "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgMaxEntropyThreshold, %d">(
+              percent),
+          insert);
       break;
     case -3:
-      cpp.Declare(CppDecl::Average);
-      cpp.AddOperationComment("un32Threshold = IMG_RELATIVE_THRESHOLD;");
-      std::snprintf(line, sizeof line,
-                    "ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)", percent);
-      cpp.AddOperation(line);
-      std::snprintf(line, sizeof line,
-                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d",
-                    percent);
+      m_App.RecordStatement({"un32Threshold = IMG_RELATIVE_THRESHOLD;", {}}, insert);
+      m_App.Record(
+          RecordedText<"ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)",
+                       "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d">(
+              percent),
+          insert);
       break;
     default:  // minimum residue
-      cpp.Declare(CppDecl::Average);
-      cpp.AddOperationComment("un32Threshold = IMG_MIN_RESIDUE_THRESHOLD;");
-      cpp.AddOperation("ImgHistogramThreshold(&BW8HistogramVector,un32Threshold, f32Average, f32Average)");
-      // The one threshold variable the Visual Basic script declares.
-      std::snprintf(line, sizeof line,
-                    "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object,yImgMinResidueThreshold, 0)",
-                    src.c_str());
+      m_App.RecordStatement({"un32Threshold = IMG_MIN_RESIDUE_THRESHOLD;", {}}, insert);
+      m_App.Record(RecordedCall<"ImgHistogramThreshold(&BW8HistogramVector,un32Threshold, f32Average, f32Average)",
+                                "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object,yImgMinResidueThreshold, 0)">(
+                       src),
+                   insert);
       break;
   }
-  vb.AddOperation(line);
-  Record("%s." + setter + "(un32Threshold)", "%s." + property + " = intThreshold", {Code{Name()}});
+}
+
+void YAccObjBuildPage::RecordThresholdLines(bool low, int method, int percent, int value) {
+  const Code name{Name()};
+  if (method == -2) {
+    Record(low ? RecordedCall<"%s.SetLowThreshold(%ld)", "%s.LowThreshold = %ld">(name, value)
+               : RecordedCall<"%s.SetHighThreshold(%ld)", "%s.HighThreshold = %ld">(name, value));
+    return;
+  }
+  RecordHistogramThreshold(low ? "low " : "high ", method, percent, InsertIntoScript());
+  Record(low ? RecordedCall<"%s.SetLowThreshold(un32Threshold)", "%s.LowThreshold = intThreshold">(name)
+             : RecordedCall<"%s.SetHighThreshold(un32Threshold)", "%s.HighThreshold = intThreshold">(name));
 }
 
 void YAccObjBuildPage::RecordSingleThreshold() {
-  if (!InsertIntoScript()) return;
-  const long long value = highValue;
+  const Code name{Name()};
+  const bool insert = InsertIntoScript();
+  const Code method{MethodName(highMethod)};
   switch (highMethod) {
     case -6:
+      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
+      Record(RecordedCall<"%s.SetThreshold(IMG_ISODATA_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
+      break;
     case -5:
-    case -4: {
-      const char* code = highMethod == -6   ? "IMG_ISODATA_THRESHOLD"
-                         : highMethod == -5 ? "IMG_MAX_ENTROPY_THRESHOLD"
-                                            : "IMG_MIN_RESIDUE_THRESHOLD";
-      m_App.CppScript().AddComment("Calculate the threshold using the " + std::string(MethodName(highMethod)) +
-                                   " method");
-      Record(std::string("%s.SetThreshold(") + code + ")", "%s.Threshold = %ld", {Code{Name()}, value});
+      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
+      Record(RecordedCall<"%s.SetThreshold(IMG_MAX_ENTROPY_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
-    }
-    case -3: {
-      YAccScriptDoc& cpp = m_App.CppScript();
-      YAccScriptDocVB& vb = m_App.VbScript();
-      cpp.Declare(CppDecl::HistogramVector);
-      cpp.Declare(CppDecl::Threshold);
-      vb.Declare(VbDecl::HistogramVector);
-      vb.Declare(VbDecl::Threshold);
-      cpp.AddComment("Calculate the threshold from a relative threshold (%)");
-      const std::string src = m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
-      cpp.AddOperation("ImgHistogram(&" + src + ", &BW8HistogramVector)");
-      cpp.Declare(CppDecl::Average);
-      cpp.AddOperationComment("un32Threshold = IMG_RELATIVE_THRESHOLD;");
-      char line[200];
-      std::snprintf(line, sizeof line,
-                    "ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)",
-                    highPercent);
-      cpp.AddOperation(line);
-      std::snprintf(line, sizeof line,
-                    "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d",
-                    highPercent);
-      vb.AddOperation(line);
-      Record(RecordedCall<"%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold">(Code{Name()}));
+    case -4:
+      m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
+      Record(RecordedCall<"%s.SetThreshold(IMG_MIN_RESIDUE_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
-    }
+    case -3:
+      RecordHistogramThreshold("", -3, highPercent, insert);
+      Record(RecordedCall<"%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold">(name));
+      break;
     default:
-      Record(RecordedCall<"%s.SetThreshold(%ld)", "%s.Threshold = %ld">(Code{Name()}, value));
+      Record(RecordedCall<"%s.SetThreshold(%ld)", "%s.Threshold = %ld">(name, highValue));
       break;
   }
 }
@@ -472,114 +456,137 @@ void YAccObjBuildPage::Execute() {
     ErrorBox("Error while initializing operation !", "You must select a source 1 image !!!");
     return;
   }
-  YCodedImage* c = Coded();
-  const std::string& name = Name();
   const bool colour = IsColour(m_Source.image);
   const bool twoLevels = !colour && DoubleMode();
+  ApplyClasses(twoLevels, colour);
+  if (colour) {
+    ApplyColourThresholds();
+  } else {
+    ApplyGreyThresholds(twoLevels);
+  }
+  ApplyConnexity();
+  if (!BuildObjects(colour)) return;
+  settingsChanged = false;
+}
+
+// The classes the boxes give the white, neutral and black pixels, each set
+// (and recorded) when it changed.
+void YAccObjBuildPage::ApplyClasses(bool twoLevels, bool colour) {
+  YCodedImage* c = Coded();
+  const Code name{Name()};
   const short white = static_cast<short>(LabelOf(kWhiteKey));
   if (white != c->GetWhiteClass()) {
     c->SetWhiteClass(white);
-    Record(RecordedCall<"%s.SetWhiteClass(%d)", "%s.WhiteClass = %d">(Code{name}, white));
+    Record(RecordedCall<"%s.SetWhiteClass(%d)", "%s.WhiteClass = %d">(name, white));
   }
   const short neutral = static_cast<short>(LabelOf(kNeutralKey));
-  if (twoLevels) {
-    c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(1));
-    if (neutral != c->GetNeutralClass()) {
-      c->SetNeutralClass(neutral);
-      Record(RecordedCall<"%s.SetNeutralClass(%d)", "%s.NeutralClass = %d">(Code{name}, neutral));
-    }
-    const short black = static_cast<short>(LabelOf(kBlackKey));
-    if (black != c->GetBlackClass()) {
-      c->SetBlackClass(black);
-      Record(RecordedCall<"%s.SetBlackClass(%d)", "%s.BlackClass = %d">(Code{name}, black));
-    }
-  } else {
+  if (!twoLevels) {
     if (!colour) c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(0));
     // The second box codes the black class with one threshold.
     if (neutral != c->GetBlackClass()) {
       c->SetBlackClass(neutral);
-      Record(RecordedCall<"%s.SetBlackClass(%d)", "%s.BlackClass = %d">(Code{name}, neutral));
+      Record(RecordedCall<"%s.SetBlackClass(%d)", "%s.BlackClass = %d">(name, neutral));
     }
+    return;
   }
+  c->SetThresholdMode(static_cast<OBJ_THRESHOLD_MODES>(1));
+  if (neutral != c->GetNeutralClass()) {
+    c->SetNeutralClass(neutral);
+    Record(RecordedCall<"%s.SetNeutralClass(%d)", "%s.NeutralClass = %d">(name, neutral));
+  }
+  const short black = static_cast<short>(LabelOf(kBlackKey));
+  if (black != c->GetBlackClass()) {
+    c->SetBlackClass(black);
+    Record(RecordedCall<"%s.SetBlackClass(%d)", "%s.BlackClass = %d">(name, black));
+  }
+}
+
+// A grey source's thresholds: the threshold images of the Min Max page when
+// they are used, else the values (or automatic methods) of this page.
+void YAccObjBuildPage::ApplyGreyThresholds(bool twoLevels) {
+  YCodedImage* c = Coded();
+  const Code name{Name()};
   YAccObjMinMaxSelPage* images = m_Frame.MinMaxPage();
   const bool useLow = images != nullptr && images->Ctrl(kUseLow).Check() != 0 && images->Low().Chosen();
   const bool useHigh = images != nullptr && images->Ctrl(kUseHigh).Check() != 0 && images->High().Chosen();
-  if (!colour) {
-    // Low threshold: only with two thresholds (setting it in single mode
-    // would put the coded image into double mode).
-    if (twoLevels) {
-      if (useLow) {
-        YROIBW8* low = BlobGrey(images->Low().image);
-        if (low != nullptr && low != c->GetLowImage()) {
-          c->SetLowImage(low);
-          Record(RecordedCall<"%s.SetLowImage(&%s)", "Set %s.LowImage = %s.Object">(Code{name}, Code{low->GetTitle()}));
-        }
-      } else if (static_cast<unsigned>(lowValue) != c->GetLowThreshold() || settingsChanged) {
-        c->SetLowThreshold(static_cast<unsigned>(lowValue));
-        RecordThresholdLines(true, lowMethod, lowPercent, lowValue);
-      }
+  // Low threshold: only with two thresholds (setting it in single mode
+  // would put the coded image into double mode).
+  if (twoLevels && useLow) {
+    YROIBW8* low = BlobGrey(images->Low().image);
+    if (low != nullptr && low != c->GetLowImage()) {
+      c->SetLowImage(low);
+      Record(RecordedCall<"%s.SetLowImage(&%s)", "Set %s.LowImage = %s.Object">(name, Code{low->GetTitle()}));
     }
-    if (useHigh) {
-      YROIBW8* high = BlobGrey(images->High().image);
-      if (high != nullptr && high != c->GetHighImage()) {
-        c->SetHighImage(high);
-        Record(RecordedCall<"%s.SetHighImage(&%s)", "Set %s.HighImage = %s.Object">(Code{name}, Code{high->GetTitle()}));
-      }
-    } else if (twoLevels) {
-      if (static_cast<unsigned>(highValue) != c->GetThreshold() || settingsChanged) {
-        c->SetHighThreshold(static_cast<unsigned>(highValue));
-        RecordThresholdLines(false, highMethod, highPercent, highValue);
-      }
-    } else {
-      // The value the coded image is given: the code of an automatic
-      // method, else the value itself.
-      const unsigned target = static_cast<unsigned>(highMethod <= -4 ? highMethod : highValue);
-      if (target != c->GetThreshold() || settingsChanged) {
-        c->SetThreshold(target);
-        RecordSingleThreshold();
-      }
-    }
+  } else if (twoLevels && (static_cast<unsigned>(lowValue) != c->GetLowThreshold() || settingsChanged)) {
+    c->SetLowThreshold(static_cast<unsigned>(lowValue));
+    RecordThresholdLines(true, lowMethod, lowPercent, lowValue);
   }
-  if (colour) {
-    // Components 0, 1 and 2, in the order of the YC24 constructor.
-    auto c0 = [](const YC24& v) { return static_cast<long long>(v.C0()); };
-    auto c1 = [](const YC24& v) { return static_cast<long long>(v.C1()); };
-    auto c2 = [](const YC24& v) { return static_cast<long long>(v.C2()); };
-    if (!(lowColour == c->GetLowColorThreshold())) {
-      c->SetLowColorThreshold(lowColour);
-      Record(RecordedCall<"%s.SetLowColorThreshold(YC24(%d, %d, %d))", "%s.SetLowColorThreshold %d, %d, %d">(
-          Code{name}, c0(lowColour), c1(lowColour), c2(lowColour)));
+  if (useHigh) {
+    YROIBW8* high = BlobGrey(images->High().image);
+    if (high != nullptr && high != c->GetHighImage()) {
+      c->SetHighImage(high);
+      Record(RecordedCall<"%s.SetHighImage(&%s)", "Set %s.HighImage = %s.Object">(name, Code{high->GetTitle()}));
     }
-    if (!(highColour == c->GetHighColorThreshold())) {
-      c->SetHighColorThreshold(highColour);
-      Record(RecordedCall<"%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.SetHighColorThreshold %d, %d, %d">(
-          Code{name}, c0(highColour), c1(highColour), c2(highColour)));
-    }
+    return;
   }
-  const short built =
-      static_cast<short>(connexity == 1 ? OBJ_CONNEXITY_8 : OBJ_CONNEXITY_4);
-  if (built != static_cast<short>(c->GetConnexity())) {
-    c->SetConnexity(static_cast<OBJECT_CONNEXITY>(built));
-    if (connexity == 1) {
-      Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = yObjConnexity8", "YCodedImage">(
-          Code{name}));
-    } else {
-      Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = yObjConnexity4", "YCodedImage">(
-          Code{name}));
+  if (twoLevels) {
+    if (static_cast<unsigned>(highValue) != c->GetThreshold() || settingsChanged) {
+      c->SetHighThreshold(static_cast<unsigned>(highValue));
+      RecordThresholdLines(false, highMethod, highPercent, highValue);
     }
+    return;
   }
-  StartTiming();
-  short result = 0;
-  if (colour) {
-    result = ObjBuildObjects(dynamic_cast<YROIC24*>(m_Source.image), c);
+  // The value the coded image is given: the code of an automatic method,
+  // else the value itself.
+  const unsigned target = static_cast<unsigned>(highMethod <= -4 ? highMethod : highValue);
+  if (target != c->GetThreshold() || settingsChanged) {
+    c->SetThreshold(target);
+    RecordSingleThreshold();
+  }
+}
+
+// A colour source's two thresholds, components 0, 1 and 2 in the order of
+// the YC24 constructor.
+void YAccObjBuildPage::ApplyColourThresholds() {
+  YCodedImage* c = Coded();
+  const Code name{Name()};
+  if (!(lowColour == c->GetLowColorThreshold())) {
+    c->SetLowColorThreshold(lowColour);
+    Record(RecordedCall<"%s.SetLowColorThreshold(YC24(%d, %d, %d))", "%s.SetLowColorThreshold %d, %d, %d">(
+        name, lowColour.C0(), lowColour.C1(), lowColour.C2()));
+  }
+  if (!(highColour == c->GetHighColorThreshold())) {
+    c->SetHighColorThreshold(highColour);
+    Record(RecordedCall<"%s.SetHighColorThreshold(YC24(%d, %d, %d))", "%s.SetHighColorThreshold %d, %d, %d">(
+        name, highColour.C0(), highColour.C1(), highColour.C2()));
+  }
+}
+
+void YAccObjBuildPage::ApplyConnexity() {
+  YCodedImage* c = Coded();
+  const short built = static_cast<short>(connexity == 1 ? OBJ_CONNEXITY_8 : OBJ_CONNEXITY_4);
+  if (built == static_cast<short>(c->GetConnexity())) return;
+  c->SetConnexity(static_cast<OBJECT_CONNEXITY>(built));
+  if (connexity == 1) {
+    Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = yObjConnexity8", "YCodedImage">(
+        Code{Name()}));
   } else {
-    result = ObjBuildObjects(BlobGrey(m_Source.image), c);
+    Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = yObjConnexity4", "YCodedImage">(
+        Code{Name()}));
   }
+}
+
+// The library call, its line, and the displays of the objects found.
+bool YAccObjBuildPage::BuildObjects(bool colour) {
+  YCodedImage* c = Coded();
+  StartTiming();
+  short result = colour ? ObjBuildObjects(dynamic_cast<YROIC24*>(m_Source.image), c)
+                        : ObjBuildObjects(BlobGrey(m_Source.image), c);
   if (result == 0) result = static_cast<short>(YGetError());
-  if (!Succeeded(result, "Error while performing BuildObjects operation !")) return;
+  if (!Succeeded(result, "Error while performing BuildObjects operation !")) return false;
   StopTiming("BuildObjects");
   const char* src = m_Source.image->GetTitle() ? m_Source.image->GetTitle() : "";
-  Record(RecordedCall<"%s.BuildObjects(&%s)", "%s.BuildObjects %s.Object">(Code{name}, Code{src}));
+  Record(RecordedCall<"%s.BuildObjects(&%s)", "%s.BuildObjects %s.Object">(Code{Name()}, Code{src}));
   if (YAccObjAnalyseSortPage* a = m_Frame.AnalysePage()) a->ResetStatistics();
   SetWorkspaceModified(m_App, 1);
   if (YAccCImgDoc* doc = m_Frame.CodedDoc()) {
@@ -589,7 +596,7 @@ void YAccObjBuildPage::Execute() {
   Ctrl(kObjectsFound).SetText(std::to_string(c->GetNumObjects()));
   m_Source.doc->SetDrawObjects(1);
   m_Source.doc->SetObjectsDisplay(1);
-  settingsChanged = false;
+  return true;
 }
 
 // ---------------------------------------------------------------- threshold images

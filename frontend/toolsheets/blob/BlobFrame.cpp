@@ -194,7 +194,7 @@ YAccObjectFrame::YAccObjectFrame(YAccApp& app, const std::string& name, int slot
     : m_App(app), m_Name(name.empty() ? "Coded Image" : name), m_Slot(slot) {
   m_Coded = std::make_unique<YCodedImage>();
   m_CodedRaw = m_Coded.get();
-  app.RecordDeclaration(CppInclude::Object, RecordedText<"YCodedImage %s;  // YCodedImage class instance",
+  app.Declare(CppInclude::Object, RecordedText<"YCodedImage %s;  // YCodedImage class instance",
                                                         "'%s (YCodedImage) YCodedImage object instance">(Code{m_Name}));
 }
 

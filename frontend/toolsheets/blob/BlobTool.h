@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/DialogHelpers.h"
@@ -129,6 +130,13 @@ class YAccObjBuildPage : public BlobPage {
   void OpenGreyPicker(bool low);
   void OpenColourPicker();
   void RecordThresholdLines(bool low, int method, int percent, int value);
+  void RecordHistogramThreshold(std::string_view which, int method, int percent, bool insert);
+  // Execute's steps.
+  void ApplyClasses(bool twoLevels, bool colour);
+  void ApplyGreyThresholds(bool twoLevels);
+  void ApplyColourThresholds();
+  void ApplyConnexity();
+  bool BuildObjects(bool colour);
   void RecordSingleThreshold();
   void ShowThresholdEdits();
 

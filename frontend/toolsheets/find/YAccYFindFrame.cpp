@@ -178,10 +178,8 @@ void YAccYFindLearnPage::Learn() {
     f.Learn(roi, &mask);
     StopTiming("Learn");
     if (LibraryFailed("Error while performing Learn !")) return;
-    if (InsertIntoScript()) {
-      m_App.Declare(CppDecl::DontCareImage, VbDecl::DontCareImage);
-    }
-    Record(RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(name,
+    Record({ScriptVariable::DontCareImage},
+           RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(name,
                                                                                                    Code{SourceName()}));
   }
   if (YAccYFindFindPage* p = m_Frame.FindPage()) p->EnableSelector();
@@ -477,7 +475,7 @@ std::vector<YAccToolFrame::PageSpec> YAccYFindFrame::MakePages() {
 }
 
 void YAccYFindFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::Find, RecordedText<"YFind %s;  // YFind class instance",
+  m_App.Declare(CppInclude::Find, RecordedText<"YFind %s;  // YFind class instance",
                                                          "'%s (YFind) YFind object instance">(Code{variableName}));
 }
 

@@ -390,7 +390,7 @@ void YAccMatrixReadPage::RecordRead() {
   YMatrixCode& code = m_Frame.Tool();
   YAccMatrixAdvancedPage* adv = m_Frame.AdvancedPage();
   const Code name{m_Frame.variableName};
-  auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
+  auto rec = [this](const RecordedLines& lines) { m_App.Record(lines); };
   if (adv) RecordThresholds(*adv);
   if (m_Changed[kBias]) rec(RecordedCall<"%s.SetSkewBias(%3.2ff)", "%s.SkewBias = %3.2f">(name, code.GetSkewBias()));
   if (m_Changed[kTolerance]) {
@@ -420,7 +420,7 @@ void YAccMatrixReadPage::RecordRead() {
     rec(RecordedCall<"%s.SetImproveConnexity(%s)", "%s.ImproveConnexity = %s">(
         name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
   }
-  m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
+  m_App.Declare(ScriptVariable::MatrixCodeText);
   if (m_App.unicodeScript) {
     rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)",
                      "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
@@ -429,17 +429,16 @@ void YAccMatrixReadPage::RecordRead() {
                      "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   }
   if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
-    m_App.RecordComment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
-                                     "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
+    m_App.Comment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
+                               "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
   }
-  m_App.SetWorkspaceModified(1);
 }
 
 // The threshold modes and values, against what the Advanced page last kept.
 void YAccMatrixReadPage::RecordThresholds(const YAccMatrixAdvancedPage& adv) {
   YMatrixCode& code = m_Frame.Tool();
   const Code name{m_Frame.variableName};
-  auto rec = [this](const RecordedLines& lines) { m_App.RecordOperation(lines); };
+  auto rec = [this](const RecordedLines& lines) { m_App.Record(lines); };
   auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
                             unsigned rememberedValue, auto modeLine, auto valueLine) {
     const Enumerator names[3] = {{"MXC_ABSOLUTE", "yMxcAbsolute"},
@@ -624,7 +623,7 @@ void YAccMatrixQualityPage::OnApply() {
     } else {
       UpdateControls();
     }
-    m_App.RecordOperation(RecordedCall<"%s.SetCheckPrintQuality(%s)", "%s.CheckPrintQuality= %s">(
+    m_App.Record(RecordedCall<"%s.SetCheckPrintQuality(%s)", "%s.CheckPrintQuality= %s">(
         name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
     m_CheckChanged = false;
   }
@@ -636,7 +635,7 @@ void YAccMatrixQualityPage::OnApply() {
     YOk();
     code.SetPrintGrowthRange(lo, mid, hi);
     if (!LibraryFailed("Error while performing SetPrintGrowthRange !")) {
-      m_App.RecordOperation(
+      m_App.Record(
           RecordedCall<"%s.SetPrintGrowthRange(%.2f, %.2f, %.2f)", "%s.SetPrintGrowthRange %.2f, %.2f, %.2f">(
               name, double{lo}, double{mid}, double{hi}));
     }

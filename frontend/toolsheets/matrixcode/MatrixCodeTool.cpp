@@ -513,16 +513,16 @@ void YAccMatrixAutoReadPage::Execute() {
   const Code name{m_Frame.variableName};
   YMatrixCode& code = m_Frame.Tool();
   if (m_ContrastCleared) {
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"%s.SetContrast(MXC_CONTRAST_UNKNOWN)", "%s.Contrast= yMxcContrastUnknown">(name));
     m_ContrastCleared = false;
   }
   if (m_SizeCleared) {
-    m_App.RecordOperation(RecordedCall<"%s.SetSymbolSize(MXC_SIZE_UNKNOWN)", "%s.SymbolSize= yMxcSizeUnknown">(name));
+    m_App.Record(RecordedCall<"%s.SetSymbolSize(MXC_SIZE_UNKNOWN)", "%s.SymbolSize= yMxcSizeUnknown">(name));
     m_SizeCleared = false;
   }
   if (m_FlippingCleared) {
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"%s.SetFlipping(MXC_FLIPPING_UNKNOWN)", "%s.SymbolFlipping= yMxcFlippingUnknown">(name));
     m_FlippingCleared = false;
   }
@@ -530,30 +530,30 @@ void YAccMatrixAutoReadPage::Execute() {
   // before its reading (the reading itself may have changed them since).
   if (m_SizeChosen) {
     if (const MatrixSymbolSize* s = FindSymbolSize(ListedSize(Ctrl(kSizeList), Ctrl(kSizeList).Sel()))) {
-      m_App.RecordOperation(
+      m_App.Record(
           RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, Enumerator{s->cppName, s->vbName}));
     }
     m_SizeChosen = false;
   }
   if (m_ContrastChosen && code.GetContrast() != MXC_CONTRAST_UNKNOWN) {
     const bool white = code.GetContrast() == MXC_WHITE_ON_BLACK;
-    m_App.RecordOperation(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(
+    m_App.Record(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(
         name, white ? Enumerator{"MXC_WHITE_ON_BLACK", "yMxcWhiteOnBlack"}
                     : Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}));
     m_ContrastChosen = false;
   }
   if (m_FlippingChosen && code.GetFlipping() != MXC_FLIPPING_UNKNOWN) {
-    m_App.RecordOperation(RecordedCall<"%s.SetFlipping(%s)", "%s.SymbolFlipping= %s">(
+    m_App.Record(RecordedCall<"%s.SetFlipping(%s)", "%s.SymbolFlipping= %s">(
         name, code.GetFlipping() == MXC_FLIPPED ? Enumerator{"MXC_FLIPPED", "yMxcFlipped"}
                                                 : Enumerator{"MXC_NOT_FLIPPED", "yMxcNotFlipped"}));
     m_FlippingChosen = false;
   }
   m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
   if (m_App.unicodeScript) {
-    m_App.RecordOperation(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)",
+    m_App.Record(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)",
                                        "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   } else {
-    m_App.RecordOperation(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 1)",
+    m_App.Record(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 1)",
                                        "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   }
   m_App.SetWorkspaceModified(1);
@@ -756,7 +756,7 @@ void YAccMatrixLearnPage::OnDetectButton() {
     code.SetCellPitch(w, h);
     m_PitchChanged = false;
     if (record)
-      m_App.RecordOperation(RecordedCall<"%s.SetCellPitch(%3.2f, %3.2f)", "%s.SetCellPitch %3.2f, %3.2f">(
+      m_App.Record(RecordedCall<"%s.SetCellPitch(%3.2f, %3.2f)", "%s.SetCellPitch %3.2f, %3.2f">(
           name, static_cast<double>(w), static_cast<double>(h)));
   }
   const MXC_SYMBOL_SIZE size = SizeArgument();
@@ -772,7 +772,7 @@ void YAccMatrixLearnPage::OnDetectButton() {
     if (YGetError() < 1000) Ctrl(kText).SetText(text);
   }
   if (record) {
-    m_App.Declare(VbDecl::MatrixCodeText);  // the Visual Basic member returns the text
+    m_App.Declare(ScriptVariable::MatrixCodeText, ScriptLanguage::VisualBasic);  // the Visual Basic member returns the text
     const MatrixSymbolSize* s = m_SizeChosen ? FindSymbolSize(size) : nullptr;
     const Enumerator sizeName = s ? Enumerator{s->cppName, s->vbName} : Enumerator{"MXC_SIZE_UNKNOWN", "yMxcSizeUnknown"};
     const Enumerator contrastName = contrast == MXC_BLACK_ON_WHITE   ? Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}
@@ -780,12 +780,12 @@ void YAccMatrixLearnPage::OnDetectButton() {
                                                                      : Enumerator{"MXC_CONTRAST_UNKNOWN", "yMxcContrastUnknown"};
     if (!four) {
       if (m_ContrastChosen)
-        m_App.RecordOperation(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(name, contrastName));
+        m_App.Record(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(name, contrastName));
       if (m_ContrastChosen || m_SizeChosen) {
-        m_App.RecordOperation(RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, sizeName));
+        m_App.Record(RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, sizeName));
       }
     } else {
-      m_App.RecordOperation(RecordedCall<"%s.AutoDetect(&%s, %s, MXC_ORIENTATION_UNKNOWN, %s)",
+      m_App.Record(RecordedCall<"%s.AutoDetect(&%s, %s, MXC_ORIENTATION_UNKNOWN, %s)",
                                          "%s.AutoDetect %s.Object, %s, yMxcUnknown, %s, szMatrixCodeText(1023)">(
           name, Code{SourceName()}, sizeName, contrastName));
     }
@@ -852,7 +852,7 @@ bool YAccMatrixFrame::CreateToolWindow(const std::string& caption) {
 }
 
 void YAccMatrixFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::MatrixCode,
+  m_App.Declare(CppInclude::MatrixCode,
                           frontend::RecordedText<"YMatrixCode %s;  // YMatrixCode class instance",
                                                  "'%s (YMatrixCode) YMatrixCode object instance">(
                               frontend::Code{variableName}));

@@ -378,24 +378,11 @@ void YAccYOCRFrame::ShowPage(int page) {
 YAccYOCRSrcImgPage& YAccYOCRFrame::Source() { return *static_cast<YAccYOCRSrcImgPage*>(Page(kSourcePage)); }
 
 void YAccYOCRFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::Ocr, RecordedText<"YOCR %s;  // YOCR class instance",
+  m_App.Declare(CppInclude::Ocr, RecordedText<"YOCR %s;  // YOCR class instance",
                                                         "'%s (YOCR) YOCR object instance">(Code{Name()}));
 }
 
-void YAccYOCRFrame::RecordCpp(const std::string& cpp) {
-  if (!Source().Recording()) return;
-  m_App.CppScript().AddOperation(cpp);
-  m_App.SetWorkspaceModified(1);
-}
-void YAccYOCRFrame::RecordVb(const std::string& vb) {
-  if (!Source().Recording()) return;
-  m_App.VbScript().AddOperation(vb);
-  m_App.SetWorkspaceModified(1);
-}
-void YAccYOCRFrame::Record(const std::string& cpp, const std::string& vb) {
-  RecordCpp(cpp);
-  RecordVb(vb);
-}
+void YAccYOCRFrame::Record(const RecordedLines& lines) { m_App.Record(lines, Source().Recording()); }
 
 void YAccYOCRFrame::UpdateImageLists() { Source().UpdateImageLists(); }
 void YAccYOCRFrame::RedrawThumbnails() { Source().RedrawThumbnails(); }
@@ -452,48 +439,53 @@ void YAccYOCRFrame::AutoThreshold() {
 void YAccYOCRFrame::RecordSegmentation() {
   if (!seg.initialised) return;
   YOCR& o = m_Ocr;
-  const char* n = Name().c_str();
-  auto cmpInt = [&](int& last, int now, const char* cpp, const char* vb) {
-    if (last == now) return;
+  const Code n{Name()};
+  // A parameter is recorded when it differs from the one recorded last.
+  auto changed = [](int& last, int now) {
+    if (last == now) return false;
     last = now;
-    Record(Fmt(cpp, n, now), Fmt(vb, n, now));
+    return true;
   };
-  auto cmpWord = [&](int& last, int now, const char* cpp, const char* vb, const char* c, const char* v) {
-    if (last == now) return;
-    last = now;
-    Record(Fmt(cpp, n, c), Fmt(vb, n, v));
-  };
-  cmpWord(seg.textColor, o.GetTextColor(), "%s.SetTextColor(%s)", "%s.TextColor = %s",
-          ColourName(o.GetTextColor(), ScriptLanguage::Cpp), ColourName(o.GetTextColor(), ScriptLanguage::VisualBasic));
-  cmpInt(seg.minW, o.GetMinCharWidth(), "%s.SetMinCharWidth(%d)", "%s.MinCharWidth = %d");
-  cmpInt(seg.maxW, o.GetMaxCharWidth(), "%s.SetMaxCharWidth(%d)", "%s.MaxCharWidth = %d");
-  cmpInt(seg.minH, o.GetMinCharHeight(), "%s.SetMinCharHeight(%d)", "%s.MinCharHeight = %d");
-  cmpInt(seg.maxH, o.GetMaxCharHeight(), "%s.SetMaxCharHeight(%d)", "%s.MaxCharHeight = %d");
-  cmpInt(seg.spacing, o.GetCharSpacing(), "%s.SetCharSpacing(%d)", "%s.CharSpacing = %d");
-  const int thr = static_cast<int>(o.GetThreshold());
-  if (seg.threshold != thr) {
-    seg.threshold = thr;
-    // A threshold is recorded as the value the object holds: the script
-    // then segments exactly as the tool did.
-    Record(Fmt("%s.SetThreshold(%d)", n, thr), Fmt("%s.Threshold = %d", n, thr));
+  auto trueFalse = [](int v) { return Enumerator{TrueFalse(v, ScriptLanguage::Cpp), TrueFalse(v, ScriptLanguage::VisualBasic)}; };
+  if (changed(seg.textColor, o.GetTextColor())) {
+    Record(RecordedCall<"%s.SetTextColor(%s)", "%s.TextColor = %s">(
+        n, Enumerator{ColourName(o.GetTextColor(), ScriptLanguage::Cpp),
+                      ColourName(o.GetTextColor(), ScriptLanguage::VisualBasic)}));
   }
-  cmpInt(seg.noise, o.GetNoiseArea(), "%s.SetNoiseArea(%d)", "%s.NoiseArea = %d");
-  const char* mode = o.GetSegmentationMode() == 1 ? "OCR_REPASTE_OBJECTS" : "OCR_KEEP_OBJECTS";
-  cmpWord(seg.segMode, o.GetSegmentationMode(), "%s.SetSegmentationMode(%s)", "%s.SegmentationMode = %s", mode,
-          o.GetSegmentationMode() == 1 ? "yOcrRepaseObjects" : "yOcrKeepObjects");  // the type library's names
-  cmpWord(seg.cutLarge, o.GetCutLargeChars(), "%s.SetCutLargeChars(%s)", "%s.CutLargeChars = %s",
-          TrueFalse(o.GetCutLargeChars(), ScriptLanguage::Cpp),
-          TrueFalse(o.GetCutLargeChars(), ScriptLanguage::VisualBasic));
-  cmpWord(seg.removeNarrow, o.GetRemoveNarrowOrFlat(), "%s.SetRemoveNarrowOrFlat(%s)", "%s.RemoveNarrowOrFlat = %s",
-          TrueFalse(o.GetRemoveNarrowOrFlat(), ScriptLanguage::Cpp),
-          TrueFalse(o.GetRemoveNarrowOrFlat(), ScriptLanguage::VisualBasic));
-  cmpWord(seg.removeBorder, o.GetRemoveBorder(), "%s.SetRemoveBorder(%s)", "%s.RemoveBorder = %s",
-          TrueFalse(o.GetRemoveBorder(), ScriptLanguage::Cpp),
-          TrueFalse(o.GetRemoveBorder(), ScriptLanguage::VisualBasic));
+  if (changed(seg.minW, o.GetMinCharWidth()))
+    Record(RecordedCall<"%s.SetMinCharWidth(%d)", "%s.MinCharWidth = %d">(n, seg.minW));
+  if (changed(seg.maxW, o.GetMaxCharWidth()))
+    Record(RecordedCall<"%s.SetMaxCharWidth(%d)", "%s.MaxCharWidth = %d">(n, seg.maxW));
+  if (changed(seg.minH, o.GetMinCharHeight()))
+    Record(RecordedCall<"%s.SetMinCharHeight(%d)", "%s.MinCharHeight = %d">(n, seg.minH));
+  if (changed(seg.maxH, o.GetMaxCharHeight()))
+    Record(RecordedCall<"%s.SetMaxCharHeight(%d)", "%s.MaxCharHeight = %d">(n, seg.maxH));
+  if (changed(seg.spacing, o.GetCharSpacing()))
+    Record(RecordedCall<"%s.SetCharSpacing(%d)", "%s.CharSpacing = %d">(n, seg.spacing));
+  // A threshold is recorded as the value the object holds: the script then
+  // segments exactly as the tool did.
+  if (changed(seg.threshold, static_cast<int>(o.GetThreshold())))
+    Record(RecordedCall<"%s.SetThreshold(%d)", "%s.Threshold = %d">(n, seg.threshold));
+  if (changed(seg.noise, o.GetNoiseArea()))
+    Record(RecordedCall<"%s.SetNoiseArea(%d)", "%s.NoiseArea = %d">(n, seg.noise));
+  if (changed(seg.segMode, o.GetSegmentationMode())) {
+    const bool repaste = o.GetSegmentationMode() == 1;
+    // The type library's names.
+    Record(RecordedCall<"%s.SetSegmentationMode(%s)", "%s.SegmentationMode = %s">(
+        n, repaste ? Enumerator{"OCR_REPASTE_OBJECTS", "yOcrRepaseObjects"}
+                   : Enumerator{"OCR_KEEP_OBJECTS", "yOcrKeepObjects"}));
+  }
+  if (changed(seg.cutLarge, o.GetCutLargeChars()))
+    Record(RecordedCall<"%s.SetCutLargeChars(%s)", "%s.CutLargeCharacters = %s">(n, trueFalse(seg.cutLarge)));
+  if (changed(seg.removeNarrow, o.GetRemoveNarrowOrFlat())) {
+    Record(RecordedCall<"%s.SetRemoveNarrowOrFlat(%s)", "%s.RemoveNarrowOrFlat = %s">(n,
+                                                                                     trueFalse(seg.removeNarrow)));
+  }
+  if (changed(seg.removeBorder, o.GetRemoveBorder()))
+    Record(RecordedCall<"%s.SetRemoveBorder(%s)", "%s.RemoveBorder = %s">(n, trueFalse(seg.removeBorder)));
   if (seg.relSpacing != o.GetRelativeSpacing()) {
     seg.relSpacing = o.GetRelativeSpacing();
-    Record(Fmt("%s.SetRelativeSpacing(%.2f)", n, static_cast<double>(seg.relSpacing)),
-           Fmt("%s.RelativeSpacing = %.2f", n, static_cast<double>(seg.relSpacing)));
+    Record(RecordedCall<"%s.SetRelativeSpacing(%.2f)", "%s.RelativeSpacing = %.2f">(n, seg.relSpacing));
   }
 }
 
@@ -509,71 +501,66 @@ void YAccYOCRFrame::ReloadRecognitionParams() {
 }
 
 void YAccYOCRFrame::RecordRecognitionParams() {
-  YAccScriptDoc& cpp = m_App.CppScript();
-  YAccScriptDocVB& vb = m_App.VbScript();
-  cpp.Declare(CppDecl::OcrRecoText);
-  vb.Declare(VbDecl::OcrRecoText);
+  m_App.Declare(ScriptVariable::OcrRecoText);
   const bool on = Source().Recording();
-  auto classesLine = [&](const std::string& c, const std::string& v) {
-    if (!on) return;
-    vb.AddOperation(v);
-    cpp.AddOperationComment(c + ";");
+  // The classes are set by assignments: C++ statements as given.
+  auto classes = [&](std::uint32_t mask) {
+    if (on) {
+      m_App.RecordStatement(RecordedText<"un32OCRRecoClasses = %s;", "lngOCRRecoClasses = %s">(Enumerator{
+          OcrMaskExpression(mask, ScriptLanguage::Cpp), OcrMaskExpression(mask, ScriptLanguage::VisualBasic)}));
+    }
   };
   if (!reco.initialised) {
-    cpp.Declare(CppDecl::OcrRecoClasses);
-    vb.Declare(VbDecl::OcrRecoClasses);
-    classesLine("un32OCRRecoClasses = OCR_ALL_CLASSES", "lngOCRRecoClasses = yOcrAllClasses");
+    m_App.Declare(ScriptVariable::OcrRecoClasses);
+    classes(OCR_ALL_CLASSES);
     return;
   }
   if (reco.sameClasses) {
-    cpp.Declare(CppDecl::OcrRecoClasses);
-    vb.Declare(VbDecl::OcrRecoClasses);
+    m_App.Declare(ScriptVariable::OcrRecoClasses);
     if (reco.allChanged) {
       reco.allChanged = 0;
-      if (reco.allMask != 0)
-        classesLine("un32OCRRecoClasses = " + OcrMaskExpression(reco.allMask, ScriptLanguage::Cpp),
-                    "lngOCRRecoClasses = " + OcrMaskExpression(reco.allMask, ScriptLanguage::VisualBasic));
+      if (reco.allMask != 0) classes(reco.allMask);
     }
   } else if (reco.perCharChanged) {
-    cpp.Declare(CppDecl::OcrRecoClassArray);
-    vb.Declare(VbDecl::OcrRecoClasses);
+    m_App.Declare(ScriptVariable::OcrRecoClassArray, ScriptVariable::OcrRecoClasses);
     // Every entry is written, an empty one as 0, so no array element is left
     // holding a value from an earlier recognition.
-    for (int i = 0; i < reco.count; ++i) {
+    for (int i = 0; i < reco.count && on; ++i) {
       const std::uint32_t m = reco.masks[static_cast<std::size_t>(i)];
-      const std::string c = m ? OcrMaskExpression(m, ScriptLanguage::Cpp) : "0";
-      const std::string v = m ? OcrMaskExpression(m, ScriptLanguage::VisualBasic) : "0";
-      classesLine(Fmt("pun32OCRRecoClasses[%d] = %s", i, c.c_str()), Fmt("lngOCRRecoClasses(%d) = %s", i, v.c_str()));
+      const Enumerator mask = m ? Enumerator{OcrMaskExpression(m, ScriptLanguage::Cpp),
+                                             OcrMaskExpression(m, ScriptLanguage::VisualBasic)}
+                                : Enumerator{"0", "0"};
+      m_App.RecordStatement(
+          RecordedText<"pun32OCRRecoClasses[%d] = %s;", "lngOCRRecoClasses(%d) = %s">(i, mask));
     }
     reco.perCharChanged = 0;
   }
-  const char* n = Name().c_str();
+  const Code n{Name()};
   if (m_Ocr.GetCompareAspectRatio() != reco.aspect) {
     reco.aspect = m_Ocr.GetCompareAspectRatio();
     if (ui::Form* p = PageIfMade(kRecoParamPage)) p->Ctrl(kAspect).SetCheck(reco.aspect ? 1 : 0);
-    Record(Fmt("%s.SetCompareAspectRatio(%s)", n, TrueFalse(reco.aspect, ScriptLanguage::Cpp)),
-           Fmt("%s.CompareAspectRatio = %s", n, TrueFalse(reco.aspect, ScriptLanguage::VisualBasic)));
+    Record(RecordedCall<"%s.SetCompareAspectRatio(%s)", "%s.CompareAspectRatio = %s">(
+        n, Enumerator{TrueFalse(reco.aspect, ScriptLanguage::Cpp), TrueFalse(reco.aspect, ScriptLanguage::VisualBasic)}));
   }
   if (reco.matchChanged) {
     reco.matchChanged = 0;
-    Record(Fmt("%s.SetMatchingMode(%s)", n, MatchName(m_Ocr.GetMatchingMode(), ScriptLanguage::Cpp)),
-           Fmt("%s.MatchingMode = %s", n, MatchName(m_Ocr.GetMatchingMode(), ScriptLanguage::VisualBasic)));
+    Record(RecordedCall<"%s.SetMatchingMode(%s)", "%s.MatchingMode = %s">(
+        n, Enumerator{MatchName(m_Ocr.GetMatchingMode(), ScriptLanguage::Cpp),
+                      MatchName(m_Ocr.GetMatchingMode(), ScriptLanguage::VisualBasic)}));
   }
   if (reco.shiftChanged) {
     reco.shiftChanged = 0;
     const bool text = m_Ocr.GetShiftingMode() == OCR_SHIFT_TEXT;
-    Record(Fmt("%s.SetShiftingMode(%s)", n, text ? "OCR_SHIFT_TEXT" : "OCR_SHIFT_CHARS"),
-           Fmt("%s.ShiftingMode = %s", n, text ? "yShiftText" : "yShiftChars"));
+    Record(RecordedCall<"%s.SetShiftingMode(%s)", "%s.ShiftingMode = %s">(
+        n, text ? Enumerator{"OCR_SHIFT_TEXT", "yShiftText"} : Enumerator{"OCR_SHIFT_CHARS", "yShiftChars"}));
   }
   if (reco.shiftXChanged) {
     reco.shiftXChanged = 0;
-    Record(Fmt("%s.SetShiftXTolerance(%u)", n, m_Ocr.GetShiftXTolerance()),
-           Fmt("%s.ShiftingXTolerance = %u", n, m_Ocr.GetShiftXTolerance()));
+    Record(RecordedCall<"%s.SetShiftXTolerance(%u)", "%s.ShiftToleranceX = %u">(n, m_Ocr.GetShiftXTolerance()));
   }
   if (reco.shiftYChanged) {
     reco.shiftYChanged = 0;
-    Record(Fmt("%s.SetShiftYTolerance(%u)", n, m_Ocr.GetShiftYTolerance()),
-           Fmt("%s.ShiftingYTolerance = %u", n, m_Ocr.GetShiftYTolerance()));
+    Record(RecordedCall<"%s.SetShiftYTolerance(%u)", "%s.ShiftToleranceY = %u">(n, m_Ocr.GetShiftYTolerance()));
   }
 }
 
@@ -659,22 +646,19 @@ void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float 
   std::vector<std::int32_t>& map = src.CharacterMap();
   if (index >= map.size()) return;  // a character the last segmentation did not map
   YAccApp& app = m_Frame.App();
-  app.Declare(CppDecl::OcrIndex, VbDecl::OcrIndex);
-  const char* n = m_Frame.Name().c_str();
+  app.Declare(ScriptVariable::OcrIndex);
+  const Code n{m_Frame.Name()};
   // The recorded hit test needs the characters it hits: the parameters and
   // the segmentation they give come first, once per segmentation.
   src.RecordSegmentationParameters();
   if (!m_Frame.segmentationRecorded) {
     m_Frame.segmentationRecorded = true;
-    const std::string name = src.SourceScriptName();
-    m_Frame.Record(Fmt("%s.BuildObjects(&%s)", n, name.c_str()), Fmt("%s.BuildObjects %s.Object", n, name.c_str()));
-    m_Frame.Record(Fmt("%s.FindAllChars(&%s)", n, name.c_str()), Fmt("%s.FindAllChars %s.Object", n, name.c_str()));
+    const Code name{src.SourceScriptName()};
+    m_Frame.Record(RecordedCall<"%s.BuildObjects(&%s)", "%s.BuildObjects %s.Object">(n, name));
+    m_Frame.Record(RecordedCall<"%s.FindAllChars(&%s)", "%s.FindAllChars %s.Object">(n, name));
   }
-  m_Frame.Record(Fmt("%s.HitChars(%d, %d, un32Index, %.2ff, %.2ff, %.2ff, %.2ff)", n, x, y,
-                     static_cast<double>(zoom), static_cast<double>(zoom), static_cast<double>(panX),
-                     static_cast<double>(panY)),
-                 Fmt("%s.HitChars %d, %d, lngIndex, %.2f, %.2f, %.2f, %.2f", n, x, y, static_cast<double>(zoom),
-                     static_cast<double>(zoom), static_cast<double>(panX), static_cast<double>(panY)));
+  m_Frame.Record(RecordedCall<"%s.HitChars(%d, %d, un32Index, %.2ff, %.2ff, %.2ff, %.2ff)",
+                              "%s.HitChars %d, %d, lngIndex, %.2f, %.2f, %.2f, %.2f">(n, x, y, zoom, zoom, panX, panY));
   const int p = map[index];
   YAccOCRCharacterDlg dlg;
   if (p < 0) {
@@ -704,20 +688,19 @@ void YAccYOCRLearnPage::LearnCharAt(int x, int y, float zoom, float panX, float 
     src.Doc()->RefreshViews();
     lastClass = dlg.classIndex;
     m_Frame.fontWarning = 1;
-    const std::string cppText = CppCharLiteral(ch);
-    const std::string vbText = EscapeLiteral(std::string(1, ch), ScriptLanguage::VisualBasic);
-    const std::string name = src.SourceScriptName();
-    m_Frame.Record(Fmt("%s.LearnPattern(&%s, un32Index,'%s', %s)", n, name.c_str(), cppText.c_str(),
-                       cppClass.c_str()),
-                   Fmt("%s.LearnPattern %s.Object, lngIndex, Asc(\"%s\"), %s", n, name.c_str(), vbText.c_str(),
-                       OcrClassName(dlg.classIndex, ScriptLanguage::VisualBasic).c_str()));
+    // The character inside a C character literal, and inside a Visual Basic string.
+    const Enumerator text{CppCharLiteral(ch), EscapeLiteral(std::string(1, ch), ScriptLanguage::VisualBasic)};
+    m_Frame.Record(RecordedCall<"%s.LearnPattern(&%s, un32Index,'%s', %s)",
+                                "%s.LearnPattern %s.Object, lngIndex, Asc(\"%s\"), %s">(
+        n, Code{src.SourceScriptName()}, text,
+        Enumerator{cppClass, OcrClassName(dlg.classIndex, ScriptLanguage::VisualBasic)}));
   } else {
     ocr.SetPatternCode(p, static_cast<signed char>(ch));
     ocr.SetPatternClass(p, mask);
     src.Doc()->RefreshViews();
     m_Frame.fontWarning = 1;
-    m_Frame.RecordCpp(Fmt("%s.SetPatternCode(%d,'%s')", n, p, CppCharLiteral(ch).c_str()));
-    m_Frame.RecordCpp(Fmt("%s.SetPatternClass(%d, %s)", n, p, cppClass.c_str()));
+    m_Frame.Record({RecordedCpp<"%s.SetPatternCode(%d,'%s')">(n, p, Code{CppCharLiteral(ch)}), {}});
+    m_Frame.Record({RecordedCpp<"%s.SetPatternClass(%d, %s)">(n, p, Code{cppClass}), {}});
   }
 }
 
@@ -779,19 +762,19 @@ void YAccYOCRRecoPage::Execute() {
   // The lines are only built when they go into the scripts.
   if (src.Recording()) {
     const bool unicode = app.unicodeScript != 0;
-    const char* n = m_Frame.Name().c_str();
-    const std::string name = src.SourceScriptName();
-    if (r.sameClasses) {
-      m_Frame.Record(Fmt(unicode ? "%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)"
-                                 : "%s.Recognize(&%s, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)",
-                         n, name.c_str()),
-                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText", n, name.c_str(),
-                         256));
+    const Code n{m_Frame.Name()}, name{src.SourceScriptName()};
+    if (r.sameClasses && unicode) {
+      m_Frame.Record(RecordedCall<"%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)",
+                                  "%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText">(n, name, 256));
+    } else if (r.sameClasses) {
+      m_Frame.Record(RecordedCall<"%s.Recognize(&%s, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)",
+                                  "%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText">(n, name, 256));
     } else {
-      m_Frame.Record(Fmt("%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)", n, name.c_str(),
-                         unicode ? 2 * r.count : r.count),
-                     Fmt("%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText", n, name.c_str(),
-                         r.count));
+      // The C++ buffer holds two bytes a character in a Unicode script.
+      m_Frame.Record(
+          RecordedCall<"%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)",
+                       "%1$s.RecognizeClass %2$s.Object, %4$d, lngOCRRecoClasses, strOCRRecoText">(
+              n, name, unicode ? 2 * r.count : r.count, r.count));
     }
   }
   if (m_Text != text) m_Text = text;
@@ -1177,8 +1160,7 @@ void YAccYOCRLoadSaveFontPage::OnNew() {
     OcrErrorBox(app, "Error while performing NewFont OCR operation !", YGetErrorText(static_cast<Y_ERRORS>(status)));
     return;
   }
-  const char* n = m_Frame.Name().c_str();
-  m_Frame.Record(Fmt("%s.NewFont(%d, %d)", n, dlg.width, dlg.height), Fmt("%s.NewFont %d, %d", n, dlg.width, dlg.height));
+  m_Frame.Record(RecordedCall<"%s.NewFont(%d, %d)", "%s.NewFont %d, %d">(Code{m_Frame.Name()}, dlg.width, dlg.height));
   m_Frame.ReloadSegmentation();
   ShowPatternSize();
 }
@@ -1215,10 +1197,8 @@ void YAccYOCRLoadSaveFontPage::OnLoad() {
     return;
   }
   Ctrl(kFontFile).SetText(path);
-  const char* n = m_Frame.Name().c_str();
-  m_Frame.RecordVb(Fmt("%s.LoadFont \"%s\"", n, EscapeLiteral(path, ScriptLanguage::VisualBasic).c_str()));
   // The C++ class loads and saves its font with Load and Save.
-  m_Frame.RecordCpp(Fmt("%s.Load(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()));
+  m_Frame.Record(RecordedCall<"%s.Load(\"%s\")", "%s.LoadFont \"%s\"">(Code{m_Frame.Name()}, Literal{path}));
   m_Frame.ReloadSegmentation();
   m_Frame.ReloadRecognitionParams();
   m_Frame.Source().ApplySource();
@@ -1244,9 +1224,7 @@ void YAccYOCRLoadSaveFontPage::OnSaveAs() {
     return;
   }
   Ctrl(kFontFile).SetText(path);
-  const char* n = m_Frame.Name().c_str();
-  m_Frame.Record(Fmt("%s.Save(\"%s\")", n, EscapeLiteral(path, ScriptLanguage::Cpp).c_str()),
-                 Fmt("%s.SaveFont \"%s\"", n, EscapeLiteral(path, ScriptLanguage::VisualBasic).c_str()));
+  m_Frame.Record(RecordedCall<"%s.Save(\"%s\")", "%s.SaveFont \"%s\"">(Code{m_Frame.Name()}, Literal{path}));
   currentFile = NameOf(path);
 }
 

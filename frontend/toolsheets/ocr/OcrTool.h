@@ -172,10 +172,8 @@ class YAccYOCRFrame : public YAccSheetWindow, public OcrToolFrame {
   void ReloadRecognitionParams();  // after Load
   void CenterCharBox();
   void AutoThreshold();
-  // Two lines, C++ then Visual Basic, while the recording switch is on.
-  void Record(const std::string& cpp, const std::string& vb);
-  void RecordCpp(const std::string& cpp);
-  void RecordVb(const std::string& vb);
+  // One action's lines (RecordedCall), while the recording switch is on.
+  void Record(const RecordedLines& lines);
 
   OcrSegmentationState seg;
   OcrRecognitionState reco;
