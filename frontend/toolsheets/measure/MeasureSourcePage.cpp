@@ -275,7 +275,7 @@ void RecordNamedSetting(YAccApp& app, const Code& name, T now, T was, const Enum
 // A Visual Basic line whose C++ counterpart is part of another recorded line.
 template <FixedString Vb, class... A>
 void RecordVbOnly(YAccApp& app, A&&... args) {
-  app.RecordVbOperation(RecordedText<Vb, Vb>(std::forward<A>(args)...));
+  app.Record(RecordedLines{{}, RecordedText<Vb, Vb>(std::forward<A>(args)...).vb});
 }
 
 // The pixel dimensions: one call in C++, a property each in Visual Basic.
@@ -382,8 +382,8 @@ void RecordFitSettings(YAccApp& app, const Code& name, const YMeasure& p, const 
 // each language's order).
 template <FixedString Cpp, FixedString Vb, FixedString Object>
 void RecordMeasuringCall(YAccApp& app, const Code& image, const Code& probe) {
-  app.RecordCppOperation(RecordedCall<Cpp, Vb, Object>(image, probe).cpp);
-  app.RecordVbOperation(RecordedCall<Cpp, Vb, Object>(probe, image));
+  app.Record(RecordedLines{RecordedCall<Cpp, Vb, Object>(image, probe).cpp,
+                           RecordedCall<Cpp, Vb, Object>(probe, image).vb});
 }
 
 }  // namespace
@@ -451,8 +451,8 @@ void YAccMeasureSourcePage::RecordMeasuring() {
     case MeasureKind::Point:
       RecordMeasuringCall<"MsrFindPointAlongLine(&%s,&%s)", "%s.FindPointAlongLine %s.Object", "YPointMeasure">(
           app, image, name);
-      app.RecordComment(RecordedText<"f32MeasuredX = %s.GetMeasuredX();", "sngMeasuredX = %s.MeasuredX">(name));
-      app.RecordComment(RecordedText<"f32MeasuredY = %s.GetMeasuredY();", "sngMeasuredY = %s.MeasuredY">(name));
+      app.Comment(RecordedText<"f32MeasuredX = %s.GetMeasuredX();", "sngMeasuredX = %s.MeasuredX">(name));
+      app.Comment(RecordedText<"f32MeasuredY = %s.GetMeasuredY();", "sngMeasuredY = %s.MeasuredY">(name));
       return;
     case MeasureKind::Line:
       RecordMeasuringCall<"MsrFitLine(&%s,&%s)", "%s.FitLine %s.Object", "YLineMeasure">(app, image, name);
@@ -461,13 +461,13 @@ void YAccMeasureSourcePage::RecordMeasuring() {
       app.Declare(CppDecl::MeasuredSlope, VbDecl::MeasuredSlope);
       app.Declare(CppDecl::MeasuredAngle, VbDecl::MeasuredAngle);
       app.Declare(CppDecl::MeasuredDeviation, VbDecl::MeasuredDeviation);
-      app.RecordComment(RecordedText<"f32MeasuredX= %s.GetMeasuredX();", "sngMeasuredX= %s.MeasuredX">(name));
-      app.RecordComment(RecordedText<"f32MeasuredY= %s.GetMeasuredY();", "sngMeasuredY= %s.MeasuredY">(name));
-      app.RecordComment(
+      app.Comment(RecordedText<"f32MeasuredX= %s.GetMeasuredX();", "sngMeasuredX= %s.MeasuredX">(name));
+      app.Comment(RecordedText<"f32MeasuredY= %s.GetMeasuredY();", "sngMeasuredY= %s.MeasuredY">(name));
+      app.Comment(
           RecordedText<"f32MeasuredSlope = %s.GetMeasuredSlope();", "sngMeasuredSlope = %s.MeasuredSlope">(name));
-      app.RecordComment(
+      app.Comment(
           RecordedText<"f32MeasuredAngle = %s.GetMeasuredAngle();", "sngMeasuredAngle= %s.MeasuredAngle">(name));
-      app.RecordComment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
+      app.Comment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
                                      "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
       return;
     case MeasureKind::Circle:
@@ -476,13 +476,13 @@ void YAccMeasureSourcePage::RecordMeasuring() {
       app.Declare(CppDecl::MeasuredY, VbDecl::MeasuredY);
       app.Declare(CppDecl::MeasuredRadius, VbDecl::MeasuredRadius);
       app.Declare(CppDecl::MeasuredDeviation, VbDecl::MeasuredDeviation);
-      app.RecordComment(
+      app.Comment(
           RecordedText<"f32MeasuredX      = %s.GetMeasuredX();", "sngMeasuredX      = %s.MeasuredX">(name));
-      app.RecordComment(
+      app.Comment(
           RecordedText<"f32MeasuredY      = %s.GetMeasuredY();", "sngMeasuredY      = %s.MeasuredY">(name));
-      app.RecordComment(
+      app.Comment(
           RecordedText<"f32MeasuredRadius = %s.GetMeasuredRadius();", "sngMeasuredRadius = %s.MeasuredRadius">(name));
-      app.RecordComment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
+      app.Comment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
                                      "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
       return;
   }
