@@ -33,53 +33,26 @@ KEYWORDS = {
 }
 
 
+LEXEME = re.compile(
+    r'(?m)^[ \t]*#(?:\\\n|[^\n])*'           # a preprocessor line, with its continuations
+    r'|//[^\n]*|/\*.*?\*/'                       # comments
+    r'|(?<![\w])(?:u8|u|U|L)?R"([^(\s]*)\(.*?\)\1"'  # raw string literals
+    r'|"(?:[^"\\\n]|\\.)*"'                      # string literals
+    r"|(?<![\w])'(?:[^'\\\n]|\\.)*'",           # character literals (not a digit separator)
+    re.S)
+
+
 def strip(text):
     """The code without comments, string and character literals and
     preprocessor lines (literals become an empty "")."""
-    out = []
-    i, n = 0, len(text)
-    line_start = True
-    while i < n:
-        c = text[i]
-        if line_start and c == "#":
-            # A preprocessor line, with its continuations.
-            while i < n and text[i] != "\n":
-                if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
-                    i += 1
-                i += 1
-            continue
-        if c == "\n":
-            line_start = True
-            out.append(c)
-            i += 1
-            continue
-        if not c.isspace():
-            line_start = False
-        if text.startswith("//", i):
-            while i < n and text[i] != "\n":
-                i += 1
-            continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            i = n if end < 0 else end + 2
-            out.append(" ")
-            continue
-        m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 24])
-        if m and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            end = text.find(")" + m.group(1) + '"', i + m.end())
-            i = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('""')
-            continue
-        if c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1
-            out.append('""')
-            continue
-        out.append(c)
-        i += 1
-    return "".join(out)
+    def blank(m):
+        t = m.group(0)
+        if t.lstrip().startswith("#") or t.startswith("//"):
+            return ""
+        if t.startswith("/*"):
+            return " "
+        return '""'
+    return LEXEME.sub(blank, text)
 
 
 def skip_angles(tokens, i):
