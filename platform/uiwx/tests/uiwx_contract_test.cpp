@@ -709,16 +709,15 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
   const std::string dir = testsupport::ArtifactsFolder();
   std::filesystem::create_directories(dir);
   const std::string commands = dir + "/uiwx_demo.commands";
-  std::ofstream(commands) << "wait 300\n"
+  std::ofstream(commands) << "waitfor main\n"
                              "screenshot main uiwx_demo_main.png\n"
                              "command 4001\n"
-                             "wait 300\n"
+                             "waitfor 300\n"
                              "text 300 11 128\n"
                              "click 300 13\n"
                              "select 300 12 1\n"
                              "screenshot 300 uiwx_demo_options.png\n"
                              "activate 1\n"
-                             "wait 200\n"
                              "screenshot main uiwx_demo_script.png\n"
                              "command 57665\n";
   const char* display = std::getenv("DISPLAY");
@@ -741,10 +740,7 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testsupport::XvfbServer xvfb(1280, 1024);
-  if (!xvfb.ok()) {
-    std::printf("Xvfb is not available: the adapter tests are skipped\n");
-    return 77;
-  }
+  if (!xvfb.ok()) return testsupport::XvfbServer::NotAvailable("the adapter tests");
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   if (!uiwx::Start(argc, argv)) {
     std::fprintf(stderr, "wxWidgets did not start on %s\n", xvfb.display().c_str());
