@@ -735,6 +735,28 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
   EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_script.png", 900, 640, &why)) << why;
 }
 
+// A wait for a window that never shows, or that never closes, ends the run
+// as a failure at its deadline instead of going on (or hanging).
+TEST(Contract, ACommandFileWaitThatTimesOutFailsTheRun) {
+  const std::string dir = testsupport::ArtifactsFolder();
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* wait;
+  } cases[] = {{"waitfor 4242 300"}, {"waitgone main 300"}};
+  for (const Case& c : cases) {
+    const std::string commands = dir + "/uiwx_demo_timeout.commands";
+    // No exit command after it: the runner's end closes the program with
+    // the run's result.
+    std::ofstream(commands) << "waitfor main\n" << c.wait << "\n";
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    const testsupport::ProgramRun run = testsupport::RunOnDisplay(
+        {UIWX_DEMO}, display, {"LUMARIX_UI_COMMANDS=" + commands, "LUMARIX_ARTIFACTS=" + dir}, 60);
+    EXPECT_NE(run.exitCode, 0) << c.wait;
+    EXPECT_NE(run.err.find(std::string("timed out: ") + c.wait), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
