@@ -22,32 +22,16 @@ option(LUMARIX_UNITY "Compile the libraries' sources in batches (unity build; sc
 set(LUMARIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
 
 set(LUMARIX_UNITY_SKIP
-    # File-local names still shared with another file of their library (or
-    # macros, or names the check does not see); to be renamed.
-    activex/src/measure/MeasureControl.cpp
-    base/src/draw/YDrawImageDC.cpp
-    blobs/src/lists/Features.cpp
-    controls/grabber/src/camera/CameraMap.cpp
-    controls/grabber/src/config/Config.cpp
     # Test steps: each opens its tool's control ids with a using-directive,
     # and the measurement, BGA and verification tools share id names (kLoad,
     # kAngle, kThreshold, ...).
     frontend/tests/tools/MeasureSteps.cpp
     frontend/tests/tools/OcvSessionSteps.cpp
-    # Still shared names, as above.
-    imaging/src/profile/ImgProfileFilters.cpp
+    # The vector operations' own Fail (an overload of core::Fail for their
+    # error type), opened with lumarix::imaging::vec, is ambiguous beside the
+    # files that open lumarix::core.
     imaging/src/vectorops/ImgVectorArith.cpp
     imaging/src/vectorops/ImgVectorProfiles.cpp
-    match/src/matcher/Search.cpp
-    measure/src/fit/Fit.cpp
-    measure/src/probe/YMeasure.cpp
-    ocv/src/verifier/File.cpp
-    platform/com/src/TypeInfo.cpp
-    platform/src/AviWrite.cpp
-    platform/uiwx/src/Session.cpp
-    shapes/src/geometry/Geometry.cpp
-    shapes/src/measure/WedgeGauge.cpp
-    shapes/src/tree/Shapes.cpp
 )
 
 # Libraries whose folders' files stay in batches of their own folder: the

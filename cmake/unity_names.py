@@ -33,53 +33,26 @@ KEYWORDS = {
 }
 
 
+LEXEME = re.compile(
+    r'(?m)^[ \t]*#(?:\\\n|[^\n])*'           # a preprocessor line, with its continuations
+    r'|//[^\n]*|/\*.*?\*/'                       # comments
+    r'|(?<![\w])(?:u8|u|U|L)?R"([^(\s]*)\(.*?\)\1"'  # raw string literals
+    r'|"(?:[^"\\\n]|\\.)*"'                      # string literals
+    r"|(?<![\w])'(?:[^'\\\n]|\\.)*'",           # character literals (not a digit separator)
+    re.S)
+
+
 def strip(text):
     """The code without comments, string and character literals and
     preprocessor lines (literals become an empty "")."""
-    out = []
-    i, n = 0, len(text)
-    line_start = True
-    while i < n:
-        c = text[i]
-        if line_start and c == "#":
-            # A preprocessor line, with its continuations.
-            while i < n and text[i] != "\n":
-                if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
-                    i += 1
-                i += 1
-            continue
-        if c == "\n":
-            line_start = True
-            out.append(c)
-            i += 1
-            continue
-        if not c.isspace():
-            line_start = False
-        if text.startswith("//", i):
-            while i < n and text[i] != "\n":
-                i += 1
-            continue
-        if text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            i = n if end < 0 else end + 2
-            out.append(" ")
-            continue
-        m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 24])
-        if m and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            end = text.find(")" + m.group(1) + '"', i + m.end())
-            i = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('""')
-            continue
-        if c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1
-            out.append('""')
-            continue
-        out.append(c)
-        i += 1
-    return "".join(out)
+    def blank(m):
+        t = m.group(0)
+        if t.lstrip().startswith("#") or t.startswith("//"):
+            return ""
+        if t.startswith("/*"):
+            return " "
+        return '""'
+    return LEXEME.sub(blank, text)
 
 
 def skip_angles(tokens, i):
@@ -156,7 +129,7 @@ def classify(head, opens_body):
         if paren >= 2 and toks[paren - 2] in ("::", "operator", "~"):
             return None  # a member, an operator or a destructor
         if not opens_body:
-            return None  # a declaration only
+            return ("declaration", name, None)  # no definition: a name of its namespace only
         close = paren
         level = 0
         for j in range(paren, len(toks)):
@@ -269,6 +242,10 @@ def scan(path):
                     usings.append((namespace_of(stack), found[1]))
                 elif found and found[0] in ("type", "alias"):
                     record(local, declared, stack, found[1], found[2], found[0], set())
+                elif found and found[0] == "declaration":
+                    if not any(kind == "ns" and n == "" for kind, n in stack):
+                        declared[namespace_of(stack)].add(found[1])
+                        KIND.setdefault((namespace_of(stack), found[1]), "function")
                 elif found and found[0] == "variable":
                     # `constexpr int kA = 1, kB = 2;`: every name.
                     for name in [found[1]] + more_names(head):
@@ -376,7 +353,7 @@ def main():
                 if "(anonymous)" in key and what != "alias":
                     header_names.append((f, name, ns, what))
                 if what != "alias":
-                    where_local[name].add((f, ns))
+                    where_local[name].add((f, ns, what))
                 if what == "alias":
                     scope_name = key.split(" = ")[0]
                     aliases[scope_name].setdefault(key, set()).add(f)
@@ -403,12 +380,29 @@ def main():
                 continue
             opened[full].add(user)
             for name in spaces_here[full]:
-                for f, local_ns in where_local.get(name, ()):
-                    # Code inside the opened namespace finds its own names first.
+                for f, local_ns, what in where_local.get(name, ()):
+                    # Code inside the opened namespace finds its own names
+                    # first; functions of one name overload.
+                    if what == "function" and KIND.get((full, name)) == "function":
+                        continue
                     if f != user and local_ns != full and not local_ns.startswith(full + "::"):
                         ambiguous[(name, full, f)].add(user)
+        # The anonymous namespace of an opened namespace is opened with it: its
+        # names meet the file-local names of the file that opens it.
+        for where, ns, user in directives:
+            parts = where.split("::") if where else []
+            full = next((("::".join(parts[:k] + [ns])) for k in range(len(parts), -1, -1)
+                         if "::".join(parts[:k] + [ns]) in spaces_here), None)
+            if full is None:
+                continue
+            for name, places in where_local.items():
+                mine = [ns_ for f, ns_, what in places if f == user and what != "function"]
+                theirs = [f for f, ns_, what in places if f != user and ns_ == full and what != "function"]
+                if mine and theirs and any(m != full for m in mine):
+                    for f in theirs:
+                        ambiguous[(name, full + "::(anonymous)", user)].add(f)
         for (name, ns, f), users in sorted(ambiguous.items()):
-            clashes.append("%s: %s of %s is also %s::%s, which %s open(s) with a using-directive" %
+            clashes.append("%s: %s of %s is also %s::%s, visible there through a using-directive (%s)" %
                            (target, name, f, ns, name, " ".join(sorted(users))))
         # A file-local name beside a name of its namespace that the file's own
         # headers do not declare but another file's may.

@@ -83,6 +83,25 @@ class XvfbServer {
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
 
+  // What a test program returns when the server is not ok(), after saying
+  // why: 77 (CTest's skip, SKIP_RETURN_CODE) when Xvfb is not installed on
+  // a developer's machine; 1 (a failure) when it is installed but did not
+  // start, and in CI (CI set, as scripts/test does), where setup installs
+  // it and a missing Xvfb would hide every test that needs a display.
+  static int NotAvailable(const char* what) {
+    if (!OnPath("Xvfb")) {
+      const char* ci = std::getenv("CI");
+      if (ci && *ci) {
+        std::fprintf(stderr, "Xvfb is not installed (CI): %s cannot run\n", what);
+        return 1;
+      }
+      std::printf("Xvfb is not installed: %s skipped\n", what);
+      return 77;
+    }
+    std::fprintf(stderr, "Xvfb is installed but did not start: %s cannot run\n", what);
+    return 1;
+  }
+
  private:
   void Kill() {
     if (pid_ > 0) {

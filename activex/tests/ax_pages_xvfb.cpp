@@ -1,6 +1,7 @@
 // The Properties verb on real widgets: runs ax_pages_demo on an Xvfb server
 // of its own and checks the screenshots of the General and Font pages
-// (label "xvfb"; skipped, return code 77, when Xvfb is not installed).
+// (label "xvfb"; skipped, return code 77, when Xvfb is not installed, but in
+// CI; a failure when it does not start).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,15 +15,14 @@ TEST(PagesOnScreen, GeneralAndFontPagesAreShown) {
   const std::string dir = testsupport::ArtifactsFolder();
   std::filesystem::create_directories(dir);
   const std::string commands = dir + "/ax_pages.commands";
-  std::ofstream(commands) << "wait 300\n"
+  std::ofstream(commands) << "waitfor main\n"
                              "command 4101\n"
-                             "wait 800\n"
+                             "waitfor 150\n"
                              "screenshot 150 ax_pages_general.png\n"
                              "select 150 100 1\n"
-                             "wait 400\n"
                              "screenshot 150 ax_pages_font.png\n"
                              "escape 150\n"
-                             "wait 300\n"
+                             "waitgone 150\n"
                              "command 57665\n";
   const char* display = std::getenv("DISPLAY");
   ASSERT_NE(display, nullptr);
@@ -46,10 +46,7 @@ TEST(PagesOnScreen, GeneralAndFontPagesAreShown) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testsupport::XvfbServer xvfb(1024, 768);
-  if (!xvfb.ok()) {
-    std::printf("Xvfb is not available: the page screenshots are skipped\n");
-    return 77;
-  }
+  if (!xvfb.ok()) return testsupport::XvfbServer::NotAvailable("the page screenshots");
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   return RUN_ALL_TESTS();
 }

@@ -15,10 +15,10 @@ list(GET shots 2 selection)
 list(GET shots 3 drawing)
 list(GET shots 4 minmax)
 file(WRITE ${WORK_DIR}/commands.txt
-     "wait 300\npost 32853\nwait 400\nenter 242\nwait 400\nscreenshot 214 ${building}\n"
-     "select 214 12321 2\nwait 300\nscreenshot 214 ${analysis}\n"
-     "select 214 12321 3\nwait 300\nscreenshot 214 ${selection}\n"
-     "select 214 12321 4\nwait 300\nscreenshot 214 ${drawing}\n"
-     "command 32920\nwait 400\nscreenshot 237 ${minmax}\nescape 237\nwait 100\nanswers 7\nclose\n")
+     "waitfor main\npost 32853\nwaitfor 242\nenter 242\nwaitgone 242\nwaitfor 214\nscreenshot 214 ${building}\n"
+     "select 214 12321 2\nscreenshot 214 ${analysis}\n"
+     "select 214 12321 3\nscreenshot 214 ${selection}\n"
+     "select 214 12321 4\nscreenshot 214 ${drawing}\n"
+     "command 32920\nwaitfor 237\nscreenshot 237 ${minmax}\nescape 237\nwaitgone 237\nanswers 7\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

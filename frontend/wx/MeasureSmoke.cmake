@@ -15,9 +15,9 @@ if(rc)
   message(FATAL_ERROR "the test image was not written")
 endif()
 file(WRITE ${WORK_DIR}/commands.txt
-     "wait 300\ncommand 32908\nwait 400\nenter 201\nwait 400\nselect 231 1437 0\nwait 400\n"
+     "waitfor main\ncommand 32908\nwaitfor 201\nenter 201\nwaitgone 201\nwaitfor 231\nselect 231 1437 0\nwaitfor 117\n"
      "screenshot 117 ${shot}\n"
-     "command 32887\nwait 400\nenter 201\nwait 400\nselect 197 1437 0\nwait 600\n"
+     "command 32887\nwaitfor 201\nenter 201\nwaitgone 201\nwaitfor 197\nselect 197 1437 0\nwaitfor 117\n"
      "screenshot 117 ${point_shot}\nanswers 7\nclose\n")
 set(PROGRAM_ARGS ${WORK_DIR}/smoke.tif)
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)

@@ -12,8 +12,8 @@ list(GET shots 1 segmentation)
 list(GET shots 2 reco)
 # The sheet is form 22300; its tab control 12420.
 file(WRITE ${WORK_DIR}/commands.txt
-     "wait 300\npost 32903\nwait 500\nenter 242\nwait 500\nscreenshot 22300 ${source}\n"
-     "select 22300 12420 5\nwait 300\nscreenshot 22300 ${segmentation}\n"
-     "select 22300 12420 3\nwait 300\nscreenshot 22300 ${reco}\nclick 228 1\nwait 200\nanswers 7\nclose\n")
+     "waitfor main\npost 32903\nwaitfor 242\nenter 242\nwaitgone 242\nwaitfor 22300\nscreenshot 22300 ${source}\n"
+     "select 22300 12420 5\nscreenshot 22300 ${segmentation}\n"
+     "select 22300 12420 3\nscreenshot 22300 ${reco}\nclick 228 1\nwaitgone 228\nanswers 7\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

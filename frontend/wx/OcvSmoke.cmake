@@ -17,14 +17,14 @@ file(REMOVE ${shots})
 set(A ${ARTIFACTS})
 # The sheet is form 32947, its tabs 12320; the results page is form 286.
 file(WRITE ${WORK_DIR}/commands.txt
-     "wait 300\npost 32947\nwait 500\nenter 242\nwait 500\nscreenshot 32947 ${A}/ocv-learn.png\n"
-     "select 32947 12320 1\nwait 300\nscreenshot 32947 ${A}/ocv-inspect.png\n"
-     "select 32947 12320 3\nwait 300\nscreenshot 32947 ${A}/ocv-advanced.png\n"
-     "select 32947 12320 2\nwait 300\nscreenshot 32947 ${A}/ocv-results.png\n"
-     "click 286 1989\nwait 300\nscreenshot 130 ${A}/ocv-text-position.png\nclick 286 1989\n"
-     "click 286 1990\nwait 300\nscreenshot 283 ${A}/ocv-text-quality.png\nclick 286 1990\n"
-     "click 286 1991\nwait 300\nscreenshot 288 ${A}/ocv-char-position.png\nclick 286 1991\n"
-     "click 286 1992\nwait 300\nscreenshot 133 ${A}/ocv-char-quality.png\nclick 286 1992\n"
-     "wait 200\nanswers 7\nclose\n")
+     "waitfor main\npost 32947\nwaitfor 242\nenter 242\nwaitgone 242\nwaitfor 32947\nscreenshot 32947 ${A}/ocv-learn.png\n"
+     "select 32947 12320 1\nscreenshot 32947 ${A}/ocv-inspect.png\n"
+     "select 32947 12320 3\nscreenshot 32947 ${A}/ocv-advanced.png\n"
+     "select 32947 12320 2\nscreenshot 32947 ${A}/ocv-results.png\n"
+     "click 286 1989\nwaitfor 130\nscreenshot 130 ${A}/ocv-text-position.png\nclick 286 1989\nwaitgone 130\n"
+     "click 286 1990\nwaitfor 283\nscreenshot 283 ${A}/ocv-text-quality.png\nclick 286 1990\nwaitgone 283\n"
+     "click 286 1991\nwaitfor 288\nscreenshot 288 ${A}/ocv-char-position.png\nclick 286 1991\nwaitgone 288\n"
+     "click 286 1992\nwaitfor 133\nscreenshot 133 ${A}/ocv-char-quality.png\nclick 286 1992\nwaitgone 133\n"
+     "answers 7\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

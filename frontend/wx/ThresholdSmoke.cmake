@@ -11,8 +11,8 @@ list(GET shots 0 simple)
 list(GET shots 1 double)
 list(GET shots 2 colour)
 file(WRITE ${WORK_DIR}/commands.txt
-     "wait 300\ncommand 32848\nwait 400\nscreenshot 32848 ${simple}\n"
-     "select 32848 12320 1\nwait 300\nscreenshot 32848 ${double}\n"
-     "command 32938\nwait 400\nscreenshot 263 ${colour}\nescape 263\nwait 100\nclose\n")
+     "waitfor main\ncommand 32848\nwaitfor 32848\nscreenshot 32848 ${simple}\n"
+     "select 32848 12320 1\nscreenshot 32848 ${double}\n"
+     "command 32938\nwaitfor 263\nscreenshot 263 ${colour}\nescape 263\nwaitgone 263\nclose\n")
 include(${CMAKE_CURRENT_LIST_DIR}/SmokeScreenshots.cmake)
 run_and_check_screenshots("${shots}")

@@ -18,16 +18,16 @@ namespace {
 int initCount = 0;
 AviSaveOptionsHook optionsHook;
 
-constexpr std::uint32_t kFourccRiff = MakeFourcc('R', 'I', 'F', 'F');
-constexpr std::uint32_t kFourccList = MakeFourcc('L', 'I', 'S', 'T');
+constexpr std::uint32_t kWriteFourccRiff = MakeFourcc('R', 'I', 'F', 'F');
+constexpr std::uint32_t kWriteFourccList = MakeFourcc('L', 'I', 'S', 'T');
 constexpr std::uint32_t kFourcc00db = MakeFourcc('0', '0', 'd', 'b');
 // The RIFF size is a 32-bit field: the file stops growing before it overflows.
 constexpr std::uint64_t kMaxRiffBytes = 0xFFFFFFF0u;
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void AviPut32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+void AviPut16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
@@ -55,54 +55,54 @@ std::vector<std::uint8_t> BuildHeader(const AviFile& f, std::uint64_t moviBytes,
   const std::uint32_t rate = info.dwRate ? info.dwRate : 1;
   std::vector<std::uint8_t> h;
   h.reserve(static_cast<std::size_t>(HeaderBytes(formatBytes)));
-  Put32(h, kFourccRiff);
-  Put32(h, static_cast<std::uint32_t>(riffBytes));
-  Put32(h, MakeFourcc('A', 'V', 'I', ' '));
-  Put32(h, kFourccList);
-  Put32(h, hdrlBytes);
-  Put32(h, MakeFourcc('h', 'd', 'r', 'l'));
-  Put32(h, MakeFourcc('a', 'v', 'i', 'h'));
-  Put32(h, 56);
-  Put32(h, static_cast<std::uint32_t>(1000000.0 * scale / rate + 0.5));  // microseconds per frame
-  Put32(h, static_cast<std::uint32_t>(std::min<double>(static_cast<double>(f.suggestedBuffer) * rate / scale, 4294967295.0)));
-  Put32(h, 0);      // padding granularity
-  Put32(h, 0x10);   // has an index
-  Put32(h, frames);
-  Put32(h, 0);      // initial frames
-  Put32(h, 1);      // streams
-  Put32(h, f.suggestedBuffer);
-  Put32(h, static_cast<std::uint32_t>(width));
-  Put32(h, static_cast<std::uint32_t>(height));
-  for (int i = 0; i < 4; ++i) Put32(h, 0);
-  Put32(h, kFourccList);
-  Put32(h, strlBytes);
-  Put32(h, MakeFourcc('s', 't', 'r', 'l'));
-  Put32(h, MakeFourcc('s', 't', 'r', 'h'));
-  Put32(h, 56);
-  Put32(h, info.fccType);
-  Put32(h, f.handler);
-  Put32(h, info.dwFlags);
-  Put16(h, info.wPriority);
-  Put16(h, info.wLanguage);
-  Put32(h, info.dwInitialFrames);
-  Put32(h, scale);
-  Put32(h, rate);
-  Put32(h, info.dwStart);
-  Put32(h, frames);
-  Put32(h, f.suggestedBuffer);
-  Put32(h, info.dwQuality);
-  Put32(h, info.dwSampleSize);
-  Put16(h, static_cast<std::uint16_t>(info.rcFrame.left));
-  Put16(h, static_cast<std::uint16_t>(info.rcFrame.top));
-  Put16(h, static_cast<std::uint16_t>(info.rcFrame.right));
-  Put16(h, static_cast<std::uint16_t>(info.rcFrame.bottom));
-  Put32(h, MakeFourcc('s', 't', 'r', 'f'));
-  Put32(h, static_cast<std::uint32_t>(formatBytes));
+  AviPut32(h, kWriteFourccRiff);
+  AviPut32(h, static_cast<std::uint32_t>(riffBytes));
+  AviPut32(h, MakeFourcc('A', 'V', 'I', ' '));
+  AviPut32(h, kWriteFourccList);
+  AviPut32(h, hdrlBytes);
+  AviPut32(h, MakeFourcc('h', 'd', 'r', 'l'));
+  AviPut32(h, MakeFourcc('a', 'v', 'i', 'h'));
+  AviPut32(h, 56);
+  AviPut32(h, static_cast<std::uint32_t>(1000000.0 * scale / rate + 0.5));  // microseconds per frame
+  AviPut32(h, static_cast<std::uint32_t>(std::min<double>(static_cast<double>(f.suggestedBuffer) * rate / scale, 4294967295.0)));
+  AviPut32(h, 0);      // padding granularity
+  AviPut32(h, 0x10);   // has an index
+  AviPut32(h, frames);
+  AviPut32(h, 0);      // initial frames
+  AviPut32(h, 1);      // streams
+  AviPut32(h, f.suggestedBuffer);
+  AviPut32(h, static_cast<std::uint32_t>(width));
+  AviPut32(h, static_cast<std::uint32_t>(height));
+  for (int i = 0; i < 4; ++i) AviPut32(h, 0);
+  AviPut32(h, kWriteFourccList);
+  AviPut32(h, strlBytes);
+  AviPut32(h, MakeFourcc('s', 't', 'r', 'l'));
+  AviPut32(h, MakeFourcc('s', 't', 'r', 'h'));
+  AviPut32(h, 56);
+  AviPut32(h, info.fccType);
+  AviPut32(h, f.handler);
+  AviPut32(h, info.dwFlags);
+  AviPut16(h, info.wPriority);
+  AviPut16(h, info.wLanguage);
+  AviPut32(h, info.dwInitialFrames);
+  AviPut32(h, scale);
+  AviPut32(h, rate);
+  AviPut32(h, info.dwStart);
+  AviPut32(h, frames);
+  AviPut32(h, f.suggestedBuffer);
+  AviPut32(h, info.dwQuality);
+  AviPut32(h, info.dwSampleSize);
+  AviPut16(h, static_cast<std::uint16_t>(info.rcFrame.left));
+  AviPut16(h, static_cast<std::uint16_t>(info.rcFrame.top));
+  AviPut16(h, static_cast<std::uint16_t>(info.rcFrame.right));
+  AviPut16(h, static_cast<std::uint16_t>(info.rcFrame.bottom));
+  AviPut32(h, MakeFourcc('s', 't', 'r', 'f'));
+  AviPut32(h, static_cast<std::uint32_t>(formatBytes));
   h.insert(h.end(), f.format.begin(), f.format.end());
   if (formatBytes & 1) h.push_back(0);
-  Put32(h, kFourccList);
-  Put32(h, static_cast<std::uint32_t>(moviBytes));
-  Put32(h, MakeFourcc('m', 'o', 'v', 'i'));
+  AviPut32(h, kWriteFourccList);
+  AviPut32(h, static_cast<std::uint32_t>(moviBytes));
+  AviPut32(h, MakeFourcc('m', 'o', 'v', 'i'));
   return h;
 }
 
@@ -133,13 +133,13 @@ void AviFile::Finish() {
   }
   std::vector<std::uint8_t> idx;
   idx.reserve(8 + 16 * index.size());
-  Put32(idx, MakeFourcc('i', 'd', 'x', '1'));
-  Put32(idx, static_cast<std::uint32_t>(16 * index.size()));
+  AviPut32(idx, MakeFourcc('i', 'd', 'x', '1'));
+  AviPut32(idx, static_cast<std::uint32_t>(16 * index.size()));
   for (const AviChunkRef& c : index) {
-    Put32(idx, kFourcc00db);
-    Put32(idx, c.size ? 0x10u : 0u);  // key frame
-    Put32(idx, static_cast<std::uint32_t>(c.offset - moviStart));
-    Put32(idx, c.size);
+    AviPut32(idx, kFourcc00db);
+    AviPut32(idx, c.size ? 0x10u : 0u);  // key frame
+    AviPut32(idx, static_cast<std::uint32_t>(c.offset - moviStart));
+    AviPut32(idx, c.size);
   }
   const bool indexFits = end + idx.size() <= kMaxRiffBytes;
   bool ok = std::fseek(fp, static_cast<long>(end), SEEK_SET) == 0 && (!indexFits || WriteBytes(fp, idx.data(), idx.size()));

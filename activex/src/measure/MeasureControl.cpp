@@ -9,7 +9,7 @@ namespace lumarix::activex {
 using namespace lumarix::com;
 
 namespace {
-YROIBW8* Source(IDispatch* d) { return GreyRegion(d, "SrcImage"); }
+YROIBW8* MeasureSource(IDispatch* d) { return GreyRegion(d, "SrcImage"); }
 }  // namespace
 
 MeasureControl::MeasureControl(int classNo) : Control(classNo) {
@@ -163,7 +163,7 @@ void MeasureControl::BindProbe(Binder& b) {
   if (ClassNo() == kPoint) name = "FindPointAlongLine", measure = MsrFindPointAlongLine;
   if (ClassNo() == kLine) name = "FitLine", measure = MsrFitLine;
   b.Fn(name, [this, measure](Args& a) {
-    measure(Source(a.Disp(0)), &probe_);
+    measure(MeasureSource(a.Disp(0)), &probe_);
     CheckLibraryError();
     SetModifiedFlag();
     return Variant();

@@ -27,7 +27,7 @@ struct ImageDCState {
   HDC lastOpened = nullptr;
   std::vector<OpenImageDC> open;
 };
-ImageDCState& State() {
+ImageDCState& OpenImageDCs() {
   static ImageDCState state;
   return state;
 }
@@ -84,7 +84,7 @@ template <class T>
 HDC Open(YImage<T>* image, int bitCount) {
   lumarix::core::OpFrame op("YOpenImageDC");
   if (!op.HasMemory(image)) return nullptr;
-  ImageDCState& s = State();
+  ImageDCState& s = OpenImageDCs();
   const int w = image->GetWidth(), h = image->GetHeight();
   Describe(s.info, w, h, bitCount);
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&s.info);
@@ -119,7 +119,7 @@ template <class T>
 void Close(YImage<T>* image, HDC dc, int bitCount) {
   lumarix::core::OpFrame op("YCloseImageDC");
   if (!op.HasMemory(image)) return;
-  ImageDCState& s = State();
+  ImageDCState& s = OpenImageDCs();
   if (!dc) dc = s.lastOpened;
   OpenImageDC opened{};
   bool known = false;

@@ -13,9 +13,9 @@ using namespace lumarix::blobs;
 namespace {
 constexpr short kInvalidType = 1005;
 constexpr short kInvalidSize = 1006;
-constexpr short kUnknownFeature = 3003;
+constexpr short kFeatureUnknown = 3003;
 constexpr short kInvalidFeature = 3012;
-constexpr short kNotCalculated = 3013;
+constexpr short kFeatureNotCalculated = 3013;
 constexpr short kBadNumber = 3014;
 
 std::size_t ElementSize(const YFeatureData* f) {
@@ -140,12 +140,12 @@ short YCodedImage::ReadFeature(YListItem* feature, int number, T& value, bool te
   const YFeatureData* f = Feat(feature);
   if (f->m_n32DataType != TypeCode<T>::kType) return kInvalidType;
   if (f->m_n32DataSize != TypeCode<T>::kSize) return kInvalidSize;
-  if (!f->m_pArray) return kNotCalculated;
+  if (!f->m_pArray) return kFeatureNotCalculated;
   if (number < 0 || number >= f->m_n32NumElements) return kBadNumber;
   T v;
   std::memcpy(&v, static_cast<const unsigned char*>(f->m_pArray) + sizeof(T) * static_cast<std::size_t>(number),
               sizeof(T));
-  if (testMarker && IsMarker(v)) return kNotCalculated;
+  if (testMarker && IsMarker(v)) return kFeatureNotCalculated;
   value = v;
   return 0;
 }
@@ -155,7 +155,7 @@ short YCodedImage::WriteFeature(YListItem* feature, int number, T value) {
   const YFeatureData* f = Feat(feature);
   if (f->m_n32DataType != TypeCode<T>::kType) return kInvalidType;
   if (f->m_n32DataSize != TypeCode<T>::kSize) return kInvalidSize;
-  if (!f->m_pArray) return kNotCalculated;
+  if (!f->m_pArray) return kFeatureNotCalculated;
   if (number < 0 || number >= f->m_n32NumElements) return kBadNumber;
   std::memcpy(static_cast<unsigned char*>(f->m_pArray) + sizeof(T) * static_cast<std::size_t>(number), &value,
               sizeof(T));
@@ -165,10 +165,10 @@ short YCodedImage::WriteFeature(YListItem* feature, int number, T value) {
 #define Y_FEATURE_ACCESS(T)                                                              \
   short YCodedImage::GetObjectFeature(int id, int number, T& value) {                    \
     YListItem* f = m_pFeatures->FindFeature(id);                                         \
-    return f ? ReadFeature(f, number, value, true) : kUnknownFeature;                    \
+    return f ? ReadFeature(f, number, value, true) : kFeatureUnknown;                    \
   }                                                                                      \
   short YCodedImage::GetObjectFeature(YListItem* feature, int number, T& value) {        \
-    return feature ? ReadFeature(feature, number, value, true) : kUnknownFeature;        \
+    return feature ? ReadFeature(feature, number, value, true) : kFeatureUnknown;        \
   }                                                                                      \
   short YCodedImage::GetObjectFeature(OBJECT_FEATURES id, YListItem* object, T& value) { \
     if (!m_pObjects->list.Holds(object)) return 1802;                                    \
@@ -176,10 +176,10 @@ short YCodedImage::WriteFeature(YListItem* feature, int number, T value) {
   }                                                                                      \
   short YCodedImage::SetObjectFeature(int id, int number, T value) {                     \
     YListItem* f = m_pFeatures->FindFeature(id);                                         \
-    return f ? WriteFeature(f, number, value) : kUnknownFeature;                         \
+    return f ? WriteFeature(f, number, value) : kFeatureUnknown;                         \
   }                                                                                      \
   short YCodedImage::SetObjectFeature(YListItem* feature, int number, T value) {         \
-    return feature ? WriteFeature(feature, number, value) : kUnknownFeature;             \
+    return feature ? WriteFeature(feature, number, value) : kFeatureUnknown;             \
   }
 
 Y_FEATURE_ACCESS(char)

@@ -14,7 +14,7 @@
 namespace lumarix::imaging {
 namespace {
 
-constexpr Y_ERRORS kErrElements = 1613;
+constexpr Y_ERRORS kFilterErrElements = 1613;
 
 // The destination takes the source's length (its own failure stops the
 // operation, traced by the vector and then by `op`).
@@ -69,7 +69,7 @@ using namespace lumarix::imaging;
 void ImgProfileDerivative(YBW8Vector* pSrc, YBW8Vector* pDst) {
   core::OpFrame op("ImgProfileDerivative");
   // Both end differences need two elements.
-  if (!op.Check(pSrc != nullptr && pSrc->GetNumElements() >= 2, kErrElements) || !SizeLike(op, pSrc, pDst)) return;
+  if (!op.Check(pSrc != nullptr && pSrc->GetNumElements() >= 2, kFilterErrElements) || !SizeLike(op, pSrc, pDst)) return;
   const unsigned n = pSrc->GetNumElements();
   const std::uint8_t* s = pSrc->GetDataPtr();
   std::uint8_t* d = pDst->GetDataPtr();
@@ -95,7 +95,7 @@ void ImgConvolUniform(YBW8Vector* pSrc, YBW8Vector* pDst, unsigned int un32HalfW
   const std::uint64_t h = un32HalfWidth, window = 2 * h + 1;
   const unsigned n = pSrc->GetNumElements();
   if (n < window || pDst->GetNumElements() != n) {
-    core::Fail(kErrElements, trace);
+    core::Fail(kFilterErrElements, trace);
     return;
   }
   YOk();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kFitTwoPi = 2.0 * std::numbers::pi;
 
 // Number of sample probes for `length` of outline at `step`; -1 when the
 // step is not a positive number, -2 when the count is beyond any buffer.
@@ -36,8 +36,8 @@ void YMeasureAccess::StoreOrigin(YMeasure& m, YROIBW8* roi) {
 void YMeasureAccess::PlaceSampleProbe(YMeasure& m, int i) {
   const int count = std::max(1, static_cast<int>(m.m_PointCount));
   if (m.m_Type == MEASURE_CIRCLE) {
-    if (m.m_SectorExcursion >= kTwoPi) {
-      m.m_SectorExcursion = static_cast<float>(kTwoPi);
+    if (m.m_SectorExcursion >= kFitTwoPi) {
+      m.m_SectorExcursion = static_cast<float>(kFitTwoPi);
       m.m_SectorAxe = static_cast<float>(std::numbers::pi);
     }
     const double angle = SampleFraction(i, count) * m.m_SectorExcursion + m.m_SectorAxe;

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kMeasurePi = std::numbers::pi_v<float>;
+constexpr float kMeasureTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ short YMeasureAccess::GrowSamples(YMeasure& m, int count) {
   return m.m_Samples.Reallocate(wanted * int(sizeof(YMeasureSample)));
 }
 
-YMeasure::YMeasure() : m_SectorAngles{kPi / 3.0f, kPi, 5.0f * kPi / 3.0f}, m_SectorAxe(kPi), m_SectorExcursion(kTwoPi) {
+YMeasure::YMeasure() : m_SectorAngles{kMeasurePi / 3.0f, kMeasurePi, 5.0f * kMeasurePi / 3.0f}, m_SectorAxe(kMeasurePi), m_SectorExcursion(kMeasureTwoPi) {
   m_Profile.SetStructure(4, 1, 1024, YVector::kSigned);
   m_Derivative.SetStructure(4, 1, 1024, YVector::kSigned);
   m_Samples.SetStructure(8, 3, 128, YVector::kFloat);  // 96 sample records
@@ -55,9 +55,9 @@ float YMeasure::GetSectorExcursion() const { return YFromRadians(m_SectorExcursi
 
 static void PlaceSectorAngles(float axe, float excursion, float* angles) {
   angles[1] = axe;
-  if (excursion >= kTwoPi) {
-    angles[0] = axe - kTwoPi / 3.0f;
-    angles[2] = axe + kTwoPi / 3.0f;
+  if (excursion >= kMeasureTwoPi) {
+    angles[0] = axe - kMeasureTwoPi / 3.0f;
+    angles[2] = axe + kMeasureTwoPi / 3.0f;
   } else {
     angles[0] = axe - excursion / 2.0f;
     angles[2] = axe + excursion / 2.0f;
@@ -80,14 +80,14 @@ void YMeasure::SetSectorExcursion(float angle) {
 // slope is taken against the axis of that orientation.
 static void AngleToSlope(float angle, std::int32_t& vertical, float& slope) {
   const float t = YToRadians(angle);
-  const double q = std::floor(t / kTwoPi * 4.0 + 0.5);
+  const double q = std::floor(t / kMeasureTwoPi * 4.0 + 0.5);
   vertical = std::fmod(std::fabs(q), 2.0) == 1.0 ? 1 : 0;
   slope = vertical ? 1.0f / std::tan(t) : std::tan(t);
 }
 
 static float SlopeToAngle(std::int32_t vertical, float slope) {
   float a = std::atan(slope);
-  if (vertical) a = kPi / 2.0f - a;
+  if (vertical) a = kMeasurePi / 2.0f - a;
   return YFromRadians(a);
 }
 

@@ -13,8 +13,8 @@
 using lumarix::ocv::FieldIo;
 
 namespace {
-constexpr unsigned char kType = 0x10;
-constexpr unsigned char kVersion = 7;
+constexpr unsigned char kVerifierType = 0x10;
+constexpr unsigned char kVerifierVersion = 7;
 }  // namespace
 
 void YOCV::Serialize(void* file, int save, unsigned int version) {
@@ -61,11 +61,11 @@ void YOCV::Save(const char* path) {
     return;
   }
   Y_ERRORS e = 0;
-  if (!YWriteObjectHeader(f, kType, kVersion)) {
+  if (!YWriteObjectHeader(f, kVerifierType, kVerifierVersion)) {
     e = 1104;
   } else {
     YOk();
-    Serialize(f, 1, kVersion);
+    Serialize(f, 1, kVerifierVersion);
     e = YGetError();
   }
   if (std::fclose(f) != 0 && !e) e = 1106;
@@ -89,9 +89,9 @@ void YOCV::Load(const char* path) {
     e = 1103;
   else if (h[0] != 0x59 || h[3] != (h[0] ^ h[1] ^ h[2]))
     e = 1105;
-  else if (h[1] != kType)
+  else if (h[1] != kVerifierType)
     e = 11001;
-  else if (h[2] > kVersion)
+  else if (h[2] > kVerifierVersion)
     e = 11002;
   const unsigned version = h[2];
   YOCV scratch;

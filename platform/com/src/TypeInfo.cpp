@@ -10,7 +10,7 @@ namespace lumarix::com {
 
 namespace {
 
-std::string Lower(const std::string& s) {
+std::string TypeInfoLower(const std::string& s) {
   std::string r = s;
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return r;
@@ -178,21 +178,21 @@ class TypeInfo final : public Counted<ITypeInfo> {
   HRESULT GetIDsOfNames(const Bstr* names, unsigned count, DISPID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;
     for (unsigned i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    const std::string first = Lower(ToNarrow(names[0]));
+    const std::string first = TypeInfoLower(ToNarrow(names[0]));
     for (const auto& m : type_.members) {
-      if (Lower(m.name) != first) continue;
+      if (TypeInfoLower(m.name) != first) continue;
       ids[0] = m.dispid;
       bool all = true;
       for (unsigned i = 1; i < count; ++i) {
-        const std::string n = Lower(ToNarrow(names[i]));
+        const std::string n = TypeInfoLower(ToNarrow(names[i]));
         for (std::size_t k = 0; k < m.params.size(); ++k)
-          if (Lower(m.params[k].name) == n) ids[i] = static_cast<DISPID>(k);
+          if (TypeInfoLower(m.params[k].name) == n) ids[i] = static_cast<DISPID>(k);
         all = all && ids[i] != DISPID_UNKNOWN;
       }
       return all ? S_OK : DISP_E_UNKNOWNNAME;
     }
     for (std::size_t k = 0; k < type_.constants.size(); ++k) {
-      if (Lower(type_.constants[k].name) != first) continue;
+      if (TypeInfoLower(type_.constants[k].name) != first) continue;
       ids[0] = kConstantBase + static_cast<DISPID>(k);
       return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }

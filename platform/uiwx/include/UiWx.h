@@ -293,7 +293,11 @@ void TourModalForms(std::function<void(ui::Form& form)> each);
 // ---- test-only command files ----
 
 // Lines (blank lines and "#" comments ignored):
-//   wait MS                          pumps the loop
+//   waitfor main|child|FORM [MS]     pumps the loop until the window is shown
+//                                    on the screen (fails after MS, 20000)
+//   waitgone main|child|FORM [MS]    the same, until it is closed
+//   wait MS                          pumps the loop for MS (tests wait for a
+//                                    window instead)
 //   command ID                       routes a command through the main frame
 //   post ID                          the same, once the runner waits (a modal
 //                                    dialog it opens is answered by the next lines)

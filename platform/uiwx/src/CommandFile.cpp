@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,7 +18,15 @@ struct Runner {
   std::function<void(bool)> done;
   bool ok = true;
   wxTimer timer;
+  // A step waiting for a state: checked on each tick until it holds or the
+  // deadline passes (then the step fails).
+  std::function<bool()> until;
+  std::chrono::steady_clock::time_point deadline;
+  std::string waiting;
 };
+
+constexpr int kPollMs = 20;
+constexpr int kDefaultWaitMs = 20000;
 
 std::string Resolve(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -49,6 +58,23 @@ int Step(Runner& r, const std::string& line) {
     int ms = 0;
     in >> ms;
     return std::max(ms, 0);
+  }
+  if (verb == "waitfor" || verb == "waitgone") {
+    // waitfor <main|child|form> [ms]: until the window is shown on the
+    // screen; waitgone <form> [ms]: until it is closed.
+    std::string which;
+    int ms = kDefaultWaitMs;
+    in >> which >> ms;
+    MainFrameWindow* frame = r.frame;
+    const bool shown = verb == "waitfor";
+    r.until = [which, frame, shown] {
+      wxWindow* w = WindowOf(which, frame);
+      const bool on = w && w->IsShownOnScreen();
+      return on == shown;
+    };
+    r.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    r.waiting = line;
+    return kPollMs;
   }
   if (verb == "command" || verb == "post") {
     int id = 0;
@@ -119,12 +145,22 @@ int Step(Runner& r, const std::string& line) {
 }
 
 void Continue(Runner* r) {
+  if (r->until) {
+    if (!r->until()) {
+      if (std::chrono::steady_clock::now() < r->deadline) {
+        r->timer.StartOnce(kPollMs);
+        return;
+      }
+      std::fprintf(stderr, "command file: timed out: %s\n", r->waiting.c_str());
+      r->ok = false;
+    }
+    r->until = nullptr;
+  }
   while (r->next < r->lines.size()) {
     const int delay = Step(*r, r->lines[r->next++]);
     if (delay < 0) break;
     if (delay > 0) {
       // A modal dialog may run its own loop meanwhile: the timer fires there too.
-      r->timer.Bind(wxEVT_TIMER, [r](wxTimerEvent&) { Continue(r); });
       r->timer.StartOnce(delay);
       return;
     }
@@ -138,6 +174,7 @@ void Continue(Runner* r) {
 
 void RunCommandFile(const std::string& path, MainFrameWindow* frame, std::function<void(bool)> done) {
   auto* r = new Runner;
+  r->timer.Bind(wxEVT_TIMER, [r](wxTimerEvent&) { Continue(r); });
   r->frame = frame;
   r->done = std::move(done);
   std::ifstream in(path);

@@ -821,16 +821,15 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
   const std::string dir = testsupport::ArtifactsFolder();
   std::filesystem::create_directories(dir);
   const std::string commands = dir + "/uiwx_demo.commands";
-  std::ofstream(commands) << "wait 300\n"
+  std::ofstream(commands) << "waitfor main\n"
                              "screenshot main uiwx_demo_main.png\n"
                              "command 4001\n"
-                             "wait 300\n"
+                             "waitfor 300\n"
                              "text 300 11 128\n"
                              "click 300 13\n"
                              "select 300 12 1\n"
                              "screenshot 300 uiwx_demo_options.png\n"
                              "activate 1\n"
-                             "wait 200\n"
                              "screenshot main uiwx_demo_script.png\n"
                              "command 57665\n";
   const char* display = std::getenv("DISPLAY");
@@ -848,15 +847,34 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
   EXPECT_TRUE(uiwx::CheckScreenshot(dir + "/uiwx_demo_script.png", 900, 640, &why)) << why;
 }
 
+// A wait for a window that never shows, or that never closes, ends the run
+// as a failure at its deadline instead of going on (or hanging).
+TEST(Contract, ACommandFileWaitThatTimesOutFailsTheRun) {
+  const std::string dir = testsupport::ArtifactsFolder();
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* wait;
+  } cases[] = {{"waitfor 4242 300"}, {"waitgone main 300"}};
+  for (const Case& c : cases) {
+    const std::string commands = dir + "/uiwx_demo_timeout.commands";
+    // No exit command after it: the runner's end closes the program with
+    // the run's result.
+    std::ofstream(commands) << "waitfor main\n" << c.wait << "\n";
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    const testsupport::ProgramRun run = testsupport::RunOnDisplay(
+        {UIWX_DEMO}, display, {"LUMARIX_UI_COMMANDS=" + commands, "LUMARIX_ARTIFACTS=" + dir}, 60);
+    EXPECT_NE(run.exitCode, 0) << c.wait;
+    EXPECT_NE(run.err.find(std::string("timed out: ") + c.wait), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testsupport::XvfbServer xvfb(1280, 1024);
-  if (!xvfb.ok()) {
-    std::printf("Xvfb is not available: the adapter tests are skipped\n");
-    return 77;
-  }
+  if (!xvfb.ok()) return testsupport::XvfbServer::NotAvailable("the adapter tests");
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   if (!uiwx::Start(argc, argv)) {
     std::fprintf(stderr, "wxWidgets did not start on %s\n", xvfb.display().c_str());

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kGeometryTwoPi = 6.2831855f;
 
-YPoint Dir(float a) { return YPoint(std::cos(a), std::sin(a)); }
+YPoint GeometryDir(float a) { return YPoint(std::cos(a), std::sin(a)); }
 
 // The circle through three points (centre, radius, signed amplitude, start
 // angle in radians); false when the points are collinear.
@@ -26,11 +26,11 @@ bool CircleThrough(YPoint p0, YPoint p1, YPoint p2, int full, YPoint& centre, fl
   centre = c;
   radius = (p1 - c).Modulus();
   if (full) {
-    amplitude = det > 0 ? kTwoPi : -kTwoPi;
+    amplitude = det > 0 ? kGeometryTwoPi : -kGeometryTwoPi;
   } else {
     float a = (p2 - c).Argument() - (p0 - c).Argument();
-    if (det > 0 && a < 0) a += kTwoPi;
-    if (det <= 0 && a > 0) a -= kTwoPi;
+    if (det > 0 && a < 0) a += kGeometryTwoPi;
+    if (det <= 0 && a > 0) a -= kGeometryTwoPi;
     amplitude = a;
   }
   start = (p0 - c).Argument();
@@ -75,12 +75,12 @@ float YPoint::Distance(const YCircle& c, int arc) const {
 }
 
 YPoint YPoint::Project(const YLine& l) const {
-  const float t = (*this - l.GetCenter()).Dot(Dir(l.GetRadians())) * 2 / l.GetLength();
+  const float t = (*this - l.GetCenter()).Dot(GeometryDir(l.GetRadians())) * 2 / l.GetLength();
   return l.GetPoint(t);
 }
 
 YPoint YPoint::Project(const YCircle& c) const {
-  return c.GetCenter() + Dir((*this - c.GetCenter()).Argument()) * c.GetRadius();
+  return c.GetCenter() + GeometryDir((*this - c.GetCenter()).Argument()) * c.GetRadius();
 }
 
 void YPoint::Serialize(void* file, int save, unsigned) {
@@ -119,7 +119,7 @@ void YLine::Set(YPoint org, YPoint end) {
   }
 }
 
-YPoint YLine::GetPoint(float t) const { return GetCenter() + Dir(m_f32Angle) * (t * m_f32HalfLength); }
+YPoint YLine::GetPoint(float t) const { return GetCenter() + GeometryDir(m_f32Angle) * (t * m_f32HalfLength); }
 
 void YLine::Serialize(void* file, int save, unsigned version) {
   YOk();
@@ -151,11 +151,11 @@ void YRectangle::Set(YPoint p0, YPoint p1, YPoint p2) {
   m_f32Angle = a;
   m_f32HalfSizeX = (p1 - p0).Modulus() / 2;
   m_f32HalfSizeY = (p2 - p1).Modulus() / 2;
-  SetCenter(p0 + Dir(a) * m_f32HalfSizeX + YPoint(-std::sin(a), std::cos(a)) * m_f32HalfSizeY);
+  SetCenter(p0 + GeometryDir(a) * m_f32HalfSizeX + YPoint(-std::sin(a), std::cos(a)) * m_f32HalfSizeY);
 }
 
 void YRectangle::GetMidEdges(YPoint& a, YPoint& b, YPoint& c, YPoint& d) const {
-  const YPoint u = Dir(m_f32Angle) * m_f32HalfSizeX;
+  const YPoint u = GeometryDir(m_f32Angle) * m_f32HalfSizeX;
   const YPoint w = YPoint(-std::sin(m_f32Angle), std::cos(m_f32Angle)) * m_f32HalfSizeY;
   const YPoint C = GetCenter();
   a = C - u, b = C + u, c = C - w, d = C + w;
@@ -172,7 +172,7 @@ void YRectangle::GetEdges(YLine& a, YLine& b, YLine& c, YLine& d) const {
 }
 
 YPoint YRectangle::GetPoint(float tx, float ty) const {
-  const YPoint u = Dir(m_f32Angle) * m_f32HalfSizeX;
+  const YPoint u = GeometryDir(m_f32Angle) * m_f32HalfSizeX;
   const YPoint w = YPoint(-std::sin(m_f32Angle), std::cos(m_f32Angle)) * m_f32HalfSizeY;
   return GetCenter() + u * tx + w * ty;
 }
@@ -194,7 +194,7 @@ void YRectangle::Serialize(void* file, int save, unsigned version) {
 void YCircle::Set(YPoint centre, float diameter, float orgAngle, int direct) {
   SetCenter(centre);
   m_f32Radius = diameter / 2;
-  m_f32Amplitude = direct ? kTwoPi : -kTwoPi;
+  m_f32Amplitude = direct ? kGeometryTwoPi : -kGeometryTwoPi;
   SetAngle(orgAngle);
 }
 
@@ -219,8 +219,8 @@ void YCircle::Set(YPoint p0, YPoint p1, YPoint p2, int full) {
   m_f32Angle = start;
 }
 
-YPoint YCircle::GetPoint(float t) const { return GetCenter() + Dir(m_f32Angle + t * m_f32Amplitude) * m_f32Radius; }
-int YCircle::GetFull() const { return std::fabs(m_f32Amplitude) == kTwoPi; }
+YPoint YCircle::GetPoint(float t) const { return GetCenter() + GeometryDir(m_f32Angle + t * m_f32Amplitude) * m_f32Radius; }
+int YCircle::GetFull() const { return std::fabs(m_f32Amplitude) == kGeometryTwoPi; }
 float YCircle::GetApexAngle() const { return YFromRadians(m_f32Angle + m_f32Amplitude / 2); }
 float YCircle::GetEndAngle() const { return YFromRadians(m_f32Angle + m_f32Amplitude); }
 float YCircle::GetAmplitude() const { return YFromRadians(m_f32Amplitude); }
@@ -253,7 +253,7 @@ void YWedge::SetRadii(float r, float breadth) {
 void YWedge::Set(YPoint centre, float diameter, float breadth, float orgAngle, int direct) {
   SetCenter(centre);
   SetDiameters(diameter, breadth);
-  m_f32Amplitude = direct ? kTwoPi : -kTwoPi;
+  m_f32Amplitude = direct ? kGeometryTwoPi : -kGeometryTwoPi;
   SetAngle(orgAngle);
 }
 
@@ -279,16 +279,16 @@ void YWedge::Set(YPoint p0, YPoint p1, YPoint p2, float breadth, int full) {
 }
 
 YPoint YWedge::GetInnerPoint(float t) const {
-  return GetCenter() + Dir(m_f32Angle + t * m_f32Amplitude) * GetInnerRadius();
+  return GetCenter() + GeometryDir(m_f32Angle + t * m_f32Amplitude) * GetInnerRadius();
 }
 YPoint YWedge::GetOuterPoint(float t) const {
-  return GetCenter() + Dir(m_f32Angle + t * m_f32Amplitude) * GetOuterRadius();
+  return GetCenter() + GeometryDir(m_f32Angle + t * m_f32Amplitude) * GetOuterRadius();
 }
 YPoint YWedge::GetPoint(float tr, float ta) const {
   const float r = GetInnerRadius() + (GetOuterRadius() - GetInnerRadius()) * tr;
-  return GetCenter() + Dir(m_f32Angle + ta * m_f32Amplitude) * r;
+  return GetCenter() + GeometryDir(m_f32Angle + ta * m_f32Amplitude) * r;
 }
-int YWedge::GetFullCircle() const { return std::fabs(m_f32Amplitude) == kTwoPi; }
+int YWedge::GetFullCircle() const { return std::fabs(m_f32Amplitude) == kGeometryTwoPi; }
 float YWedge::GetBreadth() const { return std::fabs(m_f32Radius1 - m_f32Radius2); }
 float YWedge::GetApexAngle() const { return YFromRadians(m_f32Angle + m_f32Amplitude / 2); }
 float YWedge::GetEndAngle() const { return YFromRadians(m_f32Angle + m_f32Amplitude); }
@@ -298,8 +298,8 @@ float YWedge::GetOuterArcLength() const { return std::fabs(GetOuterRadius() * m_
 
 void YWedge::GetMidEdges(YPoint& a, YPoint& b, YPoint& c, YPoint& d) const {
   const float rm = (GetInnerRadius() + GetOuterRadius()) / 2;
-  a = GetCenter() + Dir(m_f32Angle) * rm;
-  b = GetCenter() + Dir(m_f32Angle + m_f32Amplitude) * rm;
+  a = GetCenter() + GeometryDir(m_f32Angle) * rm;
+  b = GetCenter() + GeometryDir(m_f32Angle + m_f32Amplitude) * rm;
   c = GetInnerApex(), d = GetOuterApex();
 }
 

@@ -24,7 +24,7 @@ std::vector<YSampledPoint>& WedgeSamples() {
 }
 
 // Edge bits in the order a, r, A, R.
-constexpr unsigned kBit[4] = {MSR_EDGE_a, MSR_EDGE_r, MSR_EDGE_A, MSR_EDGE_R};
+constexpr unsigned kWedgeBit[4] = {MSR_EDGE_a, MSR_EDGE_r, MSR_EDGE_A, MSR_EDGE_R};
 
 }  // namespace
 
@@ -51,18 +51,18 @@ void YWedgeMeasure::Set(const YWedge& w) {
 
 void YWedgeMeasure::SetTolerance(float tolerance, unsigned edges) {
   for (int k = 0; k < 4; ++k)
-    if (edges & kBit[k]) m_Transition[k].SetTolerance(tolerance, 0);
+    if (edges & kWedgeBit[k]) m_Transition[k].SetTolerance(tolerance, 0);
 }
 
 float YWedgeMeasure::GetTolerance(unsigned edge) {
   for (int k = 0; k < 4; ++k)
-    if (edge == kBit[k]) return m_Transition[k].GetTolerance();
+    if (edge == kWedgeBit[k]) return m_Transition[k].GetTolerance();
   lumarix::core::Fail(1012, "YWedgeMeasure::GetTolerance");
   return 0;
 }
 
 unsigned YWedgeMeasure::EdgeSamples(int edge) const {
-  if (!(m_un32Active & kBit[edge])) return 0;
+  if (!(m_un32Active & kWedgeBit[edge])) return 0;
   // The count follows the element the samples lie on.
   float length;
   switch (edge) {
@@ -171,9 +171,9 @@ void YWedgeMeasure::Drag(int x, int y) {
     default: tol = std::fabs(P.Distance(C) - m_Wedge.GetInnerRadius()); break;
   }
   m_Transition[edge].SetTolerance(tol, 0);
-  if (m_un32Active & kBit[edge])
+  if (m_un32Active & kWedgeBit[edge])
     for (int o = 0; o < 4; ++o)
-      if (o != edge && (m_un32Active & kBit[o])) m_Transition[o].SetTolerance(tol, 0);
+      if (o != edge && (m_un32Active & kWedgeBit[o])) m_Transition[o].SetTolerance(tol, 0);
 }
 
 void YWedgeMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {

@@ -67,7 +67,7 @@ void SetFormatOf(LabelFormat& f, const char* format, int values, const char* tra
 namespace {
 
 // Arranges daughter d at centre c in its mother's frame.
-void Place(YShape* d, YPoint c, float angleUnits, float scale) {
+void ShapesPlace(YShape* d, YPoint c, float angleUnits, float scale) {
   if (d->IsWorld()) return;
   YFrame* f = d->CastToFrame();
   f->Set(c, d->GetRotatable() ? f->GetAngle() : angleUnits, d->GetResizable() ? f->GetScale() : scale);
@@ -259,7 +259,7 @@ void YLineShape::ArrangeDaughters() {
     YShape* d = m_ppDaughter[i];
     if (!d) continue;
     const YPoint c = n >= 2 ? YPoint((2.0f * i / (n - 1) - 1) * h, 0) : YPoint(0, 0);
-    Place(d, c, -m_Line.GetAngle(), 1 / m_Line.GetScale());
+    ShapesPlace(d, c, -m_Line.GetAngle(), 1 / m_Line.GetScale());
   }
 }
 
@@ -495,7 +495,7 @@ void YCircleShape::ArrangeDaughters() {
       fr->Set(c, YFromRadians(f), s->GetResizable() ? fr->GetScale() : 1 / m_Circle.GetScale());
       s->InvalidateWorld();
     } else {
-      Place(s, c, -m_Circle.GetAngle(), 1 / m_Circle.GetScale());
+      ShapesPlace(s, c, -m_Circle.GetAngle(), 1 / m_Circle.GetScale());
     }
   }
 }

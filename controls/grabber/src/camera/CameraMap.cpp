@@ -9,8 +9,8 @@ namespace lumarix::grabber {
 using namespace lumarix::com;
 
 namespace {
-enum Form { kGetting = 0, kSetting = 1, kMethod = 2 };
-Variant Nothing() { return Variant(); }
+enum MapForm { kMapGetting = 0, kMapSetting = 1, kMapMethod = 2 };
+Variant MapNothing() { return Variant(); }
 std::int32_t Fixed(float v) { return static_cast<std::int32_t>(static_cast<double>(v) * 65536.0); }
 }  // namespace
 
@@ -18,7 +18,7 @@ std::int32_t Camera::DriverRead(std::int32_t id, const std::string& name) {
   EnsureChannel();
   std::int32_t v = 0;
   const std::int32_t r = Driver().ChannelGetParameterInt(channel_, id, &v);
-  if (r < 0) FormatDriverError(r, kGetting, name);
+  if (r < 0) FormatDriverError(r, kMapGetting, name);
   return v;
 }
 
@@ -31,7 +31,7 @@ void Camera::LivePut(std::int32_t& field, std::int32_t value, std::vector<std::i
     const std::int32_t r = Driver().ChannelSetParameterInt(channel_, id, value);
     if (r < 0) {
       field = old;
-      FormatDriverError(r, kSetting, name);
+      FormatDriverError(r, kMapSetting, name);
     }
   }
 }
@@ -78,29 +78,29 @@ HRESULT Camera::Invoke(DISPID id, const IID& iid, std::uint32_t lcid, std::uint1
 void Camera::BuildMap() {
   map_.Fn("AddDisplay", 1, "void", {{"IDispatch*", "YDisplayObject"}}, [this](Args& a) {
     AddDisplay(a.Disp(0));
-    return Nothing();
+    return MapNothing();
   });
   map_.Fn("CreateLumarixSurface", 2, "void", {{"IDispatch*", "YImageName"}, {"long*", "SurfaceHandle"}},
           [this](Args& a) {
             a.Out(1) = Variant::I4(0);
             a.Out(1) = Variant::I4(static_cast<std::int32_t>(CreateLumarixSurface(a.Disp(0))));
-            return Nothing();
+            return MapNothing();
           });
   map_.Fn("Grab", 3, "void", {}, [this](Args&) {
     Grab(false);
-    return Nothing();
+    return MapNothing();
   });
   map_.Fn("Live", 4, "void", {}, [this](Args&) {
     Grab(true);
-    return Nothing();
+    return MapNothing();
   });
   map_.Fn("Stop", 5, "void", {}, [this](Args&) {
     Stop();
-    return Nothing();
+    return MapNothing();
   });
   map_.Fn("RemoveDisplay", 6, "void", {{"IDispatch*", "YDisplayName"}}, [this](Args& a) {
     RemoveDisplay(a.Disp(0));
-    return Nothing();
+    return MapNothing();
   });
   map_.Fn("CreateNewSurface", 7, "void",
           {{"long", "Pointer"}, {"long", "ImageWidth"}, {"long", "ImageHeight"}, {"long", "ImagePitch"},
@@ -109,44 +109,44 @@ void Camera::BuildMap() {
             a.Out(4) = Variant::I4(0);
             a.Out(4) = Variant::I4(static_cast<std::int32_t>(
                 CreateNewSurface(static_cast<std::uint32_t>(a.I4(0)), a.I4(1), a.I4(2), a.I4(3))));
-            return Nothing();
+            return MapNothing();
           });
   map_.Fn("AddSurface", 8, "void", {{"long", "SurfaceHandle"}}, [this](Args& a) {
     AddSurface(static_cast<std::uint32_t>(a.I4(0)));
-    return Nothing();
+    return MapNothing();
   });
   map_.Fn("SetExpParameter", 9, "void", {{"enumExpParam", "ExpParameter"}, {"long", "ParameterValue"}},
           [this](Args& a) {
             EnsureChannel();
             const std::int32_t r = Driver().ChannelSetParameterInt(channel_, a.I4(0), a.I4(1));
-            if (r < 0) FormatDriverError(r, kMethod, "SetExpParameter");
-            return Nothing();
+            if (r < 0) FormatDriverError(r, kMapMethod, "SetExpParameter");
+            return MapNothing();
           });
   map_.Fn("SetExpParameterStr", 10, "void", {{"enumExpParamStr", "ExpParameter"}, {"BSTR", "ParameterValue"}},
           [this](Args& a) {
             EnsureChannel();
             const std::string text = a.Text(1);
             const std::int32_t r = Driver().ChannelSetParameterString(channel_, a.I4(0), text.c_str());
-            if (r < 0) FormatDriverError(r, kMethod, "SetExpParameterStr");
-            return Nothing();
+            if (r < 0) FormatDriverError(r, kMapMethod, "SetExpParameterStr");
+            return MapNothing();
           });
   map_.Fn("GetExpParameter", 11, "void", {{"enumExpParam", "ExpParameter"}, {"long*", "ParameterValue"}},
           [this](Args& a) {
             EnsureChannel();
             std::int32_t v = 0;
             const std::int32_t r = Driver().ChannelGetParameterInt(channel_, a.I4(0), &v);
-            if (r < 0) FormatDriverError(r, kMethod, "GetExpParameter");
+            if (r < 0) FormatDriverError(r, kMapMethod, "GetExpParameter");
             a.Out(1) = Variant::I4(v);
-            return Nothing();
+            return MapNothing();
           });
   map_.Fn("GetExpParameterStr", 34, "void", {{"enumExpParamStr", "ExpParameter"}, {"BSTR*", "ParameterValue"}},
           [this](Args& a) {
             EnsureChannel();
             char buffer[512] = {};
             const std::int32_t r = Driver().ChannelGetParameterString(channel_, a.I4(0), buffer, 511);
-            if (r < 0) FormatDriverError(r, kMethod, "GetExpParameterStr");
+            if (r < 0) FormatDriverError(r, kMapMethod, "GetExpParameterStr");
             a.Out(1) = Variant::Str(buffer);
-            return Nothing();
+            return MapNothing();
           });
 }
 
@@ -377,7 +377,7 @@ constexpr Persisted kPersisted[] = {
     {"ColorTrap", 36},        {"Coring", 37},             {"GammaCorrection", 40},   {"TriggerMode", 42},
     {"TriggerMask", 41},      {"AcquisitionPause", 43},   {"AcquisitionTrigger", 44}, {"RepeatGrabCount", 45},
 };
-constexpr std::uint32_t kStreamVersion = 0x300;
+constexpr std::uint32_t kMapStreamVersion = 0x300;
 // At most 32 characters and the terminator, in bytes.
 constexpr std::uint32_t kMaxTextBytes = 66;
 
@@ -414,7 +414,7 @@ class Reader {
 
 HRESULT Camera::Save(std::vector<std::uint8_t>& stream) {
   std::vector<std::uint8_t> out;
-  Put(out, kStreamVersion);
+  Put(out, kMapStreamVersion);
   for (const Persisted& p : kPersisted) {
     CallResult r = InvokeById(this, p.id, DISPATCH_PROPERTYGET, {});
     if (Failed(r.hr)) return E_FAIL;
@@ -447,7 +447,7 @@ std::size_t CameraSettingsSize(const std::uint8_t* data, std::size_t size) {
 bool ParseCameraSettings(const std::uint8_t* data, std::size_t size, std::vector<Variant>* values, std::size_t* used) {
   Reader in(data, size);
   std::uint32_t version = 0;
-  if (!data || !in.Get(&version) || version > kStreamVersion) return false;
+  if (!data || !in.Get(&version) || version > kMapStreamVersion) return false;
   std::vector<Variant> out;
   for (const Persisted& p : kPersisted) {
     std::uint16_t vt = 0;
