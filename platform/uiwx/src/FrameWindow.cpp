@@ -13,11 +13,11 @@ namespace lumarix::uiwx {
 namespace {
 // wx takes menu and tool ids below 0x7fff outside its stock range, or ids
 // it hands out itself; other commands get one of those, kept for the run.
-std::map<int, int>& ToWx() {
+std::map<int, int>& WxIdsOfCommands() {
   static std::map<int, int> m;
   return m;
 }
-std::map<int, int>& FromWxId() {
+std::map<int, int>& CommandsOfWxIds() {
   static std::map<int, int> m;
   return m;
 }
@@ -25,17 +25,17 @@ std::map<int, int>& FromWxId() {
 
 int WxIdOf(int command) {
   if (command >= 0 && command < 0x7fff && (command < wxID_LOWEST || command > wxID_HIGHEST)) return command;
-  auto it = ToWx().find(command);
-  if (it != ToWx().end()) return it->second;
+  auto it = WxIdsOfCommands().find(command);
+  if (it != WxIdsOfCommands().end()) return it->second;
   const int id = wxIdManager::ReserveId(1);
-  ToWx()[command] = id;
-  FromWxId()[id] = command;
+  WxIdsOfCommands()[command] = id;
+  CommandsOfWxIds()[id] = command;
   return id;
 }
 
 int CommandOf(int wxId) {
-  auto it = FromWxId().find(wxId);
-  return it == FromWxId().end() ? wxId : it->second;
+  auto it = CommandsOfWxIds().find(wxId);
+  return it == CommandsOfWxIds().end() ? wxId : it->second;
 }
 
 namespace {
