@@ -32,6 +32,10 @@ set(LUMARIX_UNITY_SKIP
     # files that open lumarix::core.
     imaging/src/vectorops/ImgVectorArith.cpp
     imaging/src/vectorops/ImgVectorProfiles.cpp
+    # A lambda that captures a value of the file's anonymous-namespace type
+    # (Dim): in a batch gcc warns that the closure type uses the anonymous
+    # namespace (-Wsubobject-linkage), which the build treats as an error.
+    match/src/matcher/Search.cpp
 )
 
 # Libraries whose folders' files stay in batches of their own folder: the

@@ -18,17 +18,17 @@ namespace lumarix::frontend {
 namespace {
 
 using ui::Kind;
-using D = YAccScaleRotateDlg;
+using ScaleRotateDlg = YAccScaleRotateDlg;
 
-constexpr ui::CtrlId kScaleRotateEdits[7] = {D::kIdSrcX, D::kIdSrcY, D::kIdDstX, D::kIdDstY, D::kIdScaleX, D::kIdScaleY,
-                                  D::kIdAngle};
-constexpr ui::CtrlId kModeRadios[6] = {D::kIdMoveSource, D::kIdMoveDestination, D::kIdScaleRotate, D::kIdRotate,
-                                       D::kIdScale, D::kIdScaleAnisotropic};
+constexpr ui::CtrlId kScaleRotateEdits[7] = {ScaleRotateDlg::kIdSrcX, ScaleRotateDlg::kIdSrcY, ScaleRotateDlg::kIdDstX, ScaleRotateDlg::kIdDstY, ScaleRotateDlg::kIdScaleX, ScaleRotateDlg::kIdScaleY,
+                                  ScaleRotateDlg::kIdAngle};
+constexpr ui::CtrlId kModeRadios[6] = {ScaleRotateDlg::kIdMoveSource, ScaleRotateDlg::kIdMoveDestination, ScaleRotateDlg::kIdScaleRotate, ScaleRotateDlg::kIdRotate,
+                                       ScaleRotateDlg::kIdScale, ScaleRotateDlg::kIdScaleAnisotropic};
 // The edits each drag mode leaves writable.
 constexpr unsigned kWritable[6] = {
-    1u << D::kSrcX | 1u << D::kSrcY, 1u << D::kDstX | 1u << D::kDstY,
-    1u << D::kScaleX | 1u << D::kScaleY | 1u << D::kAngle, 1u << D::kAngle, 1u << D::kScaleX,
-    1u << D::kScaleX | 1u << D::kScaleY};
+    1u << ScaleRotateDlg::kSrcX | 1u << ScaleRotateDlg::kSrcY, 1u << ScaleRotateDlg::kDstX | 1u << ScaleRotateDlg::kDstY,
+    1u << ScaleRotateDlg::kScaleX | 1u << ScaleRotateDlg::kScaleY | 1u << ScaleRotateDlg::kAngle, 1u << ScaleRotateDlg::kAngle, 1u << ScaleRotateDlg::kScaleX,
+    1u << ScaleRotateDlg::kScaleX | 1u << ScaleRotateDlg::kScaleY};
 // Below this length the grabbed point sits on the source pivot: a drag there
 // defines no scale or turn.
 constexpr float kMinGrab = 1e-3f;
@@ -45,16 +45,16 @@ ui::DialogTemplate ScaleRotateTemplate() {
   auto& r = t.controls;
   r = StandardOperationControls(kStandardSet, 6, 6, 150, 194);
   const int x = 166;
-  r.push_back({D::kIdMoveSource, Kind::Radio, "Move source pivot", {x, 6, 80, 10}, ui::kStyleGroup});
-  r.push_back({D::kIdMoveDestination, Kind::Radio, "Move destination pivot", {x, 18, 90, 10}});
-  r.push_back({D::kIdSamePivot, Kind::Check, "Same as source pivot", {x + 80, 6, 80, 10},
+  r.push_back({ScaleRotateDlg::kIdMoveSource, Kind::Radio, "Move source pivot", {x, 6, 80, 10}, ui::kStyleGroup});
+  r.push_back({ScaleRotateDlg::kIdMoveDestination, Kind::Radio, "Move destination pivot", {x, 18, 90, 10}});
+  r.push_back({ScaleRotateDlg::kIdSamePivot, Kind::Check, "Same as source pivot", {x + 80, 6, 80, 10},
                ui::kStyleHidden | ui::kStyleDisabled});
-  r.push_back({D::kIdScaleRotate, Kind::Radio, "Scale and rotate", {x, 30, 80, 10}});
-  r.push_back({D::kIdRotate, Kind::Radio, "Rotate", {x, 42, 80, 10}});
-  r.push_back({D::kIdScale, Kind::Radio, "Scale", {x + 84, 30, 70, 10}});
-  r.push_back({D::kIdScaleAnisotropic, Kind::Radio, "Scale anisotropic", {x + 84, 42, 76, 10}});
+  r.push_back({ScaleRotateDlg::kIdScaleRotate, Kind::Radio, "Scale and rotate", {x, 30, 80, 10}});
+  r.push_back({ScaleRotateDlg::kIdRotate, Kind::Radio, "Rotate", {x, 42, 80, 10}});
+  r.push_back({ScaleRotateDlg::kIdScale, Kind::Radio, "Scale", {x + 84, 30, 70, 10}});
+  r.push_back({ScaleRotateDlg::kIdScaleAnisotropic, Kind::Radio, "Scale anisotropic", {x + 84, 42, 76, 10}});
   r.push_back({0, Kind::Static, "Interpolation bits", {x, 58, 70, 10}});
-  r.push_back({D::kIdBits, Kind::Combo, "", {x + 74, 56, 30, 60}, ui::kStyleDropDownList});
+  r.push_back({ScaleRotateDlg::kIdBits, Kind::Combo, "", {x + 74, 56, 30, 60}, ui::kStyleDropDownList});
   auto row = [&](int y, const char* label, ui::CtrlId ex, ui::CtrlId ey) {
     r.push_back({0, Kind::Static, label, {x, y + 2, 60, 10}});
     r.push_back({0, Kind::Static, "X", {x + 62, y + 2, 8, 10}});
@@ -64,12 +64,12 @@ ui::DialogTemplate ScaleRotateTemplate() {
       r.push_back({ey, Kind::Edit, "", {x + 120, y, 32, 12}});
     }
   };
-  row(74, "Source pivot", D::kIdSrcX, D::kIdSrcY);
-  row(90, "Destination pivot", D::kIdDstX, D::kIdDstY);
-  row(106, "Scale", D::kIdScaleX, D::kIdScaleY);
-  r.push_back({D::kIdAngleLabel, Kind::Static, "Angle (Rad)", {x, 124, 60, 10}});
-  r.push_back({D::kIdAngle, Kind::Edit, "", {x + 72, 122, 32, 12}});
-  r.push_back({D::kIdReset, Kind::Button, "Reset values", {x, 142, 60, 14}});
+  row(74, "Source pivot", ScaleRotateDlg::kIdSrcX, ScaleRotateDlg::kIdSrcY);
+  row(90, "Destination pivot", ScaleRotateDlg::kIdDstX, ScaleRotateDlg::kIdDstY);
+  row(106, "Scale", ScaleRotateDlg::kIdScaleX, ScaleRotateDlg::kIdScaleY);
+  r.push_back({ScaleRotateDlg::kIdAngleLabel, Kind::Static, "Angle (Rad)", {x, 124, 60, 10}});
+  r.push_back({ScaleRotateDlg::kIdAngle, Kind::Edit, "", {x + 72, 122, 32, 12}});
+  r.push_back({ScaleRotateDlg::kIdReset, Kind::Button, "Reset values", {x, 142, 60, 14}});
   return t;
 }
 

@@ -11,21 +11,21 @@
 namespace lumarix::frontend {
 
 using namespace opchoice;
-using D = YAccUniformizeDlg;
+using UniformizeDlg = YAccUniformizeDlg;
 
 namespace {
 
 ImageSlot LightIds() {
   ImageSlot s;
-  s.thumb = D::kLightThumb, s.combo = D::kLightList, s.make = D::kLightNew, s.open = D::kLightOpen;
-  s.prev = D::kLightPrev, s.next = D::kLightNext, s.loadPrev = D::kLightLoadPrev, s.loadNext = D::kLightLoadNext;
+  s.thumb = UniformizeDlg::kLightThumb, s.combo = UniformizeDlg::kLightList, s.make = UniformizeDlg::kLightNew, s.open = UniformizeDlg::kLightOpen;
+  s.prev = UniformizeDlg::kLightPrev, s.next = UniformizeDlg::kLightNext, s.loadPrev = UniformizeDlg::kLightLoadPrev, s.loadNext = UniformizeDlg::kLightLoadNext;
   s.severalFiles = true;
   return s;
 }
 ImageSlot DarkIds() {
   ImageSlot s;
-  s.thumb = D::kDarkThumb, s.combo = D::kDarkList, s.make = D::kDarkNew, s.open = D::kDarkOpen;
-  s.prev = D::kDarkPrev, s.next = D::kDarkNext, s.loadPrev = D::kDarkLoadPrev, s.loadNext = D::kDarkLoadNext;
+  s.thumb = UniformizeDlg::kDarkThumb, s.combo = UniformizeDlg::kDarkList, s.make = UniformizeDlg::kDarkNew, s.open = UniformizeDlg::kDarkOpen;
+  s.prev = UniformizeDlg::kDarkPrev, s.next = UniformizeDlg::kDarkNext, s.loadPrev = UniformizeDlg::kDarkLoadPrev, s.loadNext = UniformizeDlg::kDarkLoadNext;
   s.severalFiles = true;
   return s;
 }
@@ -39,13 +39,13 @@ ui::DialogTemplate UniformizeTemplate() {
   AddSlotBlock(r, "Light Reference Image", 172, 4, 160, LightIds());
   // The levels sit between the file buttons and the thumbnail.
   r.push_back({0, Kind::Static, "Light", {222, 64, 20, 8}});
-  r.push_back({D::kLightLevel, Kind::Edit, "", {243, 62, 22, 12}, ui::kStyleRight});
+  r.push_back({UniformizeDlg::kLightLevel, Kind::Edit, "", {243, 62, 22, 12}, ui::kStyleRight});
   AddSlotBlock(r, "Dark Reference Image", 172, 82, 160, DarkIds());
   r.push_back({0, Kind::Static, "Dark", {222, 142, 20, 8}});
-  r.push_back({D::kDarkLevel, Kind::Edit, "", {243, 140, 22, 12}, ui::kStyleRight});
-  r.push_back({D::kTwoReferences, Kind::Check, "Two Reference Images", {172, 160, 100, 10}});
+  r.push_back({UniformizeDlg::kDarkLevel, Kind::Edit, "", {243, 140, 22, 12}, ui::kStyleRight});
+  r.push_back({UniformizeDlg::kTwoReferences, Kind::Check, "Two Reference Images", {172, 160, 100, 10}});
   AddSlotBlock(r, "Destination Image", 6, 82, 160, YAccSourceImageDlg::LowerDestinationSlotIds());
-  r.push_back({D::kSameAsSource, Kind::Check, "Same as source image", {10, 142, 86, 10}});
+  r.push_back({UniformizeDlg::kSameAsSource, Kind::Check, "Same as source image", {10, 142, 86, 10}});
   r.push_back({opctl::kExecute, Kind::Button, "Execute", {6, 180, 50, 14}});
   r.push_back({opctl::kClose, Kind::Button, "Close", {282, 180, 50, 14}, ui::kStyleDefault});
   return t;
@@ -60,9 +60,9 @@ void DigitsOnly(ui::Control& edit) {
   });
 }
 
-constexpr ui::CtrlId kDarkControls[] = {D::kDarkLoadNext, D::kDarkLoadPrev, D::kDarkPrev, D::kDarkNext,
-                                        D::kDarkNew,      D::kDarkOpen,     D::kDarkList};
-constexpr ui::CtrlId kDestControls[] = {D::kDestPrev, D::kDestNext, D::kDestNew, D::kDestOpen, D::kDestList};
+constexpr ui::CtrlId kDarkControls[] = {UniformizeDlg::kDarkLoadNext, UniformizeDlg::kDarkLoadPrev, UniformizeDlg::kDarkPrev, UniformizeDlg::kDarkNext,
+                                        UniformizeDlg::kDarkNew,      UniformizeDlg::kDarkOpen,     UniformizeDlg::kDarkList};
+constexpr ui::CtrlId kDestControls[] = {UniformizeDlg::kDestPrev, UniformizeDlg::kDestNext, UniformizeDlg::kDestNew, UniformizeDlg::kDestOpen, UniformizeDlg::kDestList};
 
 }  // namespace
 
