@@ -559,8 +559,8 @@ std::uint8_t ComputeAutoThreshold(YROIBW8* roi, int mode) {
   ImgHistogram(roi, &histogram);
   float below = 0, above = 0;
   switch (mode) {
-    case -5: return ImgMaxEntropyThreshold(&histogram, below, above);
-    case -4: return ImgMinResidueThreshold(&histogram, below, above);
+    case IMG_MAX_ENTROPY_THRESHOLD: return ImgMaxEntropyThreshold(&histogram, below, above);
+    case IMG_MIN_RESIDUE_THRESHOLD: return ImgMinResidueThreshold(&histogram, below, above);
     default: return ImgIsodataThreshold(&histogram, 0, 255);
   }
 }

@@ -183,11 +183,11 @@ void YAccYImgSimpleThrPage::Execute() {
   MatchDestinationSize();
   const int mode = m_Controls.Mode();
   int t = 0, p = 0;
-  if (mode == -2) {
+  if (mode == IMG_ABSOLUTE_THRESHOLD) {
     t = GetEditInt(Ctrl(thrctl::kAbsoluteEdit).Text());
     StartTiming();
     ImgThreshold(src, dst, static_cast<unsigned>(t), 0, 255, 0.5f);
-  } else if (mode == -3) {
+  } else if (mode == IMG_RELATIVE_THRESHOLD) {
     p = GetEditInt(Ctrl(thrctl::kRelativeEdit).Text());
     StartTiming();
     ImgThreshold(src, dst, static_cast<unsigned>(IMG_RELATIVE_THRESHOLD), 0, 255, static_cast<float>(p) * 0.01f);
@@ -199,22 +199,22 @@ void YAccYImgSimpleThrPage::Execute() {
   if (LibraryFailed("Error while performing Threshold !")) return;
   const Code s{SourceName()}, d{DestinationName()};
   switch (mode) {
-    case -2:
+    case IMG_ABSOLUTE_THRESHOLD:
       // The automation module's ThresholdBW8 takes the two output levels too.
       Record(RecordedCall<"ImgThreshold(&%s, &%s, %d)", "OrvaMain1.ThresholdBW8 %s.Object, %s.Object, %d, 0, 255">(s, d,
                                                                                                                    t));
       break;
-    case -3:
+    case IMG_RELATIVE_THRESHOLD:
       // AutoThreshold takes the mode and the fraction only.
       Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_RELATIVE_THRESHOLD, 0, 255, %.2f)",
                           "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgRelativeThreshold, %.2f">(
           s, d, static_cast<double>(p) * 0.01));
       break;
-    case -4:
+    case IMG_MIN_RESIDUE_THRESHOLD:
       Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_MIN_RESIDUE_THRESHOLD)",
                           "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMinResidueThreshold, 0">(s, d));
       break;
-    case -5:
+    case IMG_MAX_ENTROPY_THRESHOLD:
       Record(RecordedCall<"ImgThreshold(&%s, &%s, IMG_MAX_ENTROPY_THRESHOLD)",
                           "OrvaMain1.AutoThreshold %s.Object, %s.Object, yImgMaxEntropyThreshold, 0">(s, d));
       break;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr ui::CtrlId kModeButtons[] = {kAbsolute, kRelative, kMinResidue, kMaxEntropy, kIsodata};
 
-ui::CtrlId ModeButton(int mode) { return kModeButtons[-2 - mode]; }
+ui::CtrlId ModeButton(int mode) { return kModeButtons[IMG_ABSOLUTE_THRESHOLD - mode]; }
 
 bool DigitFilter(ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; }
 
@@ -76,7 +76,7 @@ ThresholdControls::ThresholdControls(YAccApp& app, ui::Form& form, int& threshol
 
 void ThresholdControls::Wire() {
   ui::Form& f = m_Form;
-  for (int mode = -2; mode >= -6; --mode) {
+  for (int mode = IMG_ABSOLUTE_THRESHOLD; mode >= IMG_ISODATA_THRESHOLD; --mode) {
     f.On(ModeButton(mode), ui::Notice::Clicked, [this, mode](ui::Event& e) {
       if (e.origin == ui::Origin::User) OnModeButton(mode);
     });
@@ -87,16 +87,16 @@ void ThresholdControls::Wire() {
   f[kAbsoluteEdit].SetCharFilter(DigitFilter);
   f[kRelativeEdit].SetCharFilter(DigitFilter);
   f.On(kAbsoluteEdit, ui::Notice::SetFocus, [this](ui::Event&) {
-    if (m_Mode == -2 || !m_EditsLive) return;
+    if (m_Mode == IMG_ABSOLUTE_THRESHOLD || !m_EditsLive) return;
     CheckOnly(kAbsolute);
     UpdateEditStates();
     SliderAbsoluteAfterRelative();
-    m_Mode = -2;
+    m_Mode = IMG_ABSOLUTE_THRESHOLD;
   });
   f.On(kRelativeEdit, ui::Notice::SetFocus, [this](ui::Event&) {
-    if (m_Mode == -3 || !m_EditsLive) return;
+    if (m_Mode == IMG_RELATIVE_THRESHOLD || !m_EditsLive) return;
     CheckOnly(kRelative);
-    m_Mode = -3;
+    m_Mode = IMG_RELATIVE_THRESHOLD;
     m_Form[kSlider].SetRange(0, 100);
     m_Form[kSlider].SetPos(100 - m_RelativePercent);
     UpdateEditStates();
@@ -139,8 +139,8 @@ void ThresholdControls::Init() {
   m_Form[kSlider].SetPos(255 - t);
   CheckOnly(kMinResidue);
   UpdateEditStates();
-  m_Mode = -4;
-  AutomaticThreshold(-4);
+  m_Mode = IMG_MIN_RESIDUE_THRESHOLD;
+  AutomaticThreshold(IMG_MIN_RESIDUE_THRESHOLD);
   m_EditsLive = 1;
   m_Form[kWhite].SetCheck(1);
   m_Form[kBlack].SetCheck(1);
@@ -163,34 +163,34 @@ void ThresholdControls::CheckOnly(ui::CtrlId id) {
 }
 
 void ThresholdControls::SelectMode(int mode) {
-  if (mode > -2 || mode < -6) return;
+  if (mode > IMG_ABSOLUTE_THRESHOLD || mode < IMG_ISODATA_THRESHOLD) return;
   CheckOnly(ModeButton(mode));
   OnModeButton(mode);
 }
 
 void ThresholdControls::SelectMinimumResidue() {
-  const bool wasRelative = m_Mode == -3;
+  const bool wasRelative = m_Mode == IMG_RELATIVE_THRESHOLD;
   CheckOnly(kMinResidue);
-  m_Mode = -4;
+  m_Mode = IMG_MIN_RESIDUE_THRESHOLD;
   UpdateEditStates();
   if (wasRelative) {
     m_Form[kSlider].SetRange(0, 255);
     m_Form[kSlider].SetPos(255 - (m_Threshold < 0 ? 0 : m_Threshold));
   }
-  AutomaticThreshold(-4);
+  AutomaticThreshold(IMG_MIN_RESIDUE_THRESHOLD);
 }
 
 void ThresholdControls::OnModeButton(int mode) {
   const int former = m_Mode;
   switch (mode) {
-    case -2:
+    case IMG_ABSOLUTE_THRESHOLD:
       UpdateEditStates();
-      if (former == -3) SliderAbsoluteAfterRelative();
-      m_Mode = -2;
+      if (former == IMG_RELATIVE_THRESHOLD) SliderAbsoluteAfterRelative();
+      m_Mode = IMG_ABSOLUTE_THRESHOLD;
       break;
-    case -3:
+    case IMG_RELATIVE_THRESHOLD:
       UpdateEditStates();
-      m_Mode = -3;
+      m_Mode = IMG_RELATIVE_THRESHOLD;
       m_Form[kSlider].SetRange(0, 100);
       m_Form[kSlider].SetPos(100 - m_RelativePercent);
       RelativeThreshold(-1);
@@ -198,7 +198,7 @@ void ThresholdControls::OnModeButton(int mode) {
     default:
       AutomaticThreshold(mode);
       UpdateEditStates();
-      if (former == -3) SliderAbsoluteAfterRelative();
+      if (former == IMG_RELATIVE_THRESHOLD) SliderAbsoluteAfterRelative();
       m_Mode = mode;
       break;
   }
@@ -263,7 +263,7 @@ void ThresholdControls::RelativeThreshold(int percent) {
 }
 
 void ThresholdControls::OnAbsoluteEdited() {
-  if (m_Mode == -3 || !m_EditsLive) return;
+  if (m_Mode == IMG_RELATIVE_THRESHOLD || !m_EditsLive) return;
   const std::string text = m_Form[kAbsoluteEdit].Text();
   if (text.empty()) return;
   int value = GetEditInt(text);
@@ -280,16 +280,16 @@ void ThresholdControls::OnAbsoluteEdited() {
 }
 
 void ThresholdControls::OnSliderMoved() {
-  if (m_Mode <= -4) {
+  if (m_Mode <= IMG_MIN_RESIDUE_THRESHOLD) {
     CheckOnly(kAbsolute);
-    m_Mode = -2;
+    m_Mode = IMG_ABSOLUTE_THRESHOLD;
     UpdateEditStates();
   }
   const int s = m_Form[kSlider].Pos();
-  if (m_Mode == -2) {
+  if (m_Mode == IMG_ABSOLUTE_THRESHOLD) {
     WriteQuietly(kAbsoluteEdit, 255 - s);
     SetThresholdValue(255 - s);
-  } else if (m_Mode == -3) {
+  } else if (m_Mode == IMG_RELATIVE_THRESHOLD) {
     WriteQuietly(kRelativeEdit, 100 - s);
     RelativeThreshold(100 - s);
     return;
@@ -298,11 +298,11 @@ void ThresholdControls::OnSliderMoved() {
 }
 
 void ThresholdControls::TakePickedValue(int value) {
-  const bool wasRelative = m_Mode == -3;
+  const bool wasRelative = m_Mode == IMG_RELATIVE_THRESHOLD;
   CheckOnly(kAbsolute);
   UpdateEditStates();
   if (wasRelative) m_Form[kSlider].SetRange(0, 255);
-  m_Mode = -2;
+  m_Mode = IMG_ABSOLUTE_THRESHOLD;
   ShowValue(value);
 }
 

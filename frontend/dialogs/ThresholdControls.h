@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "ImgThreshold.h"
 #include "Ui.h"
 
 class YGenericROI;
@@ -47,7 +48,8 @@ class ThresholdControls {
   void Init();
 
   void UpdateEditStates();
-  // Checks one mode button and runs its handler (-2 .. -6).
+  // Checks one mode button and runs its handler (IMG_ABSOLUTE_THRESHOLD ..
+  // IMG_ISODATA_THRESHOLD).
   void SelectMode(int mode);
   void SelectMinimumResidue();
   // A grey value clicked in the previewed view: absolute, at that value.
@@ -84,7 +86,7 @@ class ThresholdControls {
   int& m_Threshold;
   std::function<YAccImgDoc*()> m_PreviewDoc;
   std::function<YGenericROI*()> m_PreviewImage;
-  int m_Mode = -4;
+  int m_Mode = IMG_MIN_RESIDUE_THRESHOLD;
   int m_RelativePercent = 50;
   int m_ColourAbove = 0, m_ColourBelow = 3;
   int m_EditsLive = 0;

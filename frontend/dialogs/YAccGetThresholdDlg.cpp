@@ -66,7 +66,7 @@ void YAccGetThresholdDlg::SetCaption(const std::string& caption) {
 }
 
 void YAccGetThresholdDlg::SelectThresholdMode(int mode) {
-  if (mode < -6 || mode > -2) {
+  if (mode < IMG_ISODATA_THRESHOLD || mode > IMG_ABSOLUTE_THRESHOLD) {
     m_App.GetPrompts().Ask("Warning !", "Invalid threshold mode", platform::kMbOk);
     return;
   }

@@ -122,10 +122,11 @@ void InstallImageNamePrompt() {
 void RefreshImageViewTools(YAccApp& app) {
   if (!app.ownedViewTools) app.ownedViewTools = std::make_shared<ImageViewToolWindows>();
   ImageViewToolWindows& w = *app.ownedViewTools;
-  for (std::size_t kind = 0; kind < 3; ++kind) {
-    auto& list = w.measure[kind];
+  for (MeasureKind kind : kMeasureKinds) {
+    auto& list = w.measure[KindIndex(kind)];
+    const auto& slots = app.tools.measure[KindIndex(kind)];
     list.assign(kMaxMeasureTools, nullptr);
-    for (std::size_t i = 0; i < list.size(); ++i) list[i] = dynamic_cast<MeasureToolWindow*>(app.tools.measure[kind][i].get());
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = dynamic_cast<MeasureToolWindow*>(slots[i].get());
   }
   w.ocv = dynamic_cast<OcvToolFrame*>(app.tools.Get(ToolSlot::Ocv));
   w.matrix = dynamic_cast<MatrixCodeToolFrame*>(app.tools.Get(ToolSlot::MatrixCode));

@@ -986,26 +986,26 @@ void YAccImgDoc::SetThresholdValues(int aboveStyle, int belowStyle) {
 }
 
 bool YAccImgDoc::IsMeasureAttached(MeasureKind kind, int index) const {
-  return index >= 0 && index < kMaxMeasures && m_Measures[kind][static_cast<std::size_t>(index)];
+  return index >= 0 && index < kMaxMeasures && m_Measures[KindIndex(kind)][static_cast<std::size_t>(index)];
 }
 
 void YAccImgDoc::AttachMeasure(MeasureKind kind, int index) {
   if (index < 0 || index >= kMaxMeasures) return;
-  m_Measures[kind][static_cast<std::size_t>(index)] = true;
+  m_Measures[KindIndex(kind)][static_cast<std::size_t>(index)] = true;
   int* flags[] = {&m_F.pointMeasure, &m_F.lineMeasure, &m_F.circleMeasure};
-  *flags[kind] = 1;
+  *flags[KindIndex(kind)] = 1;
   RefreshViews();
 }
 
 void YAccImgDoc::DetachMeasure(MeasureKind kind, int index) {
   if (index < 0 || index >= kMaxMeasures) return;
-  m_Measures[kind][static_cast<std::size_t>(index)] = false;
+  m_Measures[KindIndex(kind)][static_cast<std::size_t>(index)] = false;
   // A point tool ends only its own drag; a line or circle tool any measure drag.
-  const bool endDrag = kind == kPointMeasure ? m_MeasureDrag.inProgress && m_MeasureDrag.point == index : true;
+  const bool endDrag = kind == MeasureKind::Point ? m_MeasureDrag.inProgress && m_MeasureDrag.point == index : true;
   if (endDrag) {
-    if (kind == kPointMeasure) m_MeasureDrag.point = -1;
-    if (kind == kLineMeasure) m_MeasureDrag.line = -1;
-    if (kind == kCircleMeasure) m_MeasureDrag.circle = -1;
+    if (kind == MeasureKind::Point) m_MeasureDrag.point = -1;
+    if (kind == MeasureKind::Line) m_MeasureDrag.line = -1;
+    if (kind == MeasureKind::Circle) m_MeasureDrag.circle = -1;
     m_MeasureDrag.kind = 0;
     m_MeasureDrag.inProgress = 0;
   }

@@ -21,6 +21,7 @@
 
 #include "Orva.h"
 #include "shell/Document.h"
+#include "shell/ToolWindows.h"
 
 namespace lumarix::frontend {
 
@@ -204,7 +205,7 @@ class YAccImgDoc : public YAccDocument {
   int GetPointMeasureDisplay() const { return m_F.pointMeasure; }
   int GetLineMeasureDisplay() const { return m_F.lineMeasure; }
   int GetCircleMeasureDisplay() const { return m_F.circleMeasure; }
-  int GetMeasureInteraction(int kind) const { return m_F.measureInteract[kind]; }  // 0 point, 1 line, 2 circle
+  int GetMeasureInteraction(MeasureKind kind) const { return m_F.measureInteract[KindIndex(kind)]; }
   int GetProfileDisplay() const { return m_F.profile; }
   int GetProfileEditDisplay() const { return m_F.profileEdit; }
   int GetRoiEditMode() const { return m_F.roiEdit; }
@@ -258,16 +259,15 @@ class YAccImgDoc : public YAccDocument {
   // their measure objects; the document keeps which are attached and the
   // drag in progress (drag kind 6 point, 7 line, 8 circle; index -1: none).
   static constexpr int kMaxMeasures = 100;
-  enum MeasureKind { kPointMeasure, kLineMeasure, kCircleMeasure };
-  void AttachPointMeasure(int index) { AttachMeasure(kPointMeasure, index); }
-  void AttachLineMeasure(int index) { AttachMeasure(kLineMeasure, index); }
-  void AttachCircleMeasure(int index) { AttachMeasure(kCircleMeasure, index); }
-  void DetachPointMeasure(int index) { DetachMeasure(kPointMeasure, index); }
-  void DetachLineMeasure(int index) { DetachMeasure(kLineMeasure, index); }
-  void DetachCircleMeasure(int index) { DetachMeasure(kCircleMeasure, index); }
-  void UpdatePointMeasure(int index) { UpdateMeasure(kPointMeasure, index); }
-  void UpdateLineMeasure(int index) { UpdateMeasure(kLineMeasure, index); }
-  void UpdateCircleMeasure(int index) { UpdateMeasure(kCircleMeasure, index); }
+  void AttachPointMeasure(int index) { AttachMeasure(MeasureKind::Point, index); }
+  void AttachLineMeasure(int index) { AttachMeasure(MeasureKind::Line, index); }
+  void AttachCircleMeasure(int index) { AttachMeasure(MeasureKind::Circle, index); }
+  void DetachPointMeasure(int index) { DetachMeasure(MeasureKind::Point, index); }
+  void DetachLineMeasure(int index) { DetachMeasure(MeasureKind::Line, index); }
+  void DetachCircleMeasure(int index) { DetachMeasure(MeasureKind::Circle, index); }
+  void UpdatePointMeasure(int index) { UpdateMeasure(MeasureKind::Point, index); }
+  void UpdateLineMeasure(int index) { UpdateMeasure(MeasureKind::Line, index); }
+  void UpdateCircleMeasure(int index) { UpdateMeasure(MeasureKind::Circle, index); }
   bool IsMeasureAttached(MeasureKind kind, int index) const;
   struct MeasureDrag {
     int inProgress = 0;
@@ -291,7 +291,7 @@ class YAccImgDoc : public YAccDocument {
     int objects = 0, projection = 0, match = 0, find = 0, matchDontCare = 0, findDontCare = 0;
     int contourPath = 0, contourMode = 0;
     int pointMeasure = 0, lineMeasure = 0, circleMeasure = 0;
-    int measureInteract[3] = {1, 1, 1};
+    int measureInteract[kMeasureKindCount] = {1, 1, 1};
     int profile = 0, profileEdit = 0;
     int roiEdit = 0, roiHighlight = 0, roiDisplay = 0, newRoi = 0;
     int ocrChars = 0, ocrLearn = 0, ocrSegmentation = 0, ocrToolIndex = -1;
@@ -351,7 +351,7 @@ class YAccImgDoc : public YAccDocument {
   std::vector<std::pair<int, std::function<void()>>> m_RefreshListeners;
   int m_NextListenerId = 1;
   int m_RefreshCount = 0;
-  std::array<std::array<bool, kMaxMeasures>, 3> m_Measures{};
+  std::array<std::array<bool, kMaxMeasures>, kMeasureKindCount> m_Measures{};
   MeasureDrag m_MeasureDrag;
 };
 

@@ -28,17 +28,18 @@ namespace {
 
 using Pen = YAccImgView::Pen;
 
-int MeasureDisplay(YAccImgDoc& doc, int kind) {
+int MeasureDisplay(YAccImgDoc& doc, MeasureKind kind) {
   switch (kind) {
-    case YAccImgViewTools::kPoint: return doc.GetPointMeasureDisplay();
-    case YAccImgViewTools::kLine: return doc.GetLineMeasureDisplay();
-    default: return doc.GetCircleMeasureDisplay();
+    case MeasureKind::Point: return doc.GetPointMeasureDisplay();
+    case MeasureKind::Line: return doc.GetLineMeasureDisplay();
+    case MeasureKind::Circle: break;
   }
+  return doc.GetCircleMeasureDisplay();
 }
 
 // The cursor over a probe's handle.
-int HoverCursor(int kind, const YMeasure& probe, MEASURE_HANDLES h) {
-  if (kind != YAccImgViewTools::kLine) return 3;
+int HoverCursor(MeasureKind kind, const YMeasure& probe, MEASURE_HANDLES h) {
+  if (kind != MeasureKind::Line) return 3;
   if (h >= MEASURE_HANDLE_ORG && h <= MEASURE_HANDLE_END) return 3;
   if (h == MEASURE_HANDLE_TOL0 || h == MEASURE_HANDLE_TOL1)  // across the line
     return std::fabs(probe.GetNominalSlope()) <= 1.0f ? 5 : 4;
@@ -51,14 +52,15 @@ YAccImgViewTools::YAccImgViewTools(YAccImgView& view) : m_View(view) {}
 
 namespace {
 
-std::int16_t& DragIndex(YAccImgDoc::MeasureDrag& d, int kind) {
-  return kind == YAccImgViewTools::kPoint ? d.point : kind == YAccImgViewTools::kLine ? d.line : d.circle;
+std::int16_t& DragIndex(YAccImgDoc::MeasureDrag& d, MeasureKind kind) {
+  return kind == MeasureKind::Point ? d.point : kind == MeasureKind::Line ? d.line : d.circle;
 }
 
 // The probe of tool `index` of a kind, when the document has it attached.
-YMeasure* AttachedProbe(YAccImgDoc& doc, const std::vector<MeasureToolWindow*>& wins, int kind, int index) {
+YMeasure* AttachedProbe(YAccImgDoc& doc, const std::vector<MeasureToolWindow*>& wins, MeasureKind kind,
+                        int index) {
   if (index < 0 || index >= static_cast<int>(wins.size()) || !wins[static_cast<std::size_t>(index)]) return nullptr;
-  if (!doc.IsMeasureAttached(static_cast<YAccImgDoc::MeasureKind>(kind), index)) return nullptr;
+  if (!doc.IsMeasureAttached(kind, index)) return nullptr;
   return wins[static_cast<std::size_t>(index)]->Probe();
 }
 
@@ -69,7 +71,7 @@ int YAccImgViewTools::MeasureDragKind() const {
   return d.inProgress ? d.kind : 0;
 }
 
-int YAccImgViewTools::DraggedProbe(int kind) const {
+int YAccImgViewTools::DraggedProbe(MeasureKind kind) const {
   return DragIndex(m_View.GetDocument().GetMeasureDrag(), kind);
 }
 
@@ -189,21 +191,21 @@ void YAccImgViewTools::DrawMeasures(HDC dc) {
     SelectObject(dc, m_View.GetPen(pen));
     p.Draw(dc, mode, handles, z, z, px, py);
   };
-  for (int kind = 0; kind < 3; ++kind) {
+  for (MeasureKind kind : kMeasureKinds) {
     if (!MeasureDisplay(doc, kind)) continue;
-    const auto& wins = w->measure[static_cast<std::size_t>(kind)];
+    const auto& wins = w->measure[KindIndex(kind)];
     for (int i = 0; i < static_cast<int>(wins.size()); ++i) {
       MeasureToolWindow* win = wins[static_cast<std::size_t>(i)];
       YMeasure* p = AttachedProbe(doc, wins, kind, i);
       if (!p) continue;
-      if (kind != kPoint && win->ShowsSampledTolerances())
+      if (kind != MeasureKind::Point && win->ShowsSampledTolerances())
         draw(*p, YAccImgView::kPenCyan, MEASURE_DRAW_SAMPLED_TOLERANCES, 0);
       SelectObject(dc, red);
       draw(*p, YAccImgView::kPenRed, MEASURE_DRAW_TRANSITION, 1);
       SelectObject(dc, GetStockObject(WHITE_BRUSH));
       draw(*p, YAccImgView::kPenBlue, MEASURE_DRAW_TOLERANCE, 1);
       draw(*p, YAccImgView::kPenRed, MEASURE_DRAW_NOMINAL, 1);
-      if (kind == kPoint) {
+      if (kind == MeasureKind::Point) {
         if (p->GetPointCount() > 0) {
           draw(*p, YAccImgView::kPenRed, MEASURE_DRAW_INVALID_SAMPLE_POINTS, 0);
           draw(*p, YAccImgView::kPenGreen, MEASURE_DRAW_MEASURED, 0);
@@ -217,7 +219,7 @@ void YAccImgViewTools::DrawMeasures(HDC dc) {
         draw(*p, YAccImgView::kPenRed, MEASURE_DRAW_INVALID_SAMPLE_POINTS, 0);
       }
       if (!win->ShowsMeasured()) continue;
-      if (kind == kLine) {
+      if (kind == MeasureKind::Line) {
         const bool ok = p->GetMeasuredX(0) > 0 && p->GetMeasuredY(0) > 0;
         draw(*p, ok ? YAccImgView::kPenGreen : YAccImgView::kPenRed, MEASURE_DRAW_MEASURED, 1);
       } else if (p->GetPointCount() > 2) {
@@ -324,7 +326,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
     case ui::MouseEvent::Move: {
       m_View.SetCursorMode(0);
       if (PivotMove(e) || RingMove(e)) return true;
-      for (int kind = 0; kind < 3; ++kind)
+      for (MeasureKind kind : kMeasureKinds)
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
@@ -338,7 +340,7 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
     }
     case ui::MouseEvent::LeftDown:
       if (PivotPress(pt) || RingPress(pt)) return true;
-      for (int kind = 0; kind < 3; ++kind)
+      for (MeasureKind kind : kMeasureKinds)
         if (MeasurePress(kind, pt)) return true;
       if (!ImageEmpty() &&
           (OcrPress(pt) || ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
@@ -364,17 +366,17 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
   }
 }
 
-bool YAccImgViewTools::MeasureMove(int kind, POINT pt) {
+bool YAccImgViewTools::MeasureMove(MeasureKind kind, POINT pt) {
   ImageViewToolWindows* w = Windows();
   YAccImgDoc& doc = m_View.GetDocument();
   if (!w || !MeasureDisplay(doc, kind)) return false;
-  const auto& wins = w->measure[static_cast<std::size_t>(kind)];
+  const auto& wins = w->measure[KindIndex(kind)];
   const float z = m_View.GetZoom();
   YAccImgDoc::MeasureDrag& drag = doc.GetMeasureDrag();
-  if (drag.inProgress && drag.kind == kDragKinds[kind]) {
+  if (drag.inProgress && drag.kind == kDragKinds[KindIndex(kind)]) {
     const int i = DragIndex(drag, kind);
     if (YMeasure* p = AttachedProbe(doc, wins, kind, i)) {
-      p->Drag(static_cast<MEASURE_HANDLES>(m_Handle[static_cast<std::size_t>(kind)]), pt.x, pt.y, z, z, PanX(), PanY());
+      p->Drag(static_cast<MEASURE_HANDLES>(m_Handle[KindIndex(kind)]), pt.x, pt.y, z, z, PanX(), PanY());
       wins[static_cast<std::size_t>(i)]->ProbeDragged();
       m_View.SetCursorMode(3);
       m_View.Invalidate();
@@ -395,12 +397,12 @@ bool YAccImgViewTools::MeasureMove(int kind, POINT pt) {
   return false;
 }
 
-bool YAccImgViewTools::MeasurePress(int kind, POINT pt) {
+bool YAccImgViewTools::MeasurePress(MeasureKind kind, POINT pt) {
   ImageViewToolWindows* w = Windows();
   YAccImgDoc& doc = m_View.GetDocument();
   YAccImgDoc::MeasureDrag& drag = doc.GetMeasureDrag();
   if (!w || !MeasureDisplay(doc, kind) || drag.inProgress || !doc.GetMeasureInteraction(kind)) return false;
-  const auto& wins = w->measure[static_cast<std::size_t>(kind)];
+  const auto& wins = w->measure[KindIndex(kind)];
   const float z = m_View.GetZoom();
   // The highest tool index is on top.
   for (int i = static_cast<int>(wins.size()) - 1; i >= 0; --i) {
@@ -409,9 +411,9 @@ bool YAccImgViewTools::MeasurePress(int kind, POINT pt) {
     const MEASURE_HANDLES h = p->HitTest(pt.x, pt.y, z, z, PanX(), PanY());
     if (h != MEASURE_HANDLE_NONE) {
       drag.inProgress = 1;
-      drag.kind = kDragKinds[kind];
+      drag.kind = kDragKinds[KindIndex(kind)];
       DragIndex(drag, kind) = static_cast<std::int16_t>(i);
-      m_Handle[static_cast<std::size_t>(kind)] = h;
+      m_Handle[KindIndex(kind)] = h;
       return true;
     }
   }

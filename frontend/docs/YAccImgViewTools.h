@@ -16,6 +16,7 @@
 
 #include "Ui.h"
 #include "YTypes.h"
+#include "shell/ToolWindows.h"
 
 class YMeasure;
 class YMatrixCode;
@@ -221,7 +222,7 @@ class OcrToolFrame {
 
 // The tool windows the image views reach (null members: not open).
 struct ImageViewToolWindows {
-  std::array<std::vector<MeasureToolWindow*>, 3> measure;  // point, line, circle; by tool index
+  std::array<std::vector<MeasureToolWindow*>, kMeasureKindCount> measure;  // by KindIndex, then tool index
   ThresholdPickTargets* pick = nullptr;
   OcvToolFrame* ocv = nullptr;
   MatrixCodeToolFrame* matrix = nullptr;
@@ -241,8 +242,8 @@ struct ImageViewToolWindows {
 // One per image view.
 class YAccImgViewTools {
  public:
-  enum MeasureKind { kPoint, kLine, kCircle };
-  static constexpr int kDragKinds[3] = {6, 7, 8};
+  // The document's drag kind of each measure kind (by KindIndex).
+  static constexpr int kDragKinds[kMeasureKindCount] = {6, 7, 8};
 
   explicit YAccImgViewTools(YAccImgView& view);
 
@@ -254,7 +255,7 @@ class YAccImgViewTools {
 
   // The measure drag, kept by the image document: 0 or 6, 7, 8.
   int MeasureDragKind() const;
-  int DraggedProbe(int kind) const;
+  int DraggedProbe(MeasureKind kind) const;
   // The OCR tool whose segmentation the document shows binarised: its
   // threshold, or -1.
   int OcrSegmentationThreshold() const;
@@ -274,8 +275,8 @@ class YAccImgViewTools {
   float PanX() const;
   float PanY() const;
 
-  bool MeasureMove(int kind, POINT pt);
-  bool MeasurePress(int kind, POINT pt);
+  bool MeasureMove(MeasureKind kind, POINT pt);
+  bool MeasurePress(MeasureKind kind, POINT pt);
   void DrawMeasures(HDC dc);
   bool PixelReadout(POINT pt);
   void PixelPick(POINT pt);
@@ -315,7 +316,7 @@ class YAccImgViewTools {
   bool RingMove(const ui::MouseEvent& e);
 
   YAccImgView& m_View;
-  std::array<int, 3> m_Handle{0, 0, 0};
+  std::array<int, kMeasureKindCount> m_Handle{0, 0, 0};  // by KindIndex
   int m_CornerHandle = 0;
   int m_CornerDrag = 0;
   bool m_BandAdds = false;

@@ -256,7 +256,7 @@ void YAccApp::OnNewColorLookup() {
 
 void YAccApp::NewMeasureTool(int kind) {
   const ViewToolsRefresh refresh(*this);
-  if (kind < 0 || kind > 2) return;
+  if (kind < 0 || kind >= kMeasureKindCount) return;
   auto& slots = tools.measure[static_cast<std::size_t>(kind)];
   const int index = FirstFree(slots);
   if (index < 0) {
@@ -353,7 +353,7 @@ bool ReleaseSlot(Array& slots, int index) {
 
 void YAccApp::DestroyMeasureFrame(int kind, int index) {
   const ViewToolsRefresh refresh(*this);
-  if (kind >= 0 && kind <= 2) ReleaseSlot(tools.measure[static_cast<std::size_t>(kind)], index);
+  if (kind >= 0 && kind < kMeasureKindCount) ReleaseSlot(tools.measure[static_cast<std::size_t>(kind)], index);
 }
 
 void YAccApp::DestroyOcrFrame(int index) {

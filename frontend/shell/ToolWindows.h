@@ -10,6 +10,7 @@
 // behaves as for a window that failed to be created (nothing opens).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,15 @@ class YAccImgDoc;
 struct BlobToolStatistics;
 
 class YAccToolWindow;
+
+// The three kinds of measurement tool, numbered as the application's
+// measurement slots, menus and image overlays number them.
+enum class MeasureKind : int { Point = 0, Line = 1, Circle = 2 };
+inline constexpr int kMeasureKindCount = 3;
+inline constexpr MeasureKind kMeasureKinds[kMeasureKindCount] = {MeasureKind::Point, MeasureKind::Line,
+                                                                 MeasureKind::Circle};
+// The kind's index into tables by kind.
+constexpr std::size_t KindIndex(MeasureKind kind) { return static_cast<std::size_t>(kind); }
 
 class YAccToolWindow {
  public:
@@ -154,7 +164,7 @@ struct ToolFactories {
 struct ToolSlots {
   std::array<std::unique_ptr<YAccToolWindow>, kToolSlotCount> single;
   std::array<std::unique_ptr<YAccToolWindow>, kMaxBlobTools> blob;
-  std::array<std::array<std::unique_ptr<YAccToolWindow>, kMaxMeasureTools>, 3> measure;  // point, line, circle
+  std::array<std::array<std::unique_ptr<YAccToolWindow>, kMaxMeasureTools>, kMeasureKindCount> measure;  // by KindIndex
   std::array<std::unique_ptr<YAccToolWindow>, kMaxOcrTools> ocr;
   std::array<std::unique_ptr<YAccToolWindow>, kMaxColorLookups> colorLookup;
 

@@ -1025,7 +1025,7 @@ class ToolOverlayTest : public DocumentsTest {
 TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   FakeMeasureWindow low, high;
   for (FakeMeasureWindow* w : {&low, &high}) w->probe.SetPointPositionX(10), w->probe.SetPointPositionY(20);
-  tools.measure[YAccImgViewTools::kPoint] = {&low, &high};
+  tools.measure[KindIndex(MeasureKind::Point)] = {&low, &high};
   doc->SetMeasureDisplay(1);
   doc->AttachPointMeasure(0);
   doc->AttachPointMeasure(1);
@@ -1034,7 +1034,7 @@ TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   EXPECT_EQ(view->GetCursorMode(), 3);  // hovering a probe
   Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
   EXPECT_EQ(t.MeasureDragKind(), 6);
-  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), 1);
+  EXPECT_EQ(t.DraggedProbe(MeasureKind::Point), 1);
   Mouse(ui::MouseEvent::Move, {51, 61}, ui::kMkLButton);
   EXPECT_EQ(high.dragged, 1);
   EXPECT_EQ(low.dragged, 0);
@@ -1043,13 +1043,13 @@ TEST_F(ToolOverlayTest, OverlappingProbesDragTheHigherIndex) {
   EXPECT_EQ(view->GetCursorMode(), 3);
   Mouse(ui::MouseEvent::LeftUp, {51, 61});
   EXPECT_EQ(t.MeasureDragKind(), 0);
-  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), -1);
+  EXPECT_EQ(t.DraggedProbe(MeasureKind::Point), -1);
   // A probe whose tool is not attached to the image is neither hit nor drawn.
   doc->DetachPointMeasure(1);
   Mouse(ui::MouseEvent::LeftDown, {51, 61}, ui::kMkLButton);
   EXPECT_EQ(t.MeasureDragKind(), 0);
   Mouse(ui::MouseEvent::LeftDown, {11, 21}, ui::kMkLButton);
-  EXPECT_EQ(t.DraggedProbe(YAccImgViewTools::kPoint), 0);
+  EXPECT_EQ(t.DraggedProbe(MeasureKind::Point), 0);
   Mouse(ui::MouseEvent::LeftUp, {11, 21});
   doc->AttachPointMeasure(1);
   // With the display off a press drags nothing.

@@ -538,21 +538,21 @@ TEST_F(ImageDocTest, DisplayModesReplaceEachOtherExceptThePersistentOnes) {
   EXPECT_EQ(doc.GetPreviewBW8(), 1);
   doc.SetMeasureDisplay(1);
   EXPECT_EQ(doc.GetPreviewBW8(), 0);
-  EXPECT_EQ(doc.GetMeasureInteraction(2), 1);
+  EXPECT_EQ(doc.GetMeasureInteraction(MeasureKind::Circle), 1);
   // Attached measures: detaching keeps the kind's display on; a line detach
   // ends any measure drag, a point detach only its own.
   doc.SetObjectsDisplay(1);
   doc.AttachLineMeasure(3);
   doc.AttachPointMeasure(5);
   EXPECT_EQ(doc.GetLineMeasureDisplay(), 1);
-  EXPECT_TRUE(doc.IsMeasureAttached(YAccImgDoc::kLineMeasure, 3));
+  EXPECT_TRUE(doc.IsMeasureAttached(MeasureKind::Line, 3));
   doc.GetMeasureDrag() = {1, 6, 5, -1, -1};
   doc.DetachPointMeasure(7);
   EXPECT_EQ(doc.GetMeasureDrag().inProgress, 1);
   doc.DetachLineMeasure(3);
   EXPECT_EQ(doc.GetMeasureDrag().inProgress, 0);
   EXPECT_EQ(doc.GetLineMeasureDisplay(), 1);
-  EXPECT_FALSE(doc.IsMeasureAttached(YAccImgDoc::kLineMeasure, 3));
+  EXPECT_FALSE(doc.IsMeasureAttached(MeasureKind::Line, 3));
   doc.AttachCircleMeasure(100);  // outside the tool arrays: ignored
   EXPECT_EQ(doc.GetCircleMeasureDisplay(), 0);
 }

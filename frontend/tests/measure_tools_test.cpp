@@ -85,7 +85,7 @@ TEST_F(MeasureToolsTest, LineToolCentresOnTheSourceAndClampsTheBase) {
   EXPECT_EQ(f.lineX1, 320 - half);
   EXPECT_EQ(f.lineX2, 320 + half);
   EXPECT_EQ(PageOf(f, 1).Ctrl(kLnX).Text(), "320.000");
-  EXPECT_TRUE(doc.IsMeasureAttached(YAccImgDoc::kLineMeasure, 0));
+  EXPECT_TRUE(doc.IsMeasureAttached(MeasureKind::Line, 0));
 
   YAccImgDoc& square = NewGrey("Square", 512, 512);
   f.SourcePage()->ChooseSource(&square);
@@ -96,7 +96,7 @@ TEST_F(MeasureToolsTest, LineToolCentresOnTheSourceAndClampsTheBase) {
   EXPECT_EQ(f.Live().GetBaseSize(), 511.0f);
   EXPECT_EQ(f.lineX1, 256 - 255);
   EXPECT_EQ(f.lineX2, 256 + 255);
-  EXPECT_FALSE(doc.IsMeasureAttached(YAccImgDoc::kLineMeasure, 0));
+  EXPECT_FALSE(doc.IsMeasureAttached(MeasureKind::Line, 0));
 
   // The thickness keeps odd values below half the smaller side.
   PageOf(f, 2).Ctrl(kThickness).UserSetText("300");
@@ -281,7 +281,7 @@ TEST_F(MeasureToolsTest, DraggingTheProbeMeasuresAgainLikeADirectCall) {
   EXPECT_EQ(PageOf(f, 1).Ctrl(kPtX).Text(), "40.000");
   // Closing from the page's button detaches the probe.
   PageOf(f, 1).Ctrl(opctl::kClose).UserClick();
-  EXPECT_FALSE(doc.IsMeasureAttached(YAccImgDoc::kPointMeasure, 0));
+  EXPECT_FALSE(doc.IsMeasureAttached(MeasureKind::Point, 0));
   EXPECT_EQ(app->tools.measure[0][0], nullptr);
 }
 

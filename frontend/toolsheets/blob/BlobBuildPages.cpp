@@ -173,14 +173,14 @@ void YAccObjBuildPage::OnClassClicked(ui::CtrlId id, const char* key) {
 void YAccObjBuildPage::ShowThresholdEdits() {
   Ctrl(kLowEdit).SetText(std::to_string(lowValue));
   if (!DoubleMode()) {
-    if (highMethod == -4 || highValue < 0 || highValue >= 256) {
+    if (highMethod == IMG_MIN_RESIDUE_THRESHOLD || highValue < 0 || highValue >= 256) {
       Ctrl(kHighEdit).SetText("AUTO");
     } else {
       Ctrl(kHighEdit).SetText(std::to_string(highValue));
     }
   } else if (highValue >= 0 && highValue < 256) {
     Ctrl(kHighEdit).SetText(std::to_string(highValue));
-  } else if (highMethod == -4) {
+  } else if (highMethod == IMG_MIN_RESIDUE_THRESHOLD) {
     Ctrl(kHighEdit).SetText("AUTO");
   }
 }
@@ -351,8 +351,8 @@ void YAccObjBuildPage::OnThresholdPicked(int threshold, int method, int percent)
 namespace {
 const char* MethodName(int method) {
   switch (method) {
-    case -6: return "Iso-data";
-    case -5: return "Maximum Entropy";
+    case IMG_ISODATA_THRESHOLD: return "Iso-data";
+    case IMG_MAX_ENTROPY_THRESHOLD: return "Maximum Entropy";
     default: return "Minimium Residue";
   }
 }
@@ -366,7 +366,7 @@ void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int meth
   const Code src{m_Source.image != nullptr && m_Source.image->GetTitle() ? m_Source.image->GetTitle() : ""};
   const Code of{std::string(which)};
   m_App.Record({ScriptVariable::HistogramVector, ScriptVariable::Threshold}, {}, insert);
-  if (method == -3) {
+  if (method == IMG_RELATIVE_THRESHOLD) {
     m_App.Comment({RecordedCpp<"Calculate the %sthreshold from a relative threshold (%%)">(of), {}}, insert);
   } else {
     m_App.Comment({RecordedCpp<"Calculate the %sthreshold using the %s method">(of, Code{MethodName(method)}), {}},
@@ -375,23 +375,23 @@ void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int meth
   m_App.Record({RecordedCpp<"ImgHistogram(&%s, &BW8HistogramVector)">(src), {}}, insert);
   // The Visual Basic lines assign the module's result to intThreshold
   // (statements the type-library check does not read: not in the registry).
-  if (method != -6 && insert) m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
+  if (method != IMG_ISODATA_THRESHOLD && insert) m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
   switch (method) {
-    case -6:
+    case IMG_ISODATA_THRESHOLD:
       m_App.RecordStatement(
           RecordedText<"un32Threshold  = ImgIsodataThreshold(&BW8HistogramVector);",
                        "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgIsodataThreshold, %d">(
               percent),
           insert);
       break;
-    case -5:
+    case IMG_MAX_ENTROPY_THRESHOLD:
       m_App.RecordStatement(
           RecordedText<"un32Threshold = ImgMaxEntropyThreshold(&BW8HistogramVector, f32Average, f32Average);",
                        "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgMaxEntropyThreshold, %d">(
               percent),
           insert);
       break;
-    case -3:
+    case IMG_RELATIVE_THRESHOLD:
       m_App.RecordStatement({"un32Threshold = IMG_RELATIVE_THRESHOLD;", {}}, insert);
       m_App.Record(
           RecordedText<"ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)",
@@ -411,7 +411,7 @@ void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int meth
 
 void YAccObjBuildPage::RecordThresholdLines(bool low, int method, int percent, int value) {
   const Code name{Name()};
-  if (method == -2) {
+  if (method == IMG_ABSOLUTE_THRESHOLD) {
     Record(low ? RecordedCall<"%s.SetLowThreshold(%ld)", "%s.LowThreshold = %ld">(name, value)
                : RecordedCall<"%s.SetHighThreshold(%ld)", "%s.HighThreshold = %ld">(name, value));
     return;
@@ -426,20 +426,20 @@ void YAccObjBuildPage::RecordSingleThreshold() {
   const bool insert = InsertIntoScript();
   const Code method{MethodName(highMethod)};
   switch (highMethod) {
-    case -6:
+    case IMG_ISODATA_THRESHOLD:
       m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
       Record(RecordedCall<"%s.SetThreshold(IMG_ISODATA_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
-    case -5:
+    case IMG_MAX_ENTROPY_THRESHOLD:
       m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
       Record(RecordedCall<"%s.SetThreshold(IMG_MAX_ENTROPY_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
-    case -4:
+    case IMG_MIN_RESIDUE_THRESHOLD:
       m_App.Comment({RecordedCpp<"Calculate the threshold using the %s method">(method), {}}, insert);
       Record(RecordedCall<"%s.SetThreshold(IMG_MIN_RESIDUE_THRESHOLD)", "%s.Threshold = %ld">(name, highValue));
       break;
-    case -3:
-      RecordHistogramThreshold("", -3, highPercent, insert);
+    case IMG_RELATIVE_THRESHOLD:
+      RecordHistogramThreshold("", IMG_RELATIVE_THRESHOLD, highPercent, insert);
       Record(RecordedCall<"%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold">(name));
       break;
     default:
@@ -538,7 +538,7 @@ void YAccObjBuildPage::ApplyGreyThresholds(bool twoLevels) {
   }
   // The value the coded image is given: the code of an automatic method,
   // else the value itself.
-  const unsigned target = static_cast<unsigned>(highMethod <= -4 ? highMethod : highValue);
+  const unsigned target = static_cast<unsigned>(highMethod <= IMG_MIN_RESIDUE_THRESHOLD ? highMethod : highValue);
   if (target != c->GetThreshold() || settingsChanged) {
     c->SetThreshold(target);
     RecordSingleThreshold();

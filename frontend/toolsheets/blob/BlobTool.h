@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ImgThreshold.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationDialog.h"
 #include "docs/YAccCImgDoc.h"
@@ -108,9 +109,10 @@ class YAccObjBuildPage : public BlobPage {
   YAccGetThresholdDlg* GreyPicker() const { return m_Picker.get(); }
   YAccGetColorThresholdDlg* ColourPicker() const { return m_ColourPicker.get(); }
 
-  // Threshold state (values; method codes -2 fixed .. -6 isodata).
+  // Threshold state (values; method codes IMG_ABSOLUTE_THRESHOLD fixed ..
+  // IMG_ISODATA_THRESHOLD).
   int lowValue = 0, highValue = 0;
-  int lowMethod = -2, highMethod = -4;
+  int lowMethod = IMG_ABSOLUTE_THRESHOLD, highMethod = IMG_MIN_RESIDUE_THRESHOLD;
   int lowPercent = 50, highPercent = 50;
   int connexity = 0;
   // The colour range for a colour source (component 0 first).

@@ -32,13 +32,6 @@ namespace lumarix::frontend {
 class YAccApp;
 class YAccYMeasuFrame;
 
-// The three kinds of measurement tool, numbered as the application's
-// measurement slots, menus and image overlays number them.
-enum class MeasureKind : int { Point = 0, Line = 1, Circle = 2 };
-inline constexpr int kMeasureKindCount = 3;
-// The kind's index into tables by kind.
-constexpr std::size_t KindIndex(MeasureKind kind) { return static_cast<std::size_t>(kind); }
-
 namespace msrctl {
 constexpr ui::CtrlId kSheetTabs = 12320;
 // The point tool's plot panel on the frame, under the sheet.

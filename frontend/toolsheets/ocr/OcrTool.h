@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ImgThreshold.h"
 #include "Ui.h"
 #include "YOCR.h"
 #include "dialogs/OperationDialog.h"
@@ -70,7 +71,7 @@ struct OcrSegmentationState {
   int initialised = 0;
   int segmentationValid = 1;
   POINT charBox{-1, -1};
-  int thresholdMode = -4;  // IMG_MIN_RESIDUE_THRESHOLD until a picker confirms another
+  int thresholdMode = IMG_MIN_RESIDUE_THRESHOLD;  // until a picker confirms another
   int relativeValue = 0;
   // The last recorded values (copied from the object at construction).
   int textColor = 0, minW = 0, maxW = 0, minH = 0, maxH = 0, spacing = 0, threshold = 0, noise = 0, segMode = 0,
