@@ -127,15 +127,15 @@ void YAccYColorLookUpPage::UpdateColorSystems() {
 void YAccYColorLookUpPage::OnIndexBits(int bits) {
   m_Frame.GetLookup()->SetIndexBits(static_cast<unsigned>(bits));
   m_bIndexBitsChanged = 1;
-  m_App.RecordOperation(RecordedCall<"%s.SetIndexBits(%d)", "%s.IndexBits = %d">(Code{m_Frame.variableName}, bits));
+  m_App.Record(RecordedCall<"%s.SetIndexBits(%d)", "%s.IndexBits = %d">(Code{m_Frame.variableName}, bits));
 }
 
 void YAccYColorLookUpPage::OnInterpolation() {
   YColorLookup* lookup = m_Frame.GetLookup();
   lookup->SetInterpolation(Ctrl(lutctl::kInterpolation).Check());
   const bool on = lookup->GetInterpolation() == 1;
-  m_App.RecordOperation(on ? "%s.SetInterpolation(TRUE)" : "%s.SetInterpolation(FALSE)",
-                        on ? "%s.Interpolation = TRUE" : "%s.Interpolation = FALSE", {Code{m_Frame.variableName}});
+  m_App.Record(RecordedCall<"%s.SetInterpolation(%s)", "%s.Interpolation = %s">(
+      Code{m_Frame.variableName}, Enumerator{on ? "TRUE" : "FALSE", on ? "TRUE" : "FALSE"}));
 }
 
 YAccYColorLookUpFrame::YAccYColorLookUpFrame(YAccApp& app, int slot, std::string name)
@@ -158,7 +158,7 @@ void YAccYColorLookUpFrame::Hide() { m_Page->ShowWindow(false); }
 bool YAccYColorLookUpFrame::IsVisible() const { return m_Page->IsShown(); }
 
 void YAccYColorLookUpFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::Color, RecordedText<"YColorLookup %s;  // YColorLookup class instance",
+  m_App.Declare(CppInclude::Color, RecordedText<"YColorLookup %s;  // YColorLookup class instance",
                                                          "'%s (YColorLookup)   YColorLookup object instance">(
                                                 Code{variableName}));
 }
@@ -661,7 +661,7 @@ void YAccWhiteBalanceDlg::OnFromSource() {
   Ctrl(clrdlg::kWhiteList).SetSel(-1);
   // The three averages are variables of the script: declared once there.
   m_App.Declare(CppDecl::WhiteAverages, VbDecl::WhiteAverages);
-  m_App.RecordOperation(
+  m_App.Record(
       RecordedCall<"ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
                    "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue">(Code{SourceName()}));
 }
@@ -852,8 +852,8 @@ void YAccColorConversionDlg::OnLookupCreated() {
   m_Lookup->ConvertFromRGB(Y_COLOR_SYSTEM_RGB);
   if (YAccYColorLookUpPage* page = ColourLookupPageOf(m_App, m_Lookup)) page->UpdateColorSystems();
   const Code name{ColourLookupName(m_App, m_Lookup)};
-  m_App.RecordOperation(RecordedCall<"%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s">(name, SystemName(Rgb())));
-  m_App.RecordOperation(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(name, SystemName(Rgb())));
+  m_App.Record(RecordedCall<"%s.ConvertToRGB(%s)", "%s.ConvertToRGB %s">(name, SystemName(Rgb())));
+  m_App.Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(name, SystemName(Rgb())));
 }
 
 bool YAccColorConversionDlg::PrepareLookup(bool bayer) {

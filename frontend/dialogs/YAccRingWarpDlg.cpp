@@ -364,9 +364,9 @@ void YAccRingWarpDlg::Execute() {
     // height (the module's images have no SetSize from another image, and
     // SameSize only compares).
     for (const char* map : {"WarpX", "WarpY"})
-      m_App.RecordOperation(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{map}, W, H));
+      m_App.Record(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{map}, W, H));
     auto d = [](float v) { return static_cast<double>(v); };
-    m_App.RecordOperation(
+    m_App.Record(
         RecordedCall<"ImgSetCircleWarp(%.2ff, %.2ff, %d, %.2ff, %.2ff, %d, %.2ff, %.2ff, &WarpX, &WarpY)",
                      "OrvaMain1.SetCircleWarp %.2f, %.2f, %d, %.2f, %.2f, %d, %.2f, %.2f, WarpX.Object, WarpY.Object">(
             d(cx), d(cy), H, d(minR), d(maxR), W, d(minA), d(maxA)));
@@ -374,7 +374,7 @@ void YAccRingWarpDlg::Execute() {
     m_MapHeight = H;
   }
   // The library's warp takes the two shifts.
-  m_App.RecordOperation(
+  m_App.Record(
       RecordedCall<"ImgWarp(&%s, &%s, &WarpX, &WarpY, 0, 0)",
                    "OrvaMain1.Warp %s.Object, %s.Object, WarpX.Object, WarpY.Object, 0, 0">(src, dst));
   m_App.SetWorkspaceModified(1);

@@ -206,11 +206,6 @@ void YAccApp::RecordStatement(const RecordedLines& lines, bool insert) {
 
 void YAccApp::CppEmptyLine() { m_Cpp->AddEmptyLine(); }
 
-void YAccApp::RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
-                              std::initializer_list<RecordArg> args) {
-  Record({FormatRecorded(cppFormat, args, ScriptLanguage::Cpp), FormatRecorded(vbFormat, args, ScriptLanguage::VisualBasic)});
-}
-
 ScriptDocument& YAccApp::Script(ScriptLanguage language) {
   if (language == ScriptLanguage::Cpp) return *m_Cpp;
   return *m_Vb;

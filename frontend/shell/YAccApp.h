@@ -151,16 +151,6 @@ class YAccApp {
   // An empty line in the C++ operations.
   void CppEmptyLine();
 
-  // Earlier names of the calls above, kept for the tools that still use
-  // them (colour tools, ring warp, matching, verification, measurement):
-  // each forwards to one of the calls above.
-  void RecordOperation(std::string_view cppFormat, std::string_view vbFormat,
-                       std::initializer_list<RecordArg> args);
-  void RecordOperation(const RecordedLines& lines) { Record(lines); }
-  void RecordDeclaration(const RecordedLines& lines) { Declare(lines); }
-  void RecordDeclaration(CppInclude header, const RecordedLines& lines) { Declare(header, lines); }
-  void RecordMemberAssignment(const RecordedLines& lines) { RecordStatement(lines); }
-
   // The scripts as documents (saving, clearing, the Options dialog's
   // settings): not for recording.
   ScriptDocument& Script(ScriptLanguage language);

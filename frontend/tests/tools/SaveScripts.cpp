@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
   app.CppScript().AddAssignment("un32Threshold", "128");
   app.CppScript().AddOperation("YSetError(0)");
   app.traceOption = 1;
-  app.RecordOperation("YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d", {75LL});
+  app.Record(RecordedCall<"YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d">(75));
   app.traceOption = 3;
   app.CppScript().AddOperation("YSetTraceMode(Y_TRACE_SILENT)");
   app.traceOption = 4;
   // Literals with a backslash, quotes and a line break, escaped by the recorder.
-  app.RecordOperation("YTraceFullError(\"%s\", 1, \"%s\")", "OrvaMain1.Trace \"%s\", 1, \"%s\"",
-                      {Literal{"C:\\dir\\f.cpp"}, Literal{"say \"hi\"\n"}});
+  app.Record(RecordedCall<"YTraceFullError(\"%s\", 1, \"%s\")", "OrvaMain1.Trace \"%s\", 1, \"%s\"">(
+      Literal{"C:\\dir\\f.cpp"}, Literal{"say \"hi\"\n"}));
   // Documents that record declarations and set-up: a kernel made from a
   // predefined table, whose recorded lines must rebuild the same kernel,
   // and one vector of each type.

@@ -373,30 +373,29 @@ void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int meth
                   insert);
   }
   m_App.Record({RecordedCpp<"ImgHistogram(&%s, &BW8HistogramVector)">(src), {}}, insert);
-  // The Visual Basic lines assign the module's result to intThreshold
-  // (statements the type-library check does not read: not in the registry).
+  // The Visual Basic lines assign the level the module's AutoThresholdLevel
+  // computes on the source image to intThreshold (statements the type-library
+  // check does not read: not in the registry).
   if (method != IMG_ISODATA_THRESHOLD && insert) m_App.Declare(ScriptVariable::Average, ScriptLanguage::Cpp);
   switch (method) {
     case IMG_ISODATA_THRESHOLD:
       m_App.RecordStatement(
           RecordedText<"un32Threshold  = ImgIsodataThreshold(&BW8HistogramVector);",
-                       "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgIsodataThreshold, %d">(
-              percent),
+                       "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object, yImgIsodataThreshold, 0)">(src),
           insert);
       break;
     case IMG_MAX_ENTROPY_THRESHOLD:
       m_App.RecordStatement(
           RecordedText<"un32Threshold = ImgMaxEntropyThreshold(&BW8HistogramVector, f32Average, f32Average);",
-                       "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgMaxEntropyThreshold, %d">(
-              percent),
+                       "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object, yImgMaxEntropyThreshold, 0)">(src),
           insert);
       break;
     case IMG_RELATIVE_THRESHOLD:
       m_App.RecordStatement({"un32Threshold = IMG_RELATIVE_THRESHOLD;", {}}, insert);
       m_App.Record(
-          RecordedText<"ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %d)",
-                       "intThreshold = OrvaMain1.AutoThreshold BW8HistogramVector.Object, yImgRelativeThreshold, %d">(
-              percent),
+          RecordedText<"ImgHistogramThreshold(&BW8HistogramVector, un32Threshold, f32Average, f32Average, %1$d)",
+                       "intThreshold = OrvaMain1.AutoThresholdLevel(%2$s.Object, yImgRelativeThreshold, %1$d / 100)">(
+              percent, src),
           insert);
       break;
     default:  // minimum residue

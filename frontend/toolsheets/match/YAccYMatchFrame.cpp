@@ -783,7 +783,7 @@ std::vector<YAccToolFrame::PageSpec> YAccYMatchFrame::MakePages() {
 }
 
 void YAccYMatchFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::Match, RecordedText<"YMatch %s;  // YMatch class instance",
+  m_App.Declare(CppInclude::Match, RecordedText<"YMatch %s;  // YMatch class instance",
                                                           "'%s (YMatch) YMatch object instance">(Code{variableName}));
 }
 

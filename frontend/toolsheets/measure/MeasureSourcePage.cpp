@@ -81,16 +81,16 @@ YAccMeasureSourcePage::YAccMeasureSourcePage(YAccApp& app, YAccYMeasuFrame& fram
   const Code name{frame.Name()};
   switch (frame.Kind()) {
     case MeasureKind::Point:
-      app.RecordDeclaration(CppInclude::Measure,
+      app.Declare(CppInclude::Measure,
                             RecordedText<"YMeasure %s;  // YMeasure class instance",
                                          "'%s (YPointMeasure) YPointMeasure object instance">(name));
       break;
     case MeasureKind::Line:
-      app.RecordDeclaration(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
+      app.Declare(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
                                                               "'%s (YLineMeasure) YLineMeasure object instance">(name));
       break;
     case MeasureKind::Circle:
-      app.RecordDeclaration(CppInclude::Measure,
+      app.Declare(CppInclude::Measure,
                             RecordedText<"YMeasure %s;  // YMeasure class instance",
                                          "'%s (YCircleMeasure) YCircleMeasure object instance">(name));
       break;
@@ -264,12 +264,12 @@ using recorded_detail::FixedString;
 // Visual Basic control class of the tool's kind.
 template <FixedString Cpp, FixedString Vb, FixedString Object, class T>
 void RecordSetting(YAccApp& app, const Code& name, T now, T was, bool typed = false) {
-  if (now != was || typed) app.RecordOperation(RecordedCall<Cpp, Vb, Object>(name, now));
+  if (now != was || typed) app.Record(RecordedCall<Cpp, Vb, Object>(name, now));
 }
 // A setting recorded by its enumerator.
 template <FixedString Cpp, FixedString Vb, FixedString Object, class T>
 void RecordNamedSetting(YAccApp& app, const Code& name, T now, T was, const Enumerator& value) {
-  if (now != was) app.RecordOperation(RecordedCall<Cpp, Vb, Object>(name, value));
+  if (now != was) app.Record(RecordedCall<Cpp, Vb, Object>(name, value));
 }
 
 // A Visual Basic line whose C++ counterpart is part of another recorded line.
@@ -286,7 +286,7 @@ void RecordPixelDimensions(YAccApp& app, const Code& name, const YMeasure& live,
   live.GetPixelDimensions(w, h, u);
   recorded.GetPixelDimensions(rw, rh, ru);
   if (w == rw && h == rh && u == ru) return;
-  app.RecordOperation(
+  app.Record(
       RecordedCall<"%s.SetPixelDimensions(%f, %f, %s)", "%s.PixelWidth = %f", Object>(name, w, h, Code{CppUnitName(u)}));
   RecordVbOnly<"%s.PixelHeight = %f">(app, name, h);
   RecordVbOnly<"%s.PixelUnit = %s">(app, name, Code{VbUnitName(u)});
@@ -413,10 +413,10 @@ void YAccMeasureSourcePage::RecordPointSettings() {
       m_App, name, p.GetDerivativeThreshold(), r.GetDerivativeThreshold());
   if (choiceChanged) {
     if (all) {
-      m_App.RecordOperation(
+      m_App.Record(
           RecordedCall<"%s.SetTransitionNumber()", "%s.TransitionNumber = LongUndefined", "YPointMeasure">(name));
     } else {
-      m_App.RecordOperation(RecordedCall<"%s.SetTransitionChoice(%s)", "%s.TransitionChoice = %s", "YPointMeasure">(
+      m_App.Record(RecordedCall<"%s.SetTransitionChoice(%s)", "%s.TransitionChoice = %s", "YPointMeasure">(
           name, Pick(kChoiceEnums, 4, p.GetTransitionChoice())));
     }
     choiceChanged = 0;

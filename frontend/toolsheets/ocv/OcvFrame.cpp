@@ -267,7 +267,7 @@ void OpenOcvPicker(YAccApp& app, YAccToolPage& page, std::unique_ptr<YAccGetThre
 }
 
 void RecordAlways(YAccApp& app, const RecordedLines& lines) {
-  app.RecordOperation(lines);
+  app.Record(lines);
   app.SetWorkspaceModified(1);
 }
 
@@ -839,9 +839,9 @@ void YAccOCVGlobalParametersPage::QualityBox(ui::CtrlId id, std::uint32_t bit, c
   const Code name{m_Frame.variableName};
   const Enumerator flag{cppName, vbName};
   if (on) {
-    m_App.RecordOperation(RecordedText<"%s.m_un32UsedQualityIndicators|=%s", "%s.%s=TRUE">(name, flag));
+    m_App.Record(RecordedText<"%s.m_un32UsedQualityIndicators|=%s", "%s.%s=TRUE">(name, flag));
   } else {
-    m_App.RecordOperation(RecordedText<"%s.m_un32UsedQualityIndicators&=~%s", "%s.%s=FALSE">(name, flag));
+    m_App.Record(RecordedText<"%s.m_un32UsedQualityIndicators&=~%s", "%s.%s=FALSE">(name, flag));
   }
   m_Frame.SetModified();
 }
@@ -1022,9 +1022,9 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
         // C++ names the record structures, Visual Basic the record controls.
         const Enumerator rec = isText ? Enumerator{"OCVText", "YOCVText1"} : Enumerator{"OCVChar", "YOCVChar1"};
         if (f.f) {
-          m_App.RecordOperation(RecordedText<"%s.m_f32%s = %.2f", "%s.%s = %.2f">(rec, Code{f.name}, record.*(f.f)));
+          m_App.Record(RecordedText<"%s.m_f32%s = %.2f", "%s.%s = %.2f">(rec, Code{f.name}, record.*(f.f)));
         } else {
-          m_App.RecordOperation(RecordedText<"%s.m_un32%s = %d", "%s.%s = %d">(rec, Code{f.name}, record.*(f.u)));
+          m_App.Record(RecordedText<"%s.m_un32%s = %d", "%s.%s = %d">(rec, Code{f.name}, record.*(f.u)));
         }
         any = true;
       }
@@ -1250,9 +1250,9 @@ void YAccOCVAdvancedParametersPage::InitPage() {
     m_Frame.Tool().SetResampleChars(on ? 1 : 0);
     const Code name{m_Frame.variableName};
     if (on) {
-      m_App.RecordMemberAssignment(RecordedText<"%s.SetResampleChars(TRUE);", "%s.ResampleChars=TRUE">(name));
+      m_App.RecordStatement(RecordedText<"%s.SetResampleChars(TRUE);", "%s.ResampleChars=TRUE">(name));
     } else {
-      m_App.RecordMemberAssignment(RecordedText<"%s.SetResampleChars(FALSE);", "%s.ResampleChars=FALSE">(name));
+      m_App.RecordStatement(RecordedText<"%s.SetResampleChars(FALSE);", "%s.ResampleChars=FALSE">(name));
     }
     m_Frame.SetModified();
   });
@@ -1284,7 +1284,7 @@ void YAccOCVAdvancedParametersPage::SetLocationMode(int mode) {
                                       {"OCV_LOCATION_LAPLACIAN", "yOcvLocationLaplacian"}};
   m_Frame.Tool().m_eLocationMode = static_cast<OCV_LOCATION_MODE>(mode);
   const Code name{m_Frame.variableName};
-  m_App.RecordMemberAssignment(RecordedCall<"%s.m_eLocationMode=%s;", "%s.LocationMode=%s">(name, kModes[mode]));
+  m_App.RecordStatement(RecordedCall<"%s.m_eLocationMode=%s;", "%s.LocationMode=%s">(name, kModes[mode]));
   m_Frame.SetModified();
 }
 
@@ -1356,7 +1356,7 @@ void YAccOCVFrame::Hide() {
 }
 
 void YAccOCVFrame::RecordDeclaration() {
-  m_App.RecordDeclaration(CppInclude::Ocv, RecordedText<"YOCV %s;  // YOCV class instance",
+  m_App.Declare(CppInclude::Ocv, RecordedText<"YOCV %s;  // YOCV class instance",
                                                         "'%s (YOCV) YOCV object instance">(Code{variableName}));
 }
 
