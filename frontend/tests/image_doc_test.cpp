@@ -788,7 +788,7 @@ TEST_F(ImageDocTest, RoiManagementPlacesNewRegionsAndRecordsEachPlacementOnce) {
   // recorded operation, once; committing it later adds nothing.
   dlg.Ctrl(D::kTree).UserSelect(1);
   dlg.Ctrl(D::kOrgY).UserSetText("100");
-  doc.App().Record("Probe(&%s)", "Probe %s.Object", {Code{"Img1Roi1"}});
+  doc.App().Record(RecordedText<"Probe(&%s)", "Probe %s.Object">(Code{"Img1Roi1"}));
   EXPECT_TRUE(ContainsRun(CppOps(), {"Img1Roi1.SetPlacement(100, 100, 480, 240);", "Probe(&Img1Roi1);"}));
   EXPECT_TRUE(ContainsRun(VbOps(), {"Img1Roi1.SetPlacement 100, 100, 480, 240", "Probe Img1Roi1.Object"}));
   dlg.Ctrl(D::kTree).UserSelect(0);
