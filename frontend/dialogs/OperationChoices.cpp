@@ -130,6 +130,4 @@ void UnregisterDialog(YAccOperationDialog* dialog) {
   r.erase(std::remove(r.begin(), r.end(), dialog), r.end());
 }
 
-const std::vector<YAccOperationDialog*>& Dialogs() { return Registry(); }
-
 }  // namespace lumarix::frontend::opchoice

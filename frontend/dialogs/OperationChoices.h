@@ -52,7 +52,6 @@ std::string ImageName(const ImageChoice& choice);
 void NotifyImageModified(YAccApp& app, YAccImgDoc* doc);
 void RegisterDialog(YAccOperationDialog* dialog);
 void UnregisterDialog(YAccOperationDialog* dialog);
-const std::vector<YAccOperationDialog*>& Dialogs();
 // Runs UpdateImageLists on every open operation dialog of the application.
 void NotifyImageListsChanged(YAccApp& app);
 
