@@ -40,7 +40,7 @@ inline constexpr int kMeasureKindCount = 3;
 constexpr std::size_t KindIndex(MeasureKind kind) { return static_cast<std::size_t>(kind); }
 
 namespace msrctl {
-constexpr ui::CtrlId kSheetTabs = 12320;
+using toolctl::kSheetTabs;
 // The point tool's plot panel on the frame, under the sheet.
 constexpr ui::CtrlId kPlotPanel = 0xFFFF;
 constexpr ui::CtrlId kPixelWidth = 1720, kPixelHeight = 1722, kUnit = 1951, kNumber = 2235, kValid = 2236,
