@@ -255,7 +255,7 @@ YGenericROI* DocumentImage(YAccImgDoc* doc) {
   return doc->GetImageC24();
 }
 
-bool IsImageOfDocument(YAccImgDoc* doc, YGenericROI* image) {
+bool IsImageOfDocument(YAccImgDoc* doc, const YGenericROI* image) {
   YGenericROI* own = DocumentImage(doc);
   if (!own || !image) return false;
   if (image == own) return true;
@@ -267,7 +267,7 @@ bool IsImageOfDocument(YAccImgDoc* doc, YGenericROI* image) {
   return false;
 }
 
-YAccImgDoc* FindImageDocOfImage(YAccApp& app, YGenericROI* image) {
+YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image) {
   if (!image) return nullptr;
   for (YAccImgDoc* d : app.imageDocs) {
     if (IsImageOfDocument(d, image)) return d;

@@ -66,7 +66,7 @@ const char* BoolToVbText(int value);   // "True" for 1, else "False"
 // ---- documents
 // The image document whose image is `image` (for a ROI, its top image);
 // null when none.
-YAccImgDoc* FindImageDocOfImage(YAccApp& app, YGenericROI* image);
+YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image);
 // 1 when `doc` is still open; otherwise it becomes null and 0.
 int ValidateImageDoc(YAccApp& app, YAccImgDoc*& doc);
 void ValidateImageSelection(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail,
@@ -76,7 +76,7 @@ bool PassesImageFilter(const YAccImgDoc* doc, int typeFilter);
 // The document's own image: grey for a grey document, else colour.
 YGenericROI* DocumentImage(YAccImgDoc* doc);
 // True when `image` is the document's image or a ROI below it (any depth).
-bool IsImageOfDocument(YAccImgDoc* doc, YGenericROI* image);
+bool IsImageOfDocument(YAccImgDoc* doc, const YGenericROI* image);
 
 // ---- checks before Execute (1 when set; else an error box and 0)
 int CheckSourceSelected(YAccApp& app, const void* source);
