@@ -9,7 +9,6 @@
 
 #include "ImgStatistics.h"
 #include "ImgThreshold.h"
-#include "YOCVVerifier.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
@@ -57,6 +56,42 @@ int AfterCreation(YAccApp& app, YAccImgDoc* made, YAccImgDoc*& doc, int& positio
 std::string RoiName(YGenericROI* roi) {
   const char* t = roi->GetTitle();
   return t ? t : "";
+}
+
+void AddRoiTreeToCombo(ui::Control& combo, YGenericROI* parent, const std::string& prefix) {
+  if (!parent) return;
+  const std::string indent = " " + prefix;
+  for (YGenericROI* r = parent->GetFirstSubROI(); r; r = r->GetNextSiblingROI()) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s- %s (%d, %d) (%d, %d)", indent.c_str(), RoiName(r).c_str(), r->GetOrgX(),
+                  r->GetOrgY(), r->GetWidth(), r->GetHeight());
+    combo.AddItem(text, reinterpret_cast<std::uintptr_t>(r));
+    AddRoiTreeToCombo(combo, r, indent);
+  }
+}
+
+void SelectHalftonePalette(HDC dc) {
+  if (!(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) return;
+  // The 216-colour cube of 0, 51, ..., 255, made once and kept.
+  static HPALETTE halftone = [] {
+    std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + 216 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 216;
+    int i = 0;
+    for (int r = 0; r < 6; ++r) {
+      for (int g = 0; g < 6; ++g) {
+        for (int b = 0; b < 6; ++b) {
+          lp->palPalEntry[i++] = {static_cast<std::uint8_t>(r * 51), static_cast<std::uint8_t>(g * 51),
+                                  static_cast<std::uint8_t>(b * 51), 0};
+        }
+      }
+    }
+    return CreatePalette(lp);
+  }();
+  if (!halftone) return;
+  SelectPalette(dc, halftone, 0);
+  RealizePalette(dc);
 }
 
 void AddEntries(YAccApp& app, ui::Control& combo, int typeFilter, bool nameAloneWhenSame) {
@@ -220,7 +255,7 @@ YGenericROI* DocumentImage(YAccImgDoc* doc) {
   return doc->GetImageC24();
 }
 
-bool IsImageOfDocument(YAccImgDoc* doc, YGenericROI* image) {
+bool IsImageOfDocument(YAccImgDoc* doc, const YGenericROI* image) {
   YGenericROI* own = DocumentImage(doc);
   if (!own || !image) return false;
   if (image == own) return true;
@@ -232,7 +267,7 @@ bool IsImageOfDocument(YAccImgDoc* doc, YGenericROI* image) {
   return false;
 }
 
-YAccImgDoc* FindImageDocOfImage(YAccApp& app, YGenericROI* image) {
+YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image) {
   if (!image) return nullptr;
   for (YAccImgDoc* d : app.imageDocs) {
     if (IsImageOfDocument(d, image)) return d;
@@ -277,17 +312,8 @@ void ValidateImageSelection(YAccApp& app, YAccImgDoc*& doc, int& position, YAccT
 
 // ---- checks -------------------------------------------------------------------
 
-int CheckSource1Selected(YAccApp& app, const void* s) {
-  return ShowCheck(app, s, "You must select a source 1 image !!!");
-}
 int CheckSourceSelected(YAccApp& app, const void* s) {
   return ShowCheck(app, s, "You must select a source image !!!");
-}
-int CheckSource2Selected(YAccApp& app, const void* s) {
-  return ShowCheck(app, s, "You must select a source 2 image !!!");
-}
-int CheckSource3Selected(YAccApp& app, const void* s) {
-  return ShowCheck(app, s, "You must select a source 3 image !!!");
 }
 int CheckDestinationSelected(YAccApp& app, const void* d) {
   return ShowCheck(app, d, "You must select a destination image !!!");
@@ -298,12 +324,6 @@ int CheckDestinationSelected(YAccApp& app, const void* d) {
 int OpenImageForDialog(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail, int typeFilter) {
   const std::size_t before = app.imageDocs.size();
   if (!app.OpenImageFile()) return 0;
-  return AfterCreation(app, NewestDoc(app, before), doc, position, thumbnail, typeFilter);
-}
-
-int OpenImagesForDialog(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail, int typeFilter) {
-  const std::size_t before = app.imageDocs.size();
-  if (!app.OpenImageFiles()) return 0;
   return AfterCreation(app, NewestDoc(app, before), doc, position, thumbnail, typeFilter);
 }
 
@@ -352,13 +372,6 @@ void FillImageCombo(YAccApp& app, ui::Control& combo, YAccImgDoc* doc, YGenericR
   SelectChosen(combo, doc, chosen);
 }
 
-void FillSourceDestCombos(YAccApp& app, ui::Control& source, ui::Control& destination, YAccImgDoc* sourceDoc,
-                          YAccImgDoc* destinationDoc, YGenericROI* sourceImage, YGenericROI* destinationImage,
-                          int typeFilter) {
-  FillImageCombo(app, source, sourceDoc, sourceImage, typeFilter);
-  FillImageCombo(app, destination, destinationDoc, destinationImage, typeFilter);
-}
-
 void FillThreeImageCombos(YAccApp& app, ui::Control& source1, ui::Control& source2, ui::Control& destination,
                           YAccImgDoc* doc1, YAccImgDoc* doc2, YAccImgDoc* doc3, YGenericROI* image1,
                           YGenericROI* image2, YGenericROI* image3, int typeFilter) {
@@ -368,18 +381,6 @@ void FillThreeImageCombos(YAccApp& app, ui::Control& source1, ui::Control& sourc
   for (int i = 0; i < 3; ++i) {
     AddEntries(app, *combos[i], typeFilter, true);
     SelectChosen(*combos[i], docs[i], images[i]);
-  }
-}
-
-void AddRoiTreeToCombo(ui::Control& combo, YGenericROI* parent, const std::string& prefix) {
-  if (!parent) return;
-  const std::string indent = " " + prefix;
-  for (YGenericROI* r = parent->GetFirstSubROI(); r; r = r->GetNextSiblingROI()) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s- %s (%d, %d) (%d, %d)", indent.c_str(), RoiName(r).c_str(), r->GetOrgX(),
-                  r->GetOrgY(), r->GetWidth(), r->GetHeight());
-    combo.AddItem(text, reinterpret_cast<std::uintptr_t>(r));
-    AddRoiTreeToCombo(combo, r, indent);
   }
 }
 
@@ -476,38 +477,6 @@ void DrawImageThumbnail(YAccImgDoc* doc, YAccThumbnail* thumbnail, YGenericROI* 
   thumbnail->Render(true);
 }
 
-void DrawImageThumbnailBW8(YAccImgDoc* doc, YAccThumbnail* thumbnail, YGenericROI* image, int erase) {
-  DrawImageThumbnail(doc, thumbnail, image, erase);
-}
-
-void DrawImageThumbnailC24(YAccImgDoc* doc, YAccThumbnail* thumbnail, YGenericROI* image, int erase) {
-  DrawImageThumbnail(doc, thumbnail, image, erase);
-}
-
-void SelectHalftonePalette(HDC dc) {
-  if (!(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) return;
-  // The 216-colour cube of 0, 51, ..., 255, made once and kept.
-  static HPALETTE halftone = [] {
-    std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + 216 * sizeof(PALETTEENTRY));
-    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
-    lp->palVersion = 0x300;
-    lp->palNumEntries = 216;
-    int i = 0;
-    for (int r = 0; r < 6; ++r) {
-      for (int g = 0; g < 6; ++g) {
-        for (int b = 0; b < 6; ++b) {
-          lp->palPalEntry[i++] = {static_cast<std::uint8_t>(r * 51), static_cast<std::uint8_t>(g * 51),
-                                  static_cast<std::uint8_t>(b * 51), 0};
-        }
-      }
-    }
-    return CreatePalette(lp);
-  }();
-  if (!halftone) return;
-  SelectPalette(dc, halftone, 0);
-  RealizePalette(dc);
-}
-
 // ---- pixels and thresholds ------------------------------------------------------
 
 namespace {
@@ -541,15 +510,7 @@ int GetRoiPixelsBW8(YROIBW8* roi, int x, int y, int width, int height, std::uint
   return CopyRoiPixels<YBW8>(roi, x, y, width, height, reinterpret_cast<YBW8*>(buffer));
 }
 
-int GetRoiPixelsC24(YROIC24* roi, int x, int y, int width, int height, YC24* buffer) {
-  return CopyRoiPixels<YC24>(roi, x, y, width, height, buffer);
-}
-
 int CreateRoiBW8(YROIBW8*& roi, YROIBW8* parent, int orgX, int orgY, int width, int height) {
-  return CreateRoi(roi, parent, orgX, orgY, width, height);
-}
-
-int CreateRoiC24(YROIC24*& roi, YROIC24* parent, int orgX, int orgY, int width, int height) {
   return CreateRoi(roi, parent, orgX, orgY, width, height);
 }
 
@@ -576,20 +537,6 @@ void InitSpinControl(ui::Control& spin, ui::Control& buddy, int lower, int upper
 void SetWindowTextFloat(ui::Control& window, const char* format, double value) {
   char text[256];
   std::snprintf(text, sizeof text, format, value);
-  window.SetText(text);
-}
-
-void SetWindowTextInt(ui::Control& window, const char* format, int value) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, value);
-  window.SetText(text);
-}
-
-void SetWindowTextInt2(ui::Control& window, const char* format, int value) { SetWindowTextInt(window, format, value); }
-
-void SetWindowTextFormat(ui::Control& window, const char* format, const std::string& argument) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, argument.c_str());
   window.SetText(text);
 }
 
@@ -629,24 +576,5 @@ void ClampEditUInt(ui::Control& edit, unsigned minimum, unsigned maximum) {
 }
 
 void ErrorBeep() { ui::MessageBeep(0); }
-
-// ---- small utilities ------------------------------------------------------------------
-
-char* CopyString(char* destination, const char* source) { return std::strcpy(destination, source); }
-std::string MakeCString(const char* text) { return text ? text : ""; }
-
-int AreAllTextsSelected(YOCVTextVector& texts) {
-  for (unsigned i = 0; i < texts.GetNumElements(); ++i) {
-    if (!texts.GetDataPtr()[i].m_bSelected) return 0;
-  }
-  return 1;
-}
-
-int AreAllCharsSelected(YOCVCharVector& chars) {
-  for (unsigned i = 0; i < chars.GetNumElements(); ++i) {
-    if (!chars.GetDataPtr()[i].m_bSelected) return 0;
-  }
-  return 1;
-}
 
 }  // namespace lumarix::frontend

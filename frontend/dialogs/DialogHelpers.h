@@ -20,8 +20,6 @@
 #include "Ui.h"
 
 class YColorLookup;
-class YOCVTextVector;
-class YOCVCharVector;
 
 namespace lumarix::frontend {
 
@@ -68,7 +66,7 @@ const char* BoolToVbText(int value);   // "True" for 1, else "False"
 // ---- documents
 // The image document whose image is `image` (for a ROI, its top image);
 // null when none.
-YAccImgDoc* FindImageDocOfImage(YAccApp& app, YGenericROI* image);
+YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image);
 // 1 when `doc` is still open; otherwise it becomes null and 0.
 int ValidateImageDoc(YAccApp& app, YAccImgDoc*& doc);
 void ValidateImageSelection(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail,
@@ -78,18 +76,14 @@ bool PassesImageFilter(const YAccImgDoc* doc, int typeFilter);
 // The document's own image: grey for a grey document, else colour.
 YGenericROI* DocumentImage(YAccImgDoc* doc);
 // True when `image` is the document's image or a ROI below it (any depth).
-bool IsImageOfDocument(YAccImgDoc* doc, YGenericROI* image);
+bool IsImageOfDocument(YAccImgDoc* doc, const YGenericROI* image);
 
 // ---- checks before Execute (1 when set; else an error box and 0)
-int CheckSource1Selected(YAccApp& app, const void* source);
 int CheckSourceSelected(YAccApp& app, const void* source);
-int CheckSource2Selected(YAccApp& app, const void* source);
-int CheckSource3Selected(YAccApp& app, const void* source);
 int CheckDestinationSelected(YAccApp& app, const void* destination);
 
 // ---- the buttons of an image choice (1 when a document was chosen)
 int OpenImageForDialog(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail, int typeFilter);
-int OpenImagesForDialog(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail, int typeFilter);
 int NewImageForDialog(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail, int typeFilter,
                       int width = 512, int height = 512);
 int SelectNextImageDoc(YAccApp& app, YAccImgDoc*& doc, int& position, YAccThumbnail* thumbnail, int typeFilter,
@@ -101,13 +95,9 @@ int SelectPreviousImageDoc(YAccApp& app, YAccImgDoc*& doc, int& position, YAccTh
 // "%s (%s)" of image name and file name.
 std::string ImageListText(const YAccImgDoc& doc);
 void FillImageCombo(YAccApp& app, ui::Control& combo, YAccImgDoc* doc, YGenericROI* chosen, int typeFilter);
-void FillSourceDestCombos(YAccApp& app, ui::Control& source, ui::Control& destination, YAccImgDoc* sourceDoc,
-                          YAccImgDoc* destinationDoc, YGenericROI* sourceImage, YGenericROI* destinationImage,
-                          int typeFilter);
 void FillThreeImageCombos(YAccApp& app, ui::Control& source1, ui::Control& source2, ui::Control& destination,
                           YAccImgDoc* doc1, YAccImgDoc* doc2, YAccImgDoc* doc3, YGenericROI* image1,
                           YGenericROI* image2, YGenericROI* image3, int typeFilter);
-void AddRoiTreeToCombo(ui::Control& combo, YGenericROI* parent, const std::string& prefix);
 // The image or ROI an entry stands for, provided it still belongs to an open
 // document (null otherwise): item data is looked up among live objects.
 YGenericROI* ComboImage(YAccApp& app, const ui::Control& combo, int index);
@@ -118,10 +108,7 @@ int NewColorLookup(YAccApp& app, YColorLookup*& lookup);
 
 // ---- thumbnails
 void DrawImageThumbnail(YAccImgDoc* doc, YAccThumbnail* thumbnail, YGenericROI* image, int erase);
-void DrawImageThumbnailBW8(YAccImgDoc* doc, YAccThumbnail* thumbnail, YGenericROI* image, int erase);
-void DrawImageThumbnailC24(YAccImgDoc* doc, YAccThumbnail* thumbnail, YGenericROI* image, int erase);
 void ClearThumbnail(YAccThumbnail* thumbnail);
-void SelectHalftonePalette(HDC dc);
 // Where a w x h image goes in a thumbnail whose client area is
 // clientWidth x clientHeight; false when nothing can be drawn.
 struct ThumbnailPlacement {
@@ -135,19 +122,13 @@ bool PlaceThumbnail(int imageWidth, int imageHeight, int clientWidth, int client
 // row after row without gaps. 0; 1405 when the block leaves the top image
 // (or starts left of or above the ROI); 1400 when the ROI has no pixels.
 int GetRoiPixelsBW8(YROIBW8* roi, int x, int y, int width, int height, std::uint8_t* buffer);
-int GetRoiPixelsC24(YROIC24* roi, int x, int y, int width, int height, YC24* buffer);
 int CreateRoiBW8(YROIBW8*& roi, YROIBW8* parent, int orgX, int orgY, int width, int height);
-int CreateRoiC24(YROIC24*& roi, YROIC24* parent, int orgX, int orgY, int width, int height);
 // -5 maximum entropy, -4 minimum residue, any other isodata over 0..255.
 std::uint8_t ComputeAutoThreshold(YROIBW8* roi, int mode);
 
 // ---- edit controls
 void InitSpinControl(ui::Control& spin, ui::Control& buddy, int lower, int upper, int position);
 void SetWindowTextFloat(ui::Control& window, const char* format, double value);
-void SetWindowTextInt(ui::Control& window, const char* format, int value);
-void SetWindowTextInt2(ui::Control& window, const char* format, int value);
-// The format with one argument already formatted by the caller.
-void SetWindowTextFormat(ui::Control& window, const char* format, const std::string& argument);
 // Reads the text as a number and clamps it to [minimum, maximum]; when the
 // clamped value differs from the value read, the text becomes the clamped
 // value ("%.<decimals>f", "%d", "%u"). Text that is not a number reads as 0.
@@ -156,12 +137,5 @@ void ClampEditInt(ui::Control& edit, int minimum, int maximum);
 void ClampEditUInt(ui::Control& edit, unsigned minimum, unsigned maximum);
 // The beep for rejected input.
 void ErrorBeep();
-
-// ---- small utilities
-char* CopyString(char* destination, const char* source);
-std::string MakeCString(const char* text);
-// 1 when every element's selection flag is set (an empty vector gives 1).
-int AreAllTextsSelected(YOCVTextVector& texts);
-int AreAllCharsSelected(YOCVCharVector& chars);
 
 }  // namespace lumarix::frontend

@@ -20,7 +20,7 @@ constexpr ui::CtrlId kPreviewMode = 2069;
 constexpr ui::CtrlId kHighValue = 1331, kHighValueSpin = 1332, kHighThreshold = 1336, kHighThresholdSpin = 1343,
                      kMidValue = 1341, kMidValueSpin = 1329, kLowThreshold = 1335, kLowThresholdSpin = 1330,
                      kLowValue = 1339, kLowValueSpin = 1328;
-constexpr ui::CtrlId kSheetTabs = 12320;
+using toolctl::kSheetTabs;
 // The sheet's form, named after the command that opens the tool.
 constexpr int kSheetTemplate = 32848;
 }  // namespace thrpage

@@ -49,10 +49,6 @@ void DigitsOnly(ui::Control& edit) {
   });
 }
 
-void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb) {
-  app.Record(RecordedLines{cpp, vb});
-}
-
 }  // namespace lumarix::frontend::ops
 
 namespace lumarix::frontend {

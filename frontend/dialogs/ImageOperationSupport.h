@@ -37,10 +37,6 @@ void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, 
 // An edit taking digits and backspace only (other keys beep).
 void DigitsOnly(ui::Control& edit);
 
-// Lines already formatted for each language, to both scripts (the colour
-// and ring-warp dialogs; the others hand YAccApp::Record a RecordedCall).
-void RecordLines(YAccApp& app, const std::string& cpp, const std::string& vb);
-
 }  // namespace ops
 
 // The operation dialogs with one source and one destination of the same

@@ -44,11 +44,7 @@ int ImageDocIndex(const YAccApp& app, const YAccImgDoc* doc) {
 bool PassesFilter(YAccImgDoc& doc, int filter) { return PassesImageFilter(&doc, filter); }
 
 bool DocHoldsImage(YAccImgDoc& doc, const YGenericROI* image) {
-  return image != nullptr && IsImageOfDocument(&doc, const_cast<YGenericROI*>(image));
-}
-
-YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image) {
-  return image != nullptr ? frontend::FindImageDocOfImage(app, const_cast<YGenericROI*>(image)) : nullptr;
+  return image != nullptr && IsImageOfDocument(&doc, image);
 }
 
 YGenericROI* ListImage(YAccApp& app, const ui::Control& combo) { return ComboImage(app, combo, combo.Sel()); }
@@ -129,7 +125,5 @@ void UnregisterDialog(YAccOperationDialog* dialog) {
   auto& r = Registry();
   r.erase(std::remove(r.begin(), r.end(), dialog), r.end());
 }
-
-const std::vector<YAccOperationDialog*>& Dialogs() { return Registry(); }
 
 }  // namespace lumarix::frontend::opchoice

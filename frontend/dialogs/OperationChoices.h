@@ -20,7 +20,6 @@ int ImageDocIndex(const YAccApp& app, const YAccImgDoc* doc);
 bool PassesFilter(YAccImgDoc& doc, int filter);
 // Whether `image` is the document's own image or one of its regions.
 bool DocHoldsImage(YAccImgDoc& doc, const YGenericROI* image);
-YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image);
 
 // The list entries: "%s (%s)" (image name, file name) with the image as item
 // data, each document's regions after it; the choice's image is selected.
@@ -52,7 +51,6 @@ std::string ImageName(const ImageChoice& choice);
 void NotifyImageModified(YAccApp& app, YAccImgDoc* doc);
 void RegisterDialog(YAccOperationDialog* dialog);
 void UnregisterDialog(YAccOperationDialog* dialog);
-const std::vector<YAccOperationDialog*>& Dialogs();
 // Runs UpdateImageLists on every open operation dialog of the application.
 void NotifyImageListsChanged(YAccApp& app);
 

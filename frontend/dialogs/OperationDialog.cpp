@@ -338,19 +338,19 @@ void YAccOperationDialog::RedrawThumbnails() {
   RecomputePreview();
 }
 
-bool YAccOperationDialog::CheckSource(bool numbered) {
-  ValidateChoice(m_Source);
-  if (m_Source.Chosen()) return true;
-  ErrorBox("Error while initializing operation !",
-           numbered ? "You must select a source 1 image !!!" : "You must select a source image !!!");
+bool YAccOperationDialog::CheckChoice(ImageChoice& choice, const char* missing) {
+  ValidateChoice(choice);
+  if (choice.Chosen()) return true;
+  ErrorBox("Error while initializing operation !", missing);
   return false;
 }
 
+bool YAccOperationDialog::CheckSource(bool numbered) {
+  return CheckChoice(m_Source, numbered ? "You must select a source 1 image !!!" : "You must select a source image !!!");
+}
+
 bool YAccOperationDialog::CheckDestination() {
-  ValidateChoice(m_Destination);
-  if (m_Destination.Chosen()) return true;
-  ErrorBox("Error while initializing operation !", "You must select a destination image !!!");
-  return false;
+  return CheckChoice(m_Destination, "You must select a destination image !!!");
 }
 
 void YAccOperationDialog::ErrorBox(const std::string& caption, const std::string& text) const {

@@ -178,6 +178,8 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   // Execute's steps. Each check shows its own message and returns false.
   bool CheckSource(bool numbered = true);
   bool CheckDestination();
+  // Any other image choice: revalidated, then `missing` shown when none.
+  bool CheckChoice(ImageChoice& choice, const char* missing);
   // A message box owned by the main window with the error icon.
   void ErrorBox(const std::string& caption, const std::string& text) const;
   // Resizes the destination to the source's size (and records the SetSize

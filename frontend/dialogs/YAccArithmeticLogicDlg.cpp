@@ -89,7 +89,7 @@ YAccArithmeticLogicDlg::YAccArithmeticLogicDlg(YAccApp& app)
     if (e.origin != ui::Origin::User) return;
     ui::Control& list = Ctrl(kIdList1);
     auto* image = reinterpret_cast<YGenericROI*>(list.ItemData(list.Sel()));
-    if (YAccImgDoc* doc = opchoice::FindImageDocOfImage(App(), image)) {
+    if (YAccImgDoc* doc = FindImageDocOfImage(App(), image)) {
       ChooseSource1(doc, image);
       ActivateDocFrame(*doc);
     }

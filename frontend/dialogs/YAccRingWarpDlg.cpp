@@ -317,17 +317,9 @@ void YAccRingWarpDlg::OnCloseDialog() {
 }
 
 void YAccRingWarpDlg::Execute() {
-  const char* caption = "Error while initializing operation !";
-  if (m_Source.doc == nullptr || !IsImageDocOpen(m_App, m_Source.doc) || m_Source.image == nullptr) {
-    ErrorBox(caption, "You must select a source 1 image !!!");
-    return;
-  }
-  if (m_Destination.doc == nullptr || !IsImageDocOpen(m_App, m_Destination.doc) || m_Destination.image == nullptr) {
-    ErrorBox(caption, "You must select a destination image !!!");
-    return;
-  }
+  if (!CheckSource() || !CheckDestination()) return;
   if (m_Source.doc->IsGrey() != m_Destination.doc->IsGrey()) {
-    ErrorBox(caption, "Source and destination image must be of same type !");
+    ErrorBox("Error while initializing operation !", "Source and destination image must be of same type !");
     return;
   }
   const int W = m_Destination.image->GetWidth(), H = m_Destination.image->GetHeight();

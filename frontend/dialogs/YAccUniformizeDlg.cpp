@@ -152,26 +152,16 @@ void YAccUniformizeDlg::RedrawThumbnails() {
 }
 
 void YAccUniformizeDlg::Execute() {
-  const char* caption = "Error while initializing operation !";
-  auto missing = [&](const ImageChoice& c, const char* text) {
-    if (c.doc != nullptr && IsImageDocOpen(m_App, c.doc) && c.image != nullptr) return false;
-    ErrorBox(caption, text);
-    return true;
-  };
   const bool two = TwoReferences();
-  if (missing(m_Source, "You must select a source 1 image !!!")) return;
-  if (missing(m_Light, "You must select a source 2 image !!!")) return;
-  if (two && missing(m_Dark, "You must select a source 3 image !!!")) return;
-  if (missing(m_Destination, "You must select a destination image !!!")) return;
+  if (!CheckSource() || !CheckChoice(m_Light, "You must select a source 2 image !!!")) return;
+  if (two && !CheckChoice(m_Dark, "You must select a source 3 image !!!")) return;
+  if (!CheckDestination()) return;
   auto* src = dynamic_cast<YROIBW8*>(m_Source.image);
   auto* light = dynamic_cast<YROIBW8*>(m_Light.image);
   auto* dark = dynamic_cast<YROIBW8*>(m_Dark.image);
   auto* dst = dynamic_cast<YROIBW8*>(m_Destination.image);
   if (!src || !light || !dst || (two && !dark)) return;
-  if (src->GetWidth() != dst->GetWidth() || src->GetHeight() != dst->GetHeight()) {
-    RecordImageSetSize(m_App, dst, src->GetWidth(), src->GetHeight());
-    m_Destination.doc->ImageSizeChanged();
-  }
+  MatchDestinationSize();
   ClampEditUInt(Ctrl(kLightLevel), 0, 255);
   ClampEditUInt(Ctrl(kDarkLevel), 0, 255);
   const int lightLevel = GetEditInt(Ctrl(kLightLevel).Text());

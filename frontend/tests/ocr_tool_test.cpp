@@ -138,7 +138,7 @@ TEST_F(OcrToolTest, NewToolRecordsItsDeclarationsAndOpensOnTheSourcePage) {
   EXPECT_EQ(Count(app->CppScript().SavedText(), "#include \"YOCR.h\""), 1u);
   EXPECT_NE(CppDecls().find("YOCR YOCR1;  // YOCR class instance"), std::string::npos);
   EXPECT_NE(VbDecls().find("'YOCR1 (YOCR) YOCR object instance"), std::string::npos);
-  EXPECT_EQ(t.Sheet().Ctrl(kSheetTabs).ActivePage(), kSourcePage);
+  EXPECT_EQ(t.Sheet().Ctrl(kOcrSheetTabs).ActivePage(), kSourcePage);
   EXPECT_EQ(t.Page(kSourcePage)->Ctrl(kInsertOcr).Text(), "Insert OCR operations into Script");
   EXPECT_EQ(t.Page(kSourcePage)->Ctrl(kInsertOcr).Check(), 1);
   // Pages other than the first are made when first shown.

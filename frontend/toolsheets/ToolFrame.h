@@ -27,6 +27,8 @@ class YAccApp;
 class YAccImgDoc;
 
 namespace toolctl {
+// The tab control of every tool sheet; the blob and character-recognition
+// sheets keep ids of their own (kBlobSheetTabs, kOcrSheetTabs).
 constexpr ui::CtrlId kSheetTabs = 12320;
 // Don't-care area modes: the radio buttons of a Don't Care Areas page, by
 // mode 1 to 12 (index 0 unused).

@@ -205,8 +205,8 @@ YAccObjectFrame::~YAccObjectFrame() {
 
 bool YAccObjectFrame::CreateToolWindow(const std::string& caption) {
   ui::DialogTemplate t{214, caption, {0, 0, kSheetW, kSheetH}, {}};
-  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kSheetW, kSheetH}});
-  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
+  t.controls.push_back({kBlobSheetTabs, Kind::Tab, "", {0, 0, kSheetW, kSheetH}});
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kBlobSheetTabs);
   tabs.AddPage("Object Building (Src Image and Results)",
                [this]() -> std::unique_ptr<ui::Form> { return std::make_unique<YAccObjBuildPage>(*this); });
   tabs.AddPage("Grayscale Threshold Images Selection",
@@ -246,12 +246,12 @@ void YAccObjectFrame::Show() {
   YAccSheetWindow::Show();
 }
 
-bool YAccObjectFrame::ShowPage(int index) { return m_Sheet && m_Sheet->Ctrl(kSheetTabs).SetActivePage(index); }
+bool YAccObjectFrame::ShowPage(int index) { return m_Sheet && m_Sheet->Ctrl(kBlobSheetTabs).SetActivePage(index); }
 
 template <class P>
 P* YAccObjectFrame::Page(int index) const {
   if (!m_Sheet) return nullptr;
-  return dynamic_cast<P*>(m_Sheet->Ctrl(kSheetTabs).PageIfMade(index));
+  return dynamic_cast<P*>(m_Sheet->Ctrl(kBlobSheetTabs).PageIfMade(index));
 }
 
 YAccObjBuildPage* YAccObjectFrame::BuildPage() const { return Page<YAccObjBuildPage>(0); }
@@ -261,10 +261,10 @@ YAccObjSelectFeatPage* YAccObjectFrame::SelectPage() const { return Page<YAccObj
 YAccObjDrawingOptionsPage* YAccObjectFrame::DrawingPage() const { return Page<YAccObjDrawingOptionsPage>(4); }
 
 YAccObjAnalyseSortPage& YAccObjectFrame::Analyse() {
-  return *dynamic_cast<YAccObjAnalyseSortPage*>(m_Sheet->Ctrl(kSheetTabs).PageForm(2));
+  return *dynamic_cast<YAccObjAnalyseSortPage*>(m_Sheet->Ctrl(kBlobSheetTabs).PageForm(2));
 }
 YAccObjDrawingOptionsPage& YAccObjectFrame::Drawing() {
-  return *dynamic_cast<YAccObjDrawingOptionsPage*>(m_Sheet->Ctrl(kSheetTabs).PageForm(4));
+  return *dynamic_cast<YAccObjDrawingOptionsPage*>(m_Sheet->Ctrl(kBlobSheetTabs).PageForm(4));
 }
 
 void YAccObjectFrame::Activate() {

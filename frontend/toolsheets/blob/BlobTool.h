@@ -55,7 +55,8 @@ constexpr ui::CtrlId kDrawObjects = 1501, kDrawLimit = 1499, kDrawLimit45 = 1500
                      kDrawFeret = 1507;
 // Make Min Max.
 constexpr ui::CtrlId kGeoMargin = 1713, kGeoSpin = 1714, kGreyMargin = 1462, kGreySpin = 1463;
-constexpr ui::CtrlId kSheetTabs = 12321;
+// The sheet's tab control (its own id, not the other sheets' kSheetTabs).
+constexpr ui::CtrlId kBlobSheetTabs = 12321;
 }  // namespace blobctl
 
 // One row of the blob feature table: what the feature lists show.

@@ -33,7 +33,7 @@ class YAccApp;
 class YAccYMeasuFrame;
 
 namespace msrctl {
-constexpr ui::CtrlId kSheetTabs = 12320;
+using toolctl::kSheetTabs;
 // The point tool's plot panel on the frame, under the sheet.
 constexpr ui::CtrlId kPlotPanel = 0xFFFF;
 constexpr ui::CtrlId kPixelWidth = 1720, kPixelHeight = 1722, kUnit = 1951, kNumber = 2235, kValid = 2236,

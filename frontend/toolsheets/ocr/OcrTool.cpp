@@ -252,7 +252,7 @@ void YAccYOCRSrcImgPage::ApplySource() {
     m_Frame.Ocr()->SetThreshold(static_cast<unsigned>(ComputeAutoThreshold(SourceImage(), IMG_MIN_RESIDUE_THRESHOLD)));
   }
   if (params != nullptr && params->IsShown() &&
-      m_Frame.Sheet().Ctrl(kSheetTabs).ActivePage() == kParamPage)
+      m_Frame.Sheet().Ctrl(kOcrSheetTabs).ActivePage() == kParamPage)
     m_Source.doc->SetOcrSegmentationDisplay(1, m_Frame.Index());
   Segment();
 }
@@ -326,8 +326,8 @@ YAccYOCRFrame::~YAccYOCRFrame() {
 
 bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
   ui::DialogTemplate t{kSourceTemplate * 100, caption, {0, 0, kOcrPageW + 8, kPageH + 20}, {}};
-  t.controls.push_back({kSheetTabs, Kind::Tab, "", {0, 0, kOcrPageW + 8, kPageH + 20}});
-  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kSheetTabs);
+  t.controls.push_back({kOcrSheetTabs, Kind::Tab, "", {0, 0, kOcrPageW + 8, kPageH + 20}});
+  ui::Control& tabs = BeginSheet(std::move(t)).Ctrl(kOcrSheetTabs);
   tabs.AddPage("Source Image", [this]() -> std::unique_ptr<ui::Form> {
     auto page = std::make_unique<YAccYOCRSrcImgPage>(m_App, *this);
     page->SetCloseHandler([this] {
@@ -368,12 +368,12 @@ bool YAccYOCRFrame::CreateToolWindow(const std::string& caption) {
   return true;
 }
 
-ui::Form* YAccYOCRFrame::Page(int page) { return m_Sheet ? m_Sheet->Ctrl(kSheetTabs).PageForm(page) : nullptr; }
+ui::Form* YAccYOCRFrame::Page(int page) { return m_Sheet ? m_Sheet->Ctrl(kOcrSheetTabs).PageForm(page) : nullptr; }
 ui::Form* YAccYOCRFrame::PageIfMade(int page) const {
-  return m_Sheet ? m_Sheet->Ctrl(kSheetTabs).PageIfMade(page) : nullptr;
+  return m_Sheet ? m_Sheet->Ctrl(kOcrSheetTabs).PageIfMade(page) : nullptr;
 }
 void YAccYOCRFrame::ShowPage(int page) {
-  if (m_Sheet) m_Sheet->Ctrl(kSheetTabs).SetActivePage(page);
+  if (m_Sheet) m_Sheet->Ctrl(kOcrSheetTabs).SetActivePage(page);
 }
 YAccYOCRSrcImgPage& YAccYOCRFrame::Source() { return *static_cast<YAccYOCRSrcImgPage*>(Page(kSourcePage)); }
 
@@ -393,7 +393,7 @@ void YAccYOCRFrame::OnActivate(bool byMouse) {
   YAccImgDoc* doc = Source().Doc();
   if (doc == nullptr || !IsImageDocOpen(m_App, doc)) return;
   doc->SetOcrCharsDisplay(1, m_Index);
-  if (ui::Form* active = Page(m_Sheet->Ctrl(kSheetTabs).ActivePage())) active->OnSetActive();
+  if (ui::Form* active = Page(m_Sheet->Ctrl(kOcrSheetTabs).ActivePage())) active->OnSetActive();
 }
 
 void YAccYOCRFrame::OnClose() {

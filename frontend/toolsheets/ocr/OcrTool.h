@@ -33,7 +33,8 @@ class YAccYOCRFrame;
 
 namespace ocrctl {
 // Sheet and pages (template numbers double as form ids).
-constexpr ui::CtrlId kSheetTabs = 12420;
+// The sheet's tab control (its own id, not the other sheets' kSheetTabs).
+constexpr ui::CtrlId kOcrSheetTabs = 12420;
 constexpr int kSourceTemplate = 223, kRecoTemplate = 224, kLearnTemplate = 225, kParamTemplate = 226,
               kFontTemplate = 227, kRecoParamTemplate = 228, kCharacterTemplate = 230, kNewFontTemplate = 295;
 // Page order in the sheet.
