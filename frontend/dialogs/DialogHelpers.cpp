@@ -9,6 +9,7 @@
 
 #include "ImgStatistics.h"
 #include "ImgThreshold.h"
+#include "docs/ChildGeometry.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/RecordedText.h"
 #include "shell/YAccApp.h"
@@ -118,13 +119,7 @@ void SelectChosen(ui::Control& combo, YAccImgDoc* doc, YGenericROI* chosen) {
 }
 
 void FillRect(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  Rectangle(dc, left, top, right + 1, bottom + 1);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(brush);
+  FillArea(dc, left, top, right, bottom, colour);
 }
 
 // The chosen ROI's frame, scaled like the image.

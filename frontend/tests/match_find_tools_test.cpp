@@ -44,12 +44,7 @@ class ToolFramesTest : public ShellTest {
   // A grey image: a gradient with a bright 12 x 10 block at (20, 14) and a
   // dark cross inside it.
   YAccImgDoc& NewGrey(const std::string& name, int w = 80, int h = 60, int bx = 20, int by = 14) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app, spec);
+    YAccImgDoc& doc = NewImage(name, w, h, 1);
     Paint(*doc.GetImageBW8(), bx, by);
     return doc;
   }

@@ -30,12 +30,7 @@ class MeasureToolsTest : public ShellTest {
     RegisterMeasureTools(*app);
   }
   YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app, spec);
+    YAccImgDoc& doc = NewImage(name, w, h, 1);
     // A dark left half and a light right half: one vertical edge at w / 2.
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = x < w / 2 ? 20 : 220;

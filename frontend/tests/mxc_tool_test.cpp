@@ -55,12 +55,7 @@ class MatrixCodeToolTest : public ShellTest {
   // turned by `angle` degrees about (cx, cy) (-1: the centre).
   YAccImgDoc& SymbolDoc(const std::string& name, const mxtest::Grid& g, double pitch, double angle, int w, int h,
                         double cx = -1, double cy = -1, unsigned char ink = 0, unsigned char paper = 200) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app, spec);
+    YAccImgDoc& doc = NewImage(name, w, h, 1);
     mxtest::Render how;
     how.pitch = pitch;
     how.angleDeg = angle;

@@ -46,12 +46,7 @@ class OcrToolTest : public ShellTest {
     if (!ocrtest::Render(rendered, 240, 90, {{text, 20, 60}}, 40, ocrtest::kDejaVu)) {
       ADD_FAILURE() << "fonts-dejavu-core is needed";
     }
-    NewDocumentSpec spec{};
-    spec.name = "Text";
-    spec.width = 240;
-    spec.height = 90;
-    spec.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app, spec);
+    YAccImgDoc& doc = NewImage("Text", 240, 90, 1);
     for (int y = 0; y < 90; ++y)
       for (int x = 0; x < 240; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = *rendered.GetImagePtr(x, y);
     return doc;

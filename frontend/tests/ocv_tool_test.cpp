@@ -54,12 +54,7 @@ class OcvToolTest : public ShellTest {
     if (!ocrtest::Render(rendered, kW, kH, {{text, 20, 60}}, 40, ocrtest::kDejaVu)) {
       ADD_FAILURE() << "fonts-dejavu-core is needed";
     }
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = kW;
-    spec.height = kH;
-    spec.imageType = 1;
-    YAccImgDoc& doc = NewImageDocument(*app, spec);
+    YAccImgDoc& doc = NewImage(name, kW, kH, 1);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = *rendered.GetImagePtr(x, y);
     doc.FirstView()->Resize(kW, kH);

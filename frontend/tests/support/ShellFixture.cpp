@@ -7,6 +7,7 @@
 #include "Orva.h"
 #include "Settings.h"
 #include "app/Registration.h"
+#include "docs/YAccImgDoc.h"
 
 namespace lumarix::frontend::testing {
 
@@ -38,6 +39,15 @@ void ShellTest::TearDown() {
 void ShellTest::Restart() {
   app = std::make_unique<YAccApp>(MakePrompts());
   RegisterFrontend(*app);
+}
+
+YAccImgDoc& ShellTest::NewImage(const std::string& name, int width, int height, int imageType) {
+  NewDocumentSpec spec{};
+  spec.name = name;
+  spec.width = width;
+  spec.height = height;
+  spec.imageType = imageType;
+  return NewImageDocument(*app, spec);
 }
 
 Prompts ShellTest::MakePrompts() {

@@ -11,6 +11,10 @@
 
 #include "shell/YAccApp.h"
 
+namespace lumarix::frontend {
+class YAccImgDoc;
+}
+
 namespace lumarix::frontend::testing {
 
 struct Asked {
@@ -39,6 +43,8 @@ class ShellTest : public ::testing::Test {
   std::string UserFile() const { return m_Dir + "/user.settings"; }
   std::string MachineFile() const { return m_Dir + "/machine.settings"; }
   std::string TempPath(const std::string& name) const { return m_Dir + "/" + name; }
+  // A new image document as Images > New makes it (type 1 grey, 2 colour).
+  YAccImgDoc& NewImage(const std::string& name, int width, int height, int imageType);
 
   std::unique_ptr<YAccApp> app;
   std::vector<Asked> asked;
