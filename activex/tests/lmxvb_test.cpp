@@ -383,11 +383,13 @@ TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
   // 2 GiB of vector elements, each set to zero by the module.
   cases.push_back({"a vector of 2 GiB", "\nYBW8Vector1.NumElements = 2147483647\n", 2,
                    kAsan ? "Out of memory" : "Unable to allocate memory"});
-  // Thousands of passes over 4 million pixels in one call.
+  // Thousands of passes over 4 million pixels in one call. The limit leaves
+  // the two sizing lines time to finish on a loaded machine, so that the
+  // interruption lands in the long call.
   cases.push_back({"one long call",
                    "YBW8Image1.SetSize 2048, 2048\nYBW8Image2.SetSize 2048, 2048\n"
                    "OrvaMain1.Dilate YBW8Image1.Object, YBW8Image2.Object, 2147483647\n",
-                   3, "Interrupted", "1"});
+                   3, "Interrupted", "4"});
   // The program's store, with the module registered in it.
   const std::string user = out.path + ".user", machine = out.path + ".machine";
   ASSERT_EQ(std::system(("LUMARIX_SETTINGS_USER='" + user + "' LUMARIX_SETTINGS_MACHINE='" + machine + "' '" +
