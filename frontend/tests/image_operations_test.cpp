@@ -64,14 +64,9 @@ class ImageOperationsTest : public testing::ShellTest {
     return {&doc, img};
   }
   YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = type;
     // The lines that size a new image are the setting, not the subject.
     const std::size_t vb = app->VbScript().Operations().Lines().size();
-    YAccImgDoc& doc = NewImageDocument(*app, spec);
+    YAccImgDoc& doc = NewImage(name, w, h, type);
     if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
     return doc;
   }
