@@ -12,18 +12,9 @@
 #include <vector>
 
 #include "Com.h"
+#include "ComModule.h"
 #include "Gdi.h"
 
-extern "C" {
-lumarix::com::HRESULT DllRegisterServer();
-lumarix::com::HRESULT DllUnregisterServer();
-lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
-lumarix::com::HRESULT DllCanUnloadNow();
-// The module's type library (where a Windows module carries it as a
-// resource); hosts reach it through com::LoadRegTypeLib or a control's
-// GetTypeInfo.
-lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out);
-}
 
 namespace lumarix::activex {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Com.h"
+#include "ComModule.h"
 #include "Gdi.h"
 
 namespace lumarix::display {
@@ -75,10 +76,3 @@ std::optional<bool> ParseDisplaySettings(const std::uint8_t* data, std::size_t s
 
 }  // namespace lumarix::display
 
-extern "C" {
-lumarix::com::HRESULT DllRegisterServer();
-lumarix::com::HRESULT DllUnregisterServer();
-lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
-lumarix::com::HRESULT DllCanUnloadNow();
-lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out);
-}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Com.h"
+#include "ComModule.h"
 #include "Gdi.h"
 #include "Persist.h"
 
@@ -72,10 +73,3 @@ bool ParseConfigSettings(const std::uint8_t* data, std::size_t size);
 
 }  // namespace lumarix::grabber
 
-extern "C" {
-lumarix::com::HRESULT DllRegisterServer();
-lumarix::com::HRESULT DllUnregisterServer();
-lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, void** out);
-lumarix::com::HRESULT DllCanUnloadNow();
-lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out);
-}
