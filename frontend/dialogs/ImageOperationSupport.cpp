@@ -15,11 +15,6 @@ arith::ImageType TypeOf(const YGenericROI* image) {
   return arith::ImageType::None;
 }
 
-std::string TitleOf(const YGenericROI* image) {
-  const char* title = image ? image->GetTitle() : nullptr;
-  return title ? title : "";
-}
-
 void OnUserClick(ui::Form& form, ui::CtrlId id, std::function<void()> fn) {
   form.On(id, ui::Notice::Clicked, [fn = std::move(fn)](ui::Event& e) {
     if (e.origin == ui::Origin::User) fn();

@@ -1,10 +1,10 @@
 // Small helpers of the filter, morphology, arithmetic, equalize and
-// gain/offset dialogs, beside the operation-dialog base: the pixel type of
-// a chosen image, its name in the recorded lines, and lines formatted ahead
-// of the library call and recorded after it.
+// gain/offset dialogs, beside the operation-dialog base and its image
+// choices: the pixel type of a chosen image, clicks by the user, the half
+// size rows, digit-only edits, and the base of the dialogs whose source and
+// destination share one pixel type.
 #pragma once
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "Orva.h"
@@ -19,7 +19,6 @@ class YAccApp;
 namespace ops {
 
 arith::ImageType TypeOf(const YGenericROI* image);
-std::string TitleOf(const YGenericROI* image);
 
 // A click by the user on a button, box or radio button (ticking one in
 // code is no click).

@@ -272,13 +272,7 @@ void YAccOperationDialog::OnImageListChosen(bool destination) {
 void YAccOperationDialog::OnImageButton(bool destination, int which) {
   ImageChoice& c = destination ? m_Destination : m_Source;
   const YAccImgDoc* excluded = ExcludedDocument(destination);
-  YAccImgDoc* doc = nullptr;
-  switch (which) {
-    case 0: doc = OpenImageForDialog(m_App, c.filter); break;
-    case 1: doc = NewImageForDialog(m_App, c.filter, 512, 512); break;
-    case 2: doc = SelectNextImageDoc(m_App, c.doc, c.filter, excluded); break;
-    default: doc = SelectPreviousImageDoc(m_App, c.doc, c.filter, excluded); break;
-  }
+  YAccImgDoc* doc = ChooseByButton(m_App, which, c, excluded);
   if (doc == nullptr) return;
   if (destination) {
     ChooseDestination(doc, nullptr);

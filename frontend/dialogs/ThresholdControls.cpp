@@ -1,7 +1,7 @@
 #include "dialogs/ThresholdControls.h"
 
 #include "YImage.h"
-#include "dialogs/OperationChoices.h"
+#include "dialogs/DialogHelpers.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/SmallControls.h"
 #include "shell/YAccApp.h"
@@ -228,7 +228,7 @@ void ThresholdControls::PreviewChanged() {
 void ThresholdControls::AutomaticThreshold(int mode) {
   YGenericROI* image = m_PreviewImage ? m_PreviewImage() : nullptr;
   if (m_PreviewDoc == nullptr || m_PreviewDoc() == nullptr || image == nullptr) return;
-  const int value = opchoice::ComputeAutoThreshold(image, mode);
+  const int value = ComputeAutoThreshold(dynamic_cast<YROIBW8*>(image), mode);
   WriteQuietly(kAbsoluteEdit, value);
   SetThresholdValue(value);
   m_Form[kSlider].SetPos(255 - value);

@@ -87,9 +87,8 @@ YAccArithmeticLogicDlg::YAccArithmeticLogicDlg(YAccApp& app)
   On(kIdOperation, ui::Notice::SelChanged, [this](ui::Event&) { OnOperationChanged(); });
   On(kIdList1, ui::Notice::SelChanged, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
-    ui::Control& list = Ctrl(kIdList1);
-    auto* image = reinterpret_cast<YGenericROI*>(list.ItemData(list.Sel()));
-    if (YAccImgDoc* doc = FindImageDocOfImage(App(), image)) {
+    YGenericROI* image = opchoice::ListImage(App(), Ctrl(kIdList1));
+    if (YAccImgDoc* doc = opchoice::FindImageDocOfImage(App(), image)) {
       ChooseSource1(doc, image);
       ActivateDocFrame(*doc);
     }
@@ -371,13 +370,7 @@ void YAccArithmeticLogicDlg::UpdateImageLists() {
 }
 
 void YAccArithmeticLogicDlg::OnSource1Button(int which) {
-  YAccImgDoc* doc = nullptr;
-  switch (which) {
-    case 0: doc = opchoice::OpenImageForDialog(App(), kAnyImage); break;
-    case 1: doc = opchoice::NewImageForDialog(App(), kAnyImage, 512, 512); break;
-    case 2: doc = opchoice::SelectNextImageDoc(App(), m_Source1.doc, kAnyImage, nullptr); break;
-    default: doc = opchoice::SelectPreviousImageDoc(App(), m_Source1.doc, kAnyImage, nullptr); break;
-  }
+  YAccImgDoc* doc = opchoice::ChooseByButton(App(), which, m_Source1);
   if (!doc) return;
   ChooseSource1(doc);
   ActivateDocFrame(*doc);
@@ -426,13 +419,7 @@ void YAccArithmeticLogicDlg::OnLButtonDown(int controlId) {
       OnSource1Button(which);
       continue;
     }
-    YAccImgDoc* doc = nullptr;
-    switch (which) {
-      case 0: doc = opchoice::OpenImageForDialog(App(), kAnyImage); break;
-      case 1: doc = opchoice::NewImageForDialog(App(), kAnyImage, 512, 512); break;
-      case 2: doc = opchoice::SelectNextImageDoc(App(), m_Source.doc, kAnyImage, nullptr); break;
-      default: doc = opchoice::SelectPreviousImageDoc(App(), m_Source.doc, kAnyImage, nullptr); break;
-    }
+    YAccImgDoc* doc = opchoice::ChooseByButton(App(), which, m_Source);
     if (!doc) continue;
     ChooseSource(doc);
     ActivateDocFrame(*doc);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "YImage.h"
+#include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccKrnlDoc.h"
 #include "shell/MainFrame.h"
@@ -339,7 +340,7 @@ void YAccConvolutionDlg::Execute() {
     ErrorBox("Error while initializing operation !", "You must select a kernel for convolution !!!");
     return;
   }
-  const Code src{ops::TitleOf(m_Source.image)}, dst{ops::TitleOf(m_Destination.image)};
+  const Code src{opchoice::TitleOf(m_Source.image)}, dst{opchoice::TitleOf(m_Destination.image)};
   const bool gray = type == arith::ImageType::Gray;
   RecordedLines lines;
   if (m_Predefined) {

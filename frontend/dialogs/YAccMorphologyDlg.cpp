@@ -256,7 +256,7 @@ void YAccMorphologyDlg::Execute() {
   const bool gray = type == arith::ImageType::Gray;
   YROIBW8 *gs = dynamic_cast<YROIBW8*>(m_Source.image), *gd = dynamic_cast<YROIBW8*>(m_Destination.image);
   YROIC24 *cs = dynamic_cast<YROIC24*>(m_Source.image), *cd = dynamic_cast<YROIC24*>(m_Destination.image);
-  const Code src{ops::TitleOf(m_Source.image)}, dst{ops::TitleOf(m_Destination.image)};
+  const Code src{opchoice::TitleOf(m_Source.image)}, dst{opchoice::TitleOf(m_Destination.image)};
   std::string name;
   RecordedLines lines;
   if (Ctrl(kIdMedian).Check()) {

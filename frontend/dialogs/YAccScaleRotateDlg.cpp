@@ -7,7 +7,6 @@
 #include "ImgGeometry.h"
 #include "YImage.h"
 #include "YUnits.h"
-#include "dialogs/DialogHelpers.h"
 #include "dialogs/ImageOperationSupport.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
@@ -308,7 +307,7 @@ void YAccScaleRotateDlg::OnDestinationChanged(YAccImgDoc* former) {
     // Refused: the previous destination comes back.
     YAccImgDoc* keep = former != nullptr && opchoice::IsImageDocOpen(m_App, former) ? former : nullptr;
     m_Destination = ImageChoice{keep, keep ? opchoice::ImageDocIndex(m_App, keep) : -1,
-                                keep ? DocumentImage(keep) : nullptr, m_Destination.filter};
+                                keep ? opchoice::DocumentImage(keep) : nullptr, m_Destination.filter};
     DrawThumbnail(true);
     FillImageLists();
     return;

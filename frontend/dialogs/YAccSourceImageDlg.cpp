@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dialogs/DialogHelpers.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccApp.h"
@@ -170,17 +169,9 @@ void YAccSourceImageDlg::ValidateSlots() {
 
 void YAccSourceImageDlg::OnSlotButton(ImageSlot& slot, int which) {
   ImageChoice& c = *slot.choice;
-  YAccImgDoc* doc = nullptr;
-  switch (which) {
-    case 0:
-      if (slot.severalFiles) m_Ready = false;
-      doc = OpenImageForDialog(m_App, c.filter);
-      m_Ready = true;
-      break;
-    case 1: doc = NewImageForDialog(m_App, c.filter, 512, 512); break;
-    case 2: doc = SelectNextImageDoc(m_App, c.doc, c.filter, ExcludedFor(slot)); break;
-    default: doc = SelectPreviousImageDoc(m_App, c.doc, c.filter, ExcludedFor(slot)); break;
-  }
+  if (which == 0 && slot.severalFiles) m_Ready = false;
+  YAccImgDoc* doc = ChooseByButton(m_App, which, c, ExcludedFor(slot));
+  if (which == 0) m_Ready = true;
   if (doc == nullptr) return;
   YAccImgDoc* former = c.doc;
   SetSlot(slot, doc, nullptr);

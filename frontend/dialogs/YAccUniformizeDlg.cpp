@@ -166,7 +166,7 @@ void YAccUniformizeDlg::Execute() {
   ClampEditUInt(Ctrl(kDarkLevel), 0, 255);
   const int lightLevel = GetEditInt(Ctrl(kLightLevel).Text());
   const int darkLevel = GetEditInt(Ctrl(kDarkLevel).Text());
-  const std::string s = ops::TitleOf(src), l = ops::TitleOf(light), d = ops::TitleOf(dst);
+  const std::string s = opchoice::TitleOf(src), l = opchoice::TitleOf(light), d = opchoice::TitleOf(dst);
   StartTiming();
   if (!two) {
     ImgUniformize(src, static_cast<YBW8>(lightLevel), light, dst);
@@ -181,7 +181,7 @@ void YAccUniformizeDlg::Execute() {
     if (LibraryFailed("Error while performing ImgUniformize !")) return;
     m_App.Record(RecordedCall<"ImgUniformize(&%s, %d, &%s, %d, &%s, &%s)",
                                        "OrvaMain1.Uniformize2 %s.Object, %d, %s.Object, %d, %s.Object, %s.Object">(
-        Code{s}, lightLevel, Code{l}, darkLevel, Code{ops::TitleOf(dark)}, Code{d}));
+        Code{s}, lightLevel, Code{l}, darkLevel, Code{opchoice::TitleOf(dark)}, Code{d}));
   }
   m_App.SetWorkspaceModified(1);
   YAccImgDoc* doc = m_Destination.doc;

@@ -484,6 +484,42 @@ TEST_F(BlobToolTest, ThresholdImagesReplaceTheThresholdsInDoubleMode) {
   EXPECT_EQ(images.Ctrl(kUseLow).Check(), 1);
 }
 
+TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
+  YAccImgDoc& g1 = NewGrey("G1", 40, 30);
+  NewColour();
+  YAccImgDoc& g2 = NewGrey("G2", 40, 30);
+  YAccObjectFrame* tool = NewTool("T");
+  ASSERT_TRUE(tool->BuildPage()->Ctrl(blobctl::kDouble).UserClick());
+  tool->ShowPage(1);
+  YAccObjMinMaxSelPage& images = *tool->MinMaxPage();
+  // Next and Previous step over the colour image and do not wrap around.
+  struct Step {
+    ui::CtrlId button;
+    YAccImgDoc* chosen;
+    int entry;
+  } steps[] = {{kLowNext, &g1, 0}, {kLowNext, &g2, 2}, {kLowNext, &g2, 2}, {kLowPrev, &g1, 0}, {kLowPrev, &g1, 0}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(images.Ctrl(s.button).UserClick());
+    EXPECT_EQ(images.Low().doc, s.chosen);
+    EXPECT_EQ(images.Low().entry, s.entry);
+  }
+  EXPECT_EQ(images.Ctrl(kUseLow).Check(), 1);
+  auto* thumb = dynamic_cast<YAccThumbnail*>(images.Ctrl(kLowThumb).GetView());
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->Image(), g1.GetImageBW8());
+
+  // The high list holds the grey images only; an entry chosen there becomes
+  // the high image.
+  ui::Control& list = images.Ctrl(kHighList);
+  ASSERT_TRUE(list.UserDropDown());
+  ASSERT_EQ(list.ItemCount(), 2);
+  ASSERT_TRUE(list.UserSelect(1));
+  EXPECT_EQ(images.High().doc, &g2);
+  EXPECT_EQ(images.High().image, g2.GetImageBW8());
+  EXPECT_EQ(images.Ctrl(kUseHigh).Check(), 1);
+  EXPECT_EQ(dynamic_cast<YAccThumbnail*>(images.Ctrl(kHighThumb).GetView())->Image(), g2.GetImageBW8());
+}
+
 TEST_F(BlobToolTest, TheHighButtonOfAColourSourceOpensTheColourPicker) {
   YAccImgDoc& doc = NewColour();
   YAccObjectFrame* tool = NewTool("K");

@@ -14,6 +14,7 @@
 #include "Orva.h"
 #include "Ui.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/OperationChoices.h"
 #include "shell/NewObjectDlgs.h"
 #include "docs/YAccCImgDoc.h"
 #include "docs/YAccImgDoc.h"
@@ -740,7 +741,8 @@ class HelpersTest : public CommandsTest {
  protected:
   YAccImgDoc& Make(const std::string& name, int w, int h, int type) { return *app->NewImageDoc(name, w, h, type); }
   ui::Form combos{ui::DialogTemplate{1, "t", {}, {{10, ui::Kind::Combo, "", {}}, {11, ui::Kind::Combo, "", {}},
-                                                  {12, ui::Kind::Combo, "", {}}, {20, ui::Kind::Edit, "", {}}}}};
+                                                  {12, ui::Kind::Combo, "", {}}, {20, ui::Kind::Edit, "", {}},
+                                                  {30, ui::Kind::Raster, "", {}}}}};
 };
 
 TEST_F(HelpersTest, ThumbnailKeepsTheAspectRatioAndFramesTheRoi) {
@@ -755,7 +757,8 @@ TEST_F(HelpersTest, ThumbnailKeepsTheAspectRatioAndFramesTheRoi) {
   thumb.Resize(102, 51);
   ASSERT_NE(thumb.Render(true), nullptr);
   platform::SetRecording(thumb.Raster(), true);
-  DrawImageThumbnail(&doc, &thumb, roi, 1);
+  combos[30].SetView(&thumb);
+  opchoice::DrawImageThumbnail(ImageChoice{&doc, 0, roi, kGreyImages}, combos[30]);
   HDC dc = thumb.Raster();
   bool stretched = false;
   for (const std::string& call : platform::RecordedCalls(dc)) {
@@ -845,38 +848,42 @@ TEST_F(HelpersTest, ListsNextPreviousAndFilters) {
   roi = static_cast<YROIBW8*>(made);
   ASSERT_EQ(g1.AddRoi("R1", roi, 1, 1, 4, 4, "R2", &made), 0);
 
-  FillImageCombo(*app, combos[10], &g1, roi, 1);
+  opchoice::FillImageCombo(*app, combos[10], ImageChoice{&g1, 0, roi, kGreyImages});
   ASSERT_EQ(combos[10].ItemCount(), 4);
   EXPECT_EQ(combos[10].ItemText(0), "G1 (G1)");
   EXPECT_EQ(combos[10].ItemText(1), "  - R1 (2, 3) (10, 8)");
   EXPECT_EQ(combos[10].ItemText(2), "   - R2 (1, 1) (4, 4)");
   EXPECT_EQ(combos[10].ItemText(3), "G2 (G2)");
   EXPECT_EQ(combos[10].Sel(), 1);
-  EXPECT_EQ(ComboImage(*app, combos[10], 2), made);
-  EXPECT_EQ(FindImageDocOfImage(*app, made), &g1);
+  combos[10].SetSel(2);
+  EXPECT_EQ(opchoice::ListImage(*app, combos[10]), made);
+  EXPECT_EQ(opchoice::FindImageDocOfImage(*app, made), &g1);
 
-  // Next walks forwards without wrapping; Previous from no position takes
-  // the first entry when it passes.
-  YAccImgDoc* doc = nullptr;
-  int pos = -1;
-  EXPECT_EQ(SelectNextImageDoc(*app, doc, pos, nullptr, 1), 1);
-  EXPECT_EQ(doc, &g1);
-  EXPECT_EQ(SelectNextImageDoc(*app, doc, pos, nullptr, 1), 1);
-  EXPECT_EQ(doc, &g2);
-  EXPECT_EQ(SelectNextImageDoc(*app, doc, pos, nullptr, 1), 0);
-  EXPECT_EQ(doc, &g2);
-  EXPECT_EQ(SelectPreviousImageDoc(*app, doc, pos, nullptr, 2), 1);
-  EXPECT_EQ(doc, &c1);
-  doc = nullptr;
-  pos = -1;
-  EXPECT_EQ(SelectPreviousImageDoc(*app, doc, pos, nullptr, 2), 0);
-  EXPECT_EQ(doc, nullptr);
-  EXPECT_EQ(SelectNextImageDoc(*app, doc, pos, nullptr, 0, &g1), 1);
-  EXPECT_EQ(doc, &c1);
-  EXPECT_EQ(SelectNextImageDoc(*app, doc, pos, nullptr, 7), 0);
+  // Next walks forwards without wrapping; Previous from no document takes
+  // the first entry when it passes; the filter and the excluded document
+  // are skipped.
+  struct Step {
+    bool next;
+    YAccImgDoc* from;
+    int filter;
+    YAccImgDoc* excluded;
+    YAccImgDoc* chosen;
+  } steps[] = {
+      {true, nullptr, kGreyImages, nullptr, &g1},  {true, &g1, kGreyImages, nullptr, &g2},
+      {true, &g2, kGreyImages, nullptr, nullptr},  {false, &g2, kColourImages, nullptr, &c1},
+      {false, nullptr, kColourImages, nullptr, nullptr}, {false, nullptr, kGreyImages, nullptr, &g1},
+      {true, nullptr, kAnyImage, &g1, &c1},         {true, &c1, 7, nullptr, nullptr},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(::testing::Message() << s.next << " " << (s.from ? s.from->GetName() : "-") << " " << s.filter);
+    YAccImgDoc* chosen = s.next ? opchoice::SelectNextImageDoc(*app, s.from, s.filter, s.excluded)
+                                : opchoice::SelectPreviousImageDoc(*app, s.from, s.filter, s.excluded);
+    EXPECT_EQ(chosen, s.chosen);
+  }
 
-  FillThreeImageCombos(*app, combos[10], combos[11], combos[12], &c1, nullptr, &g2, DocumentImage(&c1), nullptr,
-                       DocumentImage(&g2), 0);
+  opchoice::FillThreeImageCombos(*app, combos[10], combos[11], combos[12],
+                                 ImageChoice{&c1, 1, opchoice::DocumentImage(&c1)}, ImageChoice{},
+                                 ImageChoice{&g2, 2, opchoice::DocumentImage(&g2)});
   EXPECT_EQ(combos[10].ItemText(0), "G1");
   EXPECT_EQ(combos[10].Sel(), 3);
   EXPECT_EQ(combos[12].Sel(), 4);
@@ -887,32 +894,36 @@ TEST_F(HelpersTest, ChoicesFallBackWhenRoisAndDocumentsGo) {
   YAccImgDoc& g2 = Make("G2", 40, 30, 1);
   YGenericROI* roi = nullptr;
   ASSERT_EQ(g2.AddRoi("G2", g2.GetImageBW8(), 2, 3, 10, 8, "R1", &roi), 0);
-  YAccImgDoc* doc = &g2;
-  int pos = 1;
-  YGenericROI* chosen = roi;
+  ImageChoice choice{&g2, 1, roi, kGreyImages};
   YAccThumbnail thumb(*app);
   thumb.Resize(60, 40);
+  combos[30].SetView(&thumb);
 
   g2.RemoveRoi(roi);  // the chosen ROI is deleted: back to its image
-  ValidateImageSelection(*app, doc, pos, &thumb, chosen, 1);
-  EXPECT_EQ(chosen, g2.GetImageBW8());
+  opchoice::ValidateImageSelection(*app, choice, &combos[30]);
+  EXPECT_EQ(choice.image, g2.GetImageBW8());
   EXPECT_EQ(thumb.Image(), g2.GetImageBW8());
 
-  app->CloseDocument(g2, false);  // the document closes: the first match
-  ValidateImageSelection(*app, doc, pos, &thumb, chosen, 1);
-  EXPECT_EQ(doc, &g1);
-  EXPECT_EQ(pos, 0);
-  EXPECT_EQ(chosen, g1.GetImageBW8());
+  app->CloseDocument(g1, false);  // an earlier document closes: the position follows
+  opchoice::ValidateImageSelection(*app, choice, &combos[30]);
+  EXPECT_EQ(choice.doc, &g2);
+  EXPECT_EQ(choice.entry, 0);
+  YAccImgDoc& g3 = Make("G3", 40, 30, 1);
 
-  app->CloseDocument(g1, false);  // none left: no choice, erased thumbnail
-  ValidateImageSelection(*app, doc, pos, &thumb, chosen, 1);
-  EXPECT_EQ(doc, nullptr);
-  EXPECT_EQ(pos, -1);
-  EXPECT_EQ(chosen, nullptr);
+  app->CloseDocument(g2, false);  // the document closes: the first match
+  opchoice::ValidateImageSelection(*app, choice, &combos[30]);
+  EXPECT_EQ(choice.doc, &g3);
+  EXPECT_EQ(choice.entry, 0);
+  EXPECT_EQ(choice.image, g3.GetImageBW8());
+  EXPECT_EQ(thumb.Document(), &g3);
+
+  app->CloseDocument(g3, false);  // none left: no choice, erased thumbnail
+  opchoice::ValidateImageSelection(*app, choice, &combos[30]);
+  EXPECT_EQ(choice.doc, nullptr);
+  EXPECT_EQ(choice.entry, -1);
+  EXPECT_EQ(choice.image, nullptr);
   EXPECT_EQ(thumb.Document(), nullptr);
-  YAccImgDoc* gone = &g1;
-  EXPECT_EQ(ValidateImageDoc(*app, gone), 0);
-  EXPECT_EQ(gone, nullptr);
+  EXPECT_FALSE(opchoice::IsImageDocOpen(*app, &g3));
 }
 
 TEST_F(HelpersTest, ChecksButtonsPixelsAndThresholds) {
@@ -923,20 +934,20 @@ TEST_F(HelpersTest, ChecksButtonsPixelsAndThresholds) {
   EXPECT_EQ(CheckDestinationSelected(*app, &asked), 1);
   EXPECT_EQ(asked.size(), 1u);
 
-  // New button with a colour filter: the dialog proposes colour.
-  YAccImgDoc* doc = nullptr;
-  int pos = -1;
+  // New button with a colour filter: the dialog proposes a 512 x 512 colour
+  // image; cancelled, nothing is chosen.
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) {
     EXPECT_EQ(f.Ctrl(kNewYImageColor).Check(), 1);
     f.UserPressEnter();
   });
-  EXPECT_EQ(NewImageForDialog(*app, doc, pos, nullptr, 2), 1);
+  const ImageChoice colour{nullptr, -1, nullptr, kColourImages};
+  YAccImgDoc* doc = opchoice::ChooseByButton(*app, 1, colour);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetImageType(), 2);
+  EXPECT_EQ(doc->GetImageWidth(), 512);
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEscape(); });
-  YAccImgDoc* before = doc;
-  EXPECT_EQ(NewImageForDialog(*app, doc, pos, nullptr, 2), 0);
-  EXPECT_EQ(doc, before);
+  EXPECT_EQ(opchoice::ChooseByButton(*app, 1, colour), nullptr);
+  EXPECT_EQ(app->imageDocs.size(), 1u);
 
   YImageBW8 image(20, 10);
   for (int y = 0; y < 10; ++y) {

@@ -213,7 +213,7 @@ TEST_F(ThresholdDialogsTest, ThresholdControlsClampFollowTheSliderAndTakePickedV
   // A new source returns the page to minimum residue with the image's threshold.
   EXPECT_EQ(page.Threshold().Mode(), IMG_MIN_RESIDUE_THRESHOLD);
   EXPECT_EQ(page.Ctrl(thrctl::kMinResidue).Check(), 1);
-  const int minResidue = opchoice::ComputeAutoThreshold(a.GetImageBW8(), IMG_MIN_RESIDUE_THRESHOLD);
+  const int minResidue = ComputeAutoThreshold(a.GetImageBW8(), IMG_MIN_RESIDUE_THRESHOLD);
   EXPECT_EQ(frame.absoluteThreshold, minResidue);
   EXPECT_EQ(a.GetThresholdDisplay(), 1);
 
@@ -386,7 +386,7 @@ TEST_F(ThresholdDialogsTest, PickerOpensInMinimumResidueClampsAndHandsBackItsVal
   ASSERT_TRUE(picker.Create());
   picker.Activate();
   EXPECT_EQ(picker.Mode(), IMG_MIN_RESIDUE_THRESHOLD);
-  EXPECT_EQ(picker.Threshold(), opchoice::ComputeAutoThreshold(a.GetImageBW8(), IMG_MIN_RESIDUE_THRESHOLD));
+  EXPECT_EQ(picker.Threshold(), ComputeAutoThreshold(a.GetImageBW8(), IMG_MIN_RESIDUE_THRESHOLD));
   EXPECT_EQ(app->activePicker, &picker);
   EXPECT_EQ(a.GetThresholdDisplay(), 1);
 
@@ -413,7 +413,7 @@ TEST_F(ThresholdDialogsTest, PickerOpensInMinimumResidueClampsAndHandsBackItsVal
   picker.ShowWindow(true);
   picker.SelectThresholdMode(IMG_ISODATA_THRESHOLD);
   ASSERT_TRUE(picker.Ctrl(ui::kIdOk).UserClick());
-  EXPECT_EQ(result, opchoice::ComputeAutoThreshold(a.GetImageBW8(), IMG_ISODATA_THRESHOLD));
+  EXPECT_EQ(result, ComputeAutoThreshold(a.GetImageBW8(), IMG_ISODATA_THRESHOLD));
   EXPECT_EQ(picked, result);
   EXPECT_EQ(owner.DefaultId(), 0);
 }

@@ -601,6 +601,8 @@ bool YAccObjBuildPage::BuildObjects(bool colour) {
 // ---------------------------------------------------------------- threshold images
 
 namespace {
+ui::CtrlId ThumbId(bool high) { return high ? kHighThumb : kLowThumb; }
+
 ui::DialogTemplate BuildMinMaxTemplate() {
   ui::DialogTemplate t{217, "Grayscale Threshold Images Selection", {0, 0, kBuildPageW, kBuildPageH}, {}};
   struct G {
@@ -637,8 +639,8 @@ YAccObjMinMaxSelPage::YAccObjMinMaxSelPage(YAccObjectFrame& frame)
     const ui::CtrlId list = high ? kHighList : kLowList;
     On(list, ui::Notice::SelChanged, [this, high, list](ui::Event& e) {
       if (e.origin != ui::Origin::User) return;
-      YGenericROI* image = ComboImage(m_App, Ctrl(list), Ctrl(list).Sel());
-      if (image != nullptr) Choose(high, FindImageDocOfImage(m_App, image), image);
+      YGenericROI* image = opchoice::ListImage(m_App, Ctrl(list));
+      if (image != nullptr) Choose(high, opchoice::FindImageDocOfImage(m_App, image), image);
     });
     On(list, ui::Notice::DropDown, [this, high](ui::Event&) { FillGroup(high); });
     const ui::CtrlId buttons[4] = {high ? kHighOpen : kLowOpen, high ? kHighNew : kLowNew,
@@ -657,9 +659,7 @@ void YAccObjMinMaxSelPage::OnInitDialog() {
   YAccOperationDialog::OnInitDialog();
   Ctrl(kLowThumb).SetView(m_Thumbs[0].get());
   Ctrl(kHighThumb).SetView(m_Thumbs[1].get());
-  for (bool high : {true, false}) {
-    DrawImageThumbnail(m_Groups[high].doc, m_Thumbs[high].get(), m_Groups[high].image, 1);
-  }
+  for (bool high : {true, false}) opchoice::DrawImageThumbnail(m_Groups[high], Ctrl(ThumbId(high)));
   AddToolTip(kLowThumb, "Preview of Low Threshold Image");
   AddToolTip(kHighThumb, "Preview of High Threshold Image");
   AddToolTip(kUseLow, "Use Low Threshold Image");
@@ -674,43 +674,30 @@ void YAccObjMinMaxSelPage::OnPaintPage() {
 }
 
 void YAccObjMinMaxSelPage::FillGroup(bool high) {
-  FillImageCombo(m_App, Ctrl(high ? kHighList : kLowList), m_Groups[high].doc, m_Groups[high].image, kGreyImages);
+  opchoice::FillImageCombo(m_App, Ctrl(high ? kHighList : kLowList), m_Groups[high]);
 }
 
 void YAccObjMinMaxSelPage::Choose(bool high, YAccImgDoc* doc, YGenericROI* image) {
-  if (doc == nullptr || !PassesImageFilter(doc, kGreyImages)) return;
+  if (doc == nullptr || !opchoice::PassesFilter(*doc, kGreyImages)) return;
   ImageChoice& g = m_Groups[high];
   g.doc = doc;
-  g.image = image != nullptr ? image : DocumentImage(doc);
-  g.entry = -1;
-  for (std::size_t i = 0; i < m_App.imageDocs.size(); ++i) {
-    if (m_App.imageDocs[i] == doc) g.entry = static_cast<int>(i);
-  }
-  DrawImageThumbnail(g.doc, m_Thumbs[high].get(), g.image, 1);
+  g.image = image != nullptr ? image : opchoice::DocumentImage(doc);
+  g.entry = opchoice::ImageDocIndex(m_App, doc);
+  opchoice::DrawImageThumbnail(g, Ctrl(ThumbId(high)));
   FillGroup(high);
   Ctrl(high ? kUseHigh : kUseLow).SetCheck(1);
 }
 
 void YAccObjMinMaxSelPage::Button(bool high, int which) {
-  ImageChoice& g = m_Groups[high];
-  YAccThumbnail* thumb = m_Thumbs[high].get();
-  int ok = 0;
-  switch (which) {
-    case 0: ok = OpenImageForDialog(m_App, g.doc, g.entry, thumb, kGreyImages); break;
-    case 1: ok = NewImageForDialog(m_App, g.doc, g.entry, thumb, kGreyImages); break;
-    case 2: ok = SelectNextImageDoc(m_App, g.doc, g.entry, thumb, kGreyImages); break;
-    default: ok = SelectPreviousImageDoc(m_App, g.doc, g.entry, thumb, kGreyImages); break;
-  }
-  if (ok == 0) return;
-  Choose(high, g.doc);
+  Choose(high, opchoice::ChooseByButton(m_App, which, m_Groups[high]));
 }
 
 void YAccObjMinMaxSelPage::UpdateImageLists() {
   for (bool high : {false, true}) {
     ImageChoice& g = m_Groups[high];
     if (g.doc == nullptr) continue;
-    ValidateImageSelection(m_App, g.doc, g.entry, m_Thumbs[high].get(), g.image, kGreyImages);
-    if (g.doc != nullptr && g.image == nullptr) g.image = DocumentImage(g.doc);
+    opchoice::ValidateImageSelection(m_App, g, &Ctrl(ThumbId(high)));
+    if (g.doc != nullptr && g.image == nullptr) g.image = opchoice::DocumentImage(g.doc);
     FillGroup(high);
     if (g.doc == nullptr) Ctrl(high ? kUseHigh : kUseLow).SetCheck(0);
   }
@@ -719,7 +706,7 @@ void YAccObjMinMaxSelPage::UpdateImageLists() {
 void YAccObjMinMaxSelPage::RedrawThumbnails() {
   for (bool high : {false, true}) {
     ImageChoice& g = m_Groups[high];
-    if (g.doc != nullptr && g.doc == m_App.currentImageDoc) DrawImageThumbnail(g.doc, m_Thumbs[high].get(), g.image, 1);
+    if (g.doc != nullptr && g.doc == m_App.currentImageDoc) opchoice::DrawImageThumbnail(g, Ctrl(ThumbId(high)));
   }
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ImgThreshold.h"
-#include "dialogs/DialogHelpers.h"
+#include "dialogs/OperationChoices.h"
 #include "dialogs/OperationDialog.h"
 #include "docs/YAccCImgDoc.h"
 #include "shell/ToolWindows.h"
