@@ -492,7 +492,8 @@ TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
   ASSERT_TRUE(tool->BuildPage()->Ctrl(blobctl::kDouble).UserClick());
   tool->ShowPage(1);
   YAccObjMinMaxSelPage& images = *tool->MinMaxPage();
-  // Next and Previous step over the colour image and do not wrap around.
+  // Next and Previous step over the colour image, do not wrap around and
+  // bring the chosen image's window to the front.
   struct Step {
     ui::CtrlId button;
     YAccImgDoc* chosen;
@@ -502,6 +503,7 @@ TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
     ASSERT_TRUE(images.Ctrl(s.button).UserClick());
     EXPECT_EQ(images.Low().doc, s.chosen);
     EXPECT_EQ(images.Low().entry, s.entry);
+    EXPECT_EQ(app->currentImageDoc, s.chosen);
   }
   EXPECT_EQ(images.Ctrl(kUseLow).Check(), 1);
   auto* thumb = dynamic_cast<YAccThumbnail*>(images.Ctrl(kLowThumb).GetView());
@@ -509,7 +511,7 @@ TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
   EXPECT_EQ(thumb->Image(), g1.GetImageBW8());
 
   // The high list holds the grey images only; an entry chosen there becomes
-  // the high image.
+  // the high image, its window in front.
   ui::Control& list = images.Ctrl(kHighList);
   ASSERT_TRUE(list.UserDropDown());
   ASSERT_EQ(list.ItemCount(), 2);
@@ -517,6 +519,7 @@ TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
   EXPECT_EQ(images.High().doc, &g2);
   EXPECT_EQ(images.High().image, g2.GetImageBW8());
   EXPECT_EQ(images.Ctrl(kUseHigh).Check(), 1);
+  EXPECT_EQ(app->currentImageDoc, &g2);
   EXPECT_EQ(dynamic_cast<YAccThumbnail*>(images.Ctrl(kHighThumb).GetView())->Image(), g2.GetImageBW8());
 }
 

@@ -640,7 +640,10 @@ YAccObjMinMaxSelPage::YAccObjMinMaxSelPage(YAccObjectFrame& frame)
     On(list, ui::Notice::SelChanged, [this, high, list](ui::Event& e) {
       if (e.origin != ui::Origin::User) return;
       YGenericROI* image = opchoice::ListImage(m_App, Ctrl(list));
-      if (image != nullptr) Choose(high, opchoice::FindImageDocOfImage(m_App, image), image);
+      YAccImgDoc* doc = opchoice::FindImageDocOfImage(m_App, image);
+      if (doc == nullptr) return;
+      Choose(high, doc, image);
+      ActivateDocFrame(*doc);
     });
     On(list, ui::Notice::DropDown, [this, high](ui::Event&) { FillGroup(high); });
     const ui::CtrlId buttons[4] = {high ? kHighOpen : kLowOpen, high ? kHighNew : kLowNew,
@@ -689,7 +692,11 @@ void YAccObjMinMaxSelPage::Choose(bool high, YAccImgDoc* doc, YGenericROI* image
 }
 
 void YAccObjMinMaxSelPage::Button(bool high, int which) {
-  Choose(high, opchoice::ChooseByButton(m_App, which, m_Groups[high]));
+  YAccImgDoc* doc = opchoice::ChooseByButton(m_App, which, m_Groups[high]);
+  if (doc == nullptr) return;
+  Choose(high, doc);
+  // Next and Previous bring the chosen image's window to the front.
+  if (which >= 2) ActivateDocFrame(*doc);
 }
 
 void YAccObjMinMaxSelPage::UpdateImageLists() {
