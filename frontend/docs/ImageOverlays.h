@@ -42,11 +42,14 @@ struct BlobOverlay final : ImageOverlay {
   void TurnOff() override { objects = 0; }
 };
 
-// The projection dialog's profile of sums.
-struct ProjectionOverlay final : ImageOverlay {
+// An overlay with one switch and nothing that outlives a clearing.
+struct SwitchOverlay final : ImageOverlay {
   int on = 0;
   void TurnOff() override { on = 0; }
 };
+
+// The projection dialog's profile of sums.
+using ProjectionOverlay = SwitchOverlay;
 
 // The pattern matcher: its positions; the don't-care areas stay shown.
 struct MatchOverlay final : ImageOverlay {
@@ -125,16 +128,10 @@ struct ScaleRotateOverlay final : ImageOverlay {
 };
 
 // The character-verification tool's model.
-struct OcvOverlay final : ImageOverlay {
-  int on = 0;
-  void TurnOff() override { on = 0; }
-};
+using OcvOverlay = SwitchOverlay;
 
 // The matrix-code tool's corners and code.
-struct MatrixCodeOverlay final : ImageOverlay {
-  int on = 0;
-  void TurnOff() override { on = 0; }
-};
+using MatrixCodeOverlay = SwitchOverlay;
 
 // The grey and colour threshold displays; the grey one's above and below
 // styles outlive a clearing.
@@ -151,10 +148,7 @@ struct RegisterOverlay final : ImageOverlay {
 };
 
 // The Ring Warp dialog's ring.
-struct RingWarpOverlay final : ImageOverlay {
-  int ring = 0;
-  void TurnOff() override { ring = 0; }
-};
+using RingWarpOverlay = SwitchOverlay;
 
 // The BGA tool: world, inspection and its two options, ball blobs, and the
 // calibration dots, which outlive a clearing.

@@ -1,9 +1,10 @@
 // The image document: one grey (YImageBW8) or colour (YImageC24) image with
 // its work image, up to 15 regions of interest, the file list behind Load
-// Next / Load Previous, and the display flags through which every dialog and
-// tool window asks the image views to draw its overlay (ImageOverlays). It loads and saves
-// its image, exchanges it with the clipboard as a device-independent bitmap
-// and records what the user does into both scripts.
+// Next / Load Previous, and the overlays (ImageOverlays, one per tool)
+// through which every dialog and tool window asks the image views to draw.
+// It loads and saves its image, exchanges it with the clipboard as a
+// device-independent bitmap and records what the user does into both
+// scripts.
 //
 // Creating one: NewImageDocument(app, spec) (a new, cleared image, declared
 // in both scripts) or OpenImageDocument(app, path, spec) (the spec's name
@@ -183,7 +184,7 @@ class YAccImgDoc : public YAccDocument {
   void SetThresholdValues(int aboveStyle, int belowStyle);
   void SetRegisterDisplay(int on);
   void SetRegisterPreview(int on, YGenericROI* image);
-  void SetRingWarpDisplay(int on) { m_Overlays.ringWarp.ring = on; }
+  void SetRingWarpDisplay(int on) { m_Overlays.ringWarp.on = on; }
   void SetBgaWorldDisplay(int on) { m_Overlays.bga.world = on; }
   void SetBgaInspectDisplay(int on) { m_Overlays.bga.inspect = on; }
   void SetBgaInspectOption1(int on) { m_Overlays.bga.option1 = on; }
@@ -234,7 +235,7 @@ class YAccImgDoc : public YAccDocument {
   int GetBelowThresholdStyle() const { return m_Overlays.threshold.belowStyle; }
   int GetRegisterDisplay() const { return m_Overlays.registration.pivots; }
   int GetRegisterPreview() const { return m_Overlays.registration.preview; }
-  int GetRingWarpDisplay() const { return m_Overlays.ringWarp.ring; }
+  int GetRingWarpDisplay() const { return m_Overlays.ringWarp.on; }
   int GetBgaWorldDisplay() const { return m_Overlays.bga.world; }
   int GetBgaInspectDisplay() const { return m_Overlays.bga.inspect; }
   int GetBgaInspectOption1() const { return m_Overlays.bga.option1; }

@@ -638,7 +638,7 @@ void AllDisplaysOn(YAccImgDoc& doc, YImageBW8& grey, YImageC24& colour) {
   o.ocv.on = o.matrixCode.on = 1;
   o.threshold.grey = o.threshold.colour = 1;
   o.registration.pivots = o.registration.preview = 1;
-  o.ringWarp.ring = 1;
+  o.ringWarp.on = 1;
   o.bga.world = o.bga.inspect = o.bga.option1 = o.bga.option2 = o.bga.blobs = o.bga.calibDots = 1;
   doc.SetRoiDisplay(1);
   doc.Set3DViewOpen(1);
