@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "Clipboard.h"
@@ -609,11 +610,10 @@ const DisplayFlag kDisplayFlags[] = {
     {"view3D", [](const YAccImgDoc& d) { return d.Get3DViewOpen(); }},
 };
 
-std::vector<std::string> FlagsOn(const YAccImgDoc& doc) {
-  std::vector<std::string> on;
+std::set<std::string> FlagsOn(const YAccImgDoc& doc) {
+  std::set<std::string> on;
   for (const DisplayFlag& f : kDisplayFlags)
-    if (f.get(doc)) on.emplace_back(f.name);
-  std::sort(on.begin(), on.end());
+    if (f.get(doc)) on.insert(f.name);
   return on;
 }
 
@@ -657,7 +657,7 @@ TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) 
   struct Case {
     const char* what;
     std::function<void(YAccImgDoc&, YImageBW8&)> set;
-    std::vector<std::string> alsoOn;  // besides the persistent ones; {"*"}: everything
+    std::vector<std::string> alsoOn;  // besides the persistent ones
     int ocrIndex;
     bool pickReset;
     int frame;
@@ -715,14 +715,14 @@ TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) 
        {"greyPreview", "registerPreview"}, -1, true, 13},
       {"scale and rotate", [](YAccImgDoc& d, YImageBW8& g) { d.SetScaleRotatePreview(1, &g); },
        {"greyPreview", "scaleRotate"}, -1, true, 13},
-      {"ring warp clears nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetRingWarpDisplay(1); }, {"*"}, 7, false, 35},
+      {"ring warp clears nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetRingWarpDisplay(1); }, all, 7, false, 35},
       {"BGA clears nothing",
        [](YAccImgDoc& d, YImageBW8&) {
          d.SetBgaWorldDisplay(1);
          d.SetBgaInspectOption1(1);
        },
-       {"*"}, 7, false, 35},
-      {"don't-care areas clear nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDontCareDisplay(1); }, {"*"}, 7,
+       all, 7, false, 35},
+      {"don't-care areas clear nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDontCareDisplay(1); }, all, 7,
        false, 35},
   };
   YAccImgDoc& doc = New("Img1", 1, 8, 8);
@@ -737,9 +737,8 @@ TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) 
     app->thresholdPreview.pickerPreviewOn = 1;
     view.SizeFrameToImage(30, 30);
     c.set(doc, grey);
-    std::vector<std::string> expected = c.alsoOn == std::vector<std::string>{"*"} ? all : c.alsoOn;
-    if (c.alsoOn != std::vector<std::string>{"*"}) expected.insert(expected.end(), persistent.begin(), persistent.end());
-    std::sort(expected.begin(), expected.end());
+    std::set<std::string> expected(persistent.begin(), persistent.end());
+    expected.insert(c.alsoOn.begin(), c.alsoOn.end());
     EXPECT_EQ(FlagsOn(doc), expected);
     EXPECT_EQ(doc.GetOcrToolIndex(), c.ocrIndex);
     EXPECT_EQ(app->thresholdPreview.pickerPreviewOn, c.pickReset ? 0 : 1);
