@@ -1,12 +1,13 @@
 // What each tool shows over the image views of one image document: its
 // switches and options, kept per document (two images can show different
-// tools at once) and read by the view when it draws through the tool's
-// interface (docs/YAccImgViewTools.h).
+// tools at once). The view reads them through the document's display
+// getters when it draws through the tool's interface
+// (docs/YAccImgViewTools.h).
 //
 // Every overlay turns itself off when another tool's overlay replaces it
 // (ImageOverlay::TurnOff); what outlives that is the overlay's own business
-// and stays in TurnOff. The document walks ImageOverlays::All() for that
-// and keeps no overlay flag of its own.
+// and stays in TurnOff. ClearDisplayModes walks ImageOverlays::All(); the
+// document itself keeps only its own displays (region tree, 3D view).
 #pragma once
 #include <array>
 #include <cstdint>
