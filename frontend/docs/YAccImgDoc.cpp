@@ -269,7 +269,7 @@ int YAccImgDoc::LoadFile(const std::string& path) {
   // A failed load keeps the image, its path and title and records nothing.
   if (code != 0) return code;
   m_FileFormat = static_cast<std::int16_t>(format);
-  if (m_F.view3D) {
+  if (m_View3DOpen) {
     if (m_WorkBW8) m_WorkBW8->SetSize(GetImageWidth(), GetImageHeight());
     if (m_WorkC24) m_WorkC24->SetSize(444, 444);
   }
@@ -658,7 +658,7 @@ void YAccImgDoc::OnImageInformation() {
 void YAccImgDoc::OnNewRoi() {
   YAccImgView* view = FirstView();
   if (!view) return;
-  m_F.newRoi = 1;
+  m_Overlays.roiEdit.newRegion = 1;
   YAccRoiManagementDlg& dlg = view->EnsureRoiManagementDlg();
   dlg.FillTree(nullptr);
   dlg.AddRoiToImage();
@@ -776,20 +776,11 @@ std::function<bool(YAccApp&, NewDocumentSpec&)>& YAccImgDoc::PasteAsNewPrompt() 
 
 // ---------------------------------------------------------------- display modes
 void YAccImgDoc::ClearDisplayModes(bool resetPick, bool endGreyPreview, bool endColourPreview) {
-  const int greyPreview = m_F.greyPreview, colourPreview = m_F.colourPreview;
-  Flags kept;
-  kept.roiDisplay = m_F.roiDisplay;
-  kept.matchDontCare = m_F.matchDontCare;
-  kept.find = m_F.find;
-  kept.findDontCare = m_F.findDontCare;
-  kept.bgaCalibDots = m_F.bgaCalibDots;
-  kept.view3D = m_F.view3D;
-  for (int& f : kept.measureInteract) f = 0;
-  kept.ocrToolIndex = -1;
-  m_F = kept;
+  const PreviewOverlay before = m_Overlays.preview;
+  for (ImageOverlay* overlay : m_Overlays.All()) overlay->TurnOff();
   if (resetPick) App().thresholdPreview.pickerPreviewOn = 0;
-  if (greyPreview && endGreyPreview) TellPreviewEnded(true);
-  if (colourPreview && endColourPreview) TellPreviewEnded(false);
+  if (before.grey && endGreyPreview) TellPreviewEnded(true);
+  if (before.colour && endColourPreview) TellPreviewEnded(false);
 }
 
 void YAccImgDoc::TellPreviewEnded(bool grey) {
@@ -801,213 +792,225 @@ void YAccImgDoc::TellPreviewEnded(bool grey) {
   }
 }
 
+// A setter whose overlay, switched on, replaces whatever was shown.
 #define LMX_CLEARING_SETTER(Name, field)         \
   void YAccImgDoc::Name(int on) {                \
     if (on) ClearDisplayModes(true, true, true); \
-    m_F.field = on;                              \
+    m_Overlays.field = on;                       \
     Redraw();                                    \
   }
-LMX_CLEARING_SETTER(SetObjectsDisplay, objects)
-LMX_CLEARING_SETTER(SetProjectionDisplay, projection)
-LMX_CLEARING_SETTER(SetMatchDisplay, match)
-LMX_CLEARING_SETTER(SetFindDisplay, find)
-LMX_CLEARING_SETTER(SetDstCenterDisplay, dstCenterDisplay)
-LMX_CLEARING_SETTER(SetRegisterDisplay, registerDisplay)
+LMX_CLEARING_SETTER(SetObjectsDisplay, blobs.objects)
+LMX_CLEARING_SETTER(SetProjectionDisplay, projection.on)
+LMX_CLEARING_SETTER(SetMatchDisplay, match.positions)
+LMX_CLEARING_SETTER(SetFindDisplay, find.instances)
+LMX_CLEARING_SETTER(SetDstCenterDisplay, scaleRotate.dstCentre)
+LMX_CLEARING_SETTER(SetRegisterDisplay, registration.pivots)
 #undef LMX_CLEARING_SETTER
 
 void YAccImgDoc::SetMatchDontCareDisplay(int on) {
-  m_F.matchDontCare = on;
+  m_Overlays.match.dontCare = on;
   Redraw();
 }
 
 void YAccImgDoc::SetFindDontCareDisplay(int on) {
-  m_F.findDontCare = on;
+  m_Overlays.find.dontCare = on;
   Redraw();
 }
 
 void YAccImgDoc::ShowContour() {
-  m_F.contourPath = 1;
+  m_Overlays.contour.path = 1;
   Redraw();
 }
 
 void YAccImgDoc::SetContourMode(int on) {
   if (on) ClearDisplayModes(true, true, true);
-  m_F.contourMode = on;
-  m_F.contourPath = on;
+  m_Overlays.contour.mode = on;
+  m_Overlays.contour.path = on;
   Redraw();
 }
 
 void YAccImgDoc::SetMeasureDisplay(int on) {
   if (on) ClearDisplayModes(true, true, true);
-  m_F.pointMeasure = m_F.lineMeasure = m_F.circleMeasure = on;
-  for (int& f : m_F.measureInteract) f = on;
+  m_Overlays.measure.shown.fill(on);
+  m_Overlays.measure.interactive.fill(on);
   Redraw();
 }
 
 void YAccImgDoc::SetProfileDisplay(int on) {
   if (on) ClearDisplayModes(true, true, true);
-  m_F.profile = m_F.profileEdit = on;
+  m_Overlays.profile.line = m_Overlays.profile.edit = on;
   Redraw();
 }
 
 void YAccImgDoc::SetRoiEditMode(int on) {
   if (on) ClearDisplayModes(true, true, true);
-  m_F.roiEdit = m_F.roiHighlight = m_F.newRoi = on;
+  RoiEditOverlay& roi = m_Overlays.roiEdit;
+  roi.edit = roi.highlight = roi.newRegion = on;
   Redraw();
 }
 
 void YAccImgDoc::SetRoiDisplay(int on) {
-  m_F.roiDisplay = on;
+  m_RoiDisplay = on;
   Redraw();
 }
 
 void YAccImgDoc::SetOcrCharsDisplay(int on, int value) {
   if (App().closing) return;
+  OcrOverlay& ocr = m_Overlays.ocr;
   if (on) {
-    const int segmentation = m_F.ocrSegmentation;
+    const int segmentation = ocr.segmentation;
     ClearDisplayModes(false, true, true);
-    m_F.ocrSegmentation = segmentation;
-    m_F.ocrToolIndex = value;
+    ocr.segmentation = segmentation;
+    ocr.toolIndex = value;
   } else {
-    m_F.ocrToolIndex = -1;
-    m_F.ocrSegmentation = value;
+    ocr.toolIndex = -1;
+    ocr.segmentation = value;
   }
-  m_F.ocrChars = on;
+  ocr.chars = on;
   Redraw();
 }
 
 void YAccImgDoc::SetOcrLearnMode(int on, int index) {
+  OcrOverlay& ocr = m_Overlays.ocr;
   if (on) {
     ClearDisplayModes(true, true, true);
-    m_F.ocrToolIndex = index;
-    if (index != -1) m_F.ocrChars = 1;
+    ocr.toolIndex = index;
+    if (index != -1) ocr.chars = 1;
   } else {
-    m_F.ocrToolIndex = -1;
+    ocr.toolIndex = -1;
   }
-  m_F.ocrLearn = on;
+  ocr.learn = on;
   Redraw();
 }
 
 void YAccImgDoc::SetOcrSegmentationDisplay(int on, int index) {
+  OcrOverlay& ocr = m_Overlays.ocr;
   if (on) {
     ClearDisplayModes(true, true, true);
-    m_F.ocrToolIndex = index;
+    ocr.toolIndex = index;
   } else {
-    m_F.ocrToolIndex = -1;
+    ocr.toolIndex = -1;
   }
-  m_F.ocrSegmentation = on;
+  ocr.segmentation = on;
   Redraw();
 }
 
 void YAccImgDoc::SetPreviewBW8(int on, YImageBW8* image) {
-  if (m_F.greyPreview == on && m_PreviewBW8 == image) return;
-  const int ocv = m_F.ocv;
+  PreviewOverlay& preview = m_Overlays.preview;
+  if (preview.grey == on && preview.greyImage == image) return;
+  const int ocv = m_Overlays.ocv.on;
   ClearDisplayModes(true, false, true);
-  m_F.ocv = ocv;
-  m_F.greyPreview = on;
-  m_PreviewBW8 = image;
+  m_Overlays.ocv.on = ocv;
+  preview.grey = on;
+  preview.greyImage = image;
   for (YAccImgView* v : m_Views) v->ShowGreyPreview(on);
   Redraw();
 }
 
 void YAccImgDoc::SetPreviewC24(int on, YImageC24* image) {
-  if (m_F.colourPreview == on && m_PreviewC24 == image) return;
+  PreviewOverlay& preview = m_Overlays.preview;
+  if (preview.colour == on && preview.colourImage == image) return;
   ClearDisplayModes(true, true, false);
-  m_F.colourPreview = on;
-  m_PreviewC24 = image;
+  preview.colour = on;
+  preview.colourImage = image;
   for (YAccImgView* v : m_Views) v->ShowColourPreview(on);
   Redraw();
 }
 
 void YAccImgDoc::SetPreviewOfType(int on, YGenericROI* image) {
+  PreviewOverlay& preview = m_Overlays.preview;
   if (IsGrey()) {
-    m_F.greyPreview = on;
-    m_PreviewBW8 = dynamic_cast<YImageBW8*>(image);
+    preview.grey = on;
+    preview.greyImage = dynamic_cast<YImageBW8*>(image);
   } else {
-    m_F.colourPreview = on;
-    m_PreviewC24 = dynamic_cast<YImageC24*>(image);
+    preview.colour = on;
+    preview.colourImage = dynamic_cast<YImageC24*>(image);
   }
 }
 
 void YAccImgDoc::SetScaleRotatePreview(int on, YGenericROI* image) {
   ClearDisplayModes(true, true, true);
-  m_F.scaleRotate = on;
+  m_Overlays.scaleRotate.preview = on;
   SetPreviewOfType(on, image);
   Redraw();
 }
 
 void YAccImgDoc::SetRegisterPreview(int on, YGenericROI* image) {
   ClearDisplayModes(true, true, true);
-  m_F.registerPreview = on;
+  m_Overlays.registration.preview = on;
   SetPreviewOfType(on, image);
   Redraw();
 }
 
 void YAccImgDoc::SetOcvDisplay(int on) {
-  if (m_F.ocv == on) return;
+  if (m_Overlays.ocv.on == on) return;
   ClearDisplayModes(true, true, true);
-  m_F.ocv = on;
+  m_Overlays.ocv.on = on;
   Redraw();
 }
 
 void YAccImgDoc::SetMatrixCodeDisplay(int on) {
-  if (m_F.matrixCode == on) return;
+  if (m_Overlays.matrixCode.on == on) return;
   ClearDisplayModes(true, true, true);
-  m_F.matrixCode = on;
+  m_Overlays.matrixCode.on = on;
   Redraw();
 }
 
 void YAccImgDoc::SetColorThresholdDisplay(int on) {
-  if (m_F.colourThreshold == on) return;
-  const int grey = m_F.greyPreview, colour = m_F.colourPreview;
+  ThresholdOverlay& threshold = m_Overlays.threshold;
+  if (threshold.colour == on) return;
+  const PreviewOverlay preview = m_Overlays.preview;
   ClearDisplayModes(true, true, true);
-  m_F.greyPreview = grey;
-  m_F.colourPreview = colour;
-  m_F.colourThreshold = on;
+  m_Overlays.preview = preview;
+  threshold.colour = on;
   App().colorThresholdDisplay = on;
   Redraw();
 }
 
 void YAccImgDoc::SetThresholdDisplay(int on, int aboveStyle, int belowStyle) {
   if (App().closing) return;
-  m_AboveStyle = aboveStyle;
-  m_BelowStyle = belowStyle;
-  if (m_F.threshold == on) return;
+  ThresholdOverlay& threshold = m_Overlays.threshold;
+  threshold.aboveStyle = aboveStyle;
+  threshold.belowStyle = belowStyle;
+  if (threshold.grey == on) return;
   ClearDisplayModes(false, true, true);
-  m_F.threshold = on;
+  threshold.grey = on;
   App().grayThresholdDisplay = on;
   Redraw();
 }
 
 void YAccImgDoc::SetThresholdValues(int aboveStyle, int belowStyle) {
-  m_AboveStyle = aboveStyle;
-  m_BelowStyle = belowStyle;
+  m_Overlays.threshold.aboveStyle = aboveStyle;
+  m_Overlays.threshold.belowStyle = belowStyle;
   Redraw();
 }
 
 bool YAccImgDoc::IsMeasureAttached(MeasureKind kind, int index) const {
-  return index >= 0 && index < kMaxMeasures && m_Measures[KindIndex(kind)][static_cast<std::size_t>(index)];
+  return index >= 0 && index < kMaxMeasures &&
+         m_Overlays.measure.attached[KindIndex(kind)][static_cast<std::size_t>(index)];
 }
 
 void YAccImgDoc::AttachMeasure(MeasureKind kind, int index) {
   if (index < 0 || index >= kMaxMeasures) return;
-  m_Measures[KindIndex(kind)][static_cast<std::size_t>(index)] = true;
-  int* flags[] = {&m_F.pointMeasure, &m_F.lineMeasure, &m_F.circleMeasure};
-  *flags[KindIndex(kind)] = 1;
+  MeasureOverlay& measure = m_Overlays.measure;
+  measure.attached[KindIndex(kind)][static_cast<std::size_t>(index)] = true;
+  measure.shown[KindIndex(kind)] = 1;
   RefreshViews();
 }
 
 void YAccImgDoc::DetachMeasure(MeasureKind kind, int index) {
   if (index < 0 || index >= kMaxMeasures) return;
-  m_Measures[KindIndex(kind)][static_cast<std::size_t>(index)] = false;
+  MeasureOverlay& measure = m_Overlays.measure;
+  measure.attached[KindIndex(kind)][static_cast<std::size_t>(index)] = false;
   // A point tool ends only its own drag; a line or circle tool any measure drag.
-  const bool endDrag = kind == MeasureKind::Point ? m_MeasureDrag.inProgress && m_MeasureDrag.point == index : true;
+  MeasureDrag& drag = measure.drag;
+  const bool endDrag = kind == MeasureKind::Point ? drag.inProgress && drag.point == index : true;
   if (endDrag) {
-    if (kind == MeasureKind::Point) m_MeasureDrag.point = -1;
-    if (kind == MeasureKind::Line) m_MeasureDrag.line = -1;
-    if (kind == MeasureKind::Circle) m_MeasureDrag.circle = -1;
-    m_MeasureDrag.kind = 0;
-    m_MeasureDrag.inProgress = 0;
+    if (kind == MeasureKind::Point) drag.point = -1;
+    if (kind == MeasureKind::Line) drag.line = -1;
+    if (kind == MeasureKind::Circle) drag.circle = -1;
+    drag.kind = 0;
+    drag.inProgress = 0;
   }
   RefreshViews();
 }
@@ -1017,16 +1020,18 @@ void YAccImgDoc::UpdateMeasure(MeasureKind kind, int index) {
 }
 
 void YAccImgDoc::AttachCodedImage(void* codedImage, void* codedImageDoc) {
-  m_CodedImage = codedImage;
-  m_CodedImageDoc = codedImageDoc;
-  m_F.objects = 1;
+  BlobOverlay& blobs = m_Overlays.blobs;
+  blobs.codedImage = codedImage;
+  blobs.codedImageDoc = codedImageDoc;
+  blobs.objects = 1;
 }
 
 void YAccImgDoc::DetachCodedImage() {
   if (App().closing) return;
-  m_CodedImage = nullptr;
-  m_CodedImageDoc = nullptr;
-  m_F.objects = 0;
+  BlobOverlay& blobs = m_Overlays.blobs;
+  blobs.codedImage = nullptr;
+  blobs.codedImageDoc = nullptr;
+  blobs.objects = 0;
   RefreshViews();
 }
 

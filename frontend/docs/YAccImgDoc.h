@@ -1,9 +1,10 @@
 // The image document: one grey (YImageBW8) or colour (YImageC24) image with
 // its work image, up to 15 regions of interest, the file list behind Load
-// Next / Load Previous, and the display flags through which every dialog and
-// tool window asks the image views to draw its overlay. It loads and saves
-// its image, exchanges it with the clipboard as a device-independent bitmap
-// and records what the user does into both scripts.
+// Next / Load Previous, and the overlays (ImageOverlays, one per tool)
+// through which every dialog and tool window asks the image views to draw.
+// It loads and saves its image, exchanges it with the clipboard as a
+// device-independent bitmap and records what the user does into both
+// scripts.
 //
 // Creating one: NewImageDocument(app, spec) (a new, cleared image, declared
 // in both scripts) or OpenImageDocument(app, path, spec) (the spec's name
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "Orva.h"
+#include "docs/ImageOverlays.h"
 #include "shell/Document.h"
 #include "shell/ToolWindows.h"
 
@@ -148,9 +150,12 @@ class YAccImgDoc : public YAccDocument {
   YAccImageInfoDlg& InfoDialog() { return *m_InfoDlg; }
 
   // ---- display modes (each setter's rules in the .cpp; getters Get...)
-  // Turns every overlay off but the region display, the don't-care areas,
-  // the finder's display, the calibration dots and the 3D view; ends the
-  // picker's preview and the grey and colour previews as asked.
+  // Each tool's overlay state; the setters and getters below forward to it.
+  ImageOverlays& Overlays() { return m_Overlays; }
+  const ImageOverlays& Overlays() const { return m_Overlays; }
+  // Turns every tool's overlay off (each keeps what outlives that) and
+  // leaves the region display and the 3D view alone; ends the picker's
+  // preview and the grey and colour previews as asked.
   void ClearDisplayModes(bool resetPick, bool endGreyPreview, bool endColourPreview);
   void SetObjectsDisplay(int on);
   void SetProjectionDisplay(int on);
@@ -158,7 +163,7 @@ class YAccImgDoc : public YAccDocument {
   void SetFindDisplay(int on);
   void SetMatchDontCareDisplay(int on);
   void SetFindDontCareDisplay(int on);
-  void SetContourDisplay(int on) { m_F.contourPath = on; }
+  void SetContourDisplay(int on) { m_Overlays.contour.path = on; }
   void ShowContour();
   void SetContourMode(int on);
   void SetMeasureDisplay(int on);
@@ -179,71 +184,71 @@ class YAccImgDoc : public YAccDocument {
   void SetThresholdValues(int aboveStyle, int belowStyle);
   void SetRegisterDisplay(int on);
   void SetRegisterPreview(int on, YGenericROI* image);
-  void SetRingWarpDisplay(int on) { m_F.ringWarp = on; }
-  void SetBgaWorldDisplay(int on) { m_F.bgaWorld = on; }
-  void SetBgaInspectDisplay(int on) { m_F.bgaInspect = on; }
-  void SetBgaInspectOption1(int on) { m_F.bgaOption1 = on; }
-  void SetBgaInspectOption2(int on) { m_F.bgaOption2 = on; }
-  void SetBgaShowBlobs(int on) { m_F.bgaBlobs = on; }
-  void SetBgaCalibDotsDisplay(int on) { m_F.bgaCalibDots = on; }
-  void SetNewRoiPending(int on) { m_F.newRoi = on; }
-  void Set3DViewOpen(int on) { m_F.view3D = on; }
+  void SetRingWarpDisplay(int on) { m_Overlays.ringWarp.on = on; }
+  void SetBgaWorldDisplay(int on) { m_Overlays.bga.world = on; }
+  void SetBgaInspectDisplay(int on) { m_Overlays.bga.inspect = on; }
+  void SetBgaInspectOption1(int on) { m_Overlays.bga.option1 = on; }
+  void SetBgaInspectOption2(int on) { m_Overlays.bga.option2 = on; }
+  void SetBgaShowBlobs(int on) { m_Overlays.bga.blobs = on; }
+  void SetBgaCalibDotsDisplay(int on) { m_Overlays.bga.calibDots = on; }
+  void SetNewRoiPending(int on) { m_Overlays.roiEdit.newRegion = on; }
+  void Set3DViewOpen(int on) { m_View3DOpen = on; }
   // The 3D view the image menu opens ("&3D Rendering", "3D &Histogram"):
   // kept by the document and destroyed before its other views.
   void Open3DWindow();
   void Close3DWindow();
   YAccImgRender3DView* ThreeDView() const { return m_3DView.get(); }
 
-  int GetObjectsDisplay() const { return m_F.objects; }
-  int GetProjectionDisplay() const { return m_F.projection; }
-  int GetMatchDisplay() const { return m_F.match; }
-  int GetFindDisplay() const { return m_F.find; }
-  int GetMatchDontCareDisplay() const { return m_F.matchDontCare; }
-  int GetFindDontCareDisplay() const { return m_F.findDontCare; }
-  int GetContourDisplay() const { return m_F.contourPath; }
-  int GetContourMode() const { return m_F.contourMode; }
-  int GetPointMeasureDisplay() const { return m_F.pointMeasure; }
-  int GetLineMeasureDisplay() const { return m_F.lineMeasure; }
-  int GetCircleMeasureDisplay() const { return m_F.circleMeasure; }
-  int GetMeasureInteraction(MeasureKind kind) const { return m_F.measureInteract[KindIndex(kind)]; }
-  int GetProfileDisplay() const { return m_F.profile; }
-  int GetProfileEditDisplay() const { return m_F.profileEdit; }
-  int GetRoiEditMode() const { return m_F.roiEdit; }
-  int GetRoiHighlight() const { return m_F.roiHighlight; }
-  int GetRoiDisplay() const { return m_F.roiDisplay; }
-  int GetNewRoiPending() const { return m_F.newRoi; }
-  int GetOcrCharsDisplay() const { return m_F.ocrChars; }
-  int GetOcrLearnMode() const { return m_F.ocrLearn; }
-  int GetOcrSegmentationDisplay() const { return m_F.ocrSegmentation; }
-  int GetOcrToolIndex() const { return m_F.ocrToolIndex; }
-  int GetPreviewBW8() const { return m_F.greyPreview; }
-  int GetPreviewC24() const { return m_F.colourPreview; }
-  YImageBW8* GetPreviewImageBW8() const { return m_PreviewBW8; }
-  YImageC24* GetPreviewImageC24() const { return m_PreviewC24; }
-  int GetScaleRotatePreview() const { return m_F.scaleRotate; }
-  int GetDstCenterDisplay() const { return m_F.dstCenterDisplay; }
-  int GetOcvDisplay() const { return m_F.ocv; }
-  int GetMatrixCodeDisplay() const { return m_F.matrixCode; }
-  int GetColorThresholdDisplay() const { return m_F.colourThreshold; }
-  int GetThresholdDisplay() const { return m_F.threshold; }
-  int GetAboveThresholdStyle() const { return m_AboveStyle; }
-  int GetBelowThresholdStyle() const { return m_BelowStyle; }
-  int GetRegisterDisplay() const { return m_F.registerDisplay; }
-  int GetRegisterPreview() const { return m_F.registerPreview; }
-  int GetRingWarpDisplay() const { return m_F.ringWarp; }
-  int GetBgaWorldDisplay() const { return m_F.bgaWorld; }
-  int GetBgaInspectDisplay() const { return m_F.bgaInspect; }
-  int GetBgaInspectOption1() const { return m_F.bgaOption1; }
-  int GetBgaInspectOption2() const { return m_F.bgaOption2; }
-  int GetBgaShowBlobs() const { return m_F.bgaBlobs; }
-  int GetBgaCalibDotsDisplay() const { return m_F.bgaCalibDots; }
-  int Get3DViewOpen() const { return m_F.view3D; }
+  int GetObjectsDisplay() const { return m_Overlays.blobs.objects; }
+  int GetProjectionDisplay() const { return m_Overlays.projection.on; }
+  int GetMatchDisplay() const { return m_Overlays.match.positions; }
+  int GetFindDisplay() const { return m_Overlays.find.instances; }
+  int GetMatchDontCareDisplay() const { return m_Overlays.match.dontCare; }
+  int GetFindDontCareDisplay() const { return m_Overlays.find.dontCare; }
+  int GetContourDisplay() const { return m_Overlays.contour.path; }
+  int GetContourMode() const { return m_Overlays.contour.mode; }
+  int GetPointMeasureDisplay() const { return m_Overlays.measure.shown[KindIndex(MeasureKind::Point)]; }
+  int GetLineMeasureDisplay() const { return m_Overlays.measure.shown[KindIndex(MeasureKind::Line)]; }
+  int GetCircleMeasureDisplay() const { return m_Overlays.measure.shown[KindIndex(MeasureKind::Circle)]; }
+  int GetMeasureInteraction(MeasureKind kind) const { return m_Overlays.measure.interactive[KindIndex(kind)]; }
+  int GetProfileDisplay() const { return m_Overlays.profile.line; }
+  int GetProfileEditDisplay() const { return m_Overlays.profile.edit; }
+  int GetRoiEditMode() const { return m_Overlays.roiEdit.edit; }
+  int GetRoiHighlight() const { return m_Overlays.roiEdit.highlight; }
+  int GetRoiDisplay() const { return m_RoiDisplay; }
+  int GetNewRoiPending() const { return m_Overlays.roiEdit.newRegion; }
+  int GetOcrCharsDisplay() const { return m_Overlays.ocr.chars; }
+  int GetOcrLearnMode() const { return m_Overlays.ocr.learn; }
+  int GetOcrSegmentationDisplay() const { return m_Overlays.ocr.segmentation; }
+  int GetOcrToolIndex() const { return m_Overlays.ocr.toolIndex; }
+  int GetPreviewBW8() const { return m_Overlays.preview.grey; }
+  int GetPreviewC24() const { return m_Overlays.preview.colour; }
+  YImageBW8* GetPreviewImageBW8() const { return m_Overlays.preview.greyImage; }
+  YImageC24* GetPreviewImageC24() const { return m_Overlays.preview.colourImage; }
+  int GetScaleRotatePreview() const { return m_Overlays.scaleRotate.preview; }
+  int GetDstCenterDisplay() const { return m_Overlays.scaleRotate.dstCentre; }
+  int GetOcvDisplay() const { return m_Overlays.ocv.on; }
+  int GetMatrixCodeDisplay() const { return m_Overlays.matrixCode.on; }
+  int GetColorThresholdDisplay() const { return m_Overlays.threshold.colour; }
+  int GetThresholdDisplay() const { return m_Overlays.threshold.grey; }
+  int GetAboveThresholdStyle() const { return m_Overlays.threshold.aboveStyle; }
+  int GetBelowThresholdStyle() const { return m_Overlays.threshold.belowStyle; }
+  int GetRegisterDisplay() const { return m_Overlays.registration.pivots; }
+  int GetRegisterPreview() const { return m_Overlays.registration.preview; }
+  int GetRingWarpDisplay() const { return m_Overlays.ringWarp.on; }
+  int GetBgaWorldDisplay() const { return m_Overlays.bga.world; }
+  int GetBgaInspectDisplay() const { return m_Overlays.bga.inspect; }
+  int GetBgaInspectOption1() const { return m_Overlays.bga.option1; }
+  int GetBgaInspectOption2() const { return m_Overlays.bga.option2; }
+  int GetBgaShowBlobs() const { return m_Overlays.bga.blobs; }
+  int GetBgaCalibDotsDisplay() const { return m_Overlays.bga.calibDots; }
+  int Get3DViewOpen() const { return m_View3DOpen; }
 
   // The nine blob drawing options (no redraw).
-  enum BlobOption { kDrawObjects, kDrawEllipse, kDrawFeretBox, kDrawCentroid, kDrawLimitRect, kDrawLimit45Rect,
-                    kDrawLimit22Rect, kDrawLimit68Rect, kDrawGravityCenter, kBlobOptionCount };
-  void SetBlobOption(BlobOption option, int on) { m_BlobOptions[option] = on; }
-  int GetBlobOption(BlobOption option) const { return m_BlobOptions[option]; }
+  using BlobOption = BlobOverlay::Option;
+  using enum BlobOverlay::Option;
+  void SetBlobOption(BlobOption option, int on) { m_Overlays.blobs.options[option] = on; }
+  int GetBlobOption(BlobOption option) const { return m_Overlays.blobs.options[option]; }
   void SetDrawObjects(int on) { SetBlobOption(kDrawObjects, on); }
   void SetDrawEllipse(int on) { SetBlobOption(kDrawEllipse, on); }
   void SetDrawFeretBox(int on) { SetBlobOption(kDrawFeretBox, on); }
@@ -258,7 +263,7 @@ class YAccImgDoc : public YAccDocument {
   // point, line and circle tool arrays (kind 0, 1, 2). The tool windows keep
   // their measure objects; the document keeps which are attached and the
   // drag in progress (drag kind 6 point, 7 line, 8 circle; index -1: none).
-  static constexpr int kMaxMeasures = 100;
+  static constexpr int kMaxMeasures = MeasureOverlay::kMaxTools;
   void AttachPointMeasure(int index) { AttachMeasure(MeasureKind::Point, index); }
   void AttachLineMeasure(int index) { AttachMeasure(MeasureKind::Line, index); }
   void AttachCircleMeasure(int index) { AttachMeasure(MeasureKind::Circle, index); }
@@ -269,40 +274,20 @@ class YAccImgDoc : public YAccDocument {
   void UpdateLineMeasure(int index) { UpdateMeasure(MeasureKind::Line, index); }
   void UpdateCircleMeasure(int index) { UpdateMeasure(MeasureKind::Circle, index); }
   bool IsMeasureAttached(MeasureKind kind, int index) const;
-  struct MeasureDrag {
-    int inProgress = 0;
-    int kind = 0;
-    std::int16_t point = -1, line = -1, circle = -1;
-  };
-  MeasureDrag& GetMeasureDrag() { return m_MeasureDrag; }
+  using MeasureDrag = MeasureOverlay::Drag;
+  MeasureDrag& GetMeasureDrag() { return m_Overlays.measure.drag; }
 
   // A borrowed coded image shown over the image (set by the coded-image
   // document); `codedImageDoc` is opaque here.
   void AttachCodedImage(void* codedImage, void* codedImageDoc);
   void DetachCodedImage();
-  void* GetCodedImage() const { return m_CodedImage; }
-  void* GetCodedImageDoc() const { return m_CodedImageDoc; }
+  void* GetCodedImage() const { return m_Overlays.blobs.codedImage; }
+  void* GetCodedImageDoc() const { return m_Overlays.blobs.codedImageDoc; }
 
   // The 236-entry palette: entry i is grey i + 20.
   const std::array<std::uint8_t, 236>& Palette() const { return m_Palette; }
 
  private:
-  struct Flags {
-    int objects = 0, projection = 0, match = 0, find = 0, matchDontCare = 0, findDontCare = 0;
-    int contourPath = 0, contourMode = 0;
-    int pointMeasure = 0, lineMeasure = 0, circleMeasure = 0;
-    int measureInteract[kMeasureKindCount] = {1, 1, 1};
-    int profile = 0, profileEdit = 0;
-    int roiEdit = 0, roiHighlight = 0, roiDisplay = 0, newRoi = 0;
-    int ocrChars = 0, ocrLearn = 0, ocrSegmentation = 0, ocrToolIndex = -1;
-    int greyPreview = 0, colourPreview = 0;
-    int scaleRotate = 0;
-    int dstCenterDisplay = 0, ocv = 0, matrixCode = 0, colourThreshold = 0, threshold = 0;
-    int registerDisplay = 0, registerPreview = 0, ringWarp = 0;
-    int bgaWorld = 0, bgaInspect = 0, bgaOption1 = 0, bgaOption2 = 0, bgaBlobs = 0, bgaCalibDots = 0;
-    int view3D = 0;
-  };
-
   void AttachMeasure(MeasureKind kind, int index);
   void DetachMeasure(MeasureKind kind, int index);
   void UpdateMeasure(MeasureKind kind, int index);
@@ -328,17 +313,11 @@ class YAccImgDoc : public YAccDocument {
 
   std::unique_ptr<YImageBW8> m_ImageBW8, m_WorkBW8;
   std::unique_ptr<YImageC24> m_ImageC24, m_WorkC24;
-  YImageBW8* m_PreviewBW8 = nullptr;
-  YImageC24* m_PreviewC24 = nullptr;
-  void* m_CodedImage = nullptr;
-  void* m_CodedImageDoc = nullptr;
   std::int16_t m_FileFormat = Y_FILE_FORMAT_GRAY_LEVEL_TIFF;
   std::string m_Name, m_Path, m_FileName, m_TitleFromFile;
   bool m_HasFileTitle = false;
   std::vector<std::string> m_FileList;
   int m_FileIndex = 0;
-  int m_AboveStyle = 0, m_BelowStyle = 3;
-  std::array<int, kBlobOptionCount> m_BlobOptions{};
   std::array<std::unique_ptr<YROIBW8>, kMaxRois> m_RoisBW8;
   std::array<std::unique_ptr<YROIC24>, kMaxRois> m_RoisC24;
   std::array<std::uint8_t, 236> m_Palette{};
@@ -346,13 +325,13 @@ class YAccImgDoc : public YAccDocument {
   std::unique_ptr<YAccImgRender3DView> m_3DView;
   int m_ImageType = kGrey;
   int m_ShowFullPath = 0;
-  Flags m_F;
+  ImageOverlays m_Overlays;
+  // The document's own displays: its region tree and the 3D view.
+  int m_RoiDisplay = 0, m_View3DOpen = 0;
   std::vector<YAccImgView*> m_Views;
   std::vector<std::pair<int, std::function<void()>>> m_RefreshListeners;
   int m_NextListenerId = 1;
   int m_RefreshCount = 0;
-  std::array<std::array<bool, kMaxMeasures>, kMeasureKindCount> m_Measures{};
-  MeasureDrag m_MeasureDrag;
 };
 
 // The image template: a new document from `spec`, cleared and declared,

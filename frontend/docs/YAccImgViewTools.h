@@ -7,6 +7,10 @@
 // shell installs in YAccApp::imageViewTools; a tool whose window is not
 // there has its overlay skipped. Every coordinate given to a library is in
 // client pixels with the view's zoom and pan.
+//
+// Whether a tool's overlay is shown, and with which options, is the image
+// document's per-document state of that tool (docs/ImageOverlays.h), read
+// through the document's display getters.
 #pragma once
 #include <array>
 #include <functional>

@@ -8,12 +8,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include "Clipboard.h"
 #include "YUnits.h"
 #include "docs/ImageDialogs.h"
 #include "docs/ImageFrame.h"
+#include "docs/ImageOverlays.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
 #include "shell/YAccScriptDoc.h"
@@ -555,6 +559,195 @@ TEST_F(ImageDocTest, DisplayModesReplaceEachOtherExceptThePersistentOnes) {
   EXPECT_FALSE(doc.IsMeasureAttached(MeasureKind::Line, 3));
   doc.AttachCircleMeasure(100);  // outside the tool arrays: ignored
   EXPECT_EQ(doc.GetCircleMeasureDisplay(), 0);
+}
+
+// Every display flag the view reads, by name.
+struct DisplayFlag {
+  const char* name;
+  int (*get)(const YAccImgDoc&);
+};
+const DisplayFlag kDisplayFlags[] = {
+    {"objects", [](const YAccImgDoc& d) { return d.GetObjectsDisplay(); }},
+    {"projection", [](const YAccImgDoc& d) { return d.GetProjectionDisplay(); }},
+    {"match", [](const YAccImgDoc& d) { return d.GetMatchDisplay(); }},
+    {"matchDontCare", [](const YAccImgDoc& d) { return d.GetMatchDontCareDisplay(); }},
+    {"find", [](const YAccImgDoc& d) { return d.GetFindDisplay(); }},
+    {"findDontCare", [](const YAccImgDoc& d) { return d.GetFindDontCareDisplay(); }},
+    {"contourPath", [](const YAccImgDoc& d) { return d.GetContourDisplay(); }},
+    {"contourMode", [](const YAccImgDoc& d) { return d.GetContourMode(); }},
+    {"pointMeasure", [](const YAccImgDoc& d) { return d.GetPointMeasureDisplay(); }},
+    {"lineMeasure", [](const YAccImgDoc& d) { return d.GetLineMeasureDisplay(); }},
+    {"circleMeasure", [](const YAccImgDoc& d) { return d.GetCircleMeasureDisplay(); }},
+    {"pointInteract", [](const YAccImgDoc& d) { return d.GetMeasureInteraction(MeasureKind::Point); }},
+    {"lineInteract", [](const YAccImgDoc& d) { return d.GetMeasureInteraction(MeasureKind::Line); }},
+    {"circleInteract", [](const YAccImgDoc& d) { return d.GetMeasureInteraction(MeasureKind::Circle); }},
+    {"profile", [](const YAccImgDoc& d) { return d.GetProfileDisplay(); }},
+    {"profileEdit", [](const YAccImgDoc& d) { return d.GetProfileEditDisplay(); }},
+    {"roiEdit", [](const YAccImgDoc& d) { return d.GetRoiEditMode(); }},
+    {"roiHighlight", [](const YAccImgDoc& d) { return d.GetRoiHighlight(); }},
+    {"newRoi", [](const YAccImgDoc& d) { return d.GetNewRoiPending(); }},
+    {"roiDisplay", [](const YAccImgDoc& d) { return d.GetRoiDisplay(); }},
+    {"ocrChars", [](const YAccImgDoc& d) { return d.GetOcrCharsDisplay(); }},
+    {"ocrLearn", [](const YAccImgDoc& d) { return d.GetOcrLearnMode(); }},
+    {"ocrSegmentation", [](const YAccImgDoc& d) { return d.GetOcrSegmentationDisplay(); }},
+    {"greyPreview", [](const YAccImgDoc& d) { return d.GetPreviewBW8(); }},
+    {"colourPreview", [](const YAccImgDoc& d) { return d.GetPreviewC24(); }},
+    {"scaleRotate", [](const YAccImgDoc& d) { return d.GetScaleRotatePreview(); }},
+    {"dstCentre", [](const YAccImgDoc& d) { return d.GetDstCenterDisplay(); }},
+    {"ocv", [](const YAccImgDoc& d) { return d.GetOcvDisplay(); }},
+    {"matrixCode", [](const YAccImgDoc& d) { return d.GetMatrixCodeDisplay(); }},
+    {"colourThreshold", [](const YAccImgDoc& d) { return d.GetColorThresholdDisplay(); }},
+    {"threshold", [](const YAccImgDoc& d) { return d.GetThresholdDisplay(); }},
+    {"registerPivots", [](const YAccImgDoc& d) { return d.GetRegisterDisplay(); }},
+    {"registerPreview", [](const YAccImgDoc& d) { return d.GetRegisterPreview(); }},
+    {"ringWarp", [](const YAccImgDoc& d) { return d.GetRingWarpDisplay(); }},
+    {"bgaWorld", [](const YAccImgDoc& d) { return d.GetBgaWorldDisplay(); }},
+    {"bgaInspect", [](const YAccImgDoc& d) { return d.GetBgaInspectDisplay(); }},
+    {"bgaOption1", [](const YAccImgDoc& d) { return d.GetBgaInspectOption1(); }},
+    {"bgaOption2", [](const YAccImgDoc& d) { return d.GetBgaInspectOption2(); }},
+    {"bgaBlobs", [](const YAccImgDoc& d) { return d.GetBgaShowBlobs(); }},
+    {"bgaCalibDots", [](const YAccImgDoc& d) { return d.GetBgaCalibDotsDisplay(); }},
+    {"view3D", [](const YAccImgDoc& d) { return d.Get3DViewOpen(); }},
+};
+
+std::set<std::string> FlagsOn(const YAccImgDoc& doc) {
+  std::set<std::string> on;
+  for (const DisplayFlag& f : kDisplayFlags)
+    if (f.get(doc)) on.insert(f.name);
+  return on;
+}
+
+// Every flag of kDisplayFlags on, each tool's set straight in its overlay;
+// the previews show `grey` and `colour`, the OCR overlay tool 7.
+void AllDisplaysOn(YAccImgDoc& doc, YImageBW8& grey, YImageC24& colour) {
+  ImageOverlays& o = doc.Overlays();
+  o.blobs.objects = o.projection.on = 1;
+  o.match.positions = o.match.dontCare = 1;
+  o.find.instances = o.find.dontCare = 1;
+  o.contour.path = o.contour.mode = 1;
+  o.measure.shown.fill(1);
+  o.measure.interactive.fill(1);
+  o.profile.line = o.profile.edit = 1;
+  o.roiEdit.edit = o.roiEdit.highlight = o.roiEdit.newRegion = 1;
+  o.ocr.learn = o.ocr.segmentation = o.ocr.chars = 1;
+  o.ocr.toolIndex = 7;
+  o.preview.grey = o.preview.colour = 1;
+  o.preview.greyImage = &grey;
+  o.preview.colourImage = &colour;
+  o.scaleRotate.preview = o.scaleRotate.dstCentre = 1;
+  o.ocv.on = o.matrixCode.on = 1;
+  o.threshold.grey = o.threshold.colour = 1;
+  o.registration.pivots = o.registration.preview = 1;
+  o.ringWarp.on = 1;
+  o.bga.world = o.bga.inspect = o.bga.option1 = o.bga.option2 = o.bga.blobs = o.bga.calibDots = 1;
+  doc.SetRoiDisplay(1);
+  doc.Set3DViewOpen(1);
+  ASSERT_EQ(FlagsOn(doc).size(), std::size(kDisplayFlags));
+}
+
+// With every overlay on, one setter switches its own: what stays on, the
+// OCR tool index, whether the shell's threshold pick was reset and the
+// frame the view was asked for (13 x 13: told a preview ended, 35: left
+// at 30 x 30, 25: the 20 x 20 grey preview).
+TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) {
+  const std::vector<std::string> persistent = {"bgaCalibDots", "find",       "findDontCare",
+                                               "matchDontCare", "roiDisplay", "view3D"};
+  std::vector<std::string> all;
+  for (const DisplayFlag& f : kDisplayFlags) all.emplace_back(f.name);
+  struct Case {
+    const char* what;
+    std::function<void(YAccImgDoc&, YImageBW8&)> set;
+    std::vector<std::string> alsoOn;  // besides the persistent ones
+    int ocrIndex;
+    bool pickReset;
+    int frame;
+  };
+  const std::vector<Case> cases = {
+      {"objects", [](YAccImgDoc& d, YImageBW8&) { d.SetObjectsDisplay(1); }, {"objects"}, -1, true, 13},
+      {"match", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDisplay(1); }, {"match"}, -1, true, 13},
+      {"contour mode", [](YAccImgDoc& d, YImageBW8&) { d.SetContourMode(1); }, {"contourMode", "contourPath"},
+       -1, true, 13},
+      {"measure",
+       [](YAccImgDoc& d, YImageBW8&) { d.SetMeasureDisplay(1); },
+       {"circleInteract", "circleMeasure", "lineInteract", "lineMeasure", "pointInteract", "pointMeasure"},
+       -1, true, 13},
+      {"region edit", [](YAccImgDoc& d, YImageBW8&) { d.SetRoiEditMode(1); }, {"newRoi", "roiEdit", "roiHighlight"},
+       -1, true, 13},
+      {"OCR characters keep the segmentation",
+       [](YAccImgDoc& d, YImageBW8&) { d.SetOcrCharsDisplay(1, 4); }, {"ocrChars", "ocrSegmentation"}, 4, false, 13},
+      {"OCR learning shows the characters", [](YAccImgDoc& d, YImageBW8&) { d.SetOcrLearnMode(1, 2); },
+       {"ocrChars", "ocrLearn"}, 2, true, 13},
+      {"OCR segmentation", [](YAccImgDoc& d, YImageBW8&) { d.SetOcrSegmentationDisplay(1, 3); },
+       {"ocrSegmentation"}, 3, true, 13},
+      {"verification",
+       [](YAccImgDoc& d, YImageBW8&) {
+         d.Overlays().ocv.on = 0;  // no-op while unchanged
+         d.SetOcvDisplay(1);
+       },
+       {"ocv"}, -1, true, 13},
+      {"matrix code",
+       [](YAccImgDoc& d, YImageBW8&) {
+         d.Overlays().matrixCode.on = 0;
+         d.SetMatrixCodeDisplay(1);
+       },
+       {"matrixCode"}, -1, true, 13},
+      {"grey preview keeps the verification",
+       [](YAccImgDoc& d, YImageBW8& g) {
+         d.Overlays().preview.grey = 0;  // no-op while unchanged
+         d.SetPreviewBW8(1, &g);
+       },
+       {"greyPreview", "ocv"}, -1, true, 25},
+      {"colour threshold keeps the previews",
+       [](YAccImgDoc& d, YImageBW8&) {
+         d.Overlays().threshold.colour = 0;
+         d.SetColorThresholdDisplay(1);
+       },
+       {"colourPreview", "colourThreshold", "greyPreview"}, -1, true, 13},
+      {"grey threshold leaves the pick",
+       [](YAccImgDoc& d, YImageBW8&) {
+         d.Overlays().threshold.grey = 0;
+         d.SetThresholdDisplay(1, 1, 2);
+       },
+       {"threshold"}, -1, false, 13},
+      {"register pivots", [](YAccImgDoc& d, YImageBW8&) { d.SetRegisterDisplay(1); }, {"registerPivots"}, -1, true,
+       13},
+      {"register preview shows the grey preview", [](YAccImgDoc& d, YImageBW8& g) { d.SetRegisterPreview(1, &g); },
+       {"greyPreview", "registerPreview"}, -1, true, 13},
+      {"scale and rotate", [](YAccImgDoc& d, YImageBW8& g) { d.SetScaleRotatePreview(1, &g); },
+       {"greyPreview", "scaleRotate"}, -1, true, 13},
+      {"ring warp clears nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetRingWarpDisplay(1); }, all, 7, false, 35},
+      {"BGA clears nothing",
+       [](YAccImgDoc& d, YImageBW8&) {
+         d.SetBgaWorldDisplay(1);
+         d.SetBgaInspectOption1(1);
+       },
+       all, 7, false, 35},
+      {"don't-care areas clear nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDontCareDisplay(1); }, all, 7,
+       false, 35},
+  };
+  YAccImgDoc& doc = New("Img1", 1, 8, 8);
+  YAccImgView& view = *doc.FirstView();
+  YImageBW8 grey(20, 20);
+  YImageC24 colour(20, 20);
+  doc.SetBlobOption(YAccImgDoc::kDrawEllipse, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AllDisplaysOn(doc, grey, colour);
+    doc.SetThresholdValues(1, 2);
+    app->thresholdPreview.pickerPreviewOn = 1;
+    view.SizeFrameToImage(30, 30);
+    c.set(doc, grey);
+    std::set<std::string> expected(persistent.begin(), persistent.end());
+    expected.insert(c.alsoOn.begin(), c.alsoOn.end());
+    EXPECT_EQ(FlagsOn(doc), expected);
+    EXPECT_EQ(doc.GetOcrToolIndex(), c.ocrIndex);
+    EXPECT_EQ(app->thresholdPreview.pickerPreviewOn, c.pickReset ? 0 : 1);
+    EXPECT_EQ(view.WantedFrameSize().cx, c.frame);
+    // Settings that are no display of their own outlive every clearing.
+    EXPECT_EQ(doc.GetBlobOption(YAccImgDoc::kDrawEllipse), 1);
+    EXPECT_EQ(doc.GetAboveThresholdStyle(), 1);
+    EXPECT_EQ(doc.GetBelowThresholdStyle(), 2);
+  }
 }
 
 // ---------------------------------------------------------------- the view
