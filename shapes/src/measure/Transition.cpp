@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "YGauge.h"
 #include "YUnits.h"
@@ -17,6 +18,14 @@ namespace {
 // Integer floor and ceiling divisions of wide products (coordinates and
 // segment lengths of 32 bits each), saturated to +-2^62.
 long long FloorDiv(__int128 a, __int128 b) {
+  // Operands of 62 bits or fewer (all that real segments give) divide in
+  // 64 bits, where the wide division would call a library routine.
+  constexpr __int128 kNarrow = static_cast<__int128>(1) << 62;
+  if (a > -kNarrow && a < kNarrow && b > -kNarrow && b < kNarrow) {
+    const long long x = static_cast<long long>(a), y = static_cast<long long>(b);
+    const long long q = x / y;
+    return (x % y != 0) && ((x < 0) != (y < 0)) ? q - 1 : q;
+  }
   __int128 q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   const __int128 big = static_cast<__int128>(1) << 62;
@@ -97,10 +106,11 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   // The minor coordinate follows the segment to the nearest pixel, so the
   // sampled pixels straddle the ideal segment instead of trailing it.
   auto bandAt = [&](long long i) { return b0 + FloorDiv(2 * Wide{i} * db + n, 2 * Wide{n}); };
-  auto inside = [&](long long i) { return bandAt(i) >= 0 && bandAt(i) + t <= B; };
-  if (m < l && !inside(m)) ++m;
-  if (m < l && !inside(l)) --l;
-  if (m >= l || !inside(m) || !inside(l)) return;
+  auto inside = [&](long long band) { return band >= 0 && band + t <= B; };
+  long long bandM = bandAt(m), bandL = bandAt(l);
+  if (m < l && !inside(bandM)) bandM = bandAt(++m);
+  if (m < l && !inside(bandL)) bandL = bandAt(--l);
+  if (m >= l || !inside(bandM) || !inside(bandL)) return;
   // Only the samples in the image (no more than its width or height) and a
   // margin either side are kept: beyond them the segment's samples repeat
   // the end values, and smoothing reads past the ends the same way. The
@@ -117,25 +127,40 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   // remainder r of num = 2 i db + n by 2n.
   const long long den = 2 * n, step = 2 * db;
   const Wide num0 = 2 * Wide{m} * db + n;
-  long long q = FloorDiv(num0, den), r = static_cast<long long>(num0 - Wide{q} * den);
+  long long q = bandM - b0, r = static_cast<long long>(num0 - Wide{q} * den);
   const long long bandStep = xMajor ? pitch : 1;
   const long long majorStep = xMajor ? sa : sa * pitch, minorStep = xMajor ? pitch : 1;
   const unsigned char* p = base + (xMajor ? (b0 + q) * pitch + (a0 + sa * m) : (a0 + sa * m) * pitch + (b0 + q));
-  for (long long i = m; i <= l; ++i) {
-    std::int32_t v;
-    if (t < 2) {
-      v = *p;
-    } else {
-      v = 0;
-      const unsigned char* w = p;
-      for (long long k = 0; k < t; ++k, w += bandStep) v += *w;
+  // |step| <= den keeps r + step within [0, 2 den) going down and
+  // [-den, den) going up: one correction toward one side.
+  auto walk = [&](auto read, auto down) {
+    for (long long i = m; i <= l; ++i) {
+      out[i - m] = read(p);
+      p += majorStep;
+      r += step;
+      if constexpr (decltype(down)::value) {
+        const bool move = r >= den;
+        r = move ? r - den : r;
+        p = move ? p + minorStep : p;
+      } else {
+        const bool move = r < 0;
+        r = move ? r + den : r;
+        p = move ? p - minorStep : p;
+      }
     }
-    out[i - m] = v;
-    p += majorStep;
-    r += step;
-    while (r >= den) r -= den, p += minorStep;
-    while (r < 0) r += den, p -= minorStep;
-  }
+  };
+  auto read1 = [](const unsigned char* q) { return static_cast<std::int32_t>(*q); };
+  auto readBand = [t, bandStep](const unsigned char* q) {
+    std::int32_t v = 0;
+    for (long long k = 0; k < t; ++k, q += bandStep) v += *q;
+    return v;
+  };
+  using Down = std::true_type;
+  using Up = std::false_type;
+  if (t < 2)
+    step >= 0 ? walk(read1, Down{}) : walk(read1, Up{});
+  else
+    step >= 0 ? walk(readBand, Down{}) : walk(readBand, Up{});
   std::int32_t* kept = m_Profile.data();
   for (long long i = lo; i < m; ++i) kept[i - lo] = out[0];
   for (long long i = l + 1; i <= hi; ++i) kept[i - lo] = out[l - m];
@@ -186,6 +211,7 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
   const long long low = scaled(lowLevel), high = scaled(highLevel);
   const long long minAmp = scaled(m_un32MinAmplitude), minArea = scaled(m_un32MinArea);
   const std::size_t N = v.size();
+  const std::int32_t* data = v.data();
   int state = 0;  // -1 in a low run, +1 in a high run
   std::size_t start = 0;
   __int128 extreme = 0, sum = 0, moment = 0;
@@ -194,7 +220,13 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
     state = s, start = i, extreme = d, sum = d, moment = d;
   };
   for (std::size_t i = 0; i < N; ++i) {
-    const long long x = v[i];
+    if (state == 0) {
+      // Most samples lie between the levels and open no run: passed over
+      // in a tight loop.
+      while (i < N && data[i] >= low && data[i] <= high) ++i;
+      if (i == N) break;
+    }
+    const long long x = data[i];
     if (state < 0 && x < low) {
       const long long d = x - low;
       extreme = std::min<__int128>(extreme, d), sum += d, moment += sum;
