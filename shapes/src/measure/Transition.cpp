@@ -76,7 +76,15 @@ void YTransition::ConstrainHV(int& x0, int& y0, int& x1, int& y1) {
 
 void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   m_un32Gain = m_un32Thickness;
-  m_Profile.clear();
+  // Every kept sample is written below, so the vector keeps its old
+  // contents until then (no zeroing); a profile that is not taken is empty.
+  struct EmptyUnlessTaken {
+    std::vector<std::int32_t>& profile;
+    bool taken = false;
+    ~EmptyUnlessTaken() {
+      if (!taken) profile.clear();
+    }
+  } result{m_Profile};
   m_ProfileFirst = 0, m_ProfileSteps = 0;
   YGenericROI* top = roi ? roi->GetTopParent() : nullptr;
   if (!top || m_un32Thickness == 0) return;
@@ -120,6 +128,7 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   const long long margin = std::min(reach, kMaxProfileMargin) + 2;
   const long long lo = std::max(0LL, m - margin), hi = std::min(n, l + margin);
   m_Profile.resize(static_cast<std::size_t>(hi - lo + 1));
+  result.taken = true;
   m_ProfileFirst = lo, m_ProfileSteps = n;
   const long long sa = da > 0 ? 1 : -1;
   std::int32_t* out = m_Profile.data() + (m - lo);
@@ -188,8 +197,12 @@ void YTransition::Smooth() {
 
 void YTransition::Derive() {
   const std::size_t N = m_Profile.size();
-  m_Derivative.assign(N, 0);
-  if (N < 2) return;
+  // Every sample is written below: no zeroing first.
+  m_Derivative.resize(N);
+  if (N < 2) {
+    std::fill(m_Derivative.begin(), m_Derivative.end(), 0);
+    return;
+  }
   const std::int32_t* p = m_Profile.data();
   std::int32_t* d = m_Derivative.data();
   d[0] = p[1] - p[0];
