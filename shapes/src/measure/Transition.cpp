@@ -232,11 +232,17 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
   auto open = [&](std::size_t i, int s, long long d) {
     state = s, start = i, extreme = d, sum = d, moment = d;
   };
+  // low <= x <= high as one unsigned comparison (levels within +-2^40, so
+  // the differences fit); with low above high no sample lies between.
+  const unsigned long long width = low <= high ? static_cast<unsigned long long>(high - low) : 0;
+  const bool between = low <= high;
+  auto quiet = [&](std::size_t k) { return static_cast<unsigned long long>(data[k] - low) <= width; };
   for (std::size_t i = 0; i < N; ++i) {
-    if (state == 0) {
+    if (state == 0 && between) {
       // Most samples lie between the levels and open no run: passed over
-      // in a tight loop.
-      while (i < N && data[i] >= low && data[i] <= high) ++i;
+      // four at a time, then one by one.
+      while (i + 4 <= N && (quiet(i) & quiet(i + 1) & quiet(i + 2) & quiet(i + 3))) i += 4;
+      while (i < N && quiet(i)) ++i;
       if (i == N) break;
     }
     const long long x = data[i];
