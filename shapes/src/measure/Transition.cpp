@@ -357,8 +357,19 @@ YPoint YTransition::GetMeasuredPoint(unsigned i) {
   // pixels the profile actually read.
   const long long k = static_cast<long long>(std::floor(c));
   const double f = c - k;
-  auto minorAt = [&](long long j) { return static_cast<double>(FloorDiv(2 * Wide{j} * db + n, 2 * Wide{n})); };
-  const double minor = (1 - f) * minorAt(k) + f * minorAt(k + 1);
+  // The minor pixels of steps k and k + 1: the second from the first's
+  // remainder (|2 db| <= 2n moves the quotient by one at most), unless the
+  // first was saturated.
+  const Wide num = 2 * Wide{k} * db + n, den = 2 * Wide{n};
+  const long long q0 = FloorDiv(num, den);
+  long long q1;
+  if (q0 > -(1LL << 62) + 1 && q0 < (1LL << 62) - 1) {
+    const Wide r1 = num - Wide{q0} * den + 2 * Wide{db};
+    q1 = q0 + (r1 >= den ? 1 : 0) - (r1 < 0 ? 1 : 0);
+  } else {
+    q1 = FloorDiv(num + 2 * Wide{db}, den);
+  }
+  const double minor = (1 - f) * static_cast<double>(q0) + f * static_cast<double>(q1);
   const double major = (xMajor ? dx : dy) * c / n;
   const double x = m_n32X0 + (xMajor ? major : minor), y = m_n32Y0 + (xMajor ? minor : major);
   return YPoint(static_cast<float>(x), static_cast<float>(y));
