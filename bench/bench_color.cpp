@@ -82,6 +82,15 @@ int main(int argc, char** argv) {
       .Peer("std::memcpy of the same bytes", [&] { std::memcpy(copyTo.data(), copyFrom.data(), colour); })
       .Bytes(colour)
       .NotComparable("the memory floor: as many bytes read and written");
+  // The floor our merge can reach: the three planes read, the colour bytes
+  // written past the caches.
+  std::vector<std::uint8_t> plane0(grey, 3), plane1(grey, 4), plane2(grey, 5);
+  suite.Row("Merge vs streamed floor", noise)
+      .Ours([&] { ClrCompose(&p0, &p1, &p2, &dst, nullptr); })
+      .Peer("3 planes loaded, colour bytes stored streaming",
+            [&] { bench::StreamedFloor({plane0.data(), plane1.data(), plane2.data()}, grey, copyTo.data(), 3); })
+      .Bytes(colour)
+      .NotComparable("the memory floor: as many bytes read and written");
   // Ours is the full-range 601 luma with the two scaled differences, which is
   // the peer's YCrCb; ours keeps luma in component 0 (byte 2) and the blue
   // difference in component 1, the peer orders them Y, Cr, Cb.

@@ -68,6 +68,8 @@
 
 #include <time.h>
 
+#include <emmintrin.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
@@ -97,6 +99,22 @@ inline void FillNoise(YGenericROI& img, unsigned seed) {
 // Bytes of pixels in the image (its rows without padding).
 inline std::size_t Bytes(YGenericROI& img) {
   return static_cast<std::size_t>(img.GetWidth()) * img.GetHeight() * img.GetBitsPerPixel() / 8;
+}
+
+// The memory floor of a one-pass operation whose output goes past the
+// caches: every byte of the `bytes`-long sources loaded once, and
+// `ratio * bytes` output bytes written with streaming stores (what our
+// operations use for outputs that large). A plain memcpy stores through the
+// caches and so is no floor for them. `out` must be 16-byte aligned, `bytes`
+// a multiple of 16.
+inline void StreamedFloor(const std::vector<const std::uint8_t*>& sources, std::size_t bytes, std::uint8_t* out,
+                          std::size_t ratio) {
+  for (std::size_t i = 0; i < bytes; i += 16) {
+    __m128i v = _mm_setzero_si128();
+    for (const std::uint8_t* s : sources) v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    for (std::size_t k = 0; k < ratio; ++k) _mm_stream_si128(reinterpret_cast<__m128i*>(out + ratio * i + 16 * k), v);
+  }
+  _mm_sfence();
 }
 
 // "BW8 4096x4096": the image column of a row, and its line in the conditions.

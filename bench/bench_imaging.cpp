@@ -94,6 +94,14 @@ int main(int argc, char** argv) {
       .Peer("std::memcpy of the same bytes", [&] { std::memcpy(copyTo.data(), copyFrom.data(), greyBytes); })
       .Bytes(greyBytes)
       .NotComparable("the memory floor: as many bytes read and written");
+  // The floor it can reach: the source read, the output written past the
+  // caches.
+  suite.Row("Threshold vs streamed floor", grey)
+      .Ours([&] { ImgThreshold(&a, &d, 128); })
+      .Peer("source loaded, output stored streaming",
+            [&] { bench::StreamedFloor({copyFrom.data()}, greyBytes, copyTo.data(), 1); })
+      .Bytes(greyBytes)
+      .NotComparable("the memory floor: as many bytes read and written");
   suite.Row("Lookup", grey)
       .Ours([&] { ImgLut(&a, &d, table); })
       .Peer("cv::LUT", [&] { cv::LUT(A, Lut, Dp); })

@@ -2,7 +2,9 @@
 // images rendered with area sampling (exact sub-pixel edges).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -173,6 +175,46 @@ TEST_F(Gauges, LongSegmentsKeepOnlyTheSamplesInTheImage) {
   t.SetSmoothing(100001);
   t.Detect(&img, -2000000000, 4, 2000000059, 4);
   EXPECT_EQ(t.GetProfile().size(), 60u + 2 * (1024 + 2));
+}
+
+// Every sample of a segment inside the image reads the pixel nearest to the
+// ideal segment across its major axis (halves rounded up), or the band of
+// `thickness` pixels centred there, in all eight directions.
+TEST_F(Gauges, ProfilesReadTheNearestPixelsInEveryDirection) {
+  YImageBW8 img(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) *img.GetImagePtr(x, y) = static_cast<unsigned char>((x * 37 + y * 101 + x * y) & 255);
+  const struct {
+    int x0, y0, x1, y1;
+  } segments[] = {
+      {10, 20, 50, 33}, {10, 40, 50, 27}, {50, 20, 10, 33}, {50, 40, 10, 27}, {20, 10, 33, 50}, {40, 10, 27, 50},
+      {20, 50, 33, 10}, {40, 50, 27, 10}, {10, 10, 50, 50}, {50, 10, 10, 50}, {10, 30, 50, 30}, {30, 50, 30, 10},
+      {12, 30, 51, 31}, {12, 31, 51, 30},
+  };
+  for (const auto& s : segments) {
+    for (unsigned thickness : {1u, 3u}) {
+      SCOPED_TRACE(std::to_string(s.x0) + "," + std::to_string(s.y0) + " to " + std::to_string(s.x1) + "," +
+                   std::to_string(s.y1) + " thickness " + std::to_string(thickness));
+      YTransition t;
+      t.SetThickness(thickness);
+      t.Detect(&img, s.x0, s.y0, s.x1, s.y1);
+      const int dx = s.x1 - s.x0, dy = s.y1 - s.y0, n = std::max(std::abs(dx), std::abs(dy));
+      const bool xMajor = std::abs(dx) >= std::abs(dy);
+      ASSERT_EQ(t.GetProfileFirst(), 0);
+      ASSERT_EQ(t.GetProfile().size(), static_cast<std::size_t>(n + 1));
+      for (int i = 0; i <= n; ++i) {
+        const int major = (xMajor ? s.x0 : s.y0) + (xMajor ? dx : dy) / n * i;
+        const int minor = (xMajor ? s.y0 : s.x0) +
+                          static_cast<int>(std::floor(static_cast<double>(i) * (xMajor ? dy : dx) / n + 0.5));
+        int want = 0;
+        for (int k = 0; k < static_cast<int>(thickness); ++k) {
+          const int b = minor - static_cast<int>(thickness) / 2 + k;
+          want += *img.GetImagePtr(xMajor ? major : b, xMajor ? b : major);
+        }
+        ASSERT_EQ(t.GetProfile()[static_cast<std::size_t>(i)], want) << "sample " << i;
+      }
+    }
+  }
 }
 
 // Transitions are reported along the whole segment, counted from its start,

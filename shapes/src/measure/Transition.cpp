@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "YGauge.h"
 #include "YUnits.h"
@@ -17,6 +18,14 @@ namespace {
 // Integer floor and ceiling divisions of wide products (coordinates and
 // segment lengths of 32 bits each), saturated to +-2^62.
 long long FloorDiv(__int128 a, __int128 b) {
+  // Operands of 62 bits or fewer (all that real segments give) divide in
+  // 64 bits, where the wide division would call a library routine.
+  constexpr __int128 kNarrow = static_cast<__int128>(1) << 62;
+  if (a > -kNarrow && a < kNarrow && b > -kNarrow && b < kNarrow) {
+    const long long x = static_cast<long long>(a), y = static_cast<long long>(b);
+    const long long q = x / y;
+    return (x % y != 0) && ((x < 0) != (y < 0)) ? q - 1 : q;
+  }
   __int128 q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   const __int128 big = static_cast<__int128>(1) << 62;
@@ -67,7 +76,15 @@ void YTransition::ConstrainHV(int& x0, int& y0, int& x1, int& y1) {
 
 void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   m_un32Gain = m_un32Thickness;
-  m_Profile.clear();
+  // Every kept sample is written below, so the vector keeps its old
+  // contents until then (no zeroing); a profile that is not taken is empty.
+  struct EmptyUnlessTaken {
+    std::vector<std::int32_t>& profile;
+    bool taken = false;
+    ~EmptyUnlessTaken() {
+      if (!taken) profile.clear();
+    }
+  } result{m_Profile};
   m_ProfileFirst = 0, m_ProfileSteps = 0;
   YGenericROI* top = roi ? roi->GetTopParent() : nullptr;
   if (!top || m_un32Thickness == 0) return;
@@ -97,10 +114,11 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   // The minor coordinate follows the segment to the nearest pixel, so the
   // sampled pixels straddle the ideal segment instead of trailing it.
   auto bandAt = [&](long long i) { return b0 + FloorDiv(2 * Wide{i} * db + n, 2 * Wide{n}); };
-  auto inside = [&](long long i) { return bandAt(i) >= 0 && bandAt(i) + t <= B; };
-  if (m < l && !inside(m)) ++m;
-  if (m < l && !inside(l)) --l;
-  if (m >= l || !inside(m) || !inside(l)) return;
+  auto inside = [&](long long band) { return band >= 0 && band + t <= B; };
+  long long bandM = bandAt(m), bandL = bandAt(l);
+  if (m < l && !inside(bandM)) bandM = bandAt(++m);
+  if (m < l && !inside(bandL)) bandL = bandAt(--l);
+  if (m >= l || !inside(bandM) || !inside(bandL)) return;
   // Only the samples in the image (no more than its width or height) and a
   // margin either side are kept: beyond them the segment's samples repeat
   // the end values, and smoothing reads past the ends the same way. The
@@ -110,6 +128,7 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   const long long margin = std::min(reach, kMaxProfileMargin) + 2;
   const long long lo = std::max(0LL, m - margin), hi = std::min(n, l + margin);
   m_Profile.resize(static_cast<std::size_t>(hi - lo + 1));
+  result.taken = true;
   m_ProfileFirst = lo, m_ProfileSteps = n;
   const long long sa = da > 0 ? 1 : -1;
   std::int32_t* out = m_Profile.data() + (m - lo);
@@ -117,25 +136,40 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   // remainder r of num = 2 i db + n by 2n.
   const long long den = 2 * n, step = 2 * db;
   const Wide num0 = 2 * Wide{m} * db + n;
-  long long q = FloorDiv(num0, den), r = static_cast<long long>(num0 - Wide{q} * den);
+  long long q = bandM - b0, r = static_cast<long long>(num0 - Wide{q} * den);
   const long long bandStep = xMajor ? pitch : 1;
   const long long majorStep = xMajor ? sa : sa * pitch, minorStep = xMajor ? pitch : 1;
   const unsigned char* p = base + (xMajor ? (b0 + q) * pitch + (a0 + sa * m) : (a0 + sa * m) * pitch + (b0 + q));
-  for (long long i = m; i <= l; ++i) {
-    std::int32_t v;
-    if (t < 2) {
-      v = *p;
-    } else {
-      v = 0;
-      const unsigned char* w = p;
-      for (long long k = 0; k < t; ++k, w += bandStep) v += *w;
+  // |step| <= den keeps r + step within [0, 2 den) going down and
+  // [-den, den) going up: one correction toward one side.
+  auto walk = [&](auto read, auto down) {
+    for (long long i = m; i <= l; ++i) {
+      out[i - m] = read(p);
+      p += majorStep;
+      r += step;
+      if constexpr (decltype(down)::value) {
+        const bool move = r >= den;
+        r = move ? r - den : r;
+        p = move ? p + minorStep : p;
+      } else {
+        const bool move = r < 0;
+        r = move ? r + den : r;
+        p = move ? p - minorStep : p;
+      }
     }
-    out[i - m] = v;
-    p += majorStep;
-    r += step;
-    while (r >= den) r -= den, p += minorStep;
-    while (r < 0) r += den, p -= minorStep;
-  }
+  };
+  auto read1 = [](const unsigned char* q) { return static_cast<std::int32_t>(*q); };
+  auto readBand = [t, bandStep](const unsigned char* q) {
+    std::int32_t v = 0;
+    for (long long k = 0; k < t; ++k, q += bandStep) v += *q;
+    return v;
+  };
+  using Down = std::true_type;
+  using Up = std::false_type;
+  if (t < 2)
+    step >= 0 ? walk(read1, Down{}) : walk(read1, Up{});
+  else
+    step >= 0 ? walk(readBand, Down{}) : walk(readBand, Up{});
   std::int32_t* kept = m_Profile.data();
   for (long long i = lo; i < m; ++i) kept[i - lo] = out[0];
   for (long long i = l + 1; i <= hi; ++i) kept[i - lo] = out[l - m];
@@ -163,8 +197,12 @@ void YTransition::Smooth() {
 
 void YTransition::Derive() {
   const std::size_t N = m_Profile.size();
-  m_Derivative.assign(N, 0);
-  if (N < 2) return;
+  // Every sample is written below: no zeroing first.
+  m_Derivative.resize(N);
+  if (N < 2) {
+    std::fill(m_Derivative.begin(), m_Derivative.end(), 0);
+    return;
+  }
   const std::int32_t* p = m_Profile.data();
   std::int32_t* d = m_Derivative.data();
   d[0] = p[1] - p[0];
@@ -186,6 +224,7 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
   const long long low = scaled(lowLevel), high = scaled(highLevel);
   const long long minAmp = scaled(m_un32MinAmplitude), minArea = scaled(m_un32MinArea);
   const std::size_t N = v.size();
+  const std::int32_t* data = v.data();
   int state = 0;  // -1 in a low run, +1 in a high run
   std::size_t start = 0;
   __int128 extreme = 0, sum = 0, moment = 0;
@@ -193,8 +232,20 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
   auto open = [&](std::size_t i, int s, long long d) {
     state = s, start = i, extreme = d, sum = d, moment = d;
   };
+  // low <= x <= high as one unsigned comparison (levels within +-2^40, so
+  // the differences fit); with low above high no sample lies between.
+  const unsigned long long width = low <= high ? static_cast<unsigned long long>(high - low) : 0;
+  const bool between = low <= high;
+  auto quiet = [&](std::size_t k) { return static_cast<unsigned long long>(data[k] - low) <= width; };
   for (std::size_t i = 0; i < N; ++i) {
-    const long long x = v[i];
+    if (state == 0 && between) {
+      // Most samples lie between the levels and open no run: passed over
+      // four at a time, then one by one.
+      while (i + 4 <= N && (quiet(i) & quiet(i + 1) & quiet(i + 2) & quiet(i + 3))) i += 4;
+      while (i < N && quiet(i)) ++i;
+      if (i == N) break;
+    }
+    const long long x = data[i];
     if (state < 0 && x < low) {
       const long long d = x - low;
       extreme = std::min<__int128>(extreme, d), sum += d, moment += sum;
@@ -306,8 +357,19 @@ YPoint YTransition::GetMeasuredPoint(unsigned i) {
   // pixels the profile actually read.
   const long long k = static_cast<long long>(std::floor(c));
   const double f = c - k;
-  auto minorAt = [&](long long j) { return static_cast<double>(FloorDiv(2 * Wide{j} * db + n, 2 * Wide{n})); };
-  const double minor = (1 - f) * minorAt(k) + f * minorAt(k + 1);
+  // The minor pixels of steps k and k + 1: the second from the first's
+  // remainder (|2 db| <= 2n moves the quotient by one at most), unless the
+  // first was saturated.
+  const Wide num = 2 * Wide{k} * db + n, den = 2 * Wide{n};
+  const long long q0 = FloorDiv(num, den);
+  long long q1;
+  if (q0 > -(1LL << 62) + 1 && q0 < (1LL << 62) - 1) {
+    const Wide r1 = num - Wide{q0} * den + 2 * Wide{db};
+    q1 = q0 + (r1 >= den ? 1 : 0) - (r1 < 0 ? 1 : 0);
+  } else {
+    q1 = FloorDiv(num + 2 * Wide{db}, den);
+  }
+  const double minor = (1 - f) * static_cast<double>(q0) + f * static_cast<double>(q1);
   const double major = (xMajor ? dx : dy) * c / n;
   const double x = m_n32X0 + (xMajor ? major : minor), y = m_n32Y0 + (xMajor ? minor : major);
   return YPoint(static_cast<float>(x), static_cast<float>(y));
