@@ -763,9 +763,16 @@ struct MatrixCodeReading {
     // levels are filtered after their search.
     const bool ahead = m.m_n32BackgroundFilter == 0 && m.m_un32Smoothing != 3;
     bool readAhead = false;
+    // Below level 2 the loop only refines the coarse candidates; unless the
+    // levels are filtered after their search, that waits until the coarse
+    // list is tried (often it is not: level 1's own candidates read first).
+    // Each candidate's refinement is its own, so when it comes is no matter.
+    int coarseLevel = 0;
     for (int p = static_cast<int>(m.m_un32PyramidLevels) - 1; p >= 0; --p) {
       YImage<unsigned char>& I = levels[p];
-      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) Finer(m, c, I);
+      if (ahead && p < 2 && coarseLevel == 0) coarseLevel = p + 1;
+      if (coarseLevel == 0)
+        for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) Finer(m, c, I);
       YImage<unsigned char>& work = WorkOf(m, p);
       if (p >= 2 && p <= 5) {
         YOk();
@@ -850,9 +857,18 @@ struct MatrixCodeReading {
     // and only then the moved variants of each list in the same order (some
     // twenty tries per candidate: a symbol found as it is on a finer level
     // reads far sooner). Each quadrilateral is tried once whatever the order.
-    SortByScore(m);
     List coarse, level1, level0;
     keep(coarse);
+    // The coarse list, refined down to the full level and sorted the first
+    // time it is brought back.
+    auto bringBackCoarse = [&] {
+      bringBack(coarse);
+      if (coarseLevel == -1) return;
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) RefineDown(m, c, coarseLevel);
+      SortByScore(m);
+      keep(coarse);
+      coarseLevel = -1;
+    };
     bool read = false, searched1 = false, searched0 = false, failed = false;
     if (static_cast<int>(m.m_un32PyramidLevels) > 1) {
       searched1 = searchAgain(1, true, ink);
@@ -863,7 +879,7 @@ struct MatrixCodeReading {
       }
     }
     if (!read) {
-      bringBack(coarse);
+      bringBackCoarse();
       read = tryList(false);
     }
     if (!read && !failed) {
@@ -874,7 +890,7 @@ struct MatrixCodeReading {
       }
     }
     if (!read) {
-      bringBack(coarse);
+      bringBackCoarse();
       read = tryList(true);
     }
     if (!read && searched1) {
