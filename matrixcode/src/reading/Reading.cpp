@@ -342,14 +342,17 @@ struct MatrixCodeReading {
       else coded.BuildObjects(&work);
       if (YFailure()) return;
       if (coded.GetNumSelectedObjects() == 0) continue;
-      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&work, OBJ_REMOVE_BORDER);
+      // The small blobs go first: they are nearly all of a busy level's
+      // blobs, and their area is cheaper to test than their position (both
+      // tests only drop blobs, so their order leaves the same ones).
+      coded.AnalyseObjects(OBJ_AREA);
+      const int limit = static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
+      coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
       if (coded.GetNumSelectedObjects() == 0) {
         YOk();
         continue;
       }
-      coded.AnalyseObjects(OBJ_AREA);
-      const int limit = static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
-      coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
+      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&work, OBJ_REMOVE_BORDER);
       const int n = coded.GetNumSelectedObjects();
       if (n == 0) {
         YOk();
