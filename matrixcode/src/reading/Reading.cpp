@@ -472,13 +472,17 @@ struct MatrixCodeReading {
   // before the refinement, the corners of a symbol that refined corners
   // read start at about 0.45 and up, most false candidates below 0.3; after
   // it, those of a symbol that reads end at 0.9 and up, most false ones
-  // below 0.8. Each floor leaves a margin below the symbols' least.
-  static constexpr float kRefineFloor = 0.3f, kReadFloor = 0.8f;
+  // below 0.8. Between the two, after the moves of the first (longest)
+  // step, those of a symbol that reads stand at 0.8 and up, half of the
+  // false ones below 0.65: corners below that climb no finer steps. Each
+  // floor leaves a margin below the symbols' least.
+  static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kReadFloor = 0.8f;
 
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are
   // taken for no symbol's (see the floors above): they start too low to be
-  // refined (and stay as they are), or end too low to be read.
+  // refined (and stay as they are), stand too low after the first step, or
+  // end too low to be read.
   static bool RefineCorners(YMatrixCode& m) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
@@ -512,6 +516,7 @@ struct MatrixCodeReading {
         }
         if (!moved) break;
       }
+      if (step == reach && best < kFirstStepFloor) break;
     }
     for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
