@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ImgLookup.h"
@@ -487,9 +489,11 @@ struct MatrixCodeReading {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    // The ring of the last size refined.
-    thread_local RingPoints ring;
+    // The ring of each size refined, made once: the tries of a candidate
+    // go from one family's size to the other's and back.
+    thread_local std::map<std::pair<int, int>, RingPoints> rings;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
+    RingPoints& ring = rings[{W, H}];
     if (ring.width != W || ring.height != H) MakeRing(W, H, ring);
     thread_local ScoreMemo memo;
     memo.Clear();
