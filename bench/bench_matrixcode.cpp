@@ -6,12 +6,16 @@
 // and per kind of image. Flags as the other bench executables:
 //   --filter=REGEX --summary=FILE --no-conditions [--corpus=DIR]
 //   [--readers=REGEX] (only the readers whose name matches; ours always)
+//   [--kinds=REGEX] (only the images of the kinds that match)
 //   [--cpu-time] (each image's processor time on this thread instead of
 //   wall time: steadier on a busy machine)
 // Environment: MXC_BENCH_MISSES=1 names each image a reader misses;
 // MXC_BENCH_TIMES=1 prints reader, image, kind, ms and 1/0 (read) per image
-// to standard error; MXC_BENCH_REPEAT=N reads each image N more times (for
-// a profiler: the loading then weighs little).
+// to standard error; MXC_BENCH_TEXTS=1 prints reader, image and the decoded
+// text (bytes outside printable ASCII, and backslashes, as \xHH) per image
+// to standard error, to compare two builds image by image;
+// MXC_BENCH_REPEAT=N reads each image N more times (for a profiler: the
+// loading then weighs little).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -115,6 +119,15 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
     if (std::getenv("MXC_BENCH_TIMES"))
       std::fprintf(stderr, "%s\t%s\t%s\t%.3f\t%d\n", reader.c_str(), s.name.c_str(), s.kind.c_str(), ms,
                    s.Read(text) ? 1 : 0);
+    if (std::getenv("MXC_BENCH_TEXTS")) {
+      std::string shown;
+      for (const unsigned char ch : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+        shown += ch >= 0x20 && ch < 0x7F && ch != '\\' ? std::string(1, static_cast<char>(ch)) : std::string(hex);
+      }
+      std::fprintf(stderr, "text\t%s\t%s\t%s\n", reader.c_str(), s.name.c_str(), shown.c_str());
+    }
     if (!s.Read(text) && std::getenv("MXC_BENCH_MISSES"))
       std::fprintf(stderr, "%s missed %s (%s)\n", reader.c_str(), s.name.c_str(), s.kind.c_str());
   }
@@ -128,7 +141,7 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string filter = ".", summary, corpusDir = "build-bench/mxc_corpus", readers = ".";
+  std::string filter = ".", summary, corpusDir = "build-bench/mxc_corpus", readers = ".", kindPattern = ".";
   bool conditions = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -137,6 +150,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-conditions") conditions = false;
     else if (a.rfind("--corpus=", 0) == 0) corpusDir = a.substr(9);
     else if (a.rfind("--readers=", 0) == 0) readers = a.substr(10);
+    else if (a.rfind("--kinds=", 0) == 0) kindPattern = a.substr(8);
     else if (a == "--cpu-time") gCpuTime = true;
   }
   if (!std::regex_search("AutoReadSymbol corpus", std::regex(filter))) return 0;
@@ -146,6 +160,7 @@ int main(int argc, char** argv) {
     for (const auto& e : std::filesystem::directory_iterator(corpusDir))
       if (e.path().extension() == ".pgm") files.push_back(e.path());
     std::sort(files.begin(), files.end());
+    const std::regex kindFilter(kindPattern);
     for (const auto& f : files) {
       Sample s;
       s.name = f.stem().string();
@@ -154,6 +169,7 @@ int main(int argc, char** argv) {
       std::ifstream k(std::filesystem::path(f).replace_extension(".kind"), std::ios::binary);
       std::string kind((std::istreambuf_iterator<char>(k)), std::istreambuf_iterator<char>());
       if (!kind.empty()) s.kind = kind;
+      if (!std::regex_search(s.kind, kindFilter)) continue;
       if (LoadPgm(f.string(), *s.image)) corpus.push_back(std::move(s));
     }
   }

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ImgLookup.h"
@@ -342,14 +344,17 @@ struct MatrixCodeReading {
       else coded.BuildObjects(&work);
       if (YFailure()) return;
       if (coded.GetNumSelectedObjects() == 0) continue;
-      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&work, OBJ_REMOVE_BORDER);
+      // The small blobs go first: they are nearly all of a busy level's
+      // blobs, and their area is cheaper to test than their position (both
+      // tests only drop blobs, so their order leaves the same ones).
+      coded.AnalyseObjects(OBJ_AREA);
+      const int limit = static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
+      coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
       if (coded.GetNumSelectedObjects() == 0) {
         YOk();
         continue;
       }
-      coded.AnalyseObjects(OBJ_AREA);
-      const int limit = static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
-      coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
+      if (m.m_un32RemoveBorderObjects == 1) coded.SelectObjectsUsingPosition(&work, OBJ_REMOVE_BORDER);
       const int n = coded.GetNumSelectedObjects();
       if (n == 0) {
         YOk();
@@ -469,20 +474,26 @@ struct MatrixCodeReading {
   // before the refinement, the corners of a symbol that refined corners
   // read start at about 0.45 and up, most false candidates below 0.3; after
   // it, those of a symbol that reads end at 0.9 and up, most false ones
-  // below 0.8. Each floor leaves a margin below the symbols' least.
-  static constexpr float kRefineFloor = 0.3f, kReadFloor = 0.8f;
+  // below 0.8. Between the two, after the moves of the first (longest)
+  // step, those of a symbol that reads stand at 0.8 and up, half of the
+  // false ones below 0.65: corners below that climb no finer steps. Each
+  // floor leaves a margin below the symbols' least.
+  static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kReadFloor = 0.8f;
 
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are
   // taken for no symbol's (see the floors above): they start too low to be
-  // refined (and stay as they are), or end too low to be read.
+  // refined (and stay as they are), stand too low after the first step, or
+  // end too low to be read.
   static bool RefineCorners(YMatrixCode& m) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    // The ring of the last size refined.
-    thread_local RingPoints ring;
+    // The ring of each size refined, made once: the tries of a candidate
+    // go from one family's size to the other's and back.
+    thread_local std::map<std::pair<int, int>, RingPoints> rings;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
+    RingPoints& ring = rings[{W, H}];
     if (ring.width != W || ring.height != H) MakeRing(W, H, ring);
     thread_local ScoreMemo memo;
     memo.Clear();
@@ -509,6 +520,7 @@ struct MatrixCodeReading {
         }
         if (!moved) break;
       }
+      if (step == reach && best < kFirstStepFloor) break;
     }
     for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
@@ -763,9 +775,16 @@ struct MatrixCodeReading {
     // levels are filtered after their search.
     const bool ahead = m.m_n32BackgroundFilter == 0 && m.m_un32Smoothing != 3;
     bool readAhead = false;
+    // Below level 2 the loop only refines the coarse candidates; unless the
+    // levels are filtered after their search, that waits until the coarse
+    // list is tried (often it is not: level 1's own candidates read first).
+    // Each candidate's refinement is its own, so when it comes is no matter.
+    int coarseLevel = 0;
     for (int p = static_cast<int>(m.m_un32PyramidLevels) - 1; p >= 0; --p) {
       YImage<unsigned char>& I = levels[p];
-      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) Finer(m, c, I);
+      if (ahead && p < 2 && coarseLevel == 0) coarseLevel = p + 1;
+      if (coarseLevel == 0)
+        for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) Finer(m, c, I);
       YImage<unsigned char>& work = WorkOf(m, p);
       if (p >= 2 && p <= 5) {
         YOk();
@@ -850,9 +869,18 @@ struct MatrixCodeReading {
     // and only then the moved variants of each list in the same order (some
     // twenty tries per candidate: a symbol found as it is on a finer level
     // reads far sooner). Each quadrilateral is tried once whatever the order.
-    SortByScore(m);
     List coarse, level1, level0;
     keep(coarse);
+    // The coarse list, refined down to the full level and sorted the first
+    // time it is brought back.
+    auto bringBackCoarse = [&] {
+      bringBack(coarse);
+      if (coarseLevel == -1) return;
+      for (unsigned c = 0; c < m.m_un32NumCandidates; ++c) RefineDown(m, c, coarseLevel);
+      SortByScore(m);
+      keep(coarse);
+      coarseLevel = -1;
+    };
     bool read = false, searched1 = false, searched0 = false, failed = false;
     if (static_cast<int>(m.m_un32PyramidLevels) > 1) {
       searched1 = searchAgain(1, true, ink);
@@ -863,7 +891,7 @@ struct MatrixCodeReading {
       }
     }
     if (!read) {
-      bringBack(coarse);
+      bringBackCoarse();
       read = tryList(false);
     }
     if (!read && !failed) {
@@ -874,7 +902,7 @@ struct MatrixCodeReading {
       }
     }
     if (!read) {
-      bringBack(coarse);
+      bringBackCoarse();
       read = tryList(true);
     }
     if (!read && searched1) {
