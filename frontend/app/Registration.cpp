@@ -6,6 +6,7 @@
 #include "dialogs/OperationDialogRegistry.h"
 #include "dialogs/YAccOptionsDlg.h"
 #include "docs/DocumentLinks.h"
+#include "docs/DocumentWindows.h"
 #include "shell/YAccApp.h"
 #include "toolsheets/bga/BgaTool.h"
 #include "toolsheets/blob/BlobTool.h"
@@ -20,6 +21,7 @@ namespace lumarix::frontend {
 
 void RegisterFrontend(YAccApp& app) {
   InstallDocumentLinks(app);
+  RegisterDocumentWindows(app);
   RegisterOptionsDialog(app);
   RegisterThresholdTools(app);
   RegisterImageWarpDialogs(app);

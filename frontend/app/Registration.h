@@ -8,8 +8,8 @@ namespace lumarix::frontend {
 
 class YAccApp;
 
-// The documents' links and kinds (InstallDocumentLinks), the Options dialog
-// and every tool window's and operation dialog's factory.
+// The documents' links and kinds (InstallDocumentLinks), their windows, the
+// Options dialog and every tool window's and operation dialog's factory.
 void RegisterFrontend(YAccApp& app);
 
 }  // namespace lumarix::frontend

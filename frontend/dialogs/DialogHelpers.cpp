@@ -34,19 +34,6 @@ YAccScriptDocVB& GetVbScriptDoc(YAccApp& app) {
   return static_cast<YAccScriptDocVB&>(app.Script(ScriptLanguage::VisualBasic));
 }
 
-std::int16_t RecordImageSetSize(YAccApp& app, YGenericROI* image, int width, int height) {
-  if (!image) return 0;
-  const int planes = image->GetPlanesPerPixel();
-  if (planes != 1 && planes != 3) return 0;
-  const char* title = image->GetTitle();
-  // Only a name that can stand in a script is recorded.
-  if (title && *title && CheckVariableName(title, {}) == NameCheck::Ok) {
-    app.Record(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(Code{title}, width, height));
-  }
-  image->SetSize(width, height);
-  return static_cast<std::int16_t>(YGetError());
-}
-
 void SetWorkspaceModified(YAccApp& app, int value) { app.SetWorkspaceModified(value); }
 
 void EscapeBackslashes(const std::string& text, std::string& out) { out = CppLiteral(text); }

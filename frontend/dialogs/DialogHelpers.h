@@ -10,6 +10,7 @@
 
 #include "Orva.h"
 #include "Ui.h"
+#include "shell/RecordedResize.h"  // RecordImageSetSize
 
 class YColorLookup;
 
@@ -22,10 +23,6 @@ class YAccScriptDocVB;
 // ---- scripts and small state
 YAccScriptDoc& GetCppScriptDoc(YAccApp& app);
 YAccScriptDocVB& GetVbScriptDoc(YAccApp& app);
-// Resizes the image and, when it has a name (its title), records
-// "name.SetSize(w, h)" in both scripts first. Images of 1 or 3 planes only
-// (0 and nothing done otherwise); the library's error code.
-std::int16_t RecordImageSetSize(YAccApp& app, YGenericROI* image, int width, int height);
 void SetWorkspaceModified(YAccApp& app, int value);
 // A path for a recorded C string literal: backslashes doubled (and quotes
 // and control characters escaped, so the literal always compiles).

@@ -35,41 +35,41 @@ HDC RenderPrintedPage(YAccImgView& view, int dotsPerInch) {
 
 void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
   auto view = [&doc]() -> YAccImgView* { return doc.FirstView(); };
-  t.On(kImgCmdImageInformation, [&doc] { doc.OnImageInformation(); });
-  t.On(kImgCmdNewRoi, [&doc] { doc.OnNewRoi(); });
-  t.On(kImgCmdResize, [&doc] { doc.OnResize(); });
-  t.On(kImgCmdCopy, [&doc] { doc.OnCopy(); });
-  t.On(kImgCmdPaste, [&doc] { doc.OnPaste(); });
-  t.On(kImgCmdPasteAsNewImage, [&doc] { doc.OnPasteAsNewImage(); });
-  for (int id : {kImgCmdPaste, kImgCmdPasteAsNewImage}) t.OnUpdate(id, [&doc](ui::CmdUI& u) { u.Enable(doc.CanPaste()); });
-  t.On(kImgCmdLoadNext, [&doc] { doc.LoadNextFile(); });
-  t.On(kImgCmdLoadPrevious, [&doc] { doc.LoadPreviousFile(); });
-  t.OnUpdate(kImgCmdLoadNext, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetNextFileName().empty()); });
-  t.OnUpdate(kImgCmdLoadPrevious, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetPreviousFileName().empty()); });
-  t.On(kImgCmdSave, [&doc] { doc.OnFileSave(); });
-  t.On(kImgCmdSaveAs, [&doc] { doc.OnFileSaveAs(); });
-  t.On(kImgCmdRoiManagement, [view] {
+  t.On(kCmdImageInfo, [&doc] { doc.OnImageInformation(); });
+  t.On(kCmdNewRoi, [&doc] { doc.OnNewRoi(); });
+  t.On(kCmdResize, [&doc] { doc.OnResize(); });
+  t.On(kCmdCopy, [&doc] { doc.OnCopy(); });
+  t.On(kCmdPaste, [&doc] { doc.OnPaste(); });
+  t.On(kCmdPasteAsNewImage, [&doc] { doc.OnPasteAsNewImage(); });
+  for (int id : {kCmdPaste, kCmdPasteAsNewImage}) t.OnUpdate(id, [&doc](ui::CmdUI& u) { u.Enable(doc.CanPaste()); });
+  t.On(kCmdLoadNext, [&doc] { doc.LoadNextFile(); });
+  t.On(kCmdLoadPrevious, [&doc] { doc.LoadPreviousFile(); });
+  t.OnUpdate(kCmdLoadNext, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetNextFileName().empty()); });
+  t.OnUpdate(kCmdLoadPrevious, [&doc](ui::CmdUI& u) { u.Enable(!doc.GetPreviousFileName().empty()); });
+  t.On(kCmdSaveImage, [&doc] { doc.OnFileSave(); });
+  t.On(kCmdSaveImageAs, [&doc] { doc.OnFileSaveAs(); });
+  t.On(kCmdRoiManagement, [view] {
     if (YAccImgView* v = view()) v->OnRoiManagement();
   });
-  t.On(kImgCmdGrid, [view] {
+  t.On(kCmdGrid, [view] {
     if (YAccImgView* v = view()) v->SetGrid(v->GetGrid() ? 0 : 1);
   });
-  t.On(kImgCmdZoomTool, [view] {
+  t.On(kCmdZoom, [view] {
     if (YAccImgView* v = view()) v->OnZoomTool();
   });
-  t.On(kImgCmdShowFullPath, [view] {
+  t.On(kCmdShowFullPath, [view] {
     if (YAccImgView* v = view()) v->OnToggleShowFullPath();
   });
-  t.On(kImgCmdPrint, [view] {
+  t.On(kCmdPrint, [view] {
     if (YAccImgView* v = view(); v && PrintHandler()) PrintHandler()(*v);
   });
-  t.On(kImgCmdClearImage, [view] {
+  t.On(kCmdClearImage, [view] {
     if (YAccImgView* v = view()) v->OnClearImage();
   });
   // The 3D views: the rendering stays open; the histogram's check mark
   // toggles it.
-  t.On(kImgCmd3DRendering, [&doc] { doc.Open3DWindow(); });
-  t.On(kImgCmd3DHistogram, [&doc, view] {
+  t.On(kCmd3DRendering, [&doc] { doc.Open3DWindow(); });
+  t.On(kCmd3DHistogram, [&doc, view] {
     YAccImgView* v = view();
     if (doc.ThreeDView() && v && v->Get3DHistogram()) {
       doc.Close3DWindow();
@@ -78,7 +78,7 @@ void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
     doc.Open3DWindow();
     if (v) v->Set3DHistogram(1);
   });
-  t.OnUpdate(kImgCmd3DHistogram, [view](ui::CmdUI& u) {
+  t.OnUpdate(kCmd3DHistogram, [view](ui::CmdUI& u) {
     YAccImgView* v = view();
     u.SetCheck(v && v->Get3DHistogram());
   });

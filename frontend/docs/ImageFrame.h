@@ -12,18 +12,9 @@ namespace lumarix::frontend {
 class YAccApp;
 class YAccImgDoc;
 
-// The commands of the image menu and of the image view.
-enum : int {
-  kImgCmdImageInformation = 32798, kImgCmdNewRoi = 32800, kImgCmdResize = 32901, kImgCmdCopy = 57634, kImgCmdPaste = 57637,
-  kImgCmdPasteAsNewImage = 32979, kImgCmdLoadNext = 33023, kImgCmdLoadPrevious = 33024, kImgCmdSave = 57603, kImgCmdSaveAs = 57604,
-  kImgCmdRoiManagement = 32889, kImgCmdGrid = 32794, kImgCmdZoomTool = 32779, kImgCmdShowFullPath = 32839, kImgCmdClearImage = 32918,
-  kImgCmd3DHistogram = 32919, kImgCmd3DRendering = 32926,
-};
-
 // File > Print of an image window. The program installs what prints (a
 // printout drawing the view's printed raster, YAccImgView::PrintTo); without
 // one the command does nothing.
-constexpr int kImgCmdPrint = 57607;
 using ImagePrintHandler = std::function<void(class YAccImgView&)>;
 void SetImagePrintHandler(ImagePrintHandler handler);
 

@@ -149,12 +149,17 @@ void RecordPlacement(YAccApp& app, YGenericROI& roi) {
       Code{roi.GetTitle() ? roi.GetTitle() : ""}, roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()));
 }
 
-void RecordChangedPlacements(YAccImgDoc& doc) {
-  YAccApp& app = doc.App();
-  for (int i = 0; i < YAccImgDoc::kMaxRois; ++i) {
-    YGenericROI* roi = doc.Roi(i);
+void YAccImgDoc::RecordChangedPlacements() {
+  YAccApp& app = App();
+  for (int i = 0; i < kMaxRois; ++i) {
+    YGenericROI* roi = Roi(i);
     if (roi && app.recordedPlacements.count(roi)) RecordPlacement(app, *roi);
   }
+}
+
+void YAccImgDoc::OnOptionsChanged() {
+  SetShowFullPath(App().showImagePath);
+  UpdateTitle();
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -35,10 +35,6 @@ class YAccImageInfoDlg;
 // Records the region's SetPlacement in both scripts unless the scripts
 // already hold that placement for it.
 void RecordPlacement(YAccApp& app, YGenericROI& roi);
-class YAccImgDoc;
-// RecordPlacement for each of the document's regions whose script already
-// knows it (made through AddRoi).
-void RecordChangedPlacements(YAccImgDoc& doc);
 
 // The names recorded for each file format ("Y_FILE_FORMAT_GRAY_LEVEL_TIFF"
 // for any value without its own name).
@@ -66,6 +62,11 @@ class YAccImgDoc : public YAccDocument {
   // on failure.
   bool OnSaveDocument(const std::string& path);
   bool SaveModified() override;
+  // Shows the full path in the title or not, as the application's setting says.
+  void OnOptionsChanged() override;
+  // RecordPlacement for each region whose script already knows it (made
+  // through AddRoi).
+  void RecordChangedPlacements() override;
   void OnFileSave();
   // True when the image was saved.
   bool OnFileSaveAs();

@@ -6,6 +6,7 @@
 #include "YUnits.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
+#include "shell/CommandIds.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {

@@ -19,14 +19,6 @@ class YAccImgDoc;
 class YAccImgRender3DView;
 std::unique_ptr<YAccImgRender3DView> Open3DView(YAccImgDoc& doc);
 
-enum : int {
-  kCmd3DSampling1 = 32927,
-  kCmd3DSampling4 = 32928,
-  kCmd3DSampling5 = 32929,
-  kCmd3DSampling9 = 32930,
-  kCmd3DReset = 32932,
-};
-
 class YAccImgRender3DView : public ui::View {
  public:
   explicit YAccImgRender3DView(YAccImgDoc& doc);

@@ -18,6 +18,7 @@
 #include "YShape.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
+#include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"

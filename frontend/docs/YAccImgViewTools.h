@@ -70,11 +70,6 @@ struct OcvPens {
   HPEN selected, unselected, selectedDotted, unselectedDotted;
 };
 
-// The entries the character-verification display adds to the image
-// window's context menu: the thresholded view and the three drawing switches.
-enum : int { kCmdOcvThresholdedView = 32949, kCmdOcvShowChars = 32950, kCmdOcvShowObjects = 32951,
-             kCmdOcvShowTexts = 32952 };
-
 // The character-verification tool frame.
 class OcvToolFrame {
  public:

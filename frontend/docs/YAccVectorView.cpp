@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "docs/YAccVectorDoc.h"
+#include "shell/CommandIds.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -230,7 +231,7 @@ YAccVectorView::YAccVectorView(YAccVectorDoc& doc)
     u.Enable(true);
     u.SetCheck(m_DataShown ? 1 : 0);
   });
-  for (int id : {kCmdFilePrint, kCmdFilePrintDirect, kCmdFilePrintPreview})
+  for (int id : {kCmdPrint, kCmdPrintDirect, kCmdPrintPreview})
     commands.On(id, [this, id] {
       if (onPrint) onPrint(*this, id);
     });

@@ -13,14 +13,7 @@ namespace lumarix::frontend {
 
 class YAccVectorDoc;
 
-enum : int {
-  kCmdViewGraph = 32945,
-  kCmdViewData = 32946,
-  kCmdFilePrint = 57607,
-  kCmdFilePrintDirect = 57608,
-  kCmdFilePrintPreview = 57609,
-  kVectorDataListId = 292,
-};
+enum : int { kVectorDataListId = 292 };
 
 // Virtual-key codes the list answers.
 enum : int { kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkUp = 0x26, kVkDown = 0x28 };

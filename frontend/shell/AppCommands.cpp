@@ -1,7 +1,8 @@
-// The application's own commands: new images, vectors and kernels, opening
-// and loading image files, the operation dialogs and tool windows, Options,
-// Assistant, help, support mail and About, and the creation operations the
-// dialogs call when they need a new object.
+// The application's own commands: the image file choosers, new vectors and
+// kernels, the operation dialogs and tool windows, Options, Assistant, help,
+// support mail and About, and the creation operations the dialogs call when
+// they need a new object. The commands that make image documents (New, Open,
+// Load) are the image documents' own (docs/ImageCommands.cpp).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 #include "Orva.h"
 #include "Settings.h"
 #include "shell/NewObjectDlgs.h"
-#include "docs/YAccImgDoc.h"
-#include "docs/YAccImgView.h"
 #include "shell/AppCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
@@ -67,32 +66,7 @@ void StartTiming() { YStartTiming(); }
 int StopTiming() { return YStopTiming(1000000); }
 double ApplySign(int sign, double value) { return sign > 0 ? value : -value; }
 
-// ---- images -------------------------------------------------------------------
-
-YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
-  imageListChanged = 1;
-  lastNewCancelled = 0;
-  NewDocumentSpec spec;
-  spec.imageType = type;
-  spec.name = name;
-  spec.width = width;
-  spec.height = height;
-  if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
-  ++nameCounters[kCountImages];
-  return &NewImageDocument(*this, spec);
-}
-
-void YAccApp::NewImageWithDialog(int type, int width, int height) {
-  YAccNewYImageDlg dlg(*this);
-  dlg.type = type;
-  dlg.width = width;
-  dlg.height = height;
-  if (dlg.DoModal() == ui::kIdOk) {
-    NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
-  } else {
-    lastNewCancelled = 1;
-  }
-}
+// ---- image files ----------------------------------------------------------------
 
 namespace {
 // The Open chooser of image files, one file or several.
@@ -130,57 +104,6 @@ bool YAccApp::SelectImageFile(std::string& path) {
 
 bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) {
   return ChooseImageFiles(*this, true, paths);
-}
-
-YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
-  const int type = ImageTypeOfFile(path);
-  YAccNewImageDlg dlg(*this, type);
-  if (dlg.DoModal() != ui::kIdOk) return nullptr;
-  NewDocumentSpec spec;
-  spec.name = dlg.name;
-  spec.width = 512;
-  spec.height = 512;
-  spec.imageType = type;
-  YAccImgDoc* doc = OpenImageDocument(*this, path, spec);
-  if (doc) {
-    ++nameCounters[kCountImages];
-    AddToRecentFileList(path);
-  } else {
-    // Nothing was declared under the name: it is free again.
-    namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
-  }
-  return doc;
-}
-
-bool YAccApp::OpenImageFile() {
-  std::string path;
-  if (!SelectImageFile(path)) return false;
-  return OpenDocumentFile(path) != nullptr;
-}
-
-bool YAccApp::OpenImageFiles() {
-  std::vector<std::string> paths;
-  if (!SelectImageFiles(paths)) return false;
-  YAccImgDoc* doc = OpenDocumentFile(paths.front());
-  if (!doc) return false;
-  // Load Next and Load Previous walk the chosen files; the first is shown.
-  doc->SetFileList(paths);
-  return true;
-}
-
-void YAccApp::OnLoadImages() {
-  std::vector<std::string> paths;
-  if (!SelectImageFiles(paths)) return;
-  if (imageDocs.empty()) OnNewImage();
-  // The image document the user works in: the last activated image view's,
-  // else the current one; nothing when there is none (a cancelled New).
-  YAccImgDoc* doc = lastImageView ? &lastImageView->GetDocument() : currentImageDoc;
-  if (!doc || std::find(imageDocs.begin(), imageDocs.end(), doc) == imageDocs.end()) {
-    doc = imageDocs.empty() ? nullptr : imageDocs.back();
-  }
-  if (!doc) return;
-  doc->SetFileList(paths);
-  doc->LoadFile(paths.front());
 }
 
 // ---- the recent-file list ---------------------------------------------------------------
@@ -281,10 +204,7 @@ YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
 
 void YAccApp::OnOptions() {
   if (!runOptionsDialog || !runOptionsDialog(*this)) return;
-  for (YAccImgDoc* doc : imageDocs) {
-    doc->SetShowFullPath(showImagePath);
-    doc->UpdateTitle();
-  }
+  for (const auto& doc : m_Documents) doc->OnOptionsChanged();
 }
 
 void YAccApp::OnAssistant() {

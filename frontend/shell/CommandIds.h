@@ -1,6 +1,8 @@
 // The command ids of the application: its menus, tool bars and
-// accelerators, in one table (the window list adds kCmdWindowListFirst + i,
-// the recent-file list kCmdRecentFileFirst + i).
+// accelerators and those of its windows' own menus (image, script, vector
+// and 3D windows), in one table; a command that several windows offer has
+// one id (the window list adds kCmdWindowListFirst + i, the recent-file list
+// kCmdRecentFileFirst + i).
 #pragma once
 
 namespace lumarix::frontend {
@@ -17,6 +19,16 @@ enum : int {
   kCmdNewImage = 32775, kCmdOpenImages = 32809, kCmdLoadImages = 32774, kCmdImageInfo = 32798, kCmdResize = 32901,
   kCmdNewRoi = 32800, kCmdRoiManagement = 32889, kCmd3DHistogram = 32919, kCmd3DRendering = 32926, kCmdZoom = 32779,
   kCmdGrid = 32794, kCmdGrab = 32780, kCmdGrabTransfer = 32914, kCmdRecentFileFirst = 57616,
+  // An image window's own: its file list, title and image
+  kCmdLoadNext = 33023, kCmdLoadPrevious = 33024, kCmdShowFullPath = 32839, kCmdClearImage = 32918,
+  // The character-verification display's entries of an image window's
+  // context menu: the thresholded view and the three drawing switches
+  kCmdOcvThresholdedView = 32949, kCmdOcvShowChars = 32950, kCmdOcvShowObjects = 32951, kCmdOcvShowTexts = 32952,
+  // A 3D rendering window's sampling and reset
+  kCmd3DSampling1 = 32927, kCmd3DSampling4 = 32928, kCmd3DSampling5 = 32929, kCmd3DSampling9 = 32930,
+  kCmd3DReset = 32932,
+  // A vector window's views and its printing (beside kCmdPrint)
+  kCmdViewGraph = 32945, kCmdViewData = 32946, kCmdPrintDirect = 57608, kCmdPrintPreview = 57609,
   // OrvaImage
   kCmdNewVector = 32777, kCmdNewKernel = 32803, kCmdGainOffset = 33000, kCmdArithmeticLogic = 32846,
   kCmdConvolution = 32847, kCmdGrayThreshold = 32848, kCmdColorThreshold = 32938, kCmdGrayStatistics = 32849,

@@ -48,6 +48,12 @@ class YAccDocument {
   // The list of image documents changed (a document that shows what one of
   // them holds lets go of a closed one).
   virtual void OnImageListChanged() {}
+  // The Options dialog changed the application's settings.
+  virtual void OnOptionsChanged() {}
+  // Before a recorded operation line: the document records the placement of
+  // each of its regions whose placement changed since the scripts last had
+  // it (YAccApp::BeforeOperationLine).
+  virtual void RecordChangedPlacements() {}
 
  private:
   YAccApp& m_App;

@@ -5,7 +5,6 @@
 
 #include "shell/AppCommands.h"
 #include "shell/CommandIds.h"
-#include "shell/DocumentWindows.h"
 #include "shell/Icons.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
@@ -195,7 +194,7 @@ bool ShellWindows::Start(const StartOptions& options) {
       },
       [this](int id) { ui::KillTimer(&m_Frame, static_cast<std::uintptr_t>(id)); });
   BuildScriptWindows();
-  m_Documents = std::make_unique<DocumentWindows>(m_App, m_Frame);
+  if (m_App.toolFactories.documentWindows) m_Documents = m_App.toolFactories.documentWindows(m_App, m_Frame);
   BindCommands();
   if (!m_App.InitInstance(options)) return false;
   Refresh();
@@ -418,7 +417,8 @@ void ShellWindows::BindCommands() {
   BindTimePane(m_Frame, t, kCmdTimePane, "%H:%M");
   m_Frame.onClose = [this, &model] { return model.OnClose(); };
   m_Frame.childChain = [this](ui::ChildFrame* active) {
-    std::vector<const ui::CommandTable*> chain = m_Documents->ViewCommands(active);
+    std::vector<const ui::CommandTable*> chain;
+    if (m_Documents) chain = m_Documents->ViewCommands(active);
     if (active) chain.push_back(&active->commands);
     return chain;
   };

@@ -4,6 +4,7 @@
 // frame's timers. The wx adapter shows this model; tests drive it headless.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "Ui.h"
 #include "shell/YAccScriptView.h"
@@ -12,7 +13,26 @@ namespace lumarix::frontend {
 
 class YAccApp;
 class ScriptDocument;
-class DocumentWindows;
+class YAccDocument;
+class YAccImgView;
+
+// The child windows of the open documents as the shell drives them; the
+// documents make them (ToolFactories::documentWindows, docs/DocumentWindows.h).
+class DocumentWindowSet {
+ public:
+  virtual ~DocumentWindowSet() = default;
+  // Brings the children in line with the open documents; run after every
+  // command and on idle.
+  virtual void Sync() = 0;
+  // The command tables of a document window's view (searched before the
+  // window's own).
+  virtual std::vector<const ui::CommandTable*> ViewCommands(ui::ChildFrame* child) const = 0;
+  // The window showing a document (null: none).
+  virtual ui::ChildFrame* WindowOf(const YAccDocument& doc) const = 0;
+  // The image view of the active window (null when the active window is
+  // not an image's).
+  virtual YAccImgView* ActiveImageView() const = 0;
+};
 
 // Control ids of the two dialog bars.
 enum : int {
@@ -38,8 +58,8 @@ class ShellWindows {
   ui::Form& ColorBar() { return *m_ColorBar; }
   ui::ChildFrame* CppWindow() { return m_CppWindow; }
   ui::ChildFrame* VbWindow() { return m_VbWindow; }
-  // The documents' windows (made by Start).
-  DocumentWindows& Documents() { return *m_Documents; }
+  // The documents' windows (made by Start through the documents' factory).
+  DocumentWindowSet& Documents() { return *m_Documents; }
   YAccScriptView& View(bool vb, bool operations) { return *m_Views[(vb ? 2 : 0) + (operations ? 1 : 0)]; }
   // The pane of a script window that had the focus last (the declarations
   // pane until another was clicked): the one Copy and Paste act on.
@@ -72,7 +92,7 @@ class ShellWindows {
   bool m_ImageMenu = false;  // the menu bar is an image window's
   int m_FocusedPane[2] = {0, 0};  // C++, Visual Basic: 0 declarations, 1 operations
   ui::CommandTable m_AppCommands;
-  std::unique_ptr<DocumentWindows> m_Documents;
+  std::unique_ptr<DocumentWindowSet> m_Documents;
 };
 
 }  // namespace lumarix::frontend

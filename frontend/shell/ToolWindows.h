@@ -23,11 +23,13 @@ class YColorLookup;
 
 namespace lumarix::ui {
 class Form;
+class MainFrame;
 }
 
 namespace lumarix::frontend {
 
 class CMainFrame;
+class DocumentWindowSet;
 class YAccApp;
 class YAccDocument;
 class YAccImgDoc;
@@ -158,6 +160,9 @@ struct ToolFactories {
   std::array<Single, kToolSlotCount> single;  // by ToolSlot; name empty for unnamed ones
   Indexed blob, ocr, colorLookup;
   Measure measure;  // kind 0 point, 1 line, 2 circle
+  // The main frame's children for the open documents (ShellWindows::Start
+  // makes them once its frame exists).
+  std::function<std::unique_ptr<DocumentWindowSet>(YAccApp&, ui::MainFrame&)> documentWindows;
 };
 
 // All the slots; every slot starts empty.

@@ -9,7 +9,6 @@
 #include "Settings.h"
 #include "UiFrame.h"
 #include "shell/Document.h"
-#include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccAssistant.h"
 #include "shell/YAccGrabberLink.h"
@@ -141,7 +140,7 @@ void YAccApp::SetArrowCursor() { ui::SetCursor(ui::kCursorArrow); }
 void YAccApp::BeforeOperationLine() {
   if (m_RecordingPlacements) return;
   m_RecordingPlacements = true;
-  for (YAccImgDoc* doc : imageDocs) RecordChangedPlacements(*doc);
+  for (const auto& doc : m_Documents) doc->RecordChangedPlacements();
   m_RecordingPlacements = false;
 }
 

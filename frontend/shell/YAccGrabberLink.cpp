@@ -9,8 +9,8 @@
 #include "MessageBox.h"
 #include "Orva.h"
 #include "Ui.h"
-#include "dialogs/DialogHelpers.h"
 #include "shell/MainFrame.h"
+#include "shell/RecordedResize.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 

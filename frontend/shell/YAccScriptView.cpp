@@ -5,6 +5,7 @@
 #include "Clipboard.h"
 #include "UiCommands.h"
 #include "UiForm.h"
+#include "shell/CommandIds.h"
 
 namespace lumarix::frontend {
 namespace {
@@ -348,11 +349,11 @@ void YAccScriptView::OnMouse(const ui::MouseEvent& e) {
 
 void YAccScriptView::ShowMenu(POINT pt) {
   ui::Menu menu;
-  menu.Append(kScriptCmdCopy, "&Copy");
+  menu.Append(kCmdCopy, "&Copy");
   menu.AppendSeparator();
-  menu.Append(kScriptCmdChangeFont, "Change &Font");
-  menu.Append(kScriptCmdClear, "C&lear");
-  menu.Enable(kScriptCmdCopy, SelectionStart() != SelectionEnd());
+  menu.Append(kCmdChangeFont, "Change &Font");
+  menu.Append(kCmdClearScript, "C&lear");
+  menu.Enable(kCmdCopy, SelectionStart() != SelectionEnd());
   const int command = ui::TrackPopupMenu(menu, *this, pt);
   if (command != 0 && onCommand) onCommand(command);
 }

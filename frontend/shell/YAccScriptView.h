@@ -18,11 +18,6 @@
 
 namespace lumarix::frontend {
 
-// The pane menu's commands.
-enum : int {
-  kScriptCmdCopy = 57634, kScriptCmdChangeFont = 32843, kScriptCmdClear = 32844, kScriptCmdPasteAsNewImage = 32979
-};
-
 class YAccScriptView : public ui::View {
  public:
   explicit YAccScriptView(ScriptPane& pane);

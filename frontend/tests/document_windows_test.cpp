@@ -22,7 +22,6 @@
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
 #include "shell/AppCommands.h"
-#include "shell/DocumentWindows.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellWindows.h"
 #include "support/ShellFixture.h"
@@ -109,10 +108,10 @@ TEST_F(DocumentWindowsTest, EveryCreationPathGetsAWindowAtOnce) {
        [this] {
          app->imageDocs.back()->OnCopy();
          Enter(kNewImageTemplate);
-         ASSERT_TRUE(Frame().Command(kImgCmdPasteAsNewImage));
+         ASSERT_TRUE(Frame().Command(kCmdPasteAsNewImage));
        },
        lastImage},
-      {"3D Rendering", [this] { ASSERT_TRUE(Frame().Command(kImgCmd3DRendering)); },
+      {"3D Rendering", [this] { ASSERT_TRUE(Frame().Command(kCmd3DRendering)); },
        [this]() -> std::pair<const void*, const void*> {
          YAccImgRender3DView* v = app->imageDocs.back()->ThreeDView();
          return {v, v};

@@ -24,6 +24,7 @@
 #include "YMatrixCode.h"
 #include "YMeasure.h"
 #include "YShape.h"
+#include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
@@ -478,8 +479,8 @@ TEST_F(VectorTest, DrawsGraphAndListAndPrintsTheSame) {
   DeleteDC(printer);
   int printed = 0;
   v.onPrint = [&](YAccVectorView&, int id) { printed = id; };
-  ui::RouteCommand({&v.commands}, kCmdFilePrintPreview);
-  EXPECT_EQ(printed, kCmdFilePrintPreview);
+  ui::RouteCommand({&v.commands}, kCmdPrintPreview);
+  EXPECT_EQ(printed, kCmdPrintPreview);
 }
 
 }  // namespace

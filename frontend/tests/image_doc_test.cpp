@@ -20,6 +20,7 @@
 #include "docs/ImageOverlays.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
+#include "shell/CommandIds.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 #include "support/ShellFixture.h"
@@ -899,7 +900,7 @@ TEST_F(ImageViewTest, PrintoutDrawsTheImageAtOneHundredthOfAnInch) {
     printed = GetPixel(p, 5, 1);
     DeleteDC(p);
   });
-  EXPECT_TRUE(commands.Execute(kImgCmdPrint));
+  EXPECT_TRUE(commands.Execute(kCmdPrint));
   SetImagePrintHandler({});
   EXPECT_EQ(pageWidth, 6);
   EXPECT_EQ(printed, RGB(40, 40, 40));

@@ -29,6 +29,7 @@
 #include "docs/YAccImgRender3DView.h"
 #include "docs/YAccImgView.h"
 #include "docs/YAccVectorDoc.h"
+#include "shell/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/ToolWindows.h"
 #include "shell/YAccScriptDoc.h"
@@ -710,11 +711,11 @@ TEST_F(MeasureDialogsTest, ThreeDCommandsOpenAndKeepTheView) {
   YAccImgDoc& grey = Gray("YBW8Image1", 32, 24);
   ui::CommandTable table;
   BindImageCommands(table, grey);
-  EXPECT_TRUE(table.Execute(kImgCmd3DRendering));
+  EXPECT_TRUE(table.Execute(kCmd3DRendering));
   ASSERT_NE(grey.ThreeDView(), nullptr);
   EXPECT_EQ(grey.Get3DViewOpen(), 1);
   YAccImgRender3DView* first = grey.ThreeDView();
-  EXPECT_TRUE(table.Execute(kImgCmd3DRendering));
+  EXPECT_TRUE(table.Execute(kCmd3DRendering));
   EXPECT_EQ(grey.ThreeDView(), first);
 
   YAccImgDoc& colour = NewDoc("YC24Image1", 16, 16, 2);
@@ -722,12 +723,12 @@ TEST_F(MeasureDialogsTest, ThreeDCommandsOpenAndKeepTheView) {
   ASSERT_NE(colourView, nullptr);
   ui::CommandTable ctable;
   BindImageCommands(ctable, colour);
-  EXPECT_TRUE(ctable.Execute(kImgCmd3DHistogram));
+  EXPECT_TRUE(ctable.Execute(kCmd3DHistogram));
   ASSERT_NE(colour.ThreeDView(), nullptr);
   EXPECT_EQ(colourView->Get3DHistogram(), 1);
-  EXPECT_TRUE(ctable.Execute(kImgCmd3DHistogram));  // the check mark closes it
+  EXPECT_TRUE(ctable.Execute(kCmd3DHistogram));  // the check mark closes it
   EXPECT_EQ(colour.ThreeDView(), nullptr);
-  EXPECT_TRUE(ctable.Execute(kImgCmd3DHistogram));
+  EXPECT_TRUE(ctable.Execute(kCmd3DHistogram));
   // Closing the document with its 3D view open destroys the view first.
   app->CloseDocument(colour, false);
   app->CloseDocument(grey, false);

@@ -21,7 +21,6 @@
 #include "docs/YAccKrnlDoc.h"
 #include "docs/YAccVectorDoc.h"
 #include "shell/AppCommands.h"
-#include "shell/DocumentWindows.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellWindows.h"
 #include "shell/YAccScriptDoc.h"

@@ -83,8 +83,8 @@ TEST_F(ShellPanesTest, MenuHoldsTheScriptCommandsWhereTheyBelong) {
   EXPECT_EQ(bar.PopupByText("Script"), nullptr);
   EXPECT_EQ(bar.Find(kCmdWindowArrange), nullptr);
   // Change Font and Clear live in the panes' own menu; saving in File.
-  EXPECT_EQ(bar.Find(kScriptCmdChangeFont), nullptr);
-  EXPECT_EQ(bar.Find(kScriptCmdClear), nullptr);
+  EXPECT_EQ(bar.Find(kCmdChangeFont), nullptr);
+  EXPECT_EQ(bar.Find(kCmdClearScript), nullptr);
   ui::Menu* file = bar.PopupByText("File");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->At(0).id, 32858);
@@ -235,7 +235,7 @@ TEST_F(ScriptPaneTest, MouseDragSelectsLinesThatCopyTakes) {
   EXPECT_FALSE(ops().HasCapture());
   // Ctrl+C reaches the script window's Copy through the accelerator's command.
   Frame().UpdateMenus();
-  EXPECT_TRUE(Frame().Command(kScriptCmdCopy));
+  EXPECT_TRUE(Frame().Command(kCmdCopy));
   EXPECT_EQ(ClipboardText(), "First();\nSecond();\n");
   // The selection is drawn: the first line's first cell is highlighted.
   HDC raster = ops().Render(true);
@@ -282,7 +282,7 @@ TEST_F(ScriptPaneTest, ShiftArrowsExtendAndKeysNeverEdit) {
 
 TEST_F(ScriptPaneTest, PaneMenuCopiesChangesTheFontAndClears) {
   ops().SetSel(LineStart("Second"), LineStart("Third"));
-  ui::QueuePopupAnswer(kScriptCmdCopy);
+  ui::QueuePopupAnswer(kCmdCopy);
   Mouse(ui::MouseEvent::RightDown, POINT{30, 30}, ui::kMkRButton);
   Mouse(ui::MouseEvent::RightUp, POINT{30, 30});
   ASSERT_EQ(ui::PopupLog().size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(ScriptPaneTest, PaneMenuCopiesChangesTheFontAndClears) {
   chosen.pointTenths = 200;
   chosen.weight = 700;
   ui::QueueFontAnswer(chosen);
-  ui::QueuePopupAnswer(kScriptCmdChangeFont);
+  ui::QueuePopupAnswer(kCmdChangeFont);
   Mouse(ui::MouseEvent::RightUp, POINT{30, 30});
   for (bool operations : {false, true}) {
     const FontRequest& shown = windows->View(false, operations).FontShown();
@@ -315,7 +315,7 @@ TEST_F(ScriptPaneTest, PaneMenuCopiesChangesTheFontAndClears) {
   EXPECT_FALSE(ops().Font().IsBuiltIn());
   EXPECT_GT(ops().Font().LineHeight(), defaultHeight);
 
-  ui::QueuePopupAnswer(kScriptCmdClear);
+  ui::QueuePopupAnswer(kCmdClearScript);
   Mouse(ui::MouseEvent::RightUp, POINT{30, 30});
   EXPECT_EQ(app->CppScript().Operations().Text().find("Second"), std::string::npos);
   EXPECT_EQ(ops().SelectedText(), "");
@@ -337,15 +337,15 @@ TEST_F(ScriptPaneTest, DroppedFilesAndPastedBitmapsBecomeImages) {
   dib[40 + 1024] = 7;      // bottom row
   dib[40 + 1024 + 4] = 9;  // top row
   Frame().UpdateMenus();
-  EXPECT_FALSE(Frame().MenuBar().IsEnabled(kScriptCmdPasteAsNewImage));
+  EXPECT_FALSE(Frame().MenuBar().IsEnabled(kCmdPasteAsNewImage));
   ASSERT_TRUE(clipboard::OpenClipboard(this));
   clipboard::EmptyClipboard();
   clipboard::SetClipboardData(clipboard::CF_DIB, dib);
   clipboard::CloseClipboard();
   Frame().UpdateMenus();
-  EXPECT_TRUE(Frame().MenuBar().IsEnabled(kScriptCmdPasteAsNewImage));
+  EXPECT_TRUE(Frame().MenuBar().IsEnabled(kCmdPasteAsNewImage));
   AnswerImageName("Pasted");
-  EXPECT_TRUE(Frame().Command(kScriptCmdPasteAsNewImage));
+  EXPECT_TRUE(Frame().Command(kCmdPasteAsNewImage));
   ASSERT_EQ(app->imageDocs.size(), 3u);
   EXPECT_EQ(app->imageDocs[2]->GetImageBW8()->GetPixel(0, 0), 9);
   // With both script windows hidden the frame offers it too.
@@ -353,9 +353,9 @@ TEST_F(ScriptPaneTest, DroppedFilesAndPastedBitmapsBecomeImages) {
   Frame().Command(kCmdVbScript);
   Frame().Activate(nullptr);
   Frame().UpdateMenus();
-  EXPECT_TRUE(Frame().MenuBar().IsEnabled(kScriptCmdPasteAsNewImage));
+  EXPECT_TRUE(Frame().MenuBar().IsEnabled(kCmdPasteAsNewImage));
   AnswerImageName("Pasted2");
-  EXPECT_TRUE(Frame().Command(kScriptCmdPasteAsNewImage));
+  EXPECT_TRUE(Frame().Command(kCmdPasteAsNewImage));
   EXPECT_EQ(app->imageDocs.size(), 4u);
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "PolycapIds.h"  // channel parameter ids and signal numbers
+#include "PolycapIds.h"  // channel and board parameter ids, signal numbers
 
 extern "C" {
 
@@ -21,17 +21,6 @@ enum {
   SK_ERROR_NO_DATA = -9,
   SK_ERROR_INVALID_PARAMETER_VALUE = -10,
   SK_ERROR_NOT_IMPLEMENTED = -100,
-};
-
-enum {
-  SK_BOARD_PARAM_WatchDog = 79,
-  SK_BOARD_PARAM_SerialSettings = 121,
-  SK_BOARD_PARAM_SerialChar = 122,
-  SK_BOARD_PARAM_BootTimeout = 123,
-  SK_BOARD_PARAM_ApplicationTimeout = 124,
-  SK_BOARD_PARAM_WatchDogConfig = 125,
-  SK_BOARD_PARAM_AlarmConfig = 176,
-  SK_BOARD_PARAM_AlarmTimeout = 177,
 };
 
 // A surface description. The buffer address is pointer-sized; recordSize

@@ -1,6 +1,7 @@
 // Names a user of the acquisition driver needs besides the calls: the
 // channel parameter identifiers (PolycapChannelSetParameter*/Get*, and the
-// driver server's commands 10 and 11) and the signal numbers of an
+// driver server's commands 10 and 11), the board parameter identifiers
+// (PolycapSystemGetBoardParam/SetBoardParam) and the signal numbers of an
 // application's event records (PolycapSignal*, the server's commands 1-4
 // and 7). Included by Polycap32.h and PolycapServerProtocol.h.
 #pragma once
@@ -73,6 +74,21 @@ enum PolycapParam : std::int32_t {
   SK_PARAM_CAGC = 168,
   SK_PARAM_CKILL = 169,
   SK_PARAM_Gamma = 170,
+};
+
+// Board parameters by numeric id: the watchdog, the serial line, the boot,
+// application and alarm time-outs and the alarm. The digital I/O lines are
+// reached by groups of ids (bits 8-11 give the group, the low bits the
+// line), which have no names of their own.
+enum PolycapBoardParam : std::int32_t {
+  SK_BOARD_PARAM_WatchDog = 79,
+  SK_BOARD_PARAM_SerialSettings = 121,
+  SK_BOARD_PARAM_SerialChar = 122,
+  SK_BOARD_PARAM_BootTimeout = 123,
+  SK_BOARD_PARAM_ApplicationTimeout = 124,
+  SK_BOARD_PARAM_WatchDogConfig = 125,
+  SK_BOARD_PARAM_AlarmConfig = 176,
+  SK_BOARD_PARAM_AlarmTimeout = 177,
 };
 
 // Signals: an application's event records arrive on ten signals, 0 to 9,

@@ -14,6 +14,7 @@
 #include "dialogs/YAccGetThresholdDlg.h"
 #include "docs/YAccImgDoc.h"
 #include "docs/YAccImgView.h"
+#include "shell/CommandIds.h"
 #include "shell/YAccApp.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"

@@ -186,7 +186,7 @@ void Config::BuildMap() {
       "WatchDogSetting", 10, "enumWatchDogSetting", index,
       [this](Args& a) {
         RequireMax(a.I4(0));
-        switch (GetParam(a.I4(0), 79, "Error: Could not get WatchDog Setting. Polycap operation failed.")) {
+        switch (GetParam(a.I4(0), SK_BOARD_PARAM_WatchDog, "Error: Could not get WatchDog Setting. Polycap operation failed.")) {
           case 8: return Variant::I4(1);
           case 2: return Variant::I4(2);
           case 4: return Variant::I4(3);
@@ -198,11 +198,11 @@ void Config::BuildMap() {
         RequireMax(board);
         const std::int32_t value = setting == 1 ? 8 : setting == 2 ? 2 : setting == 3 ? 4 : 0;
         if (value && !EnsureBoardChannel(board)) ReportError("Error: Cannot enable WatchDog operation.");
-        SetParam(board, 79, value, "Error: Could not set WatchDog Setting. Polycap operation failed.");
+        SetParam(board, SK_BOARD_PARAM_WatchDog, value, "Error: Could not set WatchDog Setting. Polycap operation failed.");
       });
   map_.Fn("ResetWatchDogTimer", 11, "void", index, [this](Args& a) {
     RequireMax(a.I4(0));
-    SetParam(a.I4(0), 79, 1, "Error: Could not reset WatchDog timer. Polycap operation failed.");
+    SetParam(a.I4(0), SK_BOARD_PARAM_WatchDog, 1, "Error: Could not reset WatchDog timer. Polycap operation failed.");
     return Nothing();
   });
   map_.IndexedProp(
@@ -210,20 +210,20 @@ void Config::BuildMap() {
       [this](Args& a) {
         RequireMax(a.I4(0));
         return Variant::I4(
-            GetParam(a.I4(0), 121, "Error: Could not get Serial Line Settings. Polycap operation failed."));
+            GetParam(a.I4(0), SK_BOARD_PARAM_SerialSettings, "Error: Could not get Serial Line Settings. Polycap operation failed."));
       },
       [this](Args& a, const Variant& v) {
         const std::int32_t board = a.I4(0), value = ToI4(v);
         RequireMax(board);
         if (value & 0x7F) ReportError("Error: Invalid parameter value.");
         if (!EnsureBoardChannel(board)) ReportError(kSerialText);
-        SetParam(board, 121, value, "Error: Could not set Serial Line Settings. Polycap operation failed.");
+        SetParam(board, SK_BOARD_PARAM_SerialSettings, value, "Error: Could not set Serial Line Settings. Polycap operation failed.");
       });
   map_.Fn("SerialLineGetChar", 13, "void", {{"long", "Index"}, {"VARIANT*", "pData"}}, [this](Args& a) {
     RequireMax(a.I4(0));
     if (!EnsureBoardChannel(a.I4(0))) ReportError(kSerialText);
     a.Out(1) = Variant::I4(
-        GetParam(a.I4(0), 122, "Error: Could not get Serial Line character. Polycap operation failed."));
+        GetParam(a.I4(0), SK_BOARD_PARAM_SerialChar, "Error: Could not get Serial Line character. Polycap operation failed."));
     return Nothing();
   });
   map_.Fn("SerialLinePutChar", 14, "void", {{"long", "Index"}, {"VARIANT", "Data"}}, [this](Args& a) {
@@ -243,7 +243,7 @@ void Config::BuildMap() {
       }
       default: ReportError("Error: Argument Data has an invalid type.\n");
     }
-    SetParam(a.I4(0), 122, byte, "Error: Could not put Serial Line character. Polycap operation failed.");
+    SetParam(a.I4(0), SK_BOARD_PARAM_SerialChar, byte, "Error: Could not put Serial Line character. Polycap operation failed.");
     return Nothing();
   });
 
@@ -259,17 +259,17 @@ void Config::BuildMap() {
     const char* type;
   };
   static const MaxParam kMax[] = {
-      {"BootTimeout", 15, 123, "Error: Could not get BootTimeout. Polycap operation failed.",
+      {"BootTimeout", 15, SK_BOARD_PARAM_BootTimeout, "Error: Could not get BootTimeout. Polycap operation failed.",
        "Error: Could not set BootTimeout. Polycap operation failed.", -1, nullptr, "long"},
-      {"ApplicationTimeout", 16, 124, "Error: Could not get ApplicationTimeout. Polycap operation failed.",
+      {"ApplicationTimeout", 16, SK_BOARD_PARAM_ApplicationTimeout, "Error: Could not get ApplicationTimeout. Polycap operation failed.",
        "Error: Could not set ApplicationTimeout. Polycap operation failed.", -1, nullptr, "long"},
-      {"WatchDogConfig", 17, 125, "Error: Could not get WatchDogConfig. Polycap operation failed.",
+      {"WatchDogConfig", 17, SK_BOARD_PARAM_WatchDogConfig, "Error: Could not get WatchDogConfig. Polycap operation failed.",
        "Error: Could not set WatchDogConfig. Polycap operation failed.", 2, "Error : WatchDogConfig : invalid value.",
        "enumWatchDogConfig"},
-      {"AlarmConfig", 22, 176, "Error: Could not get AlarmConfig. Polycap operation failed.",
+      {"AlarmConfig", 22, SK_BOARD_PARAM_AlarmConfig, "Error: Could not get AlarmConfig. Polycap operation failed.",
        "Error: Could not set AlarmConfig. Polycap operation failed.", 2, "Error : AlarmConfig : invalid value.",
        "enumAlarmConfig"},
-      {"AlarmTimeout", 26, 177, "Error: Could not get AlarmTimeout. Polycap operation failed.",
+      {"AlarmTimeout", 26, SK_BOARD_PARAM_AlarmTimeout, "Error: Could not get AlarmTimeout. Polycap operation failed.",
        "Error: Could not set AlarmTimeout. Polycap operation failed.", -1, nullptr, "long"},
   };
   for (const MaxParam& m : kMax) {

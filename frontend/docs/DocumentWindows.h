@@ -8,31 +8,26 @@
 #include <vector>
 
 #include "Ui.h"
+#include "shell/ShellWindows.h"
 
 namespace lumarix::frontend {
 
 class YAccApp;
 class YAccDocument;
 
-class DocumentWindows {
+class DocumentWindows final : public DocumentWindowSet {
  public:
   DocumentWindows(YAccApp& app, ui::MainFrame& frame);
-  ~DocumentWindows();
+  ~DocumentWindows() override;
   DocumentWindows(const DocumentWindows&) = delete;
   DocumentWindows& operator=(const DocumentWindows&) = delete;
 
-  // Brings the children in line with the open documents: a window for each
-  // document that has none, titles and visibility followed, the windows of
-  // closed documents removed. Run after every command and on idle.
-  void Sync();
-  // The command tables of a document window's view (searched before the
-  // window's own).
-  std::vector<const ui::CommandTable*> ViewCommands(ui::ChildFrame* child) const;
-  // The window showing a document (null: none).
-  ui::ChildFrame* WindowOf(const YAccDocument& doc) const;
-  // The image view of the active window (null when the active window is
-  // not an image's).
-  class YAccImgView* ActiveImageView() const;
+  // A window for each document that has none, titles and visibility
+  // followed, the windows of closed documents removed.
+  void Sync() override;
+  std::vector<const ui::CommandTable*> ViewCommands(ui::ChildFrame* child) const override;
+  ui::ChildFrame* WindowOf(const YAccDocument& doc) const override;
+  YAccImgView* ActiveImageView() const override;
 
  private:
   void Show(YAccDocument& doc);
@@ -47,5 +42,9 @@ class DocumentWindows {
   YAccApp& m_App;
   ui::MainFrame& m_Frame;
 };
+
+// Makes the application's shell windows show its documents
+// (YAccApp::toolFactories.documentWindows).
+void RegisterDocumentWindows(YAccApp& app);
 
 }  // namespace lumarix::frontend

@@ -1,7 +1,8 @@
-#include "shell/DocumentWindows.h"
+#include "docs/DocumentWindows.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "docs/ImageFrame.h"
@@ -15,7 +16,6 @@
 #include "docs/YAccVectorDoc.h"
 #include "docs/YAccVectorView.h"
 #include "shell/MainFrame.h"
-#include "shell/ShellWindows.h"
 #include "shell/YAccApp.h"
 
 namespace lumarix::frontend {
@@ -256,6 +256,12 @@ std::vector<const ui::CommandTable*> DocumentWindows::ViewCommands(ui::ChildFram
     }
   }
   return out;
+}
+
+void RegisterDocumentWindows(YAccApp& app) {
+  app.toolFactories.documentWindows = [](YAccApp& a, ui::MainFrame& frame) -> std::unique_ptr<DocumentWindowSet> {
+    return std::make_unique<DocumentWindows>(a, frame);
+  };
 }
 
 }  // namespace lumarix::frontend

@@ -1,0 +1,93 @@
+// The application's commands that make image documents: New Image (with
+// its dialog or by name), opening image files (one or several) and Load
+// Images into the image in use. They are members of the application that
+// only the image documents can carry out.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "docs/YAccImgDoc.h"
+#include "docs/YAccImgView.h"
+#include "shell/AppCommands.h"
+#include "shell/NewObjectDlgs.h"
+#include "shell/YAccApp.h"
+
+namespace lumarix::frontend {
+
+YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
+  imageListChanged = 1;
+  lastNewCancelled = 0;
+  NewDocumentSpec spec;
+  spec.imageType = type;
+  spec.name = name;
+  spec.width = width;
+  spec.height = height;
+  if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
+  ++nameCounters[kCountImages];
+  return &NewImageDocument(*this, spec);
+}
+
+void YAccApp::NewImageWithDialog(int type, int width, int height) {
+  YAccNewYImageDlg dlg(*this);
+  dlg.type = type;
+  dlg.width = width;
+  dlg.height = height;
+  if (dlg.DoModal() == ui::kIdOk) {
+    NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
+  } else {
+    lastNewCancelled = 1;
+  }
+}
+
+YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
+  const int type = ImageTypeOfFile(path);
+  YAccNewImageDlg dlg(*this, type);
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  NewDocumentSpec spec;
+  spec.name = dlg.name;
+  spec.width = 512;
+  spec.height = 512;
+  spec.imageType = type;
+  YAccImgDoc* doc = OpenImageDocument(*this, path, spec);
+  if (doc) {
+    ++nameCounters[kCountImages];
+    AddToRecentFileList(path);
+  } else {
+    // Nothing was declared under the name: it is free again.
+    namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
+  }
+  return doc;
+}
+
+bool YAccApp::OpenImageFile() {
+  std::string path;
+  if (!SelectImageFile(path)) return false;
+  return OpenDocumentFile(path) != nullptr;
+}
+
+bool YAccApp::OpenImageFiles() {
+  std::vector<std::string> paths;
+  if (!SelectImageFiles(paths)) return false;
+  YAccImgDoc* doc = OpenDocumentFile(paths.front());
+  if (!doc) return false;
+  // Load Next and Load Previous walk the chosen files; the first is shown.
+  doc->SetFileList(paths);
+  return true;
+}
+
+void YAccApp::OnLoadImages() {
+  std::vector<std::string> paths;
+  if (!SelectImageFiles(paths)) return;
+  if (imageDocs.empty()) OnNewImage();
+  // The image document the user works in: the last activated image view's,
+  // else the current one; nothing when there is none (a cancelled New).
+  YAccImgDoc* doc = lastImageView ? &lastImageView->GetDocument() : currentImageDoc;
+  if (!doc || std::find(imageDocs.begin(), imageDocs.end(), doc) == imageDocs.end()) {
+    doc = imageDocs.empty() ? nullptr : imageDocs.back();
+  }
+  if (!doc) return;
+  doc->SetFileList(paths);
+  doc->LoadFile(paths.front());
+}
+
+}  // namespace lumarix::frontend

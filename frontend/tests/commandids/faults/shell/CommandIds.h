@@ -1,0 +1,2 @@
+// Two names for one command.
+enum : int { kCmdCopy = 57634, kCmdCopyImage = 57634 };
