@@ -10,8 +10,11 @@
 //   wall time: steadier on a busy machine)
 // Environment: MXC_BENCH_MISSES=1 names each image a reader misses;
 // MXC_BENCH_TIMES=1 prints reader, image, kind, ms and 1/0 (read) per image
-// to standard error; MXC_BENCH_REPEAT=N reads each image N more times (for
-// a profiler: the loading then weighs little).
+// to standard error; MXC_BENCH_TEXTS=1 prints reader, image and the decoded
+// text (bytes outside printable ASCII, and the backslash, as \xHH) per image
+// to standard error, to compare two builds image by image;
+// MXC_BENCH_REPEAT=N reads each image N more times (for a profiler: the
+// loading then weighs little).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -115,6 +118,17 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
     if (std::getenv("MXC_BENCH_TIMES"))
       std::fprintf(stderr, "%s\t%s\t%s\t%.3f\t%d\n", reader.c_str(), s.name.c_str(), s.kind.c_str(), ms,
                    s.Read(text) ? 1 : 0);
+    if (std::getenv("MXC_BENCH_TEXTS")) {
+      std::string shown;
+      for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        if (b >= 0x20 && b < 0x7F && b != '\\') shown += ch;
+        else shown += hex;
+      }
+      std::fprintf(stderr, "%s\t%s\t%s\n", reader.c_str(), s.name.c_str(), shown.c_str());
+    }
     if (!s.Read(text) && std::getenv("MXC_BENCH_MISSES"))
       std::fprintf(stderr, "%s missed %s (%s)\n", reader.c_str(), s.name.c_str(), s.kind.c_str());
   }
