@@ -271,7 +271,9 @@ struct LevelPoints {
   // x clamped to [1, max(1, w - 2)], then to at most w - 1: one clamp.
   int loX, hiX, loY, hiY;
   std::ptrdiff_t offset[kMaxSide];
-  double se = 0, so = 0, qe = 0, qo = 0;
+  // In integers: exact, as the sums of doubles they stand for are (far
+  // below 2^53), and without the conversions and the adds' latency.
+  std::int64_t se = 0, so = 0, qe = 0, qo = 0;
 
   LevelPoints(const PixelRows& v, int level_k) : level(v), k(level_k) {
     hiX = std::min(std::max(1, v.w - 2), v.w - 1), loX = std::min(1, hiX);
@@ -286,15 +288,17 @@ struct LevelPoints {
   void Sum(int m) {
     const unsigned char* base = level.base;
     int t = 0;
+    std::int32_t e1 = 0, o1 = 0, e2 = 0, o2 = 0;  // a side's sums stay below 2^31
     for (; t + 1 < m; t += 2) {
-      const double e = base[offset[t]], o = base[offset[t + 1]];
-      se += e, qe += e * e;
-      so += o, qo += o * o;
+      const std::int32_t e = base[offset[t]], o = base[offset[t + 1]];
+      e1 += e, e2 += e * e;
+      o1 += o, o2 += o * o;
     }
     if (t < m) {
-      const double e = base[offset[t]];
-      se += e, qe += e * e;
+      const std::int32_t e = base[offset[t]];
+      e1 += e, e2 += e * e;
     }
+    se += e1, qe += e2, so += o1, qo += o2;
   }
 };
 
@@ -365,7 +369,8 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
       }
       points.Sum(m);
     }
-    out.sumE[side] = points.se, out.sumO[side] = points.so, out.sqE[side] = points.qe, out.sqO[side] = points.qo;
+    out.sumE[side] = static_cast<double>(points.se), out.sumO[side] = static_cast<double>(points.so);
+    out.sqE[side] = static_cast<double>(points.qe), out.sqO[side] = static_cast<double>(points.qo);
   }
 }
 

@@ -480,10 +480,8 @@ struct MatrixCodeReading {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    // The ring of the last size refined.
-    thread_local RingPoints ring;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
-    if (ring.width != W || ring.height != H) MakeRing(W, H, ring);
+    const RingPoints& ring = RingOf(W, H);
     thread_local ScoreMemo memo;
     memo.Clear();
     const auto score = [&] { return memo.Get(c, [&] { return BorderScore(m, ring, c); }); };

@@ -32,6 +32,18 @@ void MakeRing(int W, int H, RingPoints& ring) {
   ring.count = static_cast<int>(ring.dark.size());
 }
 
+const RingPoints& RingOf(int W, int H) {
+  constexpr unsigned kKept = 8;
+  thread_local RingPoints rings[kKept];
+  thread_local unsigned next = 0;
+  for (const RingPoints& r : rings)
+    if (r.width == W && r.height == H && r.count > 0) return r;
+  RingPoints& made = rings[next];
+  next = (next + 1) % kKept;
+  MakeRing(W, H, made);
+  return made;
+}
+
 namespace {
 
 // Clamped before the conversion: the quiet ring of a steep plane may map
