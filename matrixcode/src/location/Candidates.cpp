@@ -10,6 +10,7 @@
 #include "YMatrixCode.h"
 #include "core/Simd.h"
 #include "ecc/Symbols.h"
+#include "location/BorderRun.h"
 #include "location/EdgeWalk.h"
 #include "location/Projective.h"
 #include "location/Quads.h"
@@ -344,13 +345,27 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     for (int b = 0; b < B; ++b) rows.Set(b, g.RowTerms(b));
   }
   static const int order[5] = {0, 3, 2, 1, 0};
+  bool blendAvx2 = !g.projective && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
+                   level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
+                   lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  for (int i = 0; i < 4 && blendAvx2; ++i)
+    blendAvx2 = std::llabs(g.M[i][0]) < (1 << 26) && std::llabs(g.M[i][1]) < (1 << 26);
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
     LevelPoints points(level, k);
     const std::int64_t* s0 = g.M[order[side]];
     const std::int64_t* s1 = g.M[order[side + 1]];
     BlendWalk x(s0[0], s1[0], std::max(n, 1)), y(s0[1], s1[1], std::max(n, 1));
-    for (int u0 = 0; u0 < n; u0 += kMaxSide) {
+    // A blended side eight points a step under AVX2 (the rest below).
+    int u0 = 0;
+    if (!g.projective && blendAvx2) {
+      std::int64_t part[4] = {};
+      u0 = lumarix::mxc::simd_avx2::BlendedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
+                                                  points.hiY, s0[0], s0[1], s1[0], s1[1], n, part);
+      points.se += part[0], points.qe += part[1], points.so += part[2], points.qo += part[3];
+      x.Skip(u0), y.Skip(u0);
+    }
+    for (; u0 < n; u0 += kMaxSide) {
       const int m = std::min(kMaxSide, n - u0);
       if (!g.projective) {
         for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
