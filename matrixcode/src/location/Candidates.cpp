@@ -94,7 +94,17 @@ namespace {
 // than the look-up. What it gives back is what the walk gave.
 class SegmentMemo {
  public:
-  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(img.w <= 0x10000 && img.h <= 0x10000) {}
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)) {}
+
+  // Empty, for the segments of img.
+  void Reset(const PixelRows& img) {
+    img_ = img, packed_ = Packs(img), used_ = 0;
+    std::fill(std::begin(keys_), std::end(keys_), std::uint64_t{0});
+  }
+  // Over three eighths full: a fit that starts with it may still store as
+  // many segments as a table of half the size held for one fit alone,
+  // before it keeps what it holds.
+  bool Crowded() const { return used_ > kSlots / 8 * 3; }
 
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
     // Ends off the image measure nothing without a walk; an image too wide
@@ -119,10 +129,11 @@ class SegmentMemo {
   }
 
  private:
-  static constexpr int kBits = 10;
+  static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
+  static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
-  const PixelRows& img_;
-  const bool packed_;
+  PixelRows img_;
+  bool packed_;
   std::size_t used_ = 0;
   std::uint64_t keys_[kSlots] = {};
   float pos_[kSlots], neg_[kSlots];
@@ -205,6 +216,33 @@ struct SizeSums {
   }
 };
 thread_local SizeSums tSizeSums[2];  // blended, mapped
+
+// The segments the corner fits have measured on each pyramid level of a
+// reading, kept from fit to fit: a candidate is fitted from its box and
+// from its hull to much the same corners, and the try of the best
+// candidate ahead of the finer levels fits it down the levels as the
+// levels' own passes fit it again. Valid while the reader, its pyramid
+// (see PyramidChanged) and the level's pixels stay.
+struct LevelSegments {
+  const YMatrixCode* reader = nullptr;
+  std::uint32_t pyramid = 0;
+  const unsigned char* base = nullptr;
+  std::ptrdiff_t pitch = 0;
+  int w = 0, h = 0;
+  std::unique_ptr<SegmentMemo> memo;
+
+  // The memo for the segments of `level` (pyramid level of `r`).
+  SegmentMemo& For(const YMatrixCode* r, const PixelRows& level) {
+    const bool same = memo && reader == r && pyramid == tPyramidCount && base == level.base && pitch == level.pitch &&
+                      w == level.w && h == level.h;
+    if (!memo) memo = std::make_unique<SegmentMemo>(level);
+    if (!same || memo->Crowded()) {
+      reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
+      memo->Reset(level);
+    }
+    return *memo;
+  }
+};
 
 // The module geometry of a quadrilateral Q0..Q3 with A modules along
 // Q0->Q1 and B along Q0->Q3: blended from its corners in integers, or,
@@ -471,7 +509,15 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   const PixelRows view(*edges);
   float best = 0;
   if (range <= 0) return QuadScore(view, q.x, q.y);
-  SegmentMemo memo(view);
+  // A level of the reading's pyramid keeps its segments from fit to fit;
+  // any other image has them for this fit alone.
+  int level = -1;
+  for (int k = 0; k < 6; ++k)
+    if (edges == &m_Pyramid[k]) level = k;
+  thread_local LevelSegments tLevels[6];
+  std::unique_ptr<SegmentMemo> own;
+  if (level < 0) own = std::make_unique<SegmentMemo>(view);
+  SegmentMemo& memo = level >= 0 ? tLevels[level].For(this, view) : *own;
   Sides sides;
   for (int i = 0; i < 4; ++i) sides.Measure(memo, q.x, q.y, i);
   for (;;) {
