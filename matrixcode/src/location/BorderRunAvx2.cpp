@@ -12,9 +12,9 @@ namespace lumarix::mxc::simd_avx2 {
 namespace {
 
 // The lanes of one coordinate: numerator q * n + r (0 <= r < n) of each.
-struct Lanes {
+struct QuotientLanes {
   __m256i q, r, stepQ, stepR, n;
-  Lanes(std::int64_t s0, std::int64_t s1, int count) {
+  QuotientLanes(std::int64_t s0, std::int64_t s1, int count) {
     const std::int64_t d = s1 - s0;
     alignas(32) std::int32_t qs[8], rs[8];
     for (int j = 0; j < 8; ++j) {
@@ -48,7 +48,7 @@ struct Lanes {
   }
 };
 
-std::int64_t Total(__m256i a, __m256i keep) {
+std::int64_t LaneTotal(__m256i a, __m256i keep) {
   alignas(32) std::int32_t lane[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lane), _mm256_and_si256(a, keep));
   std::int64_t t = 0;
@@ -62,7 +62,7 @@ int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int lo
                   std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int n, std::int64_t* sums) {
   const int blocks = n / 8;
   if (blocks == 0 || n >= (1 << 18)) return 0;
-  Lanes x(x0, x1, n), y(y0, y1, n);
+  QuotientLanes x(x0, x1, n), y(y0, y1, n);
   const __m128i shift = _mm_cvtsi32_si128(k);
   const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX);
   const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
@@ -78,8 +78,8 @@ int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int lo
     x.Next(), y.Next();
   }
   const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
-  sums[0] += Total(values, even), sums[1] += Total(squares, even);
-  sums[2] += Total(values, odd), sums[3] += Total(squares, odd);
+  sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
+  sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
   return 8 * blocks;
 }
 
