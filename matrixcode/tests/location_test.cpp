@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/mman.h>
+
 #include "YMatrixCode.h"
 #include "YUnits.h"
+#include "location/BorderRun.h"
 #include "location/Finder.h"
 #include "location/Quads.h"
 #include "model/Model.h"
@@ -230,12 +233,63 @@ TEST(Candidates, BlendStepsAndFloorsAreExact) {
                 {-13, 13, 26},   {-1, 0, 2},         {17, -1, 143},      {-4000000, 4000001, 47}};
   for (const auto& b : blends) {
     lumarix::mxc::BlendWalk walk(b.s0, b.s1, b.n);
-    for (std::int64_t u = 0; u < b.n; ++u, walk.Next())
+    for (std::int64_t u = 0; u < b.n; ++u, walk.Next()) {
       ASSERT_EQ(walk.Value(), ((b.n - u) * b.s0 + u * b.s1) / b.n) << b.s0 << " " << b.s1 << " " << b.n << " at " << u;
+      // A walk that skips to u stands where the stepping one does, and
+      // steps on alike.
+      lumarix::mxc::BlendWalk skipped(b.s0, b.s1, b.n), stepped = walk;
+      skipped.Skip(u);
+      ASSERT_EQ(skipped.Value(), walk.Value()) << b.s0 << " " << b.s1 << " " << b.n << " skipped to " << u;
+      skipped.Next(), stepped.Next();
+      ASSERT_EQ(skipped.Value(), stepped.Value()) << b.s0 << " " << b.s1 << " " << b.n << " past " << u;
+    }
   }
   const double values[] = {-2.5, -2.0, -0.5, -1e-12, -0.0, 0.0, 1e-12, 0.5, 2.0, 2.5, 1e15 + 0.5, -1e15 - 0.5,
                            4503599627370495.5, -4503599627370495.5, 1e17, -1e17};
   for (double v : values) EXPECT_EQ(lumarix::mxc::FloorOf(v), static_cast<std::int64_t>(std::floor(v))) << v;
+}
+
+// The vector body of a blended border side reads the pixels the plain
+// points do (blended, shifted to the level, clamped) and sums them alike,
+// even and odd points apart, on a level that ends where an unreadable page
+// begins; sides run either way, off the level and across zero.
+TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const int w = 53, h = 41;
+  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
+  const std::size_t pages = (bytes + page - 1) / page + 1;
+  auto* block = static_cast<unsigned char*>(
+      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
+  struct Unmap {
+    void* p;
+    std::size_t n;
+    ~Unmap() { munmap(p, n); }
+  } unmap{block, pages * page};
+  unsigned char* pixels = block + (pages - 1) * page - bytes;
+  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const struct {
+    int k;
+    std::int64_t x0, y0, x1, y1;
+    int n;
+  } sides[] = {{0, 2, 3, 50, 38, 143},      {0, 50, 38, 2, 3, 9},         {1, 7, 90, 100, 4, 47},
+               {2, -40, -9, 300, 170, 64},  {0, -500, 20, 500, 21, 131},  {3, 420, 330, 0, 0, 16},
+               {0, 51, 39, 51, 39, 8},      {1, -3, 200, -3, -200, 103},  {0, 30, 1, 31, 39, 7}};
+  const int loX = 1, hiX = w - 2, loY = 1, hiY = h - 2;
+  for (const auto& s : sides) {
+    std::int64_t want[4] = {}, got[4] = {};
+    const int done = lumarix::mxc::simd_avx2::BlendedBorder(pixels, w, s.k, loX, hiX, loY, hiY, s.x0, s.y0, s.x1,
+                                                           s.y1, s.n, got);
+    ASSERT_EQ(done, s.n / 8 * 8) << s.n;
+    for (int u = 0; u < done; ++u) {
+      const std::int64_t fx = ((s.n - u) * s.x0 + u * s.x1) / s.n, fy = ((s.n - u) * s.y0 + u * s.y1) / s.n;
+      const int x = std::clamp(static_cast<int>(fx >> s.k), loX, hiX), y = std::clamp(static_cast<int>(fy >> s.k), loY, hiY);
+      const std::int64_t v = pixels[y * w + x];
+      want[u % 2 * 2] += v, want[u % 2 * 2 + 1] += v * v;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << "side " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " sum " << i;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "YMatrixCode.h"
 #include "core/Simd.h"
 #include "ecc/Symbols.h"
+#include "location/BorderRun.h"
 #include "location/EdgeWalk.h"
 #include "location/Projective.h"
 #include "location/Quads.h"
@@ -93,7 +94,17 @@ namespace {
 // than the look-up. What it gives back is what the walk gave.
 class SegmentMemo {
  public:
-  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(img.w <= 0x10000 && img.h <= 0x10000) {}
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)) {}
+
+  // Empty, for the segments of img.
+  void Reset(const PixelRows& img) {
+    img_ = img, packed_ = Packs(img), used_ = 0;
+    std::fill(std::begin(keys_), std::end(keys_), std::uint64_t{0});
+  }
+  // Over three eighths full: a fit that starts with it may still store as
+  // many segments as a table of half the size held for one fit alone,
+  // before it keeps what it holds.
+  bool Crowded() const { return used_ > kSlots / 8 * 3; }
 
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
     // Ends off the image measure nothing without a walk; an image too wide
@@ -118,10 +129,11 @@ class SegmentMemo {
   }
 
  private:
-  static constexpr int kBits = 10;
+  static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
+  static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
-  const PixelRows& img_;
-  const bool packed_;
+  PixelRows img_;
+  bool packed_;
   std::size_t used_ = 0;
   std::uint64_t keys_[kSlots] = {};
   float pos_[kSlots], neg_[kSlots];
@@ -205,6 +217,33 @@ struct SizeSums {
 };
 thread_local SizeSums tSizeSums[2];  // blended, mapped
 
+// The segments the corner fits have measured on each pyramid level of a
+// reading, kept from fit to fit: a candidate is fitted from its box and
+// from its hull to much the same corners, and the try of the best
+// candidate ahead of the finer levels fits it down the levels as the
+// levels' own passes fit it again. Valid while the reader, its pyramid
+// (see PyramidChanged) and the level's pixels stay.
+struct LevelSegments {
+  const YMatrixCode* reader = nullptr;
+  std::uint32_t pyramid = 0;
+  const unsigned char* base = nullptr;
+  std::ptrdiff_t pitch = 0;
+  int w = 0, h = 0;
+  std::unique_ptr<SegmentMemo> memo;
+
+  // The memo for the segments of `level` (pyramid level of `r`).
+  SegmentMemo& For(const YMatrixCode* r, const PixelRows& level) {
+    const bool same = memo && reader == r && pyramid == tPyramidCount && base == level.base && pitch == level.pitch &&
+                      w == level.w && h == level.h;
+    if (!memo) memo = std::make_unique<SegmentMemo>(level);
+    if (!same || memo->Crowded()) {
+      reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
+      memo->Reset(level);
+    }
+    return *memo;
+  }
+};
+
 // The module geometry of a quadrilateral Q0..Q3 with A modules along
 // Q0->Q1 and B along Q0->Q3: blended from its corners in integers, or,
 // for a symbol on a tilted plane, mapped projectively, so that the modules
@@ -271,7 +310,9 @@ struct LevelPoints {
   // x clamped to [1, max(1, w - 2)], then to at most w - 1: one clamp.
   int loX, hiX, loY, hiY;
   std::ptrdiff_t offset[kMaxSide];
-  double se = 0, so = 0, qe = 0, qo = 0;
+  // In integers: exact, as the sums of doubles they stand for are (far
+  // below 2^53), and without the conversions and the adds' latency.
+  std::int64_t se = 0, so = 0, qe = 0, qo = 0;
 
   LevelPoints(const PixelRows& v, int level_k) : level(v), k(level_k) {
     hiX = std::min(std::max(1, v.w - 2), v.w - 1), loX = std::min(1, hiX);
@@ -286,15 +327,17 @@ struct LevelPoints {
   void Sum(int m) {
     const unsigned char* base = level.base;
     int t = 0;
+    std::int32_t e1 = 0, o1 = 0, e2 = 0, o2 = 0;  // a side's sums stay below 2^31
     for (; t + 1 < m; t += 2) {
-      const double e = base[offset[t]], o = base[offset[t + 1]];
-      se += e, qe += e * e;
-      so += o, qo += o * o;
+      const std::int32_t e = base[offset[t]], o = base[offset[t + 1]];
+      e1 += e, e2 += e * e;
+      o1 += o, o2 += o * o;
     }
     if (t < m) {
-      const double e = base[offset[t]];
-      se += e, qe += e * e;
+      const std::int32_t e = base[offset[t]];
+      e1 += e, e2 += e * e;
     }
+    se += e1, qe += e2, so += o1, qo += o2;
   }
 };
 
@@ -340,13 +383,27 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     for (int b = 0; b < B; ++b) rows.Set(b, g.RowTerms(b));
   }
   static const int order[5] = {0, 3, 2, 1, 0};
+  bool blendAvx2 = !g.projective && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
+                   level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
+                   lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  for (int i = 0; i < 4 && blendAvx2; ++i)
+    blendAvx2 = std::llabs(g.M[i][0]) < (1 << 26) && std::llabs(g.M[i][1]) < (1 << 26);
   for (int side = 0; side < 4; ++side) {
     const int n = side % 2 == 0 ? B - 1 : A - 1;
     LevelPoints points(level, k);
     const std::int64_t* s0 = g.M[order[side]];
     const std::int64_t* s1 = g.M[order[side + 1]];
     BlendWalk x(s0[0], s1[0], std::max(n, 1)), y(s0[1], s1[1], std::max(n, 1));
-    for (int u0 = 0; u0 < n; u0 += kMaxSide) {
+    // A blended side eight points a step under AVX2 (the rest below).
+    int u0 = 0;
+    if (!g.projective && blendAvx2) {
+      std::int64_t part[4] = {};
+      u0 = lumarix::mxc::simd_avx2::BlendedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
+                                                  points.hiY, s0[0], s0[1], s1[0], s1[1], n, part);
+      points.se += part[0], points.qe += part[1], points.so += part[2], points.qo += part[3];
+      x.Skip(u0), y.Skip(u0);
+    }
+    for (; u0 < n; u0 += kMaxSide) {
       const int m = std::min(kMaxSide, n - u0);
       if (!g.projective) {
         for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
@@ -365,7 +422,8 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
       }
       points.Sum(m);
     }
-    out.sumE[side] = points.se, out.sumO[side] = points.so, out.sqE[side] = points.qe, out.sqO[side] = points.qo;
+    out.sumE[side] = static_cast<double>(points.se), out.sumO[side] = static_cast<double>(points.so);
+    out.sqE[side] = static_cast<double>(points.qe), out.sqO[side] = static_cast<double>(points.qo);
   }
 }
 
@@ -451,7 +509,15 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   const PixelRows view(*edges);
   float best = 0;
   if (range <= 0) return QuadScore(view, q.x, q.y);
-  SegmentMemo memo(view);
+  // A level of the reading's pyramid keeps its segments from fit to fit;
+  // any other image has them for this fit alone.
+  int level = -1;
+  for (int k = 0; k < 6; ++k)
+    if (edges == &m_Pyramid[k]) level = k;
+  thread_local LevelSegments tLevels[6];
+  std::unique_ptr<SegmentMemo> own;
+  if (level < 0) own = std::make_unique<SegmentMemo>(view);
+  SegmentMemo& memo = level >= 0 ? tLevels[level].For(this, view) : *own;
   Sides sides;
   for (int i = 0; i < 4; ++i) sides.Measure(memo, q.x, q.y, i);
   for (;;) {

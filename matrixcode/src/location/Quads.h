@@ -89,6 +89,13 @@ class BlendWalk {
   // Numerator q * n + r with 0 <= r < n: q is its floor, one more its
   // truncation when it is negative and not a multiple of n.
   std::int64_t Value() const { return q_ + (q_ < 0 && r_ != 0 ? 1 : 0); }
+  // u points on at once, from the first (u >= 0, u * |s1 - s0| in 63 bits).
+  void Skip(std::int64_t u) {
+    const std::int64_t t = (stepQ_ * n_ + stepR_) * u;
+    std::int64_t a = t / n_, b = t % n_;
+    if (b < 0) b += n_, --a;
+    q_ += a, r_ = b;
+  }
   // Without a branch: the remainder passes n about as often as not.
   void Next() {
     r_ += stepR_ - n_;

@@ -489,12 +489,8 @@ struct MatrixCodeReading {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
-    // The ring of each size refined, made once: the tries of a candidate
-    // go from one family's size to the other's and back.
-    thread_local std::map<std::pair<int, int>, RingPoints> rings;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
-    RingPoints& ring = rings[{W, H}];
-    if (ring.width != W || ring.height != H) MakeRing(W, H, ring);
+    const RingPoints& ring = RingOf(W, H);
     thread_local ScoreMemo memo;
     memo.Clear();
     const auto score = [&] { return memo.Get(c, [&] { return BorderScore(m, ring, c); }); };
@@ -555,30 +551,40 @@ struct MatrixCodeReading {
   // of its corners does, to a fraction of a module: it is not tried again
   // on a tilted plane.
   static constexpr int kFlatSlack = 2;
+  // One that misses it by more than this share of its half perimeter is
+  // mostly a symbol on a tilted plane that its blended border does not
+  // read: it is tried on the tilted plane first, then blended.
+  static constexpr float kTiltedFirst = 0.03f;
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                         unsigned size) {
     // The border as the corners blend it first; when that does not read
     // and the candidate is no parallelogram (beyond kFlatSlack), the border
-    // of a symbol on a tilted plane.
+    // of a symbol on a tilted plane. Both are tried whatever the order.
+    const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
+    const int rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
+    const int residual = std::abs(rx) + std::abs(ry);
+    const bool flat = residual <= kFlatSlack;
+    float half = 0;
+    for (int i = 0; i < 4; ++i)
+      half += std::hypot(static_cast<float>(q.x[(i + 1) % 4] - q.x[i]), static_cast<float>(q.y[(i + 1) % 4] - q.y[i]));
+    half /= 2;
+    const bool tiltedFirst = !flat && static_cast<float>(residual) > kTiltedFirst * half;
     float first[4][2] = {};
-    for (int perspective = 0; perspective < 2; ++perspective) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const int perspective = tiltedFirst ? 1 - pass : pass;
       m.m_eSymbolSize = givenSize;
       m.m_eContrast = givenContrast;
-      if (perspective == 1) {
-        const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
-        const int rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
-        if (std::abs(rx) + std::abs(ry) <= kFlatSlack) return false;
-      }
+      if (perspective == 1 && flat) return false;
       YOk();
       m.AutoFindOn(perspective == 1);
       if (YFailure()) continue;
-      if (perspective == 1) {
+      if (pass == 1 && !tiltedFirst) {
         // The same size and corners as before read no better.
         bool same = true;
         for (int i = 0; i < 4; ++i)
           same = same && std::fabs(first[i][0] - m.m_Corners[i].x) < 0.5f && std::fabs(first[i][1] - m.m_Corners[i].y) < 0.5f;
         if (same) return false;
-      } else {
+      } else if (pass == 0) {
         for (int i = 0; i < 4; ++i) first[i][0] = m.m_Corners[i].x, first[i][1] = m.m_Corners[i].y;
       }
       if (ReadFound(m, text, size)) return true;

@@ -7,6 +7,10 @@ namespace lumarix::mxc {
 void MakeRing(int W, int H, RingPoints& ring) {
   ring = RingPoints{};
   ring.width = W, ring.height = H;
+  // The two outermost rings of modules: 4 (W + H) points.
+  const std::size_t points = 4 * (static_cast<std::size_t>(W) + static_cast<std::size_t>(H));
+  for (auto* weights : {&ring.w0, &ring.w1, &ring.w2, &ring.w3}) weights->reserve(points);
+  ring.u.reserve(points), ring.v.reserve(points), ring.dark.reserve(points);
   const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);
   for (int i = -1; i <= H; ++i) {
     for (int j = -1; j <= W; ++j) {
@@ -30,6 +34,18 @@ void MakeRing(int W, int H, RingPoints& ring) {
     }
   }
   ring.count = static_cast<int>(ring.dark.size());
+}
+
+const RingPoints& RingOf(int W, int H) {
+  constexpr unsigned kKept = 16;
+  thread_local RingPoints rings[kKept];
+  thread_local unsigned next = 0;
+  for (const RingPoints& r : rings)
+    if (r.width == W && r.height == H && r.count > 0) return r;
+  RingPoints& made = rings[next];
+  next = (next + 1) % kKept;
+  MakeRing(W, H, made);
+  return made;
 }
 
 namespace {

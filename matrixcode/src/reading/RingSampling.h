@@ -26,6 +26,11 @@ struct RingPoints {
 // The ring of a W x H symbol.
 void MakeRing(int W, int H, RingPoints& ring);
 
+// The ring of a W x H symbol, made once for the last few sizes asked for
+// on this thread: a reading refines candidates of a few sizes in turn.
+// Valid until this thread asks for sixteen other sizes.
+const RingPoints& RingOf(int W, int H);
+
 // An image of w x h bytes, rows `pitch` apart.
 struct RingImage {
   const std::uint8_t* base;
