@@ -39,6 +39,8 @@ fail() {
   exit 1
 }
 # until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the journey.
+# COMMAND's arguments are expanded once, when the wait starts: what is read
+# from the screen or the layout file is read inside COMMAND (a function).
 until_ok() {
   # Three times the time asked: a loaded machine paints slowly, and the
   # wait ends as soon as the screen shows what it waits for.
@@ -57,10 +59,13 @@ no_window() { [ -z "$(window "$1")" ]; }
 ctl() { awk -v f="$1" -v i="$2" '$1=="control" && ($2==f || f==0) && $3==i {print $4, $5, $6, $7; exit}' "$LAYOUT" 2>/dev/null; }
 ctl_text() { awk -v f="$1" -v i="$2" '$1=="control" && ($2==f || f==0) && $3==i {$1=$2=$3=$4=$5=$6=$7=""; sub(/^ +/, ""); print; exit}' "$LAYOUT" 2>/dev/null; }
 has_ctl() { [ -n "$(ctl "$1" "$2")" ]; }
+has_ctl_text() { [ -n "$(ctl_text "$1" "$2")" ]; }
 ctl_text_is() { [ "$(ctl_text "$1" "$2")" = "$3" ]; }
 ctl_text_starts() { case "$(ctl_text "$1" "$2")" in "$3"*) return 0 ;; esac; return 1; }
 # The shown view: "x y w h hrange vrange hpos vpos".
 view() { awk '$1=="view" {print $2, $3, $4, $5, $6, $7, $8, $9; exit}' "$LAYOUT" 2>/dev/null; }
+# Reads the shown view into VX VY VW VH HR VR HP VP; fails while there is none.
+read_view() { read -r VX VY VW VH HR VR HP VP <<<"$(view)"; [ -n "${VX:-}" ]; }
 selected_tab() { awk '$1=="tab" && $3==1 {$1=$2=$3=""; sub(/^ +/, ""); print; exit}' "$LAYOUT" 2>/dev/null; }
 tab_selected_like() { selected_tab | grep -q -- "$1"; }
 tabs() { awk '$1=="tab"' "$LAYOUT" 2>/dev/null | wc -l; }
@@ -88,6 +93,12 @@ pixel() {
   case "$v" in *,*) echo "${v//,/ }" | awk '{print $1, $2, $3}' ;; *) echo "$v $v $v" ;; esac
 }
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3 $3 $3" ]; }
+pixel_is_not() { ! pixel_is "$@"; }
+# view_pixel_is X Y GREY: the shown view's pixel (X, Y) is GREY, the view read
+# again at each look. A new window's page stands at first where it was made
+# (over the whole notebook) and moves below the tab strip when the toolkit
+# lays the notebook out: where the view is is known once its pixels show.
+view_pixel_is() { read_view && pixel_is $(( VX + $1 )) $(( VY + $2 )) "$3"; }
 # The list that drops down below a drop-down field: a window that was not there before.
 popup_after() {
   local before=$1 w
@@ -96,6 +107,20 @@ popup_after() {
   done
   return 1
 }
+no_popup_after() { ! popup_after "$1" >/dev/null; }
+# list_after BEFORE X W: the drop-down list of a field at X, W wide: a new
+# window that spans the field (a tool tip, shown where the pointer rests on
+# the field, does not).
+list_after() {
+  local before=$1 x=$2 w=$3 win X WIDTH
+  for win in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    grep -qx "$win" <<<"$before" && continue
+    eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null | grep -E '^(X|WIDTH)=')"
+    [ "${X:-99999}" -le $(( x + 8 )) ] && [ $(( ${X:-0} + ${WIDTH:-0} )) -ge $(( x + w - 8 )) ] && { echo "$win"; return 0; }
+  done
+  return 1
+}
+shown() { xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
 # poll SECONDS COMMAND...: like until_ok, but answers instead of failing.
 poll() {
   local deadline=$(( $(now_ms) + $1 * 3000 ))
@@ -117,19 +142,22 @@ settled() {
 # entry until the field shows PREFIX (as a user tries again when a click
 # lands while the list is still filling).
 pick_last() {
-  local before popup attempt
+  local before popup attempt fx fy fw fh
   for attempt in 1 2 3; do
+    read -r fx fy fw fh <<<"$(ctl "$1" "$2")"
     before=$(xdotool search --onlyvisible --name '' 2>/dev/null)
     click_ctl "$1" "$2"
-    until_ok 10 "drop-down list of $2" popup_after "$before" >/dev/null
-    popup=$(popup_after "$before")
+    until_ok 10 "drop-down list of $2" list_after "$before" "$fx" "$fw" >/dev/null
+    popup=$(list_after "$before" "$fx" "$fw")
     LAST_GEOMETRY=
     until_ok 5 "drop-down list of $2 settled" settled "$popup"
     eval "$(xdotool getwindowgeometry --shell "$popup")"
     shot "$3"
     click_at $(( X + WIDTH / 2 )) $(( Y + HEIGHT - 8 ))
     poll 5 ctl_text_starts "$1" "$2" "$4" && return 0
-    xdotool key Escape
+    # Escape closes the list if it is still open; with the list gone it
+    # would close the tool's window.
+    shown "$popup" && xdotool key Escape
   done
   fail "no entry of $2 chosen"
 }
@@ -183,17 +211,14 @@ type_into 176 1504 640
 type_into 176 1505 480
 xdotool key Return
 until_ok 20 "new image tab" tab_selected_like '^YBW8Image1'
-until_ok 10 "new image view" test -n "$(view)"
-read -r VX VY VW VH _ <<<"$(view)"
-until_ok 10 "black image pixels" pixel_is $(( VX + 10 )) $(( VY + 10 )) 0
+until_ok 10 "black image pixels" view_pixel_is 10 10 0
 [ "$VW" -lt 650 ] || ! pixel_is $(( VX + 645 )) $(( VY + 10 )) 0 || fail "the view shows more than 640 columns"
 shot 01-new-image
 
 # ---- Images > Open a BMP through the file chooser: the ramp's pixels in its view.
 open_file "$WORK/ramp.bmp" image
 until_ok 20 "opened image tab" tab_selected_like 'YBW8Image2 (.*ramp.bmp)'
-read -r VX VY VW VH _ <<<"$(view)"
-until_ok 10 "ramp pixels" pixel_is $(( VX + 100 )) $(( VY + 50 )) $(( 100 * 200 / 320 + 30 ))
+until_ok 10 "ramp pixels" view_pixel_is 100 50 $(( 100 * 200 / 320 + 30 ))
 pixel_is $(( VX + 1 )) $(( VY + 1 )) 255 || fail "the image's frame is not at the view's corner"
 shot 02-open-bmp
 
@@ -226,7 +251,7 @@ until_ok 20 "New Vector dialog" has_window '^New Vector$'
 focus "$(window '^New Vector$')"
 xdotool key Return
 until_ok 20 "vector tab" tabs_are $(( TABS + 1 ))
-until_ok 10 "vector chosen" test -n "$(ctl_text 187 1505)"
+until_ok 10 "vector chosen" has_ctl_text 187 1505
 click_ctl 187 1432
 shot 04-histogram
 click_ctl 187 1
@@ -238,14 +263,14 @@ shot 05-vector
 open_file "$WORK/big.tif"
 until_ok 20 "big image tab" tab_selected_like '(.*big.tif)'
 ramp() { local x=$1 y=$2; if (( x % 256 == 0 || y % 256 == 0 )); then echo 255; else echo $(( ((x + y) / 8 + 16) % 240 )); fi; }
-big_view() { read -r VX VY VW VH HR VR HP VP <<<"$(view)"; [ "${VR:-0}" -gt 0 ] && [ "${HR:-0}" -gt 0 ]; }
+big_view() { read_view && [ "${VR:-0}" -gt 0 ] && [ "${HR:-0}" -gt 0 ]; }
 until_ok 10 "scroll bars of the big image" big_view
 [ "$VR" -eq 2048 ] && [ "$HR" -eq 2048 ] || fail "scroll ranges $HR x $VR"
-until_ok 10 "big image pixels" pixel_is $(( VX + 20 )) $(( VY + 20 )) "$(ramp 20 20)"
+until_ok 10 "big image pixels" view_pixel_is 20 20 "$(ramp 20 20)"
 shot 06-big
 xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + VH / 2 ))
 xdotool click 5
-scrolled() { read -r VX VY VW VH HR VR HP VP <<<"$(view)"; [ "${VP:-0}" -gt 0 ]; }
+scrolled() { read_view && [ "${VP:-0}" -gt 0 ]; }
 until_ok 10 "scrolled by the wheel" scrolled
 until_ok 10 "scrolled pixels" pixel_is $(( VX + 20 )) $(( VY + 20 )) "$(ramp 20 $(( 20 + VP )))"
 shot 07-wheel
@@ -271,9 +296,9 @@ until_ok 30 "3D rendering tab" tab_selected_like 'Render 3D'
 # Seen from straight above (the opening angles) the relief is the image
 # itself, at 1:1 (the image window was at 2:1), with scroll bars over the
 # whole 2048 x 2048 picture.
-render_view() { read -r VX VY VW VH HR VR HP VP <<<"$(view)"; [ "${VR:-0}" -eq 2048 ] && [ "${HR:-0}" -eq 2048 ]; }
+render_view() { read_view && [ "${VR:-0}" -eq 2048 ] && [ "${HR:-0}" -eq 2048 ]; }
 until_ok 10 "3D view with scroll bars over the picture" render_view
-until_ok 10 "the relief from above" pixel_is $(( VX + 20 )) $(( VY + 20 )) "$(ramp 20 20)"
+until_ok 10 "the relief from above" view_pixel_is 20 20 "$(ramp 20 20)"
 shot 10-render-3d
 # Dragging down tilts the relief (half a turn over the picture's height):
 # the rows close up and the grey background shows above them.
@@ -282,7 +307,7 @@ xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + 30 )) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + 30 + DRAG * step / 5 )); done
 xdotool mouseup 1
 until_ok 20 "tilted relief" pixel_is $(( VX + 20 )) $(( VY + 20 )) 128
-until_ok 10 "relief below the background" test "$(pixel $(( VX + 20 )) $(( VY + VH - 20 )))" != "128 128 128"
+until_ok 10 "relief below the background" pixel_is_not $(( VX + 20 )) $(( VY + VH - 20 )) 128
 shot 11-render-3d-tilted
 # The right button opens the sampling menu.
 before=$(xdotool search --onlyvisible --name '' 2>/dev/null)
@@ -290,7 +315,7 @@ xdotool mousemove --sync $(( VX + VW / 2 )) $(( VY + VH / 2 )) click 3
 until_ok 10 "3D view's menu" popup_after "$before" >/dev/null
 shot 12-render-3d-menu
 xdotool key Escape
-until_ok 10 "3D view's menu closed" test -z "$(popup_after "$before")"
+until_ok 10 "3D view's menu closed" no_popup_after "$before"
 
 # ---- exit through the menu; each save question is answered No.
 menu alt+f x
@@ -307,7 +332,7 @@ while kill -0 "$PID" 2>/dev/null; do
     QUESTIONS=$(( ${QUESTIONS:-0} + 1 ))
     eval "$(xdotool getwindowgeometry --shell "$question" 2>/dev/null)"
     # Once it is painted (its face is not black).
-    poll 5 test "$(pixel $(( X + WIDTH / 2 )) $(( Y + 8 )))" != "0 0 0"
+    poll 5 pixel_is_not $(( X + WIDTH / 2 )) $(( Y + 8 )) 0
     echo "journey: exit question $QUESTIONS: '$(xdotool getwindowname "$question" 2>/dev/null)' ${WIDTH}x${HEIGHT}"
     shot "13-exit-question-$QUESTIONS"
     focus "$question"
