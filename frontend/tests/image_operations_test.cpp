@@ -154,22 +154,11 @@ TEST(ArithmeticTables, RowsOfOperandCombinations) {
 
 // ---- Arithmetic and logic dialog -------------------------------------------------
 
-class ArithmeticDialogTest : public ImageOperationsTest {
+class ArithmeticDialogTest : public testing::DialogTest<ImageOperationsTest, YAccArithmeticLogicDlg> {
  protected:
-  void SetUp() override {
-    ImageOperationsTest::SetUp();
-    dlg = std::make_unique<YAccArithmeticLogicDlg>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    ImageOperationsTest::TearDown();
-  }
   bool Enabled(int id) { return dlg->Ctrl(id).IsEnabled(); }
   bool Ticked(int id) { return dlg->Ctrl(id).Check() != 0; }
   void Execute() { ASSERT_TRUE(dlg->Ctrl(YAccArithmeticLogicDlg::kIdExecute).UserClick()); }
-  std::unique_ptr<YAccArithmeticLogicDlg> dlg;
-  using D = YAccArithmeticLogicDlg;
 };
 
 TEST_F(ArithmeticDialogTest, FreshDialogCopiesSourceZeroWithSourceOneDisabled) {
@@ -515,20 +504,9 @@ TEST_F(ConvolutionTest, SymmetricUserKernelAndItsClosedDocument) {
 
 // ---- Morphology -------------------------------------------------------------
 
-class MorphologyTest : public ImageOperationsTest {
+class MorphologyTest : public testing::DialogTest<ImageOperationsTest, YAccMorphologyDlg> {
  protected:
-  void SetUp() override {
-    ImageOperationsTest::SetUp();
-    dlg = std::make_unique<YAccMorphologyDlg>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    ImageOperationsTest::TearDown();
-  }
   void Execute() { ASSERT_TRUE(dlg->Ctrl(D::kIdExecute).UserClick()); }
-  using D = YAccMorphologyDlg;
-  std::unique_ptr<YAccMorphologyDlg> dlg;
 };
 
 TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
@@ -671,20 +649,7 @@ TEST_F(ImageOperationsTest, EqualizeResizesTheDestinationAndRecordsEvenInPlace) 
 
 // ---- Gain and offset ----------------------------------------------------------
 
-class GainOffsetTest : public ImageOperationsTest {
- protected:
-  void SetUp() override {
-    ImageOperationsTest::SetUp();
-    dlg = std::make_unique<YAccGainOffsetDlg>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    ImageOperationsTest::TearDown();
-  }
-  using D = YAccGainOffsetDlg;
-  std::unique_ptr<YAccGainOffsetDlg> dlg;
-};
+class GainOffsetTest : public testing::DialogTest<ImageOperationsTest, YAccGainOffsetDlg> {};
 
 TEST_F(GainOffsetTest, TypedValuesAreClampedAndSlidersFollow) {
   EXPECT_EQ(dlg->Ctrl(D::kIdGain).Text(), "1.000");

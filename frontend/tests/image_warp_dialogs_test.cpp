@@ -71,20 +71,7 @@ class ImageWarpTest : public testing::ShellTest {
 
 // ---- Uniformize ---------------------------------------------------------------
 
-class UniformizeTest : public ImageWarpTest {
- protected:
-  void SetUp() override {
-    ImageWarpTest::SetUp();
-    dlg = std::make_unique<YAccUniformizeDlg>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    ImageWarpTest::TearDown();
-  }
-  using D = YAccUniformizeDlg;
-  std::unique_ptr<YAccUniformizeDlg> dlg;
-};
+class UniformizeTest : public testing::DialogTest<ImageWarpTest, YAccUniformizeDlg> {};
 
 TEST_F(UniformizeTest, OutputIsSourceTimesLightOverReferenceAndTheDestinationIsResizedFirst) {
   YAccImgDoc& src = Grey("Scene", 640, 480, [](int x, int y) { return (x * 7 + y * 3) & 255; });
@@ -216,20 +203,7 @@ TEST_F(UniformizeTest, AClosedDestinationFallsBackToTheFirstGreyDocument) {
 
 // ---- Register -----------------------------------------------------------------
 
-class RegisterTest : public ImageWarpTest {
- protected:
-  void SetUp() override {
-    ImageWarpTest::SetUp();
-    dlg = std::make_unique<YAccRegisterDlg>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    ImageWarpTest::TearDown();
-  }
-  using D = YAccRegisterDlg;
-  std::unique_ptr<YAccRegisterDlg> dlg;
-};
+class RegisterTest : public testing::DialogTest<ImageWarpTest, YAccRegisterDlg> {};
 
 TEST_F(RegisterTest, ResetPlacesThePivotsFromTheHalvesOfTheSize) {
   for (auto [w, h] : {std::pair{640, 480}, std::pair{641, 481}}) {
@@ -358,20 +332,7 @@ TEST_F(RegisterTest, PivotsAreDrawnAndDraggedInTheViews) {
 
 // ---- Ring Warp ----------------------------------------------------------------
 
-class RingWarpTest : public ImageWarpTest {
- protected:
-  void SetUp() override {
-    ImageWarpTest::SetUp();
-    dlg = std::make_unique<YAccRingWarpDlg>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    ImageWarpTest::TearDown();
-  }
-  using D = YAccRingWarpDlg;
-  std::unique_ptr<YAccRingWarpDlg> dlg;
-};
+class RingWarpTest : public testing::DialogTest<ImageWarpTest, YAccRingWarpDlg> {};
 
 TEST_F(RingWarpTest, ResetPlacesAHalfRingOrAWholeOne) {
   YAccImgDoc& s = Grey("S", 640, 480, [](int, int) { return 0; });

@@ -97,22 +97,11 @@ class MeasureDialogsTest : public testing::ShellTest {
 
 // ---- grey statistics ----------------------------------------------------------------
 
-class GreyStatisticsTest : public MeasureDialogsTest {
+class GreyStatisticsTest : public testing::DialogTest<MeasureDialogsTest, YAccGrayPixelStatisticsDlg> {
  protected:
-  using D = YAccGrayPixelStatisticsDlg;
-  void SetUp() override {
-    MeasureDialogsTest::SetUp();
-    dlg = std::make_unique<D>(*app);
-    dlg->Open();
-  }
-  void TearDown() override {
-    dlg.reset();
-    MeasureDialogsTest::TearDown();
-  }
   void Tick(std::initializer_list<ui::CtrlId> boxes) {
     for (ui::CtrlId b : boxes) ASSERT_TRUE(dlg->Ctrl(b).UserClick());
   }
-  std::unique_ptr<D> dlg;
 };
 
 TEST_F(GreyStatisticsTest, WithNoBoxTickedOnlyThePixelStatRuns) {

@@ -57,4 +57,22 @@ class ShellTest : public ::testing::Test {
   std::string m_Dir;
 };
 
+// A dialog of type Dlg opened over the application of the fixture Base in
+// SetUp, and destroyed before Base tears down.
+template <class Base, class Dlg>
+class DialogTest : public Base {
+ protected:
+  using D = Dlg;
+  void SetUp() override {
+    Base::SetUp();
+    dlg = std::make_unique<Dlg>(*this->app);
+    dlg->Open();
+  }
+  void TearDown() override {
+    dlg.reset();
+    Base::TearDown();
+  }
+  std::unique_ptr<Dlg> dlg;
+};
+
 }  // namespace lumarix::frontend::testing
