@@ -61,14 +61,7 @@ class BgaToolTest : public ShellTest {
     EXPECT_NE(frame, nullptr);
     return *frame;
   }
-  YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = 1;
-    return NewImageDocument(*app, spec);
-  }
+  YAccImgDoc& NewGrey(const std::string& name, int w, int h) { return NewImage(name, w, h, 1); }
   std::string Ops() { return app->CppScript().Operations().Text(); }
   std::string Decl() { return app->CppScript().Declarations().Text(); }
   // The operation lines added since `before` (the text then).

@@ -44,13 +44,8 @@ class BlobToolTest : public ShellTest {
   }
 
   YAccImgDoc& NewGrey(const std::string& name, int w, int h, int imageType = 1) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = imageType;
     app->namesInUse.push_back(name);
-    return NewImageDocument(*app, spec);
+    return NewImage(name, w, h, imageType);
   }
   // A 16 x 8 colour document "Col".
   YAccImgDoc& NewColour() { return NewGrey("Col", 16, 8, 2); }

@@ -35,17 +35,9 @@ class ColourToolsTest : public ShellTest {
     ShellTest::SetUp();
     RegisterColourTools(*app);
   }
-  YAccImgDoc& NewDoc(const std::string& name, int w, int h, int type) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = type;
-    return NewImageDocument(*app, spec);
-  }
   // (x * 7, y * 11, x + y) modulo 256.
   YAccImgDoc& NewColour(const std::string& name, int w, int h) {
-    YAccImgDoc& doc = NewDoc(name, w, h, 2);
+    YAccImgDoc& doc = NewImage(name, w, h, 2);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         *doc.GetImageC24()->GetImagePtr(x, y) =
@@ -55,7 +47,7 @@ class ColourToolsTest : public ShellTest {
     }
     return doc;
   }
-  YAccImgDoc& NewGrey(const std::string& name, int w, int h) { return NewDoc(name, w, h, 1); }
+  YAccImgDoc& NewGrey(const std::string& name, int w, int h) { return NewImage(name, w, h, 1); }
 
   // A new lookup through its menu command, named as proposed.
   YColorLookup* NewLookup() {
@@ -338,10 +330,10 @@ TEST_F(ColourToolsTest, WhiteBalancePredefinedValuesAreTheModulesConstantsToo) {
 }
 
 TEST_F(ColourToolsTest, ConversionRoundTripsAFlatColourThroughBayer) {
-  YAccImgDoc& src = NewDoc("C", 16, 12, 2);
+  YAccImgDoc& src = NewImage("C", 16, 12, 2);
   ImgOper(IMG_COPY, YC24(40, 120, 200), src.GetImageC24());
   YAccImgDoc& bayer = NewGrey("B", 16, 12);
-  YAccImgDoc& back = NewDoc("R", 16, 12, 2);
+  YAccImgDoc& back = NewImage("R", 16, 12, 2);
   auto* dlg = Open<YAccColorConversionDlg>(32984, ToolSlot::ColorConversion);
   ASSERT_NE(dlg, nullptr);
   dlg->ChooseSource(&src);

@@ -99,14 +99,7 @@ class ImageDocTest : public ShellTest {
     ui::ClearChooserAnswers();
     ShellTest::TearDown();
   }
-  YAccImgDoc& New(const std::string& name, int type, int w, int h) {
-    NewDocumentSpec spec;
-    spec.name = name;
-    spec.imageType = type;
-    spec.width = w;
-    spec.height = h;
-    return NewImageDocument(*app, spec);
-  }
+  YAccImgDoc& New(const std::string& name, int type, int w, int h) { return NewImage(name, w, h, type); }
   Lines CppDecl() { return app->CppScript().Declarations().Lines(); }
   Lines CppOps() { return app->CppScript().Operations().Lines(); }
   Lines VbDecl() { return app->VbScript().Declarations().Lines(); }

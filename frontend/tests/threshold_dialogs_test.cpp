@@ -30,17 +30,9 @@ using testing::ShellTest;
 
 class ThresholdDialogsTest : public ShellTest {
  protected:
-  YAccImgDoc& NewDoc(const std::string& name, int w, int h, int type) {
-    NewDocumentSpec spec{};
-    spec.name = name;
-    spec.width = w;
-    spec.height = h;
-    spec.imageType = type;
-    return NewImageDocument(*app, spec);
-  }
   // A ramp: pixel (x, y) = (x + 3 y) mod 256, so every level occurs.
   YAccImgDoc& NewGrey(const std::string& name, int w, int h) {
-    YAccImgDoc& doc = NewDoc(name, w, h, 1);
+    YAccImgDoc& doc = NewImage(name, w, h, 1);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) *doc.GetImageBW8()->GetImagePtr(x, y) = static_cast<YBW8>((x + 3 * y) % 256);
     }
@@ -48,7 +40,7 @@ class ThresholdDialogsTest : public ShellTest {
   }
   // (x, y, x + y) modulo 256.
   YAccImgDoc& NewColour(const std::string& name, int w, int h) {
-    YAccImgDoc& doc = NewDoc(name, w, h, 2);
+    YAccImgDoc& doc = NewImage(name, w, h, 2);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         *doc.GetImageC24()->GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x % 256),
