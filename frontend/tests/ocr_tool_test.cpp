@@ -98,6 +98,15 @@ class OcrToolTest : public ShellTest {
     for (int i = 0; i < 4; ++i) Learn(t, i, chars[i].ch, chars[i].cls);
   }
 
+  // A new tool over the text document, prepared, that has learnt "A1B2".
+  YAccYOCRFrame& ToolThatKnowsA1B2() {
+    YAccImgDoc& doc = TextDoc();
+    YAccYOCRFrame& t = NewTool();
+    Prepare(t, doc);
+    LearnA1B2(t);
+    return t;
+  }
+
   std::string Recognise(YAccYOCRFrame& t) {
     t.ShowPage(kRecoPage);
     t.Page(kRecoPage)->Ctrl(kExecute).UserClick();
@@ -228,10 +237,7 @@ TEST_F(OcrToolTest, ClickingALearntCharacterAgainCorrectsItsPattern) {
 }
 
 TEST_F(OcrToolTest, ParameterLinesAreRecordedOnceBeforeTheFirstLearnAndOnlyWhenChanged) {
-  YAccImgDoc& doc = TextDoc();
-  YAccYOCRFrame& t = NewTool();
-  Prepare(t, doc);
-  LearnA1B2(t);
+  YAccYOCRFrame& t = ToolThatKnowsA1B2();
   Recognise(t);
   const std::string cpp = CppOps(), vb = VbOps();
   EXPECT_EQ(Count(cpp, "YOCR1.SetMinCharWidth(4)"), 1u) << cpp;
@@ -275,10 +281,7 @@ TEST_F(OcrToolTest, RecordingBeforeTheSegmentationPageWasShownAddsNoParameterLin
 }
 
 TEST_F(OcrToolTest, DigitsOnlyMaskNeverReturnsLetters) {
-  YAccImgDoc& doc = TextDoc();
-  YAccYOCRFrame& t = NewTool();
-  Prepare(t, doc);
-  LearnA1B2(t);
+  YAccYOCRFrame& t = ToolThatKnowsA1B2();
   t.ShowPage(kRecoParamPage);
   ui::Form& p = *t.Page(kRecoParamPage);
   // Unticking the all-classes item unticks every class; then OCR_DIGIT alone.
@@ -297,10 +300,7 @@ TEST_F(OcrToolTest, DigitsOnlyMaskNeverReturnsLetters) {
 }
 
 TEST_F(OcrToolTest, PerCharacterMasksAreListedAndEveryEntryRecorded) {
-  YAccImgDoc& doc = TextDoc();
-  YAccYOCRFrame& t = NewTool();
-  Prepare(t, doc);
-  LearnA1B2(t);
+  YAccYOCRFrame& t = ToolThatKnowsA1B2();
   t.ShowPage(kRecoParamPage);
   ui::Form& p = *t.Page(kRecoParamPage);
   p.Ctrl(kSameClasses).UserClick();
@@ -318,10 +318,7 @@ TEST_F(OcrToolTest, PerCharacterMasksAreListedAndEveryEntryRecorded) {
 }
 
 TEST_F(OcrToolTest, SaveNewLoadGivesTheSameRecognitionAndEscapesThePath) {
-  YAccImgDoc& doc = TextDoc();
-  YAccYOCRFrame& t = NewTool();
-  Prepare(t, doc);
-  LearnA1B2(t);
+  YAccYOCRFrame& t = ToolThatKnowsA1B2();
   const std::string before = Recognise(t);
   const auto rows = t.Page(kRecoPage)->Ctrl(kRecoGrid).Grid().cells;
   ASSERT_EQ(before, "A1B2");
@@ -360,10 +357,7 @@ TEST_F(OcrToolTest, SaveNewLoadGivesTheSameRecognitionAndEscapesThePath) {
 }
 
 TEST_F(OcrToolTest, AMalformedFontFileIsRefusedAndChangesNothing) {
-  YAccImgDoc& doc = TextDoc();
-  YAccYOCRFrame& t = NewTool();
-  Prepare(t, doc);
-  LearnA1B2(t);
+  YAccYOCRFrame& t = ToolThatKnowsA1B2();
   const std::string good = TempPath("good.ocr"), bad = TempPath("bad.ocr");
   ASSERT_EQ(t.Ocr()->Save(good.c_str()), 0);
   {
