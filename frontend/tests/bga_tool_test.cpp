@@ -79,11 +79,6 @@ class BgaToolTest : public ShellTest {
     }
     return lines;
   }
-  static int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
   // Sensor centres of every ball of the model (hanging under OrvaWorld).
   static std::vector<std::pair<unsigned, YPoint>> BallCentres(YBGA& m) {
     std::vector<std::pair<unsigned, YPoint>> out;
@@ -125,8 +120,8 @@ class BgaToolTest : public ShellTest {
 TEST_F(BgaToolTest, NewToolDeclaresOnceOpensItsModelViewAndMakesPagesWhenShown) {
   YAccYBgaFrame& f = NewBga();
   EXPECT_EQ(f.Caption(), "YBGA (YBGA1)");
-  EXPECT_EQ(Count(Decl(), "#include \"YBGA.h\""), 1);
-  EXPECT_EQ(Count(Decl(), "YBGA YBGA1;"), 1);
+  EXPECT_EQ(Occurrences(Decl(), "#include \"YBGA.h\""), 1);
+  EXPECT_EQ(Occurrences(Decl(), "YBGA YBGA1;"), 1);
   ASSERT_NE(f.ModelDoc(), nullptr);
   EXPECT_EQ(f.ModelDoc()->Title(), "BGA Model");
   EXPECT_TRUE(f.ModelDoc()->FrameShown());
@@ -471,7 +466,7 @@ TEST_F(BgaToolTest, ModelFilesRoundTripAndAFileThatIsNoModelChangesNothing) {
   f.PackagePage()->Ctrl(kSaveAs).UserClick();
   EXPECT_EQ(f.modelModified, 0);
   EXPECT_EQ(f.ModelDoc()->Title(), path);
-  EXPECT_EQ(Count(Ops(), "YBGA1.Save(\"" + path + "\");"), 1);
+  EXPECT_EQ(Occurrences(Ops(), "YBGA1.Save(\"" + path + "\");"), 1);
 
   // A hostile file: reported; the model, title, path and script unchanged.
   const std::string bad = TempPath("bad.bga");
@@ -495,7 +490,7 @@ TEST_F(BgaToolTest, ModelFilesRoundTripAndAFileThatIsNoModelChangesNothing) {
   EXPECT_EQ(g.PackagePage()->Ctrl(kWidth).Text(), "16.00");
   EXPECT_EQ(g.PackagePage()->Ctrl(kCount).Text(), "121");
   EXPECT_EQ(g.PackagePage()->Ctrl(kPackagePath).Text(), path);
-  EXPECT_EQ(Count(Ops(), "YBGA2.Load(\"" + path + "\");"), 1);
+  EXPECT_EQ(Occurrences(Ops(), "YBGA2.Load(\"" + path + "\");"), 1);
   // The loaded model has an array: the Arrays page adds none.
   g.ShowPage(1);
   EXPECT_EQ(g.Model().GetNumArrays(), 1u);
@@ -528,7 +523,7 @@ TEST_F(BgaToolTest, DotGridCalibratesTheWorldWithoutBorderDotsAndRecordsTheBlock
   EXPECT_EQ(c.Ctrl(kSensorWidth).Text(), "200");
   EXPECT_EQ(f.calibrationModified, 1);
   const std::string ops = Ops().substr(before.size());
-  EXPECT_EQ(Count(ops, "OrvaWorld.AddPoint(YPoint("), 80);
+  EXPECT_EQ(Occurrences(ops, "OrvaWorld.AddPoint(YPoint("), 80);
   const auto lines = Added(before);
   EXPECT_EQ(lines[0], "// Reset the list of grid dots");
   EXPECT_EQ(lines[1], "OrvaWorld.EmptyLandmarks();");

@@ -101,16 +101,6 @@ class BlobToolTest : public ShellTest {
     return *tool;
   }
 
-  std::string CppDecl() { return app->CppScript().Declarations().Text(); }
-  std::string VbDecl() { return app->VbScript().Declarations().Text(); }
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
-  static int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-  }
-
   std::vector<Shape> shapes;
 };
 
@@ -121,7 +111,7 @@ TEST_F(BlobToolTest, BuildingCountsTheShapesAndRecordsOnlyTheDeclarationsAndTheB
   EXPECT_EQ(tool.Name(), "Blobs");
   EXPECT_EQ(tool.BuildPage()->Ctrl(kObjectsFound).Text(), "5");
   EXPECT_EQ(tool.Coded()->GetNumObjects(), 5);
-  EXPECT_EQ(Count(CppDecl(), "#include \"YObject.h\""), 1);
+  EXPECT_EQ(Occurrences(CppDecl(), "#include \"YObject.h\""), 1);
   EXPECT_NE(CppDecl().find("YCodedImage Blobs;  // YCodedImage class instance"), std::string::npos);
   EXPECT_NE(VbDecl().find("'Blobs (YCodedImage) YCodedImage object instance"), std::string::npos);
   EXPECT_EQ(CppOps(), "Blobs.BuildObjects(&Shapes);\n");
@@ -237,8 +227,8 @@ TEST_F(BlobToolTest, TwelveFeaturesMakeTwoCallsAndTheAreaStatisticsAreRight) {
   const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
   const std::string cpp = CppOps().substr(cpp0), vb = VbOps().substr(vb0);
-  EXPECT_EQ(Count(cpp, ".AnalyseObjects("), 2);
-  EXPECT_EQ(Count(vb, ".AnalyseObjects "), 12);
+  EXPECT_EQ(Occurrences(cpp, ".AnalyseObjects("), 2);
+  EXPECT_EQ(Occurrences(vb, ".AnalyseObjects "), 12);
   EXPECT_NE(cpp.find("Blobs.AnalyseObjects(OBJ_AREA, OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y, OBJ_CENTROID_X, "
                      "OBJ_CENTROID_Y, OBJ_LIMIT_CENTER_X, OBJ_LIMIT_CENTER_Y, OBJ_LIMIT_WIDTH, OBJ_LIMIT_HEIGHT, "
                      "OBJ_FERET_CENTER_X);\n"),

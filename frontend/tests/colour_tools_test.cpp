@@ -66,9 +66,6 @@ class ColourToolsTest : public ShellTest {
     return dynamic_cast<T*>(app->tools.Get(slot));
   }
 
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
-
   static void CopyPixels(YROIC24* from, YROIC24* to) {
     for (int y = 0; y < from->GetHeight(); ++y) {
       for (int x = 0; x < from->GetWidth(); ++x) *to->GetImagePtr(x, y) = *from->GetImagePtr(x, y);

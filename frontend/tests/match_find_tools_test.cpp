@@ -77,15 +77,6 @@ class ToolFramesTest : public ShellTest {
   YAccYMatchFrame& NewMatch() { return NewTool<YAccYMatchFrame>(&YAccApp::OnNewMatchTool, ToolSlot::Match); }
   YAccYFindFrame& NewFind() { return NewTool<YAccYFindFrame>(&YAccApp::OnNewFindTool, ToolSlot::Find); }
 
-  std::string CppDecl() { return app->CppScript().Declarations().Text(); }
-  std::string VbDecl() { return app->VbScript().Declarations().Text(); }
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
-  static int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
   static DontCareArea Rect(int kind, RECT r) {
     DontCareArea a;
     a.kind = kind;
@@ -99,9 +90,9 @@ class ToolFramesTest : public ShellTest {
 TEST_F(ToolFramesTest, NewWhileVisibleRecordsNothingAndAfterACloseDeclaresAgain) {
   YAccYMatchFrame& first = NewMatch();
   EXPECT_EQ(first.Caption(), "YMatch (YMatch1)");
-  EXPECT_EQ(Count(CppDecl(), "YMatch YMatch1;"), 1);
-  EXPECT_EQ(Count(CppDecl(), "// YMatch class instance"), 1);
-  EXPECT_EQ(Count(VbDecl(), "'YMatch1 (YMatch) YMatch object instance"), 1);
+  EXPECT_EQ(Occurrences(CppDecl(), "YMatch YMatch1;"), 1);
+  EXPECT_EQ(Occurrences(CppDecl(), "// YMatch class instance"), 1);
+  EXPECT_EQ(Occurrences(VbDecl(), "'YMatch1 (YMatch) YMatch object instance"), 1);
   const std::string cpp = CppDecl(), vb = VbDecl(), ops = CppOps();
   app->OnNewMatchTool();  // visible: brought to the front only
   EXPECT_EQ(app->tools.Get(ToolSlot::Match), &first);
@@ -122,9 +113,9 @@ TEST_F(ToolFramesTest, NewWhileVisibleRecordsNothingAndAfterACloseDeclaresAgain)
 
   YAccYMatchFrame& second = NewMatch();
   EXPECT_EQ(second.variableName, "YMatch2");
-  EXPECT_EQ(Count(CppDecl(), "YMatch YMatch2;"), 1);
-  EXPECT_EQ(Count(VbDecl(), "'YMatch2 (YMatch) YMatch object instance"), 1);
-  EXPECT_EQ(Count(CppDecl(), "YMatch YMatch1;"), 1);
+  EXPECT_EQ(Occurrences(CppDecl(), "YMatch YMatch2;"), 1);
+  EXPECT_EQ(Occurrences(VbDecl(), "'YMatch2 (YMatch) YMatch object instance"), 1);
+  EXPECT_EQ(Occurrences(CppDecl(), "YMatch YMatch1;"), 1);
 }
 
 TEST_F(ToolFramesTest, UndoWarnsOnAnEmptyListAndClearingAnEmptyListIsSilent) {
@@ -366,8 +357,8 @@ TEST_F(ToolFramesTest, FinderAreasBuildAMaskAndDeclareItOnce) {
   EXPECT_EQ(f.Tool().GetHasDontCare(), 1);
   EXPECT_EQ(Pixels(*doc.GetImageBW8()), original);
   EXPECT_EQ(f.dontCareAreas.size(), 1u);  // the finder keeps its areas
-  EXPECT_EQ(Count(CppDecl(), "YImageBW8 YBW8DontCare;"), 1);
-  EXPECT_EQ(Count(VbDecl(), "'YBW8DontCare (YImageBW8) YImageBW8 object instance"), 1);
+  EXPECT_EQ(Occurrences(CppDecl(), "YImageBW8 YBW8DontCare;"), 1);
+  EXPECT_EQ(Occurrences(VbDecl(), "'YBW8DontCare (YImageBW8) YImageBW8 object instance"), 1);
   EXPECT_EQ(CppOps().substr(cpp0), "YFind1.Learn(&Img, &YBW8DontCare);\nYFind1.Learn(&Img, &YBW8DontCare);\n");
   EXPECT_EQ(VbOps().substr(vb0),
             "YFind1.LearnWithMask Img.Object, YBW8DontCare.Object\nYFind1.LearnWithMask Img.Object, YBW8DontCare.Object\n");
@@ -433,7 +424,7 @@ TEST_F(ToolFramesTest, FinderLoadNextFileSearchesAgain) {
   ASSERT_GE(f.Tool().GetNumInstances(), 1u);
   f.Tool().SelectInstance(0);
   EXPECT_NEAR(f.Tool().GetCenterX() - x0, 24.0f, 0.6f);
-  EXPECT_EQ(Count(CppOps().substr(cpp0), "YFind1.Find(&Scene);"), 1);
+  EXPECT_EQ(Occurrences(CppOps().substr(cpp0), "YFind1.Find(&Scene);"), 1);
   EXPECT_TRUE(page.Ctrl(findctl::kLoadPrevious).IsEnabled());
   EXPECT_FALSE(page.Ctrl(findctl::kLoadNext).IsEnabled());
   EXPECT_EQ(scene.GetFindDisplay(), 1);
@@ -463,8 +454,8 @@ TEST_F(ToolFramesTest, ModelFilesRoundTripAndFailuresAreReportedNotRecorded) {
   ui::QueueFileAnswer({true, {path}, 1});
   f.LearnPage()->Ctrl(findctl::kSaveAs).UserClick();
   EXPECT_EQ(f.modified, 0);
-  EXPECT_EQ(Count(CppOps(), "YFind1.Save(\"" + path + "\");"), 1);
-  EXPECT_EQ(Count(VbOps(), "YFind1.Save \"" + path + "\""), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "YFind1.Save(\"" + path + "\");"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "YFind1.Save \"" + path + "\""), 1);
 
   // A save that fails keeps the modified flag and records nothing.
   f.SetModified();
@@ -484,7 +475,7 @@ TEST_F(ToolFramesTest, ModelFilesRoundTripAndFailuresAreReportedNotRecorded) {
   EXPECT_EQ(g.Tool().GetMaxInstances(), 3u);
   EXPECT_EQ(g.Tool().GetLearnt(), 1);
   EXPECT_EQ(g.FindPage()->Ctrl(findctl::kMaxInstances).Text(), "3");
-  EXPECT_EQ(Count(CppOps(), "YFind2.Load(\"" + path + "\");"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "YFind2.Load(\"" + path + "\");"), 1);
   std::string stored;
   EXPECT_TRUE(app->GetSetting("LastFindOpenPath", stored));
   EXPECT_EQ(stored, TempPath(""));

@@ -52,8 +52,6 @@ class MeasureToolsTest : public ShellTest {
     }
     throw std::runtime_error("no tool");
   }
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
   ui::Form& PageOf(YAccYMeasuFrame& f, int i) { return *f.Sheet().Ctrl(kSheetTabs).PageForm(i); }
 };
 

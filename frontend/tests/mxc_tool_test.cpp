@@ -85,13 +85,6 @@ class MatrixCodeToolTest : public ShellTest {
     return *frame;
   }
 
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
-  static int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
   // The image positions of the centres of the four corner modules (NW, NE,
   // SE, SW) of the last rendering.
   std::vector<POINT> Corners(const mxtest::Grid& g, YAccImgDoc& doc) {
@@ -127,8 +120,8 @@ TEST_F(MatrixCodeToolTest, SizeListHoldsEverySizeByItsValue) {
   YAccMatrixFrame& f = NewTool();
   EXPECT_EQ(f.Caption(), "YMatrixCode (Code1)");
   const std::string decl = app->CppScript().Declarations().Text();
-  EXPECT_EQ(Count(decl, "YMatrixCode Code1;  // YMatrixCode class instance"), 1);
-  EXPECT_EQ(Count(app->VbScript().Declarations().Text(), "'Code1 (YMatrixCode) YMatrixCode object instance"), 1);
+  EXPECT_EQ(Occurrences(decl, "YMatrixCode Code1;  // YMatrixCode class instance"), 1);
+  EXPECT_EQ(Occurrences(app->VbScript().Declarations().Text(), "'Code1 (YMatrixCode) YMatrixCode object instance"), 1);
   ASSERT_EQ(f.ActivePage(), 0);
   EXPECT_EQ(f.pageMode, 1);
   for (int i = 0; i < 5; ++i) EXPECT_NE(f.Page(i), nullptr) << i;
@@ -209,15 +202,15 @@ TEST_F(MatrixCodeToolTest, GeneratedSymbolsAutoReadToTheirText) {
     EXPECT_EQ(page.Ctrl(kSizeList).ItemText(page.Ctrl(kSizeList).Sel()), c.label);
     EXPECT_EQ(f.Tool().GetSymbolSize(), c.size);
     EXPECT_EQ(doc.GetMatrixCodeDisplay(), 1);
-    EXPECT_EQ(Count(CppOps(), "Code1.AutoReadSymbol(&Img" + std::to_string(n) +
+    EXPECT_EQ(Occurrences(CppOps(), "Code1.AutoReadSymbol(&Img" + std::to_string(n) +
                                   ", szMatrixCodeText, sizeof(szMatrixCodeText) - 1);"),
               1);
-    EXPECT_EQ(Count(VbOps(), "Code1.AutoReadSymbol Img" + std::to_string(n) + ".Object, szMatrixCodeText(1023)"), 1);
+    EXPECT_EQ(Occurrences(VbOps(), "Code1.AutoReadSymbol Img" + std::to_string(n) + ".Object, szMatrixCodeText(1023)"), 1);
   }
-  EXPECT_EQ(Count(app->CppScript().Declarations().Text(), "char szMatrixCodeText[1024];"), 1);
-  EXPECT_EQ(Count(app->VbScript().Declarations().Text(), "Dim szMatrixCodeText(1024) As String"), 1);
+  EXPECT_EQ(Occurrences(app->CppScript().Declarations().Text(), "char szMatrixCodeText[1024];"), 1);
+  EXPECT_EQ(Occurrences(app->VbScript().Declarations().Text(), "Dim szMatrixCodeText(1024) As String"), 1);
   // First Execute: nothing but the reading recorded.
-  EXPECT_EQ(Count(CppOps(), "SetContrast"), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "SetContrast"), 0);
 
   // An empty image: not located, red error text, always recorded.
   YAccImgDoc& empty = SymbolDoc("Blank", mxtest::Grid{}, 6, 0, 120, 90);
@@ -227,7 +220,7 @@ TEST_F(MatrixCodeToolTest, GeneratedSymbolsAutoReadToTheirText) {
   EXPECT_EQ(f.cornerCount, 0);
   EXPECT_EQ(page.Ctrl(kText).TextColour(), RGB(255, 0, 0));
   EXPECT_FALSE(page.Ctrl(kText).Text().empty());
-  EXPECT_EQ(Count(CppOps(), "Code1.AutoReadSymbol(&Blank"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.AutoReadSymbol(&Blank"), 1);
 }
 
 TEST_F(MatrixCodeToolTest, KeptAndClearedValuesAreRecordedWithTheReading) {
@@ -241,16 +234,16 @@ TEST_F(MatrixCodeToolTest, KeptAndClearedValuesAreRecordedWithTheReading) {
   page.Ctrl(kBlackOnWhite).UserClick();
   page.Ctrl(opctl::kExecute).UserClick();
   EXPECT_EQ(MatrixCodeStatus(), 8);
-  EXPECT_EQ(Count(CppOps(), "Code1.SetContrast(MXC_BLACK_ON_WHITE);"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.Contrast= yMxcBlackOnWhite"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetContrast(MXC_BLACK_ON_WHITE);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.Contrast= yMxcBlackOnWhite"), 1);
   // Clearing the box makes the contrast unknown again, recorded once.
   page.Ctrl(kKeepContrast).UserClick();
   EXPECT_EQ(f.Tool().GetContrast(), MXC_CONTRAST_UNKNOWN);
   page.Ctrl(opctl::kExecute).UserClick();
   page.Ctrl(opctl::kExecute).UserClick();
-  EXPECT_EQ(Count(CppOps(), "Code1.SetContrast(MXC_CONTRAST_UNKNOWN);"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.Contrast= yMxcContrastUnknown"), 1);
-  EXPECT_EQ(Count(CppOps(), "Code1.AutoReadSymbol(&Img"), 3);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetContrast(MXC_CONTRAST_UNKNOWN);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.Contrast= yMxcContrastUnknown"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.AutoReadSymbol(&Img"), 3);
 }
 
 // ---- learning from corners, then reading ----
@@ -279,7 +272,7 @@ TEST_F(MatrixCodeToolTest, FourCornerClicksLearnARotatedSymbolAndReadFindsAnothe
   EXPECT_EQ(learn.Ctrl(kText).Text(), "CORNERS 4");
   EXPECT_EQ(f.Tool().GetSymbolSize(), MXC_SIZE_16);
   EXPECT_EQ(learn.Ctrl(kFamilyFirst + 5).Check(), 1);
-  EXPECT_EQ(Count(CppOps(), "Code1.Drag(MXC_ADD_CORNER, "), 4);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.Drag(MXC_ADD_CORNER, "), 4);
   // The view draws the located symbol over the grey image.
   {
     HDC dc = view.Render(true);
@@ -296,9 +289,9 @@ TEST_F(MatrixCodeToolTest, FourCornerClicksLearnARotatedSymbolAndReadFindsAnothe
   EXPECT_EQ(f.cornerCount, 4);
   learn.Ctrl(kDetect).UserClick();
   EXPECT_EQ(MatrixCodeStatus(), 8);
-  EXPECT_EQ(Count(CppOps(), "Code1.AutoDetect(&Img, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN);"),
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.AutoDetect(&Img, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN);"),
             1);
-  EXPECT_EQ(Count(VbOps(),
+  EXPECT_EQ(Occurrences(VbOps(),
                   "Code1.AutoDetect Img.Object, yMxcSizeUnknown, yMxcUnknown, yMxcContrastUnknown, szMatrixCodeText(1023)"),
             1);
 
@@ -316,12 +309,12 @@ TEST_F(MatrixCodeToolTest, FourCornerClicksLearnARotatedSymbolAndReadFindsAnothe
   EXPECT_EQ(read.Ctrl(kReadText).Text(), "CORNERS 4");
   EXPECT_EQ(f.LearnPage()->Source().doc, &copy);
   read.Ctrl(opctl::kExecute).UserClick();
-  EXPECT_EQ(Count(CppOps(), "Code1.SetSkewTolerance(20.00f);"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.SkewTolerance = 20.00"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetSkewTolerance(20.00f);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.SkewTolerance = 20.00"), 1);
   EXPECT_EQ(MatrixCodeStatus(), 8);
   EXPECT_EQ(read.Ctrl(kReadText).TextColour(), RGB(0, 0, 0));
-  EXPECT_EQ(Count(CppOps(), "Code1.ReadSymbol(&Img2, szMatrixCodeText, sizeof(szMatrixCodeText)- 1);"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.ReadSymbol Img2.Object, szMatrixCodeText(1023)"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.ReadSymbol(&Img2, szMatrixCodeText, sizeof(szMatrixCodeText)- 1);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.ReadSymbol Img2.Object, szMatrixCodeText(1023)"), 1);
 }
 
 // The image view's corner clicks reach the real tool: seven presses record
@@ -340,13 +333,13 @@ TEST_F(MatrixCodeToolTest, ViewCornerClicksReachTheRealToolAndStopAtFour) {
   for (POINT p : presses) Click(view, p);
   EXPECT_EQ(f.cornerCount, 4);
   const std::string added = CppOps().substr(before.size());
-  EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, "), 7);
-  EXPECT_EQ(Count(added, "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20, 1);"), 1);
-  EXPECT_EQ(Count(VbOps(), "MatrixCode1.Drag Img.Object,yMxcAddCorner, 150, 20"), 1);
+  EXPECT_EQ(Occurrences(added, "MatrixCode1.Drag(MXC_ADD_CORNER, "), 7);
+  EXPECT_EQ(Occurrences(added, "MatrixCode1.Drag(MXC_ADD_CORNER, 20, 20, 1);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "MatrixCode1.Drag Img.Object,yMxcAddCorner, 150, 20"), 1);
   // Off the Learn page the view passes no clicks to the tool.
   f.ShowPage(0);
   Click(view, {30, 30});
-  EXPECT_EQ(Count(CppOps().substr(before.size()), "Drag("), 7);
+  EXPECT_EQ(Occurrences(CppOps().substr(before.size()), "Drag("), 7);
 }
 
 TEST_F(MatrixCodeToolTest, LearnExecuteChecksThePitchAndRecordsChoicesWithoutFourCorners) {
@@ -371,10 +364,10 @@ TEST_F(MatrixCodeToolTest, LearnExecuteChecksThePitchAndRecordsChoicesWithoutFou
   learn.Ctrl(kWhiteOnBlack).UserClick();
   const std::string before = CppOps();
   learn.Ctrl(kDetect).UserClick();
-  EXPECT_EQ(Count(CppOps(), "Code1.SetCellPitch(64.00, 6.00);"), 1);
-  EXPECT_EQ(Count(CppOps(), "Code1.SetContrast(MXC_WHITE_ON_BLACK);"), 1);
-  EXPECT_EQ(Count(CppOps(), "Code1.SetSymbolSize(MXC_SIZE_UNKNOWN);"), 1);
-  EXPECT_EQ(Count(CppOps(), "AutoDetect"), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetCellPitch(64.00, 6.00);"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetContrast(MXC_WHITE_ON_BLACK);"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetSymbolSize(MXC_SIZE_UNKNOWN);"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "AutoDetect"), 0);
   // The record box cleared: nothing at all.
   learn.Ctrl(opctl::kInsertIntoScript).UserClick();
   learn.Ctrl(kCellWidth).UserSetText("7");
@@ -417,7 +410,7 @@ TEST_F(MatrixCodeToolTest, SkewToleranceIsCheckedInTheAngleUnit) {
   read.Ctrl(opctl::kExecute).UserClick();
   EXPECT_EQ(asked.back().text, "The skew tolerance must be a value in range [0...Pi].");
   // Nothing was read: no line.
-  EXPECT_EQ(Count(CppOps(), "ReadSymbol"), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "ReadSymbol"), 0);
 }
 
 TEST_F(MatrixCodeToolTest, ReadRecordsChangedSettingsOnceAndAdvancedValuesAtExecute) {
@@ -456,14 +449,14 @@ TEST_F(MatrixCodeToolTest, ReadRecordsChangedSettingsOnceAndAdvancedValuesAtExec
   ASSERT_EQ(MatrixCodeStatus(), 8) << read.Ctrl(kReadText).Text();
   EXPECT_EQ(read.Ctrl(kReadText).Text(), "READ ME");
   const std::string cpp = CppOps();
-  EXPECT_EQ(Count(cpp, "LocationThreshold"), 0);
+  EXPECT_EQ(Occurrences(cpp, "LocationThreshold"), 0);
   EXPECT_NE(f.Tool().GetLocationThreshold(), 17u);
-  EXPECT_EQ(Count(cpp, "Code1.SetReadingThresholdMode(MXC_ABSOLUTE);"), 1);
-  EXPECT_EQ(Count(cpp, "Code1.SetReadingThreshold(90);"), 1);
-  EXPECT_EQ(Count(cpp, "Code1.SetCellFilling(50.f / 100.f);"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.CellFilling = 50 / 100"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.ReadingThresholdMode = yMxcAbsolute"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.ReadingThreshold = 90"), 1);
+  EXPECT_EQ(Occurrences(cpp, "Code1.SetReadingThresholdMode(MXC_ABSOLUTE);"), 1);
+  EXPECT_EQ(Occurrences(cpp, "Code1.SetReadingThreshold(90);"), 1);
+  EXPECT_EQ(Occurrences(cpp, "Code1.SetCellFilling(50.f / 100.f);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.CellFilling = 50 / 100"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.ReadingThresholdMode = yMxcAbsolute"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.ReadingThreshold = 90"), 1);
   // Settings typed on the Read page: skew count and bias.
   f.ShowPage(2);
   read.Ctrl(kSkewCount).UserSetText("0");
@@ -472,9 +465,9 @@ TEST_F(MatrixCodeToolTest, ReadRecordsChangedSettingsOnceAndAdvancedValuesAtExec
   read.Ctrl(kScaleBias).UserSetText("100");
   read.Ctrl(opctl::kExecute).UserClick();
   ASSERT_EQ(MatrixCodeStatus(), 8);
-  EXPECT_EQ(Count(CppOps(), "Code1.SetSkewCount(0);"), 1);
-  EXPECT_EQ(Count(CppOps(), "SetSkewStep"), 0);
-  EXPECT_EQ(Count(CppOps(), "Code1.SetScaleBias(100.f / 100.f);"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetSkewCount(0);"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "SetSkewStep"), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetScaleBias(100.f / 100.f);"), 1);
   // Nothing changed: only the reading the second time.
   const std::string once = CppOps();
   read.Ctrl(opctl::kExecute).UserClick();
@@ -498,7 +491,7 @@ TEST_F(MatrixCodeToolTest, ReadFailureShowsRedTextAndRecordsNothing) {
   read.Ctrl(opctl::kExecute).UserClick();
   EXPECT_NE(MatrixCodeStatus(), 8);
   EXPECT_EQ(read.Ctrl(kReadText).TextColour(), RGB(255, 0, 0));
-  EXPECT_EQ(Count(CppOps(), "ReadSymbol"), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "ReadSymbol"), 0);
   read.ChooseSource(&doc);
   read.Ctrl(opctl::kExecute).UserClick();
   EXPECT_EQ(MatrixCodeStatus(), 8);
@@ -528,8 +521,8 @@ TEST_F(MatrixCodeToolTest, GradesShowLettersAndFInRed) {
   q.Ctrl(kEnableCheck).UserClick();
   EXPECT_TRUE(q.Ctrl(kApply).IsEnabled());
   q.Ctrl(kApply).UserClick();
-  EXPECT_EQ(Count(CppOps(), "Code1.SetCheckPrintQuality(TRUE);"), 1);
-  EXPECT_EQ(Count(VbOps(), "Code1.CheckPrintQuality= True"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetCheckPrintQuality(TRUE);"), 1);
+  EXPECT_EQ(Occurrences(VbOps(), "Code1.CheckPrintQuality= True"), 1);
   ASSERT_EQ(MatrixCodeStatus(), 8) << read.Ctrl(kReadText).Text();
   EXPECT_EQ(q.Ctrl(kOverallGrade).Text(), "A");
   EXPECT_EQ(q.Ctrl(kOverallGrade).TextColour(), RGB(0, 0, 0));
@@ -550,7 +543,7 @@ TEST_F(MatrixCodeToolTest, GradesShowLettersAndFInRed) {
   // With the check on, the Read page's Execute adds the grade comments.
   f.ShowPage(2);
   read.Ctrl(opctl::kExecute).UserClick();
-  EXPECT_EQ(Count(CppOps(), "// un32PrintQualityGrade= Code1.GetOverallGrade()"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "// un32PrintQualityGrade= Code1.GetOverallGrade()"), 1);
 
   // The growth range: a nominal equal to the minimum is refused and not recorded.
   f.ShowPage(3);
@@ -559,13 +552,13 @@ TEST_F(MatrixCodeToolTest, GradesShowLettersAndFInRed) {
   q.Ctrl(kGrowthMaximum).UserSetText("0.70");
   q.Ctrl(kApply).UserClick();
   EXPECT_EQ(asked.back().caption, "Error while performing SetPrintGrowthRange !");
-  EXPECT_EQ(Count(CppOps(), "SetPrintGrowthRange"), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "SetPrintGrowthRange"), 0);
   EXPECT_EQ(q.Ctrl(kGrowthNominal).Text(), FixedText(f.Tool().GetNominalPrintGrowth(), 2));  // the range kept
   q.Ctrl(kGrowthMinimum).UserSetText("0.30");
   q.Ctrl(kGrowthNominal).UserSetText("0.50");
   q.Ctrl(kGrowthMaximum).UserSetText("0.70");
   q.Ctrl(kApply).UserClick();
-  EXPECT_EQ(Count(CppOps(), "Code1.SetPrintGrowthRange(0.30, 0.50, 0.70);"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.SetPrintGrowthRange(0.30, 0.50, 0.70);"), 1);
   EXPECT_FALSE(q.Ctrl(kApply).IsEnabled());
 }
 
@@ -584,7 +577,7 @@ TEST_F(MatrixCodeToolTest, ReaderFileRoundTripReadsTheSameTextAndADamagedFileCha
   read.Ctrl(kSaveAs).UserClick();
   EXPECT_EQ(f.modified, 0);
   EXPECT_EQ(read.Ctrl(kModelPath).Text(), path);
-  EXPECT_EQ(Count(CppOps(), "Code1.Save(\"" + path + "\");"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code1.Save(\"" + path + "\");"), 1);
 
   // A fresh tool loads the file and reads the symbol at once.
   f.modified = 0;
@@ -598,7 +591,7 @@ TEST_F(MatrixCodeToolTest, ReaderFileRoundTripReadsTheSameTextAndADamagedFileCha
   EXPECT_EQ(MatrixCodeStatus(), 8);
   EXPECT_EQ(g.Tool().GetSymbolSize(), MXC_SIZE_8_18);
   EXPECT_EQ(Stored("LastMatrixOpenPath"), FolderOfPath(path));
-  EXPECT_EQ(Count(CppOps(), "Code2.Load(\"" + path + "\");"), 1);
+  EXPECT_EQ(Occurrences(CppOps(), "Code2.Load(\"" + path + "\");"), 1);
 
   // A damaged file: the library's error, the reader and the scripts unchanged.
   const std::string bad = TempPath("bad.MXC");
@@ -622,7 +615,7 @@ TEST_F(MatrixCodeToolTest, ReaderFileRoundTripReadsTheSameTextAndADamagedFileCha
   ui::QueueFileAnswer({true, {TempPath("missing/dir/reader.MXC")}, 1});
   g.ReadPage()->Ctrl(kSaveAs).UserClick();
   EXPECT_EQ(g.modified, 1);
-  EXPECT_EQ(Count(CppOps(), "Code2.Save("), 0);
+  EXPECT_EQ(Occurrences(CppOps(), "Code2.Save("), 0);
 }
 
 }  // namespace

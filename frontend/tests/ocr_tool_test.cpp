@@ -113,8 +113,6 @@ class OcrToolTest : public ShellTest {
     return t.Page(kRecoPage)->Ctrl(kRecoText).Text();
   }
 
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
   std::string CppDecls() { return app->CppScript().Declarations().Text(); }
   std::string VbDecls() { return app->VbScript().Declarations().Text(); }
 

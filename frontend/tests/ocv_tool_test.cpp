@@ -125,8 +125,6 @@ class OcvToolTest : public ShellTest {
     ASSERT_EQ(t.learnStep, 6);
   }
 
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
 };
 
 TEST_F(OcvToolTest, NewToolDeclaresAndReopeningVisibleOnlyBringsItForward) {

@@ -418,8 +418,6 @@ class RecorderTest : public testing::ShellTest {
   }
   std::string CppDecls() { return app->CppScript().Declarations().Text(); }
   std::string VbDecls() { return app->VbScript().Declarations().Text(); }
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
 };
 
 TEST_F(RecorderTest, OneTableDeclaresEachVariableInTheScriptsThatHaveIt) {

@@ -50,8 +50,6 @@ class ThresholdDialogsTest : public ShellTest {
     }
     return doc;
   }
-  std::string CppOps() { return app->CppScript().Operations().Text(); }
-  std::string VbOps() { return app->VbScript().Operations().Text(); }
   // The lines the operations panes gained since `cpp0`/`vb0` characters.
   std::string NewCpp(std::size_t from) { return CppOps().substr(from); }
   std::string NewVb(std::size_t from) { return VbOps().substr(from); }

@@ -8,6 +8,8 @@
 #include "Settings.h"
 #include "app/Registration.h"
 #include "docs/YAccImgDoc.h"
+#include "shell/YAccScriptDoc.h"
+#include "shell/YAccScriptDocVB.h"
 
 namespace lumarix::frontend::testing {
 
@@ -48,6 +50,17 @@ YAccImgDoc& ShellTest::NewImage(const std::string& name, int width, int height, 
   spec.height = height;
   spec.imageType = imageType;
   return NewImageDocument(*app, spec);
+}
+
+std::string ShellTest::CppDecl() { return app->CppScript().Declarations().Text(); }
+std::string ShellTest::VbDecl() { return app->VbScript().Declarations().Text(); }
+std::string ShellTest::CppOps() { return app->CppScript().Operations().Text(); }
+std::string ShellTest::VbOps() { return app->VbScript().Operations().Text(); }
+
+int ShellTest::Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 Prompts ShellTest::MakePrompts() {

@@ -45,6 +45,13 @@ class ShellTest : public ::testing::Test {
   std::string TempPath(const std::string& name) const { return m_Dir + "/" + name; }
   // A new image document as Images > New makes it (type 1 grey, 2 colour).
   YAccImgDoc& NewImage(const std::string& name, int width, int height, int imageType);
+  // The texts recorded so far in the C++ and Visual Basic scripts.
+  std::string CppDecl();
+  std::string VbDecl();
+  std::string CppOps();
+  std::string VbOps();
+  // How many times `what` stands in `text`, overlaps counted.
+  static int Occurrences(const std::string& text, const std::string& what);
 
   std::unique_ptr<YAccApp> app;
   std::vector<Asked> asked;
