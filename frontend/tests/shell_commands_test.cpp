@@ -61,19 +61,13 @@ class CommandsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    ResetUi();
+    testing::ClearUiScripts();
     ASSERT_TRUE(app->InitInstance());
   }
   void TearDown() override {
     app.reset();
-    ResetUi();
+    testing::ClearUiScripts();
     ShellTest::TearDown();
-  }
-  static void ResetUi() {
-    ui::ClearModalScripts();
-    ui::ClearModalLog();
-    ui::ClearChooserAnswers();
-    ui::ClearChooserLog();
   }
 
   // The next dialog of that template: the name typed (when given), then OK.

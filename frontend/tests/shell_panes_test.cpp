@@ -38,10 +38,7 @@ class ShellPanesTest : public testing::ShellTest {
     ShellTest::TearDown();
   }
   static void ResetUi() {
-    ui::ClearModalScripts();
-    ui::ClearModalLog();
-    ui::ClearChooserAnswers();
-    ui::PopupLog().clear();
+    testing::ClearUiScripts();
     clipboard::OpenClipboard(nullptr);
     clipboard::EmptyClipboard();
     clipboard::CloseClipboard();

@@ -6,12 +6,21 @@
 #include "Clock.h"
 #include "Orva.h"
 #include "Settings.h"
+#include "Ui.h"
 #include "app/Registration.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/YAccScriptDoc.h"
 #include "shell/YAccScriptDocVB.h"
 
 namespace lumarix::frontend::testing {
+
+void ClearUiScripts() {
+  ui::ClearModalScripts();
+  ui::ClearModalLog();
+  ui::ClearChooserAnswers();
+  ui::ClearChooserLog();
+  ui::PopupLog().clear();
+}
 
 void ShellTest::SetUp() {
   const char* tmp = std::getenv("LUMARIX_TEST_TMP");

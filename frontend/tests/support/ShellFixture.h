@@ -32,6 +32,10 @@ bool SamePixels(Img& a, Img& b) {
   return true;
 }
 
+// Forgets the queued dialog scripts and chooser answers and the logs of
+// dialogs, choosers and pop-up menus.
+void ClearUiScripts();
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override;
