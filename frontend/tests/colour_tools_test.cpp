@@ -66,6 +66,15 @@ class ColourToolsTest : public ShellTest {
     return dynamic_cast<T*>(app->tools.Get(slot));
   }
 
+  // The white balance dialog from its command, over `src` and `dst`.
+  YAccWhiteBalanceDlg* OpenWhiteBalance(YAccImgDoc& src, YAccImgDoc& dst) {
+    auto* dlg = Open<YAccWhiteBalanceDlg>(32983, ToolSlot::WhiteBalance);
+    if (dlg) {
+      dlg->ChooseSource(&src);
+      dlg->ChooseDestination(&dst);
+    }
+    return dlg;
+  }
   static void CopyPixels(YROIC24* from, YROIC24* to) {
     for (int y = 0; y < from->GetHeight(); ++y) {
       for (int x = 0; x < from->GetWidth(); ++x) *to->GetImagePtr(x, y) = *from->GetImagePtr(x, y);
@@ -224,10 +233,8 @@ TEST_F(ColourToolsTest, SetComponentWritesOneRgbComponentAndCloseReleasesTheTool
 TEST_F(ColourToolsTest, WhiteBalanceRecordsTheShortestCallAndNamedConstants) {
   YAccImgDoc& src = NewColour("C", 16, 8);
   YAccImgDoc& dst = NewColour("D", 16, 8);
-  auto* dlg = Open<YAccWhiteBalanceDlg>(32983, ToolSlot::WhiteBalance);
+  auto* dlg = OpenWhiteBalance(src, dst);
   ASSERT_NE(dlg, nullptr);
-  dlg->ChooseSource(&src);
-  dlg->ChooseDestination(&dst);
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "You must select a ColorLookup !");
@@ -293,10 +300,8 @@ TEST_F(ColourToolsTest, WhiteBalancePredefinedValuesAreTheModulesConstantsToo) {
   ASSERT_FALSE(constants.empty());
   YAccImgDoc& src = NewColour("C", 16, 8);
   YAccImgDoc& dst = NewColour("D", 16, 8);
-  auto* dlg = Open<YAccWhiteBalanceDlg>(32983, ToolSlot::WhiteBalance);
+  auto* dlg = OpenWhiteBalance(src, dst);
   ASSERT_NE(dlg, nullptr);
-  dlg->ChooseSource(&src);
-  dlg->ChooseDestination(&dst);
   ASSERT_TRUE(ClickNewLookup(*dlg));
   for (int gamma = 1; gamma <= 6; ++gamma) {
     const int white = (gamma - 1) % 5 + 1;
