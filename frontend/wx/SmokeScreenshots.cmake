@@ -1,11 +1,10 @@
 # The Xvfb runs of YACCESS. Needs PROGRAM, XVFB_RUN, WORK_DIR and LSAN_SUPP
 # set by the including script; PROGRAM_ARGS, when set, go to the program.
 
-# Runs PROGRAM (with PROGRAM_ARGS) under Xvfb with the command file
-# WORK_DIR/commands.txt, in settings and data folders of its own; it must end
-# cleanly without GTK criticals. Its standard error is left in `err`.
-function(run_yaccess_under_xvfb)
-  set(ENV{LUMARIX_UI_COMMANDS} ${WORK_DIR}/commands.txt)
+# Gives the programs run next settings, data and configuration folders under
+# WORK_DIR, the leak suppressions of LSAN_SUPP and a quiet GTK (no
+# accessibility bus, settings in memory).
+function(use_own_session_environment)
   set(ENV{LUMARIX_SETTINGS_USER} ${WORK_DIR}/user.settings)
   set(ENV{LUMARIX_SETTINGS_MACHINE} ${WORK_DIR}/machine.settings)
   set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
@@ -14,6 +13,14 @@ function(run_yaccess_under_xvfb)
   set(ENV{NO_AT_BRIDGE} 1)
   set(ENV{GSETTINGS_BACKEND} memory)
   set(ENV{GTK_A11Y} none)
+endfunction()
+
+# Runs PROGRAM (with PROGRAM_ARGS) under Xvfb with the command file
+# WORK_DIR/commands.txt, in settings and data folders of its own; it must end
+# cleanly without GTK criticals. Its standard error is left in `err`.
+function(run_yaccess_under_xvfb)
+  set(ENV{LUMARIX_UI_COMMANDS} ${WORK_DIR}/commands.txt)
+  use_own_session_environment()
   execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM} ${PROGRAM_ARGS}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
   if(NOT rc EQUAL 0)
