@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "Gdi.h"
+
 #ifndef LUMARIX_HWND_DEFINED
 #define LUMARIX_HWND_DEFINED
 struct YWindow;
@@ -93,19 +95,7 @@ struct AviCompressOptions {
 };
 
 // The header of a device-independent bitmap, as stored in files.
-struct BitmapInfoHeader {
-  std::uint32_t biSize;
-  std::int32_t biWidth;
-  std::int32_t biHeight;
-  std::uint16_t biPlanes;
-  std::uint16_t biBitCount;
-  std::uint32_t biCompression;
-  std::uint32_t biSizeImage;
-  std::int32_t biXPelsPerMeter;
-  std::int32_t biYPelsPerMeter;
-  std::uint32_t biClrUsed;
-  std::uint32_t biClrImportant;
-};
+using BitmapInfoHeader = ::BITMAPINFOHEADER;
 static_assert(sizeof(BitmapInfoHeader) == 40);
 inline constexpr std::uint32_t kBiRgb = 0;
 inline constexpr std::uint32_t kBiBitfields = 3;
