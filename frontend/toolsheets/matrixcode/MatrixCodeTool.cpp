@@ -10,6 +10,7 @@
 #include "YError.h"
 #include "YTraceMode.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/ImageOperationSupport.h"
 #include "dialogs/OperationChoices.h"
 #include "docs/YAccImgDoc.h"
 #include "shell/MainFrame.h"
@@ -410,27 +411,15 @@ void YAccMatrixAutoReadPage::InitPage() {
     Ctrl(kKeepContrast).SetCheck(1);
     m_ContrastChosen = true;
   };
-  On(kBlackOnWhite, ui::Notice::Clicked, [contrast](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    contrast(MXC_BLACK_ON_WHITE);
-  });
-  On(kWhiteOnBlack, ui::Notice::Clicked, [contrast](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    contrast(MXC_WHITE_ON_BLACK);
-  });
+  ops::OnUserClick(*this, kBlackOnWhite, [contrast] { contrast(MXC_BLACK_ON_WHITE); });
+  ops::OnUserClick(*this, kWhiteOnBlack, [contrast] { contrast(MXC_WHITE_ON_BLACK); });
   auto flip = [this, &code](MXC_SYMBOL_FLIPPING f) {
     code.SetFlipping(f);
     Ctrl(kKeepFlipping).SetCheck(1);
     m_FlippingChosen = true;
   };
-  On(kFlipOn, ui::Notice::Clicked, [flip](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    flip(MXC_FLIPPED);
-  });
-  On(kFlipOff, ui::Notice::Clicked, [flip](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    flip(MXC_NOT_FLIPPED);
-  });
+  ops::OnUserClick(*this, kFlipOn, [flip] { flip(MXC_FLIPPED); });
+  ops::OnUserClick(*this, kFlipOff, [flip] { flip(MXC_NOT_FLIPPED); });
   // Unticking a Keep box makes that description unknown again.
   const auto keep = [this](int id, std::function<void()> forget, bool& cleared, bool& chosen) {
     On(id, ui::Notice::Clicked, [this, id, forget, &cleared, &chosen](ui::Event& e) {
