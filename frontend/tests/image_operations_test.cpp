@@ -42,7 +42,7 @@ struct DocImage {
   Img* operator->() const { return img; }
 };
 
-class ImageOperationsTest : public testing::ShellTest {
+class ImageOperationsTest : public testing::OperationLinesTest {
  protected:
   // A new image document holding a pattern every filter changes.
   DocImage<YImageBW8> Gray(const char* name, int w = 16, int h = 12, int seed = 1) {
@@ -63,32 +63,6 @@ class ImageOperationsTest : public testing::ShellTest {
                       x, y);
     return {&doc, img};
   }
-  YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
-    // The lines that size a new image are the setting, not the subject.
-    const std::size_t vb = app->VbScript().Operations().Lines().size();
-    YAccImgDoc& doc = NewImage(name, w, h, type);
-    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
-    return doc;
-  }
-
-  void SetUp() override {
-    ShellTest::SetUp();
-    ui::ClearModalScripts();
-    m_Cpp0 = app->CppScript().Operations().Lines().size();
-    m_Vb0 = app->VbScript().Operations().Lines().size();
-  }
-  // The operation lines recorded since the start (empty lines left out).
-  Lines Cpp() { return Since(app->CppScript().Operations().Lines(), m_Cpp0); }
-  Lines Vb() { return Since(app->VbScript().Operations().Lines(), m_Vb0); }
-  static Lines Since(const Lines& all, std::size_t from) {
-    Lines out;
-    for (std::size_t i = from == 0 ? 0 : from - 1; i < all.size(); ++i)
-      if (!all[i].empty()) out.push_back(all[i]);
-    return out;
-  }
-  std::string LastText() const { return asked.empty() ? "" : asked.back().text; }
-
-  std::size_t m_Cpp0 = 0, m_Vb0 = 0;
 };
 
 // ---- Operation tables ---------------------------------------------------------

@@ -28,21 +28,11 @@ using Lines = std::vector<std::string>;
 
 using testing::SamePixels;
 
-class ImageWarpTest : public testing::ShellTest {
+class ImageWarpTest : public testing::OperationLinesTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    ui::ClearModalScripts();
+    OperationLinesTest::SetUp();
     YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);
-    m_Cpp0 = app->CppScript().Operations().Lines().size();
-    m_Vb0 = app->VbScript().Operations().Lines().size();
-  }
-  YAccImgDoc& NewDoc(const char* name, int w, int h, int type) {
-    // The lines that size a new image are the setting, not the subject.
-    const std::size_t vb = app->VbScript().Operations().Lines().size();
-    YAccImgDoc& doc = NewImage(name, w, h, type);
-    if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
-    return doc;
   }
   // A grey document filled by f(x, y).
   template <class F>
@@ -53,20 +43,6 @@ class ImageWarpTest : public testing::ShellTest {
       for (int x = 0; x < w; ++x) img->SetPixel(static_cast<YBW8>(f(x, y)), x, y);
     return doc;
   }
-  Lines Cpp() { return Since(app->CppScript().Operations().Lines(), m_Cpp0); }
-  Lines Vb() { return Since(app->VbScript().Operations().Lines(), m_Vb0); }
-  static Lines Since(const Lines& all, std::size_t from) {
-    Lines out;
-    for (std::size_t i = from == 0 ? 0 : from - 1; i < all.size(); ++i)
-      if (!all[i].empty()) out.push_back(all[i]);
-    return out;
-  }
-  std::string LastText() const { return asked.empty() ? "" : asked.back().text; }
-  void Mark() {
-    m_Cpp0 = app->CppScript().Operations().Lines().size();
-    m_Vb0 = app->VbScript().Operations().Lines().size();
-  }
-  std::size_t m_Cpp0 = 0, m_Vb0 = 0;
 };
 
 // ---- Uniformize ---------------------------------------------------------------

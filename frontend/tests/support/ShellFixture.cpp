@@ -72,6 +72,34 @@ int ShellTest::Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
+void OperationLinesTest::SetUp() {
+  ShellTest::SetUp();
+  ui::ClearModalScripts();
+  Mark();
+}
+
+void OperationLinesTest::Mark() {
+  m_Cpp0 = app->CppScript().Operations().Lines().size();
+  m_Vb0 = app->VbScript().Operations().Lines().size();
+}
+
+std::vector<std::string> OperationLinesTest::Cpp() { return Since(app->CppScript().Operations().Lines(), m_Cpp0); }
+std::vector<std::string> OperationLinesTest::Vb() { return Since(app->VbScript().Operations().Lines(), m_Vb0); }
+
+std::vector<std::string> OperationLinesTest::Since(const std::vector<std::string>& all, std::size_t from) {
+  std::vector<std::string> out;
+  for (std::size_t i = from == 0 ? 0 : from - 1; i < all.size(); ++i)
+    if (!all[i].empty()) out.push_back(all[i]);
+  return out;
+}
+
+YAccImgDoc& OperationLinesTest::NewDoc(const char* name, int w, int h, int type) {
+  const std::size_t vb = app->VbScript().Operations().Lines().size();
+  YAccImgDoc& doc = NewImage(name, w, h, type);
+  if (m_Vb0 == vb) m_Vb0 = app->VbScript().Operations().Lines().size();
+  return doc;
+}
+
 Prompts ShellTest::MakePrompts() {
   Prompts p;
   p.messageBox = [this](const std::string& caption, const std::string& text, unsigned style) {

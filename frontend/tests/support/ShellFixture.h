@@ -68,6 +68,23 @@ class ShellTest : public ::testing::Test {
   std::string m_Dir;
 };
 
+// A shell whose tests read the operation lines the scripts recorded since
+// SetUp or the last Mark (empty lines left out).
+class OperationLinesTest : public ShellTest {
+ protected:
+  void SetUp() override;  // also forgets queued dialog scripts
+  void Mark();
+  std::vector<std::string> Cpp();
+  std::vector<std::string> Vb();
+  static std::vector<std::string> Since(const std::vector<std::string>& all, std::size_t from);
+  // A new image; the lines that size it are the setting, not the subject.
+  YAccImgDoc& NewDoc(const char* name, int w, int h, int type);
+  // The text of the last question asked ("" when none).
+  std::string LastText() const { return asked.empty() ? "" : asked.back().text; }
+
+  std::size_t m_Cpp0 = 0, m_Vb0 = 0;
+};
+
 // A dialog of type Dlg opened over the application of the fixture Base in
 // SetUp, and destroyed before Base tears down.
 template <class Base, class Dlg>
