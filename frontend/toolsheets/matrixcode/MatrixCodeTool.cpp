@@ -615,26 +615,16 @@ void YAccMatrixLearnPage::InitPage() {
     UpdateControls();
     m_Frame.SetModified();
   });
-  On(kBlackOnWhite, ui::Notice::Clicked, [this, &code](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    code.SetContrast(MXC_BLACK_ON_WHITE);
-    m_Contrast = 0;
+  // m_Contrast: 0 dark on light, 1 light on dark.
+  auto contrast = [this, &code](MXC_SYMBOL_CONTRAST c, int index) {
+    code.SetContrast(c);
+    m_Contrast = index;
     m_ContrastChosen = true;
     m_Frame.SetModified();
-  });
-  On(kWhiteOnBlack, ui::Notice::Clicked, [this, &code](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    code.SetContrast(MXC_WHITE_ON_BLACK);
-    m_Contrast = 1;
-    m_ContrastChosen = true;
-    m_Frame.SetModified();
-  });
-  for (int i = 0; i < 6; ++i) {
-    On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    UpdateControls();
-  });
-  }
+  };
+  ops::OnUserClick(*this, kBlackOnWhite, [contrast] { contrast(MXC_BLACK_ON_WHITE, 0); });
+  ops::OnUserClick(*this, kWhiteOnBlack, [contrast] { contrast(MXC_WHITE_ON_BLACK, 1); });
+  for (int i = 0; i < 6; ++i) ops::OnUserClick(*this, kFamilyFirst + i, [this] { UpdateControls(); });
   for (ui::CtrlId id : {kCellWidth, kCellHeight}) {
     On(id, ui::Notice::Changed, [this](ui::Event&) {
       if (m_Updating) return;
