@@ -111,6 +111,27 @@ class IPersistStorage : public IUnknown {
   virtual HRESULT IsDirty() = 0;
 };
 
+// The stream and storage forms of an object whose state is a byte stream
+// (in a storage, its "Contents"): SaveState gives the bytes, LoadState takes
+// them all or nothing, and `modified_` is the modified flag. The object
+// gives InitNew and the stream load (only it knows where its state ends).
+class StatePersistence : public IPersistStreamInit, public IPersistStorage {
+ public:
+  using IPersistStreamInit::InitNew;
+  using IPersistStreamInit::Load;
+  HRESULT Save(Stream* stream, bool clearDirty) override;
+  HRESULT IsDirty() override { return modified_ ? S_OK : S_FALSE; }
+  HRESULT InitNew(Storage* storage) override;
+  HRESULT Load(Storage* storage) override;
+  HRESULT Save(Storage* storage, bool sameAsLoad) override;
+
+ protected:
+  virtual HRESULT SaveState(std::vector<std::uint8_t>& bytes) = 0;
+  virtual HRESULT LoadState(const std::vector<std::uint8_t>& bytes) = 0;
+
+  bool modified_ = false;
+};
+
 // ---------------------------------------------------------------- property categories
 // Where a property browser files a property: the standard categories
 // (negative, named by the browser) or a control's own (positive, named by

@@ -87,6 +87,35 @@ HRESULT LoadContents(Storage* storage, std::vector<std::uint8_t>* bytes) {
   return S_OK;
 }
 
+HRESULT StatePersistence::Save(Stream* stream, bool clearDirty) {
+  if (!stream) return E_POINTER;
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = SaveState(bytes); Failed(hr)) return hr;
+  stream->Write(bytes.data(), bytes.size());
+  if (clearDirty) modified_ = false;
+  return S_OK;
+}
+
+HRESULT StatePersistence::InitNew(Storage* storage) {
+  if (!storage) return E_POINTER;
+  return InitNew();
+}
+
+HRESULT StatePersistence::Save(Storage* storage, bool sameAsLoad) {
+  if (!storage) return E_POINTER;
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = SaveState(bytes); Failed(hr)) return hr;
+  const HRESULT hr = SaveContents(storage, bytes);
+  if (!Failed(hr) && sameAsLoad) modified_ = false;
+  return hr;
+}
+
+HRESULT StatePersistence::Load(Storage* storage) {
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
+  return LoadState(bytes);
+}
+
 const Variant* FindProperty(const PropertySet& set, const std::string& name) {
   for (const auto& [n, v] : set)
     if (SameName(n, name)) return &v;

@@ -208,15 +208,6 @@ HRESULT Display::InitNew() {
   return S_OK;
 }
 
-HRESULT Display::Save(Stream* stream, bool clearDirty) {
-  if (!stream) return E_POINTER;
-  std::vector<std::uint8_t> bytes;
-  Save(bytes);
-  stream->Write(bytes.data(), bytes.size());
-  if (clearDirty) modified_ = false;
-  return S_OK;
-}
-
 HRESULT Display::Load(Stream* stream) {
   if (!stream) return E_POINTER;
   // The entry is 8 bytes: read no further, so what follows stays for others.
@@ -245,25 +236,6 @@ HRESULT Display::Load(IPropertyBag* bag) {
   }
   modified_ = false;
   return S_OK;
-}
-
-HRESULT Display::InitNew(Storage* storage) {
-  if (!storage) return E_POINTER;
-  return InitNew();
-}
-
-HRESULT Display::Save(Storage* storage, bool sameAsLoad) {
-  std::vector<std::uint8_t> bytes;
-  Save(bytes);
-  const HRESULT hr = SaveContents(storage, bytes);
-  if (!Failed(hr) && sameAsLoad) modified_ = false;
-  return hr;
-}
-
-HRESULT Display::Load(Storage* storage) {
-  std::vector<std::uint8_t> bytes;
-  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
-  return Load(bytes);
 }
 
 HRESULT Display::MapPropertyToCategory(DISPID id, std::int32_t* category) {

@@ -17,9 +17,8 @@ extern const int kDisplayModuleTag;
 class Display : public com::DispatchObject,
                 public IYDisplayCallBack,
                 public IDisplayView,
-                public com::IPersistStreamInit,
+                public com::StatePersistence,
                 public com::IPersistPropertyBag,
-                public com::IPersistStorage,
                 public com::ICategorizeProperties {
  public:
   Display();
@@ -49,15 +48,13 @@ class Display : public com::DispatchObject,
   // The container's persistence: the stream form above, in a stream or in a
   // storage's "Contents", and the property bag's "AutoSizePicture" (a
   // VT_BOOL, or any value that converts to one).
+  using com::StatePersistence::InitNew;
+  using com::StatePersistence::Load;
+  using com::StatePersistence::Save;
   com::HRESULT InitNew() override;
   com::HRESULT Load(com::Stream* stream) override;
-  com::HRESULT Save(com::Stream* stream, bool clearDirty) override;
-  com::HRESULT IsDirty() override { return modified_ ? com::S_OK : com::S_FALSE; }
   com::HRESULT Load(com::IPropertyBag* bag) override;
   com::HRESULT Save(com::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
-  com::HRESULT InitNew(com::Storage* storage) override;
-  com::HRESULT Load(com::Storage* storage) override;
-  com::HRESULT Save(com::Storage* storage, bool sameAsLoad) override;
 
   // Property categories: AutoSize files under appearance.
   com::HRESULT MapPropertyToCategory(com::DISPID id, std::int32_t* category) override;
@@ -65,6 +62,8 @@ class Display : public com::DispatchObject,
 
  protected:
   void* QueryExtra(const com::IID& iid) override;
+  com::HRESULT SaveState(std::vector<std::uint8_t>& bytes) override { return Save(bytes); }
+  com::HRESULT LoadState(const std::vector<std::uint8_t>& bytes) override { return Load(bytes); }
   // Described by the registered type library, as a host sees it.
   unsigned TypeInfoCount() const override { return 1; }
   com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override;
@@ -83,7 +82,6 @@ class Display : public com::DispatchObject,
   com::DispatchMap map_;
   IDisplaySite* site_ = nullptr;
   bool autoSize_ = false;
-  bool modified_ = false;
 
   std::mutex lock_;  // guards everything below
   const std::uint8_t* buffer_ = nullptr;

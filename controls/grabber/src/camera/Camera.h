@@ -24,9 +24,8 @@ struct SurfaceMemory {
 
 class Camera : public com::DispatchObject,
                public IDesignView,
-               public com::IPersistStreamInit,
+               public com::StatePersistence,
                public com::IPersistPropertyBag,
-               public com::IPersistStorage,
                public com::ICategorizeProperties {
  public:
   static constexpr int kDisplaySlots = 64;
@@ -78,15 +77,13 @@ class Camera : public com::DispatchObject,
   com::HRESULT Save(std::vector<std::uint8_t>& stream);
   com::HRESULT Load(const std::vector<std::uint8_t>& stream);
   bool Modified() const { return modified_; }
+  using com::StatePersistence::InitNew;
+  using com::StatePersistence::Load;
+  using com::StatePersistence::Save;
   com::HRESULT InitNew() override;
   com::HRESULT Load(com::Stream* stream) override;
-  com::HRESULT Save(com::Stream* stream, bool clearDirty) override;
-  com::HRESULT IsDirty() override { return modified_ ? com::S_OK : com::S_FALSE; }
   com::HRESULT Load(com::IPropertyBag* bag) override;
   com::HRESULT Save(com::IPropertyBag* bag, bool clearDirty, bool saveAll) override;
-  com::HRESULT InitNew(com::Storage* storage) override;
-  com::HRESULT Load(com::Storage* storage) override;
-  com::HRESULT Save(com::Storage* storage, bool sameAsLoad) override;
 
   // Property categories for a property browser (3 to 7, named here).
   com::HRESULT MapPropertyToCategory(com::DISPID id, std::int32_t* category) override;
@@ -110,6 +107,8 @@ class Camera : public com::DispatchObject,
   std::vector<SurfaceEntry> Surfaces() const;
 
  protected:
+  com::HRESULT SaveState(std::vector<std::uint8_t>& bytes) override { return Save(bytes); }
+  com::HRESULT LoadState(const std::vector<std::uint8_t>& bytes) override { return Load(bytes); }
   void* QueryExtra(const com::IID& iid) override;
   unsigned TypeInfoCount() const override { return 1; }
   com::HRESULT LoadTypeInfo(com::ITypeInfo** out) override { return LoadModuleTypeInfo(kCameraInterfaceId, out); }
@@ -165,7 +164,6 @@ class Camera : public com::DispatchObject,
   bool surfacesAdded_ = false;
   bool leaveResult_ = false;  // set by a get whose value is outside its enumeration
   bool bound_ = false;
-  bool modified_ = false;
 };
 
 // Cameras alive in the process (the first one clears the channel table).

@@ -518,15 +518,6 @@ HRESULT Camera::InitNew() {
   return S_OK;
 }
 
-HRESULT Camera::Save(Stream* stream, bool clearDirty) {
-  if (!stream) return E_POINTER;
-  std::vector<std::uint8_t> bytes;
-  if (HRESULT hr = Save(bytes); Failed(hr)) return hr;
-  stream->Write(bytes.data(), bytes.size());
-  if (clearDirty) modified_ = false;
-  return S_OK;
-}
-
 HRESULT Camera::Load(Stream* stream) {
   if (!stream) return E_POINTER;
   // The settings end where their last entry ends: measure them, then take
@@ -574,26 +565,6 @@ HRESULT Camera::Load(IPropertyBag* bag) {
   if (Failed(GetSettings(&old))) return E_FAIL;
   if (!ReadCameraBag(bag, old, &values)) return E_FAIL;
   return PutSettings(values, old);
-}
-
-HRESULT Camera::InitNew(Storage* storage) {
-  if (!storage) return E_POINTER;
-  return InitNew();
-}
-
-HRESULT Camera::Save(Storage* storage, bool sameAsLoad) {
-  if (!storage) return E_POINTER;
-  std::vector<std::uint8_t> bytes;
-  if (HRESULT hr = Save(bytes); Failed(hr)) return hr;
-  const HRESULT hr = SaveContents(storage, bytes);
-  if (!Failed(hr) && sameAsLoad) modified_ = false;
-  return hr;
-}
-
-HRESULT Camera::Load(Storage* storage) {
-  std::vector<std::uint8_t> bytes;
-  if (HRESULT hr = LoadContents(storage, &bytes); Failed(hr)) return hr;
-  return Load(bytes);
 }
 
 // ---------------------------------------------------------------- categories
