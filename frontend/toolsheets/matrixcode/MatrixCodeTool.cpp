@@ -378,6 +378,23 @@ void YAccMatrixImagePage::SetResultColour(ui::CtrlId text, COLORREF colour) {
   Ctrl(text).SetTextColour(colour);
 }
 
+int YAccMatrixImagePage::ShowDetectionOutcome(Y_ERRORS error, bool support) {
+  if (error < 1000) {
+    MatrixCodeStatus() = 8;
+    SetResultColour(kText, RGB(0, 0, 0));
+    return 8;
+  }
+  const int status = FailureStatus(error, true);
+  if (status == 0) {
+    InternalError(m_App, "YAccMatrixLearnPage::AutoDetect()", support);
+  } else {
+    MatrixCodeStatus() = status;
+  }
+  SetResultColour(kText, RGB(255, 0, 0));
+  Ctrl(kText).SetText(YGetErrorText(error));
+  return status;
+}
+
 // ---- AutoRead --------------------------------------------------------------------
 
 YAccMatrixAutoReadPage::YAccMatrixAutoReadPage(YAccApp& app, YAccMatrixFrame& frame)
@@ -433,12 +450,7 @@ void YAccMatrixAutoReadPage::InitPage() {
   keep(kKeepContrast, [&code] { code.SetContrast(MXC_CONTRAST_UNKNOWN); }, m_ContrastCleared, m_ContrastChosen);
   keep(kKeepFlipping, [&code] { code.SetFlipping(MXC_FLIPPING_UNKNOWN); }, m_FlippingCleared, m_FlippingChosen);
   // The family buttons only show what the last reading found.
-  for (int i = 0; i < 6; ++i) {
-    On(kFamilyFirst + i, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    UpdateControls();
-  });
-  }
+  for (int i = 0; i < 6; ++i) ops::OnUserClick(*this, kFamilyFirst + i, [this] { UpdateControls(); });
 }
 
 void YAccMatrixAutoReadPage::UpdateControls() {
@@ -471,22 +483,12 @@ void YAccMatrixAutoReadPage::AutoReadSymbol() {
   StartTiming();
   code.AutoReadSymbol(image, text, 1023);
   StopTiming("YMatrixCode AutoReadSymbol");
-  const Y_ERRORS error = YGetError();
-  if (error >= 1000) {
-    const int status = FailureStatus(error, true);
-    if (status == 0) {
-      InternalError(m_App, "YAccMatrixLearnPage::AutoDetect()", false);
-    } else {
-      m_Frame.cornerCount = status == 4 ? 4 : 0;
-      MatrixCodeStatus() = status;
-    }
-    SetResultColour(kText, RGB(255, 0, 0));
-    Ctrl(kText).SetText(YGetErrorText(error));
-  } else {
-    MatrixCodeStatus() = 8;
-    SetResultColour(kText, RGB(0, 0, 0));
+  const int status = ShowDetectionOutcome(YGetError(), false);
+  if (status == 8) {
     Ctrl(kText).SetText(text);
     m_Frame.cornerCount = 4;
+  } else if (status != 0) {
+    m_Frame.cornerCount = status == 4 ? 4 : 0;
   }
   Ctrl(kErrorsCorrected).SetInt(code.GetNumErrors());
   m_Source.doc->RefreshViews();
@@ -671,20 +673,7 @@ void YAccMatrixLearnPage::UpdateControls() {
 }
 
 void YAccMatrixLearnPage::ShowDetection(bool executed) {
-  const Y_ERRORS error = YGetError();
-  if (error >= 1000) {
-    const int status = FailureStatus(error, true);
-    if (status == 0) {
-      InternalError(m_App, "YAccMatrixLearnPage::AutoDetect()", !executed);
-    } else {
-      MatrixCodeStatus() = status;
-    }
-    SetResultColour(kText, RGB(255, 0, 0));
-    Ctrl(kText).SetText(YGetErrorText(error));
-  } else {
-    MatrixCodeStatus() = 8;
-    SetResultColour(kText, RGB(0, 0, 0));
-  }
+  ShowDetectionOutcome(YGetError(), !executed);
   Ctrl(kErrorsCorrected).SetInt(m_Frame.Tool().GetNumErrors());
 }
 

@@ -101,6 +101,12 @@ class YAccMatrixImagePage : public YAccToolPage {
   // The text colour of the result text (red after a failure): a change
   // empties the text first.
   void SetResultColour(ui::CtrlId text, COLORREF colour);
+  // The outcome of a detection or reading into the tool's status and the
+  // result text: 8 and black text after a success; after a failure its
+  // status (0 for one no status stands for, reported as an internal error,
+  // with the advice to contact support when `support`) and the error's text
+  // in red. Returns the status.
+  int ShowDetectionOutcome(Y_ERRORS error, bool support);
   bool IsActivePage() const;
   // The family found by the last reading in the family buttons.
   void ShowFamily();
