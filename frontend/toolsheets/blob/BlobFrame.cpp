@@ -267,21 +267,34 @@ YAccObjDrawingOptionsPage& YAccObjectFrame::Drawing() {
   return *dynamic_cast<YAccObjDrawingOptionsPage*>(m_Sheet->Ctrl(kBlobSheetTabs).PageForm(4));
 }
 
+namespace {
+
+// 1 when the drawing page `d` asks for graphic `g` (0 for a page never shown).
+int BlobGraphicDrawn(YAccObjDrawingOptionsPage* d, YAccObjDrawingOptionsPage::Graphic g) {
+  return d != nullptr && d->GetDraw(g) ? 1 : 0;
+}
+
+// The objects, their ellipse, centroid, two limit boxes and gravity centre
+// as the drawing page `d` asks; a page never shown asks for the objects and
+// no graphic.
+void ShowBlobDrawingChoices(YAccImgDoc& doc, YAccObjDrawingOptionsPage* d) {
+  using G = YAccObjDrawingOptionsPage;
+  doc.SetDrawObjects(d == nullptr || d->GetDrawObjects() ? 1 : 0);
+  doc.SetDrawEllipse(BlobGraphicDrawn(d, G::kEllipse));
+  doc.SetDrawCentroid(BlobGraphicDrawn(d, G::kCentroid));
+  doc.SetDrawLimitRect(BlobGraphicDrawn(d, G::kLimit));
+  doc.SetDrawLimit45Rect(BlobGraphicDrawn(d, G::kLimit45));
+  doc.SetDrawGravityCenter(BlobGraphicDrawn(d, G::kGravity));
+}
+
+}  // namespace
+
 void YAccObjectFrame::Activate() {
   Show();
   if (!CodedAlive()) return;
   YAccImgDoc* doc = BlobSourceDocument();
   if (doc == nullptr) return;
-  // A page never shown asks for the objects and no graphic.
-  YAccObjDrawingOptionsPage* d = DrawingPage();
-  using G = YAccObjDrawingOptionsPage;
-  auto on = [d](G::Graphic g) { return d != nullptr && d->GetDraw(g) ? 1 : 0; };
-  doc->SetDrawObjects(d == nullptr || d->GetDrawObjects() ? 1 : 0);
-  doc->SetDrawEllipse(on(G::kEllipse));
-  doc->SetDrawCentroid(on(G::kCentroid));
-  doc->SetDrawLimitRect(on(G::kLimit));
-  doc->SetDrawLimit45Rect(on(G::kLimit45));
-  doc->SetDrawGravityCenter(on(G::kGravity));
+  ShowBlobDrawingChoices(*doc, DrawingPage());
   doc->SetObjectsDisplay(1);
 }
 
@@ -295,16 +308,10 @@ void YAccObjectFrame::ApplyDrawingOptions() {
   if (doc == nullptr || !IsImageDocOpen(m_App, doc) || !CodedAlive()) return;
   using G = YAccObjDrawingOptionsPage;
   G* d = DrawingPage();
-  auto on = [d](G::Graphic g) { return d != nullptr && d->GetDraw(g) ? 1 : 0; };
-  doc->SetDrawObjects(d == nullptr || d->GetDrawObjects() ? 1 : 0);
-  doc->SetDrawEllipse(on(G::kEllipse));
-  doc->SetDrawCentroid(on(G::kCentroid));
-  doc->SetDrawLimitRect(on(G::kLimit));
-  doc->SetDrawLimit45Rect(on(G::kLimit45));
-  doc->SetDrawLimit22Rect(on(G::kLimit22));
-  doc->SetDrawLimit68Rect(on(G::kLimit68));
-  doc->SetDrawGravityCenter(on(G::kGravity));
-  doc->SetDrawFeretBox(on(G::kFeret));
+  ShowBlobDrawingChoices(*doc, d);
+  doc->SetDrawLimit22Rect(BlobGraphicDrawn(d, G::kLimit22));
+  doc->SetDrawLimit68Rect(BlobGraphicDrawn(d, G::kLimit68));
+  doc->SetDrawFeretBox(BlobGraphicDrawn(d, G::kFeret));
   doc->RefreshViews();
 }
 
