@@ -215,10 +215,8 @@ YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter) {
 }
 
 YAccImgDoc* NewImageForDialog(YAccApp& app, int filter, int width, int height) {
-  const std::size_t before = app.imageDocs.size();
-  app.NewImageWithDialog(filter, width, height);
-  if (app.lastNewCancelled) return nullptr;
-  return MadeSince(app, before, filter);
+  YAccImgDoc* made = app.NewImageWithDialog(filter, width, height);
+  return made != nullptr && PassesFilter(*made, filter) ? made : nullptr;
 }
 
 // The first document passing the filter (and not `excluded`) from `first`

@@ -123,9 +123,9 @@ void VectorOperationDialog::UpdateVectorList() {
 }
 
 void VectorOperationDialog::OnNewVector() {
-  m_App.OnNewVector(NewVectorKind());
-  if (m_App.lastNewCancelled || m_App.lastVectorView == nullptr) return;
-  ChooseVector(&m_App.lastVectorView->Document());
+  YAccDocument* made = m_App.OnNewVector(NewVectorKind());
+  if (made == nullptr || made->GetKind() != YAccDocument::Kind::Vector) return;
+  ChooseVector(static_cast<YAccVectorDoc*>(made));
 }
 
 bool VectorOperationDialog::CheckVector() {

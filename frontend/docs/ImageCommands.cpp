@@ -15,8 +15,7 @@
 namespace lumarix::frontend {
 
 YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
-  imageListChanged = 1;
-  lastNewCancelled = 0;
+  MarkImageListChanged();
   NewDocumentSpec spec;
   spec.imageType = type;
   spec.name = name;
@@ -27,16 +26,13 @@ YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height,
   return &NewImageDocument(*this, spec);
 }
 
-void YAccApp::NewImageWithDialog(int type, int width, int height) {
+YAccImgDoc* YAccApp::NewImageWithDialog(int type, int width, int height) {
   YAccNewYImageDlg dlg(*this);
   dlg.type = type;
   dlg.width = width;
   dlg.height = height;
-  if (dlg.DoModal() == ui::kIdOk) {
-    NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
-  } else {
-    lastNewCancelled = 1;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  return NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
 }
 
 YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {

@@ -346,7 +346,7 @@ void YAccRoiManagementDlg::OnRemove() {
   m_Current = m_Doc.GetImage();
   m_CurrentItem = 0;
   EnablePlacement();
-  m_Doc.App().imageListChanged = 1;
+  m_Doc.App().MarkImageListChanged();
   m_Doc.RefreshViews();
 }
 

@@ -142,9 +142,7 @@ const char* FileFormatName(int format) { return FormatOf(format).cpp; }
 
 void RecordPlacement(YAccApp& app, YGenericROI& roi) {
   const std::array<int, 4> placement{roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()};
-  auto [at, added] = app.recordedPlacements.try_emplace(&roi, placement);
-  if (!added && at->second == placement) return;
-  at->second = placement;
+  if (!app.KeepPlacement(roi, placement)) return;
   app.Record(RecordedCall<"%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld">(
       Code{roi.GetTitle() ? roi.GetTitle() : ""}, roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()));
 }
@@ -153,7 +151,7 @@ void YAccImgDoc::RecordChangedPlacements() {
   YAccApp& app = App();
   for (int i = 0; i < kMaxRois; ++i) {
     YGenericROI* roi = Roi(i);
-    if (roi && app.recordedPlacements.count(roi)) RecordPlacement(app, *roi);
+    if (roi && app.HasRecordedPlacement(*roi)) RecordPlacement(app, *roi);
   }
 }
 
@@ -286,7 +284,7 @@ int YAccImgDoc::LoadFile(const std::string& path) {
   m_InfoDlg->Refresh();
   UpdateTitle();
   RecordLoad(path);
-  App().imageListChanged = 1;
+  App().MarkImageListChanged();
   SetModifiedFlag(false);
   return 0;
 }
@@ -542,14 +540,14 @@ void YAccImgDoc::ImageSizeChanged() {
     v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
   }
   RefreshViews();
-  App().imageListChanged = 1;
+  App().MarkImageListChanged();
 }
 
 void YAccImgDoc::ClearImage() {
   ZeroImage(m_ImageBW8.get());
   ZeroImage(m_ImageC24.get());
   RefreshViews();
-  App().imageListChanged = 1;
+  App().MarkImageListChanged();
   SetModified();
 }
 
@@ -635,7 +633,7 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
                            "Add the Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
   app.Record(RecordedCall<"%s.Attach(&%s)", "%s.ParentImage = %s.Object">(Code{roiName}, Code{parentName}));
   // The placement the region is made with, recorded now (once).
-  app.recordedPlacements.erase(made);
+  app.ForgetPlacement(*made);
   RecordPlacement(app, *made);
   return 0;
 }
@@ -643,7 +641,7 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
 void YAccImgDoc::RemoveRoi(YGenericROI* roi) {
   for (int i = 0; i < kMaxRois; ++i) {
     if (roi && Roi(i) == roi) {
-      App().recordedPlacements.erase(roi);
+      App().ForgetPlacement(*roi);
       m_RoisBW8[i].reset();
       m_RoisC24[i].reset();
       return;

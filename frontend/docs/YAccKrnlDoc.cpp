@@ -91,8 +91,6 @@ YAccKrnlDoc::YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& p) : YAccDocument(
   app.kernelDocs.push_back(this);
   ++app.nameCounters[kCountKernels];
   RecordCreation();
-  app.nextChildWidth = 265;
-  app.nextChildHeight = 335;
   SetTitle(m_Name);
 }
 

@@ -19,8 +19,7 @@ class YAccKrnlDoc : public YAccDocument {
   // Made from the spec's kernel parameters (name, creation code, width and
   // height, source kernel document and its size): sizes and
   // fills the kernel, joins the application's kernel list, counts one more
-  // created kernel, records the creation lines and asks for a 265 x 335
-  // child window. The title is the name.
+  // created kernel and records the creation lines. The title is the name.
   YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& spec);
   // Leaves the kernel list and tells the application the list changed.
   ~YAccKrnlDoc() override;

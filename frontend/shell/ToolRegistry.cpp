@@ -172,26 +172,22 @@ void YAccApp::OnGrayThreshold() {
   thresholdPreview.simplePreviewOn = 1;
 }
 
-void YAccApp::NewNamedTool(ToolSlot slot) {
+YAccToolWindow* YAccApp::NewNamedTool(ToolSlot slot) {
   const ViewToolsRefresh refresh(*this);
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (held && held->IsVisible()) {
     held->Show();
-    return;
+    return held.get();
   }
   YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, nameCounters[static_cast<std::size_t>(info.counter)] + 1);
-  lastNewCancelled = 0;
-  if (dlg.DoModal() != ui::kIdOk) {
-    lastNewCancelled = 1;
-    return;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   held.reset();  // a hidden frame of this kind is replaced
   DeleteRetiredTools();
   const std::string caption = Caption(info.windowName, dlg.name);
   const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
   std::unique_ptr<YAccToolWindow> frame = make ? make(*this, dlg.name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(caption)) return;
+  if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   held = std::move(frame);
   ++nameCounters[static_cast<std::size_t>(info.counter)];
   held->SetCaption(caption);
@@ -202,28 +198,24 @@ void YAccApp::NewNamedTool(ToolSlot slot) {
     held->Show();
     held->RecordDeclaration();
   }
+  return held.get();
 }
 
 namespace {
 // Pattern of the OCR tools and the colour lookups: the slot is taken first.
 template <class Array>
-bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make, const char* base,
-                  const char* newCaption, NameCounter counter, const char* fullText, int* slotIndex) {
+YAccToolWindow* NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make, const char* base,
+                             const char* newCaption, NameCounter counter, const char* fullText) {
   const int index = FirstFree(slots);
   if (index < 0) {
     app.GetPrompts().Ask("Error !", fullText, platform::kMbOk | platform::kMbIconError);
-    return false;
+    return nullptr;
   }
-  if (slotIndex) *slotIndex = index;
   YAccNewClassDlg dlg(app, newCaption, base, app.nameCounters[counter] + 1);
-  app.lastNewCancelled = 0;
-  if (dlg.DoModal() != ui::kIdOk) {
-    app.lastNewCancelled = 1;
-    return false;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string caption = Caption(base, dlg.name);
   std::unique_ptr<YAccToolWindow> frame = make ? make(app, index, dlg.name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(caption)) return false;
+  if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   auto& held = slots[static_cast<std::size_t>(index)];
   held = std::move(frame);
   ++app.nameCounters[counter];
@@ -235,44 +227,39 @@ bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make
     held->Show();
     held->RecordDeclaration();
   }
-  return true;
+  return held.get();
 }
 }  // namespace
 
-void YAccApp::OnNewOcrTool() {
+YAccToolWindow* YAccApp::OnNewOcrTool() {
   const ViewToolsRefresh refresh(*this);
   DeleteRetiredTools();
-  NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
-               "Maximum number of OCRs reatched !!!", nullptr);
+  return NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
+                      "Maximum number of OCRs reatched !!!");
 }
 
-void YAccApp::OnNewColorLookup() {
+YAccToolWindow* YAccApp::OnNewColorLookup() {
   DeleteRetiredTools();
-  int index = -1;
-  NewArrayTool(*this, tools.colorLookup, toolFactories.colorLookup, "YColorLookup", "New YColorLookup",
-               kCountColorLookups, "Maximum number of Color Lookups reatched !!!", &index);
-  if (index >= 0) lastColorLookupSlot = index;
+  return NewArrayTool(*this, tools.colorLookup, toolFactories.colorLookup, "YColorLookup", "New YColorLookup",
+                      kCountColorLookups, "Maximum number of Color Lookups reatched !!!");
 }
 
-void YAccApp::NewMeasureTool(int kind) {
+YAccToolWindow* YAccApp::NewMeasureTool(int kind) {
   const ViewToolsRefresh refresh(*this);
-  if (kind < 0 || kind >= kMeasureKindCount) return;
+  if (kind < 0 || kind >= kMeasureKindCount) return nullptr;
   auto& slots = tools.measure[static_cast<std::size_t>(kind)];
   const int index = FirstFree(slots);
   if (index < 0) {
     GetPrompts().Ask("Error !", "Maximum number of measures reatched !!!", platform::kMbOk | platform::kMbIconError);
-    return;
+    return nullptr;
   }
   YAccNewMeasureDlg dlg(*this, kind);
-  if (dlg.DoModal() != ui::kIdOk) {
-    lastNewCancelled = 1;
-    return;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string caption = Caption(kMeasureCaptions[kind], dlg.name);
   DeleteRetiredTools();
   std::unique_ptr<YAccToolWindow> frame =
       toolFactories.measure ? toolFactories.measure(*this, kind, index, dlg.name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(caption)) return;
+  if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   auto& held = slots[static_cast<std::size_t>(index)];
   held = std::move(frame);
   ++nameCounters[kCountMeasurements];
@@ -281,26 +268,22 @@ void YAccApp::NewMeasureTool(int kind) {
   PlaceToolFrame(*held, last.x, last.y, 250);
   held->Show();
   held->EnterWindowList(MainFrame(), caption);
-  lastNewCancelled = 0;
+  return held.get();
 }
 
-void YAccApp::OnNewObjectTool() {
+YAccToolWindow* YAccApp::OnNewObjectTool() {
   YAccNewClassDlg dlg(*this, "New YCodedImage", "YCodedImage", nameCounters[kCountCodedImages] + 1);
-  if (dlg.DoModal() != ui::kIdOk) {
-    lastNewCancelled = 1;
-    return;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string name = dlg.name;
-  lastNewCancelled = 0;
   const int index = FirstFree(tools.blob);
   if (index < 0) {
     GetPrompts().Ask("Error !", "Maximum number of Coded Images reatched !!!",
                      platform::kMbOk | platform::kMbIconError);
-    return;
+    return nullptr;
   }
   DeleteRetiredTools();
   std::unique_ptr<YAccToolWindow> frame = toolFactories.blob ? toolFactories.blob(*this, index, name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(name)) return;
+  if (!frame || !frame->CreateToolWindow(name)) return nullptr;
   auto& held = tools.blob[static_cast<std::size_t>(index)];
   held = std::move(frame);
   held->variableName = name;
@@ -311,6 +294,7 @@ void YAccApp::OnNewObjectTool() {
   held->CenterOverMain();
   held->Show();
   held->EnterWindowList(MainFrame(), name);
+  return held.get();
 }
 
 void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin) {
@@ -401,7 +385,7 @@ void YAccApp::ActivateToolWindow(std::intptr_t key) {
 // ---- notifications ----------------------------------------------------------
 
 void YAccApp::UpdateImageLists() {
-  imageListChanged = 1;
+  MarkImageListChanged();
   std::vector<YAccDocument*> docs;
   for (const auto& d : m_Documents) docs.push_back(d.get());
   for (YAccDocument* doc : docs) {

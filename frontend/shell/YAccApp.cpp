@@ -137,6 +137,13 @@ void YAccApp::SetStatusText(const std::string& text) { m_Frame->SetStatusText(te
 void YAccApp::SetWaitCursor() { ui::SetCursor(ui::kCursorWait); }
 void YAccApp::SetArrowCursor() { ui::SetCursor(ui::kCursorArrow); }
 
+bool YAccApp::KeepPlacement(const YGenericROI& roi, const std::array<int, 4>& placement) {
+  auto [at, added] = m_RecordedPlacements.try_emplace(&roi, placement);
+  if (!added && at->second == placement) return false;
+  at->second = placement;
+  return true;
+}
+
 void YAccApp::BeforeOperationLine() {
   if (m_RecordingPlacements) return;
   m_RecordingPlacements = true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Gdi.h"
@@ -159,9 +160,13 @@ class YAccApp {
   // changed since it was last recorded gets its SetPlacement line first,
   // so that each recorded operation sees the regions the front-end used.
   void BeforeOperationLine();
-  // The placement each region's script holds, by region (recorded when a
-  // region is made and when it changes; RecordPlacement keeps it).
-  std::map<const YGenericROI*, std::array<int, 4>> recordedPlacements;
+  // The placement each region's script holds (recorded when a region is
+  // made and when it changes). KeepPlacement stores `placement` for `roi`
+  // and is true when the scripts did not hold it yet (a new region or a
+  // changed one); ForgetPlacement drops a removed region.
+  bool KeepPlacement(const YGenericROI& roi, const std::array<int, 4>& placement);
+  bool HasRecordedPlacement(const YGenericROI& roi) const { return m_RecordedPlacements.count(&roi) != 0; }
+  void ForgetPlacement(const YGenericROI& roi) { m_RecordedPlacements.erase(&roi); }
 
   void SetWorkspaceModified(int flag) { workspaceModified = flag; }
   void SetStatusText(const std::string& text);
@@ -177,11 +182,8 @@ class YAccApp {
   int workspaceModified = 0;
   int doNotSave = 0;
   int closing = 0;
-  int lastNewCancelled = 0;
-  int firstOpen = 1;
   int mmx = 0;
   int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
-  int imageListChanged = 1;
   std::vector<std::string> namesInUse;
 
   // Open documents. The application owns them; each kind's list holds the
@@ -208,7 +210,6 @@ class YAccApp {
   YAccCImgView* lastCodedImageView = nullptr;
 
   std::array<int, kNameCounterCount> nameCounters{};
-  int lastColorLookupSlot = -1;
   float ocvQualityFactor = 3.3f;
   float ocvPositionFactor = 1.2f;
   ThresholdPreviewState thresholdPreview;
@@ -255,23 +256,27 @@ class YAccApp {
   int mainToolbarHeight = 0, grabToolbarHeight = 0;
 
   // Creation by the menu commands, one pattern per kind of slot.
+  // The commands that ask for a new tool's name return the tool window they
+  // made (a single named tool whose window is still shown: that window);
+  // null when the name was cancelled, its array is full or the window could
+  // not be made.
   void ShowOperationDialog(ToolSlot slot);
   void ShowToolFrame(ToolSlot slot);
-  void NewNamedTool(ToolSlot slot);
+  YAccToolWindow* NewNamedTool(ToolSlot slot);
   void OnGrayThreshold();
   void OnGetSetComponent() { ShowToolFrame(ToolSlot::GetSetComponent); }
-  void OnNewMatchTool() { NewNamedTool(ToolSlot::Match); }
-  void OnNewFindTool() { NewNamedTool(ToolSlot::Find); }
-  void OnNewOcvTool() { NewNamedTool(ToolSlot::Ocv); }
-  void OnNewMatrixCodeTool() { NewNamedTool(ToolSlot::MatrixCode); }
-  void OnNewBgaTool() { NewNamedTool(ToolSlot::Bga); }
-  void OnNewOcrTool();
-  void OnNewColorLookup();
-  void OnNewObjectTool();
-  void OnNewPointMeasure() { NewMeasureTool(0); }
-  void OnNewLineMeasure() { NewMeasureTool(1); }
-  void OnNewCircleMeasure() { NewMeasureTool(2); }
-  void NewMeasureTool(int kind);
+  YAccToolWindow* OnNewMatchTool() { return NewNamedTool(ToolSlot::Match); }
+  YAccToolWindow* OnNewFindTool() { return NewNamedTool(ToolSlot::Find); }
+  YAccToolWindow* OnNewOcvTool() { return NewNamedTool(ToolSlot::Ocv); }
+  YAccToolWindow* OnNewMatrixCodeTool() { return NewNamedTool(ToolSlot::MatrixCode); }
+  YAccToolWindow* OnNewBgaTool() { return NewNamedTool(ToolSlot::Bga); }
+  YAccToolWindow* OnNewOcrTool();
+  YAccToolWindow* OnNewColorLookup();
+  YAccToolWindow* OnNewObjectTool();
+  YAccToolWindow* OnNewPointMeasure() { return NewMeasureTool(0); }
+  YAccToolWindow* OnNewLineMeasure() { return NewMeasureTool(1); }
+  YAccToolWindow* OnNewCircleMeasure() { return NewMeasureTool(2); }
+  YAccToolWindow* NewMeasureTool(int kind);
   void PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin);
   // Release by the tools' own close handlers.
   void DestroyPointMeasureFrame(int index) { DestroyMeasureFrame(0, index); }
@@ -286,6 +291,12 @@ class YAccApp {
   void ActivateToolWindow(std::intptr_t key);
   // Change notifications.
   void UpdateImageLists();
+  // The set of image documents may have changed (or the grab bar's list was
+  // dropped down): the grab bar refills its image list the next time it is
+  // brought up to date. TakeImageListChange answers whether that is due and
+  // clears it.
+  void MarkImageListChanged() { m_ImageListChanged = true; }
+  bool TakeImageListChange() { return std::exchange(m_ImageListChanged, false); }
   void SetCurrentImageDoc(YAccImgDoc* doc);
   void OnRoiPlacementChanged(YAccImgDoc* doc);
   void UpdateKernelList();
@@ -293,9 +304,11 @@ class YAccApp {
   void UpdateColorLookupList();
   void UpdateAngleUnitLabels();
 
-  // Object creation offered to the dialogs and the menu.
+  // Object creation offered to the dialogs and the menu. The commands that
+  // run a New dialog return the document they made; null when the dialog
+  // was cancelled (or nothing could be made).
   YAccImgDoc* NewImageDoc(const std::string& name, int width, int height, int type);
-  void NewImageWithDialog(int type, int width, int height);
+  YAccImgDoc* NewImageWithDialog(int type, int width, int height);
   YAccDocument* NewKernelDoc(const std::string& name, int kernelCode);
   bool OpenImageFile();
   bool OpenImageFiles();
@@ -310,14 +323,17 @@ class YAccApp {
   // exists is reported and leaves the list.
   YAccImgDoc* OpenRecentFile(int index);
   bool SelectImageFile(std::string& path);
+  // True for the run's first image-file chooser only (it preselects the
+  // image filter).
+  bool TakeFirstImageChooser() { return std::exchange(m_FirstOpen, false); }
   bool SelectImageFiles(std::vector<std::string>& paths);
-  void OnNewImage() { NewImageWithDialog(3, 512, 512); }
+  YAccImgDoc* OnNewImage() { return NewImageWithDialog(3, 512, 512); }
   void OnOpenImages() { OpenImageFiles(); }
   void OnLoadImages();
   // New Vector; a dialog that needs one type of vector passes it
   // (`requiredType`, 0: any), the only type the New dialog then offers.
-  void OnNewVector(int requiredType = 0);
-  void OnNewKernel();
+  YAccDocument* OnNewVector(int requiredType = 0);
+  YAccDocument* OnNewKernel();
   void OnOptions();
   void OnAssistant();
   void OnHelp();
@@ -330,11 +346,9 @@ class YAccApp {
   bool OnCommand(int id);
 
   // Vector, kernel and coded-image documents: who hears that a list of
-  // documents changed (the dialogs that offer them as choices), and the size
-  // the next MDI child window asks for (0 x 0: the framework's default).
+  // documents changed (the dialogs that offer them as choices).
   std::function<void()> onVectorListChanged;
   std::function<void()> onKernelListChanged;
-  int nextChildWidth = 0, nextChildHeight = 0;
   // The main window's client area and the height of its bars (status bar,
   // tool bars, Execution Time bar): child frames are fitted into the rest.
   SIZE mainClientSize{1024, 668};
@@ -374,6 +388,9 @@ class YAccApp {
 
   Prompts m_Prompts;
   bool m_RecordingPlacements = false;
+  std::map<const YGenericROI*, std::array<int, 4>> m_RecordedPlacements;
+  bool m_FirstOpen = true;
+  bool m_ImageListChanged = true;
   std::vector<std::unique_ptr<YAccToolWindow>> m_RetiredTools;
   // Last placement of each kind of measurement tool (-1: none yet).
   std::array<POINT, 3> m_LastMeasurePlace{{{-1, -1}, {-1, -1}, {-1, -1}}};

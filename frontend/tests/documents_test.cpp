@@ -88,8 +88,6 @@ TEST_F(KernelDocTest, NewKernelShowsOnesAndDefaults) {
   EXPECT_EQ(app->lastKernelView, &v);
   EXPECT_EQ(app->kernelDocs, std::vector<YAccKrnlDoc*>{&doc});
   EXPECT_EQ(app->nameCounters[kCountKernels], 1);
-  EXPECT_EQ(app->nextChildWidth, 265);
-  EXPECT_EQ(app->nextChildHeight, 335);
   EXPECT_EQ(f[KernelCellId(0, 0)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(2, 2)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(3, 0)].Text(), "");

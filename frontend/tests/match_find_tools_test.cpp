@@ -64,14 +64,15 @@ class ToolFramesTest : public ShellTest {
   }
 
   template <class Frame>
-  Frame& NewTool(void (YAccApp::*command)(), ToolSlot slot, const std::string& name = {}) {
+  Frame& NewTool(YAccToolWindow* (YAccApp::*command)(), ToolSlot slot, const std::string& name = {}) {
     ui::QueueModalScript(kNewClassTemplate, [name](ui::Form& f) {
       if (!name.empty()) f.Ctrl(kNewClassName).UserSetText(name);
       f.UserPressEnter();
     });
-    (app.get()->*command)();
+    YAccToolWindow* made = (app.get()->*command)();
     auto* frame = dynamic_cast<Frame*>(app->tools.Get(slot));
     EXPECT_NE(frame, nullptr);
+    EXPECT_EQ(made, frame);
     return *frame;
   }
   YAccYMatchFrame& NewMatch() { return NewTool<YAccYMatchFrame>(&YAccApp::OnNewMatchTool, ToolSlot::Match); }

@@ -152,7 +152,6 @@ TEST_F(CommandsTest, NewImageConfirmedUnchangedIsGrey512Named1) {
   EXPECT_EQ(doc.GetImageWidth(), 512);
   EXPECT_EQ(doc.GetImageHeight(), 512);
   EXPECT_EQ(doc.GetName(), "YBW8Image1");
-  EXPECT_EQ(app->lastNewCancelled, 0);
 
   // Three images made: the next proposal is number 4, grey or colour.
   AnswerName(kNewYImageTemplate, kNewImageName);
@@ -166,10 +165,9 @@ TEST_F(CommandsTest, NewImageConfirmedUnchangedIsGrey512Named1) {
     colour = f.Ctrl(kNewImageName).Text();
     f.UserPressEscape();
   });
-  app->OnNewImage();
+  EXPECT_EQ(app->OnNewImage(), nullptr);
   EXPECT_EQ(grey, "YBW8Image4");
   EXPECT_EQ(colour, "YC24Image4");
-  EXPECT_EQ(app->lastNewCancelled, 1);
   EXPECT_EQ(app->imageDocs.size(), 3u);
 }
 
@@ -263,7 +261,6 @@ TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   EXPECT_EQ(made, (std::vector<std::pair<int, int>>{{5, 3}, {5, 5}, {3, 3}}));
   EXPECT_EQ(proposedW, "3");
   EXPECT_EQ(proposedH, "3");
-  EXPECT_EQ(app->lastNewCancelled, 1);
 }
 
 TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
@@ -310,15 +307,16 @@ TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
       f.UserPressEnter();
       nameAfter = f.Ctrl(kNewKernelName).Text();
     });
-    app->OnNewKernel();
+    YAccDocument* made = app->OnNewKernel();
     if (c.message) {
       ASSERT_EQ(asked.size(), 1u);
       EXPECT_EQ(asked[0].text, c.message);
       EXPECT_EQ(nameAfter, c.name);
-      EXPECT_EQ(app->lastNewCancelled, 1);
+      EXPECT_EQ(made, nullptr);
     } else {
       EXPECT_TRUE(asked.empty());
-      EXPECT_EQ(app->lastNewCancelled, 0);
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(static_cast<YAccKrnlDoc*>(made)->Name(), c.name);
     }
   }
 }
@@ -356,8 +354,7 @@ TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
   // A cancelled command makes nothing.
   madeType = 0;
   ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEscape(); });
-  app->OnNewVector(6);
-  EXPECT_EQ(app->lastNewCancelled, 1);
+  EXPECT_EQ(app->OnNewVector(6), nullptr);
   EXPECT_EQ(madeType, 0);
 }
 
@@ -469,7 +466,7 @@ TEST_F(CommandsTest, NamedToolAsksANewNameOnlyWhenHidden) {
   YAccToolWindow* match = app->tools.Get(ToolSlot::Match);
   ASSERT_NE(match, nullptr);
   EXPECT_EQ(match->Caption(), "YMatch (YMatch1)");
-  app->OnNewMatchTool();  // visible: only shown
+  EXPECT_EQ(app->OnNewMatchTool(), match);  // visible: only shown
   EXPECT_EQ(app->tools.Get(ToolSlot::Match), match);
   EXPECT_EQ(ModalRuns(kNewClassTemplate), 1);
 
@@ -479,11 +476,10 @@ TEST_F(CommandsTest, NamedToolAsksANewNameOnlyWhenHidden) {
   ASSERT_NE(app->tools.Get(ToolSlot::Match), nullptr);
   EXPECT_EQ(app->tools.Get(ToolSlot::Match)->variableName, "YMatch2");
 
-  // A cancelled name keeps the frame and sets the cancelled flag.
+  // A cancelled name keeps the frame and answers no window.
   app->tools.Get(ToolSlot::Match)->Hide();
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.Ctrl(kNewClassCancel).UserClick(); });
-  app->OnNewMatchTool();
-  EXPECT_EQ(app->lastNewCancelled, 1);
+  EXPECT_EQ(app->OnNewMatchTool(), nullptr);
   EXPECT_EQ(app->tools.Get(ToolSlot::Match)->variableName, "YMatch2");
 }
 
