@@ -377,7 +377,7 @@ void YAccImageResizeDlg::OnInitDialog() {
   m_Guard = true;
   m_Ratio = m_NewHeight > 0 ? static_cast<float>(m_NewWidth) / static_cast<float>(m_NewHeight) : 1.0f;
   Ctrl(kRatio).SetText(Printf("%.2f", static_cast<double>(m_Ratio)));
-  Ctrl(kKeepRatio).SetCheck(m_App.keepAspectRatio ? 1 : 0);
+  Ctrl(kKeepRatio).SetCheck(m_App.options.keepAspectRatio ? 1 : 0);
   Ctrl(kSpinWidth).SetRange(0, kSpinMax);
   Ctrl(kSpinWidth).SetPos(m_NewWidth);
   Ctrl(kSpinHeight).SetRange(0, kSpinMax);
@@ -434,7 +434,7 @@ void YAccImageResizeDlg::OnWidth() {
   m_Guard = true;
   m_NewWidth = ClampedSize(Ctrl(kNewWidth));
   m_Guard = false;
-  if (m_App.keepAspectRatio) HeightFromWidth();
+  if (m_App.options.keepAspectRatio) HeightFromWidth();
 }
 
 void YAccImageResizeDlg::OnHeight() {
@@ -442,7 +442,7 @@ void YAccImageResizeDlg::OnHeight() {
   m_Guard = true;
   m_NewHeight = ClampedSize(Ctrl(kNewHeight));
   m_Guard = false;
-  if (m_App.keepAspectRatio) {
+  if (m_App.options.keepAspectRatio) {
     m_NewWidth = std::clamp(Multiply(m_NewHeight, m_Ratio), 0, kSpinMax);
     SetGuarded(kSpinWidth, m_NewWidth);
   }
@@ -457,7 +457,7 @@ void YAccImageResizeDlg::OnRatio() {
 
 void YAccImageResizeDlg::OnKeepRatio() {
   if (m_Guard) return;
-  m_App.keepAspectRatio = m_App.keepAspectRatio ? 0 : 1;
+  m_App.options.keepAspectRatio = m_App.options.keepAspectRatio ? 0 : 1;
   float r = 1.0f;
   if (!Ctrl(kRatio).Text().empty() && std::sscanf(Ctrl(kRatio).Text().c_str(), "%f", &r) != 1) r = m_Ratio;
   m_Ratio = r;

@@ -156,7 +156,7 @@ void YAccImgDoc::RecordChangedPlacements() {
 }
 
 void YAccImgDoc::OnOptionsChanged() {
-  SetShowFullPath(App().showImagePath);
+  SetShowFullPath(App().options.showImagePath);
   UpdateTitle();
 }
 
@@ -174,7 +174,7 @@ YAccImgDoc::YAccImgDoc(YAccApp& app, const NewDocumentSpec& pending) : YAccDocum
     m_WorkC24 = std::make_unique<YImageC24>(kDefaultSide, kDefaultSide);
   }
   for (std::size_t i = 0; i < m_Palette.size(); ++i) m_Palette[i] = static_cast<std::uint8_t>(i + 20);
-  m_ShowFullPath = app.showImagePath;
+  m_ShowFullPath = app.options.showImagePath;
   m_InfoDlg = std::make_unique<YAccImageInfoDlg>();
   m_InfoDlg->SetImage(GetImage());
   m_Path = m_Name;

@@ -78,6 +78,21 @@ struct ThresholdPreviewState {
   int reserved = 0;
 };
 
+// The user's options: read from the settings at start-up, shown and changed
+// by the Options dialog (the image views, the recorders and the tools read
+// them). The aspect-ratio option and the OCV security factors are kept for
+// the run only.
+struct AppOptions {
+  int overlayColour = 255;  // C0 * 65536 + C1 * 256 + C2
+  int unicodeScript = 0;
+  int showImagePath = 1;    // image titles show the full path
+  int keepAspectRatio = 1;  // the Image Resizing dialog's "Maintain Aspect Ratio"
+  int mmx = 0;
+  int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
+  float ocvQualityFactor = 3.3f;
+  float ocvPositionFactor = 1.2f;
+};
+
 // What the command line asked for.
 struct StartOptions {
   std::string file;   // an image file to open; empty for none
@@ -106,7 +121,7 @@ class YAccApp {
 
   // Start-up after the windows exist: scripts, settings, the start-up lines.
   // False ends the program.
-  bool InitInstance(const StartOptions& options = {});
+  bool InitInstance(const StartOptions& start = {});
 
   YAccScriptDoc& CppScript() { return *m_Cpp; }
   YAccScriptDocVB& VbScript() { return *m_Vb; }
@@ -174,16 +189,12 @@ class YAccApp {
   void SetWaitCursor();
   void SetArrowCursor();
 
+  AppOptions options;
+
   // Shared state (the Parts' members).
-  int overlayColour = 255;
-  int unicodeScript = 0;
-  int showImagePath = 1;
-  int keepAspectRatio = 1;
   int workspaceModified = 0;
   int doNotSave = 0;
   int closing = 0;
-  int mmx = 0;
-  int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
   std::vector<std::string> namesInUse;
 
   // Open documents. The application owns them; each kind's list holds the
@@ -210,8 +221,6 @@ class YAccApp {
   YAccCImgView* lastCodedImageView = nullptr;
 
   std::array<int, kNameCounterCount> nameCounters{};
-  float ocvQualityFactor = 3.3f;
-  float ocvPositionFactor = 1.2f;
   ThresholdPreviewState thresholdPreview;
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;

@@ -41,7 +41,7 @@ class DocumentsTest : public testing::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     ASSERT_TRUE(app->InitInstance());
-    app->traceOption = 4;
+    app->options.traceOption = 4;
     Mark();
   }
   // Remembers where both operation panes end; Added* return what came after.

@@ -401,11 +401,11 @@ TEST_F(ImageDocTest, ResizeDialogKeepsTheRatioAsAFloat) {
   EXPECT_EQ(dlg.DoModal(), ui::kIdOk);
   EXPECT_EQ(dlg.NewWidth(), 300);
   EXPECT_EQ(dlg.NewHeight(), 300);
-  EXPECT_EQ(app->keepAspectRatio, 0);  // kept for the next resize of this run
+  EXPECT_EQ(app->options.keepAspectRatio, 0);  // kept for the next resize of this run
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "You must enter an image width before closing !");
   Restart();
-  EXPECT_EQ(app->keepAspectRatio, 1);
+  EXPECT_EQ(app->options.keepAspectRatio, 1);
 }
 
 TEST_F(ImageDocTest, ResizeCommandScalesTheImageAndRecordsTheSize) {

@@ -549,7 +549,7 @@ void YAccMatrixAutoReadPage::Execute() {
     m_FlippingChosen = false;
   }
   m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
-  if (m_App.unicodeScript) {
+  if (m_App.options.unicodeScript) {
     m_App.Record(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)",
                                        "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   } else {

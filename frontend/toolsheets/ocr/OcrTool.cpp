@@ -761,7 +761,7 @@ void YAccYOCRRecoPage::Execute() {
   app.MainFrame().ShowExecutionTime(r.sameClasses ? "OCR Recognize" : "OCR ReadText", lastTimeUs);
   // The lines are only built when they go into the scripts.
   if (src.Recording()) {
-    const bool unicode = app.unicodeScript != 0;
+    const bool unicode = app.options.unicodeScript != 0;
     const Code n{m_Frame.Name()}, name{src.SourceScriptName()};
     if (r.sameClasses && unicode) {
       m_Frame.Record(RecordedCall<"%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)",

@@ -1186,7 +1186,7 @@ void YAccOCVResultsPage::Adjust(bool position) {
     warning.message = "CAUTION: There are unselected Texts or Characters";
     if (warning.Run() != ui::kIdOk) return;
   }
-  float& factor = position ? m_App.ocvPositionFactor : m_App.ocvQualityFactor;
+  float& factor = position ? m_App.options.ocvPositionFactor : m_App.options.ocvQualityFactor;
   YAccSecurityFactorDlg dlg;
   dlg.factor = FixedText(factor, 1);
   if (dlg.Run() != ui::kIdOk) return;
