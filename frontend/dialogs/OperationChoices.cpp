@@ -359,7 +359,7 @@ void NotifyImageModified(YAccApp& app, YAccImgDoc* doc) {
   app.SetCurrentImageDoc(doc);
   const std::vector<YAccOperationDialog*> dialogs = Registry();
   for (YAccOperationDialog* d : dialogs) {
-    if (&d->App() == &app && !d->notifiedByOwner) d->RedrawThumbnails();
+    if (&d->App() == &app && !d->notifiedByOwner) d->RedrawThumbnails(doc);
   }
 }
 

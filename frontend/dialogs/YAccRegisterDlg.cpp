@@ -289,9 +289,8 @@ void YAccRegisterDlg::UpdateImageLists() {
   UpdateAllLoadFileButtons();
 }
 
-void YAccRegisterDlg::RedrawThumbnails() {
+void YAccRegisterDlg::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Ready) return;
-  YAccImgDoc* modified = m_App.currentImageDoc;
   if (m_Source.doc != nullptr && m_Source.doc == modified) {
     DrawThumbnail(false);
     ResetPivots();

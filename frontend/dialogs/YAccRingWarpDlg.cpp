@@ -301,11 +301,11 @@ void YAccRingWarpDlg::UpdateImageLists() {
   UpdateEnabling();
 }
 
-void YAccRingWarpDlg::RedrawThumbnails() {
+void YAccRingWarpDlg::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Ready) return;
   if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) m_Source.doc->SetRingWarpDisplay(1);
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
-  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
+  if (m_Destination.doc != nullptr && m_Destination.doc == modified) DrawThumbnail(true);
 }
 
 void YAccRingWarpDlg::OnCloseDialog() {

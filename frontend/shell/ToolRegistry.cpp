@@ -406,18 +406,18 @@ void YAccApp::UpdateImageLists() {
 void YAccApp::SetCurrentImageDoc(YAccImgDoc* doc) {
   currentImageDoc = doc;
   for (ToolSlot s : kImageListOrder) {
-    if (YAccToolWindow* w = tools.Get(s)) w->RedrawThumbnails();
+    if (YAccToolWindow* w = tools.Get(s)) w->RedrawThumbnails(doc);
   }
-  ForArrayTools(tools, [](YAccToolWindow& w) { w.RedrawThumbnails(); });
+  ForArrayTools(tools, [doc](YAccToolWindow& w) { w.RedrawThumbnails(doc); });
 }
 
 void YAccApp::OnRoiPlacementChanged(YAccImgDoc* doc) {
   currentImageDoc = doc;
   for (auto& w : tools.ocr) {
-    if (w) w->OnRoiPlacementChanged();
+    if (w) w->OnRoiPlacementChanged(doc);
   }
   for (ToolSlot s : {ToolSlot::Ocv, ToolSlot::MatrixCode}) {
-    if (YAccToolWindow* w = tools.Get(s)) w->OnRoiPlacementChanged();
+    if (YAccToolWindow* w = tools.Get(s)) w->OnRoiPlacementChanged(doc);
   }
 }
 

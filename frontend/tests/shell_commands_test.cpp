@@ -37,8 +37,8 @@ using testing::ShellTest;
 struct StandIn : YAccToolWindow {
   StandIn(std::vector<std::string>* log, std::string tag) : log(log), tag(std::move(tag)) {}
   void UpdateImageLists() override { Log("images"); }
-  void RedrawThumbnails() override { Log("thumbs"); }
-  void OnRoiPlacementChanged() override { Log("roi"); }
+  void RedrawThumbnails(const YAccImgDoc*) override { Log("thumbs"); }
+  void OnRoiPlacementChanged(const YAccImgDoc*) override { Log("roi"); }
   void UpdateKernelList() override { Log("kernels"); }
   void UpdateVectorList() override { Log("vectors"); }
   void UpdateColorLookupList() override { Log("lookups"); }

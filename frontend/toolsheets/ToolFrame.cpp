@@ -307,9 +307,9 @@ void YAccToolFrame::UpdateImageLists() {
   }
 }
 
-void YAccToolFrame::RedrawThumbnails() {
+void YAccToolFrame::RedrawThumbnails(const YAccImgDoc* modified) {
   for (int i = 0; m_Sheet && i < m_Sheet->Ctrl(toolctl::kSheetTabs).PageCount(); ++i) {
-    if (YAccToolPage* p = Page(i)) p->RedrawThumbnails();
+    if (YAccToolPage* p = Page(i)) p->RedrawThumbnails(modified);
   }
 }
 

@@ -314,10 +314,10 @@ void YAccObjectFrame::UpdateImageLists() {
   if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->UpdateImageLists();
 }
 
-void YAccObjectFrame::RedrawThumbnails() {
+void YAccObjectFrame::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!CodedAlive()) return;
-  if (YAccObjBuildPage* p = BuildPage()) p->RedrawThumbnails();
-  if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->RedrawThumbnails();
+  if (YAccObjBuildPage* p = BuildPage()) p->RedrawThumbnails(modified);
+  if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->RedrawThumbnails(modified);
 }
 
 bool YAccObjectFrame::GetBlobStatistics(BlobToolStatistics& out) {

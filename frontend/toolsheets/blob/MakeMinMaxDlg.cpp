@@ -69,8 +69,8 @@ void YAccMakeMinMaxDlg::ClampEdit(ui::CtrlId id, int limit) {
   if (std::strtol(text.c_str(), nullptr, 10) > limit) Ctrl(id).SetText(std::to_string(limit));
 }
 
-void YAccMakeMinMaxDlg::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
+void YAccMakeMinMaxDlg::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
 }
 
 void YAccMakeMinMaxDlg::Execute() {

@@ -132,8 +132,8 @@ void YAccYFindLearnPage::UpdateImageLists() {
   m_Frame.RemoveDontCareAreas(true);
 }
 
-void YAccYFindLearnPage::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+void YAccYFindLearnPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) {
     DrawThumbnail(false);
     UpdateFileButtons(*this, m_Source.doc);
   }
@@ -314,8 +314,8 @@ void YAccYFindFindPage::UpdateImageLists() {
   if (m_Frame.Tool().GetLearnt()) Execute();
 }
 
-void YAccYFindFindPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYFindFindPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   m_Source.doc->SetFindDisplay(0);
   DrawThumbnail(false);
   UpdateFileButtons(*this, m_Source.doc);
@@ -479,8 +479,8 @@ void YAccYFindFrame::RecordDeclaration() {
                                                          "'%s (YFind) YFind object instance">(Code{variableName}));
 }
 
-void YAccYFindFrame::RedrawThumbnails() {
-  YAccToolFrame::RedrawThumbnails();
+void YAccYFindFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  YAccToolFrame::RedrawThumbnails(modified);
   dontCareAreas.clear();
 }
 

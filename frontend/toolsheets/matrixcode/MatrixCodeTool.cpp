@@ -344,15 +344,15 @@ void YAccMatrixImagePage::OnSetActive() {
   UpdateFileButtons();
 }
 
-void YAccMatrixImagePage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccMatrixImagePage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   DrawThumbnail(false);
   if (IsActivePage()) PageAction();
   UpdateFileButtons();
 }
 
-void YAccMatrixImagePage::OnRoiPlacementChanged() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccMatrixImagePage::OnRoiPlacementChanged(const YAccImgDoc* moved) {
+  if (m_Source.doc == nullptr || m_Source.doc != moved) return;
   RegionMoved();
   DrawThumbnail(false);
   if (IsActivePage()) PageAction();
@@ -865,16 +865,16 @@ void YAccMatrixFrame::UpdateImageLists() {
   if (auto* p = AutoReadPage()) p->UpdateImageLists();
 }
 
-void YAccMatrixFrame::RedrawThumbnails() {
-  if (auto* p = AutoReadPage()) p->RedrawThumbnails();
-  if (auto* p = LearnPage()) p->RedrawThumbnails();
-  if (auto* p = ReadPage()) p->RedrawThumbnails();
+void YAccMatrixFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (auto* p = AutoReadPage()) p->RedrawThumbnails(modified);
+  if (auto* p = LearnPage()) p->RedrawThumbnails(modified);
+  if (auto* p = ReadPage()) p->RedrawThumbnails(modified);
 }
 
-void YAccMatrixFrame::OnRoiPlacementChanged() {
-  if (auto* p = AutoReadPage()) p->OnRoiPlacementChanged();
-  if (auto* p = LearnPage()) p->OnRoiPlacementChanged();
-  if (auto* p = ReadPage()) p->OnRoiPlacementChanged();
+void YAccMatrixFrame::OnRoiPlacementChanged(const YAccImgDoc* moved) {
+  if (auto* p = AutoReadPage()) p->OnRoiPlacementChanged(moved);
+  if (auto* p = LearnPage()) p->OnRoiPlacementChanged(moved);
+  if (auto* p = ReadPage()) p->OnRoiPlacementChanged(moved);
 }
 
 void YAccMatrixFrame::UpdateAngleUnitLabels() {

@@ -275,13 +275,13 @@ void YAccYOCRSrcImgPage::UpdateImageLists() {
   if (m_Source.doc != before) ApplySource();
 }
 
-void YAccYOCRSrcImgPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYOCRSrcImgPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   DrawThumbnail(false);
   ApplySource();
 }
 
-void YAccYOCRSrcImgPage::OnRoiPlacementChanged() {
+void YAccYOCRSrcImgPage::OnRoiPlacementChanged(const YAccImgDoc* /*moved*/) {
   if (m_Source.doc == nullptr) return;
   DrawThumbnail(false);
   ApplySource();
@@ -385,8 +385,8 @@ void YAccYOCRFrame::RecordDeclaration() {
 void YAccYOCRFrame::Record(const RecordedLines& lines) { m_App.Record(lines, Source().Recording()); }
 
 void YAccYOCRFrame::UpdateImageLists() { Source().UpdateImageLists(); }
-void YAccYOCRFrame::RedrawThumbnails() { Source().RedrawThumbnails(); }
-void YAccYOCRFrame::OnRoiPlacementChanged() { Source().OnRoiPlacementChanged(); }
+void YAccYOCRFrame::RedrawThumbnails(const YAccImgDoc* modified) { Source().RedrawThumbnails(modified); }
+void YAccYOCRFrame::OnRoiPlacementChanged(const YAccImgDoc* moved) { Source().OnRoiPlacementChanged(moved); }
 
 void YAccYOCRFrame::OnActivate(bool byMouse) {
   if (!byMouse || !m_Sheet) return;
