@@ -183,7 +183,7 @@ void AddRoiTreeToCombo(ui::Control& combo, YGenericROI* parent, const std::strin
 // regions; then the choice's image selected.
 void FillEntries(YAccApp& app, ui::Control& combo, const ImageChoice& choice, bool nameAloneWhenSame) {
   combo.ClearItems();
-  for (YAccImgDoc* d : app.imageDocs) {
+  for (YAccImgDoc* d : app.openDocs.images) {
     if (!PassesFilter(*d, choice.filter)) continue;
     YGenericROI* image = DocumentImage(d);
     const std::string text = nameAloneWhenSame && d->GetFileName() == d->GetName() ? d->GetName() : ImageListText(*d);
@@ -204,12 +204,12 @@ void FillEntries(YAccApp& app, ui::Control& combo, const ImageChoice& choice, bo
 // The document an Open or New button just made: the newest image document,
 // provided one was added and it passes the filter.
 YAccImgDoc* MadeSince(YAccApp& app, std::size_t countBefore, int filter) {
-  YAccImgDoc* made = app.imageDocs.size() > countBefore ? app.imageDocs.back() : nullptr;
+  YAccImgDoc* made = app.openDocs.images.size() > countBefore ? app.openDocs.images.back() : nullptr;
   return made != nullptr && PassesFilter(*made, filter) ? made : nullptr;
 }
 
 YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter) {
-  const std::size_t before = app.imageDocs.size();
+  const std::size_t before = app.openDocs.images.size();
   if (!app.OpenImageFile()) return nullptr;
   return MadeSince(app, before, filter);
 }
@@ -222,9 +222,9 @@ YAccImgDoc* NewImageForDialog(YAccApp& app, int filter, int width, int height) {
 // The first document passing the filter (and not `excluded`) from `first`
 // on, `step` entries apart; null when none.
 YAccImgDoc* Walk(YAccApp& app, int first, int step, int filter, const YAccImgDoc* excluded) {
-  const int n = static_cast<int>(app.imageDocs.size());
+  const int n = static_cast<int>(app.openDocs.images.size());
   for (int i = first; i >= 0 && i < n; i += step) {
-    YAccImgDoc* d = app.imageDocs[static_cast<std::size_t>(i)];
+    YAccImgDoc* d = app.openDocs.images[static_cast<std::size_t>(i)];
     if (d != excluded && PassesFilter(*d, filter)) return d;
   }
   return nullptr;
@@ -234,13 +234,9 @@ YAccImgDoc* Walk(YAccApp& app, int first, int step, int filter, const YAccImgDoc
 
 // ---- documents --------------------------------------------------------------
 
-bool IsImageDocOpen(const YAccApp& app, const YAccImgDoc* doc) { return ImageDocIndex(app, doc) >= 0; }
+bool IsImageDocOpen(const YAccApp& app, const YAccImgDoc* doc) { return app.openDocs.IsOpen(doc); }
 
-int ImageDocIndex(const YAccApp& app, const YAccImgDoc* doc) {
-  if (doc == nullptr) return -1;
-  auto it = std::find(app.imageDocs.begin(), app.imageDocs.end(), doc);
-  return it == app.imageDocs.end() ? -1 : static_cast<int>(it - app.imageDocs.begin());
-}
+int ImageDocIndex(const YAccApp& app, const YAccImgDoc* doc) { return app.openDocs.IndexOf(doc); }
 
 bool PassesFilter(const YAccImgDoc& doc, int filter) {
   switch (filter) {
@@ -271,7 +267,7 @@ bool DocHoldsImage(YAccImgDoc& doc, const YGenericROI* image) {
 
 YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image) {
   if (!image) return nullptr;
-  for (YAccImgDoc* d : app.imageDocs) {
+  for (YAccImgDoc* d : app.openDocs.images) {
     if (DocHoldsImage(*d, image)) return d;
   }
   return nullptr;

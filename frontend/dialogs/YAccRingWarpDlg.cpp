@@ -296,7 +296,7 @@ void YAccRingWarpDlg::UpdateImageLists() {
   if (m_Source.doc == nullptr) m_Destination.filter = kAnyImage;
   ValidateImageSelection(m_App, m_Destination, Find(opctl::kDestThumb));
   FillSlotLists();
-  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.openDocs.currentImage) DrawThumbnail(true);
   UpdateAllLoadFileButtons();
   UpdateEnabling();
 }

@@ -25,7 +25,7 @@ class ShellCodedImageLinks : public CodedImageLinks {
   explicit ShellCodedImageLinks(YAccApp& app) : m_App(app) {}
 
   YAccImgDoc* FindImageDocOfImage(const YGenericROI* image) override {
-    for (YAccImgDoc* doc : m_App.imageDocs) {
+    for (YAccImgDoc* doc : m_App.openDocs.images) {
       if (HoldsImage(*doc, image)) return doc;
     }
     return nullptr;
@@ -47,7 +47,7 @@ class ShellCodedImageLinks : public CodedImageLinks {
   YAccImgDoc* ToolSourceDocument(int toolIndex) override {
     YAccToolWindow* tool = BlobTool(toolIndex);
     YAccImgDoc* doc = tool ? tool->BlobSourceDocument() : nullptr;
-    const auto& docs = m_App.imageDocs;
+    const auto& docs = m_App.openDocs.images;
     return doc && std::find(docs.begin(), docs.end(), doc) != docs.end() ? doc : nullptr;
   }
   bool HoldsImage(YAccImgDoc& doc, const YGenericROI* image) override { return image && doc.GetImage() == image; }
@@ -92,7 +92,7 @@ void UseImageDocumentsAsGrabTargets(YAccApp& app, YAccGrabberLink& link) {
   link.SetTargets([&app, targets] {
     std::vector<GrabTarget*> live;
     Kept kept;
-    for (YAccImgDoc* doc : app.imageDocs) {
+    for (YAccImgDoc* doc : app.openDocs.images) {
       auto it = targets->find(doc);
       std::unique_ptr<GrabTarget> t =
           it != targets->end() ? std::move(it->second) : std::make_unique<ImageDocGrabTarget>(app, *doc);

@@ -196,7 +196,7 @@ void DocumentWindows::Show3D(YAccImgDoc& doc) {
 YAccImgView* DocumentWindows::ActiveImageView() const {
   ui::ChildFrame* active = m_Frame.Active();
   if (!active) return nullptr;
-  for (YAccImgDoc* doc : m_App.imageDocs)
+  for (YAccImgDoc* doc : m_App.openDocs.images)
     if (active->tag == static_cast<const void*>(doc)) return doc->FirstView();
   return nullptr;
 }

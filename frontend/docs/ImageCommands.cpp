@@ -74,12 +74,12 @@ bool YAccApp::OpenImageFiles() {
 void YAccApp::OnLoadImages() {
   std::vector<std::string> paths;
   if (!SelectImageFiles(paths)) return;
-  if (imageDocs.empty()) OnNewImage();
+  if (openDocs.images.empty()) OnNewImage();
   // The image document the user works in: the last activated image view's,
   // else the current one; nothing when there is none (a cancelled New).
-  YAccImgDoc* doc = lastImageView ? &lastImageView->GetDocument() : currentImageDoc;
-  if (!doc || std::find(imageDocs.begin(), imageDocs.end(), doc) == imageDocs.end()) {
-    doc = imageDocs.empty() ? nullptr : imageDocs.back();
+  YAccImgDoc* doc = openDocs.lastImageView ? &openDocs.lastImageView->GetDocument() : openDocs.currentImage;
+  if (!openDocs.IsOpen(doc)) {
+    doc = openDocs.images.empty() ? nullptr : openDocs.images.back();
   }
   if (!doc) return;
   doc->SetFileList(paths);

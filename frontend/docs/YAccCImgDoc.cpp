@@ -17,7 +17,7 @@ bool ImageDocumentLinks::HoldsImage(YAccImgDoc& doc, const YGenericROI* image) {
 }
 
 YAccImgDoc* ImageDocumentLinks::FindImageDocOfImage(const YGenericROI* image) {
-  for (YAccImgDoc* doc : m_App.imageDocs)
+  for (YAccImgDoc* doc : m_App.openDocs.images)
     if (HoldsImage(*doc, image)) return doc;
   return nullptr;
 }
@@ -39,7 +39,7 @@ YAccImgDoc* ImageDocumentLinks::ToolSourceDocument(int) { return nullptr; }
 // ---- the document
 
 YAccCImgDoc::YAccCImgDoc(YAccApp& app, std::string name) : YAccDocument(app, Kind::CodedImage), m_Name(std::move(name)) {
-  app.codedImageDocs.push_back(this);
+  app.openDocs.codedImages.push_back(this);
   ++app.nameCounters[kCountCodedImages];
   SetTitle(m_Name);
 }
@@ -51,9 +51,9 @@ YAccCImgDoc::~YAccCImgDoc() {
   CodedImageLinks* links = app.codedImageLinks;
   if (m_Source && links && !app.closing && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
     links->DetachCodedImage(*m_Source);
-  if (m_View && app.lastCodedImageView == m_View.get()) app.lastCodedImageView = nullptr;
+  if (m_View && app.openDocs.lastCodedImageView == m_View.get()) app.openDocs.lastCodedImageView = nullptr;
   m_View.reset();
-  std::erase(app.codedImageDocs, this);
+  std::erase(app.openDocs.codedImages, this);
 }
 
 bool YAccCImgDoc::SaveModified() {

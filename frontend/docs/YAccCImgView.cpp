@@ -187,7 +187,7 @@ void YAccCImgView::RefreshSource() {
 
 void YAccCImgView::OnActivate() {
   YAccApp& app = m_Doc.App();
-  app.lastCodedImageView = this;
+  app.openDocs.lastCodedImageView = this;
   if (!m_Rebuild) {
     m_Rebuild = 1;
   } else if (YAccImgDoc* doc = FindSourceImageDoc()) {

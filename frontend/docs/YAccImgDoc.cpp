@@ -113,7 +113,7 @@ void CopyDibRows(const clipboard::DibView& dib, Img& image) {
 // of an image of the session (copied from it and not changed since), the
 // scripts copy that image into the target; other pixels have no script form.
 void RecordPastedPixels(YAccApp& app, const std::vector<std::uint8_t>& block, const YAccImgDoc& target) {
-  for (YAccImgDoc* doc : app.imageDocs) {
+  for (YAccImgDoc* doc : app.openDocs.images) {
     if (doc == &target || doc->IsGrey() != target.IsGrey()) continue;
     const bool same = doc->IsGrey() ? (doc->GetImageBW8() && MakeDib(*doc->GetImageBW8(), 8) == block)
                                     : (doc->GetImageC24() && MakeDib(*doc->GetImageC24(), 24) == block);
@@ -180,14 +180,14 @@ YAccImgDoc::YAccImgDoc(YAccApp& app, const NewDocumentSpec& pending) : YAccDocum
   m_Path = m_Name;
   m_FileName = m_Name;
   SetTitle(m_Name);
-  app.imageDocs.push_back(this);
+  app.openDocs.images.push_back(this);
 }
 
 YAccImgDoc::~YAccImgDoc() {
   YAccApp& app = App();
-  auto& docs = app.imageDocs;
+  auto& docs = app.openDocs.images;
   docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
-  if (app.currentImageDoc == this) app.currentImageDoc = docs.empty() ? nullptr : docs.back();
+  if (app.openDocs.currentImage == this) app.openDocs.currentImage = docs.empty() ? nullptr : docs.back();
   app.UpdateImageLists();
   m_InfoDlg.reset();
   m_3DView.reset();
@@ -1045,7 +1045,7 @@ YAccImgDoc& NewImageDocument(YAccApp& app, const NewDocumentSpec& spec) {
   app.AdoptDocument(std::move(owned));
   new YAccImgView(doc);  // owned by the document
   doc.OnNewDocument();
-  app.currentImageDoc = &doc;
+  app.openDocs.currentImage = &doc;
   return doc;
 }
 
@@ -1054,7 +1054,7 @@ YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path, const NewDo
   new YAccImgView(*owned);
   if (!owned->OnOpenDocument(path)) return nullptr;
   YAccImgDoc& doc = static_cast<YAccImgDoc&>(app.AdoptDocument(std::move(owned)));
-  app.currentImageDoc = &doc;
+  app.openDocs.currentImage = &doc;
   return &doc;
 }
 
@@ -1071,7 +1071,7 @@ YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files, 
 void ActivateDocFrame(YAccImgDoc& doc) {
   if (YAccImgView* v = doc.FirstView()) {
     v->OnActivate(true);
-    doc.App().currentImageDoc = &doc;
+    doc.App().openDocs.currentImage = &doc;
   }
 }
 

@@ -86,9 +86,9 @@ YAccKrnlDoc::YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& p) : YAccDocument(
   m_CreationCode = p.kernelCode;
   // A source that has been closed since it was chosen is no source.
   YAccKrnlDoc* source = p.copyFrom;
-  if (std::find(app.kernelDocs.begin(), app.kernelDocs.end(), source) == app.kernelDocs.end()) source = nullptr;
+  if (!app.openDocs.IsOpen(source)) source = nullptr;
   Fill(p, source);
-  app.kernelDocs.push_back(this);
+  app.openDocs.kernels.push_back(this);
   ++app.nameCounters[kCountKernels];
   RecordCreation();
   SetTitle(m_Name);
@@ -96,9 +96,9 @@ YAccKrnlDoc::YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& p) : YAccDocument(
 
 YAccKrnlDoc::~YAccKrnlDoc() {
   YAccApp& app = App();
-  if (m_View && app.lastKernelView == m_View.get()) app.lastKernelView = nullptr;
+  if (m_View && app.openDocs.lastKernelView == m_View.get()) app.openDocs.lastKernelView = nullptr;
   m_View.reset();
-  std::erase(app.kernelDocs, this);
+  std::erase(app.openDocs.kernels, this);
   if (app.onKernelListChanged) app.onKernelListChanged();
 }
 

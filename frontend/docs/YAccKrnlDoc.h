@@ -54,7 +54,7 @@ float PredefinedKernelCoefficient(int code, int x, int y, YAccKrnlDoc* source);
 // Creates a kernel document from `spec` (name, kernelCode,
 // kernelWidth/kernelHeight, copyFrom with copiedWidth/copiedHeight), hands
 // it to the application, makes its view, shows it (first update and first
-// paint) and activates it (app.lastKernelView). A source document that is
+// paint) and activates it (app.openDocs.lastKernelView). A source document that is
 // no longer open counts as none.
 YAccKrnlDoc& NewKernelDocument(YAccApp& app, const NewDocumentSpec& spec);
 

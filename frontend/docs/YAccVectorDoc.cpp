@@ -35,7 +35,7 @@ const VectorDeclarationOf kVectorDeclarations[] = {
 }  // namespace
 
 YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDocument(app, Kind::Vector) {
-  app.vectorDocs.push_back(this);
+  app.openDocs.vectors.push_back(this);
   ++app.nameCounters[kCountVectors];
   m_Name = spec.name;
   m_Type = spec.vectorType;
@@ -47,9 +47,9 @@ YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDo
 
 YAccVectorDoc::~YAccVectorDoc() {
   YAccApp& app = App();
-  if (m_View && app.lastVectorView == m_View.get()) app.lastVectorView = nullptr;
+  if (m_View && app.openDocs.lastVectorView == m_View.get()) app.openDocs.lastVectorView = nullptr;
   m_View.reset();
-  std::erase(app.vectorDocs, this);
+  std::erase(app.openDocs.vectors, this);
   if (app.onVectorListChanged) app.onVectorListChanged();
 }
 

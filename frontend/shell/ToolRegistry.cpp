@@ -404,7 +404,7 @@ void YAccApp::UpdateImageLists() {
 }
 
 void YAccApp::SetCurrentImageDoc(YAccImgDoc* doc) {
-  currentImageDoc = doc;
+  openDocs.currentImage = doc;
   for (ToolSlot s : kImageListOrder) {
     if (YAccToolWindow* w = tools.Get(s)) w->RedrawThumbnails(doc);
   }
@@ -412,7 +412,7 @@ void YAccApp::SetCurrentImageDoc(YAccImgDoc* doc) {
 }
 
 void YAccApp::OnRoiPlacementChanged(YAccImgDoc* doc) {
-  currentImageDoc = doc;
+  openDocs.currentImage = doc;
   for (auto& w : tools.ocr) {
     if (w) w->OnRoiPlacementChanged(doc);
   }

@@ -2,6 +2,7 @@
 // part of the shell reads, the two script documents and the main frame, and
 // the start-up sequence that ties them together.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,42 @@ struct AppOptions {
   int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
   float ocvQualityFactor = 3.3f;
   float ocvPositionFactor = 1.2f;
+};
+
+// The open documents of each kind, in creation order (a document joins its
+// list when constructed and leaves it when destroyed; the application owns
+// them), the current image document and the views activated last.
+struct OpenDocuments {
+  std::vector<YAccImgDoc*> images;
+  std::vector<YAccVectorDoc*> vectors;
+  std::vector<YAccKrnlDoc*> kernels;
+  std::vector<YAccCImgDoc*> codedImages;
+  // The image document last reported modified or whose region moved (set by
+  // SetCurrentImageDoc and OnRoiPlacementChanged, and by a view activated).
+  YAccImgDoc* currentImage = nullptr;
+  // The views activated last, one per kind (each view records itself when
+  // activated and is cleared when its document goes).
+  YAccImgView* lastImageView = nullptr;
+  YAccKrnlView* lastKernelView = nullptr;
+  YAccVectorView* lastVectorView = nullptr;
+  YAccCImgView* lastCodedImageView = nullptr;
+
+  // Whether a document is still open (null is not), and an image document's
+  // position in `images` (-1: not open).
+  bool IsOpen(const YAccImgDoc* doc) const { return Holds(images, doc); }
+  bool IsOpen(const YAccVectorDoc* doc) const { return Holds(vectors, doc); }
+  bool IsOpen(const YAccKrnlDoc* doc) const { return Holds(kernels, doc); }
+  bool IsOpen(const YAccCImgDoc* doc) const { return Holds(codedImages, doc); }
+  int IndexOf(const YAccImgDoc* doc) const {
+    const auto at = std::find(images.begin(), images.end(), doc);
+    return doc && at != images.end() ? static_cast<int>(at - images.begin()) : -1;
+  }
+
+ private:
+  template <class Doc>
+  static bool Holds(const std::vector<Doc*>& list, const Doc* doc) {
+    return doc && std::find(list.begin(), list.end(), doc) != list.end();
+  }
 };
 
 // What the command line asked for.
@@ -208,17 +245,7 @@ class YAccApp {
   // Told of a document about to be destroyed by CloseDocument (its window
   // lets go of its views).
   std::function<void(YAccDocument&)> onDocumentClosing;
-  std::vector<YAccImgDoc*> imageDocs;
-  std::vector<YAccVectorDoc*> vectorDocs;
-  std::vector<YAccKrnlDoc*> kernelDocs;
-  std::vector<YAccCImgDoc*> codedImageDocs;
-  YAccImgDoc* currentImageDoc = nullptr;
-  // The views activated last, one per kind (a dialog finds the document a
-  // template just created through them).
-  YAccImgView* lastImageView = nullptr;
-  YAccKrnlView* lastKernelView = nullptr;
-  YAccVectorView* lastVectorView = nullptr;
-  YAccCImgView* lastCodedImageView = nullptr;
+  OpenDocuments openDocs;
 
   std::array<int, kNameCounterCount> nameCounters{};
   ThresholdPreviewState thresholdPreview;

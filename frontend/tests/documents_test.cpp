@@ -85,8 +85,8 @@ TEST_F(KernelDocTest, NewKernelShowsOnesAndDefaults) {
   YAccKrnlView& v = *doc.View();
   ui::Form& f = v.Form();
   EXPECT_EQ(doc.Title(), "Kernel1");
-  EXPECT_EQ(app->lastKernelView, &v);
-  EXPECT_EQ(app->kernelDocs, std::vector<YAccKrnlDoc*>{&doc});
+  EXPECT_EQ(app->openDocs.lastKernelView, &v);
+  EXPECT_EQ(app->openDocs.kernels, std::vector<YAccKrnlDoc*>{&doc});
   EXPECT_EQ(app->nameCounters[kCountKernels], 1);
   EXPECT_EQ(f[KernelCellId(0, 0)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(2, 2)].Text(), "1.00");
@@ -174,7 +174,7 @@ TEST_F(KernelDocTest, CopyOfKernelAndClosedSource) {
   app->onKernelListChanged = [&] { ++notified; };
   app->CloseDocument(src, false);
   EXPECT_EQ(notified, 1);
-  EXPECT_EQ(app->kernelDocs, std::vector<YAccKrnlDoc*>{&copy});
+  EXPECT_EQ(app->openDocs.kernels, std::vector<YAccKrnlDoc*>{&copy});
   YAccKrnlDoc& orphan = NewKernel("Orphan", 0, 3, 3, &src, 3, 3);
   orphan.Kernel().GetKernelData(1, 1, v);
   EXPECT_EQ(v, 0.0f);
@@ -287,9 +287,9 @@ TEST_F(VectorTest, TitleAndDeclarations) {
   app->onVectorListChanged = [&] { ++changed; };
   YAccVectorDoc& doc = NewVector("Hist1", kVectorHistogram);
   EXPECT_EQ(doc.Title(), "Hist1 (0 elements)");
-  EXPECT_EQ(app->vectorDocs, std::vector<YAccVectorDoc*>{&doc});
+  EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&doc});
   EXPECT_EQ(app->nameCounters[kCountVectors], 1);
-  EXPECT_EQ(app->lastVectorView, doc.View());
+  EXPECT_EQ(app->openDocs.lastVectorView, doc.View());
   EXPECT_NE(app->CppScript().Declarations().Text().find(
                 "YBW8HistogramVector Hist1;  // YBW8HistogramVector class instance"),
             std::string::npos);
@@ -305,10 +305,10 @@ TEST_F(VectorTest, TitleAndDeclarations) {
             std::string::npos);
   app->CloseDocument(doc, false);
   EXPECT_EQ(changed, 1);
-  EXPECT_EQ(app->vectorDocs, std::vector<YAccVectorDoc*>{&p});
-  EXPECT_EQ(app->lastVectorView, p.View());
+  EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&p});
+  EXPECT_EQ(app->openDocs.lastVectorView, p.View());
   app->CloseDocument(p, false);
-  EXPECT_EQ(app->lastVectorView, nullptr);
+  EXPECT_EQ(app->openDocs.lastVectorView, nullptr);
   app->onVectorListChanged = nullptr;
 }
 
@@ -526,7 +526,7 @@ class CodedImageTest : public DocumentsTest {
     links.openImage = &image;
   }
   void TearDown() override {
-    while (!app->codedImageDocs.empty()) app->CloseDocument(*app->codedImageDocs.back(), false);
+    while (!app->openDocs.codedImages.empty()) app->CloseDocument(*app->openDocs.codedImages.back(), false);
     DocumentsTest::TearDown();
   }
   // A document over the image's three objects (blobs of 6, 2 and 1 pixels)
@@ -564,8 +564,8 @@ TEST_F(CodedImageTest, ColumnsRowsAndTitle) {
   YAccCImgView& v = *doc.View();
   EXPECT_EQ(Headers(v), (std::vector<std::string>{"Num", "Class", "Nb Runs"}));
   EXPECT_EQ(doc.Title(), "Blobs1");
-  EXPECT_EQ(app->lastCodedImageView, &v);
-  EXPECT_EQ(app->codedImageDocs, std::vector<YAccCImgDoc*>{&doc});
+  EXPECT_EQ(app->openDocs.lastCodedImageView, &v);
+  EXPECT_EQ(app->openDocs.codedImages, std::vector<YAccCImgDoc*>{&doc});
   EXPECT_EQ(app->nameCounters[kCountCodedImages], 1);
   // The smallest blob is not selected.
   YCodedImage& c = *doc.CodedImage();
@@ -598,7 +598,7 @@ TEST_F(CodedImageTest, ColumnsRowsAndTitle) {
   app->CloseDocument(doc);  // never asks to save
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(links.log.back(), "detach");
-  EXPECT_EQ(app->lastCodedImageView, nullptr);
+  EXPECT_EQ(app->openDocs.lastCodedImageView, nullptr);
 }
 
 TEST_F(CodedImageTest, FeaturesWithoutColumns) {

@@ -146,8 +146,8 @@ class CommandsTest : public ShellTest {
 TEST_F(CommandsTest, NewImageConfirmedUnchangedIsGrey512Named1) {
   AnswerName(kNewYImageTemplate, kNewImageName);
   app->OnCommand(kCmdNewImage);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  YAccImgDoc& doc = *app->imageDocs[0];
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  YAccImgDoc& doc = *app->openDocs.images[0];
   EXPECT_EQ(doc.GetImageType(), 1);
   EXPECT_EQ(doc.GetImageWidth(), 512);
   EXPECT_EQ(doc.GetImageHeight(), 512);
@@ -168,7 +168,7 @@ TEST_F(CommandsTest, NewImageConfirmedUnchangedIsGrey512Named1) {
   EXPECT_EQ(app->OnNewImage(), nullptr);
   EXPECT_EQ(grey, "YBW8Image4");
   EXPECT_EQ(colour, "YC24Image4");
-  EXPECT_EQ(app->imageDocs.size(), 3u);
+  EXPECT_EQ(app->openDocs.images.size(), 3u);
 }
 
 TEST_F(CommandsTest, RefusedNamesRestoreTheProposal) {
@@ -195,7 +195,7 @@ TEST_F(CommandsTest, RefusedNamesRestoreTheProposal) {
                                      : (*typed ? kNameInvalidText : kNameEmptyText);
     EXPECT_EQ(asked[0].text, expected);
   }
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
 }
 
 TEST_F(CommandsTest, EmptyWidthIsRefilledAndTheFirstNameStaysFree) {
@@ -211,9 +211,9 @@ TEST_F(CommandsTest, EmptyWidthIsRefilledAndTheFirstNameStaysFree) {
   app->OnNewImage();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "You must enter an image width before closing !");
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  EXPECT_EQ(app->imageDocs[0]->GetName(), "Second");
-  EXPECT_EQ(app->imageDocs[0]->GetImageHeight(), 100);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  EXPECT_EQ(app->openDocs.images[0]->GetName(), "Second");
+  EXPECT_EQ(app->openDocs.images[0]->GetImageHeight(), 100);
   EXPECT_EQ(std::count(app->namesInUse.begin(), app->namesInUse.end(), "First"), 0);
 }
 
@@ -225,10 +225,10 @@ TEST_F(CommandsTest, TypedImageSizesAreBroughtIntoRange) {
     f.UserPressEnter();
   });
   app->OnNewImage();
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  EXPECT_EQ(app->imageDocs[0]->GetImageType(), 2);
-  EXPECT_EQ(app->imageDocs[0]->GetImageWidth(), kMaxNewImageSide);
-  EXPECT_EQ(app->imageDocs[0]->GetImageHeight(), 1);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageType(), 2);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageWidth(), kMaxNewImageSide);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageHeight(), 1);
 }
 
 // ---------------------------------------------------------------- kernels, vectors, classes
@@ -269,10 +269,10 @@ TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
     f.UserPressEnter();
   });
   app->OnCommand(kCmdNewKernel);
-  ASSERT_EQ(app->kernelDocs.size(), 1u);
-  EXPECT_EQ(app->kernelDocs[0]->Name(), "YKernel1");
-  EXPECT_EQ(app->kernelDocs[0]->Kernel().GetSizeX(), 5);
-  EXPECT_EQ(app->kernelDocs[0]->Kernel().GetSizeY(), 3);
+  ASSERT_EQ(app->openDocs.kernels.size(), 1u);
+  EXPECT_EQ(app->openDocs.kernels[0]->Name(), "YKernel1");
+  EXPECT_EQ(app->openDocs.kernels[0]->Kernel().GetSizeX(), 5);
+  EXPECT_EQ(app->openDocs.kernels[0]->Kernel().GetSizeY(), 3);
   auto* predefined = static_cast<YAccKrnlDoc*>(app->NewKernelDoc("Gauss5", 20));
   ASSERT_NE(predefined, nullptr);
   EXPECT_EQ(predefined->Kernel().GetSizeX(), 5);
@@ -280,8 +280,8 @@ TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
 
   ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   app->OnCommand(kCmdNewVector);
-  ASSERT_EQ(app->vectorDocs.size(), 1u);
-  EXPECT_EQ(app->vectorDocs[0]->Name(), "YBW8Vector1");
+  ASSERT_EQ(app->openDocs.vectors.size(), 1u);
+  EXPECT_EQ(app->openDocs.vectors[0]->Name(), "YBW8Vector1");
 }
 
 TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
@@ -425,11 +425,11 @@ TEST_F(CommandsTest, BlobToolTakesItsCodedImageDocumentAlong) {
   AnswerName(kNewClassTemplate, kNewClassName);
   app->OnNewObjectTool();
   ASSERT_NE(app->tools.blob[0], nullptr);
-  ASSERT_EQ(app->codedImageDocs.size(), 1u);
-  EXPECT_EQ(app->codedImageDocs[0]->Title(), "YCodedImage1");
+  ASSERT_EQ(app->openDocs.codedImages.size(), 1u);
+  EXPECT_EQ(app->openDocs.codedImages[0]->Title(), "YCodedImage1");
   app->DestroyObjectFrame(0);
   EXPECT_EQ(app->tools.blob[0], nullptr);
-  EXPECT_TRUE(app->codedImageDocs.empty());
+  EXPECT_TRUE(app->openDocs.codedImages.empty());
 
   // A window that cannot be made leaves its slot empty, without a message.
   struct Failing : StandIn {
@@ -572,8 +572,8 @@ TEST_F(CommandsTest, ThreeFilesOpenAsOneDocumentWithLoadNext) {
   ChooseFiles({a, b, c});
   AnswerName(kNewImageTemplate, kNewImageName);
   app->OnCommand(kCmdOpenImages);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  YAccImgDoc& doc = *app->imageDocs[0];
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  YAccImgDoc& doc = *app->openDocs.images[0];
   EXPECT_EQ(doc.GetName(), "YBW8Image1");
   EXPECT_EQ(doc.GetImageWidth(), 8);
   EXPECT_EQ(doc.GetImageBW8()->GetPixel(0, 0), 10);
@@ -594,7 +594,7 @@ TEST_F(CommandsTest, OpenedFileTypeDecidesTheProposedName) {
   });
   ASSERT_TRUE(app->OpenImageFile());
   EXPECT_EQ(proposed, "YC24Image1");
-  EXPECT_EQ(app->imageDocs.back()->GetImageType(), 2);
+  EXPECT_EQ(app->openDocs.images.back()->GetImageType(), 2);
   ChooseFiles({grey});
   ui::QueueModalScript(kNewImageTemplate, [&](ui::Form& f) {
     proposed = f.Ctrl(kNewImageName).Text();
@@ -602,7 +602,7 @@ TEST_F(CommandsTest, OpenedFileTypeDecidesTheProposedName) {
   });
   ASSERT_TRUE(app->OpenImageFile());
   EXPECT_EQ(proposed, "YBW8Image2");
-  EXPECT_EQ(app->imageDocs.back()->GetImageType(), 1);
+  EXPECT_EQ(app->openDocs.images.back()->GetImageType(), 1);
   EXPECT_EQ(YGetError(), 0);
 }
 
@@ -611,7 +611,7 @@ TEST_F(CommandsTest, FailedOpenCreatesNothingAndLoadWithoutDocumentCreatesOneFir
   ChooseFiles({WriteGrey("first.tif", 3, 3, 1)});
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEscape(); });
   app->OnLoadImages();
-  EXPECT_TRUE(app->imageDocs.empty());
+  EXPECT_TRUE(app->openDocs.images.empty());
 
   const std::string junk = TempPath("junk.tif");
   std::FILE* f = std::fopen(junk.c_str(), "wb");
@@ -620,15 +620,15 @@ TEST_F(CommandsTest, FailedOpenCreatesNothingAndLoadWithoutDocumentCreatesOneFir
   ChooseFiles({junk});
   AnswerName(kNewImageTemplate, kNewImageName);
   EXPECT_FALSE(app->OpenImageFile());
-  EXPECT_TRUE(app->imageDocs.empty());
+  EXPECT_TRUE(app->openDocs.images.empty());
   YOk();
 
   const std::string a = WriteGrey("a.tif", 9, 7, 44), b = WriteGrey("b.tif", 9, 7, 55);
   ChooseFiles({a, b});
   AnswerName(kNewYImageTemplate, kNewImageName);
   app->OnCommand(kCmdLoadImages);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  YAccImgDoc& doc = *app->imageDocs[0];
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  YAccImgDoc& doc = *app->openDocs.images[0];
   EXPECT_EQ(doc.GetImageWidth(), 9);
   EXPECT_EQ(doc.GetImageBW8()->GetPixel(0, 0), 44);
   EXPECT_EQ(doc.GetNextFileName(), b);
@@ -696,14 +696,14 @@ TEST_F(CommandsTest, MenusRouteTheApplicationsCommands) {
 
   AnswerName(kNewYImageTemplate, kNewImageName);
   EXPECT_TRUE(windows.Frame().Command(kCmdNewImage));
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
   windows.Frame().UpdateMenus();
   EXPECT_TRUE(bar.IsEnabled(kCmdNewOcrTool));
 
   // The new image's window is active: the menu bar is the image window's,
   // and its commands reach the document.
   windows.Refresh();
-  YAccImgDoc* doc = app->imageDocs[0];
+  YAccImgDoc* doc = app->openDocs.images[0];
   ASSERT_EQ(windows.Frame().Active(), windows.Documents().WindowOf(*doc));
   for (int id : {int{kCmdLoadImages}, 57603, 57604, 57637, 32926}) ASSERT_NE(bar.Find(id), nullptr) << id;
   EXPECT_TRUE(bar.IsEnabled(32926));
@@ -942,7 +942,7 @@ TEST_F(HelpersTest, ChecksButtonsPixelsAndThresholds) {
   EXPECT_EQ(doc->GetImageWidth(), 512);
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEscape(); });
   EXPECT_EQ(opchoice::ChooseByButton(*app, 1, colour), nullptr);
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
 
   YImageBW8 image(20, 10);
   for (int y = 0; y < 10; ++y) {
@@ -1008,8 +1008,8 @@ TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
   });
   host.OnPasteAsNewImage();
   EXPECT_EQ(proposed, "YC24Image2");
-  ASSERT_EQ(app->imageDocs.size(), 2u);
-  YAccImgDoc& pasted = *app->imageDocs.back();
+  ASSERT_EQ(app->openDocs.images.size(), 2u);
+  YAccImgDoc& pasted = *app->openDocs.images.back();
   EXPECT_EQ(pasted.GetName(), "YC24Image2");
   ASSERT_EQ(pasted.GetImageWidth(), 3);
   EXPECT_EQ(pasted.GetImageC24()->GetImagePtr(1, 0)->b[0], 101);
@@ -1024,7 +1024,7 @@ TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
     PutOnClipboard(block);
     host.OnPasteAsNewImage();
   }
-  EXPECT_EQ(app->imageDocs.size(), 2u);
+  EXPECT_EQ(app->openDocs.images.size(), 2u);
   EXPECT_EQ(ModalRuns(kNewImageTemplate), 1);
 }
 

@@ -360,7 +360,7 @@ TEST_F(GrabLinkTest, GrabsIntoTheApplicationsImageDocuments) {
   ASSERT_EQ(doc->GetImageBW8()->GetWidth(), 640);
   EXPECT_EQ(std::memcmp(doc->GetImageBW8()->GetImagePtr(0, 479), Fake().ImageBlock(0) + 479 * 640, 640), 0);
   EXPECT_EQ(Ops(false).size(), lines + 1);
-  EXPECT_EQ(app->currentImageDoc, doc);
+  EXPECT_EQ(app->openDocs.currentImage, doc);
 
   // Closed, the document is no destination any more.
   app->CloseDocument(*doc, false);
