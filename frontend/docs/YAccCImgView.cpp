@@ -55,7 +55,7 @@ void YAccCImgView::OnCreate() {
     sum += TextWidth(h) + 15;
   }
   List().GridChanged();
-  const SIZE main = m_Doc.App().mainClientSize;
+  const SIZE main = m_Doc.App().layout.clientSize;
   const RECT f = m_Geometry.Frame();
   const int width = std::min<int>(sum + 60 + kFrameBorderX, main.cx - 10);
   const int height = std::min<int>(400, main.cy - 10);
@@ -109,7 +109,7 @@ void YAccCImgView::Rebuild() {
   int sum = 0;
   for (const ui::GridColumn& c : g.columns) sum += c.width;
   RECT f = m_Geometry.Frame();
-  f.right = std::min<int>(f.left + kFrameBorderX + sum + 15, app.mainClientSize.cx - 10);
+  f.right = std::min<int>(f.left + kFrameBorderX + sum + 15, app.layout.clientSize.cx - 10);
   m_Geometry.SetFrame(f);
 
   auto statRow = [&](const char* label, auto value, auto valid) {
@@ -206,7 +206,7 @@ void YAccCImgView::ShowFrame(bool on) {
 
 void YAccCImgView::FitFrame() {
   const YAccApp& app = m_Doc.App();
-  m_Geometry.SetFrame(FitFrameInto(m_Geometry.Frame(), FreeClientArea(app.mainClientSize, app.mainBarsHeight)));
+  m_Geometry.SetFrame(FitFrameInto(m_Geometry.Frame(), FreeClientArea(app.layout.clientSize, app.layout.barsHeight)));
 }
 
 void YAccCImgView::DropLostSource() {

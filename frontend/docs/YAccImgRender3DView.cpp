@@ -87,7 +87,7 @@ void YAccImgRender3DView::OnInitialUpdate() {
     }
     RECT r{f.left, f.top, f.right + canvas->GetWidth() - Width() + 5, f.bottom + canvas->GetHeight() - Height() + 5};
     const YAccApp& app = m_Doc.App();
-    m_Geometry.SetFrame(*this, FitFrameInto(r, FreeClientArea(app.mainClientSize, app.mainBarsHeight)));
+    m_Geometry.SetFrame(*this, FitFrameInto(r, FreeClientArea(app.layout.clientSize, app.layout.barsHeight)));
   }
   Render();
 }

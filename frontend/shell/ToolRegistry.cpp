@@ -300,7 +300,7 @@ YAccToolWindow* YAccApp::OnNewObjectTool() {
 void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin) {
   const RECT r = frame.GetWindowRect();
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const RECT& client = mainClientRect;
+  const RECT& client = layout.clientRect;
   int left = 0, top = 0;
   if (lastX != -1 && lastY != -1) {
     // Each coordinate steps 20 pixels while that keeps the frame's corner
@@ -313,7 +313,7 @@ void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int 
   } else {
     left = client.right - w - margin;
     if (client.right - margin < 0) left = 10;
-    top = client.top + 30 + mainToolbarHeight + grabToolbarHeight;
+    top = client.top + 30 + layout.mainToolbarHeight + layout.grabToolbarHeight;
     lastX = left;
     lastY = top;
   }

@@ -130,6 +130,19 @@ struct OpenDocuments {
   }
 };
 
+// The main window's measures that tool frames and child windows are placed
+// by.
+struct MainWindowLayout {
+  // The client area and the heights of the two tool bars: tool frames are
+  // placed inside it (PlaceToolFrame).
+  RECT clientRect{0, 0, 1280, 900};
+  int mainToolbarHeight = 0, grabToolbarHeight = 0;
+  // The client area's size and the height of its bars (status bar, tool
+  // bars, Execution Time bar): child frames are fitted into the rest.
+  SIZE clientSize{1024, 668};
+  int barsHeight = 0;
+};
+
 // What the command line asked for.
 struct StartOptions {
   std::string file;   // an image file to open; empty for none
@@ -286,10 +299,7 @@ class YAccApp {
   // Opens a file or link with the desktop's handler; the shell's result
   // (2: file not found). Unset: the desktop opener, one argument, no shell.
   std::function<int(const std::string& target)> shellOpen;
-  // The main window's client area and the heights of its two tool bars
-  // (tool frames are placed inside it).
-  RECT mainClientRect{0, 0, 1280, 900};
-  int mainToolbarHeight = 0, grabToolbarHeight = 0;
+  MainWindowLayout layout;
 
   // Creation by the menu commands, one pattern per kind of slot.
   // The commands that ask for a new tool's name return the tool window they
@@ -385,10 +395,6 @@ class YAccApp {
   // documents changed (the dialogs that offer them as choices).
   std::function<void()> onVectorListChanged;
   std::function<void()> onKernelListChanged;
-  // The main window's client area and the height of its bars (status bar,
-  // tool bars, Execution Time bar): child frames are fitted into the rest.
-  SIZE mainClientSize{1024, 668};
-  int mainBarsHeight = 0;
   // The image documents and blob tools as the coded-image documents see
   // them (null: no image document and no blob tool answers).
   CodedImageLinks* codedImageLinks = nullptr;

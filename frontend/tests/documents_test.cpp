@@ -677,8 +677,8 @@ TEST_F(CodedImageTest, ClosedSourceEmptiesTheList) {
 }
 
 TEST_F(CodedImageTest, ActivationAttachesAndFitsTheFrame) {
-  app->mainClientSize = {300, 200};
-  app->mainBarsHeight = 40;
+  app->layout.clientSize = {300, 200};
+  app->layout.barsHeight = 40;
   YAccCImgDoc& doc = Analysed({OBJ_AREA});
   YAccCImgView& v = *doc.View();
   EXPECT_EQ(v.Geometry().Frame().bottom - v.Geometry().Frame().top, 160);  // fitted into the free area

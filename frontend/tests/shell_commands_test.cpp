@@ -485,8 +485,8 @@ TEST_F(CommandsTest, NamedToolAsksANewNameOnlyWhenHidden) {
 
 TEST_F(CommandsTest, MeasurementToolsCascadeInsideTheMainWindow) {
   RegisterStandIns();
-  app->mainClientRect = {0, 0, 700, 400};
-  app->mainToolbarHeight = 26;
+  app->layout.clientRect = {0, 0, 700, 400};
+  app->layout.mainToolbarHeight = 26;
   std::vector<RECT> placed;
   for (int i = 0; i < 16; ++i) {
     AnswerName(kNewMeasureTemplate, kNewClassName);
