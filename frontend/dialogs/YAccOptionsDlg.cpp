@@ -291,7 +291,7 @@ void YAccOptionsDlg::OnCancel() {
 }
 
 void RegisterOptionsDialog(YAccApp& app) {
-  app.runOptionsDialog = [](YAccApp& a) {
+  app.hooks.runOptionsDialog = [](YAccApp& a) {
     YAccOptionsDlg dlg(a);
     return dlg.DoModal() == ui::kIdOk;
   };

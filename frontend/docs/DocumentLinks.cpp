@@ -149,27 +149,27 @@ void InstallDocumentLinks(YAccApp& app) {
   auto links = std::make_shared<ShellCodedImageLinks>(app);
   app.codedImageLinks = links.get();
   app.ownedLinks = std::move(links);
-  app.onVectorListChanged = [&app] { app.UpdateVectorList(); };
-  app.onKernelListChanged = [&app] { app.UpdateKernelList(); };
+  app.hooks.onVectorListChanged = [&app] { app.UpdateVectorList(); };
+  app.hooks.onKernelListChanged = [&app] { app.UpdateKernelList(); };
   // The New commands' documents (a hook set before, a test's, is kept).
-  if (!app.newVectorDocument) {
-    app.newVectorDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+  if (!app.hooks.newVectorDocument) {
+    app.hooks.newVectorDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
       return &NewVectorDocument(a, spec);
     };
   }
-  if (!app.newKernelDocument) {
-    app.newKernelDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+  if (!app.hooks.newKernelDocument) {
+    app.hooks.newKernelDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
       return &NewKernelDocument(a, spec);
     };
   }
-  if (!app.newCodedImageDocument) {
-    app.newCodedImageDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+  if (!app.hooks.newCodedImageDocument) {
+    app.hooks.newCodedImageDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
       return &NewCodedImageDocument(a, spec.name);
     };
   }
-  app.onToolSlotsChanged = [](YAccApp& a) { RefreshImageViewTools(a); };
-  app.pasteAsNewImage = &YAccImgDoc::PasteAsNewImage;
-  app.clipboardHasBitmap = &YAccImgDoc::ClipboardHasBitmap;
+  app.hooks.onToolSlotsChanged = [](YAccApp& a) { RefreshImageViewTools(a); };
+  app.hooks.pasteAsNewImage = &YAccImgDoc::PasteAsNewImage;
+  app.hooks.clipboardHasBitmap = &YAccImgDoc::ClipboardHasBitmap;
   RefreshImageViewTools(app);
   UseImageDocumentsAsGrabTargets(app, app.GrabLink());
   InstallImageNamePrompt();

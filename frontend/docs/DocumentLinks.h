@@ -20,7 +20,7 @@ void InstallDocumentLinks(YAccApp& app);
 void UseImageDocumentsAsGrabTargets(YAccApp& app, YAccGrabberLink& link);
 
 // Rebuilds app.imageViewTools from the tool slots (after a tool window was
-// made or released; the shell calls it through app.onToolSlotsChanged).
+// made or released; the shell calls it through app.hooks.onToolSlotsChanged).
 void RefreshImageViewTools(YAccApp& app);
 
 }  // namespace lumarix::frontend

@@ -65,7 +65,7 @@ DocumentWindows::DocumentWindows(YAccApp& app, ui::MainFrame& frame) : m_App(app
       ShowZoom();
     });
   }
-  m_App.onDocumentClosing = [this](YAccDocument& doc) {
+  m_App.hooks.onDocumentClosing = [this](YAccDocument& doc) {
     if (doc.GetKind() == YAccDocument::Kind::Image)
       if (YAccImgRender3DView* v = static_cast<YAccImgDoc&>(doc).ThreeDView()) Detach(v);
     Detach(DocumentTag(doc));
@@ -73,7 +73,7 @@ DocumentWindows::DocumentWindows(YAccApp& app, ui::MainFrame& frame) : m_App(app
 }
 
 DocumentWindows::~DocumentWindows() {
-  m_App.onDocumentClosing = nullptr;
+  m_App.hooks.onDocumentClosing = nullptr;
   m_Frame.onDropFiles = nullptr;
   for (ui::ChildFrame* c : m_Frame.Children()) {
     if (c->tag == &g_closedWindowTag) continue;

@@ -99,7 +99,7 @@ YAccKrnlDoc::~YAccKrnlDoc() {
   if (m_View && app.openDocs.lastKernelView == m_View.get()) app.openDocs.lastKernelView = nullptr;
   m_View.reset();
   std::erase(app.openDocs.kernels, this);
-  if (app.onKernelListChanged) app.onKernelListChanged();
+  if (app.hooks.onKernelListChanged) app.hooks.onKernelListChanged();
 }
 
 void YAccKrnlDoc::Fill(const NewDocumentSpec& p, YAccKrnlDoc* source) {

@@ -50,7 +50,7 @@ YAccVectorDoc::~YAccVectorDoc() {
   if (m_View && app.openDocs.lastVectorView == m_View.get()) app.openDocs.lastVectorView = nullptr;
   m_View.reset();
   std::erase(app.openDocs.vectors, this);
-  if (app.onVectorListChanged) app.onVectorListChanged();
+  if (app.hooks.onVectorListChanged) app.hooks.onVectorListChanged();
 }
 
 unsigned YAccVectorDoc::ElementCount() const {

@@ -163,7 +163,7 @@ YAccDocument* YAccApp::OnNewVector(int requiredType) {
   NewDocumentSpec spec;
   spec.name = dlg.name;
   spec.vectorType = dlg.typeCode;
-  return newVectorDocument ? newVectorDocument(*this, spec) : nullptr;
+  return hooks.newVectorDocument ? hooks.newVectorDocument(*this, spec) : nullptr;
 }
 
 YAccDocument* YAccApp::OnNewKernel() {
@@ -173,7 +173,7 @@ YAccDocument* YAccApp::OnNewKernel() {
   spec.name = dlg.name;
   spec.kernelWidth = static_cast<int>(dlg.width);
   spec.kernelHeight = static_cast<int>(dlg.height);
-  return newKernelDocument ? newKernelDocument(*this, spec) : nullptr;
+  return hooks.newKernelDocument ? hooks.newKernelDocument(*this, spec) : nullptr;
 }
 
 YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
@@ -186,13 +186,13 @@ YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
   if (kernelCode == 20 || kernelCode == 21) side = 5;
   if (kernelCode == 22 || kernelCode == 23) side = 7;
   if (side) spec.kernelWidth = spec.kernelHeight = side;
-  return newKernelDocument ? newKernelDocument(*this, spec) : nullptr;
+  return hooks.newKernelDocument ? hooks.newKernelDocument(*this, spec) : nullptr;
 }
 
 // ---- Options, Assistant, help, About --------------------------------------------------
 
 void YAccApp::OnOptions() {
-  if (!runOptionsDialog || !runOptionsDialog(*this)) return;
+  if (!hooks.runOptionsDialog || !hooks.runOptionsDialog(*this)) return;
   for (const auto& doc : m_Documents) doc->OnOptionsChanged();
 }
 
@@ -231,14 +231,14 @@ std::string YAccApp::GetHelpFilePath() {
 
 void YAccApp::OnHelp() {
   const std::string path = GetHelpFilePath();
-  const int result = shellOpen ? shellOpen(path) : DesktopOpen(path);
+  const int result = hooks.shellOpen ? hooks.shellOpen(path) : DesktopOpen(path);
   if (result == 2) GetPrompts().Ask("OrvaAccess", "Help File Not Found", platform::kMbOk);
 }
 
 void YAccApp::OnMailSupport() {
   const std::string link = std::string("mailto:") + kSupportAddress;
-  if (shellOpen) {
-    shellOpen(link);
+  if (hooks.shellOpen) {
+    hooks.shellOpen(link);
   } else {
     DesktopOpen(link);
   }

@@ -102,7 +102,7 @@ void ForArrayTools(ToolSlots& t, Fn fn) {
 struct ViewToolsRefresh {
   explicit ViewToolsRefresh(YAccApp& app) : app(app) {}
   ~ViewToolsRefresh() {
-    if (app.onToolSlotsChanged) app.onToolSlotsChanged(app);
+    if (app.hooks.onToolSlotsChanged) app.hooks.onToolSlotsChanged(app);
   }
   ViewToolsRefresh(const ViewToolsRefresh&) = delete;
   ViewToolsRefresh& operator=(const ViewToolsRefresh&) = delete;
@@ -290,7 +290,7 @@ YAccToolWindow* YAccApp::OnNewObjectTool() {
   // The tool's coded image is shown in a document of its own.
   NewDocumentSpec spec;
   spec.name = name;
-  held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this, spec) : nullptr;
+  held->codedImageDoc = hooks.newCodedImageDocument ? hooks.newCodedImageDocument(*this, spec) : nullptr;
   held->CenterOverMain();
   held->Show();
   held->EnterWindowList(MainFrame(), name);

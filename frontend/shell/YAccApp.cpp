@@ -95,7 +95,7 @@ bool YAccApp::CloseDocument(YAccDocument& doc, bool ask) {
   auto it = std::find_if(m_Documents.begin(), m_Documents.end(), [&](const auto& d) { return d.get() == &doc; });
   if (it == m_Documents.end()) return false;
   if (ask && !doc.SaveModified()) return false;
-  if (onDocumentClosing) onDocumentClosing(doc);
+  if (hooks.onDocumentClosing) hooks.onDocumentClosing(doc);
   it = std::find_if(m_Documents.begin(), m_Documents.end(), [&](const auto& d) { return d.get() == &doc; });
   if (it == m_Documents.end()) return false;
   auto owned = std::move(*it);

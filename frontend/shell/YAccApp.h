@@ -143,6 +143,34 @@ struct MainWindowLayout {
   int barsHeight = 0;
 };
 
+// What the layers above the shell install in it (the documents, the
+// dialogs, the main window; a test may put its own). Unset: not offered.
+struct AppHooks {
+  // The creation of a new vector, kernel or coded-image document; return
+  // the new one.
+  using NewDocument = std::function<YAccDocument*(YAccApp&, const NewDocumentSpec&)>;
+  NewDocument newVectorDocument, newKernelDocument, newCodedImageDocument;
+  // Told of a document about to be destroyed by CloseDocument (its window
+  // lets go of its views).
+  std::function<void(YAccDocument&)> onDocumentClosing;
+  // Who hears that the list of vector or kernel documents changed (the
+  // dialogs that offer them as choices).
+  std::function<void()> onVectorListChanged;
+  std::function<void()> onKernelListChanged;
+  // Told after a tool window was made or released (the documents rebuild
+  // the image views' tool windows from the slots).
+  std::function<void(YAccApp&)> onToolSlotsChanged;
+  // Paste As New Image wherever it is offered (`owner` opens the
+  // clipboard), and whether the clipboard holds a bitmap for it.
+  std::function<void(YAccApp&, const void* owner)> pasteAsNewImage;
+  std::function<bool()> clipboardHasBitmap;
+  // The Options dialog, modal; true on OK.
+  std::function<bool(YAccApp&)> runOptionsDialog;
+  // Opens a file or link with the desktop's handler; the shell's result
+  // (2: file not found). Unset: the desktop opener, one argument, no shell.
+  std::function<int(const std::string& target)> shellOpen;
+};
+
 // What the command line asked for.
 struct StartOptions {
   std::string file;   // an image file to open; empty for none
@@ -255,9 +283,6 @@ class YAccApp {
   // document was closed and destroyed.
   bool CloseDocument(YAccDocument& doc, bool ask = true);
   const std::vector<std::unique_ptr<YAccDocument>>& Documents() const { return m_Documents; }
-  // Told of a document about to be destroyed by CloseDocument (its window
-  // lets go of its views).
-  std::function<void(YAccDocument&)> onDocumentClosing;
   OpenDocuments openDocs;
 
   std::array<int, kNameCounterCount> nameCounters{};
@@ -279,26 +304,10 @@ class YAccApp {
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
-  // The creation of a new vector, kernel or coded-image document, installed
-  // by the documents (a test may put its own); return the new one.
-  using NewDocumentHook = std::function<YAccDocument*(YAccApp&, const NewDocumentSpec&)>;
-  NewDocumentHook newVectorDocument, newKernelDocument, newCodedImageDocument;
-  // Told after a tool window was made or released (the documents rebuild
-  // the image views' tool windows from the slots).
-  std::function<void(YAccApp&)> onToolSlotsChanged;
+  AppHooks hooks;
   // What the documents install (InstallDocumentLinks).
   std::shared_ptr<CodedImageLinks> ownedLinks;
   std::shared_ptr<ImageViewToolWindows> ownedViewTools;
-  // Paste As New Image wherever it is offered (`owner` opens the
-  // clipboard), and whether the clipboard holds a bitmap for it (installed
-  // by the image documents; unset: not offered).
-  std::function<void(YAccApp&, const void* owner)> pasteAsNewImage;
-  std::function<bool()> clipboardHasBitmap;
-  // The Options dialog, modal; true on OK (registered by the dialogs).
-  std::function<bool(YAccApp&)> runOptionsDialog;
-  // Opens a file or link with the desktop's handler; the shell's result
-  // (2: file not found). Unset: the desktop opener, one argument, no shell.
-  std::function<int(const std::string& target)> shellOpen;
   MainWindowLayout layout;
 
   // Creation by the menu commands, one pattern per kind of slot.
@@ -391,10 +400,6 @@ class YAccApp {
   // a command the application does not handle.
   bool OnCommand(int id);
 
-  // Vector, kernel and coded-image documents: who hears that a list of
-  // documents changed (the dialogs that offer them as choices).
-  std::function<void()> onVectorListChanged;
-  std::function<void()> onKernelListChanged;
   // The image documents and blob tools as the coded-image documents see
   // them (null: no image document and no blob tool answers).
   CodedImageLinks* codedImageLinks = nullptr;

@@ -171,7 +171,7 @@ TEST_F(KernelDocTest, CopyOfKernelAndClosedSource) {
 
   // A source closed since it was chosen is no source (all coefficients 0).
   int notified = 0;
-  app->onKernelListChanged = [&] { ++notified; };
+  app->hooks.onKernelListChanged = [&] { ++notified; };
   app->CloseDocument(src, false);
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(app->openDocs.kernels, std::vector<YAccKrnlDoc*>{&copy});
@@ -179,7 +179,7 @@ TEST_F(KernelDocTest, CopyOfKernelAndClosedSource) {
   orphan.Kernel().GetKernelData(1, 1, v);
   EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(orphan.Kernel().GetGain(), 1.0f);
-  app->onKernelListChanged = nullptr;
+  app->hooks.onKernelListChanged = nullptr;
 }
 
 TEST_F(KernelDocTest, NonSquareKernelDisablesSymmetric) {
@@ -284,7 +284,7 @@ class VectorTest : public DocumentsTest {
 
 TEST_F(VectorTest, TitleAndDeclarations) {
   int changed = 0;
-  app->onVectorListChanged = [&] { ++changed; };
+  app->hooks.onVectorListChanged = [&] { ++changed; };
   YAccVectorDoc& doc = NewVector("Hist1", kVectorHistogram);
   EXPECT_EQ(doc.Title(), "Hist1 (0 elements)");
   EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&doc});
@@ -309,7 +309,7 @@ TEST_F(VectorTest, TitleAndDeclarations) {
   EXPECT_EQ(app->openDocs.lastVectorView, p.View());
   app->CloseDocument(p, false);
   EXPECT_EQ(app->openDocs.lastVectorView, nullptr);
-  app->onVectorListChanged = nullptr;
+  app->hooks.onVectorListChanged = nullptr;
 }
 
 TEST_F(VectorTest, ScrollingStaysInsideTheVector) {

@@ -235,7 +235,7 @@ TEST_F(CommandsTest, TypedImageSizesAreBroughtIntoRange) {
 
 TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   std::vector<std::pair<int, int>> made;
-  app->newKernelDocument = [&made](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
+  app->hooks.newKernelDocument = [&made](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
     made.emplace_back(spec.kernelWidth, spec.kernelHeight);
     return nullptr;
   };
@@ -325,7 +325,7 @@ TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
   app->nameCounters[kCountVectors] = 2;
   int madeType = 0;
   std::string madeName;
-  app->newVectorDocument = [&](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
+  app->hooks.newVectorDocument = [&](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
     madeType = spec.vectorType;
     madeName = spec.name;
     return nullptr;
@@ -402,7 +402,7 @@ TEST_F(CommandsTest, FiftyFirstOcrToolIsRefusedBeforeAnyDialogAndFreedSlotsAreRe
 TEST_F(CommandsTest, FiftyFirstBlobToolIsRefusedAfterItsName) {
   RegisterStandIns();
   int documents = 0;
-  app->newCodedImageDocument = [&documents](YAccApp&, const NewDocumentSpec&) -> YAccDocument* {
+  app->hooks.newCodedImageDocument = [&documents](YAccApp&, const NewDocumentSpec&) -> YAccDocument* {
     ++documents;
     return nullptr;
   };
@@ -647,7 +647,7 @@ TEST_F(CommandsTest, AssistantHelpAndAbout) {
   EXPECT_TRUE(app->tools.Get(ToolSlot::Assistant)->IsVisible());
 
   std::vector<std::string> opened;
-  app->shellOpen = [&opened](const std::string& target) {
+  app->hooks.shellOpen = [&opened](const std::string& target) {
     opened.push_back(target);
     return 2;
   };
