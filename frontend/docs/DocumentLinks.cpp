@@ -112,7 +112,7 @@ void InstallImageNamePrompt() {
     YAccNewImageDlg dlg(app, spec.imageType);
     if (dlg.DoModal() != ui::kIdOk) return false;
     spec.name = dlg.name;
-    ++app.nameCounters[kCountImages];
+    ++app.names.counters[kCountImages];
     return true;
   };
 }

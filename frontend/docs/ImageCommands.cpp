@@ -21,8 +21,8 @@ YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height,
   spec.name = name;
   spec.width = width;
   spec.height = height;
-  if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
-  ++nameCounters[kCountImages];
+  if (!names.IsUsed(name)) names.used.push_back(name);
+  ++names.counters[kCountImages];
   return &NewImageDocument(*this, spec);
 }
 
@@ -46,11 +46,11 @@ YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
   spec.imageType = type;
   YAccImgDoc* doc = OpenImageDocument(*this, path, spec);
   if (doc) {
-    ++nameCounters[kCountImages];
+    ++names.counters[kCountImages];
     AddToRecentFileList(path);
   } else {
     // Nothing was declared under the name: it is free again.
-    namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
+    names.used.erase(std::remove(names.used.begin(), names.used.end(), dlg.name), names.used.end());
   }
   return doc;
 }

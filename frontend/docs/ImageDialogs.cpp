@@ -274,7 +274,7 @@ std::string YAccRoiManagementDlg::AskRoiName(const std::string& proposal) {
   prompt.OnInit([&](ui::Form& f) { f.Ctrl(1000).SetText(proposal); });
   prompt.On(ui::kIdOk, ui::Notice::Clicked, [&](ui::Event& e) {
     const std::string name = e.form->Ctrl(1000).Text();
-    const NameCheck check = CheckVariableName(name, app.namesInUse);
+    const NameCheck check = CheckVariableName(name, app.names.used);
     if (check != NameCheck::Ok) {
       app.GetPrompts().Ask("Error", check == NameCheck::InUse ? "This name is already used !" : "Invalid name !",
                            platform::kMbOk | platform::kMbIconWarning);
@@ -285,7 +285,7 @@ std::string YAccRoiManagementDlg::AskRoiName(const std::string& proposal) {
     e.form->EndDialog(ui::kIdOk);
   });
   if (prompt.DoModal() != ui::kIdOk || chosen.empty()) return {};
-  app.namesInUse.push_back(chosen);
+  app.names.used.push_back(chosen);
   return chosen;
 }
 
@@ -308,7 +308,7 @@ void YAccRoiManagementDlg::OnNewRoi(bool underImage) {
   if (answer != 0) {
     // Nothing was made: the counter and the name are free again.
     --m_RoiCounter;
-    auto& names = m_Doc.App().namesInUse;
+    auto& names = m_Doc.App().names.used;
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
   }
   const int item = FillTree(made);
@@ -337,7 +337,7 @@ void YAccRoiManagementDlg::OnRemove() {
   m_Current = nullptr;
   placementEdited = false;
   if (gone->GetTitle()) {
-    auto& names = m_Doc.App().namesInUse;
+    auto& names = m_Doc.App().names.used;
     const std::string title = gone->GetTitle();
     names.erase(std::remove(names.begin(), names.end(), title), names.end());
   }

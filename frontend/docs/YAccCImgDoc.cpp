@@ -40,7 +40,7 @@ YAccImgDoc* ImageDocumentLinks::ToolSourceDocument(int) { return nullptr; }
 
 YAccCImgDoc::YAccCImgDoc(YAccApp& app, std::string name) : YAccDocument(app, Kind::CodedImage), m_Name(std::move(name)) {
   app.openDocs.codedImages.push_back(this);
-  ++app.nameCounters[kCountCodedImages];
+  ++app.names.counters[kCountCodedImages];
   SetTitle(m_Name);
 }
 

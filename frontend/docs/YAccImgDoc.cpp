@@ -764,12 +764,12 @@ std::function<bool(YAccApp&, NewDocumentSpec&)>& YAccImgDoc::PasteAsNewPrompt() 
   // Until the New Image dialog is wired in: the next default name.
   static std::function<bool(YAccApp&, NewDocumentSpec&)> prompt = [](YAccApp& app, NewDocumentSpec& spec) {
     const bool grey = spec.imageType != kColour;
-    int& counter = app.nameCounters[kCountImages];
+    int& counter = app.names.counters[kCountImages];
     for (;;) {
       std::string name = (grey ? "YBW8Image" : "YC24Image") + std::to_string(++counter);
-      if (CheckVariableName(name, app.namesInUse) == NameCheck::Ok) {
+      if (CheckVariableName(name, app.names.used) == NameCheck::Ok) {
         spec.name = name;
-        app.namesInUse.push_back(name);
+        app.names.used.push_back(name);
         return true;
       }
     }

@@ -89,7 +89,7 @@ YAccKrnlDoc::YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& p) : YAccDocument(
   if (!app.openDocs.IsOpen(source)) source = nullptr;
   Fill(p, source);
   app.openDocs.kernels.push_back(this);
-  ++app.nameCounters[kCountKernels];
+  ++app.names.counters[kCountKernels];
   RecordCreation();
   SetTitle(m_Name);
 }

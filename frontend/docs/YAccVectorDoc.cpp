@@ -36,7 +36,7 @@ const VectorDeclarationOf kVectorDeclarations[] = {
 
 YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDocument(app, Kind::Vector) {
   app.openDocs.vectors.push_back(this);
-  ++app.nameCounters[kCountVectors];
+  ++app.names.counters[kCountVectors];
   m_Name = spec.name;
   m_Type = spec.vectorType;
   if (m_Type >= 1 && m_Type <= 9) {

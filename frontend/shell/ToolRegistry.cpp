@@ -180,7 +180,7 @@ YAccToolWindow* YAccApp::NewNamedTool(ToolSlot slot) {
     held->Show();
     return held.get();
   }
-  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, nameCounters[static_cast<std::size_t>(info.counter)] + 1);
+  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, names.counters[static_cast<std::size_t>(info.counter)] + 1);
   if (dlg.DoModal() != ui::kIdOk) return nullptr;
   held.reset();  // a hidden frame of this kind is replaced
   DeleteRetiredTools();
@@ -189,7 +189,7 @@ YAccToolWindow* YAccApp::NewNamedTool(ToolSlot slot) {
   std::unique_ptr<YAccToolWindow> frame = make ? make(*this, dlg.name) : nullptr;
   if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   held = std::move(frame);
-  ++nameCounters[static_cast<std::size_t>(info.counter)];
+  ++names.counters[static_cast<std::size_t>(info.counter)];
   held->SetCaption(caption);
   held->variableName = dlg.name;
   held->EnterWindowList(MainFrame(), caption);
@@ -211,14 +211,14 @@ YAccToolWindow* NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::In
     app.GetPrompts().Ask("Error !", fullText, platform::kMbOk | platform::kMbIconError);
     return nullptr;
   }
-  YAccNewClassDlg dlg(app, newCaption, base, app.nameCounters[counter] + 1);
+  YAccNewClassDlg dlg(app, newCaption, base, app.names.counters[counter] + 1);
   if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string caption = Caption(base, dlg.name);
   std::unique_ptr<YAccToolWindow> frame = make ? make(app, index, dlg.name) : nullptr;
   if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   auto& held = slots[static_cast<std::size_t>(index)];
   held = std::move(frame);
-  ++app.nameCounters[counter];
+  ++app.names.counters[counter];
   held->SetCaption(caption);
   held->variableName = dlg.name;
   held->EnterWindowList(app.MainFrame(), caption);
@@ -262,7 +262,7 @@ YAccToolWindow* YAccApp::NewMeasureTool(int kind) {
   if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   auto& held = slots[static_cast<std::size_t>(index)];
   held = std::move(frame);
-  ++nameCounters[kCountMeasurements];
+  ++names.counters[kCountMeasurements];
   held->variableName = dlg.name;
   POINT& last = m_LastMeasurePlace[static_cast<std::size_t>(kind)];
   PlaceToolFrame(*held, last.x, last.y, 250);
@@ -272,7 +272,7 @@ YAccToolWindow* YAccApp::NewMeasureTool(int kind) {
 }
 
 YAccToolWindow* YAccApp::OnNewObjectTool() {
-  YAccNewClassDlg dlg(*this, "New YCodedImage", "YCodedImage", nameCounters[kCountCodedImages] + 1);
+  YAccNewClassDlg dlg(*this, "New YCodedImage", "YCodedImage", names.counters[kCountCodedImages] + 1);
   if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string name = dlg.name;
   const int index = FirstFree(tools.blob);

@@ -70,6 +70,16 @@ enum NameCounter : int {
   kNameCounterCount
 };
 
+// The variable names given to objects so far (the New dialogs refuse one
+// already used; closing an object does not free its name) and the per-kind
+// counters behind the default names, each raised by whatever makes an
+// object of its kind.
+struct VariableNames {
+  std::vector<std::string> used;
+  std::array<int, kNameCounterCount> counters{};
+  bool IsUsed(const std::string& name) const { return std::find(used.begin(), used.end(), name) != used.end(); }
+};
+
 // Shared by the threshold picker, the grey threshold tool and the image view.
 struct ThresholdPreviewState {
   int simplePreviewOn = 0;
@@ -273,7 +283,7 @@ class YAccApp {
   int workspaceModified = 0;
   int doNotSave = 0;
   int closing = 0;
-  std::vector<std::string> namesInUse;
+  VariableNames names;
 
   // Open documents. The application owns them; each kind's list holds the
   // documents of that kind in creation order (a document adds itself when
@@ -285,7 +295,6 @@ class YAccApp {
   const std::vector<std::unique_ptr<YAccDocument>>& Documents() const { return m_Documents; }
   OpenDocuments openDocs;
 
-  std::array<int, kNameCounterCount> nameCounters{};
   ThresholdPreviewState thresholdPreview;
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;

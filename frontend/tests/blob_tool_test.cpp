@@ -49,7 +49,7 @@ class BlobToolTest : public ShellTest {
     spec.width = w;
     spec.height = h;
     spec.imageType = imageType;
-    app->namesInUse.push_back(name);
+    app->names.used.push_back(name);
     return NewImageDocument(*app, spec);
   }
   // A 16 x 8 colour document "Col".

@@ -87,7 +87,7 @@ TEST_F(KernelDocTest, NewKernelShowsOnesAndDefaults) {
   EXPECT_EQ(doc.Title(), "Kernel1");
   EXPECT_EQ(app->openDocs.lastKernelView, &v);
   EXPECT_EQ(app->openDocs.kernels, std::vector<YAccKrnlDoc*>{&doc});
-  EXPECT_EQ(app->nameCounters[kCountKernels], 1);
+  EXPECT_EQ(app->names.counters[kCountKernels], 1);
   EXPECT_EQ(f[KernelCellId(0, 0)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(2, 2)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(3, 0)].Text(), "");
@@ -288,7 +288,7 @@ TEST_F(VectorTest, TitleAndDeclarations) {
   YAccVectorDoc& doc = NewVector("Hist1", kVectorHistogram);
   EXPECT_EQ(doc.Title(), "Hist1 (0 elements)");
   EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&doc});
-  EXPECT_EQ(app->nameCounters[kCountVectors], 1);
+  EXPECT_EQ(app->names.counters[kCountVectors], 1);
   EXPECT_EQ(app->openDocs.lastVectorView, doc.View());
   EXPECT_NE(app->CppScript().Declarations().Text().find(
                 "YBW8HistogramVector Hist1;  // YBW8HistogramVector class instance"),
@@ -566,7 +566,7 @@ TEST_F(CodedImageTest, ColumnsRowsAndTitle) {
   EXPECT_EQ(doc.Title(), "Blobs1");
   EXPECT_EQ(app->openDocs.lastCodedImageView, &v);
   EXPECT_EQ(app->openDocs.codedImages, std::vector<YAccCImgDoc*>{&doc});
-  EXPECT_EQ(app->nameCounters[kCountCodedImages], 1);
+  EXPECT_EQ(app->names.counters[kCountCodedImages], 1);
   // The smallest blob is not selected.
   YCodedImage& c = *doc.CodedImage();
   ASSERT_EQ(c.GetNumObjects(), 3);

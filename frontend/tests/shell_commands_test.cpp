@@ -214,7 +214,7 @@ TEST_F(CommandsTest, EmptyWidthIsRefilledAndTheFirstNameStaysFree) {
   ASSERT_EQ(app->openDocs.images.size(), 1u);
   EXPECT_EQ(app->openDocs.images[0]->GetName(), "Second");
   EXPECT_EQ(app->openDocs.images[0]->GetImageHeight(), 100);
-  EXPECT_EQ(std::count(app->namesInUse.begin(), app->namesInUse.end(), "First"), 0);
+  EXPECT_EQ(std::count(app->names.used.begin(), app->names.used.end(), "First"), 0);
 }
 
 TEST_F(CommandsTest, TypedImageSizesAreBroughtIntoRange) {
@@ -285,7 +285,7 @@ TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
 }
 
 TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
-  app->namesInUse.push_back("Taken");
+  app->names.used.push_back("Taken");
   struct Case {
     const char *name, *width, *height, *message;
   } cases[] = {
@@ -322,7 +322,7 @@ TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
 }
 
 TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
-  app->nameCounters[kCountVectors] = 2;
+  app->names.counters[kCountVectors] = 2;
   int madeType = 0;
   std::string madeName;
   app->hooks.newVectorDocument = [&](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
@@ -367,7 +367,7 @@ TEST_F(CommandsTest, NewClassEscapeConfirmsAndCancelButtonCancels) {
   YAccNewClassDlg cancelled(*app, "New YOCR", "YOCR", 4);
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.Ctrl(kNewClassCancel).UserClick(); });
   EXPECT_EQ(cancelled.DoModal(), ui::kIdCancel);
-  EXPECT_EQ(std::count(app->namesInUse.begin(), app->namesInUse.end(), "YOCR4"), 0);
+  EXPECT_EQ(std::count(app->names.used.begin(), app->names.used.end(), "YOCR4"), 0);
 }
 
 // ---------------------------------------------------------------- tool slots

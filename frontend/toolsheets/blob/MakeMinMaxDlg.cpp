@@ -37,7 +37,7 @@ ui::DialogTemplate MinMaxTemplate() {
 }
 
 bool NameUsed(const YAccApp& app, const std::string& name) {
-  return std::find(app.namesInUse.begin(), app.namesInUse.end(), name) != app.namesInUse.end();
+  return app.names.IsUsed(name);
 }
 
 }  // namespace
