@@ -316,7 +316,7 @@ void ValidateImageSelection(YAccApp& app, ImageChoice& choice, ui::Control* thum
   const int index = ImageDocIndex(app, choice.doc);
   if (index >= 0) {
     choice.entry = index;  // earlier documents may have closed
-    if (DocHoldsImage(*choice.doc, choice.image) || app.closing) return;
+    if (DocHoldsImage(*choice.doc, choice.image) || app.Closing()) return;
     choice.image = DocumentImage(choice.doc);
   } else {
     choice.doc = Walk(app, 0, 1, choice.filter, nullptr);

@@ -271,7 +271,7 @@ void YAccRegisterDlg::OnSlotChanged(ImageSlot& slot, YAccImgDoc* former, SlotCha
 }
 
 void YAccRegisterDlg::UpdateImageLists() {
-  if (m_App.closing || !m_Ready) return;
+  if (m_App.Closing() || !m_Ready) return;
   YAccImgDoc* src = m_Source.doc;
   YAccImgDoc* dst = m_Destination.doc;
   ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));

@@ -223,7 +223,7 @@ void YAccRingWarpDlg::OnResize() {
 }
 
 void YAccRingWarpDlg::UpdateEnabling() {
-  if (!m_Ready || m_App.closing) return;
+  if (!m_Ready || m_App.Closing()) return;
   Ctrl(kResize).Enable(m_Destination.doc != nullptr);
   Ctrl(kReset).Enable(m_Source.doc != nullptr);
   Ctrl(opctl::kDestNew).Enable(m_Source.doc != nullptr);

@@ -49,7 +49,7 @@ YAccCImgDoc::~YAccCImgDoc() {
   // A source document closed since it was found is not followed: it must
   // still be the open document of the coded image's source image.
   CodedImageLinks* links = app.codedImageLinks;
-  if (m_Source && links && !app.closing && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
+  if (m_Source && links && !app.Closing() && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
     links->DetachCodedImage(*m_Source);
   if (m_View && app.openDocs.lastCodedImageView == m_View.get()) app.openDocs.lastCodedImageView = nullptr;
   m_View.reset();

@@ -420,7 +420,7 @@ bool YAccImgDoc::OnFileSaveAs() {
   m_FileFormat = static_cast<std::int16_t>(format);
   const std::size_t sep = path.find_last_of("/\\");
   if (sep != std::string::npos) app.SetLastSavePath(path.substr(0, sep + 1));
-  if (!app.closing) {
+  if (!app.Closing()) {
     app.Comment(RecordedText<"Save %s image (%s) on disk as %s", "Save %s image (%s) on disk as %s">(
         Literal{m_FileName}, Code{m_Name}, Literal{path}));
     app.Record(
@@ -433,17 +433,17 @@ bool YAccImgDoc::OnFileSaveAs() {
 
 bool YAccImgDoc::SaveModified() {
   YAccApp& app = App();
-  if (app.doNotSave || !IsModified()) return true;
+  if (app.DoNotSave() || !IsModified()) return true;
   const int answer = app.GetPrompts().Ask("Deleting YImage", "Save file " + m_FileName + " ?",
                                           platform::kMbYesNoCancel | platform::kMbIconQuestion);
   if (answer == platform::kIdCancel) {
-    app.closing = 0;
+    app.CancelClosing();
     return false;
   }
   // "Yes" closes only once the image is saved: a cancelled or failed Save As
   // keeps the document open.
   if (answer == platform::kIdYes && !OnFileSaveAs()) {
-    app.closing = 0;
+    app.CancelClosing();
     return false;
   }
   return true;
@@ -525,7 +525,7 @@ int YAccImgDoc::GetImageHeight() const {
 
 void YAccImgDoc::RefreshViews() {
   YAccApp& app = App();
-  if (app.closing) return;
+  if (app.Closing()) return;
   ++m_RefreshCount;
   for (YAccImgView* v : m_Views) {
     v->Invalidate();
@@ -858,7 +858,7 @@ void YAccImgDoc::SetRoiDisplay(int on) {
 }
 
 void YAccImgDoc::SetOcrCharsDisplay(int on, int value) {
-  if (App().closing) return;
+  if (App().Closing()) return;
   OcrOverlay& ocr = m_Overlays.ocr;
   if (on) {
     const int segmentation = ocr.segmentation;
@@ -971,7 +971,7 @@ void YAccImgDoc::SetColorThresholdDisplay(int on) {
 }
 
 void YAccImgDoc::SetThresholdDisplay(int on, int aboveStyle, int belowStyle) {
-  if (App().closing) return;
+  if (App().Closing()) return;
   ThresholdOverlay& threshold = m_Overlays.threshold;
   threshold.aboveStyle = aboveStyle;
   threshold.belowStyle = belowStyle;
@@ -1030,7 +1030,7 @@ void YAccImgDoc::AttachCodedImage(void* codedImage, void* codedImageDoc) {
 }
 
 void YAccImgDoc::DetachCodedImage() {
-  if (App().closing) return;
+  if (App().Closing()) return;
   BlobOverlay& blobs = m_Overlays.blobs;
   blobs.codedImage = nullptr;
   blobs.codedImageDoc = nullptr;

@@ -59,7 +59,7 @@ YAccImgRender3DView::~YAccImgRender3DView() {
   if (onDestroyed) onDestroyed();
   if (m_Listener) m_Doc.RemoveRefreshListener(m_Listener);
   m_Doc.Set3DViewOpen(0);
-  if (!m_Doc.App().closing)
+  if (!m_Doc.App().Closing())
     if (YAccImgView* v = m_Doc.FirstView()) v->Set3DHistogram(0);
 }
 

@@ -79,7 +79,7 @@ YAccImgView::~YAccImgView() {
 void YAccImgView::OnDraw(HDC dc) {
   YAccImgDoc& doc = *m_Doc;
   YAccApp& app = doc.App();
-  if (app.closing) return;
+  if (app.Closing()) return;
   YSetError(0);
   m_Client = SIZE{Width() + 1, Height() + 1};
   int imageW = 0, imageH = 0;

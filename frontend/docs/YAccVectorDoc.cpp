@@ -69,7 +69,7 @@ unsigned YAccVectorDoc::ElementCount() const {
 }
 
 void YAccVectorDoc::UpdateTitle() {
-  if (App().closing) return;
+  if (App().Closing()) return;
   SetTitle(m_Name + " (" + std::to_string(ElementCount()) + " elements)");
   if (!m_View) return;
   if (m_View->List().IsVisible()) m_View->List().FillPage();

@@ -271,7 +271,19 @@ class YAccApp {
   bool HasRecordedPlacement(const YGenericROI& roi) const { return m_RecordedPlacements.count(&roi) != 0; }
   void ForgetPlacement(const YGenericROI& roi) { m_RecordedPlacements.erase(&roi); }
 
-  void SetWorkspaceModified(int flag) { workspaceModified = flag; }
+  // Set whenever something is recorded or changed; the main window's close
+  // and the scripts' save questions read it.
+  void SetWorkspaceModified(int flag) { m_WorkspaceModified = flag; }
+  int WorkspaceModified() const { return m_WorkspaceModified; }
+  // Leaving the program: Closing is 1 once the user confirmed it (the lists
+  // stop refreshing), DoNotSave once the exit question was answered No (the
+  // save questions stay silent). A save question cancelled on the way
+  // cancels both (CancelClosing).
+  int Closing() const { return m_Closing; }
+  void SetClosing(int flag) { m_Closing = flag; }
+  int DoNotSave() const { return m_DoNotSave; }
+  void SetDoNotSave(int flag) { m_DoNotSave = flag; }
+  void CancelClosing() { m_Closing = m_DoNotSave = 0; }
   void SetStatusText(const std::string& text);
   // The wait cursor while an operation runs, the arrow once it is over.
   void SetWaitCursor();
@@ -279,10 +291,6 @@ class YAccApp {
 
   AppOptions options;
 
-  // Shared state (the Parts' members).
-  int workspaceModified = 0;
-  int doNotSave = 0;
-  int closing = 0;
   VariableNames names;
 
   // Open documents. The application owns them; each kind's list holds the
@@ -416,10 +424,6 @@ class YAccApp {
   // they drive with the mouse (null: none open).
   ImageViewToolWindows* imageViewTools = nullptr;
 
-  // The matching, finding or measuring tool frame that was activated last:
-  // the image views put new don't-care areas into its list (null: none).
-  YAccToolWindow* activeToolFrame = nullptr;
-
   // The grab link and the training assistant.
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }
   // The training assistant's menu window, in its tool slot; null without
@@ -446,6 +450,9 @@ class YAccApp {
   bool m_RecordingPlacements = false;
   std::map<const YGenericROI*, std::array<int, 4>> m_RecordedPlacements;
   bool m_FirstOpen = true;
+  int m_WorkspaceModified = 0;
+  int m_Closing = 0;
+  int m_DoNotSave = 0;
   bool m_ImageListChanged = true;
   std::vector<std::unique_ptr<YAccToolWindow>> m_RetiredTools;
   // Last placement of each kind of measurement tool (-1: none yet).

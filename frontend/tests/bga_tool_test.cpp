@@ -442,9 +442,9 @@ TEST_F(BgaToolTest, CancelOnEitherSaveQuestionKeepsEverythingOpen) {
   EXPECT_EQ(asked.back().text, "Save the YBga calibration ?");
   EXPECT_TRUE(f.IsVisible());
   answers = {platform::kIdNo, platform::kIdCancel};
-  app->workspaceModified = 0;
+  app->SetWorkspaceModified(0);
   EXPECT_FALSE(app->MainFrame().OnClose());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   EXPECT_TRUE(f.IsVisible());
   // No to both: closed, the model view gone, the frame hidden.
   answers = {platform::kIdNo, platform::kIdNo};

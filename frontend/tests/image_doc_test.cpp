@@ -275,10 +275,10 @@ TEST_F(ImageDocTest, FailedSaveLeavesTheOldFileAndRecordsNothing) {
 TEST_F(ImageDocTest, CloseQuestionKeepsTheDocumentUnlessSavedOrRefused) {
   YAccImgDoc& doc = New("Img1", 1, 16, 8);
   doc.SetModified();
-  app->closing = 1;
+  app->SetClosing(1);
   answers = {platform::kIdCancel};
   EXPECT_FALSE(doc.SaveModified());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   EXPECT_EQ(asked.back().caption, "Deleting YImage");
   EXPECT_EQ(asked.back().text, "Save file Img1 ?");
   // Yes, then the Save As chooser cancelled: the image is not lost.

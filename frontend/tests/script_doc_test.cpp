@@ -224,29 +224,29 @@ TEST_F(CppScriptTest, FailedWriteKeepsThePreviousFile) {
 // The exit question: conditions, answers, and a Save As cancelled after Yes.
 TEST_F(CppScriptTest, SaveModifiedAtExit) {
   doc().AddOperation("YOk()");
-  app->closing = 1;
-  app->workspaceModified = 1;
+  app->SetClosing(1);
+  app->SetWorkspaceModified(1);
 
   answers = {platform::kIdCancel};
   EXPECT_FALSE(doc().SaveModified());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Leaving OrvaAccess !");
   EXPECT_EQ(asked[0].text, "Save the Cpp Script File ?");
   EXPECT_EQ(asked[0].style, platform::kMbYesNoCancel | platform::kMbIconQuestion);
 
-  app->closing = 1;
-  app->doNotSave = 1;
+  app->SetClosing(1);
+  app->SetDoNotSave(1);
   answers = {platform::kIdYes};
   EXPECT_TRUE(doc().SaveModified());  // the exit dialog's No keeps the prompts silent
   EXPECT_EQ(asked.size(), 1u);
 
-  app->doNotSave = 0;
+  app->SetDoNotSave(0);
   answers = {platform::kIdYes};  // then the Save As is cancelled: nothing lost, still running
   EXPECT_FALSE(doc().SaveModified());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
 
-  app->closing = 1;
+  app->SetClosing(1);
   answers = {platform::kIdNo};
   EXPECT_TRUE(doc().SaveModified());
 
@@ -446,7 +446,7 @@ TEST_F(RecorderTest, TheSwitchTheOrderAndTheModifiedFlagsAreTheRecorders) {
   EXPECT_EQ(CppDecls().find("un8MinPixVal"), std::string::npos);
   EXPECT_EQ(CppOps().find("ImgPixelMin"), std::string::npos);
   EXPECT_FALSE(app->CppScript().IsModified());
-  EXPECT_EQ(app->workspaceModified, 0);
+  EXPECT_EQ(app->WorkspaceModified(), 0);
   app->Record({ScriptVariable::MinPixVal}, lines);
   EXPECT_NE(CppDecls().find("UINT8 un8MinPixVal;"), std::string::npos);
   EXPECT_NE(VbDecls().find("Dim intMinPixVal As Integer"), std::string::npos);
@@ -454,7 +454,7 @@ TEST_F(RecorderTest, TheSwitchTheOrderAndTheModifiedFlagsAreTheRecorders) {
   EXPECT_NE(VbOps().find("OrvaMain1.PixelMin Img.Object,intMinPixVal"), std::string::npos);
   EXPECT_TRUE(app->CppScript().IsModified());
   EXPECT_TRUE(app->VbScript().IsModified());
-  EXPECT_EQ(app->workspaceModified, 1);
+  EXPECT_EQ(app->WorkspaceModified(), 1);
   // A C++-only line leaves the Visual Basic script as it was.
   const std::string vb = VbOps();
   app->Record({RecordedCpp<"%s.SetPatternCode(%d,'a')">(Code{"Ocr"}, 3), {}});

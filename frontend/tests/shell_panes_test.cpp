@@ -162,13 +162,13 @@ TEST_F(ShellPanesTest, RecentFilesFillKeepFourPersistAndReopen) {
 TEST_F(ShellPanesTest, ExitAsksModifiedImagesInTemplateOrderAndCancelKeepsAll) {
   YAccImgDoc* doc = app->NewImageDoc("Kept", 8, 8, 1);
   doc->SetModified();
-  ASSERT_EQ(app->workspaceModified, 1);
+  ASSERT_EQ(app->WorkspaceModified(), 1);
   // Yes to the exit question, No to the C++ script, Cancel to the image.
   answers = {platform::kIdYes, platform::kIdNo, platform::kIdCancel};
   EXPECT_FALSE(Frame().Close());
   EXPECT_FALSE(Frame().IsClosed());
-  EXPECT_EQ(app->closing, 0);
-  EXPECT_EQ(app->doNotSave, 0);
+  EXPECT_EQ(app->Closing(), 0);
+  EXPECT_EQ(app->DoNotSave(), 0);
   ASSERT_EQ(app->openDocs.images.size(), 1u);
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].caption, "Exiting OrvaAccess");
@@ -188,12 +188,12 @@ TEST_F(ShellPanesTest, ExitAsksModifiedImagesInTemplateOrderAndCancelKeepsAll) {
 }
 
 TEST_F(ShellPanesTest, RecordingMakesExitAskAndCancelKeepsTheProgram) {
-  EXPECT_EQ(app->workspaceModified, 0);  // the start-up lines do not count
+  EXPECT_EQ(app->WorkspaceModified(), 0);  // the start-up lines do not count
   AnswerImageName();
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   EXPECT_TRUE(Frame().Command(kCmdNewImage));
   ASSERT_EQ(app->openDocs.images.size(), 1u);
-  EXPECT_EQ(app->workspaceModified, 1);
+  EXPECT_EQ(app->WorkspaceModified(), 1);
   answers = {platform::kIdCancel};
   EXPECT_FALSE(Frame().Close());
   EXPECT_EQ(asked.size(), 1u);

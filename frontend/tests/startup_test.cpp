@@ -41,7 +41,7 @@ TEST_F(StartupTest, EmptyStoreWritesEveryDefault) {
                    "OrvaMain1.JpegQuality= 90", ""}));
   EXPECT_FALSE(app->CppScript().IsModified());
   EXPECT_FALSE(app->VbScript().IsModified());
-  EXPECT_EQ(app->workspaceModified, 0);
+  EXPECT_EQ(app->WorkspaceModified(), 0);
   EXPECT_EQ(app->options.traceOption, 4);
   EXPECT_EQ(YGetAngleUnit(), Y_ANGLE_UNIT_DEGREES);
   EXPECT_EQ(app->options.overlayColour, 255);

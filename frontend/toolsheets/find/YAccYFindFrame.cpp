@@ -309,7 +309,7 @@ void YAccYFindFindPage::UpdateImageLists() {
     UpdateFileButtons(*this, nullptr);
     return;
   }
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   UpdateFileButtons(*this, m_Source.doc);
   if (m_Frame.Tool().GetLearnt()) Execute();
 }
@@ -439,7 +439,7 @@ void YAccYFindDontCare::InitPage() {
 
 void YAccYFindDontCare::CheckAreas() {
   YAccYFindLearnPage* learn = m_Frame.LearnPage();
-  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.closing) return;
+  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.Closing()) return;
   Ctrl(kUndo).Enable(!m_Frame.dontCareAreas.empty());
 }
 

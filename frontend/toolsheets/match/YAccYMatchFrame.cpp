@@ -742,7 +742,7 @@ void YAccYMatchDontCarePage::InitPage() {
 
 void YAccYMatchDontCarePage::CheckAreas() {
   YAccYMatchLearnPage* learn = m_Frame.LearnPage();
-  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.closing) return;
+  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.Closing()) return;
   const bool any = !m_Frame.dontCareAreas.empty();
   Ctrl(kUndo).Enable(any);
   if (any && Ctrl(kThresholdSpin).Pos() == 0) Ctrl(kThreshold).SetInt(1);

@@ -859,7 +859,7 @@ void YAccMatrixFrame::RecordDeclaration() {
 }
 
 void YAccMatrixFrame::UpdateImageLists() {
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   if (auto* p = LearnPage()) p->UpdateImageLists();
   if (auto* p = ReadPage()) p->UpdateImageLists();
   if (auto* p = AutoReadPage()) p->UpdateImageLists();

@@ -212,7 +212,7 @@ void YAccYOCRSrcImgPage::ShowCharsOn(YAccImgDoc* doc) {
 }
 
 void YAccYOCRSrcImgPage::Segment() {
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   YROIBW8* src = SourceImage();
   if (src == nullptr) return;
   YOCR& ocr = *m_Frame.Ocr();
@@ -400,7 +400,7 @@ void YAccYOCRFrame::OnClose() {
   if (m_Closed) return;
   m_Closed = true;
   YAccImgDoc* doc = Source().Doc();
-  if (doc != nullptr && !m_App.closing && IsImageDocOpen(m_App, doc)) {
+  if (doc != nullptr && !m_App.Closing() && IsImageDocOpen(m_App, doc)) {
     doc->SetOcrSegmentationDisplay(0, -1);
     doc->SetOcrCharsDisplay(0, -1);
     doc->SetOcrLearnMode(0, -1);
