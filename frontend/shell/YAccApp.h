@@ -125,9 +125,7 @@ struct OpenDocuments {
   // Whether a document is still open (null is not), and an image document's
   // position in `images` (-1: not open).
   bool IsOpen(const YAccImgDoc* doc) const { return Holds(images, doc); }
-  bool IsOpen(const YAccVectorDoc* doc) const { return Holds(vectors, doc); }
   bool IsOpen(const YAccKrnlDoc* doc) const { return Holds(kernels, doc); }
-  bool IsOpen(const YAccCImgDoc* doc) const { return Holds(codedImages, doc); }
   int IndexOf(const YAccImgDoc* doc) const {
     const auto at = std::find(images.begin(), images.end(), doc);
     return doc && at != images.end() ? static_cast<int>(at - images.begin()) : -1;
@@ -140,8 +138,7 @@ struct OpenDocuments {
   }
 };
 
-// The main window's measures that tool frames and child windows are placed
-// by.
+// The main window's sizes that tool frames and child windows are placed by.
 struct MainWindowLayout {
   // The client area and the heights of the two tool bars: tool frames are
   // placed inside it (PlaceToolFrame).
