@@ -105,8 +105,8 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
     if (e.origin != ui::Origin::User) return;
     ResetPivots(); });
   RefreshImageViewTools(app);
-  app.ownedViewTools->registerDialog = this;
-  m_ViewTools = app.ownedViewTools;
+  app.links.ownedViewTools->registerDialog = this;
+  m_ViewTools = app.links.ownedViewTools;
 }
 
 YAccRegisterDlg::~YAccRegisterDlg() {

@@ -112,8 +112,8 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
     }
   });
   RefreshImageViewTools(app);
-  app.ownedViewTools->ringWarp = this;
-  m_ViewTools = app.ownedViewTools;
+  app.links.ownedViewTools->ringWarp = this;
+  m_ViewTools = app.links.ownedViewTools;
 }
 
 YAccRingWarpDlg::~YAccRingWarpDlg() {

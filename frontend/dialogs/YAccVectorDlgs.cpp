@@ -267,7 +267,7 @@ YAccProfileDlg::YAccProfileDlg(YAccApp& app)
 }
 
 YAccProfileDlg::~YAccProfileDlg() {
-  if (m_App.imageViewTools && m_App.imageViewTools->profile == this) m_App.imageViewTools->profile = nullptr;
+  if (m_App.links.viewTools && m_App.links.viewTools->profile == this) m_App.links.viewTools->profile = nullptr;
 }
 
 void YAccProfileDlg::OnInitDialog() {
@@ -492,7 +492,7 @@ YAccContourDlg::YAccContourDlg(YAccApp& app)
 }
 
 YAccContourDlg::~YAccContourDlg() {
-  if (m_App.imageViewTools && m_App.imageViewTools->contour == this) m_App.imageViewTools->contour = nullptr;
+  if (m_App.links.viewTools && m_App.links.viewTools->contour == this) m_App.links.viewTools->contour = nullptr;
 }
 
 void YAccContourDlg::OnInitDialog() {

@@ -120,8 +120,8 @@ void InstallImageNamePrompt() {
 }  // namespace
 
 void RefreshImageViewTools(YAccApp& app) {
-  if (!app.ownedViewTools) app.ownedViewTools = std::make_shared<ImageViewToolWindows>();
-  ImageViewToolWindows& w = *app.ownedViewTools;
+  if (!app.links.ownedViewTools) app.links.ownedViewTools = std::make_shared<ImageViewToolWindows>();
+  ImageViewToolWindows& w = *app.links.ownedViewTools;
   for (MeasureKind kind : kMeasureKinds) {
     auto& list = w.measure[KindIndex(kind)];
     const auto& slots = app.tools.measure[KindIndex(kind)];
@@ -142,13 +142,13 @@ void RefreshImageViewTools(YAccApp& app) {
   w.ocr.assign(kMaxOcrTools, nullptr);
   for (std::size_t i = 0; i < w.ocr.size(); ++i) w.ocr[i] = dynamic_cast<OcrToolFrame*>(app.tools.ocr[i].get());
   // The pick targets are the threshold tools' own (they set w.pick).
-  app.imageViewTools = &w;
+  app.links.viewTools = &w;
 }
 
 void InstallDocumentLinks(YAccApp& app) {
   auto links = std::make_shared<ShellCodedImageLinks>(app);
-  app.codedImageLinks = links.get();
-  app.ownedLinks = std::move(links);
+  app.links.codedImages = links.get();
+  app.links.ownedCodedImages = std::move(links);
   app.hooks.onVectorListChanged = [&app] { app.UpdateVectorList(); };
   app.hooks.onKernelListChanged = [&app] { app.UpdateKernelList(); };
   // The New commands' documents (a hook set before, a test's, is kept).

@@ -85,7 +85,7 @@ void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
   // The character-verification display's context-menu entries go to the
   // tool's frame while the document shows it.
   auto ocv = [&doc]() -> OcvToolFrame* {
-    ImageViewToolWindows* w = doc.App().imageViewTools;
+    ImageViewToolWindows* w = doc.App().links.viewTools;
     return w != nullptr && doc.GetOcvDisplay() ? w->ocv : nullptr;
   };
   for (int id : {kCmdOcvThresholdedView, kCmdOcvShowChars, kCmdOcvShowObjects, kCmdOcvShowTexts}) {

@@ -48,7 +48,7 @@ YAccCImgDoc::~YAccCImgDoc() {
   YAccApp& app = App();
   // A source document closed since it was found is not followed: it must
   // still be the open document of the coded image's source image.
-  CodedImageLinks* links = app.codedImageLinks;
+  CodedImageLinks* links = app.links.codedImages;
   if (m_Source && links && !app.Closing() && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
     links->DetachCodedImage(*m_Source);
   if (m_View && app.openDocs.lastCodedImageView == m_View.get()) app.openDocs.lastCodedImageView = nullptr;
@@ -71,7 +71,7 @@ void YAccCImgDoc::SetObjectTool(short toolIndex) {
     m_View->SetRebuild();
     m_View->Rebuild();
   }
-  CodedImageLinks* links = App().codedImageLinks;
+  CodedImageLinks* links = App().links.codedImages;
   if (!links || !m_Coded) return;
   if (YAccImgDoc* source = links->FindImageDocOfImage(m_Coded->GetSourceImage())) {
     m_Source = source;

@@ -65,7 +65,7 @@ void YAccCImgView::OnCreate() {
 void YAccCImgView::Rebuild() {
   if (!m_Rebuild) return;
   YAccApp& app = m_Doc.App();
-  CodedImageLinks* links = app.codedImageLinks;
+  CodedImageLinks* links = app.links.codedImages;
   YCodedImage* coded = m_Doc.CodedImage();
 
   std::string caption = " ";
@@ -174,7 +174,7 @@ void YAccCImgView::OnColumnClick(int column) {
 }
 
 YAccImgDoc* YAccCImgView::FindSourceImageDoc() {
-  CodedImageLinks* links = m_Doc.App().codedImageLinks;
+  CodedImageLinks* links = m_Doc.App().links.codedImages;
   YCodedImage* coded = m_Doc.CodedImage();
   if (!links || !coded || !coded->GetSourceImage()) return nullptr;
   YAccImgDoc* doc = links->ToolSourceDocument(m_Doc.ToolIndex());
@@ -182,7 +182,7 @@ YAccImgDoc* YAccCImgView::FindSourceImageDoc() {
 }
 
 void YAccCImgView::RefreshSource() {
-  if (YAccImgDoc* doc = FindSourceImageDoc()) m_Doc.App().codedImageLinks->RefreshViews(*doc);
+  if (YAccImgDoc* doc = FindSourceImageDoc()) m_Doc.App().links.codedImages->RefreshViews(*doc);
 }
 
 void YAccCImgView::OnActivate() {
@@ -191,7 +191,7 @@ void YAccCImgView::OnActivate() {
   if (!m_Rebuild) {
     m_Rebuild = 1;
   } else if (YAccImgDoc* doc = FindSourceImageDoc()) {
-    CodedImageLinks& links = *app.codedImageLinks;
+    CodedImageLinks& links = *app.links.codedImages;
     links.AttachCodedImage(*doc, m_Doc.CodedImage(), this);
     links.SetDrawObjects(*doc);
     links.SetObjectsDisplay(*doc, 1);
@@ -212,8 +212,8 @@ void YAccCImgView::FitFrame() {
 void YAccCImgView::DropLostSource() {
   YAccApp& app = m_Doc.App();
   YCodedImage* coded = m_Doc.CodedImage();
-  if (coded && coded->GetSourceImage() && app.codedImageLinks &&
-      app.codedImageLinks->FindImageDocOfImage(coded->GetSourceImage()))
+  if (coded && coded->GetSourceImage() && app.links.codedImages &&
+      app.links.codedImages->FindImageDocOfImage(coded->GetSourceImage()))
     return;
   m_Doc.ForgetSource();
   if (coded) {

@@ -83,7 +83,7 @@ YAccApp::~YAccApp() {
   // Newest first, as windows close.
   while (!m_Documents.empty()) m_Documents.pop_back();
   // The tool windows outlive the views' tool table.
-  imageViewTools = nullptr;
+  links.viewTools = nullptr;
 }
 
 YAccDocument& YAccApp::AdoptDocument(std::unique_ptr<YAccDocument> doc) {

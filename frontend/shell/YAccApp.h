@@ -178,6 +178,21 @@ struct AppHooks {
   std::function<int(const std::string& target)> shellOpen;
 };
 
+// The interfaces through which the documents reach each other and the tool
+// windows: installed by the documents (InstallDocumentLinks,
+// RefreshImageViewTools, which keep them in the owned pointers), or a
+// test's stand-ins.
+struct DocumentLinks {
+  // The image documents and blob tools as the coded-image documents see
+  // them (null: no image document and no blob tool answers).
+  CodedImageLinks* codedImages = nullptr;
+  // The tool windows whose overlays the image views draw and whose tools
+  // they drive with the mouse (null: none open).
+  ImageViewToolWindows* viewTools = nullptr;
+  std::shared_ptr<CodedImageLinks> ownedCodedImages;
+  std::shared_ptr<ImageViewToolWindows> ownedViewTools;
+};
+
 // What the command line asked for.
 struct StartOptions {
   std::string file;   // an image file to open; empty for none
@@ -319,9 +334,7 @@ class YAccApp {
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
   AppHooks hooks;
-  // What the documents install (InstallDocumentLinks).
-  std::shared_ptr<CodedImageLinks> ownedLinks;
-  std::shared_ptr<ImageViewToolWindows> ownedViewTools;
+  DocumentLinks links;
   MainWindowLayout layout;
 
   // Creation by the menu commands, one pattern per kind of slot.
@@ -413,13 +426,6 @@ class YAccApp {
   // The application's commands (menus, tool bars, accelerators); false for
   // a command the application does not handle.
   bool OnCommand(int id);
-
-  // The image documents and blob tools as the coded-image documents see
-  // them (null: no image document and no blob tool answers).
-  CodedImageLinks* codedImageLinks = nullptr;
-  // The tool windows whose overlays the image views draw and whose tools
-  // they drive with the mouse (null: none open).
-  ImageViewToolWindows* imageViewTools = nullptr;
 
   // The grab link and the training assistant.
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }

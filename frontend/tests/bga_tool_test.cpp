@@ -670,7 +670,7 @@ TEST_F(BgaToolTest, ImageViewOverlaysComeFromTheRealToolWindow) {
   YAccImgView& view = *doc.FirstView();
   view.Resize(256, 256);
   f.InspectPage()->ChooseSource(&doc);
-  ASSERT_EQ(app->imageViewTools->bga, static_cast<BgaToolWindow*>(&f));
+  ASSERT_EQ(app->links.viewTools->bga, static_cast<BgaToolWindow*>(&f));
   EXPECT_EQ(doc.GetBgaInspectDisplay(), 1);
   EXPECT_EQ(doc.GetBgaInspectOption1(), 1);
   // The chosen ball alone is shown: ball (0, 0) passed (blue); the

@@ -216,13 +216,13 @@ TEST_F(BlobToolTest, ClosingFromThePageEndsTheToolAndItsDocument) {
 // The coded-image document's links answer from the real tool.
 TEST_F(BlobToolTest, DocumentLinksReachTheToolsSourceAndStatistics) {
   YAccObjectFrame& tool = BuiltTool();
-  ASSERT_NE(app->codedImageLinks, nullptr);
-  EXPECT_EQ(app->codedImageLinks->ToolSourceDocument(tool.Slot()), tool.BuildPage()->SourceDocument());
-  EXPECT_FALSE(app->codedImageLinks->ToolStatistics(tool.Slot()).exist);
+  ASSERT_NE(app->links.codedImages, nullptr);
+  EXPECT_EQ(app->links.codedImages->ToolSourceDocument(tool.Slot()), tool.BuildPage()->SourceDocument());
+  EXPECT_FALSE(app->links.codedImages->ToolStatistics(tool.Slot()).exist);
   YAccObjAnalyseSortPage& page = tool.Analyse();
   page.Ctrl(kDeviation).UserClick();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
-  const BlobToolStatistics stats = app->codedImageLinks->ToolStatistics(tool.Slot());
+  const BlobToolStatistics stats = app->links.codedImages->ToolStatistics(tool.Slot());
   EXPECT_TRUE(stats.exist);
   EXPECT_TRUE(stats.deviation);
   EXPECT_TRUE(stats.features[3].averageValid);

@@ -518,7 +518,7 @@ class CodedImageTest : public DocumentsTest {
  protected:
   void SetUp() override {
     DocumentsTest::SetUp();
-    app->codedImageLinks = &links;
+    app->links.codedImages = &links;
     const char* rows[] = {"..........", ".##...#..#", ".##...#...", ".##.......", ".........."};
     image.SetSize(10, 5);
     for (int y = 0; y < 5; ++y)
@@ -991,7 +991,7 @@ class ToolOverlayTest : public DocumentsTest {
  protected:
   void SetUp() override {
     DocumentsTest::SetUp();
-    app->imageViewTools = &tools;
+    app->links.viewTools = &tools;
     NewDocumentSpec spec;
     spec.name = "Img";
     spec.imageType = 1;
@@ -1003,7 +1003,7 @@ class ToolOverlayTest : public DocumentsTest {
     Mark();  // after the image's own lines
   }
   void TearDown() override {
-    app->imageViewTools = nullptr;
+    app->links.viewTools = nullptr;
     DocumentsTest::TearDown();
   }
   void Mouse(ui::MouseEvent::Type t, POINT pt, unsigned keys = 0) { view->OnMouse({t, pt, keys}); }
@@ -1164,7 +1164,7 @@ class CodedImageOnImageDocTest : public DocumentsTest {};
 
 TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClosed) {
   ImageDocumentLinks links(*app);
-  app->codedImageLinks = &links;
+  app->links.codedImages = &links;
   NewDocumentSpec spec;
   spec.name = "Parts";
   spec.imageType = 1;
@@ -1202,7 +1202,7 @@ TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClose
   ASSERT_EQ(other.SourceDocument(), &again);
   app->CloseDocument(again, false);
   app->CloseDocument(other, false);
-  app->codedImageLinks = nullptr;
+  app->links.codedImages = nullptr;
 }
 
 }  // namespace
@@ -1334,7 +1334,7 @@ TEST_F(ToolOverlayTest, ContourStartPoint) {
 
 TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
   ImageDocumentLinks links(*app);
-  app->codedImageLinks = &links;
+  app->links.codedImages = &links;
   for (int y = 10; y < 30; ++y)
     for (int x = 0; x < 20; ++x) {
       doc->GetImageBW8()->SetPixel(255, 10 + x, y);
@@ -1365,7 +1365,7 @@ TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
   EXPECT_EQ(Count(first, top) + Count(first, bottom), 0);
   app->CloseDocument(blobs, false);
   EXPECT_EQ(doc->GetCodedImage(), nullptr);
-  app->codedImageLinks = nullptr;
+  app->links.codedImages = nullptr;
 }
 
 }  // namespace
