@@ -201,22 +201,15 @@ void FillEntries(YAccApp& app, ui::Control& combo, const ImageChoice& choice, bo
   combo.SetSel(found);
 }
 
-// The document an Open or New button just made: the newest image document,
-// provided one was added and it passes the filter.
-YAccImgDoc* MadeSince(YAccApp& app, std::size_t countBefore, int filter) {
-  YAccImgDoc* made = app.openDocs.images.size() > countBefore ? app.openDocs.images.back() : nullptr;
+// The document an Open or New button made, provided it passes the filter.
+YAccImgDoc* MadeForDialog(YAccImgDoc* made, int filter) {
   return made != nullptr && PassesFilter(*made, filter) ? made : nullptr;
 }
 
-YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter) {
-  const std::size_t before = app.openDocs.images.size();
-  if (!app.OpenImageFile()) return nullptr;
-  return MadeSince(app, before, filter);
-}
+YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter) { return MadeForDialog(app.OpenImageFile(), filter); }
 
 YAccImgDoc* NewImageForDialog(YAccApp& app, int filter, int width, int height) {
-  YAccImgDoc* made = app.NewImageWithDialog(filter, width, height);
-  return made != nullptr && PassesFilter(*made, filter) ? made : nullptr;
+  return MadeForDialog(app.NewImageWithDialog(filter, width, height), filter);
 }
 
 // The first document passing the filter (and not `excluded`) from `first`

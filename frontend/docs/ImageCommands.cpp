@@ -55,10 +55,10 @@ YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
   return doc;
 }
 
-bool YAccApp::OpenImageFile() {
+YAccImgDoc* YAccApp::OpenImageFile() {
   std::string path;
-  if (!SelectImageFile(path)) return false;
-  return OpenDocumentFile(path) != nullptr;
+  if (!SelectImageFile(path)) return nullptr;
+  return OpenDocumentFile(path);
 }
 
 bool YAccApp::OpenImageFiles() {

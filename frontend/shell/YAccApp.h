@@ -392,7 +392,9 @@ class YAccApp {
   YAccImgDoc* NewImageDoc(const std::string& name, int width, int height, int type);
   YAccImgDoc* NewImageWithDialog(int type, int width, int height);
   YAccDocument* NewKernelDoc(const std::string& name, int kernelCode);
-  bool OpenImageFile();
+  // The file the user chooses, opened as a new image document (null: the
+  // chooser or the name cancelled, or the file not read).
+  YAccImgDoc* OpenImageFile();
   bool OpenImageFiles();
   YAccImgDoc* OpenDocumentFile(const std::string& path);
   // The recent-file list (at most 4 full paths, newest first), kept in the

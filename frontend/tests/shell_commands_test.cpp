@@ -592,17 +592,21 @@ TEST_F(CommandsTest, OpenedFileTypeDecidesTheProposedName) {
     proposed = f.Ctrl(kNewImageName).Text();
     f.UserPressEnter();
   });
-  ASSERT_TRUE(app->OpenImageFile());
+  YAccImgDoc* opened = app->OpenImageFile();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened, app->openDocs.images.back());
   EXPECT_EQ(proposed, "YC24Image1");
-  EXPECT_EQ(app->openDocs.images.back()->GetImageType(), 2);
+  EXPECT_EQ(opened->GetImageType(), 2);
   ChooseFiles({grey});
   ui::QueueModalScript(kNewImageTemplate, [&](ui::Form& f) {
     proposed = f.Ctrl(kNewImageName).Text();
     f.UserPressEnter();
   });
-  ASSERT_TRUE(app->OpenImageFile());
+  opened = app->OpenImageFile();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened, app->openDocs.images.back());
   EXPECT_EQ(proposed, "YBW8Image2");
-  EXPECT_EQ(app->openDocs.images.back()->GetImageType(), 1);
+  EXPECT_EQ(opened->GetImageType(), 1);
   EXPECT_EQ(YGetError(), 0);
 }
 
@@ -619,7 +623,7 @@ TEST_F(CommandsTest, FailedOpenCreatesNothingAndLoadWithoutDocumentCreatesOneFir
   std::fclose(f);
   ChooseFiles({junk});
   AnswerName(kNewImageTemplate, kNewImageName);
-  EXPECT_FALSE(app->OpenImageFile());
+  EXPECT_EQ(app->OpenImageFile(), nullptr);
   EXPECT_TRUE(app->openDocs.images.empty());
   YOk();
 
