@@ -403,8 +403,8 @@ void YAccColorThresholdDlg::UpdateImageLists() {
   if (IsActive()) UpdatePreview();
 }
 
-void YAccColorThresholdDlg::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+void YAccColorThresholdDlg::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) {
     DrawThumbnail(false);
     m_Source.doc->RefreshViews();
   }

@@ -62,7 +62,7 @@ class YAccColorThresholdDlg : public YAccOperationDialog {
   ~YAccColorThresholdDlg() override;
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateColorLookupList() override;
   void SetPickedColor(YC24 colour) override;
 

@@ -432,9 +432,9 @@ void YAccYColorGetSetComponentFrame::UpdateImageLists() {
   m_Get->UpdateImageLists();
   m_Set->UpdateImageLists();
 }
-void YAccYColorGetSetComponentFrame::RedrawThumbnails() {
-  m_Get->RedrawThumbnails();
-  m_Set->RedrawThumbnails();
+void YAccYColorGetSetComponentFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  m_Get->RedrawThumbnails(modified);
+  m_Set->RedrawThumbnails(modified);
 }
 void YAccYColorGetSetComponentFrame::UpdateColorLookupList() { m_Get->UpdateColorLookupList(); }
 
@@ -1233,8 +1233,8 @@ void YAccAdjustGainOffsetDlg::UpdateImageLists() {
   if (IsActive()) UpdatePreview();
 }
 
-void YAccAdjustGainOffsetDlg::RedrawThumbnails() {
-  ColourLookupDialog::RedrawThumbnails();
+void YAccAdjustGainOffsetDlg::RedrawThumbnails(const YAccImgDoc* modified) {
+  ColourLookupDialog::RedrawThumbnails(modified);
   if (IsActive()) UpdatePreview();
 }
 

@@ -178,7 +178,7 @@ class YAccYColorGetSetComponentFrame : public YAccToolWindow {
   bool IsVisible() const override;
   void Activate() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateColorLookupList() override;
 
   YAccYColorGetComponentPage& GetPage() { return *m_Get; }
@@ -248,7 +248,7 @@ class YAccAdjustGainOffsetDlg : public ColourLookupDialog {
   YImage<YC24>* PreviewImage() const { return m_Preview.get(); }
   void UpdatePreview();
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
  protected:
   void OnInitDialog() override;

@@ -85,14 +85,8 @@ void ValidateColorLookup(YAccApp& app, YColorLookup*& lookup) {
 }
 
 int NewColorLookup(YAccApp& app, YColorLookup*& lookup) {
-  auto used = [&app] {
-    return std::count_if(app.tools.colorLookup.begin(), app.tools.colorLookup.end(), [](auto& w) { return !!w; });
-  };
-  const auto before = used();
-  app.OnNewColorLookup();
   // Cancelled, or no lookup made (all slots taken, or the window failed).
-  if (app.lastNewCancelled || used() == before || app.lastColorLookupSlot < 0) return 0;
-  auto& w = app.tools.colorLookup[static_cast<std::size_t>(app.lastColorLookupSlot)];
+  YAccToolWindow* w = app.OnNewColorLookup();
   if (!w) return 0;
   lookup = w->GetLookup();
   return 1;

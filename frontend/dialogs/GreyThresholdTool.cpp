@@ -166,8 +166,8 @@ void YAccYImgSimpleThrPage::UpdateImageLists() {
   if (m_Frame.IsVisible() && m_Initialised) m_Controls.SelectMinimumResidue();
 }
 
-void YAccYImgSimpleThrPage::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+void YAccYImgSimpleThrPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) {
     DrawThumbnail(false);
     RefreshDocument(m_Source.doc);
     EnablePreviewMode();
@@ -262,10 +262,10 @@ void YAccYImgDoubleThrPage::UpdateImageLists() {
   if (m_Initialised) YAccOperationDialog::UpdateImageLists();
 }
 
-void YAccYImgDoubleThrPage::RedrawThumbnails() {
+void YAccYImgDoubleThrPage::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Initialised) return;
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
-  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
+  if (m_Destination.doc != nullptr && m_Destination.doc == modified) DrawThumbnail(true);
 }
 
 void YAccYImgDoubleThrPage::OnSetActive() {
@@ -353,9 +353,9 @@ void YAccYImgThrFrame::UpdateImageLists() {
   if (YAccYImgDoubleThrPage* p = DoublePage()) p->UpdateImageLists();
 }
 
-void YAccYImgThrFrame::RedrawThumbnails() {
-  if (YAccYImgSimpleThrPage* p = SimplePage()) p->RedrawThumbnails();
-  if (YAccYImgDoubleThrPage* p = DoublePage()) p->RedrawThumbnails();
+void YAccYImgThrFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (YAccYImgSimpleThrPage* p = SimplePage()) p->RedrawThumbnails(modified);
+  if (YAccYImgDoubleThrPage* p = DoublePage()) p->RedrawThumbnails(modified);
 }
 
 void YAccYImgThrFrame::SetPickedGrayValue(int value) {

@@ -31,7 +31,7 @@ class YAccYImgSimpleThrPage : public YAccOperationDialog {
   YAccYImgSimpleThrPage(YAccApp& app, YAccYImgThrFrame& frame);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void SetPickedGrayValue(int value) override;
   void OnSetActive() override;
   bool OnKillActive() override;
@@ -63,7 +63,7 @@ class YAccYImgDoubleThrPage : public YAccOperationDialog {
   YAccYImgDoubleThrPage(YAccApp& app, YAccYImgThrFrame& frame);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void OnSetActive() override;
 
  protected:
@@ -88,7 +88,7 @@ class YAccYImgThrFrame : public YAccSheetWindow {
   bool CreateToolWindow(const std::string& caption) override;
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void SetPickedGrayValue(int value);
   // Activation by mouse or keyboard (not while minimised).
   void Activate() override;

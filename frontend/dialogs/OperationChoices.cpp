@@ -183,7 +183,7 @@ void AddRoiTreeToCombo(ui::Control& combo, YGenericROI* parent, const std::strin
 // regions; then the choice's image selected.
 void FillEntries(YAccApp& app, ui::Control& combo, const ImageChoice& choice, bool nameAloneWhenSame) {
   combo.ClearItems();
-  for (YAccImgDoc* d : app.imageDocs) {
+  for (YAccImgDoc* d : app.openDocs.images) {
     if (!PassesFilter(*d, choice.filter)) continue;
     YGenericROI* image = DocumentImage(d);
     const std::string text = nameAloneWhenSame && d->GetFileName() == d->GetName() ? d->GetName() : ImageListText(*d);
@@ -201,32 +201,23 @@ void FillEntries(YAccApp& app, ui::Control& combo, const ImageChoice& choice, bo
   combo.SetSel(found);
 }
 
-// The document an Open or New button just made: the newest image document,
-// provided one was added and it passes the filter.
-YAccImgDoc* MadeSince(YAccApp& app, std::size_t countBefore, int filter) {
-  YAccImgDoc* made = app.imageDocs.size() > countBefore ? app.imageDocs.back() : nullptr;
+// The document an Open or New button made, provided it passes the filter.
+YAccImgDoc* MadeForDialog(YAccImgDoc* made, int filter) {
   return made != nullptr && PassesFilter(*made, filter) ? made : nullptr;
 }
 
-YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter) {
-  const std::size_t before = app.imageDocs.size();
-  if (!app.OpenImageFile()) return nullptr;
-  return MadeSince(app, before, filter);
-}
+YAccImgDoc* OpenImageForDialog(YAccApp& app, int filter) { return MadeForDialog(app.OpenImageFile(), filter); }
 
 YAccImgDoc* NewImageForDialog(YAccApp& app, int filter, int width, int height) {
-  const std::size_t before = app.imageDocs.size();
-  app.NewImageWithDialog(filter, width, height);
-  if (app.lastNewCancelled) return nullptr;
-  return MadeSince(app, before, filter);
+  return MadeForDialog(app.NewImageWithDialog(filter, width, height), filter);
 }
 
 // The first document passing the filter (and not `excluded`) from `first`
 // on, `step` entries apart; null when none.
 YAccImgDoc* Walk(YAccApp& app, int first, int step, int filter, const YAccImgDoc* excluded) {
-  const int n = static_cast<int>(app.imageDocs.size());
+  const int n = static_cast<int>(app.openDocs.images.size());
   for (int i = first; i >= 0 && i < n; i += step) {
-    YAccImgDoc* d = app.imageDocs[static_cast<std::size_t>(i)];
+    YAccImgDoc* d = app.openDocs.images[static_cast<std::size_t>(i)];
     if (d != excluded && PassesFilter(*d, filter)) return d;
   }
   return nullptr;
@@ -236,13 +227,9 @@ YAccImgDoc* Walk(YAccApp& app, int first, int step, int filter, const YAccImgDoc
 
 // ---- documents --------------------------------------------------------------
 
-bool IsImageDocOpen(const YAccApp& app, const YAccImgDoc* doc) { return ImageDocIndex(app, doc) >= 0; }
+bool IsImageDocOpen(const YAccApp& app, const YAccImgDoc* doc) { return app.openDocs.IsOpen(doc); }
 
-int ImageDocIndex(const YAccApp& app, const YAccImgDoc* doc) {
-  if (doc == nullptr) return -1;
-  auto it = std::find(app.imageDocs.begin(), app.imageDocs.end(), doc);
-  return it == app.imageDocs.end() ? -1 : static_cast<int>(it - app.imageDocs.begin());
-}
+int ImageDocIndex(const YAccApp& app, const YAccImgDoc* doc) { return app.openDocs.IndexOf(doc); }
 
 bool PassesFilter(const YAccImgDoc& doc, int filter) {
   switch (filter) {
@@ -273,7 +260,7 @@ bool DocHoldsImage(YAccImgDoc& doc, const YGenericROI* image) {
 
 YAccImgDoc* FindImageDocOfImage(YAccApp& app, const YGenericROI* image) {
   if (!image) return nullptr;
-  for (YAccImgDoc* d : app.imageDocs) {
+  for (YAccImgDoc* d : app.openDocs.images) {
     if (DocHoldsImage(*d, image)) return d;
   }
   return nullptr;
@@ -322,7 +309,7 @@ void ValidateImageSelection(YAccApp& app, ImageChoice& choice, ui::Control* thum
   const int index = ImageDocIndex(app, choice.doc);
   if (index >= 0) {
     choice.entry = index;  // earlier documents may have closed
-    if (DocHoldsImage(*choice.doc, choice.image) || app.closing) return;
+    if (DocHoldsImage(*choice.doc, choice.image) || app.Closing()) return;
     choice.image = DocumentImage(choice.doc);
   } else {
     choice.doc = Walk(app, 0, 1, choice.filter, nullptr);
@@ -361,7 +348,7 @@ void NotifyImageModified(YAccApp& app, YAccImgDoc* doc) {
   app.SetCurrentImageDoc(doc);
   const std::vector<YAccOperationDialog*> dialogs = Registry();
   for (YAccOperationDialog* d : dialogs) {
-    if (&d->App() == &app && !d->notifiedByOwner) d->RedrawThumbnails();
+    if (&d->App() == &app && !d->notifiedByOwner) d->RedrawThumbnails(doc);
   }
 }
 

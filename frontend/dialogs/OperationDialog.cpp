@@ -326,9 +326,9 @@ void YAccOperationDialog::UpdateImageLists() {
   if (m_Active) RecomputePreview();
 }
 
-void YAccOperationDialog::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
-  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+void YAccOperationDialog::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
+  if (m_Destination.doc != nullptr && m_Destination.doc == modified) DrawThumbnail(true);
   RecomputePreview();
 }
 

@@ -117,7 +117,7 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   // Notifications from the application (each dialog overrides those that
   // concern it; the defaults revalidate and refill the image choices).
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateVectorList() override {}
   void UpdateKernelList() override {}
   void UpdateColorLookupList() override {}

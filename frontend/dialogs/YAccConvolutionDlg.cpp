@@ -235,7 +235,7 @@ void YAccConvolutionDlg::FillKernelLists() {
   ui::Control& user = Ctrl(kIdUserList);
   user.ClearItems();
   int selected = -1;
-  for (YAccKrnlDoc* doc : App().kernelDocs) {
+  for (YAccKrnlDoc* doc : App().openDocs.kernels) {
     const int index = user.AddItem(kernels.name ? kernels.name(doc) : "", reinterpret_cast<std::uintptr_t>(doc));
     if (doc == m_UserKernel) selected = index;
   }
@@ -244,7 +244,7 @@ void YAccConvolutionDlg::FillKernelLists() {
 
 void YAccConvolutionDlg::UpdateKernelList() {
   if (!m_UserKernel) return;
-  const auto& docs = App().kernelDocs;
+  const auto& docs = App().openDocs.kernels;
   if (std::find(docs.begin(), docs.end(), m_UserKernel) != docs.end()) return;
   m_UserKernel = docs.empty() ? nullptr : docs.back();
   FillKernelLists();
@@ -365,7 +365,7 @@ void YAccConvolutionDlg::Execute() {
             : k->size != 0 ? (*calls.sized)(src, dst, w)
                            : (*calls.plain)(src, dst);
     if (LibraryFailed("Error while performing convolution !")) return;
-    App().currentImageDoc = m_Destination.doc;
+    App().openDocs.currentImage = m_Destination.doc;
     m_Destination.doc->SetModified();
   } else {
     YAccKrnlDoc* doc = reinterpret_cast<YAccKrnlDoc*>(Ctrl(kIdUserList).ItemData(Ctrl(kIdUserList).Sel()));
@@ -394,7 +394,7 @@ void YAccConvolutionDlg::Execute() {
 
 void YAccConvolutionDlg::OnCloseDialog() {
   if (!m_Predefined || !kernels.viewing || !kernels.closeDocument) return;
-  const std::vector<YAccKrnlDoc*> docs = App().kernelDocs;
+  const std::vector<YAccKrnlDoc*> docs = App().openDocs.kernels;
   for (YAccKrnlDoc* doc : docs)
     if (kernels.viewing(doc)) kernels.closeDocument(doc);
 }

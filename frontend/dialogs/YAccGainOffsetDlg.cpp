@@ -138,9 +138,9 @@ void YAccGainOffsetDlg::OnSourceChanged(YAccImgDoc* former) {
   if (m_Initialised) OnPreview();
 }
 
-void YAccGainOffsetDlg::RedrawThumbnails() {
+void YAccGainOffsetDlg::RedrawThumbnails(const YAccImgDoc* modified) {
   if (m_Source.doc) m_Source.doc->SetPreviewBW8(0, nullptr);
-  YAccOperationDialog::RedrawThumbnails();
+  YAccOperationDialog::RedrawThumbnails(modified);
   OnPreview();
 }
 

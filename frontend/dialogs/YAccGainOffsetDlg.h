@@ -34,7 +34,7 @@ class YAccGainOffsetDlg : public SameTypeOperationDialog {
   void OnInitDialog() override;
   void OnCloseDialog() override;
   void OnSourceChanged(YAccImgDoc* former) override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
  private:
   void OnSlider(int sliderId);

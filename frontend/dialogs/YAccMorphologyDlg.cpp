@@ -294,7 +294,7 @@ void YAccMorphologyDlg::Execute() {
                                : calls.colourSquare(src, dst, w);
   }
   if (LibraryFailed("Error while performing " + name + " !")) return;
-  App().currentImageDoc = m_Destination.doc;
+  App().openDocs.currentImage = m_Destination.doc;
   m_Destination.doc->SetModified();
   Record(lines);
   RefreshDocument(m_Source.doc);

@@ -116,21 +116,21 @@ void YAccOptionsDlg::OnInitDialog() {
   }
 
   Ctrl(kOptMmx).SetCheck(YGetMMX() != 0);
-  Ctrl(kOptMmx).Enable(m_App.mmx != 0);
+  Ctrl(kOptMmx).Enable(m_App.options.mmx != 0);
 
   const long quality = std::clamp(std::strtol(m_App.SettingOr("JPGRatio", "90").c_str(), nullptr, 10), 0L, 100L);
   Ctrl(kOptJpegSpin).SetRange(0, 100);
   Ctrl(kOptJpegSpin).SetPos(static_cast<int>(quality));
   Ctrl(kOptJpegEdit).SetInt(quality);
 
-  Ctrl(kOptShowPath).SetCheck(m_App.showImagePath != 0);
+  Ctrl(kOptShowPath).SetCheck(m_App.options.showImagePath != 0);
   Ctrl(kOptCppFontText)
       .SetText(m_App.SettingOr("Font", "Courier New") + " " + m_App.SettingOr("FontSize", "8") + " ppt");
   Ctrl(kOptVbFontText)
       .SetText(m_App.SettingOr("FontVB", "Courier New") + " " + m_App.SettingOr("FontSizeVB", "8") + " ppt");
   Ctrl(kOptUnicode).SetCheck(m_App.SettingOr("YUnicodeScript", "NO") == "YES");
 
-  const int colour = m_App.overlayColour;
+  const int colour = m_App.options.overlayColour;
   Ctrl(kOptRed).SetInt(colour & 255);
   Ctrl(kOptGreen).SetInt((colour >> 8) & 255);
   Ctrl(kOptBlue).SetInt((colour >> 16) & 255);
@@ -177,8 +177,8 @@ void YAccOptionsDlg::ColourEdited() {
   int red = 0, green = 0, blue = 0;
   // A component being typed that is not a number yet changes nothing.
   if (!ReadColour(red, green, blue, false)) return;
-  m_App.overlayColour = PackColour(red, green, blue);
-  ShowColour(m_App.overlayColour);
+  m_App.options.overlayColour = PackColour(red, green, blue);
+  ShowColour(m_App.options.overlayColour);
 }
 
 void YAccOptionsDlg::ShowColour(int colour) {
@@ -188,10 +188,10 @@ void YAccOptionsDlg::ShowColour(int colour) {
 }
 
 void YAccOptionsDlg::ChooseColour() {
-  COLORREF colour = static_cast<COLORREF>(m_App.overlayColour);
+  COLORREF colour = static_cast<COLORREF>(m_App.options.overlayColour);
   if (!ui::ChooseColour(&colour, true)) return;
-  m_App.overlayColour = static_cast<int>(colour & 0xFFFFFFu);
-  ShowColour(m_App.overlayColour);
+  m_App.options.overlayColour = static_cast<int>(colour & 0xFFFFFFu);
+  ShowColour(m_App.options.overlayColour);
   m_Writing = true;
   Ctrl(kOptRed).SetInt(GetRValue(colour));
   Ctrl(kOptGreen).SetInt(GetGValue(colour));
@@ -242,13 +242,13 @@ void YAccOptionsDlg::OnOK() {
   for (const WrapChoice& w : kWraps) {
     if (Ctrl(w.radio).Check()) {
       m_App.SetSetting("YTraceRSEnclosure", w.setting);
-      m_App.traceOption = w.option;
+      m_App.options.traceOption = w.option;
       break;
     }
   }
   const bool unicode = Ctrl(kOptUnicode).Check() != 0;
   m_App.SetSetting("YUnicodeScript", unicode ? "YES" : "NO");
-  m_App.unicodeScript = unicode ? 1 : 0;
+  m_App.options.unicodeScript = unicode ? 1 : 0;
 
   // 5. MMX, when the processor has it.
   if (Ctrl(kOptMmx).IsEnabled()) {
@@ -271,12 +271,12 @@ void YAccOptionsDlg::OnOK() {
   }
 
   // 7. Titles with or without the full path.
-  m_App.showImagePath = Ctrl(kOptShowPath).Check() ? 1 : 0;
+  m_App.options.showImagePath = Ctrl(kOptShowPath).Check() ? 1 : 0;
 
   // 8. Overlay colour.
-  m_App.overlayColour = PackColour(red, green, blue);
-  m_App.SetSetting("Overlay", std::to_string(m_App.overlayColour));
-  if (m_App.overlayColour != m_ColourAtOpen) {
+  m_App.options.overlayColour = PackColour(red, green, blue);
+  m_App.SetSetting("Overlay", std::to_string(m_App.options.overlayColour));
+  if (m_App.options.overlayColour != m_ColourAtOpen) {
     ImgSetOverlayColor(YC24(static_cast<unsigned char>(red), static_cast<unsigned char>(green),
                             static_cast<unsigned char>(blue)));
     m_App.Record(
@@ -286,12 +286,12 @@ void YAccOptionsDlg::OnOK() {
 }
 
 void YAccOptionsDlg::OnCancel() {
-  m_App.overlayColour = m_ColourAtOpen;
+  m_App.options.overlayColour = m_ColourAtOpen;
   EndDialog(ui::kIdCancel);
 }
 
 void RegisterOptionsDialog(YAccApp& app) {
-  app.runOptionsDialog = [](YAccApp& a) {
+  app.hooks.runOptionsDialog = [](YAccApp& a) {
     YAccOptionsDlg dlg(a);
     return dlg.DoModal() == ui::kIdOk;
   };

@@ -62,7 +62,7 @@ class YAccOptionsDlg : public ui::Form {
   bool m_Writing = false;  // the dialog itself is filling an edit
 };
 
-// Makes the Options dialog the one Tools > Options runs (app.runOptionsDialog).
+// Makes the Options dialog the one Tools > Options runs (app.hooks.runOptionsDialog).
 void RegisterOptionsDialog(YAccApp& app);
 
 }  // namespace lumarix::frontend

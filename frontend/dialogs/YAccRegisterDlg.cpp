@@ -105,8 +105,8 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
     if (e.origin != ui::Origin::User) return;
     ResetPivots(); });
   RefreshImageViewTools(app);
-  app.ownedViewTools->registerDialog = this;
-  m_ViewTools = app.ownedViewTools;
+  app.links.ownedViewTools->registerDialog = this;
+  m_ViewTools = app.links.ownedViewTools;
 }
 
 YAccRegisterDlg::~YAccRegisterDlg() {
@@ -271,7 +271,7 @@ void YAccRegisterDlg::OnSlotChanged(ImageSlot& slot, YAccImgDoc* former, SlotCha
 }
 
 void YAccRegisterDlg::UpdateImageLists() {
-  if (m_App.closing || !m_Ready) return;
+  if (m_App.Closing() || !m_Ready) return;
   YAccImgDoc* src = m_Source.doc;
   YAccImgDoc* dst = m_Destination.doc;
   ValidateImageSelection(m_App, m_Source, Find(opctl::kSourceThumb));
@@ -289,9 +289,8 @@ void YAccRegisterDlg::UpdateImageLists() {
   UpdateAllLoadFileButtons();
 }
 
-void YAccRegisterDlg::RedrawThumbnails() {
+void YAccRegisterDlg::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Ready) return;
-  YAccImgDoc* modified = m_App.currentImageDoc;
   if (m_Source.doc != nullptr && m_Source.doc == modified) {
     DrawThumbnail(false);
     ResetPivots();

@@ -41,7 +41,7 @@ class YAccRegisterDlg : public YAccSourceImageDlg, public RegisterToolDialog {
 
   void Execute() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
  protected:
   void OnInitDialog() override;

@@ -112,8 +112,8 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
     }
   });
   RefreshImageViewTools(app);
-  app.ownedViewTools->ringWarp = this;
-  m_ViewTools = app.ownedViewTools;
+  app.links.ownedViewTools->ringWarp = this;
+  m_ViewTools = app.links.ownedViewTools;
 }
 
 YAccRingWarpDlg::~YAccRingWarpDlg() {
@@ -223,7 +223,7 @@ void YAccRingWarpDlg::OnResize() {
 }
 
 void YAccRingWarpDlg::UpdateEnabling() {
-  if (!m_Ready || m_App.closing) return;
+  if (!m_Ready || m_App.Closing()) return;
   Ctrl(kResize).Enable(m_Destination.doc != nullptr);
   Ctrl(kReset).Enable(m_Source.doc != nullptr);
   Ctrl(opctl::kDestNew).Enable(m_Source.doc != nullptr);
@@ -296,16 +296,16 @@ void YAccRingWarpDlg::UpdateImageLists() {
   if (m_Source.doc == nullptr) m_Destination.filter = kAnyImage;
   ValidateImageSelection(m_App, m_Destination, Find(opctl::kDestThumb));
   FillSlotLists();
-  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.openDocs.currentImage) DrawThumbnail(true);
   UpdateAllLoadFileButtons();
   UpdateEnabling();
 }
 
-void YAccRingWarpDlg::RedrawThumbnails() {
+void YAccRingWarpDlg::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Ready) return;
   if (m_Source.doc != nullptr && IsImageDocOpen(m_App, m_Source.doc)) m_Source.doc->SetRingWarpDisplay(1);
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
-  if (m_Destination.doc != nullptr && m_Destination.doc == m_App.currentImageDoc) DrawThumbnail(true);
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
+  if (m_Destination.doc != nullptr && m_Destination.doc == modified) DrawThumbnail(true);
 }
 
 void YAccRingWarpDlg::OnCloseDialog() {

@@ -45,7 +45,7 @@ class YAccRingWarpDlg : public YAccSourceImageDlg, public RingWarpToolDialog {
 
   void Execute() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
  protected:
   void OnInitDialog() override;

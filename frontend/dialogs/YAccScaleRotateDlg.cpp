@@ -322,7 +322,7 @@ void YAccScaleRotateDlg::OnDestinationChanged(YAccImgDoc* former) {
 }
 
 void YAccScaleRotateDlg::UpdateImageLists() {
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   YAccImgDoc* src = m_Source.doc;
   YAccImgDoc* dst = m_Destination.doc;
   YAccOperationDialog::UpdateImageLists();

@@ -142,9 +142,8 @@ void YAccUniformizeDlg::UpdateImageLists() {
     for (ui::CtrlId id : {kDarkLoadPrev, kDarkLoadNext}) Ctrl(id).Enable(false);
 }
 
-void YAccUniformizeDlg::RedrawThumbnails() {
+void YAccUniformizeDlg::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Ready) return;
-  YAccImgDoc* modified = m_App.currentImageDoc;
   if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
   if (m_Follow) FollowSource();
   for (ImageSlot* s : {m_LightSlot, m_DarkSlot, m_DestSlot})

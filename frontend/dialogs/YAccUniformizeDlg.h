@@ -29,7 +29,7 @@ class YAccUniformizeDlg : public YAccSourceImageDlg {
 
   void Execute() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
  protected:
   void OnInitDialog() override;

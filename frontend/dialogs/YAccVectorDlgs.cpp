@@ -49,7 +49,7 @@ VectorOperationDialog::VectorOperationDialog(YAccApp& app, ui::DialogTemplate t,
     if (e.origin != ui::Origin::User) return;
     ui::Control& list = Ctrl(vecctl::kVectorList);
     auto* doc = reinterpret_cast<YAccVectorDoc*>(list.ItemData(list.Sel()));
-    const auto& docs = m_App.vectorDocs;
+    const auto& docs = m_App.openDocs.vectors;
     if (doc == nullptr || std::find(docs.begin(), docs.end(), doc) == docs.end()) return;
     ChooseVector(doc);
   });
@@ -68,7 +68,7 @@ bool VectorOperationDialog::Writes(int kind) const {
 }
 
 bool VectorOperationDialog::VectorOpen() const {
-  const auto& docs = m_App.vectorDocs;
+  const auto& docs = m_App.openDocs.vectors;
   return m_Vector != nullptr && std::find(docs.begin(), docs.end(), m_Vector) != docs.end();
 }
 
@@ -86,7 +86,7 @@ void VectorOperationDialog::FillVectorCombo() {
   ui::Control& list = Ctrl(vecctl::kVectorList);
   list.SetSel(-1);
   list.ClearItems();
-  for (YAccVectorDoc* doc : m_App.vectorDocs) {
+  for (YAccVectorDoc* doc : m_App.openDocs.vectors) {
     if (Writes(doc->TypeCode())) list.AddItem(doc->Name(), reinterpret_cast<std::uintptr_t>(doc));
   }
   if (VectorOpen()) list.SetSel(list.FindStringExact(-1, m_Vector->Name()));
@@ -101,7 +101,7 @@ std::vector<std::string> VectorOperationDialog::VectorListTexts() {
 
 void VectorOperationDialog::ChooseVector(YAccVectorDoc* doc) {
   m_Vector = doc;
-  const auto& docs = m_App.vectorDocs;
+  const auto& docs = m_App.openDocs.vectors;
   const auto at = std::find(docs.begin(), docs.end(), doc);
   m_VectorEntry = doc == nullptr || at == docs.end() ? -1 : static_cast<int>(at - docs.begin());
   FillVectorCombo();
@@ -112,7 +112,7 @@ void VectorOperationDialog::UpdateVectorList() {
   if (m_Vector != nullptr && !VectorOpen()) {
     // Only a vector of a kind this dialog writes can take its place.
     YAccVectorDoc* fallback = nullptr;
-    for (YAccVectorDoc* doc : m_App.vectorDocs) {
+    for (YAccVectorDoc* doc : m_App.openDocs.vectors) {
       if (Writes(doc->TypeCode())) fallback = doc;
     }
     m_Vector = nullptr;
@@ -123,9 +123,9 @@ void VectorOperationDialog::UpdateVectorList() {
 }
 
 void VectorOperationDialog::OnNewVector() {
-  m_App.OnNewVector(NewVectorKind());
-  if (m_App.lastNewCancelled || m_App.lastVectorView == nullptr) return;
-  ChooseVector(&m_App.lastVectorView->Document());
+  YAccDocument* made = m_App.OnNewVector(NewVectorKind());
+  if (made == nullptr || made->GetKind() != YAccDocument::Kind::Vector) return;
+  ChooseVector(static_cast<YAccVectorDoc*>(made));
 }
 
 bool VectorOperationDialog::CheckVector() {
@@ -267,7 +267,7 @@ YAccProfileDlg::YAccProfileDlg(YAccApp& app)
 }
 
 YAccProfileDlg::~YAccProfileDlg() {
-  if (m_App.imageViewTools && m_App.imageViewTools->profile == this) m_App.imageViewTools->profile = nullptr;
+  if (m_App.links.viewTools && m_App.links.viewTools->profile == this) m_App.links.viewTools->profile = nullptr;
 }
 
 void YAccProfileDlg::OnInitDialog() {
@@ -492,7 +492,7 @@ YAccContourDlg::YAccContourDlg(YAccApp& app)
 }
 
 YAccContourDlg::~YAccContourDlg() {
-  if (m_App.imageViewTools && m_App.imageViewTools->contour == this) m_App.imageViewTools->contour = nullptr;
+  if (m_App.links.viewTools && m_App.links.viewTools->contour == this) m_App.links.viewTools->contour = nullptr;
 }
 
 void YAccContourDlg::OnInitDialog() {

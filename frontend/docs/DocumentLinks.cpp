@@ -25,7 +25,7 @@ class ShellCodedImageLinks : public CodedImageLinks {
   explicit ShellCodedImageLinks(YAccApp& app) : m_App(app) {}
 
   YAccImgDoc* FindImageDocOfImage(const YGenericROI* image) override {
-    for (YAccImgDoc* doc : m_App.imageDocs) {
+    for (YAccImgDoc* doc : m_App.openDocs.images) {
       if (HoldsImage(*doc, image)) return doc;
     }
     return nullptr;
@@ -47,7 +47,7 @@ class ShellCodedImageLinks : public CodedImageLinks {
   YAccImgDoc* ToolSourceDocument(int toolIndex) override {
     YAccToolWindow* tool = BlobTool(toolIndex);
     YAccImgDoc* doc = tool ? tool->BlobSourceDocument() : nullptr;
-    const auto& docs = m_App.imageDocs;
+    const auto& docs = m_App.openDocs.images;
     return doc && std::find(docs.begin(), docs.end(), doc) != docs.end() ? doc : nullptr;
   }
   bool HoldsImage(YAccImgDoc& doc, const YGenericROI* image) override { return image && doc.GetImage() == image; }
@@ -92,7 +92,7 @@ void UseImageDocumentsAsGrabTargets(YAccApp& app, YAccGrabberLink& link) {
   link.SetTargets([&app, targets] {
     std::vector<GrabTarget*> live;
     Kept kept;
-    for (YAccImgDoc* doc : app.imageDocs) {
+    for (YAccImgDoc* doc : app.openDocs.images) {
       auto it = targets->find(doc);
       std::unique_ptr<GrabTarget> t =
           it != targets->end() ? std::move(it->second) : std::make_unique<ImageDocGrabTarget>(app, *doc);
@@ -112,7 +112,7 @@ void InstallImageNamePrompt() {
     YAccNewImageDlg dlg(app, spec.imageType);
     if (dlg.DoModal() != ui::kIdOk) return false;
     spec.name = dlg.name;
-    ++app.nameCounters[kCountImages];
+    ++app.names.counters[kCountImages];
     return true;
   };
 }
@@ -120,8 +120,8 @@ void InstallImageNamePrompt() {
 }  // namespace
 
 void RefreshImageViewTools(YAccApp& app) {
-  if (!app.ownedViewTools) app.ownedViewTools = std::make_shared<ImageViewToolWindows>();
-  ImageViewToolWindows& w = *app.ownedViewTools;
+  if (!app.links.ownedViewTools) app.links.ownedViewTools = std::make_shared<ImageViewToolWindows>();
+  ImageViewToolWindows& w = *app.links.ownedViewTools;
   for (MeasureKind kind : kMeasureKinds) {
     auto& list = w.measure[KindIndex(kind)];
     const auto& slots = app.tools.measure[KindIndex(kind)];
@@ -142,34 +142,34 @@ void RefreshImageViewTools(YAccApp& app) {
   w.ocr.assign(kMaxOcrTools, nullptr);
   for (std::size_t i = 0; i < w.ocr.size(); ++i) w.ocr[i] = dynamic_cast<OcrToolFrame*>(app.tools.ocr[i].get());
   // The pick targets are the threshold tools' own (they set w.pick).
-  app.imageViewTools = &w;
+  app.links.viewTools = &w;
 }
 
 void InstallDocumentLinks(YAccApp& app) {
   auto links = std::make_shared<ShellCodedImageLinks>(app);
-  app.codedImageLinks = links.get();
-  app.ownedLinks = std::move(links);
-  app.onVectorListChanged = [&app] { app.UpdateVectorList(); };
-  app.onKernelListChanged = [&app] { app.UpdateKernelList(); };
+  app.links.codedImages = links.get();
+  app.links.ownedCodedImages = std::move(links);
+  app.hooks.onVectorListChanged = [&app] { app.UpdateVectorList(); };
+  app.hooks.onKernelListChanged = [&app] { app.UpdateKernelList(); };
   // The New commands' documents (a hook set before, a test's, is kept).
-  if (!app.newVectorDocument) {
-    app.newVectorDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+  if (!app.hooks.newVectorDocument) {
+    app.hooks.newVectorDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
       return &NewVectorDocument(a, spec);
     };
   }
-  if (!app.newKernelDocument) {
-    app.newKernelDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+  if (!app.hooks.newKernelDocument) {
+    app.hooks.newKernelDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
       return &NewKernelDocument(a, spec);
     };
   }
-  if (!app.newCodedImageDocument) {
-    app.newCodedImageDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
+  if (!app.hooks.newCodedImageDocument) {
+    app.hooks.newCodedImageDocument = [](YAccApp& a, const NewDocumentSpec& spec) -> YAccDocument* {
       return &NewCodedImageDocument(a, spec.name);
     };
   }
-  app.onToolSlotsChanged = [](YAccApp& a) { RefreshImageViewTools(a); };
-  app.pasteAsNewImage = &YAccImgDoc::PasteAsNewImage;
-  app.clipboardHasBitmap = &YAccImgDoc::ClipboardHasBitmap;
+  app.hooks.onToolSlotsChanged = [](YAccApp& a) { RefreshImageViewTools(a); };
+  app.hooks.pasteAsNewImage = &YAccImgDoc::PasteAsNewImage;
+  app.hooks.clipboardHasBitmap = &YAccImgDoc::ClipboardHasBitmap;
   RefreshImageViewTools(app);
   UseImageDocumentsAsGrabTargets(app, app.GrabLink());
   InstallImageNamePrompt();

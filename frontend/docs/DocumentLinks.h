@@ -19,8 +19,8 @@ void InstallDocumentLinks(YAccApp& app);
 // for the application's own link.
 void UseImageDocumentsAsGrabTargets(YAccApp& app, YAccGrabberLink& link);
 
-// Rebuilds app.imageViewTools from the tool slots (after a tool window was
-// made or released; the shell calls it through app.onToolSlotsChanged).
+// Rebuilds app.links.viewTools from the tool slots (after a tool window was
+// made or released; the shell calls it through app.hooks.onToolSlotsChanged).
 void RefreshImageViewTools(YAccApp& app);
 
 }  // namespace lumarix::frontend

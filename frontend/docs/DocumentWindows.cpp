@@ -65,7 +65,7 @@ DocumentWindows::DocumentWindows(YAccApp& app, ui::MainFrame& frame) : m_App(app
       ShowZoom();
     });
   }
-  m_App.onDocumentClosing = [this](YAccDocument& doc) {
+  m_App.hooks.onDocumentClosing = [this](YAccDocument& doc) {
     if (doc.GetKind() == YAccDocument::Kind::Image)
       if (YAccImgRender3DView* v = static_cast<YAccImgDoc&>(doc).ThreeDView()) Detach(v);
     Detach(DocumentTag(doc));
@@ -73,7 +73,7 @@ DocumentWindows::DocumentWindows(YAccApp& app, ui::MainFrame& frame) : m_App(app
 }
 
 DocumentWindows::~DocumentWindows() {
-  m_App.onDocumentClosing = nullptr;
+  m_App.hooks.onDocumentClosing = nullptr;
   m_Frame.onDropFiles = nullptr;
   for (ui::ChildFrame* c : m_Frame.Children()) {
     if (c->tag == &g_closedWindowTag) continue;
@@ -196,7 +196,7 @@ void DocumentWindows::Show3D(YAccImgDoc& doc) {
 YAccImgView* DocumentWindows::ActiveImageView() const {
   ui::ChildFrame* active = m_Frame.Active();
   if (!active) return nullptr;
-  for (YAccImgDoc* doc : m_App.imageDocs)
+  for (YAccImgDoc* doc : m_App.openDocs.images)
     if (active->tag == static_cast<const void*>(doc)) return doc->FirstView();
   return nullptr;
 }

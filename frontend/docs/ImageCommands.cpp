@@ -15,28 +15,24 @@
 namespace lumarix::frontend {
 
 YAccImgDoc* YAccApp::NewImageDoc(const std::string& name, int width, int height, int type) {
-  imageListChanged = 1;
-  lastNewCancelled = 0;
+  MarkImageListChanged();
   NewDocumentSpec spec;
   spec.imageType = type;
   spec.name = name;
   spec.width = width;
   spec.height = height;
-  if (std::find(namesInUse.begin(), namesInUse.end(), name) == namesInUse.end()) namesInUse.push_back(name);
-  ++nameCounters[kCountImages];
+  if (!names.IsUsed(name)) names.used.push_back(name);
+  ++names.counters[kCountImages];
   return &NewImageDocument(*this, spec);
 }
 
-void YAccApp::NewImageWithDialog(int type, int width, int height) {
+YAccImgDoc* YAccApp::NewImageWithDialog(int type, int width, int height) {
   YAccNewYImageDlg dlg(*this);
   dlg.type = type;
   dlg.width = width;
   dlg.height = height;
-  if (dlg.DoModal() == ui::kIdOk) {
-    NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
-  } else {
-    lastNewCancelled = 1;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  return NewImageDoc(dlg.name, dlg.width, dlg.height, dlg.type);
 }
 
 YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
@@ -50,19 +46,19 @@ YAccImgDoc* YAccApp::OpenDocumentFile(const std::string& path) {
   spec.imageType = type;
   YAccImgDoc* doc = OpenImageDocument(*this, path, spec);
   if (doc) {
-    ++nameCounters[kCountImages];
+    ++names.counters[kCountImages];
     AddToRecentFileList(path);
   } else {
     // Nothing was declared under the name: it is free again.
-    namesInUse.erase(std::remove(namesInUse.begin(), namesInUse.end(), dlg.name), namesInUse.end());
+    names.used.erase(std::remove(names.used.begin(), names.used.end(), dlg.name), names.used.end());
   }
   return doc;
 }
 
-bool YAccApp::OpenImageFile() {
+YAccImgDoc* YAccApp::OpenImageFile() {
   std::string path;
-  if (!SelectImageFile(path)) return false;
-  return OpenDocumentFile(path) != nullptr;
+  if (!SelectImageFile(path)) return nullptr;
+  return OpenDocumentFile(path);
 }
 
 bool YAccApp::OpenImageFiles() {
@@ -78,12 +74,12 @@ bool YAccApp::OpenImageFiles() {
 void YAccApp::OnLoadImages() {
   std::vector<std::string> paths;
   if (!SelectImageFiles(paths)) return;
-  if (imageDocs.empty()) OnNewImage();
+  if (openDocs.images.empty()) OnNewImage();
   // The image document the user works in: the last activated image view's,
   // else the current one; nothing when there is none (a cancelled New).
-  YAccImgDoc* doc = lastImageView ? &lastImageView->GetDocument() : currentImageDoc;
-  if (!doc || std::find(imageDocs.begin(), imageDocs.end(), doc) == imageDocs.end()) {
-    doc = imageDocs.empty() ? nullptr : imageDocs.back();
+  YAccImgDoc* doc = openDocs.lastImageView ? &openDocs.lastImageView->GetDocument() : openDocs.currentImage;
+  if (!openDocs.IsOpen(doc)) {
+    doc = openDocs.images.empty() ? nullptr : openDocs.images.back();
   }
   if (!doc) return;
   doc->SetFileList(paths);

@@ -274,7 +274,7 @@ std::string YAccRoiManagementDlg::AskRoiName(const std::string& proposal) {
   prompt.OnInit([&](ui::Form& f) { f.Ctrl(1000).SetText(proposal); });
   prompt.On(ui::kIdOk, ui::Notice::Clicked, [&](ui::Event& e) {
     const std::string name = e.form->Ctrl(1000).Text();
-    const NameCheck check = CheckVariableName(name, app.namesInUse);
+    const NameCheck check = CheckVariableName(name, app.names.used);
     if (check != NameCheck::Ok) {
       app.GetPrompts().Ask("Error", check == NameCheck::InUse ? "This name is already used !" : "Invalid name !",
                            platform::kMbOk | platform::kMbIconWarning);
@@ -285,7 +285,7 @@ std::string YAccRoiManagementDlg::AskRoiName(const std::string& proposal) {
     e.form->EndDialog(ui::kIdOk);
   });
   if (prompt.DoModal() != ui::kIdOk || chosen.empty()) return {};
-  app.namesInUse.push_back(chosen);
+  app.names.used.push_back(chosen);
   return chosen;
 }
 
@@ -308,7 +308,7 @@ void YAccRoiManagementDlg::OnNewRoi(bool underImage) {
   if (answer != 0) {
     // Nothing was made: the counter and the name are free again.
     --m_RoiCounter;
-    auto& names = m_Doc.App().namesInUse;
+    auto& names = m_Doc.App().names.used;
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
   }
   const int item = FillTree(made);
@@ -337,7 +337,7 @@ void YAccRoiManagementDlg::OnRemove() {
   m_Current = nullptr;
   placementEdited = false;
   if (gone->GetTitle()) {
-    auto& names = m_Doc.App().namesInUse;
+    auto& names = m_Doc.App().names.used;
     const std::string title = gone->GetTitle();
     names.erase(std::remove(names.begin(), names.end(), title), names.end());
   }
@@ -346,7 +346,7 @@ void YAccRoiManagementDlg::OnRemove() {
   m_Current = m_Doc.GetImage();
   m_CurrentItem = 0;
   EnablePlacement();
-  m_Doc.App().imageListChanged = 1;
+  m_Doc.App().MarkImageListChanged();
   m_Doc.RefreshViews();
 }
 
@@ -377,7 +377,7 @@ void YAccImageResizeDlg::OnInitDialog() {
   m_Guard = true;
   m_Ratio = m_NewHeight > 0 ? static_cast<float>(m_NewWidth) / static_cast<float>(m_NewHeight) : 1.0f;
   Ctrl(kRatio).SetText(Printf("%.2f", static_cast<double>(m_Ratio)));
-  Ctrl(kKeepRatio).SetCheck(m_App.keepAspectRatio ? 1 : 0);
+  Ctrl(kKeepRatio).SetCheck(m_App.options.keepAspectRatio ? 1 : 0);
   Ctrl(kSpinWidth).SetRange(0, kSpinMax);
   Ctrl(kSpinWidth).SetPos(m_NewWidth);
   Ctrl(kSpinHeight).SetRange(0, kSpinMax);
@@ -434,7 +434,7 @@ void YAccImageResizeDlg::OnWidth() {
   m_Guard = true;
   m_NewWidth = ClampedSize(Ctrl(kNewWidth));
   m_Guard = false;
-  if (m_App.keepAspectRatio) HeightFromWidth();
+  if (m_App.options.keepAspectRatio) HeightFromWidth();
 }
 
 void YAccImageResizeDlg::OnHeight() {
@@ -442,7 +442,7 @@ void YAccImageResizeDlg::OnHeight() {
   m_Guard = true;
   m_NewHeight = ClampedSize(Ctrl(kNewHeight));
   m_Guard = false;
-  if (m_App.keepAspectRatio) {
+  if (m_App.options.keepAspectRatio) {
     m_NewWidth = std::clamp(Multiply(m_NewHeight, m_Ratio), 0, kSpinMax);
     SetGuarded(kSpinWidth, m_NewWidth);
   }
@@ -457,7 +457,7 @@ void YAccImageResizeDlg::OnRatio() {
 
 void YAccImageResizeDlg::OnKeepRatio() {
   if (m_Guard) return;
-  m_App.keepAspectRatio = m_App.keepAspectRatio ? 0 : 1;
+  m_App.options.keepAspectRatio = m_App.options.keepAspectRatio ? 0 : 1;
   float r = 1.0f;
   if (!Ctrl(kRatio).Text().empty() && std::sscanf(Ctrl(kRatio).Text().c_str(), "%f", &r) != 1) r = m_Ratio;
   m_Ratio = r;

@@ -87,7 +87,7 @@ class YAccRoiManagementDlg : public ui::Form {
 };
 
 // Image Resizing: modal; the new size on OK. Reads and writes the shell's
-// Maintain Aspect Ratio state (app.keepAspectRatio).
+// Maintain Aspect Ratio state (app.options.keepAspectRatio).
 class YAccImageResizeDlg : public ui::Form {
  public:
   enum : ui::CtrlId {

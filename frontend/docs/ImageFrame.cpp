@@ -85,7 +85,7 @@ void BindImageCommands(ui::CommandTable& t, YAccImgDoc& doc) {
   // The character-verification display's context-menu entries go to the
   // tool's frame while the document shows it.
   auto ocv = [&doc]() -> OcvToolFrame* {
-    ImageViewToolWindows* w = doc.App().imageViewTools;
+    ImageViewToolWindows* w = doc.App().links.viewTools;
     return w != nullptr && doc.GetOcvDisplay() ? w->ocv : nullptr;
   };
   for (int id : {kCmdOcvThresholdedView, kCmdOcvShowChars, kCmdOcvShowObjects, kCmdOcvShowTexts}) {
@@ -130,7 +130,7 @@ ui::ChildFrame& ShowImageDocument(ui::MainFrame& frame, YAccImgDoc& doc) {
 }
 
 YAccImgDoc* OpenStartupImage(YAccApp& app, ui::MainFrame& frame, const std::string& path) {
-  int& counter = app.nameCounters[kCountImages];
+  int& counter = app.names.counters[kCountImages];
   // The file's kind decides the document's: a colour file is never offered
   // to a grey image first (which would report "Gray level image expected").
   const int type = ImageTypeOfFile(path) == YAccImgDoc::kColour ? YAccImgDoc::kColour : YAccImgDoc::kGrey;
@@ -138,7 +138,7 @@ YAccImgDoc* OpenStartupImage(YAccApp& app, ui::MainFrame& frame, const std::stri
   YAccImgDoc* doc = OpenImageDocument(app, path, NewDocumentSpec{name, 0, 0, type});
   if (!doc) return nullptr;
   ++counter;
-  app.namesInUse.push_back(name);
+  app.names.used.push_back(name);
   ShowImageDocument(frame, *doc);
   return doc;
 }

@@ -17,7 +17,7 @@ bool ImageDocumentLinks::HoldsImage(YAccImgDoc& doc, const YGenericROI* image) {
 }
 
 YAccImgDoc* ImageDocumentLinks::FindImageDocOfImage(const YGenericROI* image) {
-  for (YAccImgDoc* doc : m_App.imageDocs)
+  for (YAccImgDoc* doc : m_App.openDocs.images)
     if (HoldsImage(*doc, image)) return doc;
   return nullptr;
 }
@@ -39,8 +39,8 @@ YAccImgDoc* ImageDocumentLinks::ToolSourceDocument(int) { return nullptr; }
 // ---- the document
 
 YAccCImgDoc::YAccCImgDoc(YAccApp& app, std::string name) : YAccDocument(app, Kind::CodedImage), m_Name(std::move(name)) {
-  app.codedImageDocs.push_back(this);
-  ++app.nameCounters[kCountCodedImages];
+  app.openDocs.codedImages.push_back(this);
+  ++app.names.counters[kCountCodedImages];
   SetTitle(m_Name);
 }
 
@@ -48,12 +48,12 @@ YAccCImgDoc::~YAccCImgDoc() {
   YAccApp& app = App();
   // A source document closed since it was found is not followed: it must
   // still be the open document of the coded image's source image.
-  CodedImageLinks* links = app.codedImageLinks;
-  if (m_Source && links && !app.closing && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
+  CodedImageLinks* links = app.links.codedImages;
+  if (m_Source && links && !app.Closing() && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
     links->DetachCodedImage(*m_Source);
-  if (m_View && app.lastCodedImageView == m_View.get()) app.lastCodedImageView = nullptr;
+  if (m_View && app.openDocs.lastCodedImageView == m_View.get()) app.openDocs.lastCodedImageView = nullptr;
   m_View.reset();
-  std::erase(app.codedImageDocs, this);
+  std::erase(app.openDocs.codedImages, this);
 }
 
 bool YAccCImgDoc::SaveModified() {
@@ -71,7 +71,7 @@ void YAccCImgDoc::SetObjectTool(short toolIndex) {
     m_View->SetRebuild();
     m_View->Rebuild();
   }
-  CodedImageLinks* links = App().codedImageLinks;
+  CodedImageLinks* links = App().links.codedImages;
   if (!links || !m_Coded) return;
   if (YAccImgDoc* source = links->FindImageDocOfImage(m_Coded->GetSourceImage())) {
     m_Source = source;

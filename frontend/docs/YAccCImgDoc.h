@@ -28,7 +28,7 @@ struct BlobToolStatistics {
 };
 
 // What coded-image documents need of the image documents and the blob
-// tools; the shell installs one in YAccApp::codedImageLinks.
+// tools; the shell installs one in YAccApp::links.codedImages.
 class CodedImageLinks {
  public:
   virtual ~CodedImageLinks() = default;

@@ -55,7 +55,7 @@ void YAccCImgView::OnCreate() {
     sum += TextWidth(h) + 15;
   }
   List().GridChanged();
-  const SIZE main = m_Doc.App().mainClientSize;
+  const SIZE main = m_Doc.App().layout.clientSize;
   const RECT f = m_Geometry.Frame();
   const int width = std::min<int>(sum + 60 + kFrameBorderX, main.cx - 10);
   const int height = std::min<int>(400, main.cy - 10);
@@ -65,7 +65,7 @@ void YAccCImgView::OnCreate() {
 void YAccCImgView::Rebuild() {
   if (!m_Rebuild) return;
   YAccApp& app = m_Doc.App();
-  CodedImageLinks* links = app.codedImageLinks;
+  CodedImageLinks* links = app.links.codedImages;
   YCodedImage* coded = m_Doc.CodedImage();
 
   std::string caption = " ";
@@ -109,7 +109,7 @@ void YAccCImgView::Rebuild() {
   int sum = 0;
   for (const ui::GridColumn& c : g.columns) sum += c.width;
   RECT f = m_Geometry.Frame();
-  f.right = std::min<int>(f.left + kFrameBorderX + sum + 15, app.mainClientSize.cx - 10);
+  f.right = std::min<int>(f.left + kFrameBorderX + sum + 15, app.layout.clientSize.cx - 10);
   m_Geometry.SetFrame(f);
 
   auto statRow = [&](const char* label, auto value, auto valid) {
@@ -174,7 +174,7 @@ void YAccCImgView::OnColumnClick(int column) {
 }
 
 YAccImgDoc* YAccCImgView::FindSourceImageDoc() {
-  CodedImageLinks* links = m_Doc.App().codedImageLinks;
+  CodedImageLinks* links = m_Doc.App().links.codedImages;
   YCodedImage* coded = m_Doc.CodedImage();
   if (!links || !coded || !coded->GetSourceImage()) return nullptr;
   YAccImgDoc* doc = links->ToolSourceDocument(m_Doc.ToolIndex());
@@ -182,16 +182,16 @@ YAccImgDoc* YAccCImgView::FindSourceImageDoc() {
 }
 
 void YAccCImgView::RefreshSource() {
-  if (YAccImgDoc* doc = FindSourceImageDoc()) m_Doc.App().codedImageLinks->RefreshViews(*doc);
+  if (YAccImgDoc* doc = FindSourceImageDoc()) m_Doc.App().links.codedImages->RefreshViews(*doc);
 }
 
 void YAccCImgView::OnActivate() {
   YAccApp& app = m_Doc.App();
-  app.lastCodedImageView = this;
+  app.openDocs.lastCodedImageView = this;
   if (!m_Rebuild) {
     m_Rebuild = 1;
   } else if (YAccImgDoc* doc = FindSourceImageDoc()) {
-    CodedImageLinks& links = *app.codedImageLinks;
+    CodedImageLinks& links = *app.links.codedImages;
     links.AttachCodedImage(*doc, m_Doc.CodedImage(), this);
     links.SetDrawObjects(*doc);
     links.SetObjectsDisplay(*doc, 1);
@@ -206,14 +206,14 @@ void YAccCImgView::ShowFrame(bool on) {
 
 void YAccCImgView::FitFrame() {
   const YAccApp& app = m_Doc.App();
-  m_Geometry.SetFrame(FitFrameInto(m_Geometry.Frame(), FreeClientArea(app.mainClientSize, app.mainBarsHeight)));
+  m_Geometry.SetFrame(FitFrameInto(m_Geometry.Frame(), FreeClientArea(app.layout.clientSize, app.layout.barsHeight)));
 }
 
 void YAccCImgView::DropLostSource() {
   YAccApp& app = m_Doc.App();
   YCodedImage* coded = m_Doc.CodedImage();
-  if (coded && coded->GetSourceImage() && app.codedImageLinks &&
-      app.codedImageLinks->FindImageDocOfImage(coded->GetSourceImage()))
+  if (coded && coded->GetSourceImage() && app.links.codedImages &&
+      app.links.codedImages->FindImageDocOfImage(coded->GetSourceImage()))
     return;
   m_Doc.ForgetSource();
   if (coded) {

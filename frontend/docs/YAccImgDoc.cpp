@@ -113,7 +113,7 @@ void CopyDibRows(const clipboard::DibView& dib, Img& image) {
 // of an image of the session (copied from it and not changed since), the
 // scripts copy that image into the target; other pixels have no script form.
 void RecordPastedPixels(YAccApp& app, const std::vector<std::uint8_t>& block, const YAccImgDoc& target) {
-  for (YAccImgDoc* doc : app.imageDocs) {
+  for (YAccImgDoc* doc : app.openDocs.images) {
     if (doc == &target || doc->IsGrey() != target.IsGrey()) continue;
     const bool same = doc->IsGrey() ? (doc->GetImageBW8() && MakeDib(*doc->GetImageBW8(), 8) == block)
                                     : (doc->GetImageC24() && MakeDib(*doc->GetImageC24(), 24) == block);
@@ -142,9 +142,7 @@ const char* FileFormatName(int format) { return FormatOf(format).cpp; }
 
 void RecordPlacement(YAccApp& app, YGenericROI& roi) {
   const std::array<int, 4> placement{roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()};
-  auto [at, added] = app.recordedPlacements.try_emplace(&roi, placement);
-  if (!added && at->second == placement) return;
-  at->second = placement;
+  if (!app.KeepPlacement(roi, placement)) return;
   app.Record(RecordedCall<"%s.SetPlacement(%ld, %ld, %ld, %ld)", "%s.SetPlacement %ld, %ld, %ld, %ld">(
       Code{roi.GetTitle() ? roi.GetTitle() : ""}, roi.GetOrgX(), roi.GetOrgY(), roi.GetWidth(), roi.GetHeight()));
 }
@@ -153,12 +151,12 @@ void YAccImgDoc::RecordChangedPlacements() {
   YAccApp& app = App();
   for (int i = 0; i < kMaxRois; ++i) {
     YGenericROI* roi = Roi(i);
-    if (roi && app.recordedPlacements.count(roi)) RecordPlacement(app, *roi);
+    if (roi && app.HasRecordedPlacement(*roi)) RecordPlacement(app, *roi);
   }
 }
 
 void YAccImgDoc::OnOptionsChanged() {
-  SetShowFullPath(App().showImagePath);
+  SetShowFullPath(App().options.showImagePath);
   UpdateTitle();
 }
 
@@ -176,20 +174,20 @@ YAccImgDoc::YAccImgDoc(YAccApp& app, const NewDocumentSpec& pending) : YAccDocum
     m_WorkC24 = std::make_unique<YImageC24>(kDefaultSide, kDefaultSide);
   }
   for (std::size_t i = 0; i < m_Palette.size(); ++i) m_Palette[i] = static_cast<std::uint8_t>(i + 20);
-  m_ShowFullPath = app.showImagePath;
+  m_ShowFullPath = app.options.showImagePath;
   m_InfoDlg = std::make_unique<YAccImageInfoDlg>();
   m_InfoDlg->SetImage(GetImage());
   m_Path = m_Name;
   m_FileName = m_Name;
   SetTitle(m_Name);
-  app.imageDocs.push_back(this);
+  app.openDocs.images.push_back(this);
 }
 
 YAccImgDoc::~YAccImgDoc() {
   YAccApp& app = App();
-  auto& docs = app.imageDocs;
+  auto& docs = app.openDocs.images;
   docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
-  if (app.currentImageDoc == this) app.currentImageDoc = docs.empty() ? nullptr : docs.back();
+  if (app.openDocs.currentImage == this) app.openDocs.currentImage = docs.empty() ? nullptr : docs.back();
   app.UpdateImageLists();
   m_InfoDlg.reset();
   m_3DView.reset();
@@ -286,7 +284,7 @@ int YAccImgDoc::LoadFile(const std::string& path) {
   m_InfoDlg->Refresh();
   UpdateTitle();
   RecordLoad(path);
-  App().imageListChanged = 1;
+  App().MarkImageListChanged();
   SetModifiedFlag(false);
   return 0;
 }
@@ -422,7 +420,7 @@ bool YAccImgDoc::OnFileSaveAs() {
   m_FileFormat = static_cast<std::int16_t>(format);
   const std::size_t sep = path.find_last_of("/\\");
   if (sep != std::string::npos) app.SetLastSavePath(path.substr(0, sep + 1));
-  if (!app.closing) {
+  if (!app.Closing()) {
     app.Comment(RecordedText<"Save %s image (%s) on disk as %s", "Save %s image (%s) on disk as %s">(
         Literal{m_FileName}, Code{m_Name}, Literal{path}));
     app.Record(
@@ -435,17 +433,17 @@ bool YAccImgDoc::OnFileSaveAs() {
 
 bool YAccImgDoc::SaveModified() {
   YAccApp& app = App();
-  if (app.doNotSave || !IsModified()) return true;
+  if (app.DoNotSave() || !IsModified()) return true;
   const int answer = app.GetPrompts().Ask("Deleting YImage", "Save file " + m_FileName + " ?",
                                           platform::kMbYesNoCancel | platform::kMbIconQuestion);
   if (answer == platform::kIdCancel) {
-    app.closing = 0;
+    app.CancelClosing();
     return false;
   }
   // "Yes" closes only once the image is saved: a cancelled or failed Save As
   // keeps the document open.
   if (answer == platform::kIdYes && !OnFileSaveAs()) {
-    app.closing = 0;
+    app.CancelClosing();
     return false;
   }
   return true;
@@ -527,7 +525,7 @@ int YAccImgDoc::GetImageHeight() const {
 
 void YAccImgDoc::RefreshViews() {
   YAccApp& app = App();
-  if (app.closing) return;
+  if (app.Closing()) return;
   ++m_RefreshCount;
   for (YAccImgView* v : m_Views) {
     v->Invalidate();
@@ -542,14 +540,14 @@ void YAccImgDoc::ImageSizeChanged() {
     v->SizeFrameToImage(GetImageWidth(), GetImageHeight());
   }
   RefreshViews();
-  App().imageListChanged = 1;
+  App().MarkImageListChanged();
 }
 
 void YAccImgDoc::ClearImage() {
   ZeroImage(m_ImageBW8.get());
   ZeroImage(m_ImageC24.get());
   RefreshViews();
-  App().imageListChanged = 1;
+  App().MarkImageListChanged();
   SetModified();
 }
 
@@ -635,7 +633,7 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
                            "Add the Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
   app.Record(RecordedCall<"%s.Attach(&%s)", "%s.ParentImage = %s.Object">(Code{roiName}, Code{parentName}));
   // The placement the region is made with, recorded now (once).
-  app.recordedPlacements.erase(made);
+  app.ForgetPlacement(*made);
   RecordPlacement(app, *made);
   return 0;
 }
@@ -643,7 +641,7 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
 void YAccImgDoc::RemoveRoi(YGenericROI* roi) {
   for (int i = 0; i < kMaxRois; ++i) {
     if (roi && Roi(i) == roi) {
-      App().recordedPlacements.erase(roi);
+      App().ForgetPlacement(*roi);
       m_RoisBW8[i].reset();
       m_RoisC24[i].reset();
       return;
@@ -766,12 +764,12 @@ std::function<bool(YAccApp&, NewDocumentSpec&)>& YAccImgDoc::PasteAsNewPrompt() 
   // Until the New Image dialog is wired in: the next default name.
   static std::function<bool(YAccApp&, NewDocumentSpec&)> prompt = [](YAccApp& app, NewDocumentSpec& spec) {
     const bool grey = spec.imageType != kColour;
-    int& counter = app.nameCounters[kCountImages];
+    int& counter = app.names.counters[kCountImages];
     for (;;) {
       std::string name = (grey ? "YBW8Image" : "YC24Image") + std::to_string(++counter);
-      if (CheckVariableName(name, app.namesInUse) == NameCheck::Ok) {
+      if (CheckVariableName(name, app.names.used) == NameCheck::Ok) {
         spec.name = name;
-        app.namesInUse.push_back(name);
+        app.names.used.push_back(name);
         return true;
       }
     }
@@ -860,7 +858,7 @@ void YAccImgDoc::SetRoiDisplay(int on) {
 }
 
 void YAccImgDoc::SetOcrCharsDisplay(int on, int value) {
-  if (App().closing) return;
+  if (App().Closing()) return;
   OcrOverlay& ocr = m_Overlays.ocr;
   if (on) {
     const int segmentation = ocr.segmentation;
@@ -973,7 +971,7 @@ void YAccImgDoc::SetColorThresholdDisplay(int on) {
 }
 
 void YAccImgDoc::SetThresholdDisplay(int on, int aboveStyle, int belowStyle) {
-  if (App().closing) return;
+  if (App().Closing()) return;
   ThresholdOverlay& threshold = m_Overlays.threshold;
   threshold.aboveStyle = aboveStyle;
   threshold.belowStyle = belowStyle;
@@ -1032,7 +1030,7 @@ void YAccImgDoc::AttachCodedImage(void* codedImage, void* codedImageDoc) {
 }
 
 void YAccImgDoc::DetachCodedImage() {
-  if (App().closing) return;
+  if (App().Closing()) return;
   BlobOverlay& blobs = m_Overlays.blobs;
   blobs.codedImage = nullptr;
   blobs.codedImageDoc = nullptr;
@@ -1047,7 +1045,7 @@ YAccImgDoc& NewImageDocument(YAccApp& app, const NewDocumentSpec& spec) {
   app.AdoptDocument(std::move(owned));
   new YAccImgView(doc);  // owned by the document
   doc.OnNewDocument();
-  app.currentImageDoc = &doc;
+  app.openDocs.currentImage = &doc;
   return doc;
 }
 
@@ -1056,7 +1054,7 @@ YAccImgDoc* OpenImageDocument(YAccApp& app, const std::string& path, const NewDo
   new YAccImgView(*owned);
   if (!owned->OnOpenDocument(path)) return nullptr;
   YAccImgDoc& doc = static_cast<YAccImgDoc&>(app.AdoptDocument(std::move(owned)));
-  app.currentImageDoc = &doc;
+  app.openDocs.currentImage = &doc;
   return &doc;
 }
 
@@ -1073,7 +1071,7 @@ YAccImgDoc* OpenImageFiles(YAccApp& app, const std::vector<std::string>& files, 
 void ActivateDocFrame(YAccImgDoc& doc) {
   if (YAccImgView* v = doc.FirstView()) {
     v->OnActivate(true);
-    doc.App().currentImageDoc = &doc;
+    doc.App().openDocs.currentImage = &doc;
   }
 }
 

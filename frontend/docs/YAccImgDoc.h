@@ -11,7 +11,7 @@
 // and type, loaded from the file), `spec` giving name, imageType (1 grey,
 // 2 colour), width and height. Both hand the document to the
 // application (AdoptDocument) and give it one view; the document adds itself
-// to app.imageDocs in its constructor and removes itself in its destructor.
+// to app.openDocs.images in its constructor and removes itself in its destructor.
 #pragma once
 #include <array>
 #include <cstdint>

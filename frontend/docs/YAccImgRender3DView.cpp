@@ -59,7 +59,7 @@ YAccImgRender3DView::~YAccImgRender3DView() {
   if (onDestroyed) onDestroyed();
   if (m_Listener) m_Doc.RemoveRefreshListener(m_Listener);
   m_Doc.Set3DViewOpen(0);
-  if (!m_Doc.App().closing)
+  if (!m_Doc.App().Closing())
     if (YAccImgView* v = m_Doc.FirstView()) v->Set3DHistogram(0);
 }
 
@@ -87,7 +87,7 @@ void YAccImgRender3DView::OnInitialUpdate() {
     }
     RECT r{f.left, f.top, f.right + canvas->GetWidth() - Width() + 5, f.bottom + canvas->GetHeight() - Height() + 5};
     const YAccApp& app = m_Doc.App();
-    m_Geometry.SetFrame(*this, FitFrameInto(r, FreeClientArea(app.mainClientSize, app.mainBarsHeight)));
+    m_Geometry.SetFrame(*this, FitFrameInto(r, FreeClientArea(app.layout.clientSize, app.layout.barsHeight)));
   }
   Render();
 }

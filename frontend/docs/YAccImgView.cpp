@@ -59,7 +59,7 @@ YAccImgView::YAccImgView(YAccImgDoc& doc) : m_Doc(&doc) {
   m_Brushes[2] = CreateHatchBrush(3, RGB(255, 0, 0));
   m_Tools = std::make_unique<YAccImgViewTools>(*this);
   doc.AddView(this);
-  doc.App().lastImageView = this;
+  doc.App().openDocs.lastImageView = this;
 }
 
 YAccImgView::~YAccImgView() {
@@ -67,10 +67,10 @@ YAccImgView::~YAccImgView() {
   for (HPEN p : m_Pens) DeleteObject(p);
   for (HBRUSH b : m_Brushes) DeleteObject(b);
   YAccApp& app = m_Doc->App();
-  if (app.lastImageView == this) {
-    app.lastImageView = nullptr;
-    for (YAccImgDoc* d : app.imageDocs)
-      if (d != m_Doc && d->FirstView()) app.lastImageView = d->FirstView();
+  if (app.openDocs.lastImageView == this) {
+    app.openDocs.lastImageView = nullptr;
+    for (YAccImgDoc* d : app.openDocs.images)
+      if (d != m_Doc && d->FirstView()) app.openDocs.lastImageView = d->FirstView();
   }
   m_Doc->RemoveView(this);
 }
@@ -79,7 +79,7 @@ YAccImgView::~YAccImgView() {
 void YAccImgView::OnDraw(HDC dc) {
   YAccImgDoc& doc = *m_Doc;
   YAccApp& app = doc.App();
-  if (app.closing) return;
+  if (app.Closing()) return;
   YSetError(0);
   m_Client = SIZE{Width() + 1, Height() + 1};
   int imageW = 0, imageH = 0;
@@ -415,8 +415,8 @@ void YAccImgView::OnMouse(const ui::MouseEvent& e) {
 void YAccImgView::OnActivate(bool active) {
   if (!active) return;
   YAccApp& app = m_Doc->App();
-  app.lastImageView = this;
-  app.currentImageDoc = m_Doc;
+  app.openDocs.lastImageView = this;
+  app.openDocs.currentImage = m_Doc;
   app.SetStatusText(m_ZoomIndex == 0 ? "1:1" : ZoomText(m_ZoomIndex));
   if (m_ZoomTool) SetCursorMode(2);
 }
@@ -431,7 +431,7 @@ void YAccImgView::SetZoomTool(int on) {
 
 void YAccImgView::OnZoomTool() {
   const int on = m_ZoomTool ? 0 : 1;
-  for (YAccImgDoc* d : m_Doc->App().imageDocs)
+  for (YAccImgDoc* d : m_Doc->App().openDocs.images)
     for (YAccImgView* v : d->Views()) v->SetZoomTool(on);
 }
 

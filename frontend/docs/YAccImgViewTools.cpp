@@ -76,7 +76,7 @@ int YAccImgViewTools::DraggedProbe(MeasureKind kind) const {
   return DragIndex(m_View.GetDocument().GetMeasureDrag(), kind);
 }
 
-ImageViewToolWindows* YAccImgViewTools::Windows() const { return m_View.GetDocument().App().imageViewTools; }
+ImageViewToolWindows* YAccImgViewTools::Windows() const { return m_View.GetDocument().App().links.viewTools; }
 
 bool YAccImgViewTools::ImageEmpty() const {
   YAccImgDoc& d = m_View.GetDocument();

@@ -4,7 +4,7 @@
 // rubber band, the matrix-code corners and the BGA inspection display.
 //
 // The tool windows are reached through ImageViewToolWindows, which the
-// shell installs in YAccApp::imageViewTools; a tool whose window is not
+// shell installs in YAccApp::links.viewTools; a tool whose window is not
 // there has its overlay skipped. Every coordinate given to a library is in
 // client pixels with the view's zoom and pan.
 //

@@ -86,22 +86,20 @@ YAccKrnlDoc::YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& p) : YAccDocument(
   m_CreationCode = p.kernelCode;
   // A source that has been closed since it was chosen is no source.
   YAccKrnlDoc* source = p.copyFrom;
-  if (std::find(app.kernelDocs.begin(), app.kernelDocs.end(), source) == app.kernelDocs.end()) source = nullptr;
+  if (!app.openDocs.IsOpen(source)) source = nullptr;
   Fill(p, source);
-  app.kernelDocs.push_back(this);
-  ++app.nameCounters[kCountKernels];
+  app.openDocs.kernels.push_back(this);
+  ++app.names.counters[kCountKernels];
   RecordCreation();
-  app.nextChildWidth = 265;
-  app.nextChildHeight = 335;
   SetTitle(m_Name);
 }
 
 YAccKrnlDoc::~YAccKrnlDoc() {
   YAccApp& app = App();
-  if (m_View && app.lastKernelView == m_View.get()) app.lastKernelView = nullptr;
+  if (m_View && app.openDocs.lastKernelView == m_View.get()) app.openDocs.lastKernelView = nullptr;
   m_View.reset();
-  std::erase(app.kernelDocs, this);
-  if (app.onKernelListChanged) app.onKernelListChanged();
+  std::erase(app.openDocs.kernels, this);
+  if (app.hooks.onKernelListChanged) app.hooks.onKernelListChanged();
 }
 
 void YAccKrnlDoc::Fill(const NewDocumentSpec& p, YAccKrnlDoc* source) {

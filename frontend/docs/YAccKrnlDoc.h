@@ -19,8 +19,7 @@ class YAccKrnlDoc : public YAccDocument {
   // Made from the spec's kernel parameters (name, creation code, width and
   // height, source kernel document and its size): sizes and
   // fills the kernel, joins the application's kernel list, counts one more
-  // created kernel, records the creation lines and asks for a 265 x 335
-  // child window. The title is the name.
+  // created kernel and records the creation lines. The title is the name.
   YAccKrnlDoc(YAccApp& app, const NewDocumentSpec& spec);
   // Leaves the kernel list and tells the application the list changed.
   ~YAccKrnlDoc() override;
@@ -55,7 +54,7 @@ float PredefinedKernelCoefficient(int code, int x, int y, YAccKrnlDoc* source);
 // Creates a kernel document from `spec` (name, kernelCode,
 // kernelWidth/kernelHeight, copyFrom with copiedWidth/copiedHeight), hands
 // it to the application, makes its view, shows it (first update and first
-// paint) and activates it (app.lastKernelView). A source document that is
+// paint) and activates it (app.openDocs.lastKernelView). A source document that is
 // no longer open counts as none.
 YAccKrnlDoc& NewKernelDocument(YAccApp& app, const NewDocumentSpec& spec);
 

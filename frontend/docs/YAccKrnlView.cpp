@@ -112,7 +112,7 @@ void YAccKrnlView::OnInitialUpdate() {
   m_Form.SetWindowRect({0, 0, m_FrameClient.cx, m_FrameClient.cy});
 }
 
-void YAccKrnlView::OnActivate() { m_Doc.App().lastKernelView = this; }
+void YAccKrnlView::OnActivate() { m_Doc.App().openDocs.lastKernelView = this; }
 
 void YAccKrnlView::OnPaint() {
   YOk();

@@ -35,8 +35,8 @@ const VectorDeclarationOf kVectorDeclarations[] = {
 }  // namespace
 
 YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDocument(app, Kind::Vector) {
-  app.vectorDocs.push_back(this);
-  ++app.nameCounters[kCountVectors];
+  app.openDocs.vectors.push_back(this);
+  ++app.names.counters[kCountVectors];
   m_Name = spec.name;
   m_Type = spec.vectorType;
   if (m_Type >= 1 && m_Type <= 9) {
@@ -47,10 +47,10 @@ YAccVectorDoc::YAccVectorDoc(YAccApp& app, const NewDocumentSpec& spec) : YAccDo
 
 YAccVectorDoc::~YAccVectorDoc() {
   YAccApp& app = App();
-  if (m_View && app.lastVectorView == m_View.get()) app.lastVectorView = nullptr;
+  if (m_View && app.openDocs.lastVectorView == m_View.get()) app.openDocs.lastVectorView = nullptr;
   m_View.reset();
-  std::erase(app.vectorDocs, this);
-  if (app.onVectorListChanged) app.onVectorListChanged();
+  std::erase(app.openDocs.vectors, this);
+  if (app.hooks.onVectorListChanged) app.hooks.onVectorListChanged();
 }
 
 unsigned YAccVectorDoc::ElementCount() const {
@@ -69,7 +69,7 @@ unsigned YAccVectorDoc::ElementCount() const {
 }
 
 void YAccVectorDoc::UpdateTitle() {
-  if (App().closing) return;
+  if (App().Closing()) return;
   SetTitle(m_Name + " (" + std::to_string(ElementCount()) + " elements)");
   if (!m_View) return;
   if (m_View->List().IsVisible()) m_View->List().FillPage();

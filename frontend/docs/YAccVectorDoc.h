@@ -61,7 +61,7 @@ class YAccVectorDoc : public YAccDocument {
 
 // Creates a vector document from `spec` (name, vectorType), hands it to the
 // application, makes its view, shows it (first update) and activates it
-// (app.lastVectorView).
+// (app.openDocs.lastVectorView).
 YAccVectorDoc& NewVectorDocument(YAccApp& app, const NewDocumentSpec& spec);
 
 }  // namespace lumarix::frontend

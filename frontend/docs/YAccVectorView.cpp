@@ -245,7 +245,7 @@ YAccVectorView::~YAccVectorView() {
 }
 
 void YAccVectorView::OnActivate(bool active) {
-  if (active) m_Doc.App().lastVectorView = this;
+  if (active) m_Doc.App().openDocs.lastVectorView = this;
 }
 
 void YAccVectorView::Layout() {

@@ -71,7 +71,7 @@ double ApplySign(int sign, double value) { return sign > 0 ? value : -value; }
 namespace {
 // The Open chooser of image files, one file or several.
 bool ChooseImageFiles(YAccApp& app, bool several, std::vector<std::string>& paths) {
-  app.imageListChanged = 1;
+  app.MarkImageListChanged();
   ui::FileRequest request;
   request.title = "Open";
   request.filter = kImageFilter;
@@ -79,10 +79,7 @@ bool ChooseImageFiles(YAccApp& app, bool several, std::vector<std::string>& path
   request.mustExist = true;
   request.multiSelect = several;
   if (several) request.maxChars = kMaxChosenChars;
-  if (app.firstOpen) {
-    request.filterIndex = 1;
-    app.firstOpen = 0;
-  }
+  if (app.TakeFirstImageChooser()) request.filterIndex = 1;
   std::string folder;
   request.initialDir = app.GetLastOpenPath(folder) ? folder : DefaultImagesFolder() + "/";
   ui::FileAnswer answer;
@@ -160,31 +157,23 @@ YAccImgDoc* YAccApp::OpenRecentFile(int index) {
 
 // ---- vectors and kernels ------------------------------------------------------------
 
-void YAccApp::OnNewVector(int requiredType) {
+YAccDocument* YAccApp::OnNewVector(int requiredType) {
   YAccNewVectorDlg dlg(*this, requiredType);
-  if (dlg.DoModal() == ui::kIdOk) {
-    NewDocumentSpec spec;
-    spec.name = dlg.name;
-    lastNewCancelled = 0;
-    spec.vectorType = dlg.typeCode;
-    if (newVectorDocument) newVectorDocument(*this, spec);
-  } else {
-    lastNewCancelled = 1;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  NewDocumentSpec spec;
+  spec.name = dlg.name;
+  spec.vectorType = dlg.typeCode;
+  return hooks.newVectorDocument ? hooks.newVectorDocument(*this, spec) : nullptr;
 }
 
-void YAccApp::OnNewKernel() {
+YAccDocument* YAccApp::OnNewKernel() {
   YAccNewKernelDlg dlg(*this);
-  if (dlg.DoModal() == ui::kIdOk) {
-    NewDocumentSpec spec;
-    spec.name = dlg.name;
-    spec.kernelWidth = static_cast<int>(dlg.width);
-    spec.kernelHeight = static_cast<int>(dlg.height);
-    lastNewCancelled = 0;
-    if (newKernelDocument) newKernelDocument(*this, spec);
-  } else {
-    lastNewCancelled = 1;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
+  NewDocumentSpec spec;
+  spec.name = dlg.name;
+  spec.kernelWidth = static_cast<int>(dlg.width);
+  spec.kernelHeight = static_cast<int>(dlg.height);
+  return hooks.newKernelDocument ? hooks.newKernelDocument(*this, spec) : nullptr;
 }
 
 YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
@@ -197,13 +186,13 @@ YAccDocument* YAccApp::NewKernelDoc(const std::string& name, int kernelCode) {
   if (kernelCode == 20 || kernelCode == 21) side = 5;
   if (kernelCode == 22 || kernelCode == 23) side = 7;
   if (side) spec.kernelWidth = spec.kernelHeight = side;
-  return newKernelDocument ? newKernelDocument(*this, spec) : nullptr;
+  return hooks.newKernelDocument ? hooks.newKernelDocument(*this, spec) : nullptr;
 }
 
 // ---- Options, Assistant, help, About --------------------------------------------------
 
 void YAccApp::OnOptions() {
-  if (!runOptionsDialog || !runOptionsDialog(*this)) return;
+  if (!hooks.runOptionsDialog || !hooks.runOptionsDialog(*this)) return;
   for (const auto& doc : m_Documents) doc->OnOptionsChanged();
 }
 
@@ -242,14 +231,14 @@ std::string YAccApp::GetHelpFilePath() {
 
 void YAccApp::OnHelp() {
   const std::string path = GetHelpFilePath();
-  const int result = shellOpen ? shellOpen(path) : DesktopOpen(path);
+  const int result = hooks.shellOpen ? hooks.shellOpen(path) : DesktopOpen(path);
   if (result == 2) GetPrompts().Ask("OrvaAccess", "Help File Not Found", platform::kMbOk);
 }
 
 void YAccApp::OnMailSupport() {
   const std::string link = std::string("mailto:") + kSupportAddress;
-  if (shellOpen) {
-    shellOpen(link);
+  if (hooks.shellOpen) {
+    hooks.shellOpen(link);
   } else {
     DesktopOpen(link);
   }

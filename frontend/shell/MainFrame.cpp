@@ -70,7 +70,7 @@ void CMainFrame::OnCreate(TimerStarter start, TimerKiller kill) {
 void CMainFrame::GrabTimer() {
   // The poll never overlaps itself and ends for good once closing began.
   if (m_KillTimer) m_KillTimer(kGrabTimer);
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   ++grabPolls;
   YAccGrabberLink& link = m_App.GrabLink();
   link.Refresh();
@@ -139,18 +139,17 @@ void CMainFrame::WriteScriptViewSettings() {
 }
 
 bool CMainFrame::OnClose() {
-  if (m_App.workspaceModified == 1) {
+  if (m_App.WorkspaceModified() == 1) {
     const int answer = m_App.GetPrompts().Ask("Exiting OrvaAccess", "Do you want to save the changes you made ?",
                                               platform::kMbYesNoCancel | platform::kMbIconQuestion);
     if (answer != platform::kIdYes && answer != platform::kIdNo) return false;
-    if (answer == platform::kIdNo) m_App.doNotSave = 1;
+    if (answer == platform::kIdNo) m_App.SetDoNotSave(1);
   }
-  m_App.closing = 1;
+  m_App.SetClosing(1);
   // BGA tool: its save questions; Cancel stops the exit.
   for (const auto& tool : m_App.tools.single) {
     if (tool && !tool->QueryExit()) {
-      m_App.closing = 0;
-      m_App.doNotSave = 0;
+      m_App.CancelClosing();
       return false;
     }
   }
@@ -159,8 +158,7 @@ bool CMainFrame::OnClose() {
   // script, the image documents (then the other kinds), the Visual Basic
   // script. A Cancel anywhere keeps the program and every document.
   if (!QueryDocumentsClose()) {
-    m_App.closing = 0;
-    m_App.doNotSave = 0;
+    m_App.CancelClosing();
     return false;
   }
   // The assistant's windows go with the main window.

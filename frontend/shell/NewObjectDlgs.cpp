@@ -36,7 +36,7 @@ std::string Numbered(const char* prefix, int number) {
   return text;
 }
 
-int Counter(const YAccApp& app, NameCounter c) { return app.nameCounters[static_cast<std::size_t>(c)]; }
+int Counter(const YAccApp& app, NameCounter c) { return app.names.counters[static_cast<std::size_t>(c)]; }
 
 // A decimal unsigned number as the framework's data exchange reads it.
 bool ReadUnsigned(const std::string& text, unsigned& value) {
@@ -55,7 +55,7 @@ bool ReadUnsigned(const std::string& text, unsigned& value) {
 }  // namespace
 
 std::string RefusedNameText(const YAccApp& app, const std::string& name) {
-  switch (CheckVariableName(name, app.namesInUse)) {
+  switch (CheckVariableName(name, app.names.used)) {
     case NameCheck::Ok: return {};
     case NameCheck::Empty: return kNameEmptyText;
     case NameCheck::InUse: return kNameInUseText;
@@ -92,7 +92,7 @@ bool YAccNameDlg::CheckName() {
 }
 
 void YAccNameDlg::Accept() {
-  m_App.namesInUse.push_back(name);
+  m_App.names.used.push_back(name);
   EndDialog(ui::kIdOk);
 }
 

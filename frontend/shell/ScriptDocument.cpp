@@ -188,7 +188,7 @@ bool ScriptDocument::OnSaveScript() {
 }
 
 bool ScriptDocument::SaveModified() {
-  if (m_App.closing != 1 || m_App.doNotSave != 0 || m_App.workspaceModified != 1 ||
+  if (m_App.Closing() != 1 || m_App.DoNotSave() != 0 || m_App.WorkspaceModified() != 1 ||
       !m_App.IsScriptWindowVisible(*this) || !m_Modified) {
     return true;
   }
@@ -199,8 +199,7 @@ bool ScriptDocument::SaveModified() {
   // A Save As that was cancelled or failed counts as Cancel: the script
   // would otherwise be lost.
   if (answer == platform::kIdNo || (answer == platform::kIdYes && SaveScriptAs() == 1)) return true;
-  m_App.closing = 0;
-  m_App.doNotSave = 0;
+  m_App.CancelClosing();
   return false;
 }
 

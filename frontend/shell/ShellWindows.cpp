@@ -343,13 +343,13 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
     c.Enable(FocusedPane(vb).SelectionStart() != FocusedPane(vb).SelectionEnd());
   });
   window.commands.On(kCmdPasteAsNewImage, [this, vb] {
-    if (m_App.pasteAsNewImage) m_App.pasteAsNewImage(m_App, &FocusedPane(vb));
+    if (m_App.hooks.pasteAsNewImage) m_App.hooks.pasteAsNewImage(m_App, &FocusedPane(vb));
     Refresh();
   });
   window.commands.OnUpdate(kCmdPasteAsNewImage, [this](ui::CmdUI& c) { c.Enable(CanPasteAsNewImage()); });
 }
 
-bool ShellWindows::CanPasteAsNewImage() const { return m_App.clipboardHasBitmap && m_App.clipboardHasBitmap(); }
+bool ShellWindows::CanPasteAsNewImage() const { return m_App.hooks.clipboardHasBitmap && m_App.hooks.clipboardHasBitmap(); }
 
 void ShellWindows::BindCommands() {
   BindApplicationCommands(m_App, m_AppCommands);
@@ -398,7 +398,7 @@ void ShellWindows::BindCommands() {
   // Paste As New Image with no image window active (the script windows
   // handle it themselves while one of them is active).
   t.On(kCmdPasteAsNewImage, [this] {
-    if (m_App.pasteAsNewImage) m_App.pasteAsNewImage(m_App, &m_Frame);
+    if (m_App.hooks.pasteAsNewImage) m_App.hooks.pasteAsNewImage(m_App, &m_Frame);
     Refresh();
   });
   t.OnUpdate(kCmdPasteAsNewImage, [this](ui::CmdUI& c) { c.Enable(CanPasteAsNewImage()); });

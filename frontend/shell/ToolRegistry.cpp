@@ -102,7 +102,7 @@ void ForArrayTools(ToolSlots& t, Fn fn) {
 struct ViewToolsRefresh {
   explicit ViewToolsRefresh(YAccApp& app) : app(app) {}
   ~ViewToolsRefresh() {
-    if (app.onToolSlotsChanged) app.onToolSlotsChanged(app);
+    if (app.hooks.onToolSlotsChanged) app.hooks.onToolSlotsChanged(app);
   }
   ViewToolsRefresh(const ViewToolsRefresh&) = delete;
   ViewToolsRefresh& operator=(const ViewToolsRefresh&) = delete;
@@ -172,28 +172,24 @@ void YAccApp::OnGrayThreshold() {
   thresholdPreview.simplePreviewOn = 1;
 }
 
-void YAccApp::NewNamedTool(ToolSlot slot) {
+YAccToolWindow* YAccApp::NewNamedTool(ToolSlot slot) {
   const ViewToolsRefresh refresh(*this);
   const ToolSlotInfo& info = SlotInfo(slot);
   auto& held = tools.At(slot);
   if (held && held->IsVisible()) {
     held->Show();
-    return;
+    return held.get();
   }
-  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, nameCounters[static_cast<std::size_t>(info.counter)] + 1);
-  lastNewCancelled = 0;
-  if (dlg.DoModal() != ui::kIdOk) {
-    lastNewCancelled = 1;
-    return;
-  }
+  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, names.counters[static_cast<std::size_t>(info.counter)] + 1);
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   held.reset();  // a hidden frame of this kind is replaced
   DeleteRetiredTools();
   const std::string caption = Caption(info.windowName, dlg.name);
   const auto& make = toolFactories.single[static_cast<std::size_t>(slot)];
   std::unique_ptr<YAccToolWindow> frame = make ? make(*this, dlg.name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(caption)) return;
+  if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   held = std::move(frame);
-  ++nameCounters[static_cast<std::size_t>(info.counter)];
+  ++names.counters[static_cast<std::size_t>(info.counter)];
   held->SetCaption(caption);
   held->variableName = dlg.name;
   held->EnterWindowList(MainFrame(), caption);
@@ -202,31 +198,27 @@ void YAccApp::NewNamedTool(ToolSlot slot) {
     held->Show();
     held->RecordDeclaration();
   }
+  return held.get();
 }
 
 namespace {
 // Pattern of the OCR tools and the colour lookups: the slot is taken first.
 template <class Array>
-bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make, const char* base,
-                  const char* newCaption, NameCounter counter, const char* fullText, int* slotIndex) {
+YAccToolWindow* NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make, const char* base,
+                             const char* newCaption, NameCounter counter, const char* fullText) {
   const int index = FirstFree(slots);
   if (index < 0) {
     app.GetPrompts().Ask("Error !", fullText, platform::kMbOk | platform::kMbIconError);
-    return false;
+    return nullptr;
   }
-  if (slotIndex) *slotIndex = index;
-  YAccNewClassDlg dlg(app, newCaption, base, app.nameCounters[counter] + 1);
-  app.lastNewCancelled = 0;
-  if (dlg.DoModal() != ui::kIdOk) {
-    app.lastNewCancelled = 1;
-    return false;
-  }
+  YAccNewClassDlg dlg(app, newCaption, base, app.names.counters[counter] + 1);
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string caption = Caption(base, dlg.name);
   std::unique_ptr<YAccToolWindow> frame = make ? make(app, index, dlg.name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(caption)) return false;
+  if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   auto& held = slots[static_cast<std::size_t>(index)];
   held = std::move(frame);
-  ++app.nameCounters[counter];
+  ++app.names.counters[counter];
   held->SetCaption(caption);
   held->variableName = dlg.name;
   held->EnterWindowList(app.MainFrame(), caption);
@@ -235,88 +227,80 @@ bool NewArrayTool(YAccApp& app, Array& slots, const ToolFactories::Indexed& make
     held->Show();
     held->RecordDeclaration();
   }
-  return true;
+  return held.get();
 }
 }  // namespace
 
-void YAccApp::OnNewOcrTool() {
+YAccToolWindow* YAccApp::OnNewOcrTool() {
   const ViewToolsRefresh refresh(*this);
   DeleteRetiredTools();
-  NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
-               "Maximum number of OCRs reatched !!!", nullptr);
+  return NewArrayTool(*this, tools.ocr, toolFactories.ocr, "YOCR", "New YOCR", kCountOcrTools,
+                      "Maximum number of OCRs reatched !!!");
 }
 
-void YAccApp::OnNewColorLookup() {
+YAccToolWindow* YAccApp::OnNewColorLookup() {
   DeleteRetiredTools();
-  int index = -1;
-  NewArrayTool(*this, tools.colorLookup, toolFactories.colorLookup, "YColorLookup", "New YColorLookup",
-               kCountColorLookups, "Maximum number of Color Lookups reatched !!!", &index);
-  if (index >= 0) lastColorLookupSlot = index;
+  return NewArrayTool(*this, tools.colorLookup, toolFactories.colorLookup, "YColorLookup", "New YColorLookup",
+                      kCountColorLookups, "Maximum number of Color Lookups reatched !!!");
 }
 
-void YAccApp::NewMeasureTool(int kind) {
+YAccToolWindow* YAccApp::NewMeasureTool(int kind) {
   const ViewToolsRefresh refresh(*this);
-  if (kind < 0 || kind >= kMeasureKindCount) return;
+  if (kind < 0 || kind >= kMeasureKindCount) return nullptr;
   auto& slots = tools.measure[static_cast<std::size_t>(kind)];
   const int index = FirstFree(slots);
   if (index < 0) {
     GetPrompts().Ask("Error !", "Maximum number of measures reatched !!!", platform::kMbOk | platform::kMbIconError);
-    return;
+    return nullptr;
   }
   YAccNewMeasureDlg dlg(*this, kind);
-  if (dlg.DoModal() != ui::kIdOk) {
-    lastNewCancelled = 1;
-    return;
-  }
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string caption = Caption(kMeasureCaptions[kind], dlg.name);
   DeleteRetiredTools();
   std::unique_ptr<YAccToolWindow> frame =
       toolFactories.measure ? toolFactories.measure(*this, kind, index, dlg.name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(caption)) return;
+  if (!frame || !frame->CreateToolWindow(caption)) return nullptr;
   auto& held = slots[static_cast<std::size_t>(index)];
   held = std::move(frame);
-  ++nameCounters[kCountMeasurements];
+  ++names.counters[kCountMeasurements];
   held->variableName = dlg.name;
   POINT& last = m_LastMeasurePlace[static_cast<std::size_t>(kind)];
   PlaceToolFrame(*held, last.x, last.y, 250);
   held->Show();
   held->EnterWindowList(MainFrame(), caption);
-  lastNewCancelled = 0;
+  return held.get();
 }
 
-void YAccApp::OnNewObjectTool() {
-  YAccNewClassDlg dlg(*this, "New YCodedImage", "YCodedImage", nameCounters[kCountCodedImages] + 1);
-  if (dlg.DoModal() != ui::kIdOk) {
-    lastNewCancelled = 1;
-    return;
-  }
+YAccToolWindow* YAccApp::OnNewObjectTool() {
+  YAccNewClassDlg dlg(*this, "New YCodedImage", "YCodedImage", names.counters[kCountCodedImages] + 1);
+  if (dlg.DoModal() != ui::kIdOk) return nullptr;
   const std::string name = dlg.name;
-  lastNewCancelled = 0;
   const int index = FirstFree(tools.blob);
   if (index < 0) {
     GetPrompts().Ask("Error !", "Maximum number of Coded Images reatched !!!",
                      platform::kMbOk | platform::kMbIconError);
-    return;
+    return nullptr;
   }
   DeleteRetiredTools();
   std::unique_ptr<YAccToolWindow> frame = toolFactories.blob ? toolFactories.blob(*this, index, name) : nullptr;
-  if (!frame || !frame->CreateToolWindow(name)) return;
+  if (!frame || !frame->CreateToolWindow(name)) return nullptr;
   auto& held = tools.blob[static_cast<std::size_t>(index)];
   held = std::move(frame);
   held->variableName = name;
   // The tool's coded image is shown in a document of its own.
   NewDocumentSpec spec;
   spec.name = name;
-  held->codedImageDoc = newCodedImageDocument ? newCodedImageDocument(*this, spec) : nullptr;
+  held->codedImageDoc = hooks.newCodedImageDocument ? hooks.newCodedImageDocument(*this, spec) : nullptr;
   held->CenterOverMain();
   held->Show();
   held->EnterWindowList(MainFrame(), name);
+  return held.get();
 }
 
 void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin) {
   const RECT r = frame.GetWindowRect();
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const RECT& client = mainClientRect;
+  const RECT& client = layout.clientRect;
   int left = 0, top = 0;
   if (lastX != -1 && lastY != -1) {
     // Each coordinate steps 20 pixels while that keeps the frame's corner
@@ -329,7 +313,7 @@ void YAccApp::PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int 
   } else {
     left = client.right - w - margin;
     if (client.right - margin < 0) left = 10;
-    top = client.top + 30 + mainToolbarHeight + grabToolbarHeight;
+    top = client.top + 30 + layout.mainToolbarHeight + layout.grabToolbarHeight;
     lastX = left;
     lastY = top;
   }
@@ -401,7 +385,7 @@ void YAccApp::ActivateToolWindow(std::intptr_t key) {
 // ---- notifications ----------------------------------------------------------
 
 void YAccApp::UpdateImageLists() {
-  imageListChanged = 1;
+  MarkImageListChanged();
   std::vector<YAccDocument*> docs;
   for (const auto& d : m_Documents) docs.push_back(d.get());
   for (YAccDocument* doc : docs) {
@@ -420,20 +404,20 @@ void YAccApp::UpdateImageLists() {
 }
 
 void YAccApp::SetCurrentImageDoc(YAccImgDoc* doc) {
-  currentImageDoc = doc;
+  openDocs.currentImage = doc;
   for (ToolSlot s : kImageListOrder) {
-    if (YAccToolWindow* w = tools.Get(s)) w->RedrawThumbnails();
+    if (YAccToolWindow* w = tools.Get(s)) w->RedrawThumbnails(doc);
   }
-  ForArrayTools(tools, [](YAccToolWindow& w) { w.RedrawThumbnails(); });
+  ForArrayTools(tools, [doc](YAccToolWindow& w) { w.RedrawThumbnails(doc); });
 }
 
 void YAccApp::OnRoiPlacementChanged(YAccImgDoc* doc) {
-  currentImageDoc = doc;
+  openDocs.currentImage = doc;
   for (auto& w : tools.ocr) {
-    if (w) w->OnRoiPlacementChanged();
+    if (w) w->OnRoiPlacementChanged(doc);
   }
   for (ToolSlot s : {ToolSlot::Ocv, ToolSlot::MatrixCode}) {
-    if (YAccToolWindow* w = tools.Get(s)) w->OnRoiPlacementChanged();
+    if (YAccToolWindow* w = tools.Get(s)) w->OnRoiPlacementChanged(doc);
   }
 }
 

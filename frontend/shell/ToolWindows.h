@@ -69,10 +69,12 @@ class YAccToolWindow {
   virtual void MoveWindow(int x, int y, int width, int height) { m_Rect = {x, y, x + width, y + height}; }
 
   // Change notifications (the application sends each to every open window,
-  // in a fixed order).
+  // in a fixed order). RedrawThumbnails: `modified` changed its image, the
+  // thumbnails that show it are drawn again; OnRoiPlacementChanged: a region
+  // of `moved` was placed anew.
   virtual void UpdateImageLists() {}
-  virtual void RedrawThumbnails() {}
-  virtual void OnRoiPlacementChanged() {}
+  virtual void RedrawThumbnails(const YAccImgDoc* /*modified*/) {}
+  virtual void OnRoiPlacementChanged(const YAccImgDoc* /*moved*/) {}
   virtual void UpdateKernelList() {}
   virtual void UpdateVectorList() {}
   virtual void UpdateColorLookupList() {}

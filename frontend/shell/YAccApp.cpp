@@ -83,7 +83,7 @@ YAccApp::~YAccApp() {
   // Newest first, as windows close.
   while (!m_Documents.empty()) m_Documents.pop_back();
   // The tool windows outlive the views' tool table.
-  imageViewTools = nullptr;
+  links.viewTools = nullptr;
 }
 
 YAccDocument& YAccApp::AdoptDocument(std::unique_ptr<YAccDocument> doc) {
@@ -95,7 +95,7 @@ bool YAccApp::CloseDocument(YAccDocument& doc, bool ask) {
   auto it = std::find_if(m_Documents.begin(), m_Documents.end(), [&](const auto& d) { return d.get() == &doc; });
   if (it == m_Documents.end()) return false;
   if (ask && !doc.SaveModified()) return false;
-  if (onDocumentClosing) onDocumentClosing(doc);
+  if (hooks.onDocumentClosing) hooks.onDocumentClosing(doc);
   it = std::find_if(m_Documents.begin(), m_Documents.end(), [&](const auto& d) { return d.get() == &doc; });
   if (it == m_Documents.end()) return false;
   auto owned = std::move(*it);
@@ -136,6 +136,13 @@ bool YAccApp::IsScriptWindowVisible(const ScriptDocument& doc) const {
 void YAccApp::SetStatusText(const std::string& text) { m_Frame->SetStatusText(text); }
 void YAccApp::SetWaitCursor() { ui::SetCursor(ui::kCursorWait); }
 void YAccApp::SetArrowCursor() { ui::SetCursor(ui::kCursorArrow); }
+
+bool YAccApp::KeepPlacement(const YGenericROI& roi, const std::array<int, 4>& placement) {
+  auto [at, added] = m_RecordedPlacements.try_emplace(&roi, placement);
+  if (!added && at->second == placement) return false;
+  at->second = placement;
+  return true;
+}
 
 void YAccApp::BeforeOperationLine() {
   if (m_RecordingPlacements) return;
@@ -224,26 +231,26 @@ void YAccApp::ReadFontSettings() {
 }
 
 void YAccApp::ReadRecorderSettings() {
-  unicodeScript = SettingOr("YUnicodeScript", "NO") == "YES" ? 1 : 0;
+  options.unicodeScript = SettingOr("YUnicodeScript", "NO") == "YES" ? 1 : 0;
 
   std::string overlay;
   if (GetSetting("Overlay", overlay)) {
-    overlayColour = std::atoi(overlay.c_str());
+    options.overlayColour = std::atoi(overlay.c_str());
   } else {
-    overlayColour = PackOverlay(ImgGetOverlayColor());
-    SetSetting("Overlay", std::to_string(overlayColour));
+    options.overlayColour = PackOverlay(ImgGetOverlayColor());
+    SetSetting("Overlay", std::to_string(options.overlayColour));
   }
   // The stored colour is the library's from the start, not only once the
   // Options dialog changes it.
-  ImgSetOverlayColor(UnpackOverlay(overlayColour));
+  ImgSetOverlayColor(UnpackOverlay(options.overlayColour));
 
   YSetTraceMode(Y_TRACE_SILENT);  // the front-end shows library errors itself
 
   const std::string trace = SettingOr("YTraceRSEnclosure", "NONE");
-  if (trace == "YTRACE") traceOption = 1;
-  if (trace == "YTRACER") traceOption = 2;
-  if (trace == "YTRACERS") traceOption = 3;
-  if (trace == "NONE") traceOption = 4;
+  if (trace == "YTRACE") options.traceOption = 1;
+  if (trace == "YTRACER") options.traceOption = 2;
+  if (trace == "YTRACERS") options.traceOption = 3;
+  if (trace == "NONE") options.traceOption = 4;
 }
 
 void YAccApp::ApplyAngleUnit() {
@@ -269,7 +276,7 @@ void YAccApp::ApplyJpegQuality() {
   YSetJpegQuality(static_cast<unsigned>(quality));
 }
 
-bool YAccApp::InitInstance(const StartOptions& options) {
+bool YAccApp::InitInstance(const StartOptions& start) {
   m_Cpp->OnNewDocument();
   m_Vb->OnNewDocument();
   ReadScriptViewSettings();
@@ -278,11 +285,11 @@ bool YAccApp::InitInstance(const StartOptions& options) {
   ReadRecorderSettings();
   ApplyAngleUnit();
   ApplyJpegQuality();
-  mmx = YGetMMX();
+  options.mmx = YGetMMX();
   // Every start-up setting is stored with its default when missing.
   SettingOr("ShowAssistant", "YES");
   if (!tools.Get(ToolSlot::Assistant)) InstallTrainingAssistant(*this);
-  (void)options;
+  (void)start;
   // The start-up lines alone do not make the scripts ask to be saved.
   m_Cpp->SetModifiedFlag(false);
   m_Vb->SetModifiedFlag(false);

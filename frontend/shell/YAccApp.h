@@ -2,6 +2,7 @@
 // part of the shell reads, the two script documents and the main frame, and
 // the start-up sequence that ties them together.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Gdi.h"
@@ -68,6 +70,16 @@ enum NameCounter : int {
   kNameCounterCount
 };
 
+// The variable names given to objects so far (the New dialogs refuse one
+// already used; closing an object does not free its name) and the per-kind
+// counters behind the default names, each raised by whatever makes an
+// object of its kind.
+struct VariableNames {
+  std::vector<std::string> used;
+  std::array<int, kNameCounterCount> counters{};
+  bool IsUsed(const std::string& name) const { return std::find(used.begin(), used.end(), name) != used.end(); }
+};
+
 // Shared by the threshold picker, the grey threshold tool and the image view.
 struct ThresholdPreviewState {
   int simplePreviewOn = 0;
@@ -75,6 +87,110 @@ struct ThresholdPreviewState {
   int previewThreshold = -1;
   int grayDisplayOn = 0;
   int reserved = 0;
+};
+
+// The user's options: read from the settings at start-up, shown and changed
+// by the Options dialog (the image views, the recorders and the tools read
+// them). The aspect-ratio option and the OCV security factors are kept for
+// the run only.
+struct AppOptions {
+  int overlayColour = 255;  // C0 * 65536 + C1 * 256 + C2
+  int unicodeScript = 0;
+  int showImagePath = 1;    // image titles show the full path
+  int keepAspectRatio = 1;  // the Image Resizing dialog's "Maintain Aspect Ratio"
+  int mmx = 0;
+  int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
+  float ocvQualityFactor = 3.3f;
+  float ocvPositionFactor = 1.2f;
+};
+
+// The open documents of each kind, in creation order (a document joins its
+// list when constructed and leaves it when destroyed; the application owns
+// them), the current image document and the views activated last.
+struct OpenDocuments {
+  std::vector<YAccImgDoc*> images;
+  std::vector<YAccVectorDoc*> vectors;
+  std::vector<YAccKrnlDoc*> kernels;
+  std::vector<YAccCImgDoc*> codedImages;
+  // The image document last reported modified or whose region moved (set by
+  // SetCurrentImageDoc and OnRoiPlacementChanged, and by a view activated).
+  YAccImgDoc* currentImage = nullptr;
+  // The views activated last, one per kind (each view records itself when
+  // activated and is cleared when its document goes).
+  YAccImgView* lastImageView = nullptr;
+  YAccKrnlView* lastKernelView = nullptr;
+  YAccVectorView* lastVectorView = nullptr;
+  YAccCImgView* lastCodedImageView = nullptr;
+
+  // Whether a document is still open (null is not), and an image document's
+  // position in `images` (-1: not open).
+  bool IsOpen(const YAccImgDoc* doc) const { return Holds(images, doc); }
+  bool IsOpen(const YAccKrnlDoc* doc) const { return Holds(kernels, doc); }
+  int IndexOf(const YAccImgDoc* doc) const {
+    const auto at = std::find(images.begin(), images.end(), doc);
+    return doc && at != images.end() ? static_cast<int>(at - images.begin()) : -1;
+  }
+
+ private:
+  template <class Doc>
+  static bool Holds(const std::vector<Doc*>& list, const Doc* doc) {
+    return doc && std::find(list.begin(), list.end(), doc) != list.end();
+  }
+};
+
+// The main window's sizes that tool frames and child windows are placed by.
+struct MainWindowLayout {
+  // The client area and the heights of the two tool bars: tool frames are
+  // placed inside it (PlaceToolFrame).
+  RECT clientRect{0, 0, 1280, 900};
+  int mainToolbarHeight = 0, grabToolbarHeight = 0;
+  // The client area's size and the height of its bars (status bar, tool
+  // bars, Execution Time bar): child frames are fitted into the rest.
+  SIZE clientSize{1024, 668};
+  int barsHeight = 0;
+};
+
+// What the layers above the shell install in it (the documents, the
+// dialogs, the main window; a test may put its own). Unset: not offered.
+struct AppHooks {
+  // The creation of a new vector, kernel or coded-image document; return
+  // the new one.
+  using NewDocument = std::function<YAccDocument*(YAccApp&, const NewDocumentSpec&)>;
+  NewDocument newVectorDocument, newKernelDocument, newCodedImageDocument;
+  // Told of a document about to be destroyed by CloseDocument (its window
+  // lets go of its views).
+  std::function<void(YAccDocument&)> onDocumentClosing;
+  // Who hears that the list of vector or kernel documents changed (the
+  // dialogs that offer them as choices).
+  std::function<void()> onVectorListChanged;
+  std::function<void()> onKernelListChanged;
+  // Told after a tool window was made or released (the documents rebuild
+  // the image views' tool windows from the slots).
+  std::function<void(YAccApp&)> onToolSlotsChanged;
+  // Paste As New Image wherever it is offered (`owner` opens the
+  // clipboard), and whether the clipboard holds a bitmap for it.
+  std::function<void(YAccApp&, const void* owner)> pasteAsNewImage;
+  std::function<bool()> clipboardHasBitmap;
+  // The Options dialog, modal; true on OK.
+  std::function<bool(YAccApp&)> runOptionsDialog;
+  // Opens a file or link with the desktop's handler; the shell's result
+  // (2: file not found). Unset: the desktop opener, one argument, no shell.
+  std::function<int(const std::string& target)> shellOpen;
+};
+
+// The interfaces through which the documents reach each other and the tool
+// windows: installed by the documents (InstallDocumentLinks,
+// RefreshImageViewTools, which keep them in the owned pointers), or a
+// test's stand-ins.
+struct DocumentLinks {
+  // The image documents and blob tools as the coded-image documents see
+  // them (null: no image document and no blob tool answers).
+  CodedImageLinks* codedImages = nullptr;
+  // The tool windows whose overlays the image views draw and whose tools
+  // they drive with the mouse (null: none open).
+  ImageViewToolWindows* viewTools = nullptr;
+  std::shared_ptr<CodedImageLinks> ownedCodedImages;
+  std::shared_ptr<ImageViewToolWindows> ownedViewTools;
 };
 
 // What the command line asked for.
@@ -105,7 +221,7 @@ class YAccApp {
 
   // Start-up after the windows exist: scripts, settings, the start-up lines.
   // False ends the program.
-  bool InitInstance(const StartOptions& options = {});
+  bool InitInstance(const StartOptions& start = {});
 
   YAccScriptDoc& CppScript() { return *m_Cpp; }
   YAccScriptDocVB& VbScript() { return *m_Vb; }
@@ -159,30 +275,35 @@ class YAccApp {
   // changed since it was last recorded gets its SetPlacement line first,
   // so that each recorded operation sees the regions the front-end used.
   void BeforeOperationLine();
-  // The placement each region's script holds, by region (recorded when a
-  // region is made and when it changes; RecordPlacement keeps it).
-  std::map<const YGenericROI*, std::array<int, 4>> recordedPlacements;
+  // The placement each region's script holds (recorded when a region is
+  // made and when it changes). KeepPlacement stores `placement` for `roi`
+  // and is true when the scripts did not hold it yet (a new region or a
+  // changed one); ForgetPlacement drops a removed region.
+  bool KeepPlacement(const YGenericROI& roi, const std::array<int, 4>& placement);
+  bool HasRecordedPlacement(const YGenericROI& roi) const { return m_RecordedPlacements.count(&roi) != 0; }
+  void ForgetPlacement(const YGenericROI& roi) { m_RecordedPlacements.erase(&roi); }
 
-  void SetWorkspaceModified(int flag) { workspaceModified = flag; }
+  // Set whenever something is recorded or changed; the main window's close
+  // and the scripts' save questions read it.
+  void SetWorkspaceModified(int flag) { m_WorkspaceModified = flag; }
+  int WorkspaceModified() const { return m_WorkspaceModified; }
+  // Leaving the program: Closing is 1 once the user confirmed it (the lists
+  // stop refreshing), DoNotSave once the exit question was answered No (the
+  // save questions stay silent). A save question cancelled on the way
+  // cancels both (CancelClosing).
+  int Closing() const { return m_Closing; }
+  void SetClosing(int flag) { m_Closing = flag; }
+  int DoNotSave() const { return m_DoNotSave; }
+  void SetDoNotSave(int flag) { m_DoNotSave = flag; }
+  void CancelClosing() { m_Closing = m_DoNotSave = 0; }
   void SetStatusText(const std::string& text);
   // The wait cursor while an operation runs, the arrow once it is over.
   void SetWaitCursor();
   void SetArrowCursor();
 
-  // Shared state (the Parts' members).
-  int overlayColour = 255;
-  int unicodeScript = 0;
-  int showImagePath = 1;
-  int keepAspectRatio = 1;
-  int workspaceModified = 0;
-  int doNotSave = 0;
-  int closing = 0;
-  int lastNewCancelled = 0;
-  int firstOpen = 1;
-  int mmx = 0;
-  int traceOption = 0;  // 1 YTrace, 2 YTraceR, 3 YTraceRS, 4 none
-  int imageListChanged = 1;
-  std::vector<std::string> namesInUse;
+  AppOptions options;
+
+  VariableNames names;
 
   // Open documents. The application owns them; each kind's list holds the
   // documents of that kind in creation order (a document adds itself when
@@ -192,25 +313,8 @@ class YAccApp {
   // document was closed and destroyed.
   bool CloseDocument(YAccDocument& doc, bool ask = true);
   const std::vector<std::unique_ptr<YAccDocument>>& Documents() const { return m_Documents; }
-  // Told of a document about to be destroyed by CloseDocument (its window
-  // lets go of its views).
-  std::function<void(YAccDocument&)> onDocumentClosing;
-  std::vector<YAccImgDoc*> imageDocs;
-  std::vector<YAccVectorDoc*> vectorDocs;
-  std::vector<YAccKrnlDoc*> kernelDocs;
-  std::vector<YAccCImgDoc*> codedImageDocs;
-  YAccImgDoc* currentImageDoc = nullptr;
-  // The views activated last, one per kind (a dialog finds the document a
-  // template just created through them).
-  YAccImgView* lastImageView = nullptr;
-  YAccKrnlView* lastKernelView = nullptr;
-  YAccVectorView* lastVectorView = nullptr;
-  YAccCImgView* lastCodedImageView = nullptr;
+  OpenDocuments openDocs;
 
-  std::array<int, kNameCounterCount> nameCounters{};
-  int lastColorLookupSlot = -1;
-  float ocvQualityFactor = 3.3f;
-  float ocvPositionFactor = 1.2f;
   ThresholdPreviewState thresholdPreview;
   int colorThresholdDisplay = 0;
   int grayThresholdDisplay = 0;
@@ -229,49 +333,32 @@ class YAccApp {
   // Set and cleared by the threshold pickers while one is active.
   YAccGetThresholdDlg* activePicker = nullptr;
   YAccGetColorThresholdDlg* activeColorPicker = nullptr;
-  // The creation of a new vector, kernel or coded-image document, installed
-  // by the documents (a test may put its own); return the new one.
-  using NewDocumentHook = std::function<YAccDocument*(YAccApp&, const NewDocumentSpec&)>;
-  NewDocumentHook newVectorDocument, newKernelDocument, newCodedImageDocument;
-  // Told after a tool window was made or released (the documents rebuild
-  // the image views' tool windows from the slots).
-  std::function<void(YAccApp&)> onToolSlotsChanged;
-  // What the documents install (InstallDocumentLinks).
-  std::shared_ptr<CodedImageLinks> ownedLinks;
-  std::shared_ptr<ImageViewToolWindows> ownedViewTools;
-  // Paste As New Image wherever it is offered (`owner` opens the
-  // clipboard), and whether the clipboard holds a bitmap for it (installed
-  // by the image documents; unset: not offered).
-  std::function<void(YAccApp&, const void* owner)> pasteAsNewImage;
-  std::function<bool()> clipboardHasBitmap;
-  // The Options dialog, modal; true on OK (registered by the dialogs).
-  std::function<bool(YAccApp&)> runOptionsDialog;
-  // Opens a file or link with the desktop's handler; the shell's result
-  // (2: file not found). Unset: the desktop opener, one argument, no shell.
-  std::function<int(const std::string& target)> shellOpen;
-  // The main window's client area and the heights of its two tool bars
-  // (tool frames are placed inside it).
-  RECT mainClientRect{0, 0, 1280, 900};
-  int mainToolbarHeight = 0, grabToolbarHeight = 0;
+  AppHooks hooks;
+  DocumentLinks links;
+  MainWindowLayout layout;
 
   // Creation by the menu commands, one pattern per kind of slot.
+  // The commands that ask for a new tool's name return the tool window they
+  // made (a single named tool whose window is still shown: that window);
+  // null when the name was cancelled, its array is full or the window could
+  // not be made.
   void ShowOperationDialog(ToolSlot slot);
   void ShowToolFrame(ToolSlot slot);
-  void NewNamedTool(ToolSlot slot);
+  YAccToolWindow* NewNamedTool(ToolSlot slot);
   void OnGrayThreshold();
   void OnGetSetComponent() { ShowToolFrame(ToolSlot::GetSetComponent); }
-  void OnNewMatchTool() { NewNamedTool(ToolSlot::Match); }
-  void OnNewFindTool() { NewNamedTool(ToolSlot::Find); }
-  void OnNewOcvTool() { NewNamedTool(ToolSlot::Ocv); }
-  void OnNewMatrixCodeTool() { NewNamedTool(ToolSlot::MatrixCode); }
-  void OnNewBgaTool() { NewNamedTool(ToolSlot::Bga); }
-  void OnNewOcrTool();
-  void OnNewColorLookup();
-  void OnNewObjectTool();
-  void OnNewPointMeasure() { NewMeasureTool(0); }
-  void OnNewLineMeasure() { NewMeasureTool(1); }
-  void OnNewCircleMeasure() { NewMeasureTool(2); }
-  void NewMeasureTool(int kind);
+  YAccToolWindow* OnNewMatchTool() { return NewNamedTool(ToolSlot::Match); }
+  YAccToolWindow* OnNewFindTool() { return NewNamedTool(ToolSlot::Find); }
+  YAccToolWindow* OnNewOcvTool() { return NewNamedTool(ToolSlot::Ocv); }
+  YAccToolWindow* OnNewMatrixCodeTool() { return NewNamedTool(ToolSlot::MatrixCode); }
+  YAccToolWindow* OnNewBgaTool() { return NewNamedTool(ToolSlot::Bga); }
+  YAccToolWindow* OnNewOcrTool();
+  YAccToolWindow* OnNewColorLookup();
+  YAccToolWindow* OnNewObjectTool();
+  YAccToolWindow* OnNewPointMeasure() { return NewMeasureTool(0); }
+  YAccToolWindow* OnNewLineMeasure() { return NewMeasureTool(1); }
+  YAccToolWindow* OnNewCircleMeasure() { return NewMeasureTool(2); }
+  YAccToolWindow* NewMeasureTool(int kind);
   void PlaceToolFrame(YAccToolWindow& frame, int& lastX, int& lastY, int margin);
   // Release by the tools' own close handlers.
   void DestroyPointMeasureFrame(int index) { DestroyMeasureFrame(0, index); }
@@ -286,6 +373,12 @@ class YAccApp {
   void ActivateToolWindow(std::intptr_t key);
   // Change notifications.
   void UpdateImageLists();
+  // The set of image documents may have changed (or the grab bar's list was
+  // dropped down): the grab bar refills its image list the next time it is
+  // brought up to date. TakeImageListChange answers whether that is due and
+  // clears it.
+  void MarkImageListChanged() { m_ImageListChanged = true; }
+  bool TakeImageListChange() { return std::exchange(m_ImageListChanged, false); }
   void SetCurrentImageDoc(YAccImgDoc* doc);
   void OnRoiPlacementChanged(YAccImgDoc* doc);
   void UpdateKernelList();
@@ -293,11 +386,15 @@ class YAccApp {
   void UpdateColorLookupList();
   void UpdateAngleUnitLabels();
 
-  // Object creation offered to the dialogs and the menu.
+  // Object creation offered to the dialogs and the menu. The commands that
+  // run a New dialog return the document they made; null when the dialog
+  // was cancelled (or nothing could be made).
   YAccImgDoc* NewImageDoc(const std::string& name, int width, int height, int type);
-  void NewImageWithDialog(int type, int width, int height);
+  YAccImgDoc* NewImageWithDialog(int type, int width, int height);
   YAccDocument* NewKernelDoc(const std::string& name, int kernelCode);
-  bool OpenImageFile();
+  // The file the user chooses, opened as a new image document (null: the
+  // chooser or the name cancelled, or the file not read).
+  YAccImgDoc* OpenImageFile();
   bool OpenImageFiles();
   YAccImgDoc* OpenDocumentFile(const std::string& path);
   // The recent-file list (at most 4 full paths, newest first), kept in the
@@ -310,14 +407,17 @@ class YAccApp {
   // exists is reported and leaves the list.
   YAccImgDoc* OpenRecentFile(int index);
   bool SelectImageFile(std::string& path);
+  // True for the run's first image-file chooser only (it preselects the
+  // image filter).
+  bool TakeFirstImageChooser() { return std::exchange(m_FirstOpen, false); }
   bool SelectImageFiles(std::vector<std::string>& paths);
-  void OnNewImage() { NewImageWithDialog(3, 512, 512); }
+  YAccImgDoc* OnNewImage() { return NewImageWithDialog(3, 512, 512); }
   void OnOpenImages() { OpenImageFiles(); }
   void OnLoadImages();
   // New Vector; a dialog that needs one type of vector passes it
   // (`requiredType`, 0: any), the only type the New dialog then offers.
-  void OnNewVector(int requiredType = 0);
-  void OnNewKernel();
+  YAccDocument* OnNewVector(int requiredType = 0);
+  YAccDocument* OnNewKernel();
   void OnOptions();
   void OnAssistant();
   void OnHelp();
@@ -328,27 +428,6 @@ class YAccApp {
   // The application's commands (menus, tool bars, accelerators); false for
   // a command the application does not handle.
   bool OnCommand(int id);
-
-  // Vector, kernel and coded-image documents: who hears that a list of
-  // documents changed (the dialogs that offer them as choices), and the size
-  // the next MDI child window asks for (0 x 0: the framework's default).
-  std::function<void()> onVectorListChanged;
-  std::function<void()> onKernelListChanged;
-  int nextChildWidth = 0, nextChildHeight = 0;
-  // The main window's client area and the height of its bars (status bar,
-  // tool bars, Execution Time bar): child frames are fitted into the rest.
-  SIZE mainClientSize{1024, 668};
-  int mainBarsHeight = 0;
-  // The image documents and blob tools as the coded-image documents see
-  // them (null: no image document and no blob tool answers).
-  CodedImageLinks* codedImageLinks = nullptr;
-  // The tool windows whose overlays the image views draw and whose tools
-  // they drive with the mouse (null: none open).
-  ImageViewToolWindows* imageViewTools = nullptr;
-
-  // The matching, finding or measuring tool frame that was activated last:
-  // the image views put new don't-care areas into its list (null: none).
-  YAccToolWindow* activeToolFrame = nullptr;
 
   // The grab link and the training assistant.
   YAccGrabberLink& GrabLink() { return *m_GrabLink; }
@@ -374,6 +453,12 @@ class YAccApp {
 
   Prompts m_Prompts;
   bool m_RecordingPlacements = false;
+  std::map<const YGenericROI*, std::array<int, 4>> m_RecordedPlacements;
+  bool m_FirstOpen = true;
+  int m_WorkspaceModified = 0;
+  int m_Closing = 0;
+  int m_DoNotSave = 0;
+  bool m_ImageListChanged = true;
   std::vector<std::unique_ptr<YAccToolWindow>> m_RetiredTools;
   // Last placement of each kind of measurement tool (-1: none yet).
   std::array<POINT, 3> m_LastMeasurePlace{{{-1, -1}, {-1, -1}, {-1, -1}}};

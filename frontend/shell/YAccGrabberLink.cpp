@@ -207,10 +207,7 @@ void YAccGrabberLink::FillBoardList() {
       images.Enable(false);
     } else {
       images.Enable(true);
-      if (m_RefillImageList) {
-        FillImageList();
-        m_RefillImageList = 0;
-      }
+      if (m_App.TakeImageListChange()) FillImageList();
     }
   }
   if (!m_AnySource && boards) boards->Enable(false);
@@ -230,7 +227,7 @@ void YAccGrabberLink::OnBoardSelected() {
 }
 
 void YAccGrabberLink::OnImageListDropDown() {
-  m_RefillImageList = 1;
+  m_App.MarkImageListChanged();
   if (m_App.MainFrame().grabAvailable && m_App.MainFrame().grabToolbarWanted) FillBoardList();
 }
 

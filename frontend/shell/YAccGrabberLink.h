@@ -126,7 +126,6 @@ class YAccGrabberLink {
   std::array<Slot, grab::kSlotCount> m_Slots;
   std::int16_t m_Current = -1;
   int m_AnySource = 0;
-  int m_RefillImageList = 1;
   std::function<std::vector<GrabTarget*>()> m_Targets;
   ui::Form* m_Strip = nullptr;
 };

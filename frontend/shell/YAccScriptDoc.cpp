@@ -56,7 +56,7 @@ void YAccScriptDoc::AddDeclarationComment(std::string_view text) {
 void YAccScriptDoc::AddOperation(std::string_view statement) {
   static const char* const kWrappers[] = {"YTrace", "YTraceR", "YTraceRS"};
   App().BeforeOperationLine();
-  const int option = App().traceOption;
+  const int option = App().options.traceOption;
   MoveCaretToEnd(Pane::Operations);
   std::string text;
   if (option >= 1 && option <= 3) {
@@ -84,7 +84,7 @@ void YAccScriptDoc::AddEmptyLine() { AppendLine({}, Pane::Operations, {}); }
 
 void YAccScriptDoc::Declare(ScriptVariable what) {
   if (what >= ScriptVariable::Count) return;
-  const VariableDeclaration d = DeclarationOf(what, ScriptLanguage::Cpp, App().unicodeScript != 0);
+  const VariableDeclaration d = DeclarationOf(what, ScriptLanguage::Cpp, App().options.unicodeScript != 0);
   if (!d.lines.empty()) {
     Once(CppFlag(what), [&] {
       for (const std::string& line : d.lines) AddDeclaration(line);

@@ -430,9 +430,9 @@ TEST_F(BgaToolTest, CancelOnEitherSaveQuestionKeepsEverythingOpen) {
   EXPECT_EQ(asked.back().text, "Save the YBga calibration ?");
   EXPECT_TRUE(f.IsVisible());
   answers = {platform::kIdNo, platform::kIdCancel};
-  app->workspaceModified = 0;
+  app->SetWorkspaceModified(0);
   EXPECT_FALSE(app->MainFrame().OnClose());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   EXPECT_TRUE(f.IsVisible());
   // No to both: closed, the model view gone, the frame hidden.
   answers = {platform::kIdNo, platform::kIdNo};
@@ -658,7 +658,7 @@ TEST_F(BgaToolTest, ImageViewOverlaysComeFromTheRealToolWindow) {
   YAccImgView& view = *doc.FirstView();
   view.Resize(256, 256);
   f.InspectPage()->ChooseSource(&doc);
-  ASSERT_EQ(app->imageViewTools->bga, static_cast<BgaToolWindow*>(&f));
+  ASSERT_EQ(app->links.viewTools->bga, static_cast<BgaToolWindow*>(&f));
   EXPECT_EQ(doc.GetBgaInspectDisplay(), 1);
   EXPECT_EQ(doc.GetBgaInspectOption1(), 1);
   // The chosen ball alone is shown: ball (0, 0) passed (blue); the

@@ -44,7 +44,7 @@ class BlobToolTest : public ShellTest {
   }
 
   YAccImgDoc& NewGrey(const std::string& name, int w, int h, int imageType = 1) {
-    app->namesInUse.push_back(name);
+    app->names.used.push_back(name);
     return NewImage(name, w, h, imageType);
   }
   // A 16 x 8 colour document "Col".
@@ -190,10 +190,10 @@ TEST_F(BlobToolTest, TheFiftyFirstToolIsRefusedAfterItsNameWasAsked) {
 TEST_F(BlobToolTest, ClosingFromThePageEndsTheToolAndItsDocument) {
   YAccObjectFrame& tool = BuiltTool();
   YAccImgDoc* source = tool.BuildPage()->SourceDocument();
-  const std::size_t docs = app->codedImageDocs.size();
+  const std::size_t docs = app->openDocs.codedImages.size();
   ASSERT_TRUE(tool.BuildPage()->Ctrl(opctl::kClose).UserClick());
   EXPECT_EQ(app->tools.blob[0], nullptr);
-  EXPECT_EQ(app->codedImageDocs.size(), docs - 1);
+  EXPECT_EQ(app->openDocs.codedImages.size(), docs - 1);
   EXPECT_EQ(source->GetCodedImage(), nullptr);
   EXPECT_EQ(source->GetObjectsDisplay(), 0);
 }
@@ -201,13 +201,13 @@ TEST_F(BlobToolTest, ClosingFromThePageEndsTheToolAndItsDocument) {
 // The coded-image document's links answer from the real tool.
 TEST_F(BlobToolTest, DocumentLinksReachTheToolsSourceAndStatistics) {
   YAccObjectFrame& tool = BuiltTool();
-  ASSERT_NE(app->codedImageLinks, nullptr);
-  EXPECT_EQ(app->codedImageLinks->ToolSourceDocument(tool.Slot()), tool.BuildPage()->SourceDocument());
-  EXPECT_FALSE(app->codedImageLinks->ToolStatistics(tool.Slot()).exist);
+  ASSERT_NE(app->links.codedImages, nullptr);
+  EXPECT_EQ(app->links.codedImages->ToolSourceDocument(tool.Slot()), tool.BuildPage()->SourceDocument());
+  EXPECT_FALSE(app->links.codedImages->ToolStatistics(tool.Slot()).exist);
   YAccObjAnalyseSortPage& page = tool.Analyse();
   page.Ctrl(kDeviation).UserClick();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
-  const BlobToolStatistics stats = app->codedImageLinks->ToolStatistics(tool.Slot());
+  const BlobToolStatistics stats = app->links.codedImages->ToolStatistics(tool.Slot());
   EXPECT_TRUE(stats.exist);
   EXPECT_TRUE(stats.deviation);
   EXPECT_TRUE(stats.features[3].averageValid);
@@ -422,7 +422,7 @@ TEST_F(BlobToolTest, MakeMinMaxTwiceNamesTheImagesAndErodesWithTheMargin) {
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   std::vector<std::string> titles;
-  for (YAccImgDoc* d : app->imageDocs) titles.push_back(d->GetImageBW8()->GetTitle());
+  for (YAccImgDoc* d : app->openDocs.images) titles.push_back(d->GetImageBW8()->GetTitle());
   EXPECT_EQ(titles, (std::vector<std::string>{"Ref", "RefMin", "RefMax", "RefMin1", "RefMax1"}));
   const std::string cpp = CppOps().substr(cpp0);
   EXPECT_NE(cpp.find("RefMin.SetSize(&Ref);\nRefMax.SetSize(&Ref);\nImgErodeDisk(&Ref,&RefMin, 1);\n"
@@ -432,7 +432,7 @@ TEST_F(BlobToolTest, MakeMinMaxTwiceNamesTheImagesAndErodesWithTheMargin) {
   EXPECT_NE(VbOps().find("OrvaMain1.Op1BW8Cst3 yImgSubtract, RefMin1.Object, 20, RefMin1.Object\n"),
             std::string::npos);
   YROIBW8* src = ref.GetImageBW8();
-  YROIBW8* minImage = app->imageDocs[3]->GetImageBW8();
+  YROIBW8* minImage = app->openDocs.images[3]->GetImageBW8();
   int wrong = 0;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) wrong += *minImage->GetImagePtr(x, y) != NaiveMinPixel(src, x, y, 1, 20);
@@ -465,7 +465,7 @@ TEST_F(BlobToolTest, ThresholdImagesReplaceTheThresholdsInDoubleMode) {
   // A closed low image leaves the box unticked when no grey image remains
   // but moves to the first grey document otherwise.
   app->CloseDocument(low, false);
-  EXPECT_EQ(images.Low().doc, app->imageDocs.front());
+  EXPECT_EQ(images.Low().doc, app->openDocs.images.front());
   EXPECT_EQ(images.Ctrl(kUseLow).Check(), 1);
 }
 
@@ -488,7 +488,7 @@ TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
     ASSERT_TRUE(images.Ctrl(s.button).UserClick());
     EXPECT_EQ(images.Low().doc, s.chosen);
     EXPECT_EQ(images.Low().entry, s.entry);
-    EXPECT_EQ(app->currentImageDoc, s.chosen);
+    EXPECT_EQ(app->openDocs.currentImage, s.chosen);
   }
   EXPECT_EQ(images.Ctrl(kUseLow).Check(), 1);
   auto* thumb = dynamic_cast<YAccThumbnail*>(images.Ctrl(kLowThumb).GetView());
@@ -504,7 +504,7 @@ TEST_F(BlobToolTest, ThresholdImageButtonsAndListsOfferOnlyGreyImages) {
   EXPECT_EQ(images.High().doc, &g2);
   EXPECT_EQ(images.High().image, g2.GetImageBW8());
   EXPECT_EQ(images.Ctrl(kUseHigh).Check(), 1);
-  EXPECT_EQ(app->currentImageDoc, &g2);
+  EXPECT_EQ(app->openDocs.currentImage, &g2);
   EXPECT_EQ(dynamic_cast<YAccThumbnail*>(images.Ctrl(kHighThumb).GetView())->Image(), g2.GetImageBW8());
 }
 
@@ -559,11 +559,11 @@ TEST_F(BlobToolTest, ViewObjectListShowsAndHidesTheListWindow) {
   EXPECT_TRUE(coded->View()->IsFrameShown());
   ASSERT_TRUE(page.Ctrl(kViewList).UserClick());
   EXPECT_FALSE(coded->View()->IsFrameShown());
-  app->lastCodedImageView = nullptr;
+  app->openDocs.lastCodedImageView = nullptr;
   ASSERT_TRUE(page.Ctrl(kViewList).UserClick());
   EXPECT_TRUE(coded->View()->IsFrameShown());
   // Shown means made the active list again.
-  EXPECT_EQ(app->lastCodedImageView, coded->View());
+  EXPECT_EQ(app->openDocs.lastCodedImageView, coded->View());
   EXPECT_EQ(coded->View()->List().Grid().RowCount(), 5);
 }
 

@@ -80,7 +80,7 @@ TEST_F(DocumentWindowsTest, EveryCreationPathGetsAWindowAtOnce) {
     std::function<std::pair<const void*, const void*>()> shown;
   };
   auto lastImage = [this]() -> std::pair<const void*, const void*> {
-    YAccImgDoc* d = app->imageDocs.back();
+    YAccImgDoc* d = app->openDocs.images.back();
     return {d, d->FirstView()};
   };
   const std::string file = WriteGrey("open.tif", 40, 30);
@@ -106,29 +106,29 @@ TEST_F(DocumentWindowsTest, EveryCreationPathGetsAWindowAtOnce) {
        lastImage},
       {"Paste As New Image",
        [this] {
-         app->imageDocs.back()->OnCopy();
+         app->openDocs.images.back()->OnCopy();
          Enter(kNewImageTemplate);
          ASSERT_TRUE(Frame().Command(kCmdPasteAsNewImage));
        },
        lastImage},
       {"3D Rendering", [this] { ASSERT_TRUE(Frame().Command(kCmd3DRendering)); },
        [this]() -> std::pair<const void*, const void*> {
-         YAccImgRender3DView* v = app->imageDocs.back()->ThreeDView();
+         YAccImgRender3DView* v = app->openDocs.images.back()->ThreeDView();
          return {v, v};
        }},
       {"New Vector", [] { Enter(kNewVectorTemplate); },
        [this]() -> std::pair<const void*, const void*> {
-         YAccVectorDoc* d = app->vectorDocs.back();
+         YAccVectorDoc* d = app->openDocs.vectors.back();
          return {d, d->View()};
        }},
       {"New Kernel", [] { Enter(kNewKernelTemplate); },
        [this]() -> std::pair<const void*, const void*> {
-         YAccKrnlDoc* d = app->kernelDocs.back();
+         YAccKrnlDoc* d = app->openDocs.kernels.back();
          return {d, &d->View()->Form()};
        }},
       {"the blob tool's object list", [this] { NewCodedImageDocument(*app, "Blobs1"); },
        [this]() -> std::pair<const void*, const void*> {
-         YAccCImgDoc* d = app->codedImageDocs.back();
+         YAccCImgDoc* d = app->openDocs.codedImages.back();
          return {d, &d->View()->Form()};
        }},
   };
@@ -168,8 +168,8 @@ TEST_F(DocumentWindowsTest, WindowsFollowTitlesActivationAndClosing) {
   EXPECT_NE(wa->Title().find("loaded.tif"), std::string::npos) << wa->Title();
   // Activating a window makes its view the current one.
   Frame().Activate(wa);
-  EXPECT_EQ(app->currentImageDoc, a);
-  EXPECT_EQ(app->lastImageView, a->FirstView());
+  EXPECT_EQ(app->openDocs.currentImage, a);
+  EXPECT_EQ(app->openDocs.lastImageView, a->FirstView());
   // A document closed by the program lets go of its window at once (no
   // view is left behind in it) and the window goes at the next refresh.
   const std::size_t before = Frame().Children().size();
@@ -182,7 +182,7 @@ TEST_F(DocumentWindowsTest, WindowsFollowTitlesActivationAndClosing) {
   // The close box of an unmodified image closes the document and the window.
   ASSERT_TRUE(Frame().CloseChild(wb));
   windows->Refresh();
-  EXPECT_TRUE(app->imageDocs.empty());
+  EXPECT_TRUE(app->openDocs.images.empty());
   EXPECT_EQ(Frame().Children().size(), before - 2);
   // The 3D window goes with its rendering.
   YAccImgDoc* c = app->NewImageDoc("YBW8C", 20, 10, 1);
@@ -208,9 +208,9 @@ TEST_F(DocumentWindowsTest, DroppedFilesOpenInTheirWindows) {
   Enter(kNewImageTemplate);
   Enter(kNewImageTemplate);
   Frame().onDropFiles({WriteGrey("d1.tif", 8, 8), WriteGrey("d2.tif", 9, 9)});
-  ASSERT_EQ(app->imageDocs.size(), 2u);
-  for (YAccImgDoc* d : app->imageDocs) EXPECT_NE(windows->Documents().WindowOf(*d), nullptr);
-  EXPECT_EQ(app->imageDocs[1]->GetImageWidth(), 9);
+  ASSERT_EQ(app->openDocs.images.size(), 2u);
+  for (YAccImgDoc* d : app->openDocs.images) EXPECT_NE(windows->Documents().WindowOf(*d), nullptr);
+  EXPECT_EQ(app->openDocs.images[1]->GetImageWidth(), 9);
 }
 
 // A tool stand-in that counts its activations.

@@ -41,7 +41,7 @@ class DocumentsTest : public testing::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     ASSERT_TRUE(app->InitInstance());
-    app->traceOption = 4;
+    app->options.traceOption = 4;
     Mark();
   }
   // Remembers where both operation panes end; Added* return what came after.
@@ -85,11 +85,9 @@ TEST_F(KernelDocTest, NewKernelShowsOnesAndDefaults) {
   YAccKrnlView& v = *doc.View();
   ui::Form& f = v.Form();
   EXPECT_EQ(doc.Title(), "Kernel1");
-  EXPECT_EQ(app->lastKernelView, &v);
-  EXPECT_EQ(app->kernelDocs, std::vector<YAccKrnlDoc*>{&doc});
-  EXPECT_EQ(app->nameCounters[kCountKernels], 1);
-  EXPECT_EQ(app->nextChildWidth, 265);
-  EXPECT_EQ(app->nextChildHeight, 335);
+  EXPECT_EQ(app->openDocs.lastKernelView, &v);
+  EXPECT_EQ(app->openDocs.kernels, std::vector<YAccKrnlDoc*>{&doc});
+  EXPECT_EQ(app->names.counters[kCountKernels], 1);
   EXPECT_EQ(f[KernelCellId(0, 0)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(2, 2)].Text(), "1.00");
   EXPECT_EQ(f[KernelCellId(3, 0)].Text(), "");
@@ -173,15 +171,15 @@ TEST_F(KernelDocTest, CopyOfKernelAndClosedSource) {
 
   // A source closed since it was chosen is no source (all coefficients 0).
   int notified = 0;
-  app->onKernelListChanged = [&] { ++notified; };
+  app->hooks.onKernelListChanged = [&] { ++notified; };
   app->CloseDocument(src, false);
   EXPECT_EQ(notified, 1);
-  EXPECT_EQ(app->kernelDocs, std::vector<YAccKrnlDoc*>{&copy});
+  EXPECT_EQ(app->openDocs.kernels, std::vector<YAccKrnlDoc*>{&copy});
   YAccKrnlDoc& orphan = NewKernel("Orphan", 0, 3, 3, &src, 3, 3);
   orphan.Kernel().GetKernelData(1, 1, v);
   EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(orphan.Kernel().GetGain(), 1.0f);
-  app->onKernelListChanged = nullptr;
+  app->hooks.onKernelListChanged = nullptr;
 }
 
 TEST_F(KernelDocTest, NonSquareKernelDisablesSymmetric) {
@@ -286,12 +284,12 @@ class VectorTest : public DocumentsTest {
 
 TEST_F(VectorTest, TitleAndDeclarations) {
   int changed = 0;
-  app->onVectorListChanged = [&] { ++changed; };
+  app->hooks.onVectorListChanged = [&] { ++changed; };
   YAccVectorDoc& doc = NewVector("Hist1", kVectorHistogram);
   EXPECT_EQ(doc.Title(), "Hist1 (0 elements)");
-  EXPECT_EQ(app->vectorDocs, std::vector<YAccVectorDoc*>{&doc});
-  EXPECT_EQ(app->nameCounters[kCountVectors], 1);
-  EXPECT_EQ(app->lastVectorView, doc.View());
+  EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&doc});
+  EXPECT_EQ(app->names.counters[kCountVectors], 1);
+  EXPECT_EQ(app->openDocs.lastVectorView, doc.View());
   EXPECT_NE(app->CppScript().Declarations().Text().find(
                 "YBW8HistogramVector Hist1;  // YBW8HistogramVector class instance"),
             std::string::npos);
@@ -307,11 +305,11 @@ TEST_F(VectorTest, TitleAndDeclarations) {
             std::string::npos);
   app->CloseDocument(doc, false);
   EXPECT_EQ(changed, 1);
-  EXPECT_EQ(app->vectorDocs, std::vector<YAccVectorDoc*>{&p});
-  EXPECT_EQ(app->lastVectorView, p.View());
+  EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&p});
+  EXPECT_EQ(app->openDocs.lastVectorView, p.View());
   app->CloseDocument(p, false);
-  EXPECT_EQ(app->lastVectorView, nullptr);
-  app->onVectorListChanged = nullptr;
+  EXPECT_EQ(app->openDocs.lastVectorView, nullptr);
+  app->hooks.onVectorListChanged = nullptr;
 }
 
 TEST_F(VectorTest, ScrollingStaysInsideTheVector) {
@@ -520,7 +518,7 @@ class CodedImageTest : public DocumentsTest {
  protected:
   void SetUp() override {
     DocumentsTest::SetUp();
-    app->codedImageLinks = &links;
+    app->links.codedImages = &links;
     const char* rows[] = {"..........", ".##...#..#", ".##...#...", ".##.......", ".........."};
     image.SetSize(10, 5);
     for (int y = 0; y < 5; ++y)
@@ -528,7 +526,7 @@ class CodedImageTest : public DocumentsTest {
     links.openImage = &image;
   }
   void TearDown() override {
-    while (!app->codedImageDocs.empty()) app->CloseDocument(*app->codedImageDocs.back(), false);
+    while (!app->openDocs.codedImages.empty()) app->CloseDocument(*app->openDocs.codedImages.back(), false);
     DocumentsTest::TearDown();
   }
   // A document over the image's three objects (blobs of 6, 2 and 1 pixels)
@@ -566,9 +564,9 @@ TEST_F(CodedImageTest, ColumnsRowsAndTitle) {
   YAccCImgView& v = *doc.View();
   EXPECT_EQ(Headers(v), (std::vector<std::string>{"Num", "Class", "Nb Runs"}));
   EXPECT_EQ(doc.Title(), "Blobs1");
-  EXPECT_EQ(app->lastCodedImageView, &v);
-  EXPECT_EQ(app->codedImageDocs, std::vector<YAccCImgDoc*>{&doc});
-  EXPECT_EQ(app->nameCounters[kCountCodedImages], 1);
+  EXPECT_EQ(app->openDocs.lastCodedImageView, &v);
+  EXPECT_EQ(app->openDocs.codedImages, std::vector<YAccCImgDoc*>{&doc});
+  EXPECT_EQ(app->names.counters[kCountCodedImages], 1);
   // The smallest blob is not selected.
   YCodedImage& c = *doc.CodedImage();
   ASSERT_EQ(c.GetNumObjects(), 3);
@@ -600,7 +598,7 @@ TEST_F(CodedImageTest, ColumnsRowsAndTitle) {
   app->CloseDocument(doc);  // never asks to save
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(links.log.back(), "detach");
-  EXPECT_EQ(app->lastCodedImageView, nullptr);
+  EXPECT_EQ(app->openDocs.lastCodedImageView, nullptr);
 }
 
 TEST_F(CodedImageTest, FeaturesWithoutColumns) {
@@ -679,8 +677,8 @@ TEST_F(CodedImageTest, ClosedSourceEmptiesTheList) {
 }
 
 TEST_F(CodedImageTest, ActivationAttachesAndFitsTheFrame) {
-  app->mainClientSize = {300, 200};
-  app->mainBarsHeight = 40;
+  app->layout.clientSize = {300, 200};
+  app->layout.barsHeight = 40;
   YAccCImgDoc& doc = Analysed({OBJ_AREA});
   YAccCImgView& v = *doc.View();
   EXPECT_EQ(v.Geometry().Frame().bottom - v.Geometry().Frame().top, 160);  // fitted into the free area
@@ -993,7 +991,7 @@ class ToolOverlayTest : public DocumentsTest {
  protected:
   void SetUp() override {
     DocumentsTest::SetUp();
-    app->imageViewTools = &tools;
+    app->links.viewTools = &tools;
     NewDocumentSpec spec;
     spec.name = "Img";
     spec.imageType = 1;
@@ -1005,7 +1003,7 @@ class ToolOverlayTest : public DocumentsTest {
     Mark();  // after the image's own lines
   }
   void TearDown() override {
-    app->imageViewTools = nullptr;
+    app->links.viewTools = nullptr;
     DocumentsTest::TearDown();
   }
   void Mouse(ui::MouseEvent::Type t, POINT pt, unsigned keys = 0) { view->OnMouse({t, pt, keys}); }
@@ -1166,7 +1164,7 @@ class CodedImageOnImageDocTest : public DocumentsTest {};
 
 TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClosed) {
   ImageDocumentLinks links(*app);
-  app->codedImageLinks = &links;
+  app->links.codedImages = &links;
   NewDocumentSpec spec;
   spec.name = "Parts";
   spec.imageType = 1;
@@ -1204,7 +1202,7 @@ TEST_F(CodedImageOnImageDocTest, AttachesToTheImageDocumentAndForgetsItWhenClose
   ASSERT_EQ(other.SourceDocument(), &again);
   app->CloseDocument(again, false);
   app->CloseDocument(other, false);
-  app->codedImageLinks = nullptr;
+  app->links.codedImages = nullptr;
 }
 
 }  // namespace
@@ -1336,7 +1334,7 @@ TEST_F(ToolOverlayTest, ContourStartPoint) {
 
 TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
   ImageDocumentLinks links(*app);
-  app->codedImageLinks = &links;
+  app->links.codedImages = &links;
   for (int y = 10; y < 30; ++y)
     for (int x = 0; x < 20; ++x) {
       doc->GetImageBW8()->SetPixel(255, 10 + x, y);
@@ -1367,7 +1365,7 @@ TEST_F(ToolOverlayTest, BlobObjectsOfTheAttachedCodedImage) {
   EXPECT_EQ(Count(first, top) + Count(first, bottom), 0);
   app->CloseDocument(blobs, false);
   EXPECT_EQ(doc->GetCodedImage(), nullptr);
-  app->codedImageLinks = nullptr;
+  app->links.codedImages = nullptr;
 }
 
 }  // namespace

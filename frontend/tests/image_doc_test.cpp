@@ -118,14 +118,14 @@ TEST_F(ImageDocTest, NewImagesAreDeclaredWithTheirSizeInBothScripts) {
   EXPECT_TRUE(Contains(CppDecl(), "YImageC24 Col1(100, 50);  // YImageC24 class instance"));
   EXPECT_TRUE(Contains(VbDecl(), "'Img2 (YImageBW8) YImageBW8 object instance"));
   EXPECT_TRUE(Contains(VbDecl(), "'Col1 (YImageC24)  YImageC24 object instance"));
-  EXPECT_EQ(app->imageDocs.size(), 3u);
+  EXPECT_EQ(app->openDocs.images.size(), 3u);
   EXPECT_EQ(b.GetImageWidth(), 640);
   EXPECT_EQ(b.GetImageHeight(), 480);
   EXPECT_EQ(*b.GetImageBW8()->GetImagePtr(639, 479), 0);
   EXPECT_EQ(a.Title(), "Img1");
   EXPECT_FALSE(a.IsModified());
   app->CloseDocument(a, false);
-  EXPECT_EQ(app->imageDocs.size(), 2u);
+  EXPECT_EQ(app->openDocs.images.size(), 2u);
 }
 
 TEST_F(ImageDocTest, LoadRecordsTheFileNameAndThePathEscapedForEachLanguage) {
@@ -168,7 +168,7 @@ TEST_F(ImageDocTest, FailedLoadKeepsImageTitleAndRecordsNothing) {
   NewDocumentSpec spec;
   spec.name = "Img2";
   EXPECT_EQ(OpenImageDocument(*app, broken, spec), nullptr);
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
 }
 
 // A pipe named like an image (on the command line, say) is refused as a file
@@ -187,7 +187,7 @@ TEST_F(ImageDocTest, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(a.caption, "Error while loading image !");
     EXPECT_EQ(a.text.rfind("File could not be opened", 0), 0u) << a.text;
   }
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
   EXPECT_EQ(doc.GetImageWidth(), 8);
 }
 
@@ -268,16 +268,16 @@ TEST_F(ImageDocTest, FailedSaveLeavesTheOldFileAndRecordsNothing) {
 TEST_F(ImageDocTest, CloseQuestionKeepsTheDocumentUnlessSavedOrRefused) {
   YAccImgDoc& doc = New("Img1", 1, 16, 8);
   doc.SetModified();
-  app->closing = 1;
+  app->SetClosing(1);
   answers = {platform::kIdCancel};
   EXPECT_FALSE(doc.SaveModified());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   EXPECT_EQ(asked.back().caption, "Deleting YImage");
   EXPECT_EQ(asked.back().text, "Save file Img1 ?");
   // Yes, then the Save As chooser cancelled: the image is not lost.
   answers = {platform::kIdYes};
   EXPECT_FALSE(app->CloseDocument(doc));
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
   answers = {platform::kIdYes};
   ui::QueueFileAnswer({true, {TempPath("kept.tif")}, 1});
   EXPECT_TRUE(doc.SaveModified());
@@ -285,7 +285,7 @@ TEST_F(ImageDocTest, CloseQuestionKeepsTheDocumentUnlessSavedOrRefused) {
   doc.SetModified();
   answers = {platform::kIdNo};
   EXPECT_TRUE(app->CloseDocument(doc));
-  EXPECT_TRUE(app->imageDocs.empty());
+  EXPECT_TRUE(app->openDocs.images.empty());
 }
 
 // ---------------------------------------------------------------- regions
@@ -343,7 +343,7 @@ TEST_F(ImageDocTest, ThreeFilesOpenAsOneDocumentAndLoadNextSkipsABadFile) {
   NewDocumentSpec spec{"Img1", 0, 0, 1};
   YAccImgDoc* doc = OpenImageFiles(*app, {f1, f2, f3}, spec);
   ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
   EXPECT_EQ(doc->GetPreviousFileName(), "");
   EXPECT_EQ(doc->GetNextFileName(), f2);
   EXPECT_EQ(doc->LoadNextFile(), 0);
@@ -394,11 +394,11 @@ TEST_F(ImageDocTest, ResizeDialogKeepsTheRatioAsAFloat) {
   EXPECT_EQ(dlg.DoModal(), ui::kIdOk);
   EXPECT_EQ(dlg.NewWidth(), 300);
   EXPECT_EQ(dlg.NewHeight(), 300);
-  EXPECT_EQ(app->keepAspectRatio, 0);  // kept for the next resize of this run
+  EXPECT_EQ(app->options.keepAspectRatio, 0);  // kept for the next resize of this run
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "You must enter an image width before closing !");
   Restart();
-  EXPECT_EQ(app->keepAspectRatio, 1);
+  EXPECT_EQ(app->options.keepAspectRatio, 1);
 }
 
 TEST_F(ImageDocTest, ResizeCommandScalesTheImageAndRecordsTheSize) {
@@ -490,8 +490,8 @@ TEST_F(ImageDocTest, PastedBitmapsOfTheWrongKindChangeNothing) {
       EXPECT_EQ(texts, Lines{"Copy failure !: Type mismatch: The clipboard format is BW8, and this image is C24!"});
     else
       EXPECT_TRUE(texts.empty());
-    EXPECT_EQ(app->imageDocs.size(), c.bits ? 3u : 2u);
-    if (c.bits) app->CloseDocument(*app->imageDocs.back(), false);
+    EXPECT_EQ(app->openDocs.images.size(), c.bits ? 3u : 2u);
+    if (c.bits) app->CloseDocument(*app->openDocs.images.back(), false);
   }
 }
 
@@ -500,8 +500,8 @@ TEST_F(ImageDocTest, PasteAsNewImageMakesADocumentOfTheBitmapsKind) {
   YAccImgDoc& grey = New("Img1", 1, 4, 4);
   ui::QueueModalScript(186, [](ui::Form& f) { f.UserPressEnter(); });  // the New Image dialog
   grey.OnPasteAsNewImage();
-  ASSERT_EQ(app->imageDocs.size(), 2u);
-  YAccImgDoc& made = *app->imageDocs.back();
+  ASSERT_EQ(app->openDocs.images.size(), 2u);
+  YAccImgDoc& made = *app->openDocs.images.back();
   EXPECT_EQ(made.GetImageType(), 2);
   EXPECT_EQ(made.GetName(), "YC24Image1");
   EXPECT_EQ(made.GetImageWidth(), 3);

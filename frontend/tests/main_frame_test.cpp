@@ -146,7 +146,7 @@ TEST_F(MainFrameTest, CloseWithoutChangesAsksNothingAndStoresScriptWindows) {
   frame().ToggleScriptWindow(kCmdCppScript);
   EXPECT_TRUE(frame().OnClose());
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(app->closing, 1);
+  EXPECT_EQ(app->Closing(), 1);
   EXPECT_EQ(Stored("ScriptViewCC"), "NO");
   EXPECT_EQ(Stored("ScriptViewVB"), "YES");
 }
@@ -157,18 +157,18 @@ TEST_F(MainFrameTest, CancelAtExitKeepsTheProgramOpen) {
   app->SetWorkspaceModified(1);
   answers = {platform::kIdCancel};  // the exit dialog
   EXPECT_FALSE(frame().OnClose());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Exiting OrvaAccess");
 
   answers = {platform::kIdYes, platform::kIdCancel};  // saving, then Cancel in the script's question
   EXPECT_FALSE(frame().OnClose());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   EXPECT_EQ(asked.back().text, "Save the Cpp Script File ?");
 
   answers = {platform::kIdNo};  // No in the exit dialog: the scripts do not ask
   EXPECT_TRUE(frame().OnClose());
-  EXPECT_EQ(app->doNotSave, 1);
+  EXPECT_EQ(app->DoNotSave(), 1);
   EXPECT_EQ(asked.size(), 4u);
   EXPECT_EQ(asked.back().caption, "Exiting OrvaAccess");
 }
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, CreationFillsBarsAndStartsTimers) {
   ticks[9]();
   EXPECT_EQ(frame().grabPolls, 1);
   EXPECT_EQ(started.size(), 4u);
-  app->closing = 1;
+  app->SetClosing(1);
   ticks[9]();
   EXPECT_EQ(frame().grabPolls, 1);
   EXPECT_EQ(started.size(), 4u);

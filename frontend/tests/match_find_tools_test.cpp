@@ -64,14 +64,15 @@ class ToolFramesTest : public ShellTest {
   }
 
   template <class Frame>
-  Frame& NewTool(void (YAccApp::*command)(), ToolSlot slot, const std::string& name = {}) {
+  Frame& NewTool(YAccToolWindow* (YAccApp::*command)(), ToolSlot slot, const std::string& name = {}) {
     ui::QueueModalScript(kNewClassTemplate, [name](ui::Form& f) {
       if (!name.empty()) f.Ctrl(kNewClassName).UserSetText(name);
       f.UserPressEnter();
     });
-    (app.get()->*command)();
+    YAccToolWindow* made = (app.get()->*command)();
     auto* frame = dynamic_cast<Frame*>(app->tools.Get(slot));
     EXPECT_NE(frame, nullptr);
+    EXPECT_EQ(made, frame);
     return *frame;
   }
   YAccYMatchFrame& NewMatch() { return NewTool<YAccYMatchFrame>(&YAccApp::OnNewMatchTool, ToolSlot::Match); }
@@ -495,9 +496,9 @@ TEST_F(ToolFramesTest, ModelFilesRoundTripAndFailuresAreReportedNotRecorded) {
 TEST_F(ToolFramesTest, ImageViewsDrawIntoTheRealFramesAreaLists) {
   YAccImgDoc& doc = NewGrey("Img", 120, 80);
   YAccYMatchFrame& m = NewMatch();
-  ASSERT_NE(app->imageViewTools, nullptr);
-  EXPECT_EQ(app->imageViewTools->match, static_cast<MatchToolFrame*>(&m));
-  EXPECT_EQ(app->imageViewTools->matchDontCare, static_cast<DontCareToolFrame*>(&m));
+  ASSERT_NE(app->links.viewTools, nullptr);
+  EXPECT_EQ(app->links.viewTools->match, static_cast<MatchToolFrame*>(&m));
+  EXPECT_EQ(app->links.viewTools->matchDontCare, static_cast<DontCareToolFrame*>(&m));
   m.LearnPage()->ChooseSource(&doc);  // the Learning page is active: the areas show
   EXPECT_EQ(doc.GetMatchDontCareDisplay(), 1);
   YAccImgView& view = *doc.FirstView();
@@ -513,8 +514,8 @@ TEST_F(ToolFramesTest, ImageViewsDrawIntoTheRealFramesAreaLists) {
   m.ShowPage(1);
   EXPECT_EQ(doc.GetMatchDontCareDisplay(), 0);
   YAccYFindFrame& f = NewFind();
-  EXPECT_EQ(app->imageViewTools->find, static_cast<FindToolFrame*>(&f));
-  EXPECT_EQ(app->imageViewTools->findDontCare, static_cast<DontCareToolFrame*>(&f));
+  EXPECT_EQ(app->links.viewTools->find, static_cast<FindToolFrame*>(&f));
+  EXPECT_EQ(app->links.viewTools->findDontCare, static_cast<DontCareToolFrame*>(&f));
 }
 
 }  // namespace

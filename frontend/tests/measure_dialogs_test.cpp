@@ -691,9 +691,9 @@ TEST_F(MeasureDialogsTest, EveryOperationCommandOpensItsDialog) {
     ASSERT_NE(w, nullptr) << id;
     EXPECT_TRUE(w->IsVisible()) << id;
   }
-  ASSERT_NE(app->imageViewTools, nullptr);
-  EXPECT_EQ(app->imageViewTools->profile, dynamic_cast<ProfileToolDialog*>(app->tools.Get(ToolSlot::Profile)));
-  EXPECT_EQ(app->imageViewTools->contour, dynamic_cast<ContourToolDialog*>(app->tools.Get(ToolSlot::Contour)));
+  ASSERT_NE(app->links.viewTools, nullptr);
+  EXPECT_EQ(app->links.viewTools->profile, dynamic_cast<ProfileToolDialog*>(app->tools.Get(ToolSlot::Profile)));
+  EXPECT_EQ(app->links.viewTools->contour, dynamic_cast<ContourToolDialog*>(app->tools.Get(ToolSlot::Contour)));
 }
 
 TEST_F(MeasureDialogsTest, ThreeDCommandsOpenAndKeepTheView) {

@@ -262,8 +262,8 @@ TEST_F(MeasureToolsTest, DraggingTheProbeMeasuresAgainLikeADirectCall) {
   YAccImgDoc& doc = NewGrey("Img", 128, 64);
   YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
   f.SourcePage()->ChooseSource(&doc);
-  ASSERT_NE(app->imageViewTools, nullptr);
-  MeasureToolWindow* w = app->imageViewTools->measure[0][0];
+  ASSERT_NE(app->links.viewTools, nullptr);
+  MeasureToolWindow* w = app->links.viewTools->measure[0][0];
   ASSERT_EQ(w, static_cast<MeasureToolWindow*>(&f));
   w->Probe()->SetPointPositionX(40);
   w->ProbeDragged();
@@ -282,7 +282,7 @@ TEST_F(MeasureToolsTest, ADragStepRewritesOnlyChangedFieldsAndLeavesThePlotsToTh
   YAccImgDoc& doc = NewGrey("Img", 128, 64);
   YAccYMeasuFrame& f = NewTool(MeasureKind::Point);
   f.SourcePage()->ChooseSource(&doc);
-  MeasureToolWindow* w = app->imageViewTools->measure[0][0];
+  MeasureToolWindow* w = app->links.viewTools->measure[0][0];
   ui::Form& pos = PageOf(f, 1);
   ui::Form& params = PageOf(f, 2);
   // The plot panel is a view on the sheet under the pages.

@@ -139,8 +139,8 @@ TEST_F(MatrixCodeToolTest, SizeListHoldsEverySizeByItsValue) {
   list.UserSelect(11);
   EXPECT_EQ(f.Tool().GetSymbolSize(), MXC_SIZE_8_18);
   // The image views reach the real window.
-  ASSERT_NE(app->imageViewTools, nullptr);
-  EXPECT_EQ(app->imageViewTools->matrix, static_cast<MatrixCodeToolFrame*>(&f));
+  ASSERT_NE(app->links.viewTools, nullptr);
+  EXPECT_EQ(app->links.viewTools->matrix, static_cast<MatrixCodeToolFrame*>(&f));
 }
 
 TEST_F(MatrixCodeToolTest, ClosingAsksOnlyWhenModifiedAndCancelKeepsTheTool) {

@@ -558,8 +558,8 @@ TEST_F(OcvToolTest, ViewBandInTheInspectionSelectsSampleTextsThroughTheRealFrame
   t.ShowDialog(kTextOverview, true);
   t.ShowPage(kInspectPage);
   ASSERT_EQ(t.SelectionState(), 7);
-  ASSERT_NE(app->imageViewTools, nullptr);
-  EXPECT_EQ(app->imageViewTools->ocv, static_cast<OcvToolFrame*>(&t));
+  ASSERT_NE(app->links.viewTools, nullptr);
+  EXPECT_EQ(app->links.viewTools->ocv, static_cast<OcvToolFrame*>(&t));
   int start = 0, split = 0, end = 0;
   WordColumns(doc, start, split, end);
   Drag(doc, {split + 2, 2}, {end + 2, kH - 2});

@@ -53,7 +53,7 @@ class OptionsTest : public ShellTest {
 };
 
 TEST_F(OptionsTest, UnchangedOkRecordsNothingAndStoresTheScriptOptionsAgain) {
-  app->overlayColour = 0x102030;
+  app->options.overlayColour = 0x102030;
   EXPECT_EQ(Run([](ui::Form& f) {
               EXPECT_EQ(f.Ctrl(kOptAngleUnit).Sel(), static_cast<int>(YGetAngleUnit()));
               EXPECT_EQ(f.Ctrl(kOptJpegEdit).Text(), "90");
@@ -75,7 +75,7 @@ TEST_F(OptionsTest, UnchangedOkRecordsNothingAndStoresTheScriptOptionsAgain) {
 
 TEST_F(OptionsTest, AngleUnitChangeRecordsBothLinesWrappedByTheOptionInForce) {
   YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);
-  app->traceOption = 2;  // YTraceR until this OK
+  app->options.traceOption = 2;  // YTraceR until this OK
   // A tool window that shows angles hears of the change.
   struct AngleWindow : YAccToolWindow {
     int* count;
@@ -94,7 +94,7 @@ TEST_F(OptionsTest, AngleUnitChangeRecordsBothLinesWrappedByTheOptionInForce) {
   EXPECT_EQ(NewOps(true), Lines{"OrvaMain1.AngleUnit = yDegrees"});
   EXPECT_EQ(Stored("AngleUnit"), "Y_ANGLE_UNIT_DEGREES");
   EXPECT_EQ(notified, 1);
-  EXPECT_EQ(app->traceOption, 1);
+  EXPECT_EQ(app->options.traceOption, 1);
   EXPECT_EQ(Stored("YTraceRSEnclosure"), "YTRACE");
 }
 
@@ -121,15 +121,15 @@ TEST_F(OptionsTest, JpegQualityIsClampedAndRecordedWheneverTheEditWasTouched) {
 }
 
 TEST_F(OptionsTest, OverlayColourOkRecordsAndAppliesCancelRestores) {
-  app->overlayColour = 0x00FF00;
+  app->options.overlayColour = 0x00FF00;
   Run([this](ui::Form& f) {
     f.Ctrl(kOptRed).UserSetText("255");
     f.Ctrl(kOptGreen).UserSetText("0");
-    EXPECT_EQ(app->overlayColour, 255);  // live while the dialog is open
+    EXPECT_EQ(app->options.overlayColour, 255);  // live while the dialog is open
     EXPECT_EQ(f.Ctrl(kOptSample).BackColour(), 255u);
     f.Ctrl(ui::kIdCancel).UserClick();
   });
-  EXPECT_EQ(app->overlayColour, 0x00FF00);
+  EXPECT_EQ(app->options.overlayColour, 0x00FF00);
   EXPECT_EQ(NewOps(false), Lines{});
 
   Run([](ui::Form& f) {
@@ -154,7 +154,7 @@ TEST_F(OptionsTest, OverlayColourOkRecordsAndAppliesCancelRestores) {
     EXPECT_EQ(f.Ctrl(kOptBlue).Text(), "3");
     f.UserPressEnter();
   });
-  EXPECT_EQ(app->overlayColour, static_cast<int>(RGB(1, 2, 3)));
+  EXPECT_EQ(app->options.overlayColour, static_cast<int>(RGB(1, 2, 3)));
 }
 
 TEST_F(OptionsTest, BadColourTextAppliesNothingAndNegativeComponentsClamp) {
@@ -175,18 +175,18 @@ TEST_F(OptionsTest, BadColourTextAppliesNothingAndNegativeComponentsClamp) {
     EXPECT_TRUE(f.Ended());
   });
   EXPECT_EQ(NewOps(false), (Lines{"YSetAngleUnit(Y_ANGLE_UNIT_DEGREES);", "YSetJpegQuality(50);"}));
-  EXPECT_EQ((app->overlayColour >> 8) & 255, 0);  // -5 is 0, not 251
+  EXPECT_EQ((app->options.overlayColour >> 8) & 255, 0);  // -5 is 0, not 251
 }
 
 TEST_F(OptionsTest, MmxBoxFollowsTheProcessorAndRecordsTheNewState) {
-  app->mmx = 0;
+  app->options.mmx = 0;
   Run([](ui::Form& f) {
     EXPECT_FALSE(f.Ctrl(kOptMmx).IsEnabled());
     f.UserPressEnter();
   });
   EXPECT_EQ(NewOps(false), Lines{});
 
-  app->mmx = 1;
+  app->options.mmx = 1;
   YSetMMX(1);
   Run([](ui::Form& f) {
     EXPECT_EQ(f.Ctrl(kOptMmx).Check(), 1);
@@ -222,17 +222,17 @@ TEST_F(OptionsTest, ScriptFontIsAppliedAndStoredAtOnce) {
 TEST_F(OptionsTest, ViewOptionsRunsTheDialogAndAppliesTheTitleChoice) {
   YAccImgDoc* doc = app->NewImageDoc("YBW8Image1", 8, 8, 1);
   ASSERT_NE(doc, nullptr);
-  app->showImagePath = 1;
+  app->options.showImagePath = 1;
   ui::QueueModalScript(kOptionsTemplate, [](ui::Form& f) {
     f.Ctrl(kOptShowPath).UserClick();
     f.UserPressEnter();
   });
   app->OnCommand(kCmdOptions);
-  EXPECT_EQ(app->showImagePath, 0);
+  EXPECT_EQ(app->options.showImagePath, 0);
   EXPECT_EQ(NewOps(false), Lines{});
   ui::QueueModalScript(kOptionsTemplate, [](ui::Form& f) { f.UserPressEscape(); });
   app->OnCommand(kCmdOptions);
-  EXPECT_EQ(app->showImagePath, 0);
+  EXPECT_EQ(app->options.showImagePath, 0);
 }
 
 }  // namespace

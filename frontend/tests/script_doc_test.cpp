@@ -87,7 +87,7 @@ TEST_F(CppScriptTest, TraceOptionWrapsStatements) {
   };
   std::size_t line = 1;
   for (const auto& c : cases) {
-    app->traceOption = c.option;
+    app->options.traceOption = c.option;
     doc().AddOperation("OCVText.ResetParameters()");
     EXPECT_EQ(doc().Operations().Lines()[line], c.line) << c.option;
     EXPECT_EQ(LineRuns(doc().Operations(), line), c.runs) << c.option;
@@ -97,7 +97,7 @@ TEST_F(CppScriptTest, TraceOptionWrapsStatements) {
 }
 
 TEST_F(CppScriptTest, LiteralsAndBlockCommentsAreColoured) {
-  app->traceOption = 4;
+  app->options.traceOption = 4;
   doc().AddOperation("ImgLoad(&A, \"a b.tif\") /* load */");
   EXPECT_EQ(LineRuns(doc().Operations(), 1),
             (std::vector<std::pair<std::string, Colour>>{{"ImgLoad(&A, ", kBlack},
@@ -112,7 +112,7 @@ TEST_F(CppScriptTest, LiteralsAndBlockCommentsAreColoured) {
 }
 
 TEST_F(CppScriptTest, EscapedQuotesStayInsideTheLiteral) {
-  app->traceOption = 4;
+  app->options.traceOption = 4;
   doc().AddOperation("F(\"say \\\"hi\\\"\", \"a\\\\\")");
   EXPECT_EQ(LineRuns(doc().Operations(), 1),
             (std::vector<std::pair<std::string, Colour>>{{"F(", kBlack},
@@ -123,7 +123,7 @@ TEST_F(CppScriptTest, EscapedQuotesStayInsideTheLiteral) {
 }
 
 TEST_F(CppScriptTest, UnclosedLiteralIsColouredToTheEndWithoutGainingText) {
-  app->traceOption = 4;
+  app->options.traceOption = 4;
   doc().AddOperation("X(\"a");
   doc().AddOperationComment("/* open");
   EXPECT_EQ(doc().Operations().Lines()[1], "X(\"a;");
@@ -133,7 +133,7 @@ TEST_F(CppScriptTest, UnclosedLiteralIsColouredToTheEndWithoutGainingText) {
 }
 
 TEST_F(CppScriptTest, DeclaredOnceUntilCleared) {
-  app->traceOption = 4;
+  app->options.traceOption = 4;
   for (int i = 0; i < 2; ++i) {
     doc().Declare(CppDecl::MinPixVal);
     doc().Declare(CppDecl::OcvText);
@@ -155,27 +155,27 @@ TEST_F(CppScriptTest, DeclaredOnceUntilCleared) {
 }
 
 TEST_F(CppScriptTest, UnicodeOptionChoosesTheBuffers) {
-  app->unicodeScript = 1;
+  app->options.unicodeScript = 1;
   doc().Declare(CppDecl::MatrixCodeText);
   doc().Declare(CppDecl::OcrRecoText);
   Lines decl = doc().Declarations().Lines();
   EXPECT_EQ(decl[3], "UNICHAR szMatrixCodeText[2048];   // YMatrixCode read text");
   EXPECT_EQ(decl[5], "UNICHAR szOCRRecoText[NB_MAX_RECO_CHARS*2];   // OCR String for Recognition Results ");
   doc().OnClear();
-  app->unicodeScript = 0;
+  app->options.unicodeScript = 0;
   doc().Declare(CppDecl::MatrixCodeText);
   EXPECT_EQ(doc().Declarations().Lines()[3], "char szMatrixCodeText[1024];   // YMatrixCode read text");
 }
 
 TEST_F(CppScriptTest, AssignmentIsBlackAndUnwrapped) {
-  app->traceOption = 1;
+  app->options.traceOption = 1;
   doc().AddAssignment("f32Average", "ImgPixelAverage(&A, \"x\")");
   EXPECT_EQ(LineRuns(doc().Operations(), 1),
             (std::vector<std::pair<std::string, Colour>>{{"f32Average = ImgPixelAverage(&A, \"x\");\n", kBlack}}));
 }
 
 TEST_F(CppScriptTest, SavedFileHasHeaderPanesUnchanged) {
-  app->traceOption = 4;
+  app->options.traceOption = 4;
   doc().AddOperation("YSetError(0)");
   const std::string decl = doc().Declarations().Text(), ops = doc().Operations().Text();
   const std::string path = TempPath("a.cpp");
@@ -224,29 +224,29 @@ TEST_F(CppScriptTest, FailedWriteKeepsThePreviousFile) {
 // The exit question: conditions, answers, and a Save As cancelled after Yes.
 TEST_F(CppScriptTest, SaveModifiedAtExit) {
   doc().AddOperation("YOk()");
-  app->closing = 1;
-  app->workspaceModified = 1;
+  app->SetClosing(1);
+  app->SetWorkspaceModified(1);
 
   answers = {platform::kIdCancel};
   EXPECT_FALSE(doc().SaveModified());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Leaving OrvaAccess !");
   EXPECT_EQ(asked[0].text, "Save the Cpp Script File ?");
   EXPECT_EQ(asked[0].style, platform::kMbYesNoCancel | platform::kMbIconQuestion);
 
-  app->closing = 1;
-  app->doNotSave = 1;
+  app->SetClosing(1);
+  app->SetDoNotSave(1);
   answers = {platform::kIdYes};
   EXPECT_TRUE(doc().SaveModified());  // the exit dialog's No keeps the prompts silent
   EXPECT_EQ(asked.size(), 1u);
 
-  app->doNotSave = 0;
+  app->SetDoNotSave(0);
   answers = {platform::kIdYes};  // then the Save As is cancelled: nothing lost, still running
   EXPECT_FALSE(doc().SaveModified());
-  EXPECT_EQ(app->closing, 0);
+  EXPECT_EQ(app->Closing(), 0);
 
-  app->closing = 1;
+  app->SetClosing(1);
   answers = {platform::kIdNo};
   EXPECT_TRUE(doc().SaveModified());
 
@@ -301,7 +301,7 @@ TEST_F(VbScriptTest, NewDocumentPanesAreExact) {
 
 TEST_F(VbScriptTest, OperationsAreRecordedAsGiven) {
   for (int option : {1, 3}) {
-    app->traceOption = option;
+    app->options.traceOption = option;
     doc().AddOperation("YOCVText1.ResetParameters 'x");
   }
   EXPECT_EQ(doc().Operations().Lines()[1], "YOCVText1.ResetParameters 'x");
@@ -444,7 +444,7 @@ TEST_F(RecorderTest, TheSwitchTheOrderAndTheModifiedFlagsAreTheRecorders) {
   EXPECT_EQ(CppDecls().find("un8MinPixVal"), std::string::npos);
   EXPECT_EQ(CppOps().find("ImgPixelMin"), std::string::npos);
   EXPECT_FALSE(app->CppScript().IsModified());
-  EXPECT_EQ(app->workspaceModified, 0);
+  EXPECT_EQ(app->WorkspaceModified(), 0);
   app->Record({ScriptVariable::MinPixVal}, lines);
   EXPECT_NE(CppDecls().find("UINT8 un8MinPixVal;"), std::string::npos);
   EXPECT_NE(VbDecls().find("Dim intMinPixVal As Integer"), std::string::npos);
@@ -452,7 +452,7 @@ TEST_F(RecorderTest, TheSwitchTheOrderAndTheModifiedFlagsAreTheRecorders) {
   EXPECT_NE(VbOps().find("OrvaMain1.PixelMin Img.Object,intMinPixVal"), std::string::npos);
   EXPECT_TRUE(app->CppScript().IsModified());
   EXPECT_TRUE(app->VbScript().IsModified());
-  EXPECT_EQ(app->workspaceModified, 1);
+  EXPECT_EQ(app->WorkspaceModified(), 1);
   // A C++-only line leaves the Visual Basic script as it was.
   const std::string vb = VbOps();
   app->Record({RecordedCpp<"%s.SetPatternCode(%d,'a')">(Code{"Ocr"}, 3), {}});

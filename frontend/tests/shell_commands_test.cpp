@@ -37,8 +37,8 @@ using testing::ShellTest;
 struct StandIn : YAccToolWindow {
   StandIn(std::vector<std::string>* log, std::string tag) : log(log), tag(std::move(tag)) {}
   void UpdateImageLists() override { Log("images"); }
-  void RedrawThumbnails() override { Log("thumbs"); }
-  void OnRoiPlacementChanged() override { Log("roi"); }
+  void RedrawThumbnails(const YAccImgDoc*) override { Log("thumbs"); }
+  void OnRoiPlacementChanged(const YAccImgDoc*) override { Log("roi"); }
   void UpdateKernelList() override { Log("kernels"); }
   void UpdateVectorList() override { Log("vectors"); }
   void UpdateColorLookupList() override { Log("lookups"); }
@@ -140,13 +140,12 @@ class CommandsTest : public ShellTest {
 TEST_F(CommandsTest, NewImageConfirmedUnchangedIsGrey512Named1) {
   AnswerName(kNewYImageTemplate, kNewImageName);
   app->OnCommand(kCmdNewImage);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  YAccImgDoc& doc = *app->imageDocs[0];
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  YAccImgDoc& doc = *app->openDocs.images[0];
   EXPECT_EQ(doc.GetImageType(), 1);
   EXPECT_EQ(doc.GetImageWidth(), 512);
   EXPECT_EQ(doc.GetImageHeight(), 512);
   EXPECT_EQ(doc.GetName(), "YBW8Image1");
-  EXPECT_EQ(app->lastNewCancelled, 0);
 
   // Three images made: the next proposal is number 4, grey or colour.
   AnswerName(kNewYImageTemplate, kNewImageName);
@@ -160,11 +159,10 @@ TEST_F(CommandsTest, NewImageConfirmedUnchangedIsGrey512Named1) {
     colour = f.Ctrl(kNewImageName).Text();
     f.UserPressEscape();
   });
-  app->OnNewImage();
+  EXPECT_EQ(app->OnNewImage(), nullptr);
   EXPECT_EQ(grey, "YBW8Image4");
   EXPECT_EQ(colour, "YC24Image4");
-  EXPECT_EQ(app->lastNewCancelled, 1);
-  EXPECT_EQ(app->imageDocs.size(), 3u);
+  EXPECT_EQ(app->openDocs.images.size(), 3u);
 }
 
 TEST_F(CommandsTest, RefusedNamesRestoreTheProposal) {
@@ -191,7 +189,7 @@ TEST_F(CommandsTest, RefusedNamesRestoreTheProposal) {
                                      : (*typed ? kNameInvalidText : kNameEmptyText);
     EXPECT_EQ(asked[0].text, expected);
   }
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
 }
 
 TEST_F(CommandsTest, EmptyWidthIsRefilledAndTheFirstNameStaysFree) {
@@ -207,10 +205,10 @@ TEST_F(CommandsTest, EmptyWidthIsRefilledAndTheFirstNameStaysFree) {
   app->OnNewImage();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "You must enter an image width before closing !");
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  EXPECT_EQ(app->imageDocs[0]->GetName(), "Second");
-  EXPECT_EQ(app->imageDocs[0]->GetImageHeight(), 100);
-  EXPECT_EQ(std::count(app->namesInUse.begin(), app->namesInUse.end(), "First"), 0);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  EXPECT_EQ(app->openDocs.images[0]->GetName(), "Second");
+  EXPECT_EQ(app->openDocs.images[0]->GetImageHeight(), 100);
+  EXPECT_EQ(std::count(app->names.used.begin(), app->names.used.end(), "First"), 0);
 }
 
 TEST_F(CommandsTest, TypedImageSizesAreBroughtIntoRange) {
@@ -221,17 +219,17 @@ TEST_F(CommandsTest, TypedImageSizesAreBroughtIntoRange) {
     f.UserPressEnter();
   });
   app->OnNewImage();
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  EXPECT_EQ(app->imageDocs[0]->GetImageType(), 2);
-  EXPECT_EQ(app->imageDocs[0]->GetImageWidth(), kMaxNewImageSide);
-  EXPECT_EQ(app->imageDocs[0]->GetImageHeight(), 1);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageType(), 2);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageWidth(), kMaxNewImageSide);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageHeight(), 1);
 }
 
 // ---------------------------------------------------------------- kernels, vectors, classes
 
 TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   std::vector<std::pair<int, int>> made;
-  app->newKernelDocument = [&made](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
+  app->hooks.newKernelDocument = [&made](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
     made.emplace_back(spec.kernelWidth, spec.kernelHeight);
     return nullptr;
   };
@@ -257,7 +255,6 @@ TEST_F(CommandsTest, KernelSizesAndPredefinedKernels) {
   EXPECT_EQ(made, (std::vector<std::pair<int, int>>{{5, 3}, {5, 5}, {3, 3}}));
   EXPECT_EQ(proposedW, "3");
   EXPECT_EQ(proposedH, "3");
-  EXPECT_EQ(app->lastNewCancelled, 1);
 }
 
 TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
@@ -266,10 +263,10 @@ TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
     f.UserPressEnter();
   });
   app->OnCommand(kCmdNewKernel);
-  ASSERT_EQ(app->kernelDocs.size(), 1u);
-  EXPECT_EQ(app->kernelDocs[0]->Name(), "YKernel1");
-  EXPECT_EQ(app->kernelDocs[0]->Kernel().GetSizeX(), 5);
-  EXPECT_EQ(app->kernelDocs[0]->Kernel().GetSizeY(), 3);
+  ASSERT_EQ(app->openDocs.kernels.size(), 1u);
+  EXPECT_EQ(app->openDocs.kernels[0]->Name(), "YKernel1");
+  EXPECT_EQ(app->openDocs.kernels[0]->Kernel().GetSizeX(), 5);
+  EXPECT_EQ(app->openDocs.kernels[0]->Kernel().GetSizeY(), 3);
   auto* predefined = static_cast<YAccKrnlDoc*>(app->NewKernelDoc("Gauss5", 20));
   ASSERT_NE(predefined, nullptr);
   EXPECT_EQ(predefined->Kernel().GetSizeX(), 5);
@@ -277,12 +274,12 @@ TEST_F(CommandsTest, KernelAndVectorDocumentsAreMadeFromTheDialogs) {
 
   ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   app->OnCommand(kCmdNewVector);
-  ASSERT_EQ(app->vectorDocs.size(), 1u);
-  EXPECT_EQ(app->vectorDocs[0]->Name(), "YBW8Vector1");
+  ASSERT_EQ(app->openDocs.vectors.size(), 1u);
+  EXPECT_EQ(app->openDocs.vectors[0]->Name(), "YBW8Vector1");
 }
 
 TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
-  app->namesInUse.push_back("Taken");
+  app->names.used.push_back("Taken");
   struct Case {
     const char *name, *width, *height, *message;
   } cases[] = {
@@ -304,24 +301,25 @@ TEST_F(CommandsTest, KernelDialogBoundsAndNames) {
       f.UserPressEnter();
       nameAfter = f.Ctrl(kNewKernelName).Text();
     });
-    app->OnNewKernel();
+    YAccDocument* made = app->OnNewKernel();
     if (c.message) {
       ASSERT_EQ(asked.size(), 1u);
       EXPECT_EQ(asked[0].text, c.message);
       EXPECT_EQ(nameAfter, c.name);
-      EXPECT_EQ(app->lastNewCancelled, 1);
+      EXPECT_EQ(made, nullptr);
     } else {
       EXPECT_TRUE(asked.empty());
-      EXPECT_EQ(app->lastNewCancelled, 0);
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(static_cast<YAccKrnlDoc*>(made)->Name(), c.name);
     }
   }
 }
 
 TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
-  app->nameCounters[kCountVectors] = 2;
+  app->names.counters[kCountVectors] = 2;
   int madeType = 0;
   std::string madeName;
-  app->newVectorDocument = [&](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
+  app->hooks.newVectorDocument = [&](YAccApp&, const NewDocumentSpec& spec) -> YAccDocument* {
     madeType = spec.vectorType;
     madeName = spec.name;
     return nullptr;
@@ -350,8 +348,7 @@ TEST_F(CommandsTest, RequiredVectorTypeIsTheOnlyChoice) {
   // A cancelled command makes nothing.
   madeType = 0;
   ui::QueueModalScript(kNewVectorTemplate, [](ui::Form& f) { f.UserPressEscape(); });
-  app->OnNewVector(6);
-  EXPECT_EQ(app->lastNewCancelled, 1);
+  EXPECT_EQ(app->OnNewVector(6), nullptr);
   EXPECT_EQ(madeType, 0);
 }
 
@@ -364,7 +361,7 @@ TEST_F(CommandsTest, NewClassEscapeConfirmsAndCancelButtonCancels) {
   YAccNewClassDlg cancelled(*app, "New YOCR", "YOCR", 4);
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.Ctrl(kNewClassCancel).UserClick(); });
   EXPECT_EQ(cancelled.DoModal(), ui::kIdCancel);
-  EXPECT_EQ(std::count(app->namesInUse.begin(), app->namesInUse.end(), "YOCR4"), 0);
+  EXPECT_EQ(std::count(app->names.used.begin(), app->names.used.end(), "YOCR4"), 0);
 }
 
 // ---------------------------------------------------------------- tool slots
@@ -399,7 +396,7 @@ TEST_F(CommandsTest, FiftyFirstOcrToolIsRefusedBeforeAnyDialogAndFreedSlotsAreRe
 TEST_F(CommandsTest, FiftyFirstBlobToolIsRefusedAfterItsName) {
   RegisterStandIns();
   int documents = 0;
-  app->newCodedImageDocument = [&documents](YAccApp&, const NewDocumentSpec&) -> YAccDocument* {
+  app->hooks.newCodedImageDocument = [&documents](YAccApp&, const NewDocumentSpec&) -> YAccDocument* {
     ++documents;
     return nullptr;
   };
@@ -422,11 +419,11 @@ TEST_F(CommandsTest, BlobToolTakesItsCodedImageDocumentAlong) {
   AnswerName(kNewClassTemplate, kNewClassName);
   app->OnNewObjectTool();
   ASSERT_NE(app->tools.blob[0], nullptr);
-  ASSERT_EQ(app->codedImageDocs.size(), 1u);
-  EXPECT_EQ(app->codedImageDocs[0]->Title(), "YCodedImage1");
+  ASSERT_EQ(app->openDocs.codedImages.size(), 1u);
+  EXPECT_EQ(app->openDocs.codedImages[0]->Title(), "YCodedImage1");
   app->DestroyObjectFrame(0);
   EXPECT_EQ(app->tools.blob[0], nullptr);
-  EXPECT_TRUE(app->codedImageDocs.empty());
+  EXPECT_TRUE(app->openDocs.codedImages.empty());
 
   // A window that cannot be made leaves its slot empty, without a message.
   struct Failing : StandIn {
@@ -463,7 +460,7 @@ TEST_F(CommandsTest, NamedToolAsksANewNameOnlyWhenHidden) {
   YAccToolWindow* match = app->tools.Get(ToolSlot::Match);
   ASSERT_NE(match, nullptr);
   EXPECT_EQ(match->Caption(), "YMatch (YMatch1)");
-  app->OnNewMatchTool();  // visible: only shown
+  EXPECT_EQ(app->OnNewMatchTool(), match);  // visible: only shown
   EXPECT_EQ(app->tools.Get(ToolSlot::Match), match);
   EXPECT_EQ(ModalRuns(kNewClassTemplate), 1);
 
@@ -473,18 +470,17 @@ TEST_F(CommandsTest, NamedToolAsksANewNameOnlyWhenHidden) {
   ASSERT_NE(app->tools.Get(ToolSlot::Match), nullptr);
   EXPECT_EQ(app->tools.Get(ToolSlot::Match)->variableName, "YMatch2");
 
-  // A cancelled name keeps the frame and sets the cancelled flag.
+  // A cancelled name keeps the frame and answers no window.
   app->tools.Get(ToolSlot::Match)->Hide();
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.Ctrl(kNewClassCancel).UserClick(); });
-  app->OnNewMatchTool();
-  EXPECT_EQ(app->lastNewCancelled, 1);
+  EXPECT_EQ(app->OnNewMatchTool(), nullptr);
   EXPECT_EQ(app->tools.Get(ToolSlot::Match)->variableName, "YMatch2");
 }
 
 TEST_F(CommandsTest, MeasurementToolsCascadeInsideTheMainWindow) {
   RegisterStandIns();
-  app->mainClientRect = {0, 0, 700, 400};
-  app->mainToolbarHeight = 26;
+  app->layout.clientRect = {0, 0, 700, 400};
+  app->layout.mainToolbarHeight = 26;
   std::vector<RECT> placed;
   for (int i = 0; i < 16; ++i) {
     AnswerName(kNewMeasureTemplate, kNewClassName);
@@ -570,8 +566,8 @@ TEST_F(CommandsTest, ThreeFilesOpenAsOneDocumentWithLoadNext) {
   ChooseFiles({a, b, c});
   AnswerName(kNewImageTemplate, kNewImageName);
   app->OnCommand(kCmdOpenImages);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  YAccImgDoc& doc = *app->imageDocs[0];
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  YAccImgDoc& doc = *app->openDocs.images[0];
   EXPECT_EQ(doc.GetName(), "YBW8Image1");
   EXPECT_EQ(doc.GetImageWidth(), 8);
   EXPECT_EQ(doc.GetImageBW8()->GetPixel(0, 0), 10);
@@ -590,17 +586,21 @@ TEST_F(CommandsTest, OpenedFileTypeDecidesTheProposedName) {
     proposed = f.Ctrl(kNewImageName).Text();
     f.UserPressEnter();
   });
-  ASSERT_TRUE(app->OpenImageFile());
+  YAccImgDoc* opened = app->OpenImageFile();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened, app->openDocs.images.back());
   EXPECT_EQ(proposed, "YC24Image1");
-  EXPECT_EQ(app->imageDocs.back()->GetImageType(), 2);
+  EXPECT_EQ(opened->GetImageType(), 2);
   ChooseFiles({grey});
   ui::QueueModalScript(kNewImageTemplate, [&](ui::Form& f) {
     proposed = f.Ctrl(kNewImageName).Text();
     f.UserPressEnter();
   });
-  ASSERT_TRUE(app->OpenImageFile());
+  opened = app->OpenImageFile();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened, app->openDocs.images.back());
   EXPECT_EQ(proposed, "YBW8Image2");
-  EXPECT_EQ(app->imageDocs.back()->GetImageType(), 1);
+  EXPECT_EQ(opened->GetImageType(), 1);
   EXPECT_EQ(YGetError(), 0);
 }
 
@@ -609,7 +609,7 @@ TEST_F(CommandsTest, FailedOpenCreatesNothingAndLoadWithoutDocumentCreatesOneFir
   ChooseFiles({WriteGrey("first.tif", 3, 3, 1)});
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEscape(); });
   app->OnLoadImages();
-  EXPECT_TRUE(app->imageDocs.empty());
+  EXPECT_TRUE(app->openDocs.images.empty());
 
   const std::string junk = TempPath("junk.tif");
   std::FILE* f = std::fopen(junk.c_str(), "wb");
@@ -617,16 +617,16 @@ TEST_F(CommandsTest, FailedOpenCreatesNothingAndLoadWithoutDocumentCreatesOneFir
   std::fclose(f);
   ChooseFiles({junk});
   AnswerName(kNewImageTemplate, kNewImageName);
-  EXPECT_FALSE(app->OpenImageFile());
-  EXPECT_TRUE(app->imageDocs.empty());
+  EXPECT_EQ(app->OpenImageFile(), nullptr);
+  EXPECT_TRUE(app->openDocs.images.empty());
   YOk();
 
   const std::string a = WriteGrey("a.tif", 9, 7, 44), b = WriteGrey("b.tif", 9, 7, 55);
   ChooseFiles({a, b});
   AnswerName(kNewYImageTemplate, kNewImageName);
   app->OnCommand(kCmdLoadImages);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  YAccImgDoc& doc = *app->imageDocs[0];
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  YAccImgDoc& doc = *app->openDocs.images[0];
   EXPECT_EQ(doc.GetImageWidth(), 9);
   EXPECT_EQ(doc.GetImageBW8()->GetPixel(0, 0), 44);
   EXPECT_EQ(doc.GetNextFileName(), b);
@@ -645,7 +645,7 @@ TEST_F(CommandsTest, AssistantHelpAndAbout) {
   EXPECT_TRUE(app->tools.Get(ToolSlot::Assistant)->IsVisible());
 
   std::vector<std::string> opened;
-  app->shellOpen = [&opened](const std::string& target) {
+  app->hooks.shellOpen = [&opened](const std::string& target) {
     opened.push_back(target);
     return 2;
   };
@@ -694,14 +694,14 @@ TEST_F(CommandsTest, MenusRouteTheApplicationsCommands) {
 
   AnswerName(kNewYImageTemplate, kNewImageName);
   EXPECT_TRUE(windows.Frame().Command(kCmdNewImage));
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
   windows.Frame().UpdateMenus();
   EXPECT_TRUE(bar.IsEnabled(kCmdNewOcrTool));
 
   // The new image's window is active: the menu bar is the image window's,
   // and its commands reach the document.
   windows.Refresh();
-  YAccImgDoc* doc = app->imageDocs[0];
+  YAccImgDoc* doc = app->openDocs.images[0];
   ASSERT_EQ(windows.Frame().Active(), windows.Documents().WindowOf(*doc));
   for (int id : {int{kCmdLoadImages}, 57603, 57604, 57637, 32926}) ASSERT_NE(bar.Find(id), nullptr) << id;
   EXPECT_TRUE(bar.IsEnabled(32926));
@@ -940,7 +940,7 @@ TEST_F(HelpersTest, ChecksButtonsPixelsAndThresholds) {
   EXPECT_EQ(doc->GetImageWidth(), 512);
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEscape(); });
   EXPECT_EQ(opchoice::ChooseByButton(*app, 1, colour), nullptr);
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
 
   YImageBW8 image(20, 10);
   for (int y = 0; y < 10; ++y) {
@@ -1006,8 +1006,8 @@ TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
   });
   host.OnPasteAsNewImage();
   EXPECT_EQ(proposed, "YC24Image2");
-  ASSERT_EQ(app->imageDocs.size(), 2u);
-  YAccImgDoc& pasted = *app->imageDocs.back();
+  ASSERT_EQ(app->openDocs.images.size(), 2u);
+  YAccImgDoc& pasted = *app->openDocs.images.back();
   EXPECT_EQ(pasted.GetName(), "YC24Image2");
   ASSERT_EQ(pasted.GetImageWidth(), 3);
   EXPECT_EQ(pasted.GetImageC24()->GetImagePtr(1, 0)->b[0], 101);
@@ -1022,7 +1022,7 @@ TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
     PutOnClipboard(block);
     host.OnPasteAsNewImage();
   }
-  EXPECT_EQ(app->imageDocs.size(), 2u);
+  EXPECT_EQ(app->openDocs.images.size(), 2u);
   EXPECT_EQ(ModalRuns(kNewImageTemplate), 1);
 }
 

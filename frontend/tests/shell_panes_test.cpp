@@ -144,12 +144,12 @@ TEST_F(ShellPanesTest, RecentFilesFillKeepFourPersistAndReopen) {
   const int namings = ModalRuns(kNewImageTemplate);
   AnswerImageName();
   EXPECT_TRUE(Frame().Command(kCmdRecentFileFirst + 2));
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  EXPECT_EQ(app->imageDocs[0]->GetImageBW8()->GetPixel(0, 0), 20);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  EXPECT_EQ(app->openDocs.images[0]->GetImageBW8()->GetPixel(0, 0), 20);
   EXPECT_EQ(app->RecentFiles().front(), paths[2]);
   std::filesystem::remove(paths[1]);
   EXPECT_TRUE(Frame().Command(kCmdRecentFileFirst + 3));
-  EXPECT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->openDocs.images.size(), 1u);
   EXPECT_EQ(app->RecentFiles().size(), 3u);
   EXPECT_EQ(ModalRuns(kNewImageTemplate), namings + 1);
 }
@@ -159,14 +159,14 @@ TEST_F(ShellPanesTest, RecentFilesFillKeepFourPersistAndReopen) {
 TEST_F(ShellPanesTest, ExitAsksModifiedImagesInTemplateOrderAndCancelKeepsAll) {
   YAccImgDoc* doc = app->NewImageDoc("Kept", 8, 8, 1);
   doc->SetModified();
-  ASSERT_EQ(app->workspaceModified, 1);
+  ASSERT_EQ(app->WorkspaceModified(), 1);
   // Yes to the exit question, No to the C++ script, Cancel to the image.
   answers = {platform::kIdYes, platform::kIdNo, platform::kIdCancel};
   EXPECT_FALSE(Frame().Close());
   EXPECT_FALSE(Frame().IsClosed());
-  EXPECT_EQ(app->closing, 0);
-  EXPECT_EQ(app->doNotSave, 0);
-  ASSERT_EQ(app->imageDocs.size(), 1u);
+  EXPECT_EQ(app->Closing(), 0);
+  EXPECT_EQ(app->DoNotSave(), 0);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].caption, "Exiting OrvaAccess");
   EXPECT_EQ(asked[1].text, "Save the Cpp Script File ?");
@@ -185,12 +185,12 @@ TEST_F(ShellPanesTest, ExitAsksModifiedImagesInTemplateOrderAndCancelKeepsAll) {
 }
 
 TEST_F(ShellPanesTest, RecordingMakesExitAskAndCancelKeepsTheProgram) {
-  EXPECT_EQ(app->workspaceModified, 0);  // the start-up lines do not count
+  EXPECT_EQ(app->WorkspaceModified(), 0);  // the start-up lines do not count
   AnswerImageName();
   ui::QueueModalScript(kNewYImageTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   EXPECT_TRUE(Frame().Command(kCmdNewImage));
-  ASSERT_EQ(app->imageDocs.size(), 1u);
-  EXPECT_EQ(app->workspaceModified, 1);
+  ASSERT_EQ(app->openDocs.images.size(), 1u);
+  EXPECT_EQ(app->WorkspaceModified(), 1);
   answers = {platform::kIdCancel};
   EXPECT_FALSE(Frame().Close());
   EXPECT_EQ(asked.size(), 1u);
@@ -324,9 +324,9 @@ TEST_F(ScriptPaneTest, DroppedFilesAndPastedBitmapsBecomeImages) {
   AnswerImageName("Dropped2");
   ASSERT_TRUE(ops().AcceptsFiles());
   ops().OnDropFiles({a, b});
-  ASSERT_EQ(app->imageDocs.size(), 2u);
-  EXPECT_EQ(app->imageDocs[1]->GetName(), "Dropped2");
-  EXPECT_EQ(app->imageDocs[1]->GetImageBW8()->GetPixel(0, 0), 22);
+  ASSERT_EQ(app->openDocs.images.size(), 2u);
+  EXPECT_EQ(app->openDocs.images[1]->GetName(), "Dropped2");
+  EXPECT_EQ(app->openDocs.images[1]->GetImageBW8()->GetPixel(0, 0), 22);
 
   // An 8-bit bottom-up bitmap of 2 x 2 pasted from the script window.
   std::vector<std::uint8_t> dib(40 + 256 * 4 + 2 * 4, 0);
@@ -343,8 +343,8 @@ TEST_F(ScriptPaneTest, DroppedFilesAndPastedBitmapsBecomeImages) {
   EXPECT_TRUE(Frame().MenuBar().IsEnabled(kCmdPasteAsNewImage));
   AnswerImageName("Pasted");
   EXPECT_TRUE(Frame().Command(kCmdPasteAsNewImage));
-  ASSERT_EQ(app->imageDocs.size(), 3u);
-  EXPECT_EQ(app->imageDocs[2]->GetImageBW8()->GetPixel(0, 0), 9);
+  ASSERT_EQ(app->openDocs.images.size(), 3u);
+  EXPECT_EQ(app->openDocs.images[2]->GetImageBW8()->GetPixel(0, 0), 9);
   // With both script windows hidden the frame offers it too.
   Frame().Command(kCmdCppScript);
   Frame().Command(kCmdVbScript);
@@ -353,7 +353,7 @@ TEST_F(ScriptPaneTest, DroppedFilesAndPastedBitmapsBecomeImages) {
   EXPECT_TRUE(Frame().MenuBar().IsEnabled(kCmdPasteAsNewImage));
   AnswerImageName("Pasted2");
   EXPECT_TRUE(Frame().Command(kCmdPasteAsNewImage));
-  EXPECT_EQ(app->imageDocs.size(), 4u);
+  EXPECT_EQ(app->openDocs.images.size(), 4u);
 }
 
 }  // namespace

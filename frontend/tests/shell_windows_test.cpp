@@ -41,7 +41,7 @@ TEST_F(ShellWindowsTest, TimersFireInOrderOnTheManualClock) {
     EXPECT_EQ(f.grabPolls, s.grab) << clock->Now();
     EXPECT_EQ(f.statusBarTicks, s.statusBar) << clock->Now();
   }
-  app->closing = 1;  // the grab poll stops for good
+  app->SetClosing(1);  // the grab poll stops for good
   clock->Advance(10000);
   EXPECT_EQ(f.grabPolls, 3);
 }

@@ -41,10 +41,10 @@ TEST_F(StartupTest, EmptyStoreWritesEveryDefault) {
                    "OrvaMain1.JpegQuality= 90", ""}));
   EXPECT_FALSE(app->CppScript().IsModified());
   EXPECT_FALSE(app->VbScript().IsModified());
-  EXPECT_EQ(app->workspaceModified, 0);
-  EXPECT_EQ(app->traceOption, 4);
+  EXPECT_EQ(app->WorkspaceModified(), 0);
+  EXPECT_EQ(app->options.traceOption, 4);
   EXPECT_EQ(YGetAngleUnit(), Y_ANGLE_UNIT_DEGREES);
-  EXPECT_EQ(app->overlayColour, 255);
+  EXPECT_EQ(app->options.overlayColour, 255);
   EXPECT_EQ(ImgGetOverlayColor(), YC24(255, 0, 0));
 }
 
@@ -82,10 +82,10 @@ TEST_F(StartupTest, StoredValuesAreUsed) {
   app->SetSetting("Overlay", "65280");  // byte 1
   app->SetSetting("JPGRatio", "default");  // counts as missing
   ASSERT_TRUE(app->InitInstance());
-  EXPECT_EQ(app->traceOption, 2);
+  EXPECT_EQ(app->options.traceOption, 2);
   EXPECT_TRUE(app->MainFrame().cppScriptHidden);
   EXPECT_FALSE(app->MainFrame().vbScriptHidden);
-  EXPECT_EQ(app->unicodeScript, 1);
+  EXPECT_EQ(app->options.unicodeScript, 1);
   EXPECT_EQ(ImgGetOverlayColor(), YC24(0, 255, 0));
   EXPECT_EQ(Stored("JPGRatio"), "90");
   EXPECT_EQ(app->CppScript().Operations().Lines()[1], "YTraceR(YSetAngleUnit(Y_ANGLE_UNIT_DEGREES));");

@@ -131,7 +131,7 @@ TEST_F(ThresholdDialogsTest, SimplePageCallsTheLibraryAndRecordsEachMode) {
     EXPECT_TRUE(SamePixels(b.GetImageBW8(), &expected));
   }
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(app->currentImageDoc, &b);
+  EXPECT_EQ(app->openDocs.currentImage, &b);
   EXPECT_TRUE(b.IsModified());
 }
 

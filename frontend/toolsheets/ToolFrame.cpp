@@ -214,7 +214,6 @@ YAccToolFrame::YAccToolFrame(YAccApp& app, int sheetTemplate, int pageWidth, int
     : m_App(app), m_SheetTemplate(sheetTemplate), m_PageWidth(pageWidth), m_PageHeight(pageHeight) {}
 
 YAccToolFrame::~YAccToolFrame() {
-  if (m_App.activeToolFrame == this) m_App.activeToolFrame = nullptr;
   m_Sheet.reset();  // the pages go before the frame's state
 }
 
@@ -242,7 +241,6 @@ void YAccToolFrame::Show() {
 
 void YAccToolFrame::Activate() {
   YAccSheetWindow::Show();
-  m_App.activeToolFrame = this;
   OnActivated();
   if (YAccImgDoc* doc = AreaDocument()) doc->RefreshViews();
 }
@@ -264,7 +262,7 @@ void YAccToolFrame::SetModified() {
 }
 
 bool YAccToolFrame::Close() {
-  if (m_App.closing && m_App.doNotSave) {
+  if (m_App.Closing() && m_App.DoNotSave()) {
     LeaveWindowList();
     return true;
   }
@@ -281,7 +279,6 @@ bool YAccToolFrame::Close() {
   Hide();
   OnClosed();
   dontCareAreas.clear();
-  if (m_App.activeToolFrame == this) m_App.activeToolFrame = nullptr;
   return true;
 }
 
@@ -307,9 +304,9 @@ void YAccToolFrame::UpdateImageLists() {
   }
 }
 
-void YAccToolFrame::RedrawThumbnails() {
+void YAccToolFrame::RedrawThumbnails(const YAccImgDoc* modified) {
   for (int i = 0; m_Sheet && i < m_Sheet->Ctrl(toolctl::kSheetTabs).PageCount(); ++i) {
-    if (YAccToolPage* p = Page(i)) p->RedrawThumbnails();
+    if (YAccToolPage* p = Page(i)) p->RedrawThumbnails(modified);
   }
 }
 

@@ -180,7 +180,7 @@ class YAccToolFrame : public YAccSheetWindow {
   void RemoveDontCareAreas(bool all);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateAngleUnitLabels() override;
 
  protected:

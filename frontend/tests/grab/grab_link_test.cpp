@@ -360,7 +360,7 @@ TEST_F(GrabLinkTest, GrabsIntoTheApplicationsImageDocuments) {
   ASSERT_EQ(doc->GetImageBW8()->GetWidth(), 640);
   EXPECT_EQ(std::memcmp(doc->GetImageBW8()->GetImagePtr(0, 479), Fake().ImageBlock(0) + 479 * 640, 640), 0);
   EXPECT_EQ(Ops(false).size(), lines + 1);
-  EXPECT_EQ(app->currentImageDoc, doc);
+  EXPECT_EQ(app->openDocs.currentImage, doc);
 
   // Closed, the document is no destination any more.
   app->CloseDocument(*doc, false);
@@ -368,6 +368,33 @@ TEST_F(GrabLinkTest, GrabsIntoTheApplicationsImageDocuments) {
   own.Transfer();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "Please select a destination image in the Skarnel Toolbar.");
+}
+
+TEST_F(GrabLinkTest, ThePollRefillsTheImageListOnlyOnceTheImageDocumentsChanged) {
+  YAccGrabberLink own(*app, ns);
+  UseImageDocumentsAsGrabTargets(*app, own);
+  own.AttachToolbar(&strip);
+  YAccImgDoc* first = app->NewImageDoc("YBW8Image1", 32, 24, 1);
+  ASSERT_TRUE(Fake().OpenSlot(0, {}));
+  own.Refresh();
+  own.FillBoardList();
+  ui::Control& images = strip.Ctrl(kImageList);
+  ASSERT_EQ(images.ItemCount(), 1);
+
+  // Nothing changed: the list (and the user's choice in it) stays as it is.
+  images.ClearItems();
+  own.FillBoardList();
+  EXPECT_EQ(images.ItemCount(), 0);
+
+  // A new document, then a closed one: each next poll lists what is open.
+  app->NewImageDoc("YBW8Image2", 32, 24, 1);
+  own.FillBoardList();
+  ASSERT_EQ(images.ItemCount(), 2);
+  EXPECT_EQ(images.ItemText(1), "YBW8Image2");
+  app->CloseDocument(*first, false);
+  own.FillBoardList();
+  ASSERT_EQ(images.ItemCount(), 1);
+  EXPECT_EQ(images.ItemText(0), "YBW8Image2");
 }
 
 TEST_F(GrabLinkTest, TheFramePollsTheApplicationsLinkEveryTwoSeconds) {

@@ -58,7 +58,7 @@ int RunBlobSessionSteps(SessionSteps& s) {
   const std::string& dir = s.dir;
   RegisterBlobTools(app);
   // The images the steps make: those that are not there before them.
-  const std::vector<YAccImgDoc*> before(app.imageDocs.begin(), app.imageDocs.end());
+  const std::vector<YAccImgDoc*> before(app.openDocs.images.begin(), app.openDocs.images.end());
   YAccImgDoc* shapes = LoadGreyInput(app, dir, s.Name("Shapes"), 200, 100, ShapePixel);
   YAccImgDoc* ref = LoadGreyInput(app, dir, s.Name("Ref"), 48, 32, RefPixel);
 
@@ -122,7 +122,7 @@ int RunBlobSessionSteps(SessionSteps& s) {
   s.PrintInVb("blobs", {{"Blobs.NumberOfObjects", c.GetNumObjects()},
                         {"Blobs.NumberOfSelectedObjects", c.GetNumSelectedObjects()},
                         {"Fix(sngBlobArea)", static_cast<int>(area)}});
-  for (YAccImgDoc* doc : app.imageDocs) {
+  for (YAccImgDoc* doc : app.openDocs.images) {
     if (doc != shapes && doc != ref && std::find(before.begin(), before.end(), doc) == before.end()) Save(s, doc);
   }
   return 0;

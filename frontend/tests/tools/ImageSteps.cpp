@@ -52,11 +52,11 @@ int RunImageSessionSteps(SessionSteps& s) {
   // Edit > Copy, then Paste As New Image: a new image of the copied size
   // holding the copied pixels.
   doc.OnCopy();
-  const std::size_t before = app.imageDocs.size();
+  const std::size_t before = app.openDocs.images.size();
   ui::QueueModalScript(kNewImageTemplate, [](ui::Form& f) { f.UserPressEnter(); });  // the name proposed
   doc.OnPasteAsNewImage();
-  if (app.imageDocs.size() != before + 1) return 6;
-  YAccImgDoc& pasted = *app.imageDocs.back();
+  if (app.openDocs.images.size() != before + 1) return 6;
+  YAccImgDoc& pasted = *app.openDocs.images.back();
 
   for (YAccImgDoc* d : {&doc, &pasted}) {
     const std::string n = d->GetName();

@@ -407,10 +407,10 @@ int RunOperationSessionSteps(SessionSteps& steps) {
       f.Ctrl(kNewImageName).UserSetText(made);
       f.Ctrl(ui::kIdOk).UserClick();
     });
-    const std::size_t before = app.imageDocs.size();
+    const std::size_t before = app.openDocs.images.size();
     dlg.Ctrl(opctl::kDestNew).UserClick();
-    if (app.imageDocs.size() != before + 1 || app.imageDocs.back()->GetName() != made) return 40;
-    s.docs.push_back(app.imageDocs.back());
+    if (app.openDocs.images.size() != before + 1 || app.openDocs.images.back()->GetName() != made) return 40;
+    s.docs.push_back(app.openDocs.images.back());
     dlg.RunExecute();
   }
   s.SaveResults();

@@ -36,11 +36,11 @@ int main(int argc, char** argv) {
   app.CppScript().Declare(CppDecl::Threshold);
   app.CppScript().AddAssignment("un32Threshold", "128");
   app.CppScript().AddOperation("YSetError(0)");
-  app.traceOption = 1;
+  app.options.traceOption = 1;
   app.Record(RecordedCall<"YSetJpegQuality(%d)", "OrvaMain1.JpegQuality= %d">(75));
-  app.traceOption = 3;
+  app.options.traceOption = 3;
   app.CppScript().AddOperation("YSetTraceMode(Y_TRACE_SILENT)");
-  app.traceOption = 4;
+  app.options.traceOption = 4;
   // Literals with a backslash, quotes and a line break, escaped by the recorder.
   app.Record(RecordedCall<"YTraceFullError(\"%s\", 1, \"%s\")", "OrvaMain1.Trace \"%s\", 1, \"%s\"">(
       Literal{"C:\\dir\\f.cpp"}, Literal{"say \"hi\"\n"}));

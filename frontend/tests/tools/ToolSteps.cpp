@@ -29,7 +29,7 @@ int Value(int x, int y, int bx, int by) {
   return (x + 2 * y) % 50 + 20;
 }
 
-void NewTool(YAccApp& app, void (YAccApp::*command)()) {
+void NewTool(YAccApp& app, YAccToolWindow* (YAccApp::*command)()) {
   ui::QueueModalScript(kNewClassTemplate, [](ui::Form& f) { f.UserPressEnter(); });
   (app.*command)();
 }

@@ -269,7 +269,7 @@ void YAccYBgaFrame::SetBgaModelModified(int flag) {
 
 int YAccYBgaFrame::OnClose() {
   int answer = platform::kIdNo + 1000;  // no question asked
-  const bool ask = !(m_App.closing && m_App.doNotSave);
+  const bool ask = !(m_App.Closing() && m_App.DoNotSave());
   if (ask) {
     if (modelModified && IsVisible()) {
       answer = m_App.GetPrompts().Ask("Deleting YBga Tool", "Save the YBga model ?",
@@ -294,7 +294,6 @@ int YAccYBgaFrame::OnClose() {
       m_App.CloseDocument(*doc, false);
     }
     Hide();
-    if (m_App.activeToolFrame == this) m_App.activeToolFrame = nullptr;
   }
   if (YAccYBgaInspectPage* i = InspectPage()) i->SetInspectDisplay(false, false, false);
   if (YAccYBgaInspectPage* i = InspectPage(); i && i->Source().doc) {

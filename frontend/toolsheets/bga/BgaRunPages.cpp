@@ -296,9 +296,9 @@ void YAccYBgaCalibratePage::UpdateImageLists() {
   SetCalibrationDisplay(false, false);
 }
 
-void YAccYBgaCalibratePage::RedrawThumbnails() {
+void YAccYBgaCalibratePage::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!m_Initialised) return;
-  if (m_Source.doc && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
+  if (m_Source.doc && m_Source.doc == modified) DrawThumbnail(false);
   Ctrl(opctl::kExecute).Enable(m_Source.doc != nullptr);
   RefreshFromWorld();
   Ctrl(kApply).Enable(false);
@@ -544,8 +544,8 @@ void YAccYBgaInspectPage::UpdateImageLists() {
   UpdateFileButtons();
 }
 
-void YAccYBgaInspectPage::RedrawThumbnails() {
-  if (!m_Initialised || !m_Source.doc || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYBgaInspectPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (!m_Initialised || !m_Source.doc || m_Source.doc != modified) return;
   DrawThumbnail(false);
   m_Inspected = false;
   ResetSelection();

@@ -162,7 +162,7 @@ class YAccYBgaCalibratePage : public YAccToolPage {
  public:
   YAccYBgaCalibratePage(YAccApp& app, YAccYBgaFrame& frame);
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void OnSetActive() override;
   bool OnKillActive() override;
   void RefreshFromWorld();
@@ -193,7 +193,7 @@ class YAccYBgaInspectPage : public YAccToolPage {
  public:
   YAccYBgaInspectPage(YAccApp& app, YAccYBgaFrame& frame);
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void OnSetActive() override;
   bool OnKillActive() override;
   void SetInspectDisplay(bool inspect, bool option1, bool option2);

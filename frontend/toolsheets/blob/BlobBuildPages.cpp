@@ -271,8 +271,8 @@ void YAccObjBuildPage::UpdateImageLists() {
     m_ColourPicker->UserPressEscape();
 }
 
-void YAccObjBuildPage::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+void YAccObjBuildPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) {
     ClearObjects();
     DrawThumbnail(false);
     if (YAccCImgDoc* doc = m_Frame.CodedDoc()) doc->SetObjectTool(static_cast<short>(m_Frame.Slot()));
@@ -710,10 +710,10 @@ void YAccObjMinMaxSelPage::UpdateImageLists() {
   }
 }
 
-void YAccObjMinMaxSelPage::RedrawThumbnails() {
+void YAccObjMinMaxSelPage::RedrawThumbnails(const YAccImgDoc* modified) {
   for (bool high : {false, true}) {
     ImageChoice& g = m_Groups[high];
-    if (g.doc != nullptr && g.doc == m_App.currentImageDoc) opchoice::DrawImageThumbnail(g, Ctrl(ThumbId(high)));
+    if (g.doc != nullptr && g.doc == modified) opchoice::DrawImageThumbnail(g, Ctrl(ThumbId(high)));
   }
 }
 

@@ -233,7 +233,7 @@ void YAccObjectFrame::HandCodedImage() {
 
 YAccCImgDoc* YAccObjectFrame::CodedDoc() const {
   // Looked up among the open ones (the pointer may have outlived its document).
-  for (YAccCImgDoc* doc : m_App.codedImageDocs) {
+  for (YAccCImgDoc* doc : m_App.openDocs.codedImages) {
     if (doc != nullptr && static_cast<YAccDocument*>(doc) == codedImageDoc) return doc;
   }
   return nullptr;
@@ -321,10 +321,10 @@ void YAccObjectFrame::UpdateImageLists() {
   if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->UpdateImageLists();
 }
 
-void YAccObjectFrame::RedrawThumbnails() {
+void YAccObjectFrame::RedrawThumbnails(const YAccImgDoc* modified) {
   if (!CodedAlive()) return;
-  if (YAccObjBuildPage* p = BuildPage()) p->RedrawThumbnails();
-  if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->RedrawThumbnails();
+  if (YAccObjBuildPage* p = BuildPage()) p->RedrawThumbnails(modified);
+  if (YAccObjMinMaxSelPage* p = MinMaxPage()) p->RedrawThumbnails(modified);
 }
 
 bool YAccObjectFrame::GetBlobStatistics(BlobToolStatistics& out) {
@@ -359,7 +359,7 @@ void YAccObjectFrame::Close() {
   m_Closed = true;
   if (YAccImgDoc* doc = BlobSourceDocument(); doc != nullptr && IsImageDocOpen(m_App, doc)) {
     doc->DetachCodedImage();
-    m_App.lastCodedImageView = nullptr;
+    m_App.openDocs.lastCodedImageView = nullptr;
   }
   Hide();
   // The frame may be running one of its pages' handlers: it stays alive

@@ -100,7 +100,7 @@ class YAccObjBuildPage : public BlobPage {
   ~YAccObjBuildPage() override;
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   // The grey picker confirmed a threshold for this page.
   void OnThresholdPicked(int threshold, int method, int percent);
   void ClearObjects();
@@ -153,7 +153,7 @@ class YAccObjMinMaxSelPage : public BlobPage {
  public:
   explicit YAccObjMinMaxSelPage(YAccObjectFrame& frame);
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void ChooseLow(YAccImgDoc* doc) { Choose(false, doc); }
   void ChooseHigh(YAccImgDoc* doc) { Choose(true, doc); }
   ImageChoice& Low() { return m_Groups[0]; }
@@ -254,7 +254,7 @@ class YAccObjectFrame : public YAccSheetWindow {
   // Activation: the tool's drawing options go to its source image.
   void Activate() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   bool GetBlobStatistics(BlobToolStatistics& out) override;
   YAccImgDoc* BlobSourceDocument() override;
   // The close box and the pages' "Close".
@@ -304,7 +304,7 @@ class YAccObjectFrame : public YAccSheetWindow {
 class YAccMakeMinMaxDlg : public YAccOperationDialog {
  public:
   explicit YAccMakeMinMaxDlg(YAccApp& app);
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
  protected:
   void OnInitDialog() override;

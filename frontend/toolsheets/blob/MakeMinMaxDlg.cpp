@@ -37,7 +37,7 @@ ui::DialogTemplate MinMaxTemplate() {
 }
 
 bool NameUsed(const YAccApp& app, const std::string& name) {
-  return std::find(app.namesInUse.begin(), app.namesInUse.end(), name) != app.namesInUse.end();
+  return app.names.IsUsed(name);
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ void YAccMakeMinMaxDlg::ClampEdit(ui::CtrlId id, int limit) {
   if (std::strtol(text.c_str(), nullptr, 10) > limit) Ctrl(id).SetText(std::to_string(limit));
 }
 
-void YAccMakeMinMaxDlg::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) DrawThumbnail(false);
+void YAccMakeMinMaxDlg::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) DrawThumbnail(false);
 }
 
 void YAccMakeMinMaxDlg::Execute() {

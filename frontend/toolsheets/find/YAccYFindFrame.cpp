@@ -132,8 +132,8 @@ void YAccYFindLearnPage::UpdateImageLists() {
   m_Frame.RemoveDontCareAreas(true);
 }
 
-void YAccYFindLearnPage::RedrawThumbnails() {
-  if (m_Source.doc != nullptr && m_Source.doc == m_App.currentImageDoc) {
+void YAccYFindLearnPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc != nullptr && m_Source.doc == modified) {
     DrawThumbnail(false);
     UpdateFileButtons(*this, m_Source.doc);
   }
@@ -309,13 +309,13 @@ void YAccYFindFindPage::UpdateImageLists() {
     UpdateFileButtons(*this, nullptr);
     return;
   }
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   UpdateFileButtons(*this, m_Source.doc);
   if (m_Frame.Tool().GetLearnt()) Execute();
 }
 
-void YAccYFindFindPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYFindFindPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   m_Source.doc->SetFindDisplay(0);
   DrawThumbnail(false);
   UpdateFileButtons(*this, m_Source.doc);
@@ -439,7 +439,7 @@ void YAccYFindDontCare::InitPage() {
 
 void YAccYFindDontCare::CheckAreas() {
   YAccYFindLearnPage* learn = m_Frame.LearnPage();
-  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.closing) return;
+  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.Closing()) return;
   Ctrl(kUndo).Enable(!m_Frame.dontCareAreas.empty());
 }
 
@@ -479,8 +479,8 @@ void YAccYFindFrame::RecordDeclaration() {
                                                          "'%s (YFind) YFind object instance">(Code{variableName}));
 }
 
-void YAccYFindFrame::RedrawThumbnails() {
-  YAccToolFrame::RedrawThumbnails();
+void YAccYFindFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  YAccToolFrame::RedrawThumbnails(modified);
   dontCareAreas.clear();
 }
 

@@ -31,7 +31,7 @@ class YAccYFindLearnPage : public YAccToolPage {
   YAccYFindLearnPage(YAccApp& app, YAccYFindFrame& frame);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void OnSetActive() override;
   bool OnKillActive() override;
 
@@ -53,7 +53,7 @@ class YAccYFindFindPage : public YAccToolPage {
   YAccYFindFindPage(YAccApp& app, YAccYFindFrame& frame);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateAngleUnitLabel() override;
   // Every field written from the finder's values.
   void ReloadFromFinder();
@@ -112,7 +112,7 @@ class YAccYFindFrame : public YAccToolFrame, public DontCareToolFrame, public Fi
 
   void RecordDeclaration() override;
   // Any image document modified: the areas are emptied.
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
 
   YAccYFindLearnPage* LearnPage() { return PageAs<YAccYFindLearnPage>(0); }
   YAccYFindFindPage* FindPage() { return PageAs<YAccYFindFindPage>(1); }

@@ -185,8 +185,8 @@ void YAccYMatchLearnPage::UpdateImageLists() {
   m_Frame.RemoveDontCareAreas(true);
 }
 
-void YAccYMatchLearnPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYMatchLearnPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   m_Frame.RemoveDontCareAreas(true);
   DrawThumbnail(false);
 }
@@ -510,8 +510,8 @@ void YAccYMatchMatchPage::UpdateImageLists() {
   }
 }
 
-void YAccYMatchMatchPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYMatchMatchPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   m_Source.doc->SetMatchDisplay(0);
   m_Frame.displayFlag = 0;
   DrawThumbnail(false);
@@ -742,7 +742,7 @@ void YAccYMatchDontCarePage::InitPage() {
 
 void YAccYMatchDontCarePage::CheckAreas() {
   YAccYMatchLearnPage* learn = m_Frame.LearnPage();
-  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.closing) return;
+  if (!Initialised() || learn == nullptr || learn->Source().doc == nullptr || m_App.Closing()) return;
   const bool any = !m_Frame.dontCareAreas.empty();
   Ctrl(kUndo).Enable(any);
   if (any && Ctrl(kThresholdSpin).Pos() == 0) Ctrl(kThreshold).SetInt(1);

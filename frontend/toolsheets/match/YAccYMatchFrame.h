@@ -41,7 +41,7 @@ class YAccYMatchLearnPage : public YAccToolPage {
   YAccYMatchLearnPage(YAccApp& app, YAccYMatchFrame& frame);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void OnSetActive() override;
   bool OnKillActive() override;
 
@@ -71,7 +71,7 @@ class YAccYMatchMatchPage : public YAccToolPage {
   YAccYMatchMatchPage(YAccApp& app, YAccYMatchFrame& frame);
 
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateAngleUnitLabel() override;
 
   // Enables the image selector (on) for the learnt type, or disables it.

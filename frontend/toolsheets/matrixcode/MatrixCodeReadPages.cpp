@@ -421,7 +421,7 @@ void YAccMatrixReadPage::RecordRead() {
         name, Enumerator{BoolToCppText(on), BoolToVbText(on)}));
   }
   m_App.Declare(ScriptVariable::MatrixCodeText);
-  if (m_App.unicodeScript) {
+  if (m_App.options.unicodeScript) {
     rec(RecordedCall<"%s.ReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText)- 2)",
                      "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   } else {

@@ -345,15 +345,15 @@ void YAccMatrixImagePage::OnSetActive() {
   UpdateFileButtons();
 }
 
-void YAccMatrixImagePage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccMatrixImagePage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   DrawThumbnail(false);
   if (IsActivePage()) PageAction();
   UpdateFileButtons();
 }
 
-void YAccMatrixImagePage::OnRoiPlacementChanged() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccMatrixImagePage::OnRoiPlacementChanged(const YAccImgDoc* moved) {
+  if (m_Source.doc == nullptr || m_Source.doc != moved) return;
   RegionMoved();
   DrawThumbnail(false);
   if (IsActivePage()) PageAction();
@@ -540,7 +540,7 @@ void YAccMatrixAutoReadPage::Execute() {
     m_FlippingChosen = false;
   }
   m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
-  if (m_App.unicodeScript) {
+  if (m_App.options.unicodeScript) {
     m_App.Record(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)",
                                        "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   } else {
@@ -827,22 +827,22 @@ void YAccMatrixFrame::RecordDeclaration() {
 }
 
 void YAccMatrixFrame::UpdateImageLists() {
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   if (auto* p = LearnPage()) p->UpdateImageLists();
   if (auto* p = ReadPage()) p->UpdateImageLists();
   if (auto* p = AutoReadPage()) p->UpdateImageLists();
 }
 
-void YAccMatrixFrame::RedrawThumbnails() {
-  if (auto* p = AutoReadPage()) p->RedrawThumbnails();
-  if (auto* p = LearnPage()) p->RedrawThumbnails();
-  if (auto* p = ReadPage()) p->RedrawThumbnails();
+void YAccMatrixFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (auto* p = AutoReadPage()) p->RedrawThumbnails(modified);
+  if (auto* p = LearnPage()) p->RedrawThumbnails(modified);
+  if (auto* p = ReadPage()) p->RedrawThumbnails(modified);
 }
 
-void YAccMatrixFrame::OnRoiPlacementChanged() {
-  if (auto* p = AutoReadPage()) p->OnRoiPlacementChanged();
-  if (auto* p = LearnPage()) p->OnRoiPlacementChanged();
-  if (auto* p = ReadPage()) p->OnRoiPlacementChanged();
+void YAccMatrixFrame::OnRoiPlacementChanged(const YAccImgDoc* moved) {
+  if (auto* p = AutoReadPage()) p->OnRoiPlacementChanged(moved);
+  if (auto* p = LearnPage()) p->OnRoiPlacementChanged(moved);
+  if (auto* p = ReadPage()) p->OnRoiPlacementChanged(moved);
 }
 
 void YAccMatrixFrame::UpdateAngleUnitLabels() {

@@ -78,8 +78,8 @@ class YAccMatrixImagePage : public YAccToolPage {
   std::string ImageName() const { return SourceName(); }
   // The shell's notices for the page's document: the image modified, a
   // region moved (the page's action runs again when the page is shown).
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
+  void OnRoiPlacementChanged(const YAccImgDoc* moved) override;
   // Activation: the page mode set, the page's image shown with the overlay
   // and its action run (reading or detecting).
   void OnSetActive() override;
@@ -260,8 +260,8 @@ class YAccMatrixFrame : public YAccToolFrame, public MatrixCodeToolFrame {
   bool CreateToolWindow(const std::string& caption) override;
   void RecordDeclaration() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
+  void OnRoiPlacementChanged(const YAccImgDoc* moved) override;
   void UpdateAngleUnitLabels() override;
   // Activation of the Print Quality and Advanced pages: page mode 4 and
   // the Read page's image read again.

@@ -106,8 +106,8 @@ void YAccYMeasuFrame::Activate() {
 void YAccYMeasuFrame::UpdateImageLists() {
   if (auto* s = SourcePage()) s->UpdateImageLists();
 }
-void YAccYMeasuFrame::RedrawThumbnails() {
-  if (auto* s = SourcePage()) s->RedrawThumbnails();
+void YAccYMeasuFrame::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (auto* s = SourcePage()) s->RedrawThumbnails(modified);
 }
 void YAccYMeasuFrame::UpdateAngleUnitLabels() {
   if (auto* p = Page(1)) p->UpdateAngleUnitLabel();

@@ -171,8 +171,8 @@ void YAccMeasureSourcePage::UpdateImageLists() {
   OnSourceChanged(m_Frame.attachedDoc);
 }
 
-void YAccMeasureSourcePage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccMeasureSourcePage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   DrawThumbnail(false);
   Measure();
 }

@@ -114,7 +114,7 @@ class YAccMeasureSourcePage : public YAccOperationDialog {
   // a failure leaves every display as it was). True when it measured.
   bool Measure();
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   YMeasure& Recorded() { return *m_Recorded; }
   // Set by the point parameters page when the user picks a transition choice.
   int choiceChanged = 0;
@@ -208,7 +208,7 @@ class YAccYMeasuFrame : public YAccSheetWindow, public MeasureToolWindow {
   bool CreateToolWindow(const std::string& caption) override;
   void Activate() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
   void UpdateAngleUnitLabels() override;
 
   // MeasureToolWindow: the image view's probe and its drag.

@@ -212,7 +212,7 @@ void YAccYOCRSrcImgPage::ShowCharsOn(YAccImgDoc* doc) {
 }
 
 void YAccYOCRSrcImgPage::Segment() {
-  if (m_App.closing) return;
+  if (m_App.Closing()) return;
   YROIBW8* src = SourceImage();
   if (src == nullptr) return;
   YOCR& ocr = *m_Frame.Ocr();
@@ -275,13 +275,13 @@ void YAccYOCRSrcImgPage::UpdateImageLists() {
   if (m_Source.doc != before) ApplySource();
 }
 
-void YAccYOCRSrcImgPage::RedrawThumbnails() {
-  if (m_Source.doc == nullptr || m_Source.doc != m_App.currentImageDoc) return;
+void YAccYOCRSrcImgPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (m_Source.doc == nullptr || m_Source.doc != modified) return;
   DrawThumbnail(false);
   ApplySource();
 }
 
-void YAccYOCRSrcImgPage::OnRoiPlacementChanged() {
+void YAccYOCRSrcImgPage::OnRoiPlacementChanged(const YAccImgDoc* /*moved*/) {
   if (m_Source.doc == nullptr) return;
   DrawThumbnail(false);
   ApplySource();
@@ -385,8 +385,8 @@ void YAccYOCRFrame::RecordDeclaration() {
 void YAccYOCRFrame::Record(const RecordedLines& lines) { m_App.Record(lines, Source().Recording()); }
 
 void YAccYOCRFrame::UpdateImageLists() { Source().UpdateImageLists(); }
-void YAccYOCRFrame::RedrawThumbnails() { Source().RedrawThumbnails(); }
-void YAccYOCRFrame::OnRoiPlacementChanged() { Source().OnRoiPlacementChanged(); }
+void YAccYOCRFrame::RedrawThumbnails(const YAccImgDoc* modified) { Source().RedrawThumbnails(modified); }
+void YAccYOCRFrame::OnRoiPlacementChanged(const YAccImgDoc* moved) { Source().OnRoiPlacementChanged(moved); }
 
 void YAccYOCRFrame::OnActivate(bool byMouse) {
   if (!byMouse || !m_Sheet) return;
@@ -400,7 +400,7 @@ void YAccYOCRFrame::OnClose() {
   if (m_Closed) return;
   m_Closed = true;
   YAccImgDoc* doc = Source().Doc();
-  if (doc != nullptr && !m_App.closing && IsImageDocOpen(m_App, doc)) {
+  if (doc != nullptr && !m_App.Closing() && IsImageDocOpen(m_App, doc)) {
     doc->SetOcrSegmentationDisplay(0, -1);
     doc->SetOcrCharsDisplay(0, -1);
     doc->SetOcrLearnMode(0, -1);
@@ -761,7 +761,7 @@ void YAccYOCRRecoPage::Execute() {
   app.MainFrame().ShowExecutionTime(r.sameClasses ? "OCR Recognize" : "OCR ReadText", lastTimeUs);
   // The lines are only built when they go into the scripts.
   if (src.Recording()) {
-    const bool unicode = app.unicodeScript != 0;
+    const bool unicode = app.options.unicodeScript != 0;
     const Code n{m_Frame.Name()}, name{src.SourceScriptName()};
     if (r.sameClasses && unicode) {
       m_Frame.Record(RecordedCall<"%s.Recognize(&%s, NB_MAX_RECO_CHARS*2,un32OCRRecoClasses,szOCRRecoText)",

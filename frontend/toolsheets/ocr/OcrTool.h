@@ -122,8 +122,8 @@ class YAccYOCRSrcImgPage : public YAccOperationDialog {
   std::string SourceScriptName() const { return SourceName(); }
   std::vector<std::int32_t>& CharacterMap() { return m_Map; }
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
+  void OnRoiPlacementChanged(const YAccImgDoc* moved) override;
   void OnSetActive() override;
   // The character-box display on for this tool.
   void ShowCharsOn(YAccImgDoc* doc);
@@ -146,8 +146,8 @@ class YAccYOCRFrame : public YAccSheetWindow, public OcrToolFrame {
   bool CreateToolWindow(const std::string& caption) override;
   void RecordDeclaration() override;
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
+  void OnRoiPlacementChanged(const YAccImgDoc* moved) override;
   // Activation; `byMouse` for a click into the frame.
   void OnActivate(bool byMouse);
   void OnClose();

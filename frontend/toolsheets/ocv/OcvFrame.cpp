@@ -710,10 +710,10 @@ void YAccOCVLearnPage::UpdateImageLists() {
   }
 }
 
-void YAccOCVLearnPage::RedrawThumbnails() { OnImageModified(); }
+void YAccOCVLearnPage::RedrawThumbnails(const YAccImgDoc* modified) { OnImageModified(modified); }
 
-void YAccOCVLearnPage::OnImageModified() {
-  if (!m_Source.doc || m_Source.doc != m_App.currentImageDoc) return;
+void YAccOCVLearnPage::OnImageModified(const YAccImgDoc* modified) {
+  if (!m_Source.doc || m_Source.doc != modified) return;
   ResetLearning();
   PrepareWorkingImage(true);
   DrawThumbnail(false);
@@ -1062,16 +1062,16 @@ void YAccOCVGlobalParametersPage::UpdateImageLists() {
   }
 }
 
-void YAccOCVGlobalParametersPage::RedrawThumbnails() {
-  if (!Initialised() || !m_Source.doc || m_Source.doc != m_App.currentImageDoc) return;
+void YAccOCVGlobalParametersPage::RedrawThumbnails(const YAccImgDoc* modified) {
+  if (!Initialised() || !m_Source.doc || m_Source.doc != modified) return;
   UpdateFileButtons();
   PrepareThresholded();
   DrawThumbnail(false);
   Execute();
 }
 
-void YAccOCVGlobalParametersPage::OnRoiPlacementChanged() {
-  if (!Initialised() || !m_Source.doc || m_Source.doc != m_App.currentImageDoc) return;
+void YAccOCVGlobalParametersPage::OnRoiPlacementChanged(const YAccImgDoc* moved) {
+  if (!Initialised() || !m_Source.doc || m_Source.doc != moved) return;
   PrepareThresholded();
   DrawThumbnail(false);
   Execute();
@@ -1186,7 +1186,7 @@ void YAccOCVResultsPage::Adjust(bool position) {
     warning.message = "CAUTION: There are unselected Texts or Characters";
     if (warning.Run() != ui::kIdOk) return;
   }
-  float& factor = position ? m_App.ocvPositionFactor : m_App.ocvQualityFactor;
+  float& factor = position ? m_App.options.ocvPositionFactor : m_App.options.ocvQualityFactor;
   YAccSecurityFactorDlg dlg;
   dlg.factor = FixedText(factor, 1);
   if (dlg.Run() != ui::kIdOk) return;
@@ -1361,9 +1361,9 @@ void YAccOCVFrame::RecordDeclaration() {
                                                         "'%s (YOCV) YOCV object instance">(Code{variableName}));
 }
 
-void YAccOCVFrame::OnRoiPlacementChanged() {
-  if (YAccOCVLearnPage* p = LearnPage()) p->OnImageModified();
-  if (YAccOCVGlobalParametersPage* p = InspectPage()) p->OnRoiPlacementChanged();
+void YAccOCVFrame::OnRoiPlacementChanged(const YAccImgDoc* moved) {
+  if (YAccOCVLearnPage* p = LearnPage()) p->OnImageModified(moved);
+  if (YAccOCVGlobalParametersPage* p = InspectPage()) p->OnRoiPlacementChanged(moved);
 }
 
 void YAccOCVFrame::UpdateAngleUnitLabels() { textPosition.UpdateAngleUnitLabel(); }

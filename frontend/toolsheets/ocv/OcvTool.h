@@ -253,8 +253,8 @@ class YAccOCVLearnPage : public YAccToolPage {
   void BuildObjects();
   void OnThresholdPicked(int result);
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnImageModified();
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
+  void OnImageModified(const YAccImgDoc* modified);
   void OnSetActive() override;
   bool OnKillActive() override;
   // Step two: a line drawn from `a` to `b` (image coordinates) in the
@@ -314,8 +314,8 @@ class YAccOCVGlobalParametersPage : public YAccToolPage {
   void AddStatistics();
   void ClearStatistics();
   void UpdateImageLists() override;
-  void RedrawThumbnails() override;
-  void OnRoiPlacementChanged() override;
+  void RedrawThumbnails(const YAccImgDoc* modified) override;
+  void OnRoiPlacementChanged(const YAccImgDoc* moved) override;
   void OnSetActive() override;
   // The refreshes after an inspection or a statistics change.
   void RefreshAfterInspection(bool views);
@@ -384,7 +384,7 @@ class YAccOCVFrame : public YAccToolFrame, public OcvToolFrame {
   bool CreateToolWindow(const std::string& caption) override;
   void Hide() override;
   void RecordDeclaration() override;
-  void OnRoiPlacementChanged() override;
+  void OnRoiPlacementChanged(const YAccImgDoc* moved) override;
   void UpdateAngleUnitLabels() override;
 
   YOCV& Tool() { return m_Ocv; }
