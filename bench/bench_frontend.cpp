@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   YAccApp big, small;
   big.InitInstance();
   small.InitInstance();
-  big.traceOption = small.traceOption = 3;
+  big.options.traceOption = small.options.traceOption = 3;
 
   suite.Row("Record lines", "100000 vs 10 x 10000")
       .Ours([&] { Record(big, 100000); })
