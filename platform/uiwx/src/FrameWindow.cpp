@@ -21,6 +21,24 @@ std::map<int, int>& CommandsOfWxIds() {
   static std::map<int, int> m;
   return m;
 }
+
+// The frame's status bar. The toolkit's own bar paints a changed text at
+// once, and that paints everything in the window that waits for painting,
+// before the toolkit has laid out this turn's changes: a tab the notebook
+// got this turn (a window opened, then a status text set in the same turn)
+// would be drawn before it has a place ("Drawing a gadget with negative
+// dimensions"). This one marks the changed pane for painting; the toolkit
+// paints it in its next frame, after the layout.
+class DeferredStatusBar : public wxStatusBar {
+ public:
+  explicit DeferredStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {}
+
+ protected:
+  void DoUpdateStatusText(int number) override {
+    wxRect r;
+    if (GetFieldRect(number, r)) Refresh(true, &r);
+  }
+};
 }  // namespace
 
 int WxIdOf(int command) {
@@ -171,7 +189,7 @@ MainFrameWindow::MainFrameWindow(ui::MainFrame& frame)
   sizer->Add(book_, 1, wxEXPAND);
   sizer->Add(bottomBars_, 0, wxEXPAND);
   SetSizer(sizer);
-  CreateStatusBar(1);
+  SetStatusBar(new DeferredStatusBar(this));
   Bind(wxEVT_MENU, &MainFrameWindow::OnMenu, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnCloseWindow, this);
   Bind(wxEVT_IDLE, &MainFrameWindow::OnIdle, this);

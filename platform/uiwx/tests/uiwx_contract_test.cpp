@@ -13,11 +13,15 @@
 #include <wx/odcombo.h>
 #include <wx/spinbutt.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -770,6 +774,74 @@ TEST(Contract, MainFrameShowsTheModelAndRoutesMenuCommands) {
   uiwx::Pump(10);
   EXPECT_TRUE(w->IsShown());
   frame.onClose = {};
+  w->Close(false);
+  uiwx::Pump(10);
+  EXPECT_TRUE(frame.IsClosed());
+}
+
+// What the toolkit writes to standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()), saved_(dup(2)) {
+    std::fflush(stderr);
+    if (file_) dup2(fileno(file_), 2);
+  }
+  ~StderrCapture() {
+    Restore();
+    if (file_) std::fclose(file_);
+  }
+  std::string Text() {
+    Restore();
+    std::string text;
+    if (!file_) return text;
+    std::rewind(file_);
+    for (int ch; (ch = std::fgetc(file_)) != EOF;) text += static_cast<char>(ch);
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_;
+};
+
+// Windows opened one after the other, each with a new status text in the
+// same turn (as an opened image tells its size): the frame's tabs are drawn
+// once they are laid out, and the toolkit has nothing to warn of.
+TEST(Contract, ATabOpenedWithAStatusTextIsDrawnOnceLaidOut) {
+  std::vector<std::unique_ptr<Card>> cards;
+  ui::MainFrame frame;
+  frame.SetTitle("Frame");
+  frame.SetRect({0, 0, 640, 480});
+  frame.Status().SetPanes({{0, "Ready"}, {0, "", 120}});
+  cards.push_back(std::make_unique<Card>());
+  frame.AddChild("First").SetPanes(1, 1, {cards.back().get()});
+  auto* w = new uiwx::MainFrameWindow(frame);
+  w->Show();
+  ASSERT_TRUE(uiwx::PumpUntil([&] { return w->IsShownOnScreen(); }, 3000));
+  uiwx::Pump(50);
+  std::string warnings;
+  {
+    StderrCapture toolkit;
+    for (int i = 0; i < 4; ++i) {
+      cards.push_back(std::make_unique<Card>());
+      frame.AddChild("Window " + std::to_string(i)).SetPanes(1, 1, {cards.back().get()});
+      frame.Status().SetText("Opened window " + std::to_string(i));
+      frame.Status().SetPaneText(1, std::to_string(100 + i) + " x 80");
+      w->Refresh();
+      uiwx::Pump(20);
+    }
+    warnings = toolkit.Text();
+  }
+  EXPECT_EQ(w->Notebook()->GetPageCount(), 5u);
+  EXPECT_EQ(w->GetStatusBar()->GetStatusText(0), "Opened window 3");
+  EXPECT_EQ(warnings.find("Gtk-"), std::string::npos) << warnings;
   w->Close(false);
   uiwx::Pump(10);
   EXPECT_TRUE(frame.IsClosed());
