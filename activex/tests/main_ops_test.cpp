@@ -602,8 +602,11 @@ std::vector<Row> Rows() {
     ClrQuantize(Y##S{0.25f, 0.5f, 0.75f}, r);                                      \
     put24(o, r);                                                                   \
   });
+  // The expansions, laid out as a table.
+  // clang-format off
   SYSTEM(RGB) SYSTEM(XYZ) SYSTEM(YUV) SYSTEM(YIQ) SYSTEM(LSH) SYSTEM(VSH) SYSTEM(ISH) SYSTEM(YSH) SYSTEM(LAB)
   SYSTEM(LCH) SYSTEM(LUV)
+  // clang-format on
 #undef SYSTEM
 #define CONV(A, B, name)                                                                      \
   add("Unquantized" name, triple(0.2f, 0.4f, 0.6f), [=](World&, Outs& o) {                     \
@@ -616,12 +619,14 @@ std::vector<Row> Rows() {
     Clr##A##To##B(YC24(0, 100, 200), r);                                                      \
     put24(o, r);                                                                              \
   });
+  // clang-format off
   CONV(RGB, XYZ, "RGBToXYZ") CONV(XYZ, RGB, "XYZToRGB") CONV(RGB, YUV, "RGBToYUV") CONV(YUV, RGB, "YUVToRGB")
   CONV(RGB, YIQ, "RGBToYIQ") CONV(YIQ, RGB, "YIQToRGB") CONV(RGB, LSH, "RGBToLSH") CONV(LSH, RGB, "LSHToRGB")
   CONV(RGB, VSH, "RGBToVSH") CONV(VSH, RGB, "VSHToRGB") CONV(RGB, ISH, "RGBToISH") CONV(ISH, RGB, "ISHToRGB")
   CONV(RGB, YSH, "RGBToYSH") CONV(YSH, RGB, "YSHToRGB") CONV(RGB, LAB, "RGBToLAB") CONV(LAB, RGB, "LABToRGB")
   CONV(XYZ, LAB, "XYZToLAB") CONV(LAB, XYZ, "LABToXYZ") CONV(RGB, LCH, "RGBToLCH") CONV(LCH, RGB, "LCHToRGB")
   CONV(RGB, LUV, "RGBToLUV") CONV(LUV, RGB, "LUVToRGB") CONV(XYZ, LUV, "XYZToLUV") CONV(LUV, XYZ, "LUVToXYZ")
+  // clang-format on
 #undef CONV
   add("UnquantizedRGBToReducedXYZ", triple(0.2f, 0.4f, 0.6f), [=](World&, Outs& o) {
     YXYZ r{};
