@@ -63,8 +63,8 @@ struct NtChannel {
     PolycapChannelGetParameterInt(channel, 32, &lines);
     const std::uint32_t pitch = static_cast<std::uint32_t>(width * bytes);
     pixels.assign(std::size_t{pitch} * 2 * static_cast<std::uint32_t>(lines), 0);
-    PolycapSurfaceInfo s{24, 1, reinterpret_cast<std::uintptr_t>(pixels.data()),
-                         static_cast<std::uint32_t>(pixels.size()), pitch, 0};
+    PolycapSurfaceInfo s{
+        24, 1, reinterpret_cast<std::uintptr_t>(pixels.data()), static_cast<std::uint32_t>(pixels.size()), pitch, 0};
     const std::int32_t surface = PolycapSurfaceCreate(&s);
     ok = surface >= 0 && PolycapChannelAddSurface(channel, static_cast<std::uint32_t>(surface)) == 0;
   }
@@ -119,10 +119,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "NT channel not ready\n");
       return 1;
     }
-    if (c.bytes == 1)
-      images.push_back(std::make_unique<OPCImageBW8>());
-    else
-      images.push_back(std::make_unique<OPCImageC24>());
+    if (c.bytes == 1) images.push_back(std::make_unique<OPCImageBW8>());
+    else images.push_back(std::make_unique<OPCImageC24>());
     images.back()->AssignSourceByIndex("a.cam", c.model, 0);
     if (YGetError() != 0) {
       std::fprintf(stderr, "acquisition image not ready\n");
@@ -142,9 +140,10 @@ int main(int argc, char** argv) {
         .Ours([ch] {
           for (int i = 0; i < 10; ++i) ch->Frame();
         })
-        .Peer("cv::Mat::copyTo, 10 frames", [&frame, &copy] {
-          for (int i = 0; i < 10; ++i) frame.copyTo(copy);
-        })
+        .Peer("cv::Mat::copyTo, 10 frames",
+              [&frame, &copy] {
+                for (int i = 0; i < 10; ++i) frame.copyTo(copy);
+              })
         .NotComparable("ten program runs, each signalled");
     suite.Row("Grab, YOpc", cases[k].label)
         .Ours([cluster] { cluster->Grab(); })
@@ -156,9 +155,10 @@ int main(int argc, char** argv) {
           cluster->EndLive(-1);
           while (cluster->GetChannelState() == 2) std::this_thread::yield();
         })
-        .Peer("cv::Mat::copyTo, 10 frames", [&frame, &copy] {
-          for (int i = 0; i < 10; ++i) frame.copyTo(copy);
-        })
+        .Peer("cv::Mat::copyTo, 10 frames",
+              [&frame, &copy] {
+                for (int i = 0; i < 10; ++i) frame.copyTo(copy);
+              })
         .NotComparable("frames written by the driver's thread");
   }
   const int result = suite.Run();

@@ -37,8 +37,9 @@ struct RecordedScript {
 
 RecordedScript MakeScript(int lines) {
   RecordedScript r;
-  r.text = "' YBW8Image1 (YImageBW8) image\n' OrvaMain1 (OrvaMain) main control\nDim w As Long\n"
-           "YBW8Image1.SetSize 100, 100\n";
+  r.text =
+      "' YBW8Image1 (YImageBW8) image\n' OrvaMain1 (OrvaMain) main control\nDim w As Long\n"
+      "YBW8Image1.SetSize 100, 100\n";
   r.calls.push_back([](IDispatch* image, IDispatch*) {
     InvokeByName(image, "SetSize", DISPATCH_METHOD, {Variant::I2(100), Variant::I2(100)});
   });
@@ -46,8 +47,8 @@ RecordedScript MakeScript(int lines) {
     const int x = i % 100, y = (i / 100) % 100, v = (i * 7) % 256;
     switch (i % 3) {
       case 0:
-        r.text += "YBW8Image1.SetPixel " + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(v) +
-                  "\n";
+        r.text +=
+            "YBW8Image1.SetPixel " + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(v) + "\n";
         r.calls.push_back([x, y, v](IDispatch* image, IDispatch*) {
           InvokeByName(image, "SetPixel", DISPATCH_METHOD,
                        {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(static_cast<std::int16_t>(y)),
@@ -111,7 +112,9 @@ int main(int argc, char** argv) {
   HDC viaDirect = lumarix::platform::CreateRasterDC(kSize, kSize);
   const std::uint32_t dcHandle = RegisterHandle(HandleTag::DeviceContext, {viaDispatch, 0, nullptr});
   suite.Row("DrawToDC through dispatch", bench::Size("BW8", twin))
-      .Ours([&] { InvokeByName(image.get(), "DrawToDC", DISPATCH_METHOD, {Variant::I4(static_cast<std::int32_t>(dcHandle))}); })
+      .Ours([&] {
+        InvokeByName(image.get(), "DrawToDC", DISPATCH_METHOD, {Variant::I4(static_cast<std::int32_t>(dcHandle))});
+      })
       .Peer("YImageBW8::Draw direct", [&] { twin.Draw(viaDirect, 1.0f, 1.0f); })
       .Check([&] {
         int w, h, stride, bpp;
@@ -149,11 +152,14 @@ int main(int argc, char** argv) {
   cv::Mat lut(1, 256, CV_8U);
   for (int i = 0; i < 256; ++i) lut.at<std::uint8_t>(i) = static_cast<std::uint8_t>(i);
   suite.Row("Zoomed paint 2:1", bench::Size("BW8", twin))
-      .Ours([&] { w->Draw(screen, RECT{0, 0, kSize, kSize}); })
-      .Peer("cv::resize(INTER_NEAREST) + cv::LUT", [&] {
-        cv::resize(source, zoomed, cv::Size(kSize, kSize), 0, 0, cv::INTER_NEAREST);
-        cv::LUT(zoomed, lut, shown);
+      .Ours([&] {
+        w->Draw(screen, RECT{0, 0, kSize, kSize});
       })
+      .Peer("cv::resize(INTER_NEAREST) + cv::LUT",
+            [&] {
+              cv::resize(source, zoomed, cv::Size(kSize, kSize), 0, 0, cv::INTER_NEAREST);
+              cv::LUT(zoomed, lut, shown);
+            })
       .Check([&] {
         int ww, hh, stride, bpp;
         const std::uint8_t* a = lumarix::platform::RasterBits(screen, &ww, &hh, &stride, &bpp);
@@ -169,7 +175,8 @@ int main(int argc, char** argv) {
   // layer by name; the ratio is the interpreter's share per line.
   constexpr int kLines = 10000;
   const RecordedScript script = MakeScript(kLines);
-  auto scriptImage = bench::MakeControl(2), scriptMain = bench::MakeControl(43), hostImage = bench::MakeControl(2), hostMain = bench::MakeControl(43);
+  auto scriptImage = bench::MakeControl(2), scriptMain = bench::MakeControl(43), hostImage = bench::MakeControl(2),
+       hostMain = bench::MakeControl(43);
   ITypeLib* lib = nullptr;
   DllGetTypeLib(&lib);
   const auto typeLib = ComPtr<ITypeLib>::Adopt(lib);
@@ -187,9 +194,10 @@ int main(int argc, char** argv) {
         lumarix::vb::RunError error;
         scriptOk = runner.Run(script.text, &error) && scriptOk;
       })
-      .Peer("the same calls through IDispatch by name", [&] {
-        for (const auto& call : script.calls) call(hostImage.get(), hostMain.get());
-      })
+      .Peer("the same calls through IDispatch by name",
+            [&] {
+              for (const auto& call : script.calls) call(hostImage.get(), hostMain.get());
+            })
       .Check([&] {
         if (!scriptOk) return bench::Verdict::Different("the script failed");
         for (int y = 0; y < 100; ++y)

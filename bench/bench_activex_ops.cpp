@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   YImageBW8 a(kW, kH), d(kW, kH);
   bench::FillNoise(a, 3);
   std::uint8_t* s = Pixels(src.get());
-  for (int y = 0; y < kH; ++y) std::memcpy(s + static_cast<std::ptrdiff_t>(y) * a.GetRowPitch(), a.GetImagePtr(0, y), kW);
+  for (int y = 0; y < kH; ++y)
+    std::memcpy(s + static_cast<std::ptrdiff_t>(y) * a.GetRowPitch(), a.GetImagePtr(0, y), kW);
   YImageBW8 view(kW, kH);  // the control's destination, read back for the verdict
   auto readBack = [&] {
     const std::uint8_t* p = Pixels(dst.get());
@@ -50,25 +51,28 @@ int main(int argc, char** argv) {
   const Variant S = Variant::Dispatch(src.get()), D = Variant::Dispatch(dst.get());
   const DISPID sobel = id("Sobel"), erode = id("ErodeBox"), threshold = id("ThresholdBW8"), transform = id("Transform");
   suite.Row("Sobel through dispatch", bench::Size("BW8", a))
-      .Ours([&] { InvokeById(main.get(), sobel, DISPATCH_METHOD, {S, D}); })
+      .Ours([&] {
+        InvokeById(main.get(), sobel, DISPATCH_METHOD, {S, D});
+      })
       .Peer("ImgConvolSobel direct", [&] { ImgConvolSobel(&a, &d); })
       .Check([&] { return bench::Verdict::Of(bench::Compare(bench::View(*readBack()), bench::View(d)), 0); });
   suite.Row("ErodeBox 2x2 through dispatch", bench::Size("BW8", a))
-      .Ours([&] { InvokeById(main.get(), erode, DISPATCH_METHOD, {S, D, Variant::I4(2), Variant::I4(2)}); })
+      .Ours([&] {
+        InvokeById(main.get(), erode, DISPATCH_METHOD, {S, D, Variant::I4(2), Variant::I4(2)});
+      })
       .Peer("ImgErodeBox direct", [&] { ImgErodeBox(&a, &d, 2, 2); })
       .Check([&] { return bench::Verdict::Of(bench::Compare(bench::View(*readBack()), bench::View(d)), 0); });
   suite.Row("ThresholdBW8 through dispatch", bench::Size("BW8", a))
       .Ours([&] {
-        InvokeById(main.get(), threshold, DISPATCH_METHOD,
-                   {S, D, Variant::I4(128), Variant::I2(0), Variant::I2(255)});
+        InvokeById(main.get(), threshold, DISPATCH_METHOD, {S, D, Variant::I4(128), Variant::I2(0), Variant::I2(255)});
       })
       .Peer("ImgThreshold direct", [&] { ImgThreshold(&a, &d, 128, 0, 255, 0.5f); })
       .Check([&] { return bench::Verdict::Of(bench::Compare(bench::View(*readBack()), bench::View(d)), 0); });
 
   // The host procedure once per pixel (307200 calls a run) against the
   // table lookup of the same mapping.
-  const std::uint32_t invert = lumarix::activex::RegisterHostProcedure(
-      lumarix::activex::PixelProcedure([](std::int32_t v) { return 255 - v; }));
+  const std::uint32_t invert =
+      lumarix::activex::RegisterHostProcedure(lumarix::activex::PixelProcedure([](std::int32_t v) { return 255 - v; }));
   cv::Mat A = bench::Wrap(a), L(1, 256, CV_8U), out;
   for (int i = 0; i < 256; ++i) L.at<std::uint8_t>(i) = static_cast<std::uint8_t>(255 - i);
   suite.Row("Transform, host procedure per pixel", bench::Size("BW8", a))

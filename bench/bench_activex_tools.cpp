@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   auto patternImage = bench::MakeControl(2);
   YImageBW8 sceneTwin, patternTwin;
   sceneTwin.SetImagePtr(kW, kH, Fill(scene.get(), kW, kH, Texture), 0);
-  patternTwin.SetImagePtr(32, 24, Fill(patternImage.get(), 32, 24, [](int x, int y) { return Texture(x + 200, y + 150); }),
-                          0);
+  patternTwin.SetImagePtr(32, 24,
+                          Fill(patternImage.get(), 32, 24, [](int x, int y) { return Texture(x + 200, y + 150); }), 0);
   auto match = bench::MakeControl(37);
   InvokeByName(match.get(), "LearnPattern", DISPATCH_METHOD, {Variant::Dispatch(patternImage.get())});
   YMatch directMatch;
@@ -136,10 +136,10 @@ int main(int argc, char** argv) {
     how.width = grid.width * 8 + 160;
     how.height = grid.height * 8 + 140;
     mxtest::Draw(grid, how, rendered);
-    symbolTwin.SetImagePtr(
-        how.width, how.height,
-        Fill(symbol.get(), how.width, how.height, [](int x, int y) { return static_cast<int>(*rendered.GetImagePtr(x, y)); }),
-        0);
+    symbolTwin.SetImagePtr(how.width, how.height,
+                           Fill(symbol.get(), how.width, how.height,
+                                [](int x, int y) { return static_cast<int>(*rendered.GetImagePtr(x, y)); }),
+                           0);
     InvokeByName(mxc.get(), "SymbolSize", DISPATCH_PROPERTYPUT, {Variant::I4(MXC_SIZE_32)});
     InvokeByName(mxc.get(), "Contrast", DISPATCH_PROPERTYPUT, {Variant::I4(MXC_BLACK_ON_WHITE)});
     InvokeByName(mxc.get(), "SetCellPitch", DISPATCH_METHOD, {Variant::R4(8), Variant::R4(8)});

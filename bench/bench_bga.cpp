@@ -23,8 +23,10 @@ constexpr float kU = FLOAT32_UNDEFINED;
 
 // An anti-aliased disc (4 x 4 samples per pixel) of grey `level`.
 void Disc(YImageBW8& img, double cx, double cy, double r, int level) {
-  const int x0 = std::max(0, static_cast<int>(cx - r - 1)), x1 = std::min(img.GetWidth() - 1, static_cast<int>(cx + r + 2));
-  const int y0 = std::max(0, static_cast<int>(cy - r - 1)), y1 = std::min(img.GetHeight() - 1, static_cast<int>(cy + r + 2));
+  const int x0 = std::max(0, static_cast<int>(cx - r - 1)),
+            x1 = std::min(img.GetWidth() - 1, static_cast<int>(cx + r + 2));
+  const int y0 = std::max(0, static_cast<int>(cy - r - 1)),
+            y1 = std::min(img.GetHeight() - 1, static_cast<int>(cy + r + 2));
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       int in = 0;
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
   YImageBW8 img(kSize, kSize);
   bench::FillNoise(img, 5);
   for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) *img.GetImagePtr(x, y) = static_cast<unsigned char>(30 + *img.GetImagePtr(x, y) / 32);
+    for (int x = 0; x < kSize; ++x)
+      *img.GetImagePtr(x, y) = static_cast<unsigned char>(30 + *img.GetImagePtr(x, y) / 32);
   for (const cv::Point2f& p : truth) Disc(img, p.x, p.y, kDiameter * kScale / 2, 200);
   cv::Mat A = bench::Wrap(img);
 

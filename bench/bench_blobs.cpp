@@ -60,8 +60,8 @@ using Box = std::tuple<int, int, int, int, int>;  // area, x, y, width, height
     c.GetObjectFeature(OBJ_LIMIT_CENTER_Y, n, cy);
     c.GetObjectFeature(OBJ_LIMIT_WIDTH, n, w);
     c.GetObjectFeature(OBJ_LIMIT_HEIGHT, n, h);
-    out.emplace_back(area, static_cast<int>(cx - (w - 1) / 2), static_cast<int>(cy - (h - 1) / 2),
-                     static_cast<int>(w), static_cast<int>(h));
+    out.emplace_back(area, static_cast<int>(cx - (w - 1) / 2), static_cast<int>(cy - (h - 1) / 2), static_cast<int>(w),
+                     static_cast<int>(h));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -142,49 +142,50 @@ Data& D() {
 
 // Every object's hull, against the peer's hull of its run end points.
 Entry HullEntry(const char* op, const std::string& kase, Hulls& h, std::size_t bytes) {
-  return {op, kase,
-          [&h] {
-            h.ourVertices = 0;
-            for (YListItem* it = h.coded.GetFirstObjPtr(); it; it = h.coded.GetNextObjPtr(it)) {
-              h.coded.ObjectConvexHull(it, &h.hull);
-              h.ourVertices += h.hull.GetNumElements();
-            }
-          },
-#if LUMARIX_HAVE_OPENCV
-          std::function<void()>([&h] {
-            h.peerVertices = 0;
-            for (const auto& p : h.points) {
-              cv::convexHull(p, h.peerHull);
-              h.peerVertices += h.peerHull.size();
-            }
-          }),
-#else
-          nullptr,
-#endif
-          bytes,
-#if LUMARIX_HAVE_OPENCV
-          [&h] {
-            // The same vertex sets, object by object (single pixels aside:
-            // ours lists the point twice).
-            std::size_t i = 0, differ = 0;
-            for (YListItem* it = h.coded.GetFirstObjPtr(); it; it = h.coded.GetNextObjPtr(it), ++i) {
-              h.coded.ObjectConvexHull(it, &h.hull);
-              std::vector<std::pair<int, int>> a, b;
-              for (unsigned k = 0; k < h.hull.GetNumElements(); ++k)
-                a.emplace_back(h.hull.GetDataPtr()[k].x, h.hull.GetDataPtr()[k].y);
-              cv::convexHull(h.points[i], h.peerHull);
-              for (const cv::Point& p : h.peerHull) b.emplace_back(p.x, p.y);
-              std::sort(a.begin(), a.end());
-              a.erase(std::unique(a.begin(), a.end()), a.end());
-              std::sort(b.begin(), b.end());
-              b.erase(std::unique(b.begin(), b.end()), b.end());
-              differ += a != b;
-            }
-            std::fprintf(stderr, "hulls: %zu of %zu objects with other vertex sets\n", differ, i);
-            return differ == 0;
+  return {
+    op, kase,
+        [&h] {
+          h.ourVertices = 0;
+          for (YListItem* it = h.coded.GetFirstObjPtr(); it; it = h.coded.GetNextObjPtr(it)) {
+            h.coded.ObjectConvexHull(it, &h.hull);
+            h.ourVertices += h.hull.GetNumElements();
           }
+        },
+#if LUMARIX_HAVE_OPENCV
+        std::function<void()>([&h] {
+          h.peerVertices = 0;
+          for (const auto& p : h.points) {
+            cv::convexHull(p, h.peerHull);
+            h.peerVertices += h.peerHull.size();
+          }
+        }),
 #else
-          nullptr
+        nullptr,
+#endif
+        bytes,
+#if LUMARIX_HAVE_OPENCV
+        [&h] {
+          // The same vertex sets, object by object (single pixels aside:
+          // ours lists the point twice).
+          std::size_t i = 0, differ = 0;
+          for (YListItem* it = h.coded.GetFirstObjPtr(); it; it = h.coded.GetNextObjPtr(it), ++i) {
+            h.coded.ObjectConvexHull(it, &h.hull);
+            std::vector<std::pair<int, int>> a, b;
+            for (unsigned k = 0; k < h.hull.GetNumElements(); ++k)
+              a.emplace_back(h.hull.GetDataPtr()[k].x, h.hull.GetDataPtr()[k].y);
+            cv::convexHull(h.points[i], h.peerHull);
+            for (const cv::Point& p : h.peerHull) b.emplace_back(p.x, p.y);
+            std::sort(a.begin(), a.end());
+            a.erase(std::unique(a.begin(), a.end()), a.end());
+            std::sort(b.begin(), b.end());
+            b.erase(std::unique(b.begin(), b.end()), b.end());
+            differ += a != b;
+          }
+          std::fprintf(stderr, "hulls: %zu of %zu objects with other vertex sets\n", differ, i);
+          return differ == 0;
+        }
+#else
+        nullptr
 #endif
   };
 }
@@ -194,31 +195,32 @@ std::vector<Entry> Entries() {
   std::vector<Entry> e;
   const std::size_t bytes = static_cast<std::size_t>(kW) * kH;
 
-  e.push_back({"LabelWithFeatures", kLabelCase,
-               [&s] {
-                 ObjBuildObjects(&s.discs.image, &s.labelled);
-                 ObjAnalyseObjects(&s.labelled, OBJ_AREA, OBJ_LIMIT, OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y);
-               },
-               PEER({
-                 static cv::Mat src = Wrap(D().discs.image, CV_8UC1);
-                 cv::threshold(src, D().binary, kThreshold, 255, cv::THRESH_BINARY);
-                 cv::connectedComponentsWithStats(D().binary, D().labels, D().stats, D().centroids, 8, CV_32S);
-               }),
-               bytes,
+  e.push_back({
+    "LabelWithFeatures", kLabelCase,
+        [&s] {
+          ObjBuildObjects(&s.discs.image, &s.labelled);
+          ObjAnalyseObjects(&s.labelled, OBJ_AREA, OBJ_LIMIT, OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y);
+        },
+        PEER({
+          static cv::Mat src = Wrap(D().discs.image, CV_8UC1);
+          cv::threshold(src, D().binary, kThreshold, 255, cv::THRESH_BINARY);
+          cv::connectedComponentsWithStats(D().binary, D().labels, D().stats, D().centroids, 8, CV_32S);
+        }),
+        bytes,
 #if LUMARIX_HAVE_OPENCV
-               [&s] {
-                 std::vector<Box> peer;
-                 for (int i = 1; i < s.stats.rows; ++i)
-                   peer.emplace_back(s.stats.at<int>(i, cv::CC_STAT_AREA), s.stats.at<int>(i, cv::CC_STAT_LEFT),
-                                     s.stats.at<int>(i, cv::CC_STAT_TOP), s.stats.at<int>(i, cv::CC_STAT_WIDTH),
-                                     s.stats.at<int>(i, cv::CC_STAT_HEIGHT));
-                 std::sort(peer.begin(), peer.end());
-                 const std::vector<Box> ours = OurBoxes(s.labelled);
-                 std::fprintf(stderr, "labelling: %zu objects (OpenCV %zu)\n", ours.size(), peer.size());
-                 return ours == peer;
-               }
+        [&s] {
+          std::vector<Box> peer;
+          for (int i = 1; i < s.stats.rows; ++i)
+            peer.emplace_back(s.stats.at<int>(i, cv::CC_STAT_AREA), s.stats.at<int>(i, cv::CC_STAT_LEFT),
+                              s.stats.at<int>(i, cv::CC_STAT_TOP), s.stats.at<int>(i, cv::CC_STAT_WIDTH),
+                              s.stats.at<int>(i, cv::CC_STAT_HEIGHT));
+          std::sort(peer.begin(), peer.end());
+          const std::vector<Box> ours = OurBoxes(s.labelled);
+          std::fprintf(stderr, "labelling: %zu objects (OpenCV %zu)\n", ours.size(), peer.size());
+          return ours == peer;
+        }
 #else
-               nullptr
+        nullptr
 #endif
   });
 
@@ -229,7 +231,8 @@ std::vector<Entry> Entries() {
                [&s] {
                  // Alternating directions, so that every call reorders the list.
                  s.descending = !s.descending;
-                 ObjSortObjectsUsingFeature(&s.sorted, OBJ_AREA, s.descending ? OBJ_SORT_DESCENDING : OBJ_SORT_ASCENDING);
+                 ObjSortObjectsUsingFeature(&s.sorted, OBJ_AREA,
+                                            s.descending ? OBJ_SORT_DESCENDING : OBJ_SORT_ASCENDING);
                },
                std::function<void()>([&s] {
                  s.keysCopy = s.keys;

@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   suite.Row("Merge vs streamed floor", noise)
       .Ours([&] { ClrCompose(&p0, &p1, &p2, &dst, nullptr); })
       .Peer("3 planes loaded, colour bytes stored streaming",
-            [&] { bench::StreamedFloor({plane0.data(), plane1.data(), plane2.data()}, grey, copyTo.data(), 3); })
+            [&] {
+              bench::StreamedFloor({plane0.data(), plane1.data(), plane2.data()}, grey, copyTo.data(), 3);
+            })
       .Bytes(colour)
       .NotComparable("the memory floor: as many bytes read and written");
   // Ours is the full-range 601 luma with the two scaled differences, which is
@@ -140,8 +142,7 @@ int main(int argc, char** argv) {
   // conversion is the one it resembles; checked against our plain path.
   suite.Row("BayerToC24 Improved", noise)
       .Ours([&] { ClrBayerToC24(&mosaic, &dst, 1, 1, 1, 1); })
-      .Peer("cv::cvtColor BayerGR2BGR_EA (resembles)",
-            [&] { cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGR2BGR_EA); })
+      .Peer("cv::cvtColor BayerGR2BGR_EA (resembles)", [&] { cv::cvtColor(Mosaic, Peer, cv::COLOR_BayerGR2BGR_EA); })
       .Bytes(colour)
       .SameAsPlain(dst);
   // Nearest neighbour: the peer has none; its bilinear one is the closest.

@@ -111,7 +111,8 @@ inline void StreamedFloor(const std::vector<const std::uint8_t*>& sources, std::
                           std::size_t ratio) {
   for (std::size_t i = 0; i < bytes; i += 16) {
     __m128i v = _mm_setzero_si128();
-    for (const std::uint8_t* s : sources) v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    for (const std::uint8_t* s : sources)
+      v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
     for (std::size_t k = 0; k < ratio; ++k) _mm_stream_si128(reinterpret_cast<__m128i*>(out + ratio * i + 16 * k), v);
   }
   _mm_sfence();
@@ -163,8 +164,7 @@ inline Difference Compare(const Pixels& a, const Pixels& b, int margin = 0) {
   if (a.width != b.width || a.height != b.height || a.bytesPerPixel != b.bytesPerPixel) {
     d.largest = -1;
     d.shape = std::to_string(a.width) + "x" + std::to_string(a.height) + "x" + std::to_string(a.bytesPerPixel) +
-              " vs " + std::to_string(b.width) + "x" + std::to_string(b.height) + "x" +
-              std::to_string(b.bytesPerPixel);
+              " vs " + std::to_string(b.width) + "x" + std::to_string(b.height) + "x" + std::to_string(b.bytesPerPixel);
     return d;
   }
   const int n = a.bytesPerPixel;
@@ -203,7 +203,9 @@ struct Verdict {
                      (note.empty() ? "" : " " + note));
   }
   static Verdict Different(const std::string& what) { return {Kind::kDifferent, "DIFFERENT: " + what}; }
-  static Verdict NotComparable(const std::string& reason) { return {Kind::kNotComparable, "not comparable: " + reason}; }
+  static Verdict NotComparable(const std::string& reason) {
+    return {Kind::kNotComparable, "not comparable: " + reason};
+  }
   static Verdict Of(const Difference& d, int tolerance, const std::string& note = "") {
     if (d.largest < 0) return Different("shape " + d.shape);
     if (d.largest > tolerance)
@@ -354,8 +356,8 @@ class Suite {
       };
       std::printf("%-26s %-20s %9s %9s %7s %7s %7s  %s | %s\n", r->op_.c_str(), r->image_.c_str(),
                   num(res.ours, "%.3f").c_str(), num(res.peer, "%.3f").c_str(), num(res.ratio, "%.2f").c_str(),
-                  num(res.fastestRatio, "%.2f").c_str(), num(res.memcpyRatio, "%.2f").c_str(),
-                  res.verdict.text.c_str(), r->peer_ ? r->peerName_.c_str() : "(no peer)");
+                  num(res.fastestRatio, "%.2f").c_str(), num(res.memcpyRatio, "%.2f").c_str(), res.verdict.text.c_str(),
+                  r->peer_ ? r->peerName_.c_str() : "(no peer)");
       std::fflush(stdout);
       if (summary)
         summary << name_ << '\t' << r->op_ << '\t' << r->image_ << '\t' << res.ours << '\t' << res.peer << '\t'
@@ -482,10 +484,12 @@ class Suite {
 #else
     std::printf("  Build:     NOT OPTIMISED (a debug build: these times say nothing)\n");
 #endif
-    std::printf("  Timing:    %s; %d repetitions interleaved (ours, peer, ours, peer ...), each a batch of calls of "
-                "at least %.0f ms;\n             median ratio = median of the per-repetition ours/peer, fastest ratio = fastest "
-                "ours / fastest peer;\n             memcpy ratio = our median over a memcpy of the bytes the row writes\n\n",
-                cpuTime_ ? "the thread's processor time" : "wall time", reps_, minMs_);
+    std::printf(
+        "  Timing:    %s; %d repetitions interleaved (ours, peer, ours, peer ...), each a batch of calls of "
+        "at least %.0f ms;\n             median ratio = median of the per-repetition ours/peer, fastest ratio = "
+        "fastest "
+        "ours / fastest peer;\n             memcpy ratio = our median over a memcpy of the bytes the row writes\n\n",
+        cpuTime_ ? "the thread's processor time" : "wall time", reps_, minMs_);
   }
 
   std::string name_, filter_ = ".", summary_, simd_;

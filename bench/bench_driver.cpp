@@ -33,10 +33,8 @@ class Echo {
     thread_ = std::thread([this] {
       std::uint64_t v;
       while (read(ping_, &v, sizeof v) == sizeof v && !stop_.load()) {
-        if (answer_)
-          (void)!write(pong_, &v, sizeof v);
-        else
-          seen_.fetch_add(1, std::memory_order_release);
+        if (answer_) (void)!write(pong_, &v, sizeof v);
+        else seen_.fetch_add(1, std::memory_order_release);
       }
     });
   }
@@ -136,10 +134,9 @@ int main(int argc, char** argv) {
       .Ours(pendingControl)
       .Peer("eventfd ping-pong, 2 threads", roundTrip)
       .Check([&] { return Latencies(pendingControl, roundTrip); });
-  suite.Row("event -> call-back", "signal 3 record")
-      .Ours(record)
-      .Peer("eventfd wake-up, one way", oneWay)
-      .Check([&] { return Latencies(record, oneWay); });
+  suite.Row("event -> call-back", "signal 3 record").Ours(record).Peer("eventfd wake-up, one way", oneWay).Check([&] {
+    return Latencies(record, oneWay);
+  });
   const int rc = suite.Run();
 
   PolycapSystemTerminate();

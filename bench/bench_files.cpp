@@ -74,8 +74,7 @@ void AddRows(bench::Suite& suite, const Format& f, const char* kind, Img& image,
         short fileType;
         if (YLoadImage(&fresh, file.c_str(), fileType) != 0) return bench::Verdict::Different("load failed");
         const cv::Mat loaded = cv::imread(file, mode);
-        return bench::Verdict::Of(bench::Compare(bench::View(fresh), bench::View(loaded)), 0,
-                                  "(loaded pixels)");
+        return bench::Verdict::Of(bench::Compare(bench::View(fresh), bench::View(loaded)), 0, "(loaded pixels)");
       });
   suite.Row("Save", size)
       .Ours([&image, ours, type] {
@@ -85,8 +84,7 @@ void AddRows(bench::Suite& suite, const Format& f, const char* kind, Img& image,
       .Check([ours, peer, mode] {
         const cv::Mat a = cv::imread(ours, mode), b = cv::imread(peer, mode);
         if (a.empty() || b.empty()) return bench::Verdict::Different("a written file does not read back");
-        return bench::Verdict::Of(bench::Compare(bench::View(a), bench::View(b)), 0,
-                                  "(both files read back)");
+        return bench::Verdict::Of(bench::Compare(bench::View(a), bench::View(b)), 0, "(both files read back)");
       });
 }
 

@@ -65,16 +65,17 @@ int main(int argc, char** argv) {
   cv::Point peerAt;
   suite.Row("Find angle 0", "BW8 1024x1024, model 128x128")
       .Ours([&] { upright.Find(&scene); })
-      .Peer("cv::matchTemplate CCOEFF_NORMED + minMaxLoc", [&] {
-        cv::Mat r;
-        cv::matchTemplate(S, templ, r, cv::TM_CCOEFF_NORMED);
-        cv::minMaxLoc(r, nullptr, nullptr, nullptr, &peerAt);
-      })
+      .Peer("cv::matchTemplate CCOEFF_NORMED + minMaxLoc",
+            [&] {
+              cv::Mat r;
+              cv::matchTemplate(S, templ, r, cv::TM_CCOEFF_NORMED);
+              cv::minMaxLoc(r, nullptr, nullptr, nullptr, &peerAt);
+            })
       .Check([&] {
         if (upright.GetNumInstances() < 1) return bench::Verdict::Different("no instance");
         const double px = peerAt.x + 63.5, py = peerAt.y + 63.5;
-        const int d = static_cast<int>(std::lround(std::max(std::fabs(upright.GetCenterX() - px),
-                                                            std::fabs(upright.GetCenterY() - py))));
+        const int d = static_cast<int>(
+            std::lround(std::max(std::fabs(upright.GetCenterX() - px), std::fabs(upright.GetCenterY() - py))));
         return bench::Verdict::Within(1, d, "centre, px");
       });
 
@@ -93,29 +94,30 @@ int main(int argc, char** argv) {
   cv::Point peerTurnedAt;
   suite.Row("Find full turn, scale 0.9-1.1", "BW8 1024x1024, model 128x128")
       .Ours([&] { any.Find(&turned); })
-      .Peer("cv::matchTemplate over 360 x 5 turned/scaled templates", [&] {
-        double best = -2;
-        for (int si = 0; si < 5; ++si) {
-          const double sc = 0.9 + 0.05 * si;
-          for (int a = 0; a < 360; ++a) {
-            cv::Mat rot = cv::getRotationMatrix2D(cv::Point2f(127.5f, 127.5f), -a, sc);
-            cv::Mat big;
-            cv::warpAffine(bench::Wrap(modelImage), big, rot, cv::Size(256, 256));
-            cv::Mat t = big(cv::Rect(64, 64, 128, 128));
-            cv::Mat r;
-            cv::matchTemplate(T, t, r, cv::TM_CCOEFF_NORMED);
-            double mx;
-            cv::Point at;
-            cv::minMaxLoc(r, nullptr, &mx, nullptr, &at);
-            if (mx > best) best = mx, peerAngle = a, peerScale = sc, peerTurnedAt = at;
-          }
-        }
-      })
+      .Peer("cv::matchTemplate over 360 x 5 turned/scaled templates",
+            [&] {
+              double best = -2;
+              for (int si = 0; si < 5; ++si) {
+                const double sc = 0.9 + 0.05 * si;
+                for (int a = 0; a < 360; ++a) {
+                  cv::Mat rot = cv::getRotationMatrix2D(cv::Point2f(127.5f, 127.5f), -a, sc);
+                  cv::Mat big;
+                  cv::warpAffine(bench::Wrap(modelImage), big, rot, cv::Size(256, 256));
+                  cv::Mat t = big(cv::Rect(64, 64, 128, 128));
+                  cv::Mat r;
+                  cv::matchTemplate(T, t, r, cv::TM_CCOEFF_NORMED);
+                  double mx;
+                  cv::Point at;
+                  cv::minMaxLoc(r, nullptr, &mx, nullptr, &at);
+                  if (mx > best) best = mx, peerAngle = a, peerScale = sc, peerTurnedAt = at;
+                }
+              }
+            })
       .Check([&] {
         if (any.GetNumInstances() < 1) return bench::Verdict::Different("no instance");
         const double px = peerTurnedAt.x + 63.5, py = peerTurnedAt.y + 63.5;
-        const int d = static_cast<int>(std::lround(std::max(std::fabs(any.GetCenterX() - px),
-                                                            std::fabs(any.GetCenterY() - py))));
+        const int d =
+            static_cast<int>(std::lround(std::max(std::fabs(any.GetCenterX() - px), std::fabs(any.GetCenterY() - py))));
         char note[96];
         std::snprintf(note, sizeof note, "centre, px (ours %.1f deg %.3f, peer %.0f deg %.2f)", any.GetAngle(),
                       any.GetScale(), peerAngle, peerScale);

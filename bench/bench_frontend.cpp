@@ -47,13 +47,14 @@ int main(int argc, char** argv) {
 
   suite.Row("Record lines", "100000 vs 10 x 10000")
       .Ours([&] { Record(big, 100000); })
-      .Peer("10 x 10000 lines", [&] {
-        for (int i = 0; i < 10; ++i) Record(small, 10000);
-      })
+      .Peer("10 x 10000 lines",
+            [&] {
+              for (int i = 0; i < 10; ++i) Record(small, 10000);
+            })
       .Check([&] {
         // Both hold a header line and end with an empty one.
-        const bool same = big.CppScript().Operations().Lines().size() - 2 ==
-                          10 * (small.CppScript().Operations().Lines().size() - 2);
+        const bool same =
+            big.CppScript().Operations().Lines().size() - 2 == 10 * (small.CppScript().Operations().Lines().size() - 2);
         return same ? bench::Verdict::Identical("line counts") : bench::Verdict::Different("line counts");
       });
 
@@ -69,10 +70,11 @@ int main(int argc, char** argv) {
         big.CppScript().AddOperation("YOk()");
         bigView.Render();
       })
-      .Peer("pane of 100 lines", [&] {
-        small.CppScript().AddOperation("YOk()");
-        smallView.Render();
-      })
+      .Peer("pane of 100 lines",
+            [&] {
+              small.CppScript().AddOperation("YOk()");
+              smallView.Render();
+            })
       .Check([&] {
         return bigView.LastPaintedChars() <= smallView.LastPaintedChars() + 80
                    ? bench::Verdict::Identical("characters painted")
@@ -89,8 +91,8 @@ int main(int argc, char** argv) {
     ::usleep(1500000);
     std::ofstream(dir + "/close.txt") << "close\n";
     const std::string cmd = "DISPLAY=:" + std::to_string(display) + " LUMARIX_UI_COMMANDS=" + dir +
-                            "/close.txt LUMARIX_SETTINGS_USER=" + dir + "/yaccess.settings " LUMARIX_YACCESS
-                            " >/dev/null 2>&1";
+                            "/close.txt LUMARIX_SETTINGS_USER=" + dir +
+                            "/yaccess.settings " LUMARIX_YACCESS " >/dev/null 2>&1";
     int failures = 0;
     suite.Row("Start-up to first idle", "YACCESS under Xvfb")
         .Ours([&] { failures += std::system(cmd.c_str()) != 0; })

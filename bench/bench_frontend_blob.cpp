@@ -55,11 +55,12 @@ int main(int argc, char** argv) {
 
   suite.Row("BuildObjects through the blob tool", "BW8 2048x2048, 1024 discs")
       .Ours([&] { page.RunExecute(); })
-      .Peer("ObjBuildObjects", [&] {
-        direct.RemoveAllObjects();
-        direct.RemoveAllFeats();
-        ObjBuildObjects(img, &direct);
-      })
+      .Peer("ObjBuildObjects",
+            [&] {
+              direct.RemoveAllObjects();
+              direct.RemoveAllFeats();
+              ObjBuildObjects(img, &direct);
+            })
       .Check([&] {
         const int ours = tool.Coded()->GetNumObjects(), theirs = direct.GetNumObjects();
         if (ours != 1024 || ours != theirs) {

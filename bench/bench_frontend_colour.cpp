@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
       .Check([&] {
         cv::LUT(S, wbLut, P);
         const double largest = cv::norm(bench::Wrap(balanced), P, cv::NORM_INF);
-        return bench::Verdict::Within(16, static_cast<int>(largest), "(3-D table against the 1-D table of its grey levels)");
+        return bench::Verdict::Within(16, static_cast<int>(largest),
+                                      "(3-D table against the 1-D table of its grey levels)");
       });
 
   // Get Component: green in RGB.
@@ -144,18 +145,19 @@ int main(int argc, char** argv) {
   }
   suite.Row("ClrC24ToBayer", bench::Size("C24", bayer))
       .Ours([&] { ClrC24ToBayer(src.GetImageC24(), &bayer, 1, 1); })
-      .Peer("cv::split + mask", [&] {
-        std::vector<cv::Mat> planes;
-        cv::split(S, planes);
-        B.create(kSide, kSide, CV_8UC1);
-        for (int y = 0; y < kSide; ++y) {
-          for (int x = 0; x < kSide; ++x) {
-            const int yy = (y + dy) % 2, xx = (x + dx) % 2;
-            const int plane = yy == 0 ? (xx == 0 ? 1 : 2) : (xx == 0 ? 0 : 1);
-            B.at<unsigned char>(y, x) = planes[static_cast<std::size_t>(plane)].at<unsigned char>(y, x);
-          }
-        }
-      })
+      .Peer("cv::split + mask",
+            [&] {
+              std::vector<cv::Mat> planes;
+              cv::split(S, planes);
+              B.create(kSide, kSide, CV_8UC1);
+              for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                  const int yy = (y + dy) % 2, xx = (x + dx) % 2;
+                  const int plane = yy == 0 ? (xx == 0 ? 1 : 2) : (xx == 0 ? 0 : 1);
+                  B.at<unsigned char>(y, x) = planes[static_cast<std::size_t>(plane)].at<unsigned char>(y, x);
+                }
+              }
+            })
       .Check([&] {
         const double largest = cv::norm(bench::Wrap(bayer), B, cv::NORM_INF);
         return largest == 0 ? bench::Verdict::Identical()

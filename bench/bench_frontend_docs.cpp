@@ -51,10 +51,11 @@ int main(int argc, char** argv) {
   const cv::Mat h = cv::getPerspectiveTransform(from, to);
   suite.Row("3D view redraw", bench::Size("BW8", *doc.GetImageBW8()))
       .Ours(turn)
-      .Peer("cv::warpPerspective NEAREST + GRAY2BGR", [&] {
-        cv::warpPerspective(src, warped, h, src.size(), cv::INTER_NEAREST);
-        cv::cvtColor(warped, shown, cv::COLOR_GRAY2BGR);
-      })
+      .Peer("cv::warpPerspective NEAREST + GRAY2BGR",
+            [&] {
+              cv::warpPerspective(src, warped, h, src.size(), cv::INTER_NEAREST);
+              cv::cvtColor(warped, shown, cv::COLOR_GRAY2BGR);
+            })
       .NotComparable("a height relief against a planar warp");
   const int rc = suite.Run();
   view.reset();

@@ -55,7 +55,8 @@ std::vector<std::uint8_t> BottomUpDib(const cv::Mat& rows) {
   put(8, static_cast<std::uint32_t>(rows.rows));
   block[12] = 1;
   block[14] = 8;
-  for (int i = 0; i < 256; ++i) block[40 + 4 * i] = block[41 + 4 * i] = block[42 + 4 * i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    block[40 + 4 * i] = block[41 + 4 * i] = block[42 + 4 * i] = static_cast<std::uint8_t>(i);
   // Memory row r is picture row rows - 1 - r.
   for (int r = 0; r < rows.rows; ++r)
     std::memcpy(block.data() + 1064 + static_cast<std::size_t>(r) * rows.cols, rows.ptr(r), rows.cols);
@@ -97,10 +98,11 @@ int main(int argc, char** argv) {
           view.SetZoomIndex(index);
           view.Render(true);
         })
-        .Peer("cv::resize nearest + cv::LUT", [&source, &lut, &z, &p, part, zoom] {
-          cv::resize(source(part), z, cv::Size(), zoom, zoom, cv::INTER_NEAREST);
-          cv::LUT(z, lut, p);
-        })
+        .Peer("cv::resize nearest + cv::LUT",
+              [&source, &lut, &z, &p, part, zoom] {
+                cv::resize(source(part), z, cv::Size(), zoom, zoom, cv::INTER_NEAREST);
+                cv::LUT(z, lut, p);
+              })
         .Check([&view, &p, index] {
           view.SetZoomIndex(index);
           view.Render(true);

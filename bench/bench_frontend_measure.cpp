@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         .Check([&] {
           if (sums.GetNumElements() != R.total()) return bench::Verdict::Different("lengths differ");
           for (unsigned i = 0; i < sums.GetNumElements(); ++i)
-            if (static_cast<int>(sums.GetDataPtr()[i]) != R.ptr<int>()[i]) return bench::Verdict::Different("sums differ");
+            if (static_cast<int>(sums.GetDataPtr()[i]) != R.ptr<int>()[i])
+              return bench::Verdict::Different("sums differ");
           return bench::Verdict::Identical();
         });
   }
@@ -103,8 +104,7 @@ int main(int argc, char** argv) {
           // The interpolation list recomputes the preview.
           dlg.Ctrl(YAccScaleRotateDlg::kIdBits).UserSelect(m.item);
         })
-        .Peer(std::string("cv::warpAffine ") + m.name,
-              [&S, &P, &M, &m] { cv::warpAffine(S, P, M, S.size(), m.flags); })
+        .Peer(std::string("cv::warpAffine ") + m.name, [&S, &P, &M, &m] { cv::warpAffine(S, P, M, S.size(), m.flags); })
         .Bytes(bench::Bytes(src))
         .Within(m.tolerance, *dlg.PreviewBW8(), P, 2);
   }

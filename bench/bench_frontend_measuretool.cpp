@@ -97,13 +97,14 @@ int main(int argc, char** argv) {
           move(1);
           window->ProbeDragged();
         })
-        .Peer(peers[kind], [&doc, &live, kind, &move] {
-          move(1);
-          YImageBW8* src = doc.GetImageBW8();
-          if (kind == 0) MsrFindPointAlongLine(src, &live);
-          if (kind == 1) MsrFitLine(src, &live);
-          if (kind == 2) MsrFitCircle(src, &live);
-        })
+        .Peer(peers[kind],
+              [&doc, &live, kind, &move] {
+                move(1);
+                YImageBW8* src = doc.GetImageBW8();
+                if (kind == 0) MsrFindPointAlongLine(src, &live);
+                if (kind == 1) MsrFitLine(src, &live);
+                if (kind == 2) MsrFitCircle(src, &live);
+              })
         .Check([&live, direct, window, &doc, kind] {
           window->ProbeDragged();
           CopyMeasureParameters(*direct, live);

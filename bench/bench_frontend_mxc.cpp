@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
       .Peer("YMatrixCode::ReadSymbol", [&] { direct.ReadSymbol(doc->GetImageBW8(), text, 1023); })
       .Check([&] {
         const std::string ours = read.Ctrl(mxcctl::kReadText).Text();
-        if (ours != "MXC-2026" || ours != text) return bench::Verdict::Different("read \"" + ours + "\" / \"" + text + "\"");
+        if (ours != "MXC-2026" || ours != text)
+          return bench::Verdict::Different("read \"" + ours + "\" / \"" + text + "\"");
         return bench::Verdict::Identical("the same text");
       });
   return suite.Run();

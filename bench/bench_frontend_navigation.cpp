@@ -88,10 +88,11 @@ int main(int argc, char** argv) {
         app.CppScript().OnClear();
         app.VbScript().OnClear();
       })
-      .Peer("cv::imread + cv::cvtColor", [&file] {
-        firstRead = cv::imread(file, cv::IMREAD_UNCHANGED);
-        cv::cvtColor(firstRead(cv::Rect(0, 0, kClientW, kClientH)), firstPeer, cv::COLOR_GRAY2BGR);
-      })
+      .Peer("cv::imread + cv::cvtColor",
+            [&file] {
+              firstRead = cv::imread(file, cv::IMREAD_UNCHANGED);
+              cv::cvtColor(firstRead(cv::Rect(0, 0, kClientW, kClientH)), firstPeer, cv::COLOR_GRAY2BGR);
+            })
       .Check([] { return CompareVisible(firstOurs, firstPeer); })
       .Bytes(static_cast<std::size_t>(kClientW) * kClientH * 3);
 

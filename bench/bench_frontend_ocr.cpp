@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
       f.Ctrl(ocrctl::kCharClass).UserSelect(i % 2 == 0 ? 1 : 0);
       f.UserPressEnter();
     });
-    tool.LearnCharAt(ocr.CharGetOrgX(i) + ocr.CharGetWidth(i) / 2, ocr.CharGetOrgY(i) + ocr.CharGetHeight(i) / 2,
-                     1.0f, 0.0f, 0.0f);
+    tool.LearnCharAt(ocr.CharGetOrgX(i) + ocr.CharGetWidth(i) / 2, ocr.CharGetOrgY(i) + ocr.CharGetHeight(i) / 2, 1.0f,
+                     0.0f, 0.0f);
   }
   // The same font and settings in a second object for the direct call.
   const std::string font = dir + "/font.ocr";
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
       .Peer("YOCR::Recognize", [&] { direct.Recognize(doc.GetImageBW8(), 256, OCR_ALL_CLASSES, text); })
       .Check([&] {
         const std::string ours = page.Ctrl(ocrctl::kRecoText).Text();
-        if (ours != "A1B2" || ours != text) return bench::Verdict::Different("read \"" + ours + "\" / \"" + text + "\"");
+        if (ours != "A1B2" || ours != text)
+          return bench::Verdict::Different("read \"" + ours + "\" / \"" + text + "\"");
         return bench::Verdict::Identical("the same text");
       });
   return suite.Run();

@@ -74,10 +74,11 @@ int main(int argc, char** argv) {
         slider.UserSetPos(1371);
         slider.UserSetPos(1370);
       })
-      .Peer("2 x cv::LUT (same table)", [&] {
-        cv::LUT(S, previewTable, P);
-        cv::LUT(S, previewTable, P);
-      })
+      .Peer("2 x cv::LUT (same table)",
+            [&] {
+              cv::LUT(S, previewTable, P);
+              cv::LUT(S, previewTable, P);
+            })
       .Bytes(bench::Bytes(src))
       .Identical(dlg.PreviewImage(), P);
 

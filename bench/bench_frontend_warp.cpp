@@ -77,8 +77,7 @@ int main(int argc, char** argv) {
   YAccImgDoc& out = newDoc("Out", 2048);
   bench::FillNoise(*scene.GetImageBW8(), 3);
   for (int y = 0; y < 2048; ++y)
-    for (int x = 0; x < 2048; ++x)
-      light.GetImageBW8()->SetPixel(static_cast<YBW8>(120 + ((x + y) >> 5) % 130), x, y);
+    for (int x = 0; x < 2048; ++x) light.GetImageBW8()->SetPixel(static_cast<YBW8>(120 + ((x + y) >> 5) % 130), x, y);
   cv::Mat S = bench::Wrap(*scene.GetImageBW8()), L = bench::Wrap(*light.GetImageBW8()), U;
   YAccUniformizeDlg uni(app);
   uni.Open();
@@ -113,15 +112,14 @@ int main(int argc, char** argv) {
         dp[2] = 896.0f + static_cast<float>(step++ & 1);  // destination pivot 1 dragged by a pixel
         reg.PivotsDragged();
       })
-      .Peer("cv::getAffineTransform + cv::warpAffine NEAREST", [&] {
-        const cv::Point2f from[3] = {{sp[0], sp[1]}, {sp[2], sp[3]}, {sp[4], sp[5]}};
-        const cv::Point2f to[3] = {{dp[0], dp[1]}, {dp[2], dp[3]}, {dp[4], dp[5]}};
-        cv::warpAffine(bench::Wrap(*regSrc.GetImageBW8()), R, cv::getAffineTransform(from, to), cv::Size(1024, 1024),
-                       cv::INTER_NEAREST);
-      })
-      .Check([&] {
-        return MostlyEqual(bench::Wrap(*static_cast<YImageBW8*>(reg.PreviewImage(true))), R, 8, 0.05);
-      });
+      .Peer("cv::getAffineTransform + cv::warpAffine NEAREST",
+            [&] {
+              const cv::Point2f from[3] = {{sp[0], sp[1]}, {sp[2], sp[3]}, {sp[4], sp[5]}};
+              const cv::Point2f to[3] = {{dp[0], dp[1]}, {dp[2], dp[3]}, {dp[4], dp[5]}};
+              cv::warpAffine(bench::Wrap(*regSrc.GetImageBW8()), R, cv::getAffineTransform(from, to),
+                             cv::Size(1024, 1024), cv::INTER_NEAREST);
+            })
+      .Check([&] { return MostlyEqual(bench::Wrap(*static_cast<YImageBW8*>(reg.PreviewImage(true))), R, 8, 0.05); });
 
   // ---- Ring Warp
   YAccImgDoc& ringSrc = newDoc("RingSrc", 1024);
@@ -129,7 +127,8 @@ int main(int argc, char** argv) {
   for (int y = 0; y < 1024; ++y)
     for (int x = 0; x < 1024; ++x) {
       const double a = std::atan2(y - 512.0, x - 512.0);
-      ringSrc.GetImageBW8()->SetPixel(static_cast<YBW8>(128 + 100 * std::sin(a * 24) * std::cos(std::hypot(x - 512.0, y - 512.0) * 0.2)), x, y);
+      ringSrc.GetImageBW8()->SetPixel(
+          static_cast<YBW8>(128 + 100 * std::sin(a * 24) * std::cos(std::hypot(x - 512.0, y - 512.0) * 0.2)), x, y);
     }
   YAccRingWarpDlg ring(app);
   ring.Open();
@@ -154,9 +153,8 @@ int main(int argc, char** argv) {
         ring.RunExecute();
         clearScripts();
       })
-      .Peer("maps + cv::remap NEAREST", [&] {
-        cv::remap(bench::Wrap(*ringSrc.GetImageBW8()), RW, mapX, mapY, cv::INTER_NEAREST);
-      })
+      .Peer("maps + cv::remap NEAREST",
+            [&] { cv::remap(bench::Wrap(*ringSrc.GetImageBW8()), RW, mapX, mapY, cv::INTER_NEAREST); })
       .Check([&] { return MostlyEqual(bench::Wrap(*ringDst.GetImageBW8()), RW, 0, 0.05); });
   return suite.Run();
 }

@@ -146,8 +146,7 @@ bool Build(Delivery& d, lumarix::sim::SimPolycap& device, bool y8, int w, int h,
   const int pitch = y8 ? w : 3 * w;
   std::int32_t handle = 0;
   if (InvokeByName(d.camera.get(), "CreateNewSurface", DISPATCH_METHOD,
-                   {Variant::I4(0), Variant::I4(w), Variant::I4(h), Variant::I4(pitch),
-                    Variant::RefTo(VT_I4, &handle)})
+                   {Variant::I4(0), Variant::I4(w), Variant::I4(h), Variant::I4(pitch), Variant::RefTo(VT_I4, &handle)})
               .hr != S_OK ||
       InvokeByName(d.camera.get(), "AddSurface", DISPATCH_METHOD, {Variant::I4(handle)}).hr != S_OK ||
       InvokeByName(d.camera.get(), "AddDisplay", DISPATCH_METHOD, {Variant::Dispatch(d.display.get())}).hr != S_OK ||
@@ -262,33 +261,37 @@ int main(int argc, char** argv) {
       auto plainView = ViewOf(plain.get()), stretchedView = ViewOf(stretched.get());
       void* p = nullptr;
       plain->QueryInterface(lumarix::display::kDisplayCallBackId, &p);
-      auto plainCallBack = ComPtr<lumarix::display::IYDisplayCallBack>::Adopt(
-          static_cast<lumarix::display::IYDisplayCallBack*>(p));
+      auto plainCallBack =
+          ComPtr<lumarix::display::IYDisplayCallBack>::Adopt(static_cast<lumarix::display::IYDisplayCallBack*>(p));
       stretched->QueryInterface(lumarix::display::kDisplayCallBackId, &p);
-      auto stretchedCallBack = ComPtr<lumarix::display::IYDisplayCallBack>::Adopt(
-          static_cast<lumarix::display::IYDisplayCallBack*>(p));
+      auto stretchedCallBack =
+          ComPtr<lumarix::display::IYDisplayCallBack>::Adopt(static_cast<lumarix::display::IYDisplayCallBack*>(p));
 
       Site greySite(plainView.get(), 640, 480), colourSite(plainView.get(), 768, 576);
       Site halfSite(stretchedView.get(), 384, 288), oddSite(stretchedView.get(), 400, 300);
       for (Site* site : {&greySite, &colourSite, &halfSite, &oddSite}) site->redraw = false;
       // Each row gives its display its frame (an update only keeps the
       // address) and draws it.
-      auto draw = [](lumarix::display::IYDisplayCallBack* to, lumarix::display::IDisplayView* view, const cv::Mat& frame,
-                     std::int32_t format, HDC dc, int w, int h) {
+      auto draw = [](lumarix::display::IYDisplayCallBack* to, lumarix::display::IDisplayView* view,
+                     const cv::Mat& frame, std::int32_t format, HDC dc, int w, int h) {
         to->UpdateImage(static_cast<std::int32_t>(frame.total() * frame.elemSize()), frame.data, format, frame.cols,
                         frame.rows);
         view->Draw(dc, RECT{0, 0, w, h});
       };
       cv::Mat greyOurs = RasterMat(greySite.Dc()), greyPeer;
       suite.Row("display blit, natural size", "640x480 Y8")
-          .Ours([&] { draw(plainCallBack.get(), plainView.get(), greyFrame, lumarix::display::kDisplayY8, greySite.Dc(), 640, 480); })
+          .Ours([&] {
+            draw(plainCallBack.get(), plainView.get(), greyFrame, lumarix::display::kDisplayY8, greySite.Dc(), 640,
+                 480);
+          })
           .Peer("cv::cvtColor GRAY2BGR", [&] { cv::cvtColor(greyFrame, greyPeer, cv::COLOR_GRAY2BGR); })
           .Bytes(640 * 480 * 3)
           .Identical(greyOurs, greyPeer);
       cv::Mat colourOurs = RasterMat(colourSite.Dc()), colourPeer(576, 768, CV_8UC3);
       suite.Row("display blit, natural size", "768x576 RGB24")
           .Ours([&] {
-            draw(plainCallBack.get(), plainView.get(), colourFrame, lumarix::display::kDisplayRgb24, colourSite.Dc(), 768, 576);
+            draw(plainCallBack.get(), plainView.get(), colourFrame, lumarix::display::kDisplayRgb24, colourSite.Dc(),
+                 768, 576);
           })
           .Peer("memcpy", [&] { std::memcpy(colourPeer.data, colourFrame.data, colourFrame.total() * 3); })
           .Bytes(768 * 576 * 3)
@@ -296,7 +299,8 @@ int main(int argc, char** argv) {
       cv::Mat halfOurs = RasterMat(halfSite.Dc()), halfPeer;
       suite.Row("display stretch, HALFTONE", "768x576 RGB24 -> 384x288")
           .Ours([&] {
-            draw(stretchedCallBack.get(), stretchedView.get(), colourFrame, lumarix::display::kDisplayRgb24, halfSite.Dc(), 384, 288);
+            draw(stretchedCallBack.get(), stretchedView.get(), colourFrame, lumarix::display::kDisplayRgb24,
+                 halfSite.Dc(), 384, 288);
           })
           .Peer("cv::resize INTER_AREA",
                 [&] { cv::resize(colourFrame, halfPeer, cv::Size(384, 288), 0, 0, cv::INTER_AREA); })
@@ -304,7 +308,8 @@ int main(int argc, char** argv) {
       cv::Mat oddOurs = RasterMat(oddSite.Dc()), oddPeer, oddGrey;
       suite.Row("display stretch, HALFTONE", "640x480 Y8 -> 400x300")
           .Ours([&] {
-            draw(stretchedCallBack.get(), stretchedView.get(), greyFrame, lumarix::display::kDisplayY8, oddSite.Dc(), 400, 300);
+            draw(stretchedCallBack.get(), stretchedView.get(), greyFrame, lumarix::display::kDisplayY8, oddSite.Dc(),
+                 400, 300);
           })
           .Peer("cv::resize INTER_AREA + cvtColor",
                 [&] {

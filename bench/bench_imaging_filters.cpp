@@ -74,12 +74,18 @@ int main(int argc, char** argv) {
   // ---- fixed 3x3 and cross filters
   suite.Row("Uniform3x3", grey)
       .Ours([&] { ImgConvolUniform3x3(&a, &d); })
-      .Peer("cv::blur 3x3", [&] { cv::blur(A, Dp, {3, 3}, {-1, -1}, kRep); })
+      .Peer("cv::blur 3x3",
+            [&] {
+              cv::blur(A, Dp, {3, 3}, {-1, -1}, kRep);
+            })
       .Bytes(bytes)
       .SameAsPlain(d);  // (sum * 14) >> 7 against a rounded mean of nine
   suite.Row("Gaussian3x3", grey)
       .Ours([&] { ImgConvolGaussian3x3(&a, &d); })
-      .Peer("cv::GaussianBlur 3x3", [&] { cv::GaussianBlur(A, Dp, {3, 3}, 0, 0, kRep); })
+      .Peer("cv::GaussianBlur 3x3",
+            [&] {
+              cv::GaussianBlur(A, Dp, {3, 3}, 0, 0, kRep);
+            })
       .Bytes(bytes)
       .Within(1, d, Dp);  // truncated against rounded
   suite.Row("Sobel", grey)
@@ -89,10 +95,11 @@ int main(int argc, char** argv) {
       .Identical(d, Dp);
   suite.Row("SobelX", grey)
       .Ours([&] { ImgConvolSobelX(&a, &d); })
-      .Peer("cv::Sobel + convertScaleAbs", [&] {
-        cv::Sobel(A, gx, CV_16S, 1, 0, 3, 1, 0, kRep);
-        cv::convertScaleAbs(gx, Dp);
-      })
+      .Peer("cv::Sobel + convertScaleAbs",
+            [&] {
+              cv::Sobel(A, gx, CV_16S, 1, 0, 3, 1, 0, kRep);
+              cv::convertScaleAbs(gx, Dp);
+            })
       .Bytes(bytes)
       .Identical(d, Dp);
   suite.Row("Prewitt", grey)
@@ -136,7 +143,10 @@ int main(int argc, char** argv) {
     const int side = 2 * static_cast<int>(half) + 1;
     suite.Row("Uniform half " + std::to_string(half), grey)
         .Ours([&, half] { ImgConvolUniform(&a, &d, half, half); })
-        .Peer("cv::boxFilter", [&, side] { cv::boxFilter(A, Dp, -1, {side, side}, {-1, -1}, true, kRep); })
+        .Peer("cv::boxFilter",
+              [&, side] {
+                cv::boxFilter(A, Dp, -1, {side, side}, {-1, -1}, true, kRep);
+              })
         .Bytes(bytes)
         .Within(1, d, Dp);  // floor(sum * floor(2^24 / N) / 2^24) against a rounded mean
   }
@@ -146,7 +156,10 @@ int main(int argc, char** argv) {
     const double sigma = std::sqrt(half / 2.0);
     suite.Row("Gaussian half " + std::to_string(half), grey)
         .Ours([&, half] { ImgConvolGaussian(&a, &d, half, half); })
-        .Peer("cv::GaussianBlur", [&, side, sigma] { cv::GaussianBlur(A, Dp, {side, side}, sigma, sigma, kRep); })
+        .Peer("cv::GaussianBlur",
+              [&, side, sigma] {
+                cv::GaussianBlur(A, Dp, {side, side}, sigma, sigma, kRep);
+              })
         .Bytes(bytes)
         .SameAsPlain(d);  // truncating 3x3 passes against one rounded convolution
   }

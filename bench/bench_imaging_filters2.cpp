@@ -56,7 +56,10 @@ int main(int argc, char** argv) {
     const std::string name = "ConvolKernel" + std::to_string(n) + "x" + std::to_string(n);
     suite.Row(name, bench::Size("BW8", a))
         .Ours([&a, &d, i] { ImgConvolKernel(&a, &d, &k[i]); })
-        .Peer("cv::filter2D", [&A, &D, i] { cv::filter2D(A, D, -1, peer[i], {-1, -1}, 0, kRep); })
+        .Peer("cv::filter2D",
+              [&A, &D, i] {
+                cv::filter2D(A, D, -1, peer[i], {-1, -1}, 0, kRep);
+              })
         .Identical(d, D);
   }
   suite.Row("Median3x3", bench::Size("BW8", a))
@@ -80,38 +83,49 @@ int main(int argc, char** argv) {
 
   suite.Row("Uniform5x5", bench::Size("BW8", a))
       .Ours([&] { ImgConvolUniform5x5(&a, &d); })
-      .Peer("cv::blur", [&] { cv::blur(A, D, {5, 5}, {-1, -1}, kRep); })
+      .Peer("cv::blur",
+            [&] {
+              cv::blur(A, D, {5, 5}, {-1, -1}, kRep);
+            })
       .Within(1, d, D);
   suite.Row("Uniform7x7", bench::Size("BW8", a))
       .Ours([&] { ImgConvolUniform7x7(&a, &d); })
-      .Peer("cv::blur", [&] { cv::blur(A, D, {7, 7}, {-1, -1}, kRep); })
+      .Peer("cv::blur",
+            [&] {
+              cv::blur(A, D, {7, 7}, {-1, -1}, kRep);
+            })
       .Within(1, d, D);
   suite.Row("Gaussian5x5", bench::Size("BW8", a))
       .Ours([&] { ImgConvolGaussian5x5(&a, &d); })
-      .Peer("cv::GaussianBlur", [&] { cv::GaussianBlur(A, D, {5, 5}, 0, 0, kRep); })
+      .Peer("cv::GaussianBlur",
+            [&] {
+              cv::GaussianBlur(A, D, {5, 5}, 0, 0, kRep);
+            })
       .Within(1, d, D);
 
   suite.Row("LocalDeviation_half2", bench::Size("BW8", a))
       .Ours([&] { ImgLocalDeviation(&a, &d, 2, 2); })
-      .Peer("cv::blur of x and x^2", [&] {
-        A.convertTo(f, CV_32F);
-        cv::blur(f, m1, {5, 5}, {-1, -1}, kRep);
-        cv::blur(f.mul(f), m2, {5, 5}, {-1, -1}, kRep);
-        cv::sqrt(cv::max(m2 - m1.mul(m1), 0), f2);
-        f2.convertTo(D, CV_8U);
-      })
+      .Peer("cv::blur of x and x^2",
+            [&] {
+              A.convertTo(f, CV_32F);
+              cv::blur(f, m1, {5, 5}, {-1, -1}, kRep);
+              cv::blur(f.mul(f), m2, {5, 5}, {-1, -1}, kRep);
+              cv::sqrt(cv::max(m2 - m1.mul(m1), 0), f2);
+              f2.convertTo(D, CV_8U);
+            })
       .Within(1, d, D);
 
   YImageBW8 table;
   ImgModulusImage(&table, 1.0f);
   suite.Row("GradientModulus", bench::Size("BW8", a))
       .Ours([&] { ImgGradientScalar(&a, &d, &table); })
-      .Peer("cv::Sobel(ksize 1) + cv::magnitude", [&] {
-        cv::Sobel(A, gx, CV_32F, 1, 0, 1, 1, 0, kRep);
-        cv::Sobel(A, gy, CV_32F, 0, 1, 1, 1, 0, kRep);
-        cv::magnitude(gx, gy, mag);
-        mag.convertTo(D, CV_8U);
-      })
+      .Peer("cv::Sobel(ksize 1) + cv::magnitude",
+            [&] {
+              cv::Sobel(A, gx, CV_32F, 1, 0, 1, 1, 0, kRep);
+              cv::Sobel(A, gy, CV_32F, 0, 1, 1, 1, 0, kRep);
+              cv::magnitude(gx, gy, mag);
+              mag.convertTo(D, CV_8U);
+            })
       .Identical(d, D);
   return suite.Run();
 }

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
   cv::Mat S = bench::Wrap(src), D;
   suite.Row("Warp (16-bit maps)", bench::Size("BW8", dst))
       .Ours([&] { ImgWarp(&src, &dst, &mx, &my, 0, 0); })
-      .Peer("cv::remap NEAREST CONSTANT", [&] { cv::remap(S, D, MX, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0); })
+      .Peer("cv::remap NEAREST CONSTANT",
+            [&] { cv::remap(S, D, MX, cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0); })
       .Identical(dst, D);
 
   // A ring of radii 100..900 around the centre of a 2048 image unrolled into
@@ -60,18 +61,22 @@ int main(int argc, char** argv) {
   cv::Mat Polar;
   suite.Row("Circle unwrapping (maps prepared)", bench::Size("BW8", unrolled))
       .Ours([&] { ImgWarp(&src, &unrolled, &cx, &cy, 0, 0); })
-      .Peer("cv::warpPolar", [&] {
-        cv::warpPolar(S, Polar, cv::Size(900, 2048), cv::Point2f(1024, 1024), 900, cv::INTER_NEAREST | cv::WARP_POLAR_LINEAR);
-      })
+      .Peer("cv::warpPolar",
+            [&] {
+              cv::warpPolar(S, Polar, cv::Size(900, 2048), cv::Point2f(1024, 1024), 900,
+                            cv::INTER_NEAREST | cv::WARP_POLAR_LINEAR);
+            })
       .NotComparable("peer transposed and with radii 0..900");
   suite.Row("Circle unwrapping (maps built each call)", bench::Size("BW8", unrolled))
       .Ours([&] {
         ImgSetCircleWarp(1024.0f, 1024.0f, 800, 100.0f, 900.0f, 2048, 0.0f, 360.0f, &cx, &cy);
         ImgWarp(&src, &unrolled, &cx, &cy, 0, 0);
       })
-      .Peer("cv::warpPolar", [&] {
-        cv::warpPolar(S, Polar, cv::Size(900, 2048), cv::Point2f(1024, 1024), 900, cv::INTER_NEAREST | cv::WARP_POLAR_LINEAR);
-      })
+      .Peer("cv::warpPolar",
+            [&] {
+              cv::warpPolar(S, Polar, cv::Size(900, 2048), cv::Point2f(1024, 1024), 900,
+                            cv::INTER_NEAREST | cv::WARP_POLAR_LINEAR);
+            })
       .NotComparable("peer transposed and with radii 0..900");
 
   // 3x3 smoothing of a colour image, one component plane at a time, against
@@ -82,7 +87,8 @@ int main(int argc, char** argv) {
   cv::Mat C = bench::Wrap(colour), Blur, Gauss;
   suite.Row("C24 3x3 uniform by planes (ImgConvolLowpass1)", bench::Size("C24", colour))
       .Ours([&] { ImgConvolLowpass1(&colour, &smooth); })
-      .Peer("cv::blur 3x3 REPLICATE", [&] { cv::blur(C, Blur, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE); })
+      .Peer("cv::blur 3x3 REPLICATE",
+            [&] { cv::blur(C, Blur, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE); })
       .Within(5, smooth, Blur);
   suite.Row("C24 3x3 binomial by planes (ImgConvolLowpass3)", bench::Size("C24", colour))
       .Ours([&] { ImgConvolLowpass3(&colour, &smooth); })

@@ -82,8 +82,8 @@ std::vector<Entry> Entries() {
 #endif
   // Mirrors work in place; each pair starts from the same pixels, so the
   // check (one call of each) compares one mirror with the peer's copy.
-  e.push_back({"VerticalMirror", kGreyCase, [&s] { ImgVerticalMirror(&s.mv); }, PEER(cv::flip(A, Dp, 0)),
-               Bytes(s.mv), [&s] { return SamePixels(s.mv, s.dPeer); }});
+  e.push_back({"VerticalMirror", kGreyCase, [&s] { ImgVerticalMirror(&s.mv); }, PEER(cv::flip(A, Dp, 0)), Bytes(s.mv),
+               [&s] { return SamePixels(s.mv, s.dPeer); }});
   e.push_back({"HorizontalMirror", kGreyCase, [&s] { ImgHorizontalMirror(&s.mh); }, PEER(cv::flip(A, Dp, 1)),
                Bytes(s.mh), [&s] { return SamePixels(s.mh, s.dPeer); }});
   e.push_back({"VerticalMirror", kColourCase, [&s] { ImgVerticalMirror(&s.cmv); }, PEER(cv::flip(CA, CDp, 0)),
@@ -99,10 +99,10 @@ std::vector<Entry> Entries() {
                PEER(cv::inRange(CA, cv::Scalar(80, 60, 40), cv::Scalar(220, 190, 200), G2Dp)), Bytes(s.g2d),
                [&s] { return SamePixels(s.g2d, s.g2dPeer); }});
   // Temporal averages, one frame per call; the peers accumulate in float.
-  e.push_back({"MovingAverage8", kSeqCase, [&s] { s.moving8.Average(&s.frame, &s.avg); },
-               PEER(cv::accumulate(F, Acc)), Bytes(s.frame), nullptr});
-  e.push_back({"MovingAverage5", kSeqCase, [&s] { s.moving5.Average(&s.frame, &s.avg); },
-               PEER(cv::accumulate(F, Acc)), Bytes(s.frame), nullptr});
+  e.push_back({"MovingAverage8", kSeqCase, [&s] { s.moving8.Average(&s.frame, &s.avg); }, PEER(cv::accumulate(F, Acc)),
+               Bytes(s.frame), nullptr});
+  e.push_back({"MovingAverage5", kSeqCase, [&s] { s.moving5.Average(&s.frame, &s.avg); }, PEER(cv::accumulate(F, Acc)),
+               Bytes(s.frame), nullptr});
   e.push_back({"RecursiveAverage", kSeqCase, [&s] { ImgRecursiveAverage(&s.frame, &s.store, &s.avg, &s.lut); },
                PEER(cv::accumulateWeighted(F, Acc, 0.2)), Bytes(s.frame), nullptr});
   // Moments up to the second order (the peer computes up to the third).
@@ -113,10 +113,8 @@ std::vector<Entry> Entries() {
                PEER(peerMoments = cv::moments(A, true)), Bytes(s.a), nullptr});
 #if LUMARIX_HAVE_OPENCV
   for (bool binary : {false, true}) {
-    if (binary)
-      ImgBinaryMoments(&s.a, 1, m[0], m[1], m[2], m[3], m[4], m[5]);
-    else
-      ImgWeighedMoments(&s.a, m[0], m[1], m[2], m[3], m[4], m[5]);
+    if (binary) ImgBinaryMoments(&s.a, 1, m[0], m[1], m[2], m[3], m[4], m[5]);
+    else ImgWeighedMoments(&s.a, m[0], m[1], m[2], m[3], m[4], m[5]);
     const cv::Moments p = cv::moments(A, binary);
     const double peer[6] = {p.m00, p.m10, p.m01, p.m20, p.m11, p.m02};
     double worst = 0;

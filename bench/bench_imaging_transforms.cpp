@@ -139,34 +139,42 @@ std::vector<Entry> Entries() {
   static cv::Mat Blob = Wrap(s.blob, CV_8UC1);
   static std::vector<std::vector<cv::Point>> Contours;
 #endif
-  e.push_back({"Equalize", kGreyCase, [&s] { ImgEqualize(&s.a, &s.d); }, PEER(cv::equalizeHist(A, Dp)), Bytes(s.d),
-               nullptr,
+  e.push_back({
+    "Equalize", kGreyCase, [&s] { ImgEqualize(&s.a, &s.d); }, PEER(cv::equalizeHist(A, Dp)), Bytes(s.d), nullptr,
 #if LUMARIX_HAVE_OPENCV
-               [&s] { return LargestDifference(s.d, Dp); }});
+        [&s] { return LargestDifference(s.d, Dp); }
+  });
 #else
-               nullptr});
+        nullptr
+  });
 #endif
-  e.push_back({"ProjectOnARow", kGreyCase, [&s] { ImgProjectOnARow(&s.a, &s.row); },
-               PEER(cv::reduce(A, RowP, 0, cv::REDUCE_SUM, CV_32S)), Bytes(s.a),
+  e.push_back({
+    "ProjectOnARow", kGreyCase, [&s] { ImgProjectOnARow(&s.a, &s.row); },
+        PEER(cv::reduce(A, RowP, 0, cv::REDUCE_SUM, CV_32S)), Bytes(s.a),
 #if LUMARIX_HAVE_OPENCV
-               [&s] {
-                 for (int x = 0; x < kGreyW; ++x)
-                   if (static_cast<int>(s.row[static_cast<unsigned>(x)]) != RowP.at<int>(0, x)) return false;
-                 return true;
-               }});
+        [&s] {
+          for (int x = 0; x < kGreyW; ++x)
+            if (static_cast<int>(s.row[static_cast<unsigned>(x)]) != RowP.at<int>(0, x)) return false;
+          return true;
+        }
+  });
 #else
-               nullptr});
+        nullptr
+  });
 #endif
-  e.push_back({"ProjectOnAColumn", kGreyCase, [&s] { ImgProjectOnAColumn(&s.a, &s.column); },
-               PEER(cv::reduce(A, ColumnP, 1, cv::REDUCE_SUM, CV_32S)), Bytes(s.a),
+  e.push_back({
+    "ProjectOnAColumn", kGreyCase, [&s] { ImgProjectOnAColumn(&s.a, &s.column); },
+        PEER(cv::reduce(A, ColumnP, 1, cv::REDUCE_SUM, CV_32S)), Bytes(s.a),
 #if LUMARIX_HAVE_OPENCV
-               [&s] {
-                 for (int y = 0; y < kGreyH; ++y)
-                   if (static_cast<int>(s.column[static_cast<unsigned>(y)]) != ColumnP.at<int>(y, 0)) return false;
-                 return true;
-               }});
+        [&s] {
+          for (int y = 0; y < kGreyH; ++y)
+            if (static_cast<int>(s.column[static_cast<unsigned>(y)]) != ColumnP.at<int>(y, 0)) return false;
+          return true;
+        }
+  });
 #else
-               nullptr});
+        nullptr
+  });
 #endif
 #if LUMARIX_HAVE_OPENCV
 #define ROTATE_DIFFERENCE [&s] { return InteriorDifference(s.wd, WDp, RotInverse, kWarpW, kWarpH); }
@@ -185,24 +193,25 @@ std::vector<Entry> Entries() {
                PEER(cv::warpAffine(W, WDp, RotInverse, W.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
                Bytes(s.wd), nullptr, ROTATE_DIFFERENCE});
-  e.push_back({"ScaleNearest", kWarpCase,
-               [&s] { ImgScaleRotate(&s.w, 0, 0, 0, 0, 2, 2, 0, &s.wd, 0); },
+  e.push_back({"ScaleNearest", kWarpCase, [&s] { ImgScaleRotate(&s.w, 0, 0, 0, 0, 2, 2, 0, &s.wd, 0); },
                PEER(cv::warpAffine(W, WDp, Scale, W.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
                Bytes(s.wd), nullptr, SCALE_DIFFERENCE});
-  e.push_back({"ScaleBilinear", kWarpCase,
-               [&s] { ImgScaleRotate(&s.w, 0, 0, 0, 0, 2, 2, 0, &s.wd, 8); },
+  e.push_back({"ScaleBilinear", kWarpCase, [&s] { ImgScaleRotate(&s.w, 0, 0, 0, 0, 2, 2, 0, &s.wd, 8); },
                PEER(cv::warpAffine(W, WDp, Scale, W.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                                    cv::BORDER_CONSTANT, cv::Scalar(0))),
                Bytes(s.wd), nullptr, SCALE_DIFFERENCE});
 #undef ROTATE_DIFFERENCE
 #undef SCALE_DIFFERENCE
-  e.push_back({"Halve", kGreyCase, [&s] { ImgHalve(&s.a, &s.half, 0); },
-               PEER(cv::resize(A, HalfP, HalfP.size(), 0, 0, cv::INTER_AREA)), Bytes(s.halfPeer), nullptr,
+  e.push_back({
+    "Halve", kGreyCase, [&s] { ImgHalve(&s.a, &s.half, 0); },
+        PEER(cv::resize(A, HalfP, HalfP.size(), 0, 0, cv::INTER_AREA)), Bytes(s.halfPeer), nullptr,
 #if LUMARIX_HAVE_OPENCV
-               [&s] { return LargestDifference(s.half, HalfP); }});
+        [&s] { return LargestDifference(s.half, HalfP); }
+  });
 #else
-               nullptr});
+        nullptr
+  });
 #endif
   const std::size_t spectrumBytes = static_cast<std::size_t>(kFftN) * kFftN * sizeof(YComplex64);
   e.push_back({"FastDFT", kFftCase + "_real", [&s] { ImgFastDFT(&s.f, &s.spectrum, 1.0f); },

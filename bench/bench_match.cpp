@@ -97,7 +97,14 @@ struct Case {
   float peerAngle = 0;
 #endif
   Case(std::string name_, int size_, int n_, int px_, int py_, float range_, unsigned seed)
-      : name(std::move(name_)), size(size_), n(n_), px(px_), py(py_), range(range_), image(size_, size_), pattern(n_, n_) {
+      : name(std::move(name_)),
+        size(size_),
+        n(n_),
+        px(px_),
+        py(py_),
+        range(range_),
+        image(size_, size_),
+        pattern(n_, n_) {
     ToImage(SmoothField(size, size, seed), image);
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) pattern.SetPixel(image.GetPixel(px + x, py + y), x, y);
@@ -143,10 +150,10 @@ struct Case {
   void Report() {
     Ours();
     const YMatchPosition* p = matcher->GetNumPositions() ? matcher->GetPosition(0) : nullptr;
-    std::fprintf(stderr, "check Match/%s: ours centre (%.2f, %.2f) angle %.2f score %.4f (%u angles at the final step %.3f)",
-                 name.c_str(), p ? p->m_f32CenterX : -1.0f, p ? p->m_f32CenterY : -1.0f, p ? p->m_f32Angle : 0.0f,
-                 p ? p->m_f32Score : 0.0f, range > 0 ? static_cast<unsigned>(2 * range / angleStep) + 1 : 1u,
-                 angleStep);
+    std::fprintf(
+        stderr, "check Match/%s: ours centre (%.2f, %.2f) angle %.2f score %.4f (%u angles at the final step %.3f)",
+        name.c_str(), p ? p->m_f32CenterX : -1.0f, p ? p->m_f32CenterY : -1.0f, p ? p->m_f32Angle : 0.0f,
+        p ? p->m_f32Score : 0.0f, range > 0 ? static_cast<unsigned>(2 * range / angleStep) + 1 : 1u, angleStep);
 #if LUMARIX_HAVE_OPENCV
     Peer();
     std::fprintf(stderr, "; OpenCV centre (%.2f, %.2f) angle %.2f score %.4f over %zu templates", peerLoc.x + n / 2.0f,

@@ -202,40 +202,42 @@ int main(int argc, char** argv) {
 #endif
   const std::regex chosen(readers);
 #if LUMARIX_HAVE_DMTX
-  if (std::regex_search("libdmtx", chosen)) rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(img.GetWidth()) * img.GetHeight());
-    for (int y = 0; y < img.GetHeight(); ++y)
-      std::memcpy(&pixels[static_cast<std::size_t>(y) * img.GetWidth()], img.GetImagePtr(0, y),
-                  static_cast<std::size_t>(img.GetWidth()));
-    DmtxImage* di = dmtxImageCreate(pixels.data(), img.GetWidth(), img.GetHeight(), DmtxPack8bppK);
-    DmtxDecode* dec = dmtxDecodeCreate(di, 1);
-    std::string out;
-    DmtxTime timeout = dmtxTimeAdd(dmtxTimeNow(), 2000);
-    if (DmtxRegion* reg = dmtxRegionFindNext(dec, &timeout)) {
-      if (DmtxMessage* msg = dmtxDecodeMatrixRegion(dec, reg, DmtxUndefined)) {
-        out.assign(reinterpret_cast<char*>(msg->output), msg->outputIdx);
-        dmtxMessageDestroy(&msg);
+  if (std::regex_search("libdmtx", chosen))
+    rows.push_back(Run("libdmtx", corpus, [](YImage<unsigned char>& img) {
+      std::vector<unsigned char> pixels(static_cast<std::size_t>(img.GetWidth()) * img.GetHeight());
+      for (int y = 0; y < img.GetHeight(); ++y)
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * img.GetWidth()], img.GetImagePtr(0, y),
+                    static_cast<std::size_t>(img.GetWidth()));
+      DmtxImage* di = dmtxImageCreate(pixels.data(), img.GetWidth(), img.GetHeight(), DmtxPack8bppK);
+      DmtxDecode* dec = dmtxDecodeCreate(di, 1);
+      std::string out;
+      DmtxTime timeout = dmtxTimeAdd(dmtxTimeNow(), 2000);
+      if (DmtxRegion* reg = dmtxRegionFindNext(dec, &timeout)) {
+        if (DmtxMessage* msg = dmtxDecodeMatrixRegion(dec, reg, DmtxUndefined)) {
+          out.assign(reinterpret_cast<char*>(msg->output), msg->outputIdx);
+          dmtxMessageDestroy(&msg);
+        }
+        dmtxRegionDestroy(&reg);
       }
-      dmtxRegionDestroy(&reg);
-    }
-    dmtxDecodeDestroy(&dec);
-    dmtxImageDestroy(&di);
-    return out;
-  }));
+      dmtxDecodeDestroy(&dec);
+      dmtxImageDestroy(&di);
+      return out;
+    }));
 #endif
 #if LUMARIX_HAVE_ZXING
-  if (std::regex_search("zxing-cpp", chosen)) rows.push_back(Run("zxing-cpp", corpus, [](YImage<unsigned char>& img) {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
-    // One symbol, as the other readers: the first that reads.
-    hints.setMaxNumberOfSymbols(1);
-    const ZXing::ImageView view(img.GetImagePtr(0, 0), img.GetWidth(), img.GetHeight(), ZXing::ImageFormat::Lum,
-                                img.GetRowPitch());
-    const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
-    if (results.empty()) return std::string();
-    const auto& bytes = results.front().bytes();
-    return std::string(bytes.begin(), bytes.end());
-  }));
+  if (std::regex_search("zxing-cpp", chosen))
+    rows.push_back(Run("zxing-cpp", corpus, [](YImage<unsigned char>& img) {
+      ZXing::DecodeHints hints;
+      hints.setFormats(ZXing::BarcodeFormat::DataMatrix);
+      // One symbol, as the other readers: the first that reads.
+      hints.setMaxNumberOfSymbols(1);
+      const ZXing::ImageView view(img.GetImagePtr(0, 0), img.GetWidth(), img.GetHeight(), ZXing::ImageFormat::Lum,
+                                  img.GetRowPitch());
+      const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
+      if (results.empty()) return std::string();
+      const auto& bytes = results.front().bytes();
+      return std::string(bytes.begin(), bytes.end());
+    }));
 #endif
   // One line per kind (the whole corpus first), one column group per reader.
   std::vector<std::string> kinds{"all"};

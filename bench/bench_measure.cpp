@@ -62,8 +62,8 @@ bench::Verdict FewDifferences(YImageBW8& ours, const cv::Mat& peer, const std::s
   // of a pixel of a cell edge may take the neighbouring source pixel.
   if (share < 0.05)
     return {bench::Verdict::Kind::kWithin, "same source pixel except " + std::to_string(differ) + " of " +
-                                               std::to_string(ours.GetWidth() * ours.GetHeight()) + " near cell edges (" +
-                                               why + ")"};
+                                               std::to_string(ours.GetWidth() * ours.GetHeight()) +
+                                               " near cell edges (" + why + ")"};
   return bench::Verdict::Different(std::to_string(differ) + " pixels take another source pixel");
 }
 
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   cv::Vec4f peerLine;
   suite.Row("LineFit 201 samples", "BW8 2100x200")
       .Ours([&] { MsrFitLine(&edge, &probe); })
-      .Peer("cv::LineIterator + cv::fitLine(DIST_L2)", [&] { peerLine = PeerLineFit(edgeMat, 201, 1050, 2000, 75, 115); })
+      .Peer("cv::LineIterator + cv::fitLine(DIST_L2)",
+            [&] { peerLine = PeerLineFit(edgeMat, 201, 1050, 2000, 75, 115); })
       .Check([&] {
         const double peerY = peerLine[3] + (1050 - peerLine[2]) * peerLine[1] / peerLine[0];
         const double d = std::fabs(peerY - probe.GetMeasuredY());
@@ -105,10 +106,8 @@ int main(int argc, char** argv) {
       const double Y = s * (std::sin(a) * p[0] + std::cos(a) * p[1]) - 60;
       MsrAddCalibrationPointPair(p[0], p[1], float(X), float(Y));
     }
-    if (perspective)
-      MsrSetupPerspectiveCalibration();
-    else
-      MsrSetupLinearCalibration();
+    if (perspective) MsrSetupPerspectiveCalibration();
+    else MsrSetupLinearCalibration();
   };
   calibrate(true);
   float k[8];
@@ -122,10 +121,11 @@ int main(int argc, char** argv) {
         calibrate(true);
         MsrPerspectiveCalibration(&src, &dst);
       })
-      .Peer("cv::warpPerspective(INTER_NEAREST | WARP_INVERSE_MAP)", [&] {
-        cv::warpPerspective(srcMat, peerOut, persp, srcMat.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
-                            cv::BORDER_CONSTANT, 0);
-      })
+      .Peer("cv::warpPerspective(INTER_NEAREST | WARP_INVERSE_MAP)",
+            [&] {
+              cv::warpPerspective(srcMat, peerOut, persp, srcMat.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                                  cv::BORDER_CONSTANT, 0);
+            })
       .Check([&] { return FewDifferences(dst, peerOut, "our 16.16 steps, the peer's 10-bit ones"); })
       .Bytes(bench::Bytes(dst));
 
@@ -138,10 +138,11 @@ int main(int argc, char** argv) {
         calibrate(false);
         MsrLinearCalibration(&src, &dst);
       })
-      .Peer("cv::warpAffine(INTER_NEAREST | WARP_INVERSE_MAP)", [&] {
-        cv::warpAffine(srcMat, peerAffine, affine, srcMat.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
-                       cv::BORDER_CONSTANT, 0);
-      })
+      .Peer("cv::warpAffine(INTER_NEAREST | WARP_INVERSE_MAP)",
+            [&] {
+              cv::warpAffine(srcMat, peerAffine, affine, srcMat.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP,
+                             cv::BORDER_CONSTANT, 0);
+            })
       .Check([&] { return FewDifferences(dst, peerAffine, "our 16.16 steps, the peer's 10-bit ones"); })
       .Bytes(bench::Bytes(dst));
   return suite.Run();

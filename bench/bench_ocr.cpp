@@ -51,10 +51,11 @@ int main(int argc, char** argv) {
         seg.BuildObjects(&line);
         seg.FindAllChars(&line);
       })
-      .Peer("cv::threshold+connectedComponentsWithStats", [&] {
-        cv::threshold(L, bin, 127, 255, cv::THRESH_BINARY);
-        components = cv::connectedComponentsWithStats(bin, labels, stats, centroids, 8) - 1;
-      })
+      .Peer("cv::threshold+connectedComponentsWithStats",
+            [&] {
+              cv::threshold(L, bin, 127, 255, cv::THRESH_BINARY);
+              components = cv::connectedComponentsWithStats(bin, labels, stats, centroids, 8) - 1;
+            })
       .Check([&] {
         if (seg.GetNumChars() != expected || components != expected)
           return bench::Verdict::Different("boxes " + std::to_string(seg.GetNumChars()) + ", components " +
@@ -103,20 +104,21 @@ int main(int argc, char** argv) {
   std::vector<int> peerRead(kChars);
   suite.Row("Read 100 characters, 40 classes", bench::Size("BW8", text))
       .Ours([&] { ocr.ReadText(&text, kChars, OCR_ALL_CLASSES, read.data()); })
-      .Peer("cv::resize(INTER_AREA)+cv::norm(NORM_L2)", [&] {
-        for (int c = 0; c < kChars; ++c) {
-          cv::resize(T(cv::Rect(2 + c * (kGlyphW + 4), 4, kGlyphW, kGlyphH)), small, cv::Size(12, 16), 0, 0,
-                     cv::INTER_AREA);
-          double best = 1e300;
-          for (int k = 0; k < kClasses; ++k) {
-            const double d = cv::norm(small, classes[k], cv::NORM_L2);
-            if (d < best) {
-              best = d;
-              peerRead[c] = k;
-            }
-          }
-        }
-      })
+      .Peer("cv::resize(INTER_AREA)+cv::norm(NORM_L2)",
+            [&] {
+              for (int c = 0; c < kChars; ++c) {
+                cv::resize(T(cv::Rect(2 + c * (kGlyphW + 4), 4, kGlyphW, kGlyphH)), small, cv::Size(12, 16), 0, 0,
+                           cv::INTER_AREA);
+                double best = 1e300;
+                for (int k = 0; k < kClasses; ++k) {
+                  const double d = cv::norm(small, classes[k], cv::NORM_L2);
+                  if (d < best) {
+                    best = d;
+                    peerRead[c] = k;
+                  }
+                }
+              }
+            })
       .Check([&] {
         for (int c = 0; c < kChars; ++c)
           if (read[c] != truth[c] || peerRead[c] != truth[c])
@@ -154,14 +156,15 @@ int main(int argc, char** argv) {
         }
         checker.Learn(OCV_LEARN_READY);
       })
-      .Peer("cv::accumulate+cv::accumulateSquare", [&] {
-        sum.setTo(0);
-        sq.setTo(0);
-        for (auto& m : wrapped) {
-          cv::accumulate(m, sum);
-          cv::accumulateSquare(m, sq);
-        }
-      })
+      .Peer("cv::accumulate+cv::accumulateSquare",
+            [&] {
+              sum.setTo(0);
+              sq.setTo(0);
+              for (auto& m : wrapped) {
+                cv::accumulate(m, sum);
+                cv::accumulateSquare(m, sq);
+              }
+            })
       .Check([&] {
         for (int y = 0; y < rh; ++y)
           for (int x = 0; x < rw; ++x)

@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
   wide.Inspect(&sample, 120);  // fills the text's location image: the whole sample
 
   cv::Mat S = bench::Wrap(sample);
-  cv::Mat T = bench::Wrap(tmpl)(cv::Rect(wideText.m_n32Left, wideText.m_n32Top, wideText.m_n32Right - wideText.m_n32Left + 1,
-                                         wideText.m_n32Bottom - wideText.m_n32Top + 1))
-                  .clone();
+  cv::Mat T =
+      bench::Wrap(tmpl)(cv::Rect(wideText.m_n32Left, wideText.m_n32Top, wideText.m_n32Right - wideText.m_n32Left + 1,
+                                 wideText.m_n32Bottom - wideText.m_n32Top + 1))
+          .clone();
   cv::Mat corr;
   suite.Row("OCV locate 12-char text", bench::Size("BW8", sample))
       .Ours([&] { wide.LocateText(wideText); })
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
         const int ex = 403 - 12 + wideText.m_n32Left, ey = 237 - 12 + wideText.m_n32Top;
         const bool ours = std::fabs(ox - ex) <= 1 && std::fabs(oy - ey) <= 1;
         const bool peer = std::abs(at.x - ex) <= 1 && std::abs(at.y - ey) <= 1;
-        if (ours && peer) return bench::Verdict::NotComparable("scores differ by design; both find the text within 1 px");
+        if (ours && peer)
+          return bench::Verdict::NotComparable("scores differ by design; both find the text within 1 px");
         return bench::Verdict::Different("text found at (" + std::to_string(ox) + "," + std::to_string(oy) + ") / (" +
                                          std::to_string(at.x) + "," + std::to_string(at.y) + "), drawn at (" +
                                          std::to_string(ex) + "," + std::to_string(ey) + ")");
@@ -117,12 +119,13 @@ int main(int argc, char** argv) {
   cv::Mat one;
   suite.Row("OCV inspect 12 chars", bench::Size("BW8", around))
       .Ours([&] { model.Inspect(&around, 120); })
-      .Peer("12x cv::matchTemplate CCOEFF_NORMED", [&] {
-        for (unsigned c = 0; c < nChars; ++c) {
-          cv::matchTemplate(places[c], glyphs[c], one, cv::TM_CCOEFF_NORMED);
-          peerScores[c] = one.at<float>(0, 0);
-        }
-      })
+      .Peer("12x cv::matchTemplate CCOEFF_NORMED",
+            [&] {
+              for (unsigned c = 0; c < nChars; ++c) {
+                cv::matchTemplate(places[c], glyphs[c], one, cv::TM_CCOEFF_NORMED);
+                peerScores[c] = one.at<float>(0, 0);
+              }
+            })
       .Check([&] {
         double worst = 0;
         for (unsigned c = 0; c < nChars; ++c)

@@ -42,10 +42,11 @@ int main(int argc, char** argv) {
   std::uint32_t msg[4] = {4, 8, 0, 0};
   suite.Row("Command round trip", "command 4, 8 bytes")
       .Ours([&] { client.Command(4, mask, 8, 0); })
-      .Peer("socket ping-pong", [&] {
-        send(pair[0], msg, sizeof msg, MSG_NOSIGNAL);
-        recv(pair[0], msg, sizeof msg, 0);
-      })
+      .Peer("socket ping-pong",
+            [&] {
+              send(pair[0], msg, sizeof msg, MSG_NOSIGNAL);
+              recv(pair[0], msg, sizeof msg, 0);
+            })
       .Check([&] {
         return client.Command(4, mask, 8, 0) == 0 ? bench::Verdict::NotComparable("a command against a bare message")
                                                   : bench::Verdict::Different("the command failed");

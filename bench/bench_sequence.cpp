@@ -126,8 +126,10 @@ void AddRows(bench::Suite& suite, Fixture<T>& f) {
       .Check([&f] {
         const int ourDiff = f.OpenCVDifference(f.ours), theirDiff = f.OpenCVDifference(f.theirs);
         if (Fixture<T>::kColour)
-          return ourDiff == 0 ? bench::Verdict::NotComparable("ours decodes identical in OpenCV; OpenCV stores I420 "
-                                                              "(largest difference " + std::to_string(theirDiff) + ")")
+          return ourDiff == 0 ? bench::Verdict::NotComparable(
+                                    "ours decodes identical in OpenCV; OpenCV stores I420 "
+                                    "(largest difference " +
+                                    std::to_string(theirDiff) + ")")
                               : bench::Verdict::Different("our file as OpenCV decodes it");
         return theirDiff == 0 && f.WeReadOurFrames()
                    ? bench::Verdict::Identical("(each file read back by its writer's reader)")

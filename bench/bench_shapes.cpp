@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
                   rows.insert(rows.end(), {2.0 * q.x, 2.0 * q.y, 1.0});
                   rhs.push_back(double{q.x} * q.x + double{q.y} * q.y);
                 }
-              cv::Mat M(static_cast<int>(rhs.size()), 3, CV_64F, rows.data()), r(static_cast<int>(rhs.size()), 1, CV_64F, rhs.data());
+              cv::Mat M(static_cast<int>(rhs.size()), 3, CV_64F, rows.data()),
+                  r(static_cast<int>(rhs.size()), 1, CV_64F, rhs.data());
               cv::Mat sol;
               cv::solve(M, r, sol, cv::DECOMP_SVD);
               pcx = sol.at<double>(0), pcy = sol.at<double>(1);
@@ -238,10 +239,11 @@ int main(int argc, char** argv) {
   }
   suite.Row("RectangleMask 1500x900 at 30 deg", bench::Size("BW8", src))
       .Ours([&] { rect.SetupMask(&src); })
-      .Peer("cv::fillConvexPoly", [&] {
-        filled.setTo(0);
-        cv::fillConvexPoly(filled, poly, cv::Scalar(255), cv::LINE_8);
-      })
+      .Peer("cv::fillConvexPoly",
+            [&] {
+              filled.setTo(0);
+              cv::fillConvexPoly(filled, poly, cv::Scalar(255), cv::LINE_8);
+            })
       .Check([&] {
         long long ours = 0;
         for (unsigned i = 0; i < src.GetMaskRuns().GetNumElements(); ++i)

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.GetNumBalls() <= 4096) {
       YImageBW8 image(48, 40);
       for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 48; ++x)
-          image.SetPixel(static_cast<YBW8>(((x / 6 + y / 6) & 1) ? 200 : 30), x, y);
+        for (int x = 0; x < 48; ++x) image.SetPixel(static_cast<YBW8>(((x / 6 + y / 6) & 1) ? 200 : 30), x, y);
       m.Inspect(&image, nullptr);
       m.DrawClutter(dc);
       m.DrawExtraBalls(dc);

@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   YSetTraceMode(Y_TRACE_SILENT);
-  static const std::string in = lumarix_fuzz::ScratchPath("checker", ".in"), out = lumarix_fuzz::ScratchPath("checker", ".out");
+  static const std::string in = lumarix_fuzz::ScratchPath("checker", ".in"),
+                           out = lumarix_fuzz::ScratchPath("checker", ".out");
   if (!lumarix_fuzz::WriteScratch(in, data, size)) return 0;
   YImageBW8 src(160, 128);
   for (int y = 0; y < 128; ++y)

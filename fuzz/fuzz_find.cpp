@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!lumarix_fuzz::WriteScratch(path, data, size)) return 0;
   YImageBW8 image(40, 40);
   for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x)
-      image.SetPixel(static_cast<YBW8>((x * 7919u + y * 104729u) * 2654435761u >> 24), x, y);
+    for (int x = 0; x < 40; ++x) image.SetPixel(static_cast<YBW8>((x * 7919u + y * 104729u) * 2654435761u >> 24), x, y);
   YROIBW8 pattern(&image, 8, 6, 24, 28);
   YFind f;
   f.SetCoarseStage(1);

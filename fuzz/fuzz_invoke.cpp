@@ -40,7 +40,8 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 namespace {
 // Class numbers: two grey images, then one of each working class.
-const int kClasses[] = {2, 2, 5, 3, 9, 10, 12, 16, 17, 18, 19, 23, 25, 26, 27, 28, 30, 31, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50};
+const int kClasses[] = {2,  2,  5,  3,  9,  10, 12, 16, 17, 18, 19, 23, 25, 26, 27, 28,
+                        30, 31, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50};
 constexpr int kCount = sizeof kClasses / sizeof kClasses[0];
 
 struct Reader {
@@ -62,8 +63,8 @@ struct Reader {
   }
 };
 
-const std::int32_t kExtremeLongs[] = {INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, 0, -1, 1, -65536, 4097, 65535, 65536,
-                                      32767, -32768, 1 << 30};
+const std::int32_t kExtremeLongs[] = {INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, 0,     -1,     1,
+                                      -65536,  4097,        65535,   65536,       32767, -32768, 1 << 30};
 const double kExtremeReals[] = {std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::infinity(),
                                 -std::numeric_limits<double>::infinity(),
@@ -164,10 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 12: args.push_back(Variant::R8(Pick(kExtremeReals, in.Byte()))); break;
         default: {
           const std::uint8_t b = in.Byte();
-          if (b & 1)
-            args.push_back(Variant::I2(Pick(kExtremeShorts, static_cast<std::uint8_t>(b >> 1))));
-          else
-            args.push_back(Variant::R4(Pick(kExtremeFloats, static_cast<std::uint8_t>(b >> 1))));
+          if (b & 1) args.push_back(Variant::I2(Pick(kExtremeShorts, static_cast<std::uint8_t>(b >> 1))));
+          else args.push_back(Variant::R4(Pick(kExtremeFloats, static_cast<std::uint8_t>(b >> 1))));
           break;
         }
       }

@@ -73,7 +73,19 @@ class MemFile {
 // Vector files: one selector per element type.
 
 enum class VectorKind : std::uint8_t {
-  U8, U16, U32, C24, Run, Color, Path, BW8Path, C24Path, Peak, ImageBW8, ImageC24, Count
+  U8,
+  U16,
+  U32,
+  C24,
+  Run,
+  Color,
+  Path,
+  BW8Path,
+  C24Path,
+  Peak,
+  ImageBW8,
+  ImageC24,
+  Count
 };
 
 // A few elements of each type, made through the public interface.
@@ -127,7 +139,19 @@ void Canonical(Bytes& file) {
 // Image bodies and region records through Serialize.
 
 enum class BodyKind : std::uint8_t {
-  BW1, BW8, BW16, BW32, C15, C16, C24, C24A, Complex64, SubPixel64, RecordBW8, RecordC24, Count
+  BW1,
+  BW8,
+  BW16,
+  BW32,
+  C15,
+  C16,
+  C24,
+  C24A,
+  Complex64,
+  SubPixel64,
+  RecordBW8,
+  RecordC24,
+  Count
 };
 
 template <class T>

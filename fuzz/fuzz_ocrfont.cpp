@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   YSetTraceMode(Y_TRACE_SILENT);
-  static const std::string in = lumarix_fuzz::ScratchPath("ocrfont", ".in"), out = lumarix_fuzz::ScratchPath("ocrfont", ".out");
+  static const std::string in = lumarix_fuzz::ScratchPath("ocrfont", ".in"),
+                           out = lumarix_fuzz::ScratchPath("ocrfont", ".out");
   if (!lumarix_fuzz::WriteScratch(in, data, size)) return 0;
   YOCR ocr;
   ocr.AddPattern();

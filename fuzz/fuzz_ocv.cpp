@@ -58,18 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-    case 1:
-      RoundTrip<YObjectsVector>(in, out);
-      break;
-    case 2:
-      RoundTrip<YOCVCharVector>(in, out);
-      break;
-    case 3:
-      RoundTrip<YOCVTextVector>(in, out);
-      break;
-    default:
-      RoundTrip<YVectorTemplate<char*>>(in, out);
-      break;
+    case 1: RoundTrip<YObjectsVector>(in, out); break;
+    case 2: RoundTrip<YOCVCharVector>(in, out); break;
+    case 3: RoundTrip<YOCVTextVector>(in, out); break;
+    default: RoundTrip<YVectorTemplate<char*>>(in, out); break;
   }
   std::remove(in.c_str());
   std::remove(out.c_str());

@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
   Save("bmp", "c15.bmp", c15, 8);
   Save("bmp", "c16.bmp", c16, 8);
   // Core header, 2 x 2, 24 bits; and a top-down 8-bit file.
-  Raw("bmp", "core.bmp", {'B', 'M', 38, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0,
-                          1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
-  std::vector<unsigned char> topDown = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 4, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0,
-                                        0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 8, 0};
+  Raw("bmp", "core.bmp", {'B', 'M', 38, 0,  0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0,  0,  2,  0, 2,
+                          0,   1,   0,  24, 0, 1, 2, 3, 4, 5, 6,  0, 0, 7, 8,  9, 10, 11, 12, 0, 0});
+  std::vector<unsigned char> topDown = {'B', 'M', 0, 0, 0, 0, 0, 0,    0,    0,    54,   4, 0, 0, 40,
+                                        0,   0,   0, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 8, 0};
   topDown.resize(54 + 1024, 0);
   topDown.insert(topDown.end(), {1, 2, 0, 0, 3, 4, 0, 0});
   Raw("bmp", "top_down.bmp", topDown);

@@ -55,8 +55,9 @@ void RecordSeeds(BodyKind kind, const char* name) {
   for (const auto& p : places) {
     YImage<T> image(20, 16);
     YROI<T> region(&image, p[0], p[1], p[2], p[3]);
-    Write("bodies", std::string(name) + "_" + std::to_string(p[0]) + "_" + std::to_string(p[1]) + "_" +
-                        std::to_string(p[2]) + "x" + std::to_string(p[3]),
+    Write("bodies",
+          std::string(name) + "_" + std::to_string(p[0]) + "_" + std::to_string(p[1]) + "_" + std::to_string(p[2]) +
+              "x" + std::to_string(p[3]),
           static_cast<std::uint8_t>(kind), Serialized(region));
   }
 }

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   // Three bright bars on dark, learnt as one text of three characters.
   YImageBW8 img(48, 24);
   for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 48; ++x) *img.GetImagePtr(x, y) = (y >= 6 && y < 18 && (x % 14) >= 6 && (x % 14) < 11) ? 220 : 20;
+    for (int x = 0; x < 48; ++x)
+      *img.GetImagePtr(x, y) = (y >= 6 && y < 18 && (x % 14) >= 6 && (x % 14) < 11) ? 220 : 20;
   YCodedImage coded;
   coded.SetThreshold(120);
   coded.BuildObjects(&img);

@@ -77,8 +77,8 @@ class SimdLevelTest : public testing::TestWithParam<SimdLevel> {
 
 }  // namespace testsupport
 
-#define LUMARIX_INSTANTIATE_SIMD_LEVELS(Suite)                                                      \
-  INSTANTIATE_TEST_SUITE_P(Levels, Suite, testing::ValuesIn(testsupport::SimdLevels()),            \
-                           [](const testing::TestParamInfo<testsupport::SimdLevel>& i) {            \
-                             return std::string(testsupport::SimdLevelName(i.param));               \
+#define LUMARIX_INSTANTIATE_SIMD_LEVELS(Suite)                                           \
+  INSTANTIATE_TEST_SUITE_P(Levels, Suite, testing::ValuesIn(testsupport::SimdLevels()),  \
+                           [](const testing::TestParamInfo<testsupport::SimdLevel>& i) { \
+                             return std::string(testsupport::SimdLevelName(i.param));    \
                            })

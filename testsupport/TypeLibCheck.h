@@ -12,8 +12,7 @@
 
 namespace testsupport {
 
-inline const lumarix::com::TypeLibData::Type* TypeNamed(const lumarix::com::TypeLibData& lib,
-                                                       const std::string& name) {
+inline const lumarix::com::TypeLibData::Type* TypeNamed(const lumarix::com::TypeLibData& lib, const std::string& name) {
   for (const auto& t : lib.types)
     if (t.name == name) return &t;
   return nullptr;

@@ -259,8 +259,8 @@ TEST_F(OpcImages, OpcSourceChooser) {
     std::int32_t board, fail;
     bool assigned;
   };
-  for (const Case& c : {Case{-1, 0, false}, Case{0, 1, false}, Case{0, 2, false}, Case{0, 3, false},
-                        Case{1, 0, true}}) {
+  for (const Case& c :
+       {Case{-1, 0, false}, Case{0, 1, false}, Case{0, 2, false}, Case{0, 3, false}, Case{1, 0, true}}) {
     PcSimSetChooser(c.board, "a.cam", "SyncEIA", c.fail);
     OPCImageBW8 image;
     YOk();

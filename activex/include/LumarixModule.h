@@ -28,8 +28,8 @@ std::string ModulePath();
 
 // A popup menu: entries with command ids, sub-menus, marks and states.
 struct MenuItem {
-  std::string text;     // empty: a separator
-  int id = 0;           // 0 for a sub-menu or separator
+  std::string text;  // empty: a separator
+  int id = 0;        // 0 for a sub-menu or separator
   bool checked = false;
   bool enabled = true;
   std::vector<MenuItem> items;  // a sub-menu's entries
@@ -61,8 +61,15 @@ class IControlSite {
 
 enum : int { SB_HORZ = 0, SB_VERT = 1 };
 enum : int {
-  SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
-  SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8,
+  SB_LINEUP = 0,
+  SB_LINEDOWN = 1,
+  SB_PAGEUP = 2,
+  SB_PAGEDOWN = 3,
+  SB_THUMBPOSITION = 4,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_BOTTOM = 7,
+  SB_ENDSCROLL = 8,
 };
 enum : unsigned { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
 
@@ -109,9 +116,8 @@ IWindowlessControl* WindowlessOf(com::IDispatch* control);
 //   quantized colour: components 0, 1, 2 in, three bytes out;
 //   colour: components 0, 1, 2 in, three floats out.
 using PixelProcedure = std::function<std::int32_t(std::int32_t value)>;
-using QuantizedColorProcedure =
-    std::function<void(std::int16_t c0, std::int16_t c1, std::int16_t c2, std::uint8_t* r0, std::uint8_t* r1,
-                       std::uint8_t* r2)>;
+using QuantizedColorProcedure = std::function<void(std::int16_t c0, std::int16_t c1, std::int16_t c2, std::uint8_t* r0,
+                                                   std::uint8_t* r1, std::uint8_t* r2)>;
 using ColorProcedure = std::function<void(float c0, float c1, float c2, float* r0, float* r1, float* r2)>;
 std::uint32_t RegisterHostProcedure(PixelProcedure procedure);
 std::uint32_t RegisterHostProcedure(QuantizedColorProcedure procedure);

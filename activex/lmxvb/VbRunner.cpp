@@ -24,14 +24,56 @@ std::string Lower(std::string s) {
 }
 
 // The module's class stems, for form controls named stem + number.
-const char* const kStems[] = {
-    "YBW1Image", "YBW8Image", "YBW16Image", "YBW32Image", "YC24Image", "YC32Image", "YComplex64Image", "YBW1ROI",
-    "YBW8ROI", "YBW16ROI", "YBW32ROI", "YC24ROI", "YC32ROI", "YComplex64ROI", "YBW1Vector", "YBW8Vector",
-    "YBW16Vector", "YBW32Vector", "YC24Vector", "YC32Vector", "YComplex64Vecor", "YINT8Vector", "YPathVector",
-    "YINT32Vector", "YBW8HistogramVector", "YBW8PathVector", "YC24PathVector", "YPeaksVector",
-    "YMatchPositionVector", "YKernel", "YColorLookup", "YBW8BW8Lookup", "YBW8C24Lookup", "YC24BW8Lookup",
-    "YC24C24Lookup", "YCodedImage", "YMatch", "YMeasure", "YPointMeasure", "YLineMeasure", "YCircleMeasure", "YOCR",
-    "OrvaMain", "YOCV", "YOCVChar", "YOCVText", "YMovingAverage", "YMatrixCode", "YImageSequence", "YFind"};
+const char* const kStems[] = {"YBW1Image",
+                              "YBW8Image",
+                              "YBW16Image",
+                              "YBW32Image",
+                              "YC24Image",
+                              "YC32Image",
+                              "YComplex64Image",
+                              "YBW1ROI",
+                              "YBW8ROI",
+                              "YBW16ROI",
+                              "YBW32ROI",
+                              "YC24ROI",
+                              "YC32ROI",
+                              "YComplex64ROI",
+                              "YBW1Vector",
+                              "YBW8Vector",
+                              "YBW16Vector",
+                              "YBW32Vector",
+                              "YC24Vector",
+                              "YC32Vector",
+                              "YComplex64Vecor",
+                              "YINT8Vector",
+                              "YPathVector",
+                              "YINT32Vector",
+                              "YBW8HistogramVector",
+                              "YBW8PathVector",
+                              "YC24PathVector",
+                              "YPeaksVector",
+                              "YMatchPositionVector",
+                              "YKernel",
+                              "YColorLookup",
+                              "YBW8BW8Lookup",
+                              "YBW8C24Lookup",
+                              "YC24BW8Lookup",
+                              "YC24C24Lookup",
+                              "YCodedImage",
+                              "YMatch",
+                              "YMeasure",
+                              "YPointMeasure",
+                              "YLineMeasure",
+                              "YCircleMeasure",
+                              "YOCR",
+                              "OrvaMain",
+                              "YOCV",
+                              "YOCVChar",
+                              "YOCVText",
+                              "YMovingAverage",
+                              "YMatrixCode",
+                              "YImageSequence",
+                              "YFind"};
 
 const char* KnownStem(const std::string& s) {
   for (const char* k : kStems)
@@ -42,10 +84,10 @@ const char* KnownStem(const std::string& s) {
 // ---------------------------------------------------------------- limits
 // What a hostile script can ask for is bounded; each bound fails with the
 // runtime's error and the line.
-constexpr int kMaxNesting = 256;                    // parentheses, unary operators, arguments; blocks
-constexpr int kMaxTreeDepth = 1024;                 // an expression's tree (member chains included)
-constexpr std::size_t kMaxLineLength = 1u << 20;    // characters of one logical line
-constexpr std::size_t kMaxTextLength = 1u << 22;    // characters of one text value
+constexpr int kMaxNesting = 256;                     // parentheses, unary operators, arguments; blocks
+constexpr int kMaxTreeDepth = 1024;                  // an expression's tree (member chains included)
+constexpr std::size_t kMaxLineLength = 1u << 20;     // characters of one logical line
+constexpr std::size_t kMaxTextLength = 1u << 22;     // characters of one text value
 constexpr std::size_t kMaxArrayElements = 1u << 22;  // elements of every array together
 
 constexpr HRESULT kErrInvalidCall = Hr(0x800A0005);
@@ -59,7 +101,7 @@ constexpr HRESULT kErrOutOfStack = Hr(0x800A001C);
 // A token names its text by position in the line (32 bytes a token).
 struct Token {
   enum Kind : std::uint8_t { End, Ident, Number, String, Op } kind = End;
-  std::uint16_t vt = VT_EMPTY;  // numbers: the literal's type
+  std::uint16_t vt = VT_EMPTY;    // numbers: the literal's type
   std::uint32_t at = 0, len = 0;  // names (without a type suffix), operators, a text's contents
   double number = 0;
 };
@@ -165,8 +207,8 @@ std::vector<Token> Tokenize(const std::string& line) {
       t.len = at(j - i - 1);
       i = j + 1;
     } else {
-      static const char* const kOps[] = {"<=", ">=", "<>", "=", "<", ">", "+", "-", "*", "/", "\\", "^",
-                                         "&", "(", ")", ",", ".", ":"};
+      static const char* const kOps[] = {"<=", ">=", "<>", "=", "<", ">", "+", "-", "*",
+                                         "/",  "\\", "^",  "&", "(", ")", ",", ".", ":"};
       bool found = false;
       for (const char* op : kOps) {
         const std::size_t n = std::strlen(op);
@@ -189,7 +231,26 @@ std::vector<Token> Tokenize(const std::string& line) {
 
 // ---------------------------------------------------------------- syntax tree
 enum class Op : std::uint8_t {
-  None, Xor, Or, And, Not, Neg, Eq, Ne, Le, Ge, Lt, Gt, Cat, Add, Sub, Mod, IntDiv, Mul, Div, Pow,
+  None,
+  Xor,
+  Or,
+  And,
+  Not,
+  Neg,
+  Eq,
+  Ne,
+  Le,
+  Ge,
+  Lt,
+  Gt,
+  Cat,
+  Add,
+  Sub,
+  Mod,
+  IntDiv,
+  Mul,
+  Div,
+  Pow,
 };
 
 struct Expr {
@@ -199,9 +260,9 @@ struct Expr {
   Op op = Op::None;    // Unary
   Op join = Op::None;  // as an operand of a chain
   std::uint16_t depth = 1;
-  std::string name;  // Name, Member
-  Variant value;     // Literal
-  std::unique_ptr<Expr> a;  // Member and Call target, Unary operand
+  std::string name;                         // Name, Member
+  Variant value;                            // Literal
+  std::unique_ptr<Expr> a;                  // Member and Call target, Unary operand
   std::vector<std::unique_ptr<Expr>> args;  // Call arguments, Chain operands
 };
 using ExprPtr = std::unique_ptr<Expr>;
@@ -456,7 +517,9 @@ struct Line {
 };
 
 // ---------------------------------------------------------------- values
-bool IsIntegral(std::uint16_t vt) { return vt == VT_I2 || vt == VT_I4 || vt == VT_UI1 || vt == VT_BOOL || vt == VT_EMPTY; }
+bool IsIntegral(std::uint16_t vt) {
+  return vt == VT_I2 || vt == VT_I4 || vt == VT_UI1 || vt == VT_BOOL || vt == VT_EMPTY;
+}
 
 std::uint16_t VarTypeOfVb(const std::string& type) {
   const std::string t = Lower(type);
@@ -476,7 +539,8 @@ Variant Convert(const Variant& v, std::uint16_t vt) {
   Variant out;
   if (vt == VT_DISPATCH && v.vt == VT_DISPATCH) return v;
   const HRESULT hr = ChangeType(out, v, vt);
-  if (Failed(hr)) Fail(hr == DISP_E_OVERFLOW ? "Overflow" : "Type mismatch", hr == DISP_E_OVERFLOW ? kErrOverflow : Hr(0x800A000D));
+  if (Failed(hr))
+    Fail(hr == DISP_E_OVERFLOW ? "Overflow" : "Type mismatch", hr == DISP_E_OVERFLOW ? kErrOverflow : Hr(0x800A000D));
   return out;
 }
 
@@ -513,7 +577,7 @@ struct Runner::Impl {
   std::map<std::string, Var> vars;  // by lower-case name
   std::vector<std::pair<std::string, ComPtr<IDispatch>>> controls;
   std::unordered_map<std::string, std::size_t> controlIndex;  // lower-case name -> controls
-  std::map<std::string, std::string> declared;  // lower-case name -> stem
+  std::map<std::string, std::string> declared;                // lower-case name -> stem
   Factory factory = [](const std::string& progId, IDispatch** out) { return CoCreateInstanceByProgID(progId, out); };
   std::string output;
   // The line running; read by other threads (Runner::CurrentLine).
@@ -594,7 +658,8 @@ struct Runner::Impl {
       for (unsigned k = 0; k < attr.cVars; ++k) {
         VARDESC v;
         Bstr name;
-        if (Failed(info->GetVarDesc(k, &v)) || Failed(info->GetDocumentation(v.memid, &name, nullptr, nullptr, nullptr)))
+        if (Failed(info->GetVarDesc(k, &v)) ||
+            Failed(info->GetDocumentation(v.memid, &name, nullptr, nullptr, nullptr)))
           continue;
         libraryNames.emplace(Lower(ToNarrow(name)), v.value);  // the first of a name wins
       }
@@ -683,13 +748,34 @@ struct Runner::Impl {
       if (c < 0 || c > 255) Fail("Invalid procedure call: Chr", kErrInvalidCall);
       return Variant::Str(std::string(1, static_cast<char>(c)));
     }
-    if (f == "cint") { need(1); return Convert(arg(0), VT_I2); }
-    if (f == "clng") { need(1); return Convert(arg(0), VT_I4); }
-    if (f == "csng") { need(1); return Convert(arg(0), VT_R4); }
-    if (f == "cdbl") { need(1); return Convert(arg(0), VT_R8); }
-    if (f == "cstr") { need(1); return Convert(arg(0), VT_BSTR); }
-    if (f == "cbool") { need(1); return Convert(arg(0), VT_BOOL); }
-    if (f == "len") { need(1); return Variant::I4(static_cast<std::int32_t>(Convert(arg(0), VT_BSTR).bstrVal.size())); }
+    if (f == "cint") {
+      need(1);
+      return Convert(arg(0), VT_I2);
+    }
+    if (f == "clng") {
+      need(1);
+      return Convert(arg(0), VT_I4);
+    }
+    if (f == "csng") {
+      need(1);
+      return Convert(arg(0), VT_R4);
+    }
+    if (f == "cdbl") {
+      need(1);
+      return Convert(arg(0), VT_R8);
+    }
+    if (f == "cstr") {
+      need(1);
+      return Convert(arg(0), VT_BSTR);
+    }
+    if (f == "cbool") {
+      need(1);
+      return Convert(arg(0), VT_BOOL);
+    }
+    if (f == "len") {
+      need(1);
+      return Variant::I4(static_cast<std::int32_t>(Convert(arg(0), VT_BSTR).bstrVal.size()));
+    }
     if (f == "left") {
       need(2);
       Bstr s = Convert(arg(0), VT_BSTR).bstrVal;
@@ -711,10 +797,22 @@ struct Runner::Impl {
       const std::size_t at = text.find(sought, from);
       return Variant::I4(at == Bstr::npos ? 0 : static_cast<std::int32_t>(at + 1));
     }
-    if (f == "abs") { need(1); return Variant::R8(std::fabs(Num(arg(0)))); }
-    if (f == "int") { need(1); return Variant::R8(std::floor(Num(arg(0)))); }
-    if (f == "fix") { need(1); return Variant::R8(std::trunc(Num(arg(0)))); }
-    if (f == "sqr") { need(1); return Variant::R8(std::sqrt(Num(arg(0)))); }
+    if (f == "abs") {
+      need(1);
+      return Variant::R8(std::fabs(Num(arg(0))));
+    }
+    if (f == "int") {
+      need(1);
+      return Variant::R8(std::floor(Num(arg(0))));
+    }
+    if (f == "fix") {
+      need(1);
+      return Variant::R8(std::trunc(Num(arg(0))));
+    }
+    if (f == "sqr") {
+      need(1);
+      return Variant::R8(std::sqrt(Num(arg(0))));
+    }
     if (f == "rgb") {
       need(3);
       const auto c = [&](std::size_t i) { return static_cast<std::uint32_t>(ToI4Checked(arg(i)) & 0xFF); };
@@ -747,8 +845,7 @@ struct Runner::Impl {
       case Expr::Call: {
         if (e.a->kind == Expr::Member) {
           const Variant obj = Eval(*e.a->a);
-          return Invoke(Object(obj, e.a->name), e.a->name, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
-                        Arguments(e.args))
+          return Invoke(Object(obj, e.a->name), e.a->name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, Arguments(e.args))
               .value;
         }
         if (e.a->kind == Expr::Name) {
@@ -823,7 +920,12 @@ struct Runner::Impl {
     }
     if (op == Op::Add && l.vt == VT_BSTR && r.vt == VT_BSTR) return Joined(l.bstrVal, r.bstrVal);
     switch (op) {
-      case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: {
+      case Op::Eq:
+      case Op::Ne:
+      case Op::Lt:
+      case Op::Gt:
+      case Op::Le:
+      case Op::Ge: {
         int c;
         if (l.vt == VT_BSTR && r.vt == VT_BSTR) {
           c = l.bstrVal < r.bstrVal ? -1 : l.bstrVal == r.bstrVal ? 0 : 1;
@@ -831,11 +933,17 @@ struct Runner::Impl {
           const double a = Num(l), b = Num(r);
           c = a < b ? -1 : a == b ? 0 : 1;
         }
-        const bool res = op == Op::Eq ? c == 0 : op == Op::Ne ? c != 0 : op == Op::Lt ? c < 0
-                       : op == Op::Gt ? c > 0 : op == Op::Le ? c <= 0 : c >= 0;
+        const bool res = op == Op::Eq   ? c == 0
+                         : op == Op::Ne ? c != 0
+                         : op == Op::Lt ? c < 0
+                         : op == Op::Gt ? c > 0
+                         : op == Op::Le ? c <= 0
+                                        : c >= 0;
         return Variant::Bool(res);
       }
-      case Op::And: case Op::Or: case Op::Xor: {
+      case Op::And:
+      case Op::Or:
+      case Op::Xor: {
         if (l.vt == VT_BOOL && r.vt == VT_BOOL) {
           const bool a = l.boolVal != 0, b = r.boolVal != 0;
           return Variant::Bool(op == Op::And ? a && b : op == Op::Or ? a || b : a != b);
@@ -1327,9 +1435,8 @@ void Runner::SetTimeLimit(double seconds) { impl_->timeLimit = seconds; }
 bool Runner::Run(const std::string& source, RunError* error) {
   Impl& im = *impl_;
   if (im.timeLimit > 0)
-    im.deadline = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(std::min(im.timeLimit, 1e9)));
+    im.deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(std::min(im.timeLimit, 1e9)));
   im.sinceCheck = 255;  // the first statement checks the clock
   int parsed = 0;
   bool parsing = true;

@@ -38,7 +38,7 @@ const char kUsage[] =
     "Exit status: 0 success, 1 script error (\"<file>:<line>: <message> (<code>)\"), 2 usage or file error.\n";
 
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{1} << 30;  // resident bytes
-constexpr double kGraceSeconds = 0.5;  // for the script's own time check
+constexpr double kGraceSeconds = 0.5;                           // for the script's own time check
 constexpr unsigned kInterrupted = 0x800A0012u, kOutOfMemory = 0x800A0007u;
 
 // Resident bytes of this process, 0 when unknown.

@@ -125,7 +125,8 @@ TEST_F(ArgumentControls, VectorsPlotThemselvesAndDrawPathsOverImages) {
   auto roi = Create("YBW8ROI");
   Ok(Put(roi.get(), "ParentImage", D(img)));
   auto path = Create("YPathVector");
-  for (int x = 10; x < 30; ++x) Ok(Call(path.get(), "AddElement", {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(20)}));
+  for (int x = 10; x < 30; ++x)
+    Ok(Call(path.get(), "AddElement", {Variant::I2(static_cast<std::int16_t>(x)), Variant::I2(20)}));
   Ok(Put(path.get(), "DrawColor", Variant::I4(0x00FF00)));
   Ok(Call(path.get(), "Draw", {D(roi)}));
   EXPECT_EQ(site.Pixel(15, 20), RGB(0, 255, 0));
@@ -220,8 +221,9 @@ TEST_F(ArgumentControls, KernelCoefficientsByColumnAndRow) {
 TEST_F(ArgumentControls, ColourLookupBeforeSetUpAndItsSettings) {
   auto l = Create("YColorLookup");
   Variant r, g, b;
-  CallResult c = Call(l.get(), "Transform",
-                      {Variant::I2(1), Variant::I2(2), Variant::I2(3), Variant::Ref(&r), Variant::Ref(&g), Variant::Ref(&b)});
+  CallResult c =
+      Call(l.get(), "Transform",
+           {Variant::I2(1), Variant::I2(2), Variant::I2(3), Variant::Ref(&r), Variant::Ref(&g), Variant::Ref(&b)});
   EXPECT_EQ(Code(c), 0x800A0000u | 9001u);
   EXPECT_EQ(Text(c), "Color lookup must be initialized - Use initialization method");
   EXPECT_EQ(Code(Put(l.get(), "IndexBits", Variant::I4(7))), 0x800A03F3u);
@@ -263,7 +265,8 @@ TEST_F(ArgumentControls, MovingAverageOfFourFrames) {
 TEST_F(ArgumentControls, MismatchTextsComeInTheOrderOfTheArguments) {
   auto main = Create("OrvaMain");
   auto grey = GreyImage(6, 4, 1), colour = ColourImage(6, 4), dst = GreyImage(2, 2, 0);
-  auto vec = Create("YBW8Vector"), kernel = Create("YKernel"), bw16 = Create("YBW16Image"), lookup = Create("YColorLookup");
+  auto vec = Create("YBW8Vector"), kernel = Create("YKernel"), bw16 = Create("YBW16Image"),
+       lookup = Create("YColorLookup");
   auto bw16roi = Create("YBW16ROI");
   struct Case {
     const char* member;
@@ -273,28 +276,35 @@ TEST_F(ArgumentControls, MismatchTextsComeInTheOrderOfTheArguments) {
   const Case cases[] = {
       // The kernel is looked at first, even with wrong images; a missing one too.
       {"Convolution", {D(bw16), D(bw16), D(vec)}, "Type mismatch (YKernel.Object expected as Kernel)"},
-      {"Thin", {D(grey), D(dst), Variant::Dispatch(nullptr), Variant::I4(0), Variant::I2(1)},
+      {"Thin",
+       {D(grey), D(dst), Variant::Dispatch(nullptr), Variant::I4(0), Variant::I2(1)},
        "Type mismatch (YKernel.Object expected as Kernel)"},
       {"Convert", {D(bw16), D(dst)}, "Type mismatch (YC24Image.Object or YC24ROI.Object expected as SrcImage)"},
       {"ThresholdC24",
        {D(grey), D(dst), Variant::I2(0), Variant::I2(0), Variant::I2(0), Variant::I2(9), Variant::I2(9), Variant::I2(9),
         Variant::I2(0), Variant::I2(255)},
        "Type mismatch (YC24Image.Object or YC24ROI.Object expected as SrcImage)"},
-      {"Op12", {Variant::I4(34), D(grey), D(dst)},
+      {"Op12",
+       {Variant::I4(34), D(grey), D(dst)},
        "Type mismatch (YC24Image.Object or YC24ROI.Object expected as DstImage)"},
-      {"Op123", {Variant::I4(2), D(colour), D(bw16roi), D(ColourImage(1, 1))},
+      {"Op123",
+       {Variant::I4(2), D(colour), D(bw16roi), D(ColourImage(1, 1))},
        "Type mismatch (YC24Image.Object or YC24ROI.Object expected as SrcImage2)"},
-      {"Decompose", {D(colour), D(dst), D(dst), D(dst), D(vec)},
+      {"Decompose",
+       {D(colour), D(dst), D(dst), D(dst), D(vec)},
        "Type mismatch (YColorLookup.Object expected as ColorLookup)"},
       {"Sobel", {D(bw16), D(dst)}, "Type mismatch (YC24/BW8Image.Object or YC24/BW8ROI.Object expected as SrcImage)"},
       {"Sobel", {D(grey), D(colour)}, "Type mismatch (YBW8Image.Object or YBW8ROI.Object expected as DstImage)"},
       {"Distance", {D(grey), D(bw16roi), Variant::I4(0)}, "Type mismatch (YBW16Image.Object expected as DstImage)"},
       {"Lut", {D(grey), D(dst), D(kernel)}, "Type mismatch (YBW8Vector.Object expected as LUTVector)"},
-      {"LineSegmentToImage", {D(bw16), D(vec), Variant::I4(0), Variant::I4(0), Variant::I4(1), Variant::I4(1)},
+      {"LineSegmentToImage",
+       {D(bw16), D(vec), Variant::I4(0), Variant::I4(0), Variant::I4(1), Variant::I4(1)},
        "Type mismatch (YC24/BW8Image.Object or YC24/BW8ROI.Object expected as DstImage)"},
-      {"ImageToPath", {D(colour), D(Create("YBW8PathVector"))},
+      {"ImageToPath",
+       {D(colour), D(Create("YBW8PathVector"))},
        "Type mismatch (YC24PathVector.Object expected as Path Vector)"},
-      {"ContourArea", {D(Create("YBW8PathVector")), Variant::I4(0)},
+      {"ContourArea",
+       {D(Create("YBW8PathVector")), Variant::I4(0)},
        "Type mismatch (YPathVector.Object expected as PathVector)"},
       {"SetCircleWarp",
        {Variant::R4(1), Variant::R4(1), Variant::I4(2), Variant::R4(1), Variant::R4(2), Variant::I4(4), Variant::R4(0),
@@ -368,8 +378,9 @@ TEST_F(ArgumentControls, HostProceduresAreHandlesCalledAsTheLibraryNeeds) {
         *r2 = c;
       }));
   auto lookup = Create("YColorLookup");
-  Ok(Call(lookup.get(), "SetTransform", {Variant::I4(static_cast<std::int32_t>(counted)),
-                                         Variant::I4(Y_COLOR_SYSTEM_RGB), Variant::I4(Y_COLOR_SYSTEM_RGB)}));
+  Ok(Call(lookup.get(), "SetTransform",
+          {Variant::I4(static_cast<std::int32_t>(counted)), Variant::I4(Y_COLOR_SYSTEM_RGB),
+           Variant::I4(Y_COLOR_SYSTEM_RGB)}));
   EXPECT_EQ(nodes, 35937);
   Variant r, g, b;
   Ok(Call(lookup.get(), "Transform",
@@ -388,8 +399,9 @@ TEST_F(ArgumentControls, HostProceduresAreHandlesCalledAsTheLibraryNeeds) {
         *r2 = 30;
       }));
   auto c1 = ColourImage(4, 3), c2 = ColourImage(1, 1);
-  Ok(Call(main.get(), "TransformQuantized", {D(c1), D(c2), Variant::I4(static_cast<std::int32_t>(fixed)),
-                                             Variant::I4(Y_COLOR_SYSTEM_RGB), Variant::I4(Y_COLOR_SYSTEM_RGB)}));
+  Ok(Call(main.get(), "TransformQuantized",
+          {D(c1), D(c2), Variant::I4(static_cast<std::int32_t>(fixed)), Variant::I4(Y_COLOR_SYSTEM_RGB),
+           Variant::I4(Y_COLOR_SYSTEM_RGB)}));
   EXPECT_TRUE(*ControlOf<C24ImageControl>(c2.get())->Embedded().GetImagePtr(3, 2) == YC24(10, 20, 30));
   for (auto p : {colourProc, counted, fixed}) EXPECT_TRUE(ReleaseHostProcedure(p));
 }

@@ -80,7 +80,8 @@ class PagesApp : public wxApp {
         continue;
       auto factory = com::ComPtr<com::IClassFactory>::Adopt(f);
       com::IDispatch* d = nullptr;
-      if (factory->CreateInstance(nullptr, com::IID_IDispatch, reinterpret_cast<void**>(&d)) != com::S_OK || !d) continue;
+      if (factory->CreateInstance(nullptr, com::IID_IDispatch, reinterpret_cast<void**>(&d)) != com::S_OK || !d)
+        continue;
       auto control = com::ComPtr<com::IDispatch>::Adopt(d);
       classes = n;
       ax::DoVerb(control.get(), ax::kVerbProperties);

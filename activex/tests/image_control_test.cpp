@@ -32,8 +32,11 @@ TEST_F(ImageControls, RowPitchPadsRowsToFourBytes) {
     int width;
     int pitch;
   };
-  const Case cases[] = {{"YBW8Image", 640, 640}, {"YBW8Image", 641, 644}, {"YC24Image", 640, 1920},
-                        {"YC24Image", 641, 1924}, {"YBW16Image", 641, 1284}};
+  const Case cases[] = {{"YBW8Image", 640, 640},
+                        {"YBW8Image", 641, 644},
+                        {"YC24Image", 640, 1920},
+                        {"YC24Image", 641, 1924},
+                        {"YBW16Image", 641, 1284}};
   for (const auto& c : cases) {
     auto d = Create(c.stem);
     Ok(Call(d.get(), "SetSize", {Variant::I4(c.width), Variant::I4(3)}));
@@ -61,7 +64,8 @@ TEST_F(ImageControls, PixelAccessByTypeAndCheckedCoordinates) {
   EXPECT_EQ(bytes[2], 10);
   std::int16_t r = 0, g = 0, b = 0;
   Ok(Call(c24.get(), "GetPixel",
-          {Variant::I4(1), Variant::I4(0), Variant::RefTo(VT_I2, &r), Variant::RefTo(VT_I2, &g), Variant::RefTo(VT_I2, &b)}));
+          {Variant::I4(1), Variant::I4(0), Variant::RefTo(VT_I2, &r), Variant::RefTo(VT_I2, &g),
+           Variant::RefTo(VT_I2, &b)}));
   EXPECT_EQ(r, 10);
   EXPECT_EQ(g, 20);
   EXPECT_EQ(b, 30);
@@ -120,7 +124,8 @@ TEST_F(ImageControls, BorrowedPixelsAreLetGoBeforeTheirOwnerChangesThem) {
     Ok(Call(owner.get(), "SetSize", {Variant::I4(4), Variant::I4(4)}));
     auto borrower = Create("YBW8Image");
     Ok(Call(borrower.get(), "SetSize", {Variant::I4(4), Variant::I4(4)}));
-    Ok(Call(borrower.get(), "SetImagePointer", {Ok(Call(owner.get(), "GetImagePointer", {Variant::I4(0), Variant::I4(0)}))}));
+    Ok(Call(borrower.get(), "SetImagePointer",
+            {Ok(Call(owner.get(), "GetImagePointer", {Variant::I4(0), Variant::I4(0)}))}));
     EXPECT_EQ(Ok(Call(borrower.get(), "Void")).boolVal, VARIANT_FALSE);
     if (std::string(change) == "resize") {
       Ok(Call(owner.get(), "SetSize", {Variant::I4(2), Variant::I4(2)}));
@@ -135,7 +140,8 @@ TEST_F(ImageControls, BorrowedPixelsAreLetGoBeforeTheirOwnerChangesThem) {
   // Its own pixels are no buffer to borrow.
   auto self = Create("YBW8Image");
   Ok(Call(self.get(), "SetSize", {Variant::I4(4), Variant::I4(4)}));
-  auto r = Call(self.get(), "SetImagePointer", {Ok(Call(self.get(), "GetImagePointer", {Variant::I4(0), Variant::I4(0)}))});
+  auto r =
+      Call(self.get(), "SetImagePointer", {Ok(Call(self.get(), "GetImagePointer", {Variant::I4(0), Variant::I4(0)}))});
   EXPECT_EQ(static_cast<std::uint32_t>(r.excep.scode), 0x800A0000u | 1011u);
   YOk();
   EXPECT_EQ(Ok(Call(self.get(), "Void")).boolVal, VARIANT_FALSE);

@@ -303,8 +303,8 @@ TEST_F(ImageView, CopyThenPasteRoundTrips) {
     return *b;
   }();
   ASSERT_EQ(block.size(), 40u + 1024u + 8u * 3u);
-  EXPECT_EQ(block[40 + 4 * 7], 7);                    // grey palette
-  EXPECT_EQ(block[40 + 1024 + 2 * 8 + 4], 200);        // the top row is stored last
+  EXPECT_EQ(block[40 + 4 * 7], 7);               // grey palette
+  EXPECT_EQ(block[40 + 1024 + 2 * 8 + 4], 200);  // the top row is stored last
   auto other = Create("YBW8Image");
   Site site2(20, 20);
   IWindowlessControl* w2 = Host(other.get(), site2);
@@ -351,8 +351,18 @@ TEST_F(ImageView, MalformedClipboardBlocksAreRefused) {
       {"short header", [](auto& b) { b.resize(20); }},
       {"compressed", [](auto& b) { b[16] = 1; }},
       {"zero width", [](auto& b) { std::memset(&b[4], 0, 4); }},
-      {"huge height", [](auto& b) { b[8] = 0xFF; b[9] = 0xFF; b[10] = 0xFF; b[11] = 0x0F; }},
-      {"too many colours", [](auto& b) { b[32] = 0x01; b[33] = 0x01; }},
+      {"huge height",
+       [](auto& b) {
+         b[8] = 0xFF;
+         b[9] = 0xFF;
+         b[10] = 0xFF;
+         b[11] = 0x0F;
+       }},
+      {"too many colours",
+       [](auto& b) {
+         b[32] = 0x01;
+         b[33] = 0x01;
+       }},
   };
   Make("YBW8Image", 4, 4, 20, 20);
   for (const auto& c : cases) {

@@ -52,36 +52,38 @@ TEST_F(Lmxvb, SettingsRaiseTheModulesExceptionsWithTheLibraryText) {
 }
 
 TEST_F(Lmxvb, DisabledExceptionsLetTheScriptReadTheError) {
-  ASSERT_TRUE(Run("Dim intErr As Integer\n"
-                  "OrvaMain1.EnableExceptions = False\n"
-                  "OrvaMain1.AngleUnit = 9\n"
-                  "intErr = OrvaMain1.Error\n"
-                  "OrvaMain1.EnableExceptions = True\n"))
+  ASSERT_TRUE(
+      Run("Dim intErr As Integer\n"
+          "OrvaMain1.EnableExceptions = False\n"
+          "OrvaMain1.AngleUnit = 9\n"
+          "intErr = OrvaMain1.Error\n"
+          "OrvaMain1.EnableExceptions = True\n"))
       << error.message;
   EXPECT_EQ(ToI2(runner.Value("intErr")), 0);
 }
 
 TEST_F(Lmxvb, ImagesLoopsConditionsAndByReferenceOutputs) {
-  ASSERT_TRUE(Run("'YImageBW81 (YImageBW8) input image\n"
-                  "Dim i As Long, v As Integer, total As Long\n"
-                  "Dim values(4) As Integer\n"
-                  "Call YImageBW81.SetSize(5, 1)\n"
-                  "For i = 0 To 4\n"
-                  "  YImageBW81.SetPixel i, 0, i * 10 + 1  ' ramp\n"
-                  "Next i\n"
-                  "For i = 4 To 0 Step -2\n"
-                  "  YImageBW81.GetPixel i, 0, values(i)\n"
-                  "Next\n"
-                  "YImageBW81.GetPixel 3, 0, v\n"
-                  "If v = 31 Then\n"
-                  "  total = values(4) + values(2)\n"
-                  "ElseIf v > 0 Then\n"
-                  "  total = -1\n"
-                  "Else\n"
-                  "  total = -2\n"
-                  "End If\n"
-                  "If YImageBW81.ImageWidth <> 5 Then total = 0\n"
-                  "Debug.Print \"w=\" & YImageBW81.ImageWidth & \" \"\"q\"\"\", Asc(\"A\")\n"))
+  ASSERT_TRUE(
+      Run("'YImageBW81 (YImageBW8) input image\n"
+          "Dim i As Long, v As Integer, total As Long\n"
+          "Dim values(4) As Integer\n"
+          "Call YImageBW81.SetSize(5, 1)\n"
+          "For i = 0 To 4\n"
+          "  YImageBW81.SetPixel i, 0, i * 10 + 1  ' ramp\n"
+          "Next i\n"
+          "For i = 4 To 0 Step -2\n"
+          "  YImageBW81.GetPixel i, 0, values(i)\n"
+          "Next\n"
+          "YImageBW81.GetPixel 3, 0, v\n"
+          "If v = 31 Then\n"
+          "  total = values(4) + values(2)\n"
+          "ElseIf v > 0 Then\n"
+          "  total = -1\n"
+          "Else\n"
+          "  total = -2\n"
+          "End If\n"
+          "If YImageBW81.ImageWidth <> 5 Then total = 0\n"
+          "Debug.Print \"w=\" & YImageBW81.ImageWidth & \" \"\"q\"\"\", Asc(\"A\")\n"))
       << error.line << ": " << error.message;
   EXPECT_EQ(ToI4(runner.Value("total")), 41 + 21);
   EXPECT_EQ(runner.Output(), "w=5 \"q\" 65\n");
@@ -90,13 +92,14 @@ TEST_F(Lmxvb, ImagesLoopsConditionsAndByReferenceOutputs) {
 }
 
 TEST_F(Lmxvb, ObjectsPassByTheirObjAndTheObjectAlias) {
-  ASSERT_TRUE(Run("Dim same As Boolean\n"
-                  "Dim img As Object\n"
-                  "YBW8Image1.SetSize 4, 4\n"
-                  "YBW8Image2.SetSize 4, 4\n"
-                  "same = YBW8Image1.SameSize(YBW8Image2.Object)\n"
-                  "Set img = YBW8Image2.Obj\n"
-                  "img.ImageWidth = 6\n"))
+  ASSERT_TRUE(
+      Run("Dim same As Boolean\n"
+          "Dim img As Object\n"
+          "YBW8Image1.SetSize 4, 4\n"
+          "YBW8Image2.SetSize 4, 4\n"
+          "same = YBW8Image1.SameSize(YBW8Image2.Object)\n"
+          "Set img = YBW8Image2.Obj\n"
+          "img.ImageWidth = 6\n"))
       << error.message;
   EXPECT_EQ(runner.Value("same").boolVal, VARIANT_TRUE);
   EXPECT_EQ(ToI4(Get(runner.Controls()[1].second.get(), "ImageWidth").value), 6);
@@ -137,15 +140,16 @@ TEST_F(Lmxvb, FailuresNameTheirLine) {
 }
 
 TEST_F(Lmxvb, ContinuationsCommentsAndIgnoredLines) {
-  ASSERT_TRUE(Run("Option Explicit\n"
-                  "Private Sub Form_Load()\n"
-                  "  Dim s As String ' a comment\n"
-                  "  Rem another\n"
-                  "  s = \"a\" & _\n"
-                  "      \"b'c\"\n"
-                  "  Const k As Long = &H10\n"
-                  "  s = s & k\n"
-                  "End Sub\n"))
+  ASSERT_TRUE(
+      Run("Option Explicit\n"
+          "Private Sub Form_Load()\n"
+          "  Dim s As String ' a comment\n"
+          "  Rem another\n"
+          "  s = \"a\" & _\n"
+          "      \"b'c\"\n"
+          "  Const k As Long = &H10\n"
+          "  s = s & k\n"
+          "End Sub\n"))
       << error.line << ": " << error.message;
   EXPECT_EQ(ToText(runner.Value("s")), "ab'c16");
 }
@@ -162,25 +166,26 @@ std::string DataValue(const char* name) {
 }
 
 TEST_F(Lmxvb, TypeLibraryNamesResolveThroughTypeInformation) {
-  ASSERT_TRUE(Run("' OrvaMain1 (OrvaMain) main control\n"
-                  "Dim unit As Long\n"
-                  "OrvaMain1.AngleUnit = yDegrees\n"
-                  "unit = OrvaMain1.AngleUnit\n"
-                  "g = yGrades\nuk = yUKMiles\n"
-                  "w = YWHITENESS\n"
-                  "feret = yObjFeret\n"
-                  "mxc = yMxcSizeECC200Unknown\n"
-                  "ocr = yOcrClass31\n"
-                  "undef = IntegerUndefined\n"
-                  "pal = sngPALGamma\n"
-                  "tiny = SingleUndefined\n"
-                  "fmt = yAuto\n"
-                  "lab = yLabelized\n"
-                  "Const yC24 = 99\n"
-                  "mine = yC24\n"
-                  "YBW8Image1.SetSize 2, 2\n"
-                  "YBW8Image1.PixelUnit = yInches\n"
-                  "inches = YBW8Image1.PixelUnit\n"))
+  ASSERT_TRUE(
+      Run("' OrvaMain1 (OrvaMain) main control\n"
+          "Dim unit As Long\n"
+          "OrvaMain1.AngleUnit = yDegrees\n"
+          "unit = OrvaMain1.AngleUnit\n"
+          "g = yGrades\nuk = yUKMiles\n"
+          "w = YWHITENESS\n"
+          "feret = yObjFeret\n"
+          "mxc = yMxcSizeECC200Unknown\n"
+          "ocr = yOcrClass31\n"
+          "undef = IntegerUndefined\n"
+          "pal = sngPALGamma\n"
+          "tiny = SingleUndefined\n"
+          "fmt = yAuto\n"
+          "lab = yLabelized\n"
+          "Const yC24 = 99\n"
+          "mine = yC24\n"
+          "YBW8Image1.SetSize 2, 2\n"
+          "YBW8Image1.PixelUnit = yInches\n"
+          "inches = YBW8Image1.PixelUnit\n"))
       << error.line << ": " << error.message;
   EXPECT_EQ(ToI4(runner.Value("unit")), Y_ANGLE_UNIT_DEGREES);
   EXPECT_EQ(YGetAngleUnit(), Y_ANGLE_UNIT_DEGREES);
@@ -189,11 +194,16 @@ TEST_F(Lmxvb, TypeLibraryNamesResolveThroughTypeInformation) {
     const char* name;
     std::uint16_t vt;
   } names[] = {
-      {"g", "yGrades", VT_I4},          {"uk", "yUKMiles", VT_I4},
-      {"w", "yWhiteness", VT_I4},       {"feret", "yObjFeret", VT_I4},
-      {"mxc", "yMxcSizeECC200Unknown", VT_I4}, {"ocr", "yOcrClass31", VT_I4},
-      {"undef", "IntegerUndefined", VT_I2}, {"fmt", "yAuto", VT_I4},
-      {"lab", "yLabelized", VT_I4},     {"inches", "yInches", VT_I2},
+      {"g", "yGrades", VT_I4},
+      {"uk", "yUKMiles", VT_I4},
+      {"w", "yWhiteness", VT_I4},
+      {"feret", "yObjFeret", VT_I4},
+      {"mxc", "yMxcSizeECC200Unknown", VT_I4},
+      {"ocr", "yOcrClass31", VT_I4},
+      {"undef", "IntegerUndefined", VT_I2},
+      {"fmt", "yAuto", VT_I4},
+      {"lab", "yLabelized", VT_I4},
+      {"inches", "yInches", VT_I2},
   };
   for (const auto& n : names) {
     const Variant v = runner.Value(n.variable);
@@ -240,7 +250,7 @@ struct Hostile {
   const char* label;
   std::string script;
   int line;
-  const char* message;  // the error's start
+  const char* message;         // the error's start
   const char* timeout = "60";  // lmxvb --timeout, for the program's runs
 };
 
@@ -253,8 +263,8 @@ std::vector<Hostile> HostileScripts() {
   h.push_back({"100,000 nested parentheses", "\nx = " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n", 2,
                "Expression too complex"});
   h.push_back({"100,000 unary minus", "x = " + Repeat("-", 100000) + "1\n", 1, "Expression too complex"});
-  h.push_back({"50,000-deep member chain", "x = OrvaMain1" + Repeat(".Obj", 50000) + "\n", 1,
-               "Expression too complex"});
+  h.push_back(
+      {"50,000-deep member chain", "x = OrvaMain1" + Repeat(".Obj", 50000) + "\n", 1, "Expression too complex"});
   h.push_back({"20,000 nested If", Repeat("If 1 = 1 Then\n", 20000) + "x = 1\n", 257, "Out of stack space"});
   h.push_back({"20,000 nested For", Repeat("For i = 1 To 2\n", 20000), 257, "Out of stack space"});
   h.push_back({"chained one-line Ifs", Repeat("If 1 Then ", 30000) + "x = 1\n", 1, "Out of stack space"});
@@ -305,8 +315,8 @@ TEST_F(Lmxvb, LongFlatExpressionsAndArgumentListsStayFlat) {
   ASSERT_TRUE(Run("z = " + Repeat("(", 200) + "2" + Repeat(")", 200) + " * " + Repeat("-", 200) + "3\n"))
       << error.message;
   EXPECT_EQ(ToI4(runner.Value("z")), 6);
-  ASSERT_TRUE(Run(Repeat("For i1 = 1 To 1\n", 1) + Repeat("If 1 Then\n", 255) + "w = 1\n" +
-                  Repeat("End If\n", 255) + "Next\n"))
+  ASSERT_TRUE(
+      Run(Repeat("For i1 = 1 To 1\n", 1) + Repeat("If 1 Then\n", 255) + "w = 1\n" + Repeat("End If\n", 255) + "Next\n"))
       << error.message;
 }
 
@@ -351,11 +361,12 @@ constexpr bool kAsan = false;
 // A module's text may hold NUL characters (a read text padded after its
 // NUL): the script keeps them, cuts the text at one, and prints them.
 TEST_F(Lmxvb, TextsHoldNulCharactersAndThePrintedOutputKeepsThem) {
-  ASSERT_TRUE(Run("Dim s As String\n"
-                  "s = \"A1\" & Chr(0) & \"  \"\n"
-                  "Debug.Print Len(s), Left(s, InStr(s, Chr(0)) - 1), InStr(3, s, \" \"), InStr(s, \"x\"), "
-                  "Left(s, 9) = s\n"
-                  "Debug.Print s\n"))
+  ASSERT_TRUE(
+      Run("Dim s As String\n"
+          "s = \"A1\" & Chr(0) & \"  \"\n"
+          "Debug.Print Len(s), Left(s, InStr(s, Chr(0)) - 1), InStr(3, s, \" \"), InStr(s, \"x\"), "
+          "Left(s, 9) = s\n"
+          "Debug.Print s\n"))
       << error.line << ": " << error.message;
   EXPECT_EQ(runner.Output(), std::string("5 A1 4 0 True\nA1\0  \n", 20));
 
@@ -377,8 +388,9 @@ TEST_F(Lmxvb, TheRunnerProgramEndsHostileScriptsWithinItsMemory) {
   // sanitizer the copies take longer than the run's minute on a loaded
   // machine, and the program's bound is the vector's case below.
   if (!kAsan)
-    cases.push_back({"a failed allocation", "Dim a(200)\ns = \"ab\"\nFor i = 1 To 21\ns = s & s\nNext\n"
-                                             "For i = 0 To 200\n  a(i) = s\nNext\n",
+    cases.push_back({"a failed allocation",
+                     "Dim a(200)\ns = \"ab\"\nFor i = 1 To 21\ns = s & s\nNext\n"
+                     "For i = 0 To 200\n  a(i) = s\nNext\n",
                      7, "Out of memory"});
   // 2 GiB of vector elements, each set to zero by the module.
   cases.push_back({"a vector of 2 GiB", "\nYBW8Vector1.NumElements = 2147483647\n", 2,

@@ -62,8 +62,9 @@ void Fill(World& w) {
     img->SetColorSystem(Y_COLOR_SYSTEM_RGB);
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x)
-        *img->GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x * 9 + k), static_cast<unsigned char>(y * 11 + 3 * k),
-                                       static_cast<unsigned char>((x + y) * 5 + 7 * k));
+        *img->GetImagePtr(x, y) =
+            YC24(static_cast<unsigned char>(x * 9 + k), static_cast<unsigned char>(y * 11 + 3 * k),
+                 static_cast<unsigned char>((x + y) * 5 + 7 * k));
   };
   colour(w.a24, 24, 18, 0);
   colour(w.b24, 24, 18, 1);
@@ -93,7 +94,8 @@ void Fill(World& w) {
   for (unsigned i = 0; i < 256; ++i) (*w.hist)[i] = (i * 37) % 101;
   w.v24->SetNumElements(0);
   w.path->Empty();
-  for (short i = 0; i < 6; ++i) w.path->AddElement(YPath{static_cast<std::int16_t>(2 + i), static_cast<std::int16_t>(3 + (i % 3))});
+  for (short i = 0; i < 6; ++i)
+    w.path->AddElement(YPath{static_cast<std::int16_t>(2 + i), static_cast<std::int16_t>(3 + (i % 3))});
   w.path8->Empty();
   w.path8->AddElement(YBW8Path{1, 1, 9, 0});
   w.path8->AddElement(YBW8Path{4, 2, 200, 0});
@@ -127,8 +129,8 @@ std::vector<std::uint8_t> Snapshot(const World& w) {
     add(&cs, sizeof cs);
     for (int y = 0; y < cy; ++y) add(img->GetGenericImagePtr(0, y), static_cast<std::size_t>(cx) * img->GetColPitch());
   };
-  for (YGenericROI* img : std::initializer_list<YGenericROI*>{w.a8, w.b8, w.d8, w.e8, w.f8, w.a24, w.b24, w.d24, w.w16,
-                                                               w.x16})
+  for (YGenericROI* img :
+       std::initializer_list<YGenericROI*>{w.a8, w.b8, w.d8, w.e8, w.f8, w.a24, w.b24, w.d24, w.w16, w.x16})
     image(img);
   auto vec = [&](auto* v) {
     const unsigned n = v->GetNumElements();
@@ -172,8 +174,8 @@ struct Owned {
   YKernel kernel;
   YColorLookup lookup{5, 0};
   World Objects() {
-    return {&a8, &b8, &d8, &e8, &f8, &a24, &b24, &d24, &w16, &x16, &v8, &u8, &v16, &v32, &hist, &v24, &path, &path8,
-            &path24, &peaks, &kernel, &lookup};
+    return {&a8, &b8,  &d8,  &e8,   &f8,  &a24,  &b24,   &d24,    &w16,   &x16,    &v8,
+            &u8, &v16, &v32, &hist, &v24, &path, &path8, &path24, &peaks, &kernel, &lookup};
   }
 };
 
@@ -205,12 +207,14 @@ class MainOperations : public Registered {
     Registered::SetUp();
     main_ = Create("OrvaMain");
     const std::pair<const char*, const char*> kControls[] = {
-        {"a8", "YBW8Image"},   {"b8", "YBW8Image"},   {"d8", "YBW8Image"},   {"e8", "YBW8Image"},
-        {"f8", "YBW8Image"},   {"a24", "YC24Image"},  {"b24", "YC24Image"},  {"d24", "YC24Image"},
-        {"w16", "YBW16Image"}, {"x16", "YBW16Image"}, {"v8", "YBW8Vector"},  {"u8", "YBW8Vector"},
-        {"v16", "YBW16Vector"}, {"v32", "YBW32Vector"}, {"hist", "YBW8HistogramVector"}, {"v24", "YC24Vector"},
-        {"path", "YPathVector"}, {"path8", "YBW8PathVector"}, {"path24", "YC24PathVector"},
-        {"peaks", "YPeaksVector"}, {"kernel", "YKernel"}, {"lookup", "YColorLookup"}};
+        {"a8", "YBW8Image"},          {"b8", "YBW8Image"},       {"d8", "YBW8Image"},
+        {"e8", "YBW8Image"},          {"f8", "YBW8Image"},       {"a24", "YC24Image"},
+        {"b24", "YC24Image"},         {"d24", "YC24Image"},      {"w16", "YBW16Image"},
+        {"x16", "YBW16Image"},        {"v8", "YBW8Vector"},      {"u8", "YBW8Vector"},
+        {"v16", "YBW16Vector"},       {"v32", "YBW32Vector"},    {"hist", "YBW8HistogramVector"},
+        {"v24", "YC24Vector"},        {"path", "YPathVector"},   {"path8", "YBW8PathVector"},
+        {"path24", "YC24PathVector"}, {"peaks", "YPeaksVector"}, {"kernel", "YKernel"},
+        {"lookup", "YColorLookup"}};
     for (auto [name, stem] : kControls) host_.byName[name] = Create(stem);
     auto bw8 = [&](const char* n) -> YROIBW8* { return &ControlOf<BW8ImageControl>(host_[n])->Embedded(); };
     auto c24 = [&](const char* n) -> YROIC24* { return &ControlOf<C24ImageControl>(host_[n])->Embedded(); };
@@ -218,14 +222,26 @@ class MainOperations : public Registered {
       using V = std::remove_pointer_t<decltype(tag)>;
       return &ControlOf<VectorControl<V>>(host_[n])->Embedded();
     };
-    host_.world = {bw8("a8"), bw8("b8"), bw8("d8"), bw8("e8"), bw8("f8"), c24("a24"), c24("b24"), c24("d24"),
+    host_.world = {bw8("a8"),
+                   bw8("b8"),
+                   bw8("d8"),
+                   bw8("e8"),
+                   bw8("f8"),
+                   c24("a24"),
+                   c24("b24"),
+                   c24("d24"),
                    &ControlOf<BW16ImageControl>(host_["w16"])->Embedded(),
                    &ControlOf<BW16ImageControl>(host_["x16"])->Embedded(),
-                   vec((YBW8Vector*)nullptr, "v8"), vec((YBW8Vector*)nullptr, "u8"),
-                   vec((YBW16Vector*)nullptr, "v16"), vec((YBW32Vector*)nullptr, "v32"),
-                   vec((YBW8HistogramVector*)nullptr, "hist"), vec((YC24Vector*)nullptr, "v24"),
-                   vec((YPathVector*)nullptr, "path"), vec((YBW8PathVector*)nullptr, "path8"),
-                   vec((YC24PathVector*)nullptr, "path24"), vec((YPeaksVector*)nullptr, "peaks"),
+                   vec((YBW8Vector*)nullptr, "v8"),
+                   vec((YBW8Vector*)nullptr, "u8"),
+                   vec((YBW16Vector*)nullptr, "v16"),
+                   vec((YBW32Vector*)nullptr, "v32"),
+                   vec((YBW8HistogramVector*)nullptr, "hist"),
+                   vec((YC24Vector*)nullptr, "v24"),
+                   vec((YPathVector*)nullptr, "path"),
+                   vec((YBW8PathVector*)nullptr, "path8"),
+                   vec((YC24PathVector*)nullptr, "path24"),
+                   vec((YPeaksVector*)nullptr, "peaks"),
                    &ControlOf<KernelControl>(host_["kernel"])->Embedded(),
                    &ControlOf<ColorLookupControl>(host_["lookup"])->Embedded()};
     // The lookups only ever read: set up once.
@@ -261,8 +277,8 @@ class MainOperations : public Registered {
     const auto hostState = Snapshot(host_.world), directState = directError ? directBefore : Snapshot(direct);
     std::size_t at = 0;
     while (at < hostState.size() && at < directState.size() && hostState[at] == directState[at]) ++at;
-    EXPECT_TRUE(hostState == directState) << "objects differ at byte " << at << " of " << hostState.size() << "/"
-                                          << directState.size();
+    EXPECT_TRUE(hostState == directState)
+        << "objects differ at byte " << at << " of " << hostState.size() << "/" << directState.size();
     ASSERT_EQ(slots.size(), expected.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
       Variant v;
@@ -401,9 +417,8 @@ std::vector<Row> Rows() {
                       Size(w.d8, w.a8);
                       ImgOper(c, w.a8, YBW8(17), w.d8);
                     }});
-    rows.push_back({"OpC24Cst2", {o, "256", "2", "3", "@d24"}, [c](World& w, Outs&) {
-                      ImgOper(c, YC24(0, 2, 3), w.d24);
-                    }});
+    rows.push_back(
+        {"OpC24Cst2", {o, "256", "2", "3", "@d24"}, [c](World& w, Outs&) { ImgOper(c, YC24(0, 2, 3), w.d24); }});
     rows.push_back({"OpC24Cst23", {o, "1", "2", "3", "@a24", "@d24"}, [c](World& w, Outs&) {
                       Size(w.d24, w.a24);
                       ImgOper(c, YC24(1, 2, 3), w.a24, w.d24);
@@ -485,8 +500,9 @@ std::vector<Row> Rows() {
                     Size(w.d8, w.a8);
                     ImgUniformize(w.a8, 200, w.b8, 10, w.e8, w.d8);
                   }});
-  rows.push_back({"SetRecursiveAverageLUT", {"@v16", "0.5", "8.0"},
-                  [](World& w, Outs&) { ImgSetRecursiveAverageLUT(w.v16, 0.5f, 8.0f); }});
+  rows.push_back({"SetRecursiveAverageLUT", {"@v16", "0.5", "8.0"}, [](World& w, Outs&) {
+                    ImgSetRecursiveAverageLUT(w.v16, 0.5f, 8.0f);
+                  }});
   rows.push_back({"RecursiveAverage", {"@a8", "@w16", "@d8", "@v16"}, [](World& w, Outs&) {
                     Size(w.d8, w.a8);
                     ImgRecursiveAverage(w.a8, w.w16, w.d8, w.v16);
@@ -501,19 +517,20 @@ std::vector<Row> Rows() {
                     Size(w.d8, w.a8);
                     ImgDoubleThreshold(w.a8, w.d8, 60, 180, 0, 128, 255);
                   }});
-  rows.push_back({"ThresholdC24", {"@a24", "@d8", "10", "20", "30", "200", "210", "220", "0", "255"},
-                  [](World& w, Outs&) {
-                    Size(w.d8, w.a24);
-                    ImgThreshold(w.a24, w.d8, YC24(10, 20, 30), YC24(200, 210, 220), nullptr, 0, 255);
-                  }});
+  rows.push_back(
+      {"ThresholdC24", {"@a24", "@d8", "10", "20", "30", "200", "210", "220", "0", "255"}, [](World& w, Outs&) {
+         Size(w.d8, w.a24);
+         ImgThreshold(w.a24, w.d8, YC24(10, 20, 30), YC24(200, 210, 220), nullptr, 0, 255);
+       }});
   rows.push_back({"ThresholdC24Lookup",
                   {"@a24", "@d8", "10", "20", "30", "200", "210", "220", "@lookup", "0", "255"},
                   [](World& w, Outs&) {
                     Size(w.d8, w.a24);
                     ImgThreshold(w.a24, w.d8, YC24(10, 20, 30), YC24(200, 210, 220), w.lookup, 0, 255);
                   }});
-  rows.push_back({"IsodataThreshold", {"@hist", "0", "255", "&"},
-                  [](World& w, Outs& o) { o.push_back(ImgIsodataThreshold(w.hist, 0, 255)); }});
+  rows.push_back({"IsodataThreshold", {"@hist", "0", "255", "&"}, [](World& w, Outs& o) {
+                    o.push_back(ImgIsodataThreshold(w.hist, 0, 255));
+                  }});
   rows.push_back({"AutoThreshold", {"@a8", "@d8", "-4", "0.5"}, [](World& w, Outs&) {
                     Size(w.d8, w.a8);
                     ImgThreshold(w.a8, w.d8, static_cast<unsigned>(-4), 0, 255, 0.5f);
@@ -524,10 +541,12 @@ std::vector<Row> Rows() {
                     ImgEqualize(w.a8, w.d8);
                   }});
   rows.push_back({"SetupEqualize", {"@hist", "@u8"}, [](World& w, Outs&) { ImgSetupEqualize(w.hist, w.u8); }});
-  rows.push_back({"SignalNoiseRatio", {"@a8", "@b8", "1"},
-                  [](World& w, Outs&) { ImgSignalNoiseRatio(w.a8, w.b8, IMG_NOISE_SAME_AS_IMAGE); }});
-  rows.push_back({"SignalNoiseRatioAveraged", {"@a8", "@w16", "4", "1"},
-                  [](World& w, Outs&) { ImgSignalNoiseRatio(w.a8, w.w16, 4, IMG_NOISE_SAME_AS_IMAGE); }});
+  rows.push_back({"SignalNoiseRatio", {"@a8", "@b8", "1"}, [](World& w, Outs&) {
+                    ImgSignalNoiseRatio(w.a8, w.b8, IMG_NOISE_SAME_AS_IMAGE);
+                  }});
+  rows.push_back({"SignalNoiseRatioAveraged", {"@a8", "@w16", "4", "1"}, [](World& w, Outs&) {
+                    ImgSignalNoiseRatio(w.a8, w.w16, 4, IMG_NOISE_SAME_AS_IMAGE);
+                  }});
 
   // Colour.
   rows.push_back({"Compose", {"@a8", "@b8", "@e8", "@d24", "@lookup"}, [](World& w, Outs&) {
@@ -574,7 +593,9 @@ std::vector<Row> Rows() {
                     Size(w.d8, w.a8);
                     ClrTransformBayer(w.a8, w.d8, w.lookup, 0, 1);
                   }});
-  auto triple = [](float a, float b, float c) { return std::vector<std::string>{std::to_string(a), std::to_string(b), std::to_string(c)}; };
+  auto triple = [](float a, float b, float c) {
+    return std::vector<std::string>{std::to_string(a), std::to_string(b), std::to_string(c)};
+  };
   auto outs3 = std::vector<std::string>{"&", "&", "&"};
   auto add = [&](const std::string& m, std::vector<std::string> in, std::function<void(World&, Outs&)> f) {
     in.insert(in.end(), outs3.begin(), outs3.end());
@@ -591,16 +612,16 @@ std::vector<Row> Rows() {
     o.push_back(c.C1());
     o.push_back(c.C2());
   };
-#define SYSTEM(S)                                                                  \
-  add("Dequantize" #S, {"300", "20", "250"}, [=](World&, Outs& o) {                \
-    Y##S r{};                                                                      \
-    ClrDequantize(YC24(44, 20, 250), r);                                           \
-    put3(o, r);                                                                    \
-  });                                                                              \
-  add("Quantize" #S, triple(0.25f, 0.5f, 0.75f), [=](World&, Outs& o) {            \
-    YC24 r(0, 0, 0);                                                               \
-    ClrQuantize(Y##S{0.25f, 0.5f, 0.75f}, r);                                      \
-    put24(o, r);                                                                   \
+#define SYSTEM(S)                                                       \
+  add("Dequantize" #S, {"300", "20", "250"}, [=](World&, Outs& o) {     \
+    Y##S r{};                                                           \
+    ClrDequantize(YC24(44, 20, 250), r);                                \
+    put3(o, r);                                                         \
+  });                                                                   \
+  add("Quantize" #S, triple(0.25f, 0.5f, 0.75f), [=](World&, Outs& o) { \
+    YC24 r(0, 0, 0);                                                    \
+    ClrQuantize(Y##S{0.25f, 0.5f, 0.75f}, r);                           \
+    put24(o, r);                                                        \
   });
   // The expansions, laid out as a table.
   // clang-format off
@@ -608,18 +629,18 @@ std::vector<Row> Rows() {
   SYSTEM(LCH) SYSTEM(LUV)
   // clang-format on
 #undef SYSTEM
-#define CONV(A, B, name)                                                                      \
-  add("Unquantized" name, triple(0.2f, 0.4f, 0.6f), [=](World&, Outs& o) {                     \
-    Y##B r{};                                                                                 \
-    Clr##A##To##B(Y##A{0.2f, 0.4f, 0.6f}, r);                                                 \
-    put3(o, r);                                                                               \
-  });                                                                                         \
-  add("Quantized" name, {"256", "100", "200"}, [=](World&, Outs& o) {                          \
-    YC24 r(0, 0, 0);                                                                          \
-    Clr##A##To##B(YC24(0, 100, 200), r);                                                      \
-    put24(o, r);                                                                              \
+#define CONV(A, B, name)                                                   \
+  add("Unquantized" name, triple(0.2f, 0.4f, 0.6f), [=](World&, Outs& o) { \
+    Y##B r{};                                                              \
+    Clr##A##To##B(Y##A{0.2f, 0.4f, 0.6f}, r);                              \
+    put3(o, r);                                                            \
+  });                                                                      \
+  add("Quantized" name, {"256", "100", "200"}, [=](World&, Outs& o) {      \
+    YC24 r(0, 0, 0);                                                       \
+    Clr##A##To##B(YC24(0, 100, 200), r);                                   \
+    put24(o, r);                                                           \
   });
-  // clang-format off
+      // clang-format off
   CONV(RGB, XYZ, "RGBToXYZ") CONV(XYZ, RGB, "XYZToRGB") CONV(RGB, YUV, "RGBToYUV") CONV(YUV, RGB, "YUVToRGB")
   CONV(RGB, YIQ, "RGBToYIQ") CONV(YIQ, RGB, "YIQToRGB") CONV(RGB, LSH, "RGBToLSH") CONV(LSH, RGB, "LSHToRGB")
   CONV(RGB, VSH, "RGBToVSH") CONV(VSH, RGB, "VSHToRGB") CONV(RGB, ISH, "RGBToISH") CONV(ISH, RGB, "ISHToRGB")
@@ -628,11 +649,11 @@ std::vector<Row> Rows() {
   CONV(RGB, LUV, "RGBToLUV") CONV(LUV, RGB, "LUVToRGB") CONV(XYZ, LUV, "XYZToLUV") CONV(LUV, XYZ, "LUVToXYZ")
   // clang-format on
 #undef CONV
-  add("UnquantizedRGBToReducedXYZ", triple(0.2f, 0.4f, 0.6f), [=](World&, Outs& o) {
-    YXYZ r{};
-    ClrRGBToReducedXYZ(YRGB{0.2f, 0.4f, 0.6f}, r);
-    put3(o, r);
-  });
+                                      add("UnquantizedRGBToReducedXYZ", triple(0.2f, 0.4f, 0.6f), [=](World&, Outs& o) {
+                                        YXYZ r{};
+                                        ClrRGBToReducedXYZ(YRGB{0.2f, 0.4f, 0.6f}, r);
+                                        put3(o, r);
+                                      });
   add("QuantizedRGBToReducedXYZ", {"256", "100", "200"}, [=](World&, Outs& o) {
     YC24 r(0, 0, 0);
     ClrRGBToReducedXYZ(YC24(0, 100, 200), r);
@@ -668,16 +689,18 @@ std::vector<Row> Rows() {
                       else ImgHorizontalMirror(w.a24);
                     }});
   }
-  both("RegisterTranslate", {"3.5", "2.0", "4.0", "1.0", "4"}, [](auto* s, auto* d, World&) {
-    ImgRegister(s, d, 3.5f, 2.0f, 4.0f, 1.0f, 4);
-  });
+  both("RegisterTranslate", {"3.5", "2.0", "4.0", "1.0", "4"},
+       [](auto* s, auto* d, World&) { ImgRegister(s, d, 3.5f, 2.0f, 4.0f, 1.0f, 4); });
   both("Register", {"3.0", "2.0", "20.0", "15.0", "4.0", "1.0", "19.0", "16.0", "4", "#f"},
        [](auto* s, auto* d, World&) { ImgRegister(s, d, 3, 2, 20, 15, 4, 1, 19, 16, 4, 0); });
-  rows.push_back({"ScaleRotate", {"@a8", "12.0", "9.0", "2.0", "1.0", "0.5", "0.5", "0.3", "@d8", "4"},
+  rows.push_back({"ScaleRotate",
+                  {"@a8", "12.0", "9.0", "2.0", "1.0", "0.5", "0.5", "0.3", "@d8", "4"},
                   [](World& w, Outs&) { ImgScaleRotate(w.a8, 12, 9, 2, 1, 0.5f, 0.5f, 0.3f, w.d8, 4); }});
-  rows.push_back({"ScaleRotate", {"@a24", "12.0", "9.0", "2.0", "1.0", "0.5", "0.5", "0.3", "@d24", "4"},
+  rows.push_back({"ScaleRotate",
+                  {"@a24", "12.0", "9.0", "2.0", "1.0", "0.5", "0.5", "0.3", "@d24", "4"},
                   [](World& w, Outs&) { ImgScaleRotate(w.a24, 12, 9, 2, 1, 0.5f, 0.5f, 0.3f, w.d24, 4); }});
-  rows.push_back({"SetCircleWarp", {"12.0", "9.0", "5", "1.0", "8.0", "16", "0.0", "6.28", "@w16", "@x16"},
+  rows.push_back({"SetCircleWarp",
+                  {"12.0", "9.0", "5", "1.0", "8.0", "16", "0.0", "6.28", "@w16", "@x16"},
                   [](World& w, Outs&) { ImgSetCircleWarp(12, 9, 5, 1, 8, 16, 0, 6.28f, w.w16, w.x16); }});
   rows.push_back({"Warp", {"@a8", "@d8", "@w16", "@x16", "0", "0"}, [](World& w, Outs&) {
                     w.w16->SetSize(w.d8->GetWidth(), w.d8->GetHeight());
@@ -688,8 +711,7 @@ std::vector<Row> Rows() {
                     Size(w.d8, w.a8);
                     YRender3D(w.a8, w.d8, 0.5f, 0.3f, 1, 1, 0.2f, 1);
                   }});
-  rows.push_back({"Render3DC24", {"@a24", "@b8", "@d24", "0.5", "0.3", "1.0", "1.0", "0.2", "1"},
-                  [](World& w, Outs&) {
+  rows.push_back({"Render3DC24", {"@a24", "@b8", "@d24", "0.5", "0.3", "1.0", "1.0", "0.2", "1"}, [](World& w, Outs&) {
                     Size(w.d24, w.a24);
                     YRender3D(w.a24, w.b8, w.d24, 0.5f, 0.3f, 1, 1, 0.2f, 1);
                   }});
@@ -788,19 +810,23 @@ std::vector<Row> Rows() {
                   }});
   rows.push_back({"ProjectOnARow", {"@a8", "@v32"}, [](World& w, Outs&) { ImgProjectOnARow(w.a8, w.v32); }});
   rows.push_back({"ProjectOnAColumn", {"@a8", "@v32"}, [](World& w, Outs&) { ImgProjectOnAColumn(w.a8, w.v32); }});
-  rows.push_back({"ImageToLineSegment", {"@a8", "@v8", "1", "2", "20", "15"},
-                  [](World& w, Outs&) { ImgImageToLineSegment(w.a8, w.v8, 1, 2, 20, 15); }});
-  rows.push_back({"ImageToLineSegment", {"@a24", "@v24", "1", "2", "20", "15"},
-                  [](World& w, Outs&) { ImgImageToLineSegment(w.a24, w.v24, 1, 2, 20, 15); }});
-  rows.push_back({"LineSegmentToImage", {"@a8", "@v8", "3", "0", "3", "17"},
-                  [](World& w, Outs&) { ImgLineSegmentToImage(w.a8, w.v8, 3, 0, 3, 17); }});
+  rows.push_back({"ImageToLineSegment", {"@a8", "@v8", "1", "2", "20", "15"}, [](World& w, Outs&) {
+                    ImgImageToLineSegment(w.a8, w.v8, 1, 2, 20, 15);
+                  }});
+  rows.push_back({"ImageToLineSegment", {"@a24", "@v24", "1", "2", "20", "15"}, [](World& w, Outs&) {
+                    ImgImageToLineSegment(w.a24, w.v24, 1, 2, 20, 15);
+                  }});
+  rows.push_back({"LineSegmentToImage", {"@a8", "@v8", "3", "0", "3", "17"}, [](World& w, Outs&) {
+                    ImgLineSegmentToImage(w.a8, w.v8, 3, 0, 3, 17);
+                  }});
   rows.push_back({"ImageToPath", {"@a8", "@path8"}, [](World& w, Outs&) { ImgImageToPath(w.a8, w.path8); }});
   rows.push_back({"ImageToPath", {"@a24", "@path24"}, [](World& w, Outs&) { ImgImageToPath(w.a24, w.path24); }});
   rows.push_back({"PathToImage", {"@a8", "@path8"}, [](World& w, Outs&) { ImgPathToImage(w.a8, w.path8); }});
   rows.push_back({"PathToImage", {"@a24", "@path24"}, [](World& w, Outs&) { ImgPathToImage(w.a24, w.path24); }});
   rows.push_back({"ProfileDerivative", {"@u8", "@v8"}, [](World& w, Outs&) { ImgProfileDerivative(w.u8, w.v8); }});
-  rows.push_back({"GetProfilePeaks", {"@u8", "@peaks", "50", "200", "1", "1"},
-                  [](World& w, Outs&) { ImgGetProfilePeaks(w.u8, w.peaks, 50, 200, 1, 1); }});
+  rows.push_back({"GetProfilePeaks", {"@u8", "@peaks", "50", "200", "1", "1"}, [](World& w, Outs&) {
+                    ImgGetProfilePeaks(w.u8, w.peaks, 50, 200, 1, 1);
+                  }});
   rows.push_back({"VectorUniform", {"@u8", "@v8", "2"}, [](World& w, Outs&) { ImgConvolUniform(w.u8, w.v8, 2); }});
   rows.push_back({"Contour", {"@a8", "0", "5", "5", "0", "100", "1", "@path"}, [](World& w, Outs&) {
                     ImgContour(w.a8, IMG_CONTOUR_CLOCKWISE, 5, 5, IMG_CONTOUR_ABOVE_THRESHOLD, 100,
@@ -845,14 +871,17 @@ TEST_F(MainOperations, EveryOperationEqualsTheDirectCall) {
     std::function<float(World&)> direct;
   };
   const Valued valued[] = {
-      {"AutoThresholdLevel", {"@a8", "-4", "0.5"},
+      {"AutoThresholdLevel",
+       {"@a8", "-4", "0.5"},
        [](World& w) { return float(ImgAutoThreshold(w.a8, static_cast<IMG_THRESHOLD_MODES>(-4), 0.5f)); }},
-      {"AnalyseHistogram", {"@hist", "0", "0", "255"},
+      {"AnalyseHistogram",
+       {"@hist", "0", "0", "255"},
        [](World& w) { return ImgAnalyseHistogram(w.hist, yImgMostFrequentPixelValue, 0, 255); }},
       {"Focusing", {"@a8"}, [](World& w) { return ImgFocusing(w.a8); }},
       {"Focusing", {"@a24"}, [](World& w) { return ImgFocusing(w.a24); }},
       {"RmsNoise", {"@a8", "@b8", "1"}, [](World& w) { return ImgRmsNoise(w.a8, w.b8, IMG_NOISE_SAME_AS_IMAGE); }},
-      {"RmsNoiseAveraged", {"@a8", "@w16", "4", "0"},
+      {"RmsNoiseAveraged",
+       {"@a8", "@w16", "4", "0"},
        [](World& w) { return ImgRmsNoise(w.a8, w.w16, 4, IMG_NOISE_NONE); }},
   };
   for (const auto& v : valued) {
@@ -876,11 +905,10 @@ TEST_F(MainOperations, EveryOperationEqualsTheDirectCall) {
       "OpenImageBW8DC", "OpenImageC24DC", "CloseImageBW8DC", "CloseImageC24DC", "SetOverlayColor", "GetOverlayColor",
       "AboutBox",
       // Process-wide calibration and host procedures have tests of their own.
-      "EmptyCalibrationPointPairs", "AddCalibrationPointPair", "SetupLinearCalibration",
-      "SetupPerspectiveCalibration", "GetCalibration", "GetInvCalibration", "GetCalibrationAngles",
-      "LinearCalibration", "InvLinearCalibration", "PerspectiveCalibration", "InvPerspectiveCalibration",
-      "InvLinearCalibrationImg", "PerspectiveCalibrationImg", "InvPerspectiveCalibrationImg", "Transform",
-      "TransformQuantized", "TransformUnquantized"};
+      "EmptyCalibrationPointPairs", "AddCalibrationPointPair", "SetupLinearCalibration", "SetupPerspectiveCalibration",
+      "GetCalibration", "GetInvCalibration", "GetCalibrationAngles", "LinearCalibration", "InvLinearCalibration",
+      "PerspectiveCalibration", "InvPerspectiveCalibration", "InvLinearCalibrationImg", "PerspectiveCalibrationImg",
+      "InvPerspectiveCalibrationImg", "Transform", "TransformQuantized", "TransformUnquantized"};
   for (const auto& c : lumarix::activex::tlb::kCoclasses) {
     if (std::string(c.stem) != "OrvaMain") continue;
     for (int i = 0; i < c.listed; ++i) {
@@ -935,8 +963,9 @@ TEST_F(MainOperations, ARefusedSizedOperationLeavesEveryDestinationAsItWas) {
   auto* pixels = &ControlOf<BW8ImageControl>(dst.get())->Embedded();
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) *pixels->GetImagePtr(x, y) = static_cast<YBW8>(x + 10 * y);
-  const CallResult r = Call(main_.get(), "Op123", {Variant::I4(IMG_ADD), Variant::Dispatch(small.get()),
-                                                   Variant::Dispatch(other.get()), Variant::Dispatch(dst.get())});
+  const CallResult r = Call(main_.get(), "Op123",
+                            {Variant::I4(IMG_ADD), Variant::Dispatch(small.get()), Variant::Dispatch(other.get()),
+                             Variant::Dispatch(dst.get())});
   EXPECT_EQ(r.excep.scode, static_cast<std::int32_t>(0x800A0000u | 1403));
   ASSERT_EQ(pixels->GetWidth(), 10);
   ASSERT_EQ(pixels->GetHeight(), 10);

@@ -73,20 +73,19 @@ TEST_F(MeasureCtl, EachGaugeEqualsTheProbeCalledDirectly) {
   l.SetNominalX(100), l.SetNominalY(50), l.SetOutlineTolerance(20), l.SetFilteringCount(1);
   ASSERT_EQ(MsrFitLine(edgeRoi, &l), 0);
   const auto* ls = static_cast<const YMeasureSample*>(l.GetSampleVector()->GetDataPtr());
-  for (const Row& r : {Row{"MeasuredX", l.GetMeasuredX(0)}, Row{"MeasuredY", l.GetMeasuredY(0)},
-                       Row{"MeasuredSlope", l.GetMeasuredSlope()}, Row{"MeasuredAngle", l.GetMeasuredAngle()},
-                       Row{"MeasuredDeviation", l.GetMeasuredStdDeviation()},
-                       Row{"PointCount", static_cast<float>(l.GetPointCount())},
-                       Row{"PointValidCount", static_cast<float>(l.GetPointValidCount())},
-                       Row{"NumPoints", static_cast<float>(l.GetPointCount())}})
+  for (const Row& r :
+       {Row{"MeasuredX", l.GetMeasuredX(0)}, Row{"MeasuredY", l.GetMeasuredY(0)},
+        Row{"MeasuredSlope", l.GetMeasuredSlope()}, Row{"MeasuredAngle", l.GetMeasuredAngle()},
+        Row{"MeasuredDeviation", l.GetMeasuredStdDeviation()}, Row{"PointCount", static_cast<float>(l.GetPointCount())},
+        Row{"PointValidCount", static_cast<float>(l.GetPointValidCount())},
+        Row{"NumPoints", static_cast<float>(l.GetPointCount())}})
     EXPECT_EQ(R(line.get(), r.name), r.direct) << "line " << r.name;
   const int n = l.GetPointCount();
   ASSERT_GT(n, 10);
   for (int i : {0, n / 2, n - 1}) {
     EXPECT_EQ(R(line.get(), "PointX", {Variant::I2(static_cast<std::int16_t>(i))}), ls[i].x) << i;
     EXPECT_EQ(R(line.get(), "PointY", {Variant::I2(static_cast<std::int16_t>(i))}), ls[i].y) << i;
-    EXPECT_EQ(ToBool(Ok(Get(line.get(), "PointValid", {Variant::I2(static_cast<std::int16_t>(i))}))),
-              ls[i].valid != 0);
+    EXPECT_EQ(ToBool(Ok(Get(line.get(), "PointValid", {Variant::I2(static_cast<std::int16_t>(i))}))), ls[i].valid != 0);
   }
 
   // Circle: the disc, its centre and radius.
@@ -99,10 +98,10 @@ TEST_F(MeasureCtl, EachGaugeEqualsTheProbeCalledDirectly) {
   YMeasure c;
   c.SetNominalX(97), c.SetNominalY(83), c.SetNominalRadius(42), c.SetOutlineTolerance(12);
   ASSERT_EQ(MsrFitCircle(discRoi, &c), 0);
-  for (const Row& r : {Row{"MeasuredX", c.GetMeasuredX(0)}, Row{"MeasuredY", c.GetMeasuredY(0)},
-                       Row{"MeasuredRadius", c.GetMeasuredRadius()},
-                       Row{"MeasuredDeviation", c.GetMeasuredStdDeviation()},
-                       Row{"PointValidCount", static_cast<float>(c.GetPointValidCount())}})
+  for (const Row& r :
+       {Row{"MeasuredX", c.GetMeasuredX(0)}, Row{"MeasuredY", c.GetMeasuredY(0)},
+        Row{"MeasuredRadius", c.GetMeasuredRadius()}, Row{"MeasuredDeviation", c.GetMeasuredStdDeviation()},
+        Row{"PointValidCount", static_cast<float>(c.GetPointValidCount())}})
     EXPECT_EQ(R(circle.get(), r.name), r.direct) << "circle " << r.name;
   EXPECT_NEAR(R(circle.get(), "MeasuredRadius"), 40.0f, 0.2f);
   EXPECT_NEAR(R(circle.get(), "MeasuredX"), 100.3f, 0.2f);
@@ -176,8 +175,7 @@ TEST_F(MeasureCtl, SettingsArgumentsAndDefaults) {
   Ok(Put(line.get(), "NominalY", Variant::R4(50)));
   auto grey = Create("YBW8Image");
   const std::int32_t there = I(Ok(Call(line.get(), "HitTest", {D(grey), Variant::I4(100), Variant::I4(50)})));
-  EXPECT_EQ(I(Ok(Call(line.get(), "HitTest", {Variant::Dispatch(nullptr), Variant::I4(100), Variant::I4(50)}))),
-            there);
+  EXPECT_EQ(I(Ok(Call(line.get(), "HitTest", {Variant::Dispatch(nullptr), Variant::I4(100), Variant::I4(50)}))), there);
   EXPECT_EQ(I(Ok(Call(line.get(), "HitTest", {D(grey), Variant::I4(190), Variant::I4(5)}))), 0);
   Ok(Call(line.get(), "Drag", {Variant::Dispatch(nullptr), Variant::I4(there), Variant::I4(110), Variant::I4(55)}));
 }

@@ -92,8 +92,8 @@ TEST_F(Module, StubsPaintAWhiteBoxWithAnEllipse) {
   IWindowlessControl* w = Host(d.get(), site);
   ASSERT_NE(w, nullptr);
   w->Draw(site.Dc(), RECT{0, 0, 20, 10});
-  EXPECT_EQ(site.Pixel(1, 1), RGB(255, 255, 255));     // inside the box, outside the ellipse
-  EXPECT_EQ(site.Pixel(0, 5), RGB(0, 0, 0));           // the box's outline
+  EXPECT_EQ(site.Pixel(1, 1), RGB(255, 255, 255));  // inside the box, outside the ellipse
+  EXPECT_EQ(site.Pixel(0, 5), RGB(0, 0, 0));        // the box's outline
   EXPECT_EQ(site.Pixel(10, 0), RGB(0, 0, 0));
 }
 
@@ -221,13 +221,17 @@ TEST_F(LibraryErrors, WriteOnlyAndReadOnlyProperties) {
     HRESULT scode;
   };
   const Case cases[] = {
-      {"TraceMode", false, CTL_E_GETNOTSUPPORTED}, {"JpegQuality", false, CTL_E_GETNOTSUPPORTED},
-      {"TiffThreshold", false, CTL_E_GETNOTSUPPORTED}, {"Version", true, CTL_E_SETNOTSUPPORTED},
-      {"ErrorText", true, CTL_E_SETNOTSUPPORTED}, {"Obj", true, CTL_E_SETNOTSUPPORTED},
+      {"TraceMode", false, CTL_E_GETNOTSUPPORTED},
+      {"JpegQuality", false, CTL_E_GETNOTSUPPORTED},
+      {"TiffThreshold", false, CTL_E_GETNOTSUPPORTED},
+      {"Version", true, CTL_E_SETNOTSUPPORTED},
+      {"ErrorText", true, CTL_E_SETNOTSUPPORTED},
+      {"Obj", true, CTL_E_SETNOTSUPPORTED},
       {"TrueTimingResolution", true, CTL_E_SETNOTSUPPORTED},
   };
   for (const auto& c : cases) {
-    auto r = c.put ? Put(main_.get(), c.name, Variant::I4(1)) : InvokeByName(main_.get(), c.name, DISPATCH_PROPERTYGET, {});
+    auto r =
+        c.put ? Put(main_.get(), c.name, Variant::I4(1)) : InvokeByName(main_.get(), c.name, DISPATCH_PROPERTYGET, {});
     EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << c.name;
     EXPECT_EQ(r.excep.scode, c.scode) << c.name;
   }

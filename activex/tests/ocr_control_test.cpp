@@ -88,8 +88,9 @@ TEST_F(OcrCtl, TextsCarryTheirTerminatorAndEqualTheLibrary) {
 
 TEST_F(OcrCtl, ClassMasksAndBadCounts) {
   // Class 15 through a 16-bit argument: the mask of classes 15 to 31.
-  Ok(Call(ocr.get(), "AddPatternFromImage", {D(image), Variant::I4(2), Variant::I4(2), Variant::I4(5), Variant::I4(7),
-                                             Variant::I4('Z'), Variant::I4(32768)}));
+  Ok(Call(ocr.get(), "AddPatternFromImage",
+          {D(image), Variant::I4(2), Variant::I4(2), Variant::I4(5), Variant::I4(7), Variant::I4('Z'),
+           Variant::I4(32768)}));
   EXPECT_EQ(static_cast<std::uint32_t>(I(Ok(Call(ocr.get(), "GetPatternClass", {Variant::I4(4)})))), 0xFFFF8000u);
   EXPECT_EQ(I(Ok(Call(ocr.get(), "GetPatternCode", {Variant::I4(4)}))), 'Z');
 
@@ -134,13 +135,13 @@ TEST_F(OcrCtl, BoxesDrawOnGreyDisplaysAndHitsNeedACharacter) {
   Ok(Call(ocr.get(), "DrawChars", {D(colour)}));  // no display, no error
 
   Variant index = Variant::I4(77);
-  EXPECT_FALSE(ToBool(Ok(Call(ocr.get(), "HitChars", {Variant::R4(1.0f), Variant::R4(1.0f), Variant::Ref(&index),
-                                                       Variant::R4(1.0f), Variant::R4(1.0f), Variant::R4(0.0f),
-                                                       Variant::R4(0.0f)}))));
+  EXPECT_FALSE(ToBool(Ok(Call(ocr.get(), "HitChars",
+                              {Variant::R4(1.0f), Variant::R4(1.0f), Variant::Ref(&index), Variant::R4(1.0f),
+                               Variant::R4(1.0f), Variant::R4(0.0f), Variant::R4(0.0f)}))));
   EXPECT_EQ(I(index), 77);
-  EXPECT_TRUE(ToBool(Ok(Call(ocr.get(), "HitChars", {Variant::R4(20.5f), Variant::R4(5.0f), Variant::Ref(&index),
-                                                      Variant::R4(1.0f), Variant::R4(1.0f), Variant::R4(0.0f),
-                                                      Variant::R4(0.0f)}))));
+  EXPECT_TRUE(ToBool(Ok(Call(ocr.get(), "HitChars",
+                             {Variant::R4(20.5f), Variant::R4(5.0f), Variant::Ref(&index), Variant::R4(1.0f),
+                              Variant::R4(1.0f), Variant::R4(0.0f), Variant::R4(0.0f)}))));
   EXPECT_EQ(I(index), 2);
 }
 

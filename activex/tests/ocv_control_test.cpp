@@ -100,11 +100,11 @@ TEST_F(OcvCtl, InspectionAndRecordsEqualTheVerifierCalledDirectly) {
       const char* name;
       float direct;
     };
-    for (const Field& f : {Field{"ShiftX", t.m_f32ShiftX}, Field{"ShiftY", t.m_f32ShiftY},
-                           Field{"SampleLocationScore", t.m_f32SampleLocationScore},
-                           Field{"Correlation", t.m_f32Correlation},
-                           Field{"SampleForegroundSum", t.m_f32SampleForegroundSum},
-                           Field{"ScaleX", t.m_f32ScaleX}, Field{"ShiftXTolerance", t.m_f32ShiftXTolerance}})
+    for (const Field& f :
+         {Field{"ShiftX", t.m_f32ShiftX}, Field{"ShiftY", t.m_f32ShiftY},
+          Field{"SampleLocationScore", t.m_f32SampleLocationScore}, Field{"Correlation", t.m_f32Correlation},
+          Field{"SampleForegroundSum", t.m_f32SampleForegroundSum}, Field{"ScaleX", t.m_f32ScaleX},
+          Field{"ShiftXTolerance", t.m_f32ShiftXTolerance}})
       EXPECT_EQ(R(text.get(), f.name), f.direct) << "text " << f.name;
     EXPECT_EQ(L(text.get(), "SampleForegroundArea"), static_cast<std::int32_t>(t.m_un32SampleForegroundArea));
     for (const Field& f : {Field{"ShiftX", c.m_f32ShiftX}, Field{"Correlation", c.m_f32Correlation},

@@ -218,7 +218,7 @@ TEST_F(Persist, TruncatedAndCorruptStreamsAreRefused) {
 }
 
 TEST(PropertySets, EveryValueTypeRoundTripsByteExact) {
-  PropertySet set{{"a", Variant::I2(-2)},   {"b", Variant::I4(0x12345678)}, {"c", Variant::R4(1.5f)},
+  PropertySet set{{"a", Variant::I2(-2)},    {"b", Variant::I4(0x12345678)}, {"c", Variant::R4(1.5f)},
                   {"d", Variant::R8(-0.25)}, {"e", Variant::Cy(-70000)},     {"f", Variant::Bool(true)},
                   {"g", Variant::UI1(200)},  {"h", Variant::Str("Größe")},   {"i", Variant()}};
   ComPtr<FontHolder> font(new FontHolder);

@@ -31,16 +31,18 @@ TEST_F(SequenceCtl, DefaultsAndRefusedAccess) {
   const struct {
     const char* name;
     std::int32_t value;
-  } defaults[] = {{"ImageWidth", -1}, {"ImageHeight", -1}, {"ImageType", -1},  {"NumRate", 16},
+  } defaults[] = {{"ImageWidth", -1}, {"ImageHeight", -1},        {"ImageType", -1},    {"NumRate", 16},
                   {"DenomRate", 1},   {"CompressionQuality", 75}, {"KeyFrameRate", -1}, {"DataRate", 0},
-                  {"State", 0},       {"FlipImage", -1},   {"Count", 0}};
+                  {"State", 0},       {"FlipImage", -1},          {"Count", 0}};
   for (const auto& d : defaults) EXPECT_EQ(I(Ok(Get(seq.get(), d.name))), d.value) << d.name;
   EXPECT_NE(Get(seq.get(), "Position").hr, S_OK);
   EXPECT_NE(Put(seq.get(), "Count", Variant::I4(3)).hr, S_OK);
   EXPECT_EQ(Code(Call(seq.get(), "StartSaving", {Variant::Str(file.path), Variant::I4(-1)})), 0x800A0000u | 1003);
   auto grey16 = Create("YBW16Image");
-  EXPECT_EQ(Text(Call(seq.get(), "AddImage", {D(grey16)})), "Type mismatch (YC24/BW8Image.Object expected as SrcImage)");
-  EXPECT_EQ(Text(Call(seq.get(), "GetImage", {D(grey16)})), "Type mismatch (YC24/BW8Image.Object expected as DstImage)");
+  EXPECT_EQ(Text(Call(seq.get(), "AddImage", {D(grey16)})),
+            "Type mismatch (YC24/BW8Image.Object expected as SrcImage)");
+  EXPECT_EQ(Text(Call(seq.get(), "GetImage", {D(grey16)})),
+            "Type mismatch (YC24/BW8Image.Object expected as DstImage)");
 }
 
 // The bytes of an image control's picture, whatever its pixel type.
@@ -126,8 +128,7 @@ TEST_F(SequenceCtl, DamagedFilesRaiseTheLibrarysError) {
       EXPECT_NE(want, 0) << cut;  // a truncated index may still load its frames
     }
     auto back = Create("YImageSequence");
-    EXPECT_EQ(Code(Call(back.get(), "StartLoading", {Variant::Str(file.path)})), want ? 0x800A0000u | want : 0u)
-        << cut;
+    EXPECT_EQ(Code(Call(back.get(), "StartLoading", {Variant::Str(file.path)})), want ? 0x800A0000u | want : 0u) << cut;
   }
 }
 

@@ -52,7 +52,8 @@ TEST_F(VbTools, BlobCountAndMatchPositionEqualTheLibraries) {
 
   YImageBW8 scene(48, 32);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 48; ++x) *scene.GetImagePtr(x, y) = static_cast<YBW8>((x * x + 3 * y * y + 5 * x * y) % 220 + 20);
+    for (int x = 0; x < 48; ++x)
+      *scene.GetImagePtr(x, y) = static_cast<YBW8>((x * x + 3 * y * y + 5 * x * y) % 220 + 20);
   YCodedImage blobs;
   blobs.SetThreshold(128);
   blobs.BuildObjects(&scene);
@@ -153,7 +154,8 @@ TEST_F(VbTools, SequenceRoundTripEqualsTheSameCallsFromCpp) {
     const std::string& path;
     const char* replay;
   };
-  for (const Kind& k : {Kind{"YBW8Image", 1, greyCpp.path, "YBW8Image2"}, Kind{"YC24Image", 6, colourCpp.path, "YC24Image2"}}) {
+  for (const Kind& k :
+       {Kind{"YBW8Image", 1, greyCpp.path, "YBW8Image2"}, Kind{"YC24Image", 6, colourCpp.path, "YC24Image2"}}) {
     SCOPED_TRACE(k.stem);
     auto seq = Create("YImageSequence");
     Ok(Put(seq.get(), "ImageWidth", Variant::I4(8)));
@@ -166,11 +168,13 @@ TEST_F(VbTools, SequenceRoundTripEqualsTheSameCallsFromCpp) {
       for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
           if (k.type == 1)
-            Ok(Call(img.get(), "SetPixel", {Variant::I4(x), Variant::I4(y), Variant::I2(static_cast<std::int16_t>(f * 40 + x * 3 + y))}));
+            Ok(Call(img.get(), "SetPixel",
+                    {Variant::I4(x), Variant::I4(y), Variant::I2(static_cast<std::int16_t>(f * 40 + x * 3 + y))}));
           else
             Ok(Call(img.get(), "SetPixel",
                     {Variant::I4(x), Variant::I4(y), Variant::I2(static_cast<std::int16_t>(f * 40 + x)),
-                     Variant::I2(static_cast<std::int16_t>(100 + y)), Variant::I2(static_cast<std::int16_t>(200 - f * 30 - x))}));
+                     Variant::I2(static_cast<std::int16_t>(100 + y)),
+                     Variant::I2(static_cast<std::int16_t>(200 - f * 30 - x))}));
         }
       Ok(Call(seq.get(), "AddImage", {D(img)}));
     }

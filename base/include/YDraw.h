@@ -46,8 +46,8 @@ void YCloseImageDC(YImageC24* image, HDC dc);
 // depth buffer, and the cube's twelve edges. The second form places each
 // point by the coordinates held in `system` and paints it with `rgb`.
 void YRenderColorHistogram(YROIC24* src, YROIC24* dst, float alpha, float beta, float sx, float sy, float sz);
-void YRenderColorHistogram(YROIC24* rgb, YROIC24* system, YROIC24* dst, float alpha, float beta, float sx,
-                           float sy, float sz);
+void YRenderColorHistogram(YROIC24* rgb, YROIC24* system, YROIC24* dst, float alpha, float beta, float sx, float sy,
+                           float sz);
 // Relief: each pixel raised by its grey level and projected back to front;
 // splat is 1, 4, 5 or 9 pixels a point. The grey form takes the angles in the
 // current angle unit, the colour form in radians.

@@ -107,16 +107,16 @@ using YBW1 = int;
 // Per-type constants the region classes report.
 template <class T>
 struct YPixelTraits;
-#define Y_PIXEL_TRAITS(T, type, bits, code, planes, cs, name)      \
-  template <>                                                      \
-  struct YPixelTraits<T> {                                         \
-    static constexpr Y_IMAGE_TYPES kType = type;                   \
-    static constexpr int kBitsPerPixel = bits;                     \
-    static constexpr short kBitsPerPixelCode = code;               \
-    static constexpr short kDataType = Y_DATA_UNSIGNED;            \
-    static constexpr int kPlanes = planes;                         \
-    static constexpr Y_COLOR_SYSTEM kColorSystem = cs;             \
-    static constexpr const char* kName = name;                     \
+#define Y_PIXEL_TRAITS(T, type, bits, code, planes, cs, name) \
+  template <>                                                 \
+  struct YPixelTraits<T> {                                    \
+    static constexpr Y_IMAGE_TYPES kType = type;              \
+    static constexpr int kBitsPerPixel = bits;                \
+    static constexpr short kBitsPerPixelCode = code;          \
+    static constexpr short kDataType = Y_DATA_UNSIGNED;       \
+    static constexpr int kPlanes = planes;                    \
+    static constexpr Y_COLOR_SYSTEM kColorSystem = cs;        \
+    static constexpr const char* kName = name;                \
   };
 Y_PIXEL_TRAITS(int, Y_IMAGE_BW1, 1, 1, 1, Y_COLOR_SYSTEM_BILEVEL, "BW1")
 Y_PIXEL_TRAITS(YBW8, Y_IMAGE_BW8, 8, 2, 1, Y_COLOR_SYSTEM_GRAY_LEVEL, "BW8")

@@ -22,7 +22,7 @@ class YMeasurementUnit {
   float ConversionFactorTo(const YMeasurementUnit& target) const;
 
  private:
-  char m_Name[16];  // always NUL-terminated
+  char m_Name[16];    // always NUL-terminated
   float m_Magnitude;  // metres
 };
 static_assert(sizeof(YMeasurementUnit) == 20, "name[16] + float, as callers lay it out");
@@ -83,8 +83,8 @@ float YToRadians(float angle);    // current unit -> radians
 // an average point of a width x height model by about one pixel, and the
 // number of steps covering skewRange and scaleRange. With adjust, the steps
 // are spread evenly over the ranges.
-void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps, float& skewStep,
-                     float scaleRange, unsigned& scaleSteps, float& scaleStep, int adjust);
+void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps, float& skewStep, float scaleRange,
+                     unsigned& scaleSteps, float& scaleStep, int adjust);
 
 // Statistics over the last `capacity` samples (a ring: once full, a new
 // sample replaces the oldest).

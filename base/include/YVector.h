@@ -85,10 +85,10 @@ class YVector {
   short CheckElement(int group, int index, const char* trace);
 };
 
-#define Y_VECTOR_ACCESSORS(T)                                                   \
-  extern template short YVector::GetGroups<T>(int, int, T*);                   \
-  extern template short YVector::SetGroups<T>(int, int, const T*);                  \
-  extern template short YVector::GetData<T>(int, int, T&);                     \
+#define Y_VECTOR_ACCESSORS(T)                                      \
+  extern template short YVector::GetGroups<T>(int, int, T*);       \
+  extern template short YVector::SetGroups<T>(int, int, const T*); \
+  extern template short YVector::GetData<T>(int, int, T&);         \
   extern template short YVector::SetData<T>(int, int, T);
 Y_VECTOR_ACCESSORS(unsigned char)
 Y_VECTOR_ACCESSORS(unsigned short)

@@ -81,8 +81,8 @@ enum Y_OBJECT_TYPE_CODE : unsigned char {
   Y_OBJECT_VECTOR_OCV_CHAR = 0x0D,
   Y_OBJECT_VECTOR_OCV_TEXT = 0x0E,
   Y_OBJECT_VECTOR_STRING = 0x0F,
-  Y_OBJECT_OCV = 0x10,          // version 7
-  Y_OBJECT_MATRIX_CODE = 0x10,  // version 4
+  Y_OBJECT_OCV = 0x10,           // version 7
+  Y_OBJECT_MATRIX_CODE = 0x10,   // version 4
   Y_OBJECT_CIRCLE_SHAPE = 0x11,  // also the circle measure
   Y_OBJECT_VECTOR_LANDMARK = 0x11,
   Y_OBJECT_FRAME_SHAPE = 0x12,
@@ -152,9 +152,7 @@ inline void YPutU16(unsigned char* p, std::uint16_t v) {
 inline void YPutU32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
-inline std::uint16_t YGetU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t YGetU16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t YGetU32(const unsigned char* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
@@ -205,7 +203,9 @@ template <class T>
 struct YVectorElementFormat;
 
 template <class T>
-concept YVariableSizeElement = requires { requires YVectorElementFormat<T>::kVariableSize; };
+concept YVariableSizeElement = requires {
+  requires YVectorElementFormat<T>::kVariableSize;
+};
 
 template <>
 struct YVectorElementFormat<unsigned char> {
@@ -413,8 +413,7 @@ class YVectorTemplate {
       if (m_MaxElements == 0xFFFFFFFFu) {
         YSetError(1303);  // no larger capacity can be counted
       } else {
-        SetMaxElements(m_MaxElements == 0 ? 1u
-                                          : (m_MaxElements > 0x7FFFFFFFu ? 0xFFFFFFFFu : m_MaxElements * 2));
+        SetMaxElements(m_MaxElements == 0 ? 1u : (m_MaxElements > 0x7FFFFFFFu ? 0xFFFFFFFFu : m_MaxElements * 2));
       }
       if (YGetError() != 0) {
         YTraceError(traceName);
@@ -506,8 +505,9 @@ bool YVectorTemplate<T>::ReadBody(std::FILE* f, unsigned version, bool wholeFile
     if (needed <= loaded.m_MaxElements) return true;
     std::uint32_t capacity = count;
     if (!sized) {
-      const std::uint64_t grown = std::uint64_t{loaded.m_MaxElements} * 2 > needed ? std::uint64_t{loaded.m_MaxElements} * 2
-                                                                                  : std::uint64_t{needed} + 1023;
+      const std::uint64_t grown = std::uint64_t{loaded.m_MaxElements} * 2 > needed
+                                      ? std::uint64_t{loaded.m_MaxElements} * 2
+                                      : std::uint64_t{needed} + 1023;
       capacity = grown < count ? static_cast<std::uint32_t>(grown) : count;
     }
     loaded.SetMaxElements(capacity);
@@ -538,7 +538,8 @@ bool YVectorTemplate<T>::ReadBody(std::FILE* f, unsigned version, bool wholeFile
         return false;
       }
       if (!reserve(i + n)) return false;
-      for (std::uint32_t k = 0; k < n; ++k) Format::Decode(buffer + k * Format::kFileSize, loaded.m_pData[i + k], version);
+      for (std::uint32_t k = 0; k < n; ++k)
+        Format::Decode(buffer + k * Format::kFileSize, loaded.m_pData[i + k], version);
       i += n;
       loaded.m_NumElements = i;
     }
@@ -560,10 +561,8 @@ void YVectorTemplate<T>::Serialize(void* stream, int save, unsigned version) {
     YSetError(1102);  // no stream to read or write
     return;
   }
-  if (save)
-    WriteBody(f, version);
-  else
-    ReadBody(f, version, false);
+  if (save) WriteBody(f, version);
+  else ReadBody(f, version, false);
 }
 
 template <class T>

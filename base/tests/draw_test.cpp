@@ -106,32 +106,30 @@ std::vector<TypeCase> TypeCases() {
   auto bw1roi = std::make_shared<YROIBW1>(bw1.get(), kRoiX, kRoiY, kRoiW, kRoiH);
   cases.push_back({"BW1",
                    [=](HDC dc, bool roi, float zx, float zy) {
-                     if (roi)
-                       YDrawImageInWindow(bw1roi.get(), dc, zx, zy);
-                     else
-                       YDrawImageInWindow(bw1.get(), dc, zx, zy);
+                     if (roi) YDrawImageInWindow(bw1roi.get(), dc, zx, zy);
+                     else YDrawImageInWindow(bw1.get(), dc, zx, zy);
                    },
-                   [](int x, int y) { return (x + 2 * y) % 3 == 0 ? Rgb{255, 255, 255} : Rgb{0, 0, 0}; }});
+                   [](int x, int y) {
+                     return (x + 2 * y) % 3 == 0 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+                   }});
 
   auto bw8 = std::shared_ptr<YImageBW8>(MakeImage<YBW8>(Grey));
   auto bw8roi = std::make_shared<YROIBW8>(bw8.get(), kRoiX, kRoiY, kRoiW, kRoiH);
   cases.push_back({"BW8",
                    [=](HDC dc, bool roi, float zx, float zy) {
-                     if (roi)
-                       YDrawImageInWindow(bw8roi.get(), dc, zx, zy);
-                     else
-                       EXPECT_EQ(YDrawImageInWindow(bw8.get(), dc, zx, zy), 0);
+                     if (roi) YDrawImageInWindow(bw8roi.get(), dc, zx, zy);
+                     else EXPECT_EQ(YDrawImageInWindow(bw8.get(), dc, zx, zy), 0);
                    },
-                   [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; }});
+                   [](int x, int y) {
+                     return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)};
+                   }});
 
   auto greyLut = std::make_shared<YBW8Vector>();
   greyLut->SetupGainOffset(-1.0f, 255.0f, 1.0f);  // 255 - v
   cases.push_back({"BW8 grey lookup",
                    [=](HDC dc, bool roi, float zx, float zy) {
-                     if (roi)
-                       YDrawImageInWindow(bw8roi.get(), dc, greyLut.get(), zx, zy);
-                     else
-                       YDrawImageInWindow(bw8.get(), dc, greyLut.get(), zx, zy);
+                     if (roi) YDrawImageInWindow(bw8roi.get(), dc, greyLut.get(), zx, zy);
+                     else YDrawImageInWindow(bw8.get(), dc, greyLut.get(), zx, zy);
                    },
                    [](int x, int y) {
                      const int v = 255 - Grey(x, y);
@@ -140,14 +138,12 @@ std::vector<TypeCase> TypeCases() {
 
   auto colourLut = std::make_shared<YC24Vector>();
   for (int i = 0; i < 256; ++i)
-    colourLut->AddElement(YC24(static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
-                               static_cast<unsigned char>(i / 2)));
+    colourLut->AddElement(
+        YC24(static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i), static_cast<unsigned char>(i / 2)));
   cases.push_back({"BW8 colour lookup",
                    [=](HDC dc, bool roi, float zx, float zy) {
-                     if (roi)
-                       YDrawImageInWindow(bw8roi.get(), dc, colourLut.get(), zx, zy);
-                     else
-                       YDrawImageInWindow(bw8.get(), dc, colourLut.get(), zx, zy);
+                     if (roi) YDrawImageInWindow(bw8roi.get(), dc, colourLut.get(), zx, zy);
+                     else YDrawImageInWindow(bw8.get(), dc, colourLut.get(), zx, zy);
                    },
                    [](int x, int y) {
                      const int v = Grey(x, y);
@@ -157,58 +153,55 @@ std::vector<TypeCase> TypeCases() {
   auto bw16 = std::shared_ptr<YImageBW16>(
       MakeImage<YBW16>([](int x, int y) { return static_cast<YBW16>(Grey(x, y) << 8 | 0xFF); }));
   auto bw16roi = std::make_shared<YROIBW16>(bw16.get(), kRoiX, kRoiY, kRoiW, kRoiH);
-  cases.push_back({"BW16",
-                   [=](HDC dc, bool roi, float zx, float zy) {
-                     YDrawImageInWindow(roi ? bw16roi.get() : bw16.get(), dc, zx, zy);
-                   },
-                   [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; }});
+  cases.push_back(
+      {"BW16",
+       [=](HDC dc, bool roi, float zx, float zy) { YDrawImageInWindow(roi ? bw16roi.get() : bw16.get(), dc, zx, zy); },
+       [](int x, int y) {
+         return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)};
+       }});
 
   auto c15 = std::shared_ptr<YImageC15>(MakeImage<YC15>([](int x, int y) {
     const Rgb c = Cube(x, y);
     return YC15{static_cast<std::uint16_t>((c.r ? 0x7C00 : 0) | (c.g ? 0x3E0 : 0) | (c.b ? 0x1F : 0))};
   }));
   auto c15roi = std::make_shared<YROIC15>(c15.get(), kRoiX, kRoiY, kRoiW, kRoiH);
-  cases.push_back({"C15",
-                   [=](HDC dc, bool roi, float zx, float zy) {
-                     YDrawImageInWindow(roi ? c15roi.get() : c15.get(), dc, zx, zy);
-                   },
-                   Cube});
+  cases.push_back(
+      {"C15",
+       [=](HDC dc, bool roi, float zx, float zy) { YDrawImageInWindow(roi ? c15roi.get() : c15.get(), dc, zx, zy); },
+       Cube});
 
   auto c16 = std::shared_ptr<YImageC16>(MakeImage<YC16>([](int x, int y) {
     const Rgb c = Cube(x, y);
     return YC16{static_cast<std::uint16_t>((c.r ? 0xF800 : 0) | (c.g ? 0x7E0 : 0) | (c.b ? 0x1F : 0))};
   }));
   auto c16roi = std::make_shared<YROIC16>(c16.get(), kRoiX, kRoiY, kRoiW, kRoiH);
-  cases.push_back({"C16",
-                   [=](HDC dc, bool roi, float zx, float zy) {
-                     YDrawImageInWindow(roi ? c16roi.get() : c16.get(), dc, zx, zy);
-                   },
-                   Cube});
+  cases.push_back(
+      {"C16",
+       [=](HDC dc, bool roi, float zx, float zy) { YDrawImageInWindow(roi ? c16roi.get() : c16.get(), dc, zx, zy); },
+       Cube});
 
   auto c24 = std::shared_ptr<YImageC24>(MakeImage<YC24>(Colour));
   auto c24roi = std::make_shared<YROIC24>(c24.get(), kRoiX, kRoiY, kRoiW, kRoiH);
-  cases.push_back({"C24",
-                   [=](HDC dc, bool roi, float zx, float zy) {
-                     YDrawImageInWindow(roi ? c24roi.get() : c24.get(), dc, zx, zy);
-                   },
-                   [](int x, int y) {
-                     const YC24 c = Colour(x, y);
-                     return Rgb{c.C0(), c.C1(), c.C2()};
-                   }});
+  cases.push_back(
+      {"C24",
+       [=](HDC dc, bool roi, float zx, float zy) { YDrawImageInWindow(roi ? c24roi.get() : c24.get(), dc, zx, zy); },
+       [](int x, int y) {
+         const YC24 c = Colour(x, y);
+         return Rgb{c.C0(), c.C1(), c.C2()};
+       }});
 
   auto c24a = std::shared_ptr<YImageC24A>(MakeImage<YC24A>([](int x, int y) {
     const YC24 c = Colour(x, y);
     return YC24A{{c.b[0], c.b[1], c.b[2], 77}};
   }));
   auto c24aroi = std::make_shared<YROIC24A>(c24a.get(), kRoiX, kRoiY, kRoiW, kRoiH);
-  cases.push_back({"C24A",
-                   [=](HDC dc, bool roi, float zx, float zy) {
-                     YDrawImageInWindow(roi ? c24aroi.get() : c24a.get(), dc, zx, zy);
-                   },
-                   [](int x, int y) {
-                     const YC24 c = Colour(x, y);
-                     return Rgb{c.C0(), c.C1(), c.C2()};
-                   }});
+  cases.push_back(
+      {"C24A",
+       [=](HDC dc, bool roi, float zx, float zy) { YDrawImageInWindow(roi ? c24aroi.get() : c24a.get(), dc, zx, zy); },
+       [](int x, int y) {
+         const YC24 c = Colour(x, y);
+         return Rgb{c.C0(), c.C1(), c.C2()};
+       }});
   return cases;
 }
 
@@ -235,9 +228,9 @@ TEST(Draw, EveryTypeAtEveryZoomImageAndRegion) {
                                   "x" + std::to_string(zy);
         EXPECT_EQ(YGetError(), 0) << label;
         if (roi)
-          ExpectDrawn(r, kRoiW, kRoiH, zx, zy, [&](int x, int y) { return c.colour(x + kRoiX, y + kRoiY); }, label);
-        else
-          ExpectDrawn(r, kTopW, kTopH, zx, zy, c.colour, label);
+          ExpectDrawn(
+              r, kRoiW, kRoiH, zx, zy, [&](int x, int y) { return c.colour(x + kRoiX, y + kRoiY); }, label);
+        else ExpectDrawn(r, kTopW, kTopH, zx, zy, c.colour, label);
       }
     }
   }
@@ -320,11 +313,13 @@ TEST(Draw, ZeroSizeRegionsTakeTheImagesSize) {
   YROIBW8 strip(&small, 2, 1, 0, 3);
   Raster a(16, 16);
   YDrawImageInWindow(&strip, a.dc, 1.0f, 1.0f);
-  ExpectDrawn(a, 8, 3, 1.0f, 1.0f, [&](int x, int y) { return grey(x + 2, y + 1); }, "0 x 3 at (2, 1)");
+  ExpectDrawn(
+      a, 8, 3, 1.0f, 1.0f, [&](int x, int y) { return grey(x + 2, y + 1); }, "0 x 3 at (2, 1)");
   YROIBW8 column(&small, 2, 1, 6, 0);
   Raster b(16, 16);
   YDrawImageInWindow(&column, b.dc, 1.0f, 1.0f);
-  ExpectDrawn(b, 6, 5, 1.0f, 1.0f, [&](int x, int y) { return grey(x + 2, y + 1); }, "6 x 0 at (2, 1)");
+  ExpectDrawn(
+      b, 6, 5, 1.0f, 1.0f, [&](int x, int y) { return grey(x + 2, y + 1); }, "6 x 0 at (2, 1)");
 }
 
 // A caller's buffer with a row pitch of its own, allocated to the exact byte
@@ -341,11 +336,20 @@ TEST(Draw, BorrowedBufferWithItsOwnPitch) {
   for (float z : {1.0f, 2.5f, 0.5f}) {
     Raster a;
     YDrawImageInWindow(&image, a.dc, z, z);
-    ExpectDrawn(a, w, h, z, z, [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; }, "image");
+    ExpectDrawn(
+        a, w, h, z, z,
+        [](int x, int y) {
+          return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)};
+        },
+        "image");
     Raster b;
     YDrawImageInWindow(&roi, b.dc, z, z);
-    ExpectDrawn(b, 6, 3, z, z, [](int x, int y) { return Rgb{Grey(x + 2, y + 1), Grey(x + 2, y + 1), Grey(x + 2, y + 1)}; },
-                "region");
+    ExpectDrawn(
+        b, 6, 3, z, z,
+        [](int x, int y) {
+          return Rgb{Grey(x + 2, y + 1), Grey(x + 2, y + 1), Grey(x + 2, y + 1)};
+        },
+        "region");
   }
 }
 
@@ -373,10 +377,8 @@ TEST(Draw, HugeZoomsSaturate) {
   for (const Case& c : cases) {
     Raster r(8, 6);
     YOk();
-    if (c.roi)
-      YDrawImageInWindow(&roi, r.dc, c.zx, c.zy);
-    else
-      YDrawImageInWindow(&image, r.dc, c.zx, c.zy);
+    if (c.roi) YDrawImageInWindow(&roi, r.dc, c.zx, c.zy);
+    else YDrawImageInWindow(&image, r.dc, c.zx, c.zy);
     EXPECT_EQ(YGetError(), 0) << c.label;
     const Rgb expected = c.drawn ? (c.roi ? roiFirst : first) : kSentinel;
     for (int y = 0; y < 6; ++y)
@@ -399,11 +401,20 @@ TEST(Draw, BorrowedBufferWithRowsGoingUp) {
   for (float z : {1.0f, 2.5f}) {
     Raster a;
     YDrawImageInWindow(&image, a.dc, z, z);
-    ExpectDrawn(a, w, h, z, z, [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; }, "image");
+    ExpectDrawn(
+        a, w, h, z, z,
+        [](int x, int y) {
+          return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)};
+        },
+        "image");
     Raster b;
     YDrawImageInWindow(&roi, b.dc, z, z);
-    ExpectDrawn(b, 5, 2, z, z, [](int x, int y) { return Rgb{Grey(x + 1, y + 1), Grey(x + 1, y + 1), Grey(x + 1, y + 1)}; },
-                "region");
+    ExpectDrawn(
+        b, 5, 2, z, z,
+        [](int x, int y) {
+          return Rgb{Grey(x + 1, y + 1), Grey(x + 1, y + 1), Grey(x + 1, y + 1)};
+        },
+        "region");
   }
 }
 
@@ -435,19 +446,24 @@ TEST(Draw, Failures) {
   };
   const Case cases[] = {
       {"255-entry lookup", [&](HDC dc) { YDrawImageInWindow(&image, dc, &shortLut, 1, 1); }, 1613,
-       "Function: YDrawImageInWindow (BW8 Image)\nInvalid number of vector elements - Check proper vector initialization"},
+       "Function: YDrawImageInWindow (BW8 Image)\nInvalid number of vector elements - Check proper vector "
+       "initialization"},
       {"null lookup", [&](HDC dc) { YDrawImageInWindow(&image, dc, static_cast<YBW8Vector*>(nullptr), 1, 1); }, 1613,
        nullptr},
       {"empty colour lookup", [&](HDC dc) { YDrawImageInWindow(static_cast<YROIBW8*>(&image), dc, &noPalette, 1, 1); },
-       1613, "Function: YDrawImageInWindow (BW8 ROI)\nInvalid number of vector elements - Check proper vector initialization"},
+       1613,
+       "Function: YDrawImageInWindow (BW8 ROI)\nInvalid number of vector elements - Check proper vector "
+       "initialization"},
       {"no pixels", [&](HDC dc) { EXPECT_EQ(YDrawImageInWindow(&empty, dc, 1, 1), 1400); }, 1400,
        "Function: YDrawImageInWindow (BW8 Image)\nUnable to access image memory - Load or size image"},
       {"detached", [&](HDC dc) { YDrawImageInWindow(&detached, dc, 1, 1); }, 1416,
        "Function: YDrawImageInWindow (BW8 ROI)\nROI has no parent image - Attach to an image"},
-      {"BW16 no pixels", [&](HDC dc) {
+      {"BW16 no pixels",
+       [&](HDC dc) {
          YImageBW16 none;
          YDrawImageInWindow(&none, dc, 1, 1);
-       }, 1400, "Function: YDrawImageInWindow (BW16 Image)\nUnable to access image memory - Load or size image"},
+       },
+       1400, "Function: YDrawImageInWindow (BW16 Image)\nUnable to access image memory - Load or size image"},
   };
   for (const Case& c : cases) {
     trace.boxes.clear();
@@ -475,10 +491,8 @@ TEST(Draw, TablePaletteIsCachedUntilUpdated) {
     Raster r(4, 2);
     lp::SetPaletteDevice(r.dc, true);
     lp::SetRecording(r.dc, true);
-    if (lookup)
-      YDrawImageInWindow(&image, r.dc, &red, 1, 1);
-    else
-      YDrawImageInWindow(&image, r.dc, 1, 1);
+    if (lookup) YDrawImageInWindow(&image, r.dc, &red, 1, 1);
+    else YDrawImageInWindow(&image, r.dc, 1, 1);
     const auto palettes = Starting(r.dc, "SelectPalette");
     EXPECT_EQ(palettes.size(), 2u);  // the table palette, then the previous one back
     if (!palettes.empty()) {
@@ -526,7 +540,8 @@ TEST(Draw, ImageDeviceContextEditsTheImage) {
   YImageC24 colour;
   colour.SetImagePtr(w, h, buffer.data(), pitch * 8);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) colour.SetPixel(YC24(10, static_cast<unsigned char>(x), static_cast<unsigned char>(y)), x, y);
+    for (int x = 0; x < w; ++x)
+      colour.SetPixel(YC24(10, static_cast<unsigned char>(x), static_cast<unsigned char>(y)), x, y);
   dc = YOpenImageDC(&colour);
   ASSERT_NE(dc, nullptr);
   HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
@@ -550,8 +565,11 @@ TEST(Draw, ImageDeviceContextFailures) {
     const char* failing;
     bool atOpen;
   };
-  const Case cases[] = {{"CreateCompatibleDC", true}, {"CreateDIBSection", true}, {"SetDIBits", true},
-                        {"GetDIBits", false}, {"DeleteDC", false}};
+  const Case cases[] = {{"CreateCompatibleDC", true},
+                        {"CreateDIBSection", true},
+                        {"SetDIBits", true},
+                        {"GetDIBits", false},
+                        {"DeleteDC", false}};
   for (const Case& c : cases) {
     trace.boxes.clear();
     lp::InjectGdiFailure(c.failing, 1);
@@ -602,7 +620,9 @@ TEST(Draw, MembersDrawThroughTheSameForms) {
   };
   const Case cases[] = {
       {"image", [&](HDC dc) { image.Draw(dc, 2.5f, 0.0f); }, 6, 4, 2.5f,
-       [](int x, int y) { return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)}; }},
+       [](int x, int y) {
+         return Rgb{Grey(x, y), Grey(x, y), Grey(x, y)};
+       }},
       {"region with lookup", [&](HDC dc) { roi.Draw(dc, &invert, 1.0f, 1.0f); }, 4, 2, 1.0f,
        [](int x, int y) {
          const int v = 255 - Grey(x + 1, y + 1);
@@ -648,7 +668,8 @@ TEST(Draw, GoldenRaster) {
   YROIBW8 roi(&grey, 10, 10, 20, 20);
   YC24Vector heat;
   for (int i = 0; i < 256; ++i)
-    heat.AddElement(YC24(static_cast<unsigned char>(i), static_cast<unsigned char>(i < 128 ? 2 * i : 255 - 2 * (i - 128)),
+    heat.AddElement(YC24(static_cast<unsigned char>(i),
+                         static_cast<unsigned char>(i < 128 ? 2 * i : 255 - 2 * (i - 128)),
                          static_cast<unsigned char>(255 - i)));
   HDC dc = lp::CreateRasterDC(96, 64);
   YDrawImageInWindow(&roi, dc, &heat, 3.2f, 3.2f);

@@ -48,9 +48,8 @@ TEST(Trace, ModesGateTheBox) {
     int errorBoxes;  // from YTraceError
     int fullBoxes;   // from YTraceFullError
   } cases[] = {
-      {1, 0, 1403, 1, 0}, {2, 0, 1403, 1, 1}, {2, 1, 1403, 0, 1}, {1, 1, 1403, 1, 0},
-      {0, 0, 1403, 0, 0}, {3, 0, 1403, 0, 0}, {-1, 0, 1403, 0, 0}, {1, 0, 101, 0, 0},
-      {2, 0, 999, 0, 0},
+      {1, 0, 1403, 1, 0}, {2, 0, 1403, 1, 1},  {2, 1, 1403, 0, 1}, {1, 1, 1403, 1, 0}, {0, 0, 1403, 0, 0},
+      {3, 0, 1403, 0, 0}, {-1, 0, 1403, 0, 0}, {1, 0, 101, 0, 0},  {2, 0, 999, 0, 0},
   };
   for (const auto& c : cases) {
     TraceCapture cap(static_cast<Y_TRACE_MODE>(c.mode));

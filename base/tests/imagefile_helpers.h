@@ -63,17 +63,38 @@ inline double MeanAbsDiff(YGenericROI& a, YGenericROI& b) {
 struct Bytes {
   std::vector<unsigned char> b;
   bool big = false;
-  Bytes& u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); return *this; }
+  Bytes& u8(unsigned v) {
+    b.push_back(static_cast<unsigned char>(v));
+    return *this;
+  }
   Bytes& u16(unsigned v) {
-    if (big) { u8(v >> 8); u8(v); } else { u8(v); u8(v >> 8); }
+    if (big) {
+      u8(v >> 8);
+      u8(v);
+    } else {
+      u8(v);
+      u8(v >> 8);
+    }
     return *this;
   }
   Bytes& u32(std::uint32_t v) {
-    if (big) { u16(v >> 16); u16(v & 0xFFFF); } else { u16(v & 0xFFFF); u16(v >> 16); }
+    if (big) {
+      u16(v >> 16);
+      u16(v & 0xFFFF);
+    } else {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    }
     return *this;
   }
-  Bytes& str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-  Bytes& fill(std::size_t n, unsigned v) { b.insert(b.end(), n, static_cast<unsigned char>(v)); return *this; }
+  Bytes& str(const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Bytes& fill(std::size_t n, unsigned v) {
+    b.insert(b.end(), n, static_cast<unsigned char>(v));
+    return *this;
+  }
   std::size_t size() const { return b.size(); }
 };
 
@@ -92,10 +113,8 @@ inline std::vector<unsigned char> MakeTiff(bool big, const std::vector<Entry>& e
   t.str(big ? "MM" : "II").u16(42).u32(8).u16(static_cast<unsigned>(entries.size()));
   for (const auto& e : entries) {
     t.u16(e.tag).u16(e.type).u32(e.count);
-    if (e.type == 3 && e.count == 1)
-      t.u16(e.value).u16(0);
-    else
-      t.u32(e.value);
+    if (e.type == 3 && e.count == 1) t.u16(e.value).u16(0);
+    else t.u32(e.value);
   }
   t.u32(0);
   t.b.insert(t.b.end(), tail.begin(), tail.end());

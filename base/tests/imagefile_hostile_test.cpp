@@ -29,10 +29,8 @@ short LoadBytes(const std::vector<unsigned char>& bytes) {
 
 // A grey TIFF of w x h with the given pixel bytes, one strip.
 std::vector<unsigned char> GreyTiff(bool big, std::uint32_t w, std::uint32_t h, const std::vector<unsigned char>& px,
-                                    unsigned bits = 8, unsigned compression = 1,
-                                    std::vector<Entry> extra = {}) {
-  std::vector<Entry> e = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, bits}, {259, 3, 1, compression},
-                          {262, 3, 1, 1}};
+                                    unsigned bits = 8, unsigned compression = 1, std::vector<Entry> extra = {}) {
+  std::vector<Entry> e = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, bits}, {259, 3, 1, compression}, {262, 3, 1, 1}};
   e.insert(e.end(), extra.begin(), extra.end());
   const std::uint32_t data = TiffDataStart(e.size() + 2);
   e.push_back({273, 4, 1, data});
@@ -71,12 +69,12 @@ TEST(ImageFileHostile, TruncationsAtEveryLength) {
     std::string ext;
     short type;
     YGenericROI* image;
-  } sources[] = {{".tif", 1, &grey}, {".tif", 4, &grey}, {".tif", 3, &grey}, {".tif", 2, &colour},
-                 {".bmp", 7, &grey}, {".bmp", 8, &colour}, {".bmp", 6, &bits}, {".jpg", 11, &colour},
-                 {".jpg", 10, &grey}};
+  } sources[] = {{".tif", 1, &grey},   {".tif", 4, &grey},    {".tif", 3, &grey},
+                 {".tif", 2, &colour}, {".bmp", 7, &grey},    {".bmp", 8, &colour},
+                 {".bmp", 6, &bits},   {".jpg", 11, &colour}, {".jpg", 10, &grey}};
   for (const auto& s : sources) {
     TempFile file(s.ext);
-    short r = s.image == &grey ? YSaveImage(&grey, file.c_str(), s.type)
+    short r = s.image == &grey   ? YSaveImage(&grey, file.c_str(), s.type)
               : s.image == &bits ? YSaveImage(&bits, file.c_str(), s.type)
                                  : YSaveImage(&colour, file.c_str(), s.type);
     ASSERT_EQ(r, 0);
@@ -122,36 +120,65 @@ TEST(ImageFileHostile, TiffSizesBeyondTheFile) {
       {"more pixels than the file holds", GreyTiff(false, 30000, 30000, px), 1103},
       {"PackBits cannot expand that far", GreyTiff(false, 20000, 20000, px, 8, 32773), 1103},
       {"zero width", GreyTiff(false, 0, 4, px), 1105},
-      {"directory past the end", [] {
+      {"directory past the end",
+       [] {
          auto f = GreyTiff(false, 4, 4, std::vector<unsigned char>(16, 1));
          f[4] = 0xF0;
          return f;
-       }(), 1103},
-      {"entry count past the end", [] {
+       }(),
+       1103},
+      {"entry count past the end",
+       [] {
          auto f = GreyTiff(false, 4, 4, std::vector<unsigned char>(16, 1));
          f[8] = 0xFF;
          f[9] = 0xFF;
          return f;
-       }(), 1103},
-      {"strip past the end", MakeTiff(false, {{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8}, {262, 3, 1, 1},
-                                              {273, 4, 1, 100000}, {279, 4, 1, 16}}, px), 1103},
-      {"strip byte count past the end", MakeTiff(false, {{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8},
-                                                          {262, 3, 1, 1}, {273, 4, 1, TiffDataStart(6)},
-                                                          {279, 4, 1, 0x7FFFFFF0}}, px), 1103},
-      {"strip arrays past the end", MakeTiff(false, {{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8},
-                                                      {262, 3, 1, 1}, {273, 4, 0x40000000, 8},
-                                                      {279, 4, 0x40000000, 8}}, px), 1103},
-      {"fewer byte counts than strips", MakeTiff(false, {{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8},
-                                                          {262, 3, 1, 1}, {273, 3, 2, (TiffDataStart(6)) |
-                                                                                      (TiffDataStart(6) + 8) << 16},
-                                                          {279, 4, 1, 8}}, px), 1103},
+       }(),
+       1103},
+      {"strip past the end",
+       MakeTiff(false,
+                {{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, 100000}, {279, 4, 1, 16}},
+                px),
+       1103},
+      {"strip byte count past the end",
+       MakeTiff(false,
+                {{256, 4, 1, 4},
+                 {257, 4, 1, 4},
+                 {258, 3, 1, 8},
+                 {262, 3, 1, 1},
+                 {273, 4, 1, TiffDataStart(6)},
+                 {279, 4, 1, 0x7FFFFFF0}},
+                px),
+       1103},
+      {"strip arrays past the end",
+       MakeTiff(false,
+                {{256, 4, 1, 4},
+                 {257, 4, 1, 4},
+                 {258, 3, 1, 8},
+                 {262, 3, 1, 1},
+                 {273, 4, 0x40000000, 8},
+                 {279, 4, 0x40000000, 8}},
+                px),
+       1103},
+      {"fewer byte counts than strips",
+       MakeTiff(false,
+                {{256, 4, 1, 4},
+                 {257, 4, 1, 4},
+                 {258, 3, 1, 8},
+                 {262, 3, 1, 1},
+                 {273, 3, 2, (TiffDataStart(6)) | (TiffDataStart(6) + 8) << 16},
+                 {279, 4, 1, 8}},
+                px),
+       1103},
       {"text past the end", GreyTiff(false, 4, 4, px, 8, 1, {{269, 2, 0x7FFFFFFF, 12}}), 0},
       {"resolution past the end", GreyTiff(false, 4, 4, px, 8, 1, {{282, 5, 1, 0xFFFFFF00}}), 1103},
-      {"magic 43", [] {
+      {"magic 43",
+       [] {
          auto f = GreyTiff(false, 4, 4, std::vector<unsigned char>(16, 1));
          f[2] = 43;
          return f;
-       }(), 1105},
+       }(),
+       1105},
       {"LZW", GreyTiff(false, 4, 4, px, 8, 5), 1202},
       {"4 bits", GreyTiff(false, 4, 4, px, 4), 1202},
       {"reduced-resolution subfile", GreyTiff(false, 4, 4, px, 8, 1, {{254, 4, 1, 1}}), 1202},
@@ -194,8 +221,13 @@ TEST(ImageFileHostile, TiffStripsShorterThanTheImageAreRefused) {
       for (int x = 0; x < 5; ++x) ASSERT_EQ(dst.GetPixel(x, y), 3 * x + y) << c.name;
   }
   // Strips that together hold every row still load.
-  auto two = MakeTiff(false, {{256, 4, 1, 2}, {257, 4, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1},
-                              {273, 3, 2, TiffDataStart(6) | (TiffDataStart(6) + 2) << 16}, {279, 3, 2, 2 | 2 << 16}},
+  auto two = MakeTiff(false,
+                      {{256, 4, 1, 2},
+                       {257, 4, 1, 2},
+                       {258, 3, 1, 8},
+                       {262, 3, 1, 1},
+                       {273, 3, 2, TiffDataStart(6) | (TiffDataStart(6) + 2) << 16},
+                       {279, 3, 2, 2 | 2 << 16}},
                       {1, 2, 3, 4});
   YImageBW8 dst;
   short ft;
@@ -211,7 +243,9 @@ class CountingStream final : public lumarix::files::Stream {
     read += size * count;
     return inner_.Read(buffer, size, count);
   }
-  std::size_t Write(const void* b, std::size_t size, std::size_t count) override { return inner_.Write(b, size, count); }
+  std::size_t Write(const void* b, std::size_t size, std::size_t count) override {
+    return inner_.Write(b, size, count);
+  }
   int Seek(std::int64_t offset, int origin) override { return inner_.Seek(offset, origin); }
   std::int64_t Tell() override { return inner_.Tell(); }
   int PutByte(int byte) override { return inner_.PutByte(byte); }
@@ -299,11 +333,17 @@ TEST(ImageFileHostile, TiffByteOrderAndInlineValues) {
   const std::uint32_t data = TiffDataStart(9);
   Bytes tail;
   tail.u8(5).u8(6).u8(7).u8(8).u32(300).u32(0).u32(300).u32(1);
-  std::vector<unsigned char> f = MakeTiff(
-      false,
-      {{256, 4, 1, 2}, {257, 4, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1}, {269, 2, 3, 'a' | 'b' << 8},
-       {273, 4, 1, data}, {279, 4, 1, 4}, {282, 5, 1, data + 4}, {283, 5, 1, data + 12}},
-      tail.b);
+  std::vector<unsigned char> f = MakeTiff(false,
+                                          {{256, 4, 1, 2},
+                                           {257, 4, 1, 2},
+                                           {258, 3, 1, 8},
+                                           {262, 3, 1, 1},
+                                           {269, 2, 3, 'a' | 'b' << 8},
+                                           {273, 4, 1, data},
+                                           {279, 4, 1, 4},
+                                           {282, 5, 1, data + 4},
+                                           {283, 5, 1, data + 12}},
+                                          tail.b);
   YImageBW8 grey;
   ASSERT_EQ(LoadBytes(f, grey, ft), 0);
   EXPECT_STREQ(grey.GetTitle(), "ab");
@@ -314,11 +354,13 @@ TEST(ImageFileHostile, TiffByteOrderAndInlineValues) {
   EXPECT_EQ(unit, &YUnitNone);
   EXPECT_FLOAT_EQ(x, 1.0f);
   // Without StripByteCounts an uncompressed single strip covers the image.
-  ASSERT_EQ(LoadBytes(MakeTiff(false, {{256, 4, 1, 2}, {257, 4, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1},
-                                       {273, 4, 1, TiffDataStart(5)}},
-                               {1, 2, 3, 4}),
-                      grey, ft),
-            0);
+  ASSERT_EQ(
+      LoadBytes(
+          MakeTiff(false,
+                   {{256, 4, 1, 2}, {257, 4, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, TiffDataStart(5)}},
+                   {1, 2, 3, 4}),
+          grey, ft),
+      0);
   EXPECT_EQ(grey.GetPixel(0, 1), 3);
 }
 
@@ -328,8 +370,14 @@ TEST(ImageFileHostile, TiffTextsAreSetBeforeTheChecks) {
   Bytes tail;
   tail.str("Refused file").u8(0);
   auto f = MakeTiff(false,
-                    {{256, 4, 1, 2}, {257, 4, 1, 2}, {258, 3, 1, 8}, {259, 3, 1, 5}, {262, 3, 1, 1},
-                     {270, 2, 13, data}, {273, 4, 1, data}, {279, 4, 1, 4}},
+                    {{256, 4, 1, 2},
+                     {257, 4, 1, 2},
+                     {258, 3, 1, 8},
+                     {259, 3, 1, 5},
+                     {262, 3, 1, 1},
+                     {270, 2, 13, data},
+                     {273, 4, 1, data},
+                     {279, 4, 1, 4}},
                     tail.b);
   YImageBW8 dst(3, 3);
   short ft;
@@ -344,8 +392,14 @@ TEST(ImageFileHostile, TiffKindsPerDestination) {
   const auto grey16 = GreyTiff(false, 2, 1, {1, 2, 3, 4}, 16);
   const auto bilevel = GreyTiff(false, 2, 2, {0x80, 0x40}, 1);
   const std::uint32_t data = TiffDataStart(7);
-  const auto rgb = MakeTiff(false, {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 2},
-                                    {273, 4, 1, data}, {277, 3, 1, 3}, {279, 4, 1, 3}},
+  const auto rgb = MakeTiff(false,
+                            {{256, 4, 1, 1},
+                             {257, 4, 1, 1},
+                             {258, 3, 1, 8},
+                             {262, 3, 1, 2},
+                             {273, 4, 1, data},
+                             {277, 3, 1, 3},
+                             {279, 4, 1, 3}},
                             {10, 20, 30});
   EXPECT_EQ(LoadBytes<YImageBW16>(grey8), 1209);
   EXPECT_EQ(LoadBytes<YImageBW1>(grey8), 1209);
@@ -386,12 +440,14 @@ TEST(ImageFileHostile, BmpHeadersAndSizes) {
       {"more rows than the file", Bmp(3, 100000, 8, 0, grey), 1103},
       {"huge", Bmp(0x7FFFFFFF, 0x7FFFFFFF, 8, 0, grey), 1203},
       {"odd 16-bit masks", Bmp(1, 1, 16, 3, {0, 0xF0, 0, 0, 0, 0x0F, 0, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0}), 1203},
-      {"pixels past the end", [&] {
+      {"pixels past the end",
+       [&] {
          auto f = Bmp(3, 2, 8, 0, grey);
          f[10] = 0xF0;
          f[11] = 0xFF;
          return f;
-       }(), 1103},
+       }(),
+       1103},
   };
   for (const auto& c : cases) {
     YImageBW8 dst(5, 5);
@@ -467,9 +523,8 @@ TEST(ImageFileHostile, JpegStreams) {
   // destination as it was, and the type left at the recognised format.
   std::vector<unsigned char> half(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
   YImageC24 dst(3, 2);
-  testsupport::Fill(dst, [](int x, int y) {
-    return YC24(static_cast<unsigned char>(x), 1, static_cast<unsigned char>(y));
-  });
+  testsupport::Fill(dst,
+                    [](int x, int y) { return YC24(static_cast<unsigned char>(x), 1, static_cast<unsigned char>(y)); });
   short ft;
   EXPECT_EQ(LoadBytes(half, dst, ft), 1103);
   EXPECT_EQ(dst.GetWidth(), 3);
@@ -541,8 +596,7 @@ TEST(ImageFileHostile, FileTypeLeftByFailures) {
   } cases[] = {
       {"TIFF magic", badMagic, false, false, 1105, 1},
       {"TIFF grey into colour", GreyTiff(false, 3, 2, px), true, false, 1210, 1},
-      {"TIFF PackBits into a region of another size", GreyTiff(false, 3, 2, {0x85, 5}, 8, 32773), false, true,
-       1403, 4},
+      {"TIFF PackBits into a region of another size", GreyTiff(false, 3, 2, {0x85, 5}, 8, 32773), false, true, 1403, 4},
       {"BMP header 108", Bmp(3, 2, 8, 0, row, 108), false, false, 1203, 7},
       {"BMP grey into colour", Bmp(3, 2, 8, 0, row), true, false, 1210, 7},
       {"BMP colour into a region of another size", Bmp(1, 1, 24, 0, {1, 2, 3, 0}), true, true, 1403, 8},

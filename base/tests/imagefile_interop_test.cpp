@@ -49,8 +49,7 @@ Pnm ReadPnm(const std::string& path) {
     while (i < f.size() && (std::isspace(f[i]) || f[i] == '#')) {
       if (f[i] == '#')
         while (i < f.size() && f[i] != '\n') ++i;
-      else
-        ++i;
+      else ++i;
     }
     std::string t;
     while (i < f.size() && !std::isspace(f[i])) t += static_cast<char>(f[i++]);

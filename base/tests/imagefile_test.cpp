@@ -16,8 +16,8 @@ const char* ExtensionOf(short type) { return type <= 4 ? ".tif" : type <= 8 ? ".
 // and compares; JPEG within its loss.
 template <class Img>
 void RoundTrip(short type, short expectedFileType, int width, int height) {
-  SCOPED_TRACE(::testing::Message() << YPixelTraits<typename Img::PixelType>::kName << " type " << type << " "
-                                    << width << "x" << height);
+  SCOPED_TRACE(::testing::Message() << YPixelTraits<typename Img::PixelType>::kName << " type " << type << " " << width
+                                    << "x" << height);
   Img src(width, height);
   const bool lossy = type >= 10;
   const bool bilevelFromGrey = src.GetBitsPerPixel() == 8 && (type == 0 || type == 3);
@@ -37,10 +37,8 @@ void RoundTrip(short type, short expectedFileType, int width, int height) {
   EXPECT_EQ(fileType, expectedFileType);
   ASSERT_EQ(dst.GetWidth(), width);
   ASSERT_EQ(dst.GetHeight(), height);
-  if (lossy)
-    EXPECT_LT(MeanAbsDiff(src, dst), 8.0);
-  else
-    EXPECT_EQ(Differences(src, dst), 0);
+  if (lossy) EXPECT_LT(MeanAbsDiff(src, dst), 8.0);
+  else EXPECT_EQ(Differences(src, dst), 0);
 }
 
 struct RoundTripCase {
@@ -54,14 +52,14 @@ TEST(ImageFile, EveryAcceptedPairRoundTrips) {
   WriterDefaults defaults;
   YSetJpegQuality(90);
   const RoundTripCase cases[] = {
-      {RoundTrip<YImageBW1>, 0, 0},   {RoundTrip<YImageBW1>, 3, 3},   {RoundTrip<YImageBW1>, 6, 6},
-      {RoundTrip<YImageBW8>, 0, 0},   {RoundTrip<YImageBW8>, 1, 1},   {RoundTrip<YImageBW8>, 3, 3},
-      {RoundTrip<YImageBW8>, 4, 4},   {RoundTrip<YImageBW8>, 7, 7},   {RoundTrip<YImageBW8>, 10, 10},
-      {RoundTrip<YImageBW16>, 1, 1},  {RoundTrip<YImageC24>, 2, 2},   {RoundTrip<YImageC24>, 8, 8},
-      {RoundTrip<YImageC24>, 11, 11}, {RoundTrip<YImageC15>, 8, 8},   {RoundTrip<YImageC16>, 8, 8},
+      {RoundTrip<YImageBW1>, 0, 0},   {RoundTrip<YImageBW1>, 3, 3}, {RoundTrip<YImageBW1>, 6, 6},
+      {RoundTrip<YImageBW8>, 0, 0},   {RoundTrip<YImageBW8>, 1, 1}, {RoundTrip<YImageBW8>, 3, 3},
+      {RoundTrip<YImageBW8>, 4, 4},   {RoundTrip<YImageBW8>, 7, 7}, {RoundTrip<YImageBW8>, 10, 10},
+      {RoundTrip<YImageBW16>, 1, 1},  {RoundTrip<YImageC24>, 2, 2}, {RoundTrip<YImageC24>, 8, 8},
+      {RoundTrip<YImageC24>, 11, 11}, {RoundTrip<YImageC15>, 8, 8}, {RoundTrip<YImageC16>, 8, 8},
   };
   for (const auto& c : cases) {
-    c.run(c.type, c.fileType, 37, 23);  // odd sizes: row padding and partial bytes
+    c.run(c.type, c.fileType, 37, 23);   // odd sizes: row padding and partial bytes
     c.run(c.type, c.fileType, 64, 300);  // several strips
   }
 }
@@ -171,10 +169,10 @@ TEST(ImageFile, PackBitsPieces) {
   struct Case {
     std::vector<unsigned char> row, packed;
   } cases[] = {
-      {std::vector<unsigned char>(130, 9), {0x81, 9, 0xFF, 9}},               // 128 + 2
-      {{1, 5, 5, 2}, {3, 1, 5, 5, 2}},                                        // no three equal: literal
-      {{1, 2, 7, 7, 7, 7, 3}, {1, 1, 2, 0xFD, 7, 0, 3}},                      // literal, repeat, tail
-      {std::vector<unsigned char>(129, 4), {0x81, 4, 0, 4}},                  // 128 + a one-byte piece
+      {std::vector<unsigned char>(130, 9), {0x81, 9, 0xFF, 9}},  // 128 + 2
+      {{1, 5, 5, 2}, {3, 1, 5, 5, 2}},                           // no three equal: literal
+      {{1, 2, 7, 7, 7, 7, 3}, {1, 1, 2, 0xFD, 7, 0, 3}},         // literal, repeat, tail
+      {std::vector<unsigned char>(129, 4), {0x81, 4, 0, 4}},     // 128 + a one-byte piece
   };
   for (const auto& c : cases) EXPECT_EQ(PackedRow(c.row), c.packed);
   // A long literal is cut in pieces of 128.
@@ -398,17 +396,31 @@ TEST(ImageFile, SaveTypeChecks) {
     const char* ext;
     short code;
   } cases[] = {
-      {&bw1, 1, ".tif", 1212},  {&bw1, 10, ".jpg", 1212}, {&bw1, 12, ".jpg", 1207},
-      {&bw8, 2, ".tif", 1213},  {&bw8, 6, ".bmp", 1213},  {&bw8, 11, ".jpg", 1213},
-      {&bw16, 0, ".tif", 1213}, {&bw16, 7, ".bmp", 1203}, {&bw16, 10, ".jpg", 1207},
-      {&bw16, 12, ".bmp", 1203}, {&c24, 1, ".tif", 1214}, {&c24, 7, ".bmp", 1214},
-      {&c15, 2, ".tif", 1202},  {&c15, 7, ".bmp", 1214},  {&c15, 11, ".jpg", 1207},
+      {&bw1, 1, ".tif", 1212},
+      {&bw1, 10, ".jpg", 1212},
+      {&bw1, 12, ".jpg", 1207},
+      {&bw8, 2, ".tif", 1213},
+      {&bw8, 6, ".bmp", 1213},
+      {&bw8, 11, ".jpg", 1213},
+      {&bw16, 0, ".tif", 1213},
+      {&bw16, 7, ".bmp", 1203},
+      {&bw16, 10, ".jpg", 1207},
+      {&bw16, 12, ".bmp", 1203},
+      {&c24, 1, ".tif", 1214},
+      {&c24, 7, ".bmp", 1214},
+      {&c15, 2, ".tif", 1202},
+      {&c15, 7, ".bmp", 1214},
+      {&c15, 11, ".jpg", 1207},
       {&c15, 12, ".tif", 1202},
       // Types no encoder writes, and values outside the enumeration.
-      {&bw8, 5, ".tif", 1202},  {&bw8, 9, ".jpg", 1207},  {&c24, 13, ".tif", 1009},
+      {&bw8, 5, ".tif", 1202},
+      {&bw8, 9, ".jpg", 1207},
+      {&c24, 13, ".tif", 1009},
       {&c24, -1, ".tif", 1009},
       // Extensions are compared exactly.
-      {&bw8, 12, ".TIF", 1109}, {&bw8, 12, ".tiff", 1109}, {&bw8, 12, "", 1109},
+      {&bw8, 12, ".TIF", 1109},
+      {&bw8, 12, ".tiff", 1109},
+      {&bw8, 12, "", 1109},
   };
   for (const auto& c : cases) {
     TempFile file(c.ext);

@@ -59,8 +59,8 @@ TEST(Plot, TicksAndLabelsFollowTheLayout) {
   EXPECT_EQ(p.YMin, 0);
   EXPECT_EQ(p.YMax, 100);
   const int half = 5;
-  EXPECT_EQ(p.X0, half + 3 * kCw + kH);         // "100" is the widest value label
-  EXPECT_EQ(p.X1, 800 - half - 5 * kCw - kH);   // "Index"
+  EXPECT_EQ(p.X0, half + 3 * kCw + kH);        // "100" is the widest value label
+  EXPECT_EQ(p.X1, 800 - half - 5 * kCw - kH);  // "Index"
   EXPECT_EQ(p.Y0, 120 - half - 2 * kH);
   EXPECT_EQ(p.Y1, half + 2 * kH);
   ASSERT_EQ((p.X1 - p.X0) / (4 * kCw), 30);
@@ -175,7 +175,8 @@ TEST(Plot, HugeRangesAndTinyPlotsTerminate) {
     RecordingDC rec;
     c.v->Draw(rec.dc, c.w, c.h, 0, 0);
     bool found = false;
-    for (const std::string& s : rec.Starting("TextOutA")) found |= s.find(std::string("\"") + c.top + "\"") != std::string::npos;
+    for (const std::string& s : rec.Starting("TextOutA"))
+      found |= s.find(std::string("\"") + c.top + "\"") != std::string::npos;
     EXPECT_TRUE(found) << c.top;
   }
 }
@@ -191,9 +192,12 @@ TEST(Plot, ColourCurvesUseTheirPensAndRestoreThePen) {
   EXPECT_EQ(v.plot.YMax, 60);
   const std::vector<std::string> calls = rec.Calls();
   auto at = [&](const std::string& s) { return std::find(calls.begin(), calls.end(), s); };
-  const auto firstCurve = at("MoveToEx(" + std::to_string(v.plot.XView(0)) + "," + std::to_string(v.plot.YView(10)) + ")");
-  const auto secondCurve = at("MoveToEx(" + std::to_string(v.plot.XView(0)) + "," + std::to_string(v.plot.YView(20)) + ")");
-  const auto thirdCurve = at("MoveToEx(" + std::to_string(v.plot.XView(0)) + "," + std::to_string(v.plot.YView(30)) + ")");
+  const auto firstCurve =
+      at("MoveToEx(" + std::to_string(v.plot.XView(0)) + "," + std::to_string(v.plot.YView(10)) + ")");
+  const auto secondCurve =
+      at("MoveToEx(" + std::to_string(v.plot.XView(0)) + "," + std::to_string(v.plot.YView(20)) + ")");
+  const auto thirdCurve =
+      at("MoveToEx(" + std::to_string(v.plot.XView(0)) + "," + std::to_string(v.plot.YView(30)) + ")");
   ASSERT_NE(firstCurve, calls.end());
   ASSERT_LT(firstCurve, secondCurve);
   ASSERT_LT(secondCurve, thirdCurve);
@@ -223,7 +227,7 @@ TEST(Plot, LookupTables) {
     int index, value;
   };
   const Case cases[] = {
-      {1, 0, 1, 0, 0},    {1, 0, 1, 77, 77},  {1, 0, 1, 255, 255}, {2, -10, 1, 5, 0},  {2, -10, 1, 200, 255},
+      {1, 0, 1, 0, 0},     {1, 0, 1, 77, 77},     {1, 0, 1, 255, 255},  {2, -10, 1, 5, 0},  {2, -10, 1, 200, 255},
       {2, -10, 1, 50, 90}, {1, 0, 0.5f, 64, 127}, {1, 10, 0.5f, 0, 10}, {1, 0, 2, 128, 64}, {1, -200, 2, 100, 0},
   };
   for (const Case& c : cases) {

@@ -113,10 +113,10 @@ TEST(Render3D, Splats) {
       {4, {10, 20, 30, 40}, 4, 3, {128, 128, 128, 128, 10, 20, 30, 30, 10, 20, 30, 30}},
       {1, {10, 20, 30, 40}, 4, 3, {128, 128, 128, 128, 10, 20, 30, 40, 128, 128, 128, 128}},
       // One point at (2, 2) of a 5 x 5 destination.
-      {5, {50}, 5, 5, {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 50, 128,
-                       128, 128, 50, 50, 50, 128, 128, 128, 50, 128}},
-      {9, {50}, 5, 5, {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 50, 50, 50,
-                       128, 128, 50, 50, 50, 128, 128, 50, 50, 50}},
+      {5, {50}, 5, 5, {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+                       50,  128, 128, 128, 50,  50,  50,  128, 128, 128, 50,  128}},
+      {9, {50}, 5, 5, {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 50,
+                       50,  50,  128, 128, 50,  50,  50,  128, 128, 50,  50,  50}},
   };
   for (const Case& c : cases) {
     YImageBW8 src(static_cast<int>(c.src.size()), 1);
@@ -166,14 +166,16 @@ TEST(Render3D, Refusals) {
   FillRamp(src);
   YImageC24 colour(4, 4), colourDst(6, 6);
   YImageBW8 smallHeights(3, 4);
-  testsupport::ExpectFailures(trace, {
-      {"splat 2", [&] { YRender3D(&src, &dst, 0, 0, 1, 1, 1, 2); }, 1018, "YRender3D (Gray level)"},
-      {"no source", [&] { YRender3D(&empty, &dst, 0, 0, 1, 1, 1, 1); }, 1400, "YRender3D (Gray level)"},
-      {"no destination", [&] { YRender3D(&src, &empty, 0, 0, 1, 1, 1, 1); }, 1400, "YRender3D (Gray level)"},
-      {"small heights", [&] { YRender3D(&colour, &smallHeights, &colourDst, 0, 0, 1, 1, 1, 1); }, 1403,
-       "YRender3D (Color)"},
-      {"colour splat 3", [&] { YRender3D(&colour, &src, &colourDst, 0, 0, 1, 1, 1, 3); }, 1018, "YRender3D (Color)"},
-  });
+  testsupport::ExpectFailures(
+      trace, {
+                 {"splat 2", [&] { YRender3D(&src, &dst, 0, 0, 1, 1, 1, 2); }, 1018, "YRender3D (Gray level)"},
+                 {"no source", [&] { YRender3D(&empty, &dst, 0, 0, 1, 1, 1, 1); }, 1400, "YRender3D (Gray level)"},
+                 {"no destination", [&] { YRender3D(&src, &empty, 0, 0, 1, 1, 1, 1); }, 1400, "YRender3D (Gray level)"},
+                 {"small heights", [&] { YRender3D(&colour, &smallHeights, &colourDst, 0, 0, 1, 1, 1, 1); }, 1403,
+                  "YRender3D (Color)"},
+                 {"colour splat 3", [&] { YRender3D(&colour, &src, &colourDst, 0, 0, 1, 1, 1, 3); }, 1018,
+                  "YRender3D (Color)"},
+             });
   // The splat is refused after the destination was cleared to grey.
   testsupport::Fill(dst, [](int, int) { return 7; });
   YRender3D(&src, &dst, 0, 0, 1, 1, 1, 2);
@@ -192,7 +194,7 @@ TEST(RenderColorHistogram, FaceOnPlacesColoursAndCube) {
   // Black lands at (o, o), where the cube's nearer corner (blue 255) covers it.
   EXPECT_EQ(dst.GetPixel(o, o), YC24(0, 0, 255));
   EXPECT_EQ(dst.GetPixel(o + 255, o + 255), YC24(255, 255, 255));  // a cube corner
-  EXPECT_EQ(dst.GetPixel(o + 100, o), YC24(100, 0, 255));  // front edge: blue 255 is nearest
+  EXPECT_EQ(dst.GetPixel(o + 100, o), YC24(100, 0, 255));          // front edge: blue 255 is nearest
   EXPECT_EQ(dst.GetPixel(5, 5), YC24(128, 128, 128));
 }
 

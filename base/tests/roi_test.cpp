@@ -95,10 +95,8 @@ TEST(RoiPlacement, SettersClipToTheParent) {
     c.op(roi);
     EXPECT_EQ(PlacementOf(roi), c.expected) << c.label;
     EXPECT_EQ(YGetError(), c.code) << c.label;
-    if (c.trace)
-      EXPECT_TRUE(HasTrace(trace, c.trace)) << c.label;
-    else
-      EXPECT_TRUE(trace.boxes.empty()) << c.label;
+    if (c.trace) EXPECT_TRUE(HasTrace(trace, c.trace)) << c.label;
+    else EXPECT_TRUE(trace.boxes.empty()) << c.label;
   }
 }
 

@@ -17,8 +17,8 @@ TEST(PixelTypes, LayoutsAndConstants) {
     const YC24* constant;
     unsigned char b0, b1, b2;
   } cases[] = {
-      {&YBlack24, 0, 0, 0},       {&YRed24, 0xFF, 0, 0},     {&YGreen24, 0, 0xFF, 0},
-      {&YBlue24, 0, 0, 0xFF},     {&YCyan24, 0, 0xFF, 0xFF}, {&YMagenta24, 0xFF, 0, 0xFF},
+      {&YBlack24, 0, 0, 0},        {&YRed24, 0xFF, 0, 0},         {&YGreen24, 0, 0xFF, 0},
+      {&YBlue24, 0, 0, 0xFF},      {&YCyan24, 0, 0xFF, 0xFF},     {&YMagenta24, 0xFF, 0, 0xFF},
       {&YYellow24, 0xFF, 0xFF, 0}, {&YWhite24, 0xFF, 0xFF, 0xFF}, {&YGray24, 0x80, 0x80, 0x80},
   };
   for (const auto& k : cases) {

@@ -72,11 +72,11 @@ TEST(MeasurementUnit, TableOfUnitObjects) {
     const char* name;
     float magnitude;
   } cases[] = {
-      {&YUnitNone, "None", 1.0f},      {&YUnit_um, "\xC2\xB5m", 1.0e-6f}, {&YUnit_mm, "mm", 0.001f},
-      {&YUnit_cm, "cm", 0.01f},        {&YUnit_dm, "dm", 0.1f},           {&YUnit_m, "m", 1.0f},
-      {&YUnit_dam, "Dm", 10.0f},       {&YUnit_hm, "Hm", 100.0f},         {&YUnit_km, "Km", 1000.0f},
-      {&YUnit_mil, "mil", 2.54e-5f},   {&YUnit_inch, "inch", 0.0254f},    {&YUnit_foot, "feet", 0.3048f},
-      {&YUnit_yard, "yard", 0.9144f},  {&YUnit_mile, "mile", 1609.344f},
+      {&YUnitNone, "None", 1.0f},     {&YUnit_um, "\xC2\xB5m", 1.0e-6f}, {&YUnit_mm, "mm", 0.001f},
+      {&YUnit_cm, "cm", 0.01f},       {&YUnit_dm, "dm", 0.1f},           {&YUnit_m, "m", 1.0f},
+      {&YUnit_dam, "Dm", 10.0f},      {&YUnit_hm, "Hm", 100.0f},         {&YUnit_km, "Km", 1000.0f},
+      {&YUnit_mil, "mil", 2.54e-5f},  {&YUnit_inch, "inch", 0.0254f},    {&YUnit_foot, "feet", 0.3048f},
+      {&YUnit_yard, "yard", 0.9144f}, {&YUnit_mile, "mile", 1609.344f},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(c.unit->GetName(), c.name);
@@ -99,13 +99,14 @@ TEST(MeasurementUnit, ConversionFactors) {
     const YMeasurementUnit* to;
     float factor;
   } cases[] = {
-      {&YUnit_mm, &YUnit_um, 1000.0f},   {&YUnit_inch, &YUnit_mm, 25.4f}, {&YUnitNone, &YUnit_m, 1.0f},
-      {&YUnit_mile, &YUnit_km, 1.609344f}, {&YUnit_um, &YUnit_mm, 0.001f}, {&zero, &YUnit_mm, FLT_MAX},
+      {&YUnit_mm, &YUnit_um, 1000.0f}, {&YUnit_inch, &YUnit_mm, 25.4f},
+      {&YUnitNone, &YUnit_m, 1.0f},    {&YUnit_mile, &YUnit_km, 1.609344f},
+      {&YUnit_um, &YUnit_mm, 0.001f},  {&zero, &YUnit_mm, FLT_MAX},
       {&zero, &zero, FLT_MAX},
   };
   for (const auto& c : cases)
-    EXPECT_NEAR(c.from->ConversionFactorTo(*c.to), c.factor, c.factor * 1e-6f) << c.from->GetName() << "->"
-                                                                                 << c.to->GetName();
+    EXPECT_NEAR(c.from->ConversionFactorTo(*c.to), c.factor, c.factor * 1e-6f)
+        << c.from->GetName() << "->" << c.to->GetName();
   EXPECT_EQ(zero.ConversionFactorTo(YUnit_km), 3.4028235e38f);
 }
 
@@ -188,10 +189,15 @@ TEST(SkewScaleSteps, RefusesModelsWithoutAreaAndImpossibleRanges) {
     int w, h;
     float skewRange, scaleRange;
   } cases[] = {
-      {0, 100, 0.5f, 0.1f}, {100, 0, 0.5f, 0.1f}, {-5, 10, 0.5f, 0.1f},
+      {0, 100, 0.5f, 0.1f},
+      {100, 0, 0.5f, 0.1f},
+      {-5, 10, 0.5f, 0.1f},
       // Step counts below zero, which the unsigned outputs cannot hold.
-      {100, 100, -1.0f, 0.1f}, {100, 100, -0.07f, 0.1f}, {100, 100, 0.1f, -0.07f},
-      {100, 100, 0.1f, NAN}, {100, 100, INFINITY, 0.1f},
+      {100, 100, -1.0f, 0.1f},
+      {100, 100, -0.07f, 0.1f},
+      {100, 100, 0.1f, -0.07f},
+      {100, 100, 0.1f, NAN},
+      {100, 100, INFINITY, 0.1f},
   };
   for (const auto& c : cases) {
     YOk();
@@ -232,9 +238,9 @@ TEST(Statistics, EmptyAndSmallWindows) {
     unsigned count;
     float average, deviation, minimum, maximum;
   } cases[] = {
-      {0, {5.0f, 6.0f}, 0, 0, 0, 0, 0},            // a window of 0 ignores samples
+      {0, {5.0f, 6.0f}, 0, 0, 0, 0, 0},  // a window of 0 ignores samples
       {4, {}, 0, 0, 0, 0, 0},
-      {4, {-2.5f}, 1, -2.5f, 0, -2.5f, -2.5f},      // one sample: deviation 0
+      {4, {-2.5f}, 1, -2.5f, 0, -2.5f, -2.5f},  // one sample: deviation 0
       {1, {1.0f, 9.0f}, 1, 9.0f, 0, 9.0f, 9.0f},
       {4, {1.0f, 3.0f}, 2, 2.0f, 1.0f, 1.0f, 3.0f},  // divided by count, not count - 1
   };

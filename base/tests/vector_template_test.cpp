@@ -83,10 +83,8 @@ TEST(VectorTemplate, CapacityDoublesAsElementsAreAppended) {
   YSetError(1234);
   for (unsigned i = 0; i < std::size(expected); ++i) {
     unsigned short e = static_cast<unsigned short>(100 + i);
-    if (i % 2)
-      v.AddElement(e);
-    else
-      v.AddElementByRef(e);
+    if (i % 2) v.AddElement(e);
+    else v.AddElementByRef(e);
     EXPECT_EQ(v.GetMaxElements(), expected[i]) << i;
     EXPECT_EQ(v.GetNumElements(), i + 1);
   }
@@ -207,7 +205,8 @@ TEST(VectorTemplate, FailedAllocationLeavesTheVectorOrEmptiesIt) {
   EXPECT_EQ(YGetError(), 1303);
   EXPECT_EQ(v.GetNumElements(), 0u) << "emptied before the allocation";
   ASSERT_EQ(trace.boxes.size(), 3u);
-  EXPECT_EQ(trace.boxes[1], "Function: YVector::SetMaxElements\nUnable to allocate memory - Fix memory leaks or release memory");
+  EXPECT_EQ(trace.boxes[1],
+            "Function: YVector::SetMaxElements\nUnable to allocate memory - Fix memory leaks or release memory");
   EXPECT_EQ(trace.boxes[2].rfind("Function: YVector::SetNumElements\n", 0), 0u);
 }
 
@@ -271,8 +270,8 @@ TEST(VectorFile, ElementLayoutsOfTheBaseTypes) {
     YVectorTemplate<YRun> v;
     v.AddElement(YRun{-2, 0x01020304, -1, 0x0506});
     v.Save(f.path.c_str());
-    EXPECT_EQ(ReadAll(f.path), (Bytes{0x59, 0x06, 0x01, 0x5E, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0xFF,
-                               0xFF, 6, 5}));
+    EXPECT_EQ(ReadAll(f.path),
+              (Bytes{0x59, 0x06, 0x01, 0x5E, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 0xFF, 0xFF, 6, 5}));
     YVectorTemplate<YRun> back;
     back.Load(f.path.c_str());
     EXPECT_EQ(YGetError(), 0);
@@ -497,8 +496,8 @@ TEST(VectorFile, VariableSizeElements) {
   EXPECT_EQ(back[2].text, "de");
 
   // More elements than bytes, and a text cut short.
-  for (const Bytes& file : {Bytes{0x59, 0x0F, 0x01, 0x57, 0xFF, 0xFF, 0xFF, 0x7F, 0},
-                            Bytes{0x59, 0x0F, 0x01, 0x57, 1, 0, 0, 0, 5, 'a'}}) {
+  for (const Bytes& file :
+       {Bytes{0x59, 0x0F, 0x01, 0x57, 0xFF, 0xFF, 0xFF, 0x7F, 0}, Bytes{0x59, 0x0F, 0x01, 0x57, 1, 0, 0, 0, 5, 'a'}}) {
     WriteAll(f.path, file);
     back.Load(f.path.c_str());
     EXPECT_EQ(YGetError(), 1103);

@@ -29,9 +29,8 @@ TEST(YVector, PredefinedTypes) {
     int type, groups, length, dataType, dataSize, use, bytes;
   };
   const Case cases[] = {
-      {1, 2000, 3, 2, 8, 2, 24000}, {2, 1, 256, 1, 8, 1, 1024}, {3, 1, 256, 1, 2, 10, 256},
-      {4, 512, 3, 2, 8, 5, 6144},   {5, 1000, 3, 2, 8, 9, 12000}, {6, 50, 4, 2, 8, 3, 800},
-      {7, 1, 1, 4, 8, 10, 4},
+      {1, 2000, 3, 2, 8, 2, 24000}, {2, 1, 256, 1, 8, 1, 1024}, {3, 1, 256, 1, 2, 10, 256}, {4, 512, 3, 2, 8, 5, 6144},
+      {5, 1000, 3, 2, 8, 9, 12000}, {6, 50, 4, 2, 8, 3, 800},   {7, 1, 1, 4, 8, 10, 4},
   };
   for (const Case& c : cases) {
     YVector v;
@@ -97,8 +96,8 @@ TEST(YVector, TypedAccessChecksTypeSizeGroupAndIndex) {
        &contour, 1011, nullptr},
       {"lut index 256", [](YVector& v, unsigned char& a, unsigned int&, int&) { return v.GetData(0, 256, a); }, &lut,
        1011, nullptr},
-      {"contour last", [](YVector& v, unsigned char&, unsigned int&, int& c) { return v.GetData(1, 2, c); },
-       &contour, 0, nullptr},
+      {"contour last", [](YVector& v, unsigned char&, unsigned int&, int& c) { return v.GetData(1, 2, c); }, &contour,
+       0, nullptr},
   };
   for (const Case& c : cases) {
     trace.boxes.clear();
@@ -202,9 +201,9 @@ void ExpectRefusals(TraceCapture& trace, const char* suffix) {
   EXPECT_EQ(v.SetData(0, 0, value), 1005);
   EXPECT_EQ(v.GetGroups(0, 1, block), 1005);
   EXPECT_EQ(v.SetGroups(0, 1, block), 1005);
-  const std::vector<std::string> expected = {
-      "Function: YVector::GetData" + name, "Function: YVector::SetData" + name,
-      "Function: YVector::GetGroups" + name, "Function: YVector::SetGroups" + name};
+  const std::vector<std::string> expected = {"Function: YVector::GetData" + name, "Function: YVector::SetData" + name,
+                                             "Function: YVector::GetGroups" + name,
+                                             "Function: YVector::SetGroups" + name};
   EXPECT_EQ(trace.boxes, expected) << suffix;
 }
 

@@ -98,8 +98,7 @@ class YBGA : public YRectangleShape {
 
   // Arrays (of component 0, the current one for the three selectors).
   unsigned GetNumArrays();
-  void AddArray(float width, float height, unsigned cols, unsigned rows, float centerX, float centerY,
-                int staggered);
+  void AddArray(float width, float height, unsigned cols, unsigned rows, float centerX, float centerY, int staggered);
   void RemoveArray();
   void SetCurrentArray(unsigned index);
   unsigned GetCurrentArray();

@@ -58,16 +58,15 @@ struct Bench {
       for (unsigned a = 0; comp && a < comp->GetMaxIndex(); ++a) {
         YShape* arr = comp->GetDaughter(a);
         for (unsigned b = 0; arr && b < arr->GetMaxIndex(); ++b)
-          if (YShape* ball = arr->GetDaughter(b)) centres.push_back(world.WorldToSensor(ball->LocalToWorld(YPoint(0, 0))));
+          if (YShape* ball = arr->GetDaughter(b))
+            centres.push_back(world.WorldToSensor(ball->LocalToWorld(YPoint(0, 0))));
       }
     }
     model.CastToFrame()->Set(YPoint(0, 0), 0, 1);
     model.InvalidateWorld();
     return centres;
   }
-  void Ground() {
-    testsupport::FillLevel(img, 40);
-  }
+  void Ground() { testsupport::FillLevel(img, 40); }
   void Disc(YPoint sensor, float diameter) { testsupport::PaintDisc(img, sensor.x, sensor.y, diameter * s / 2, 200); }
   void Finish() { testsupport::AddTexture(img, 7, 6); }
 };

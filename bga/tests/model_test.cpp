@@ -306,8 +306,8 @@ TEST_F(Model, RowLabels) {
   struct Case {
     unsigned row;
     const char* label;
-  } cases[] = {{0, "A"}, {7, "H"}, {8, "J"}, {19, "Y"}, {20, "AA"}, {21, "AB"}, {39, "AY"}, {40, "BA"},
-               {399, "WY"}, {400, "  "}, {100000, "  "}};
+  } cases[] = {{0, "A"},   {7, "H"},   {8, "J"},    {19, "Y"},   {20, "AA"},    {21, "AB"},
+               {39, "AY"}, {40, "BA"}, {399, "WY"}, {400, "  "}, {100000, "  "}};
   for (const Case& k : cases) {
     char s[3];
     YBGA::RowLabel(k.row, s);

@@ -33,7 +33,7 @@ class YItemList {
   short Initialize(short blocks, short recordSize);
 
   short AddItem(const void* record);
-  short InsertItem(const void* record, int position);  // after the position; -1: at the front
+  short InsertItem(const void* record, int position);      // after the position; -1: at the front
   short InsertItem(const void* record, YListItem* after);  // null: at the front
   short ModifyItem(const void* record, int position);
   short ModifyItem(const void* record, YListItem* item);
@@ -138,7 +138,7 @@ struct YRunData {
 // The record of the object list.
 struct YObjectData {
   std::int32_t m_n32Class;
-  std::int32_t m_n32ObjNum;   // index into every feature array
+  std::int32_t m_n32ObjNum;  // index into every feature array
   std::int32_t m_n32NumRuns;
   std::uint8_t m_un8Selected;
   YListItem* m_pFirstRun;

@@ -179,8 +179,8 @@ class YCodedImage {
   int GetBuildRunsTimeOut() const { return m_n32BuildRunsTimeOut; }
   void SetBuildRunsTimeOut(int t) { m_n32BuildRunsTimeOut = t; }
   int GetBuildObjectsTimeOut() const { return m_n32BuildObjectsTimeOut; }
-  float GetLimitAngle() const;        // in the current angle unit
-  void SetLimitAngle(float angle);    // in the current angle unit
+  float GetLimitAngle() const;                       // in the current angle unit
+  void SetLimitAngle(float angle);                   // in the current angle unit
   int GetLimitCos() const { return m_n32LimitCos; }  // 16.16 fixed point
   int GetLimitSin() const { return m_n32LimitSin; }
   OBJECT_CONNEXITY GetConnexity() const { return m_Connexity; }
@@ -198,8 +198,8 @@ class YCodedImage {
   void BuildLabeledObjects(YROI<unsigned short>* roi);
 
   // ---- Analysis, statistics, selection, sorting ----
-  void AnalyseObjects(short f1, short f2 = 0, short f3 = 0, short f4 = 0, short f5 = 0, short f6 = 0,
-                      short f7 = 0, short f8 = 0, short f9 = 0, short f10 = 0);
+  void AnalyseObjects(short f1, short f2 = 0, short f3 = 0, short f4 = 0, short f5 = 0, short f6 = 0, short f7 = 0,
+                      short f8 = 0, short f9 = 0, short f10 = 0);
   void FeatureMinimum(OBJECT_FEATURES feature, float& minimum);
   void FeatureMaximum(OBJECT_FEATURES feature, float& maximum);
   void FeatureAverage(OBJECT_FEATURES feature, float& average);
@@ -221,14 +221,13 @@ class YCodedImage {
   // ---- Drawing with the device context's current pen ----
   void DrawObjects(HDC dc, Y_SELECTION_MODE mode, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
                    float panY = 0.0f);
-  void DrawObject(HDC dc, int number, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
-                  float panY = 0.0f);
+  void DrawObject(HDC dc, int number, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
   void DrawObject(HDC dc, YListItem* object, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
                   float panY = 0.0f);
   void DrawObjectsFeature(HDC dc, OBJECT_FEATURES feature, Y_SELECTION_MODE mode, float zoomX = 1.0f,
                           float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
-  void DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, YListItem* object, float zoomX = 1.0f,
-                         float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
+  void DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, YListItem* object, float zoomX = 1.0f, float zoomY = 0.0f,
+                         float panX = 0.0f, float panY = 0.0f);
   void DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, int number, float zoomX = 1.0f, float zoomY = 0.0f,
                          float panX = 0.0f, float panY = 0.0f);
 
@@ -434,8 +433,8 @@ short ObjAnalyseObjects(YCodedImage* coded, short f1, short f2 = 0, short f3 = 0
 // ---- Contour measures of a closed chain of boundary pixels ----
 void ObjContourArea(YPathVector* contour, int& area);
 void ObjContourGravityCenter(YPathVector* contour, int& area, float& x, float& y);
-void ObjContourInertia(YPathVector* contour, int& area, float& x, float& y, float& rowVariance,
-                       float& columnVariance, float& covariance);
+void ObjContourInertia(YPathVector* contour, int& area, float& x, float& y, float& rowVariance, float& columnVariance,
+                       float& covariance);
 
 // ---- Selection ----
 short ObjSelectObjectsUsingFeature(YCodedImage* coded, OBJECT_FEATURES feature, char low, char high,
@@ -450,9 +449,9 @@ short ObjSelectObjectsUsingFeature(YCodedImage* coded, OBJECT_FEATURES feature, 
                                    SELECT_OPTIONS option);
 // The insert options (0-3, 8) and the remove options (4-7, 9) by themselves;
 // other options do nothing.
-#define Y_OBJ_SELECT_LIST(T)                                                                                   \
+#define Y_OBJ_SELECT_LIST(T)                                                                                          \
   short ObjFeatureAddToSelectList(YCodedImage* coded, OBJECT_FEATURES feature, T low, T high, SELECT_OPTIONS option); \
-  short ObjFeatureRemoveFromSelectList(YCodedImage* coded, OBJECT_FEATURES feature, T low, T high,             \
+  short ObjFeatureRemoveFromSelectList(YCodedImage* coded, OBJECT_FEATURES feature, T low, T high,                    \
                                        SELECT_OPTIONS option);
 Y_OBJ_SELECT_LIST(char)
 Y_OBJ_SELECT_LIST(short)

@@ -41,7 +41,8 @@ inline std::vector<RunValue> Runs(YCodedImage& c) {
 // Object numbers in list order.
 inline std::vector<int> Order(YCodedImage& c) {
   std::vector<int> out;
-  for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it)) out.push_back(c.GetObjDataPtr(it)->m_n32ObjNum);
+  for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it))
+    out.push_back(c.GetObjDataPtr(it)->m_n32ObjNum);
   return out;
 }
 
@@ -55,8 +56,8 @@ struct Blob {
 // Independent reference: flood fill of the non-zero pixels (with
 // `byValue`, of the pixels of one value).
 inline std::multiset<std::tuple<long long, int, int, int, int, long long, long long>> FloodFill(YImageBW8& img,
-                                                                                                 bool eight,
-                                                                                                 bool byValue = false) {
+                                                                                                bool eight,
+                                                                                                bool byValue = false) {
   const int w = img.GetWidth(), h = img.GetHeight();
   std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
   std::multiset<std::tuple<long long, int, int, int, int, long long, long long>> out;

@@ -32,8 +32,8 @@ struct Analysed {
     short ids[50] = {};
     for (short id = 1; id <= 48; ++id) ids[id - 1] = id;
     for (int k = 0; k < 50; k += 10)
-      EXPECT_EQ(ObjAnalyseObjects(&c, ids[k], ids[k + 1], ids[k + 2], ids[k + 3], ids[k + 4], ids[k + 5],
-                                  ids[k + 6], ids[k + 7], ids[k + 8], ids[k + 9]),
+      EXPECT_EQ(ObjAnalyseObjects(&c, ids[k], ids[k + 1], ids[k + 2], ids[k + 3], ids[k + 4], ids[k + 5], ids[k + 6],
+                                  ids[k + 7], ids[k + 8], ids[k + 9]),
                 0);
   }
   float F(int id) { return FloatFeature(c, id, 0); }
@@ -51,14 +51,35 @@ TEST(Features, SinglePixel) {
   EXPECT_EQ(a.I(OBJ_PIXEL_MIN), 200);
   EXPECT_EQ(a.I(OBJ_PIXEL_MAX), 200);
   const std::vector<std::pair<int, float>> expected = {
-      {OBJ_GRAVITY_CENTER_X, 2},   {OBJ_GRAVITY_CENTER_Y, 1}, {OBJ_LIMIT_CENTER_X, 2},     {OBJ_LIMIT_CENTER_Y, 1},
-      {OBJ_LIMIT_WIDTH, 1},        {OBJ_LIMIT_HEIGHT, 1},     {OBJ_LIMIT45_WIDTH, 0.70710677f},
-      {OBJ_LIMIT45_HEIGHT, 0.70710677f}, {OBJ_LIMIT45_CENTER_X, 2}, {OBJ_LIMIT45_CENTER_Y, 1},
-      {OBJ_SIGMA_X, 0},            {OBJ_SIGMA_Y, 0},          {OBJ_SIGMA_XY, 0},          {OBJ_SIGMA_XX, 0},
-      {OBJ_SIGMA_YY, 0},           {OBJ_ELLIPSE_WIDTH, 0},    {OBJ_ELLIPSE_HEIGHT, 0},    {OBJ_ELLIPSE_ANGLE, 0},
-      {OBJ_FERET_WIDTH, 0},        {OBJ_FERET_HEIGHT, 0},     {OBJ_FERET_CENTER_X, 2},    {OBJ_FERET_CENTER_Y, 1},
-      {OBJ_FERET_ANGLE, 0},        {OBJ_CENTROID_X, 2},       {OBJ_CENTROID_Y, 1},        {OBJ_PIXEL_GRAY_AVERAGE, 200},
-      {OBJ_PIXEL_GRAY_VARIANCE, 0}, {OBJ_LIMIT22_CENTER_X, 2}, {OBJ_LIMIT68_CENTER_Y, 1},
+      {OBJ_GRAVITY_CENTER_X, 2},
+      {OBJ_GRAVITY_CENTER_Y, 1},
+      {OBJ_LIMIT_CENTER_X, 2},
+      {OBJ_LIMIT_CENTER_Y, 1},
+      {OBJ_LIMIT_WIDTH, 1},
+      {OBJ_LIMIT_HEIGHT, 1},
+      {OBJ_LIMIT45_WIDTH, 0.70710677f},
+      {OBJ_LIMIT45_HEIGHT, 0.70710677f},
+      {OBJ_LIMIT45_CENTER_X, 2},
+      {OBJ_LIMIT45_CENTER_Y, 1},
+      {OBJ_SIGMA_X, 0},
+      {OBJ_SIGMA_Y, 0},
+      {OBJ_SIGMA_XY, 0},
+      {OBJ_SIGMA_XX, 0},
+      {OBJ_SIGMA_YY, 0},
+      {OBJ_ELLIPSE_WIDTH, 0},
+      {OBJ_ELLIPSE_HEIGHT, 0},
+      {OBJ_ELLIPSE_ANGLE, 0},
+      {OBJ_FERET_WIDTH, 0},
+      {OBJ_FERET_HEIGHT, 0},
+      {OBJ_FERET_CENTER_X, 2},
+      {OBJ_FERET_CENTER_Y, 1},
+      {OBJ_FERET_ANGLE, 0},
+      {OBJ_CENTROID_X, 2},
+      {OBJ_CENTROID_Y, 1},
+      {OBJ_PIXEL_GRAY_AVERAGE, 200},
+      {OBJ_PIXEL_GRAY_VARIANCE, 0},
+      {OBJ_LIMIT22_CENTER_X, 2},
+      {OBJ_LIMIT68_CENTER_Y, 1},
   };
   for (auto [id, value] : expected) EXPECT_NEAR(a.F(id), value, 1e-4) << "feature " << id;
 }
@@ -219,9 +240,9 @@ TEST(ConvexHull, WorkedCases) {
   EXPECT_EQ(Hull({{0, 0, 2, 1, 0, nullptr}, {0, 1, 2, 1, 0, nullptr}}), (P{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
   EXPECT_EQ(Hull({{2, 0, 1, 1, 0, nullptr}, {1, 1, 3, 1, 0, nullptr}, {2, 2, 1, 1, 0, nullptr}}),
             (P{{1, 1}, {2, 2}, {3, 1}, {2, 0}}));
-  EXPECT_EQ(Hull({{3, 0, 1, 1, 0, nullptr}, {2, 1, 1, 1, 0, nullptr}, {1, 2, 1, 1, 0, nullptr},
-                  {0, 3, 1, 1, 0, nullptr}}),
-            (P{{0, 3}, {3, 0}}));
+  EXPECT_EQ(
+      Hull({{3, 0, 1, 1, 0, nullptr}, {2, 1, 1, 1, 0, nullptr}, {1, 2, 1, 1, 0, nullptr}, {0, 3, 1, 1, 0, nullptr}}),
+      (P{{0, 3}, {3, 0}}));
   EXPECT_EQ(Hull({{9, 4, 1, 1, 0, nullptr}, {2, 5, 4, 1, 0, nullptr}, {2, 6, 3, 1, 0, nullptr}}),
             (P{{2, 5}, {2, 6}, {4, 6}, {9, 4}}));
   EXPECT_EQ(Hull({{5, 5, 1, 1, 0, nullptr}}), (P{{5, 5}, {5, 5}}));
@@ -250,8 +271,8 @@ TEST(ConvexHull, RowChainSlotsAndSortingAgreeOnRandomRuns) {
       const int perRow = 1 + static_cast<int>(rng() % 3);
       for (int k = 0; k < perRow; ++k) {
         int start = x0 + static_cast<int>(rng() % 60), length = 1 + static_cast<int>(rng() % 25);
-        if (shape == 0) start = 10, length = 1;                 // one column
-        if (shape == 1) start = 3 * r, length = 1 + (k > 0);     // a slanted line
+        if (shape == 0) start = 10, length = 1;               // one column
+        if (shape == 1) start = 3 * r, length = 1 + (k > 0);  // a slanted line
         runs.push_back({start, y0 + gap * r, length, 1, 0, nullptr});
       }
     }
@@ -286,13 +307,15 @@ TEST(ConvexHull, MergedObjectsGiveTheHullOfTheirRunsInRowOrder) {
     for (YListItem* it = c.GetFirstObjPtr(); it; it = c.GetNextObjPtr(it)) {
       std::vector<YRunData> runs;
       YListItem* run = c.GetObjFirstRunPtr(it);
-      for (int k = 0; k < c.GetNumObjectRuns(it); ++k, run = c.GetNextRunPtr(run)) runs.push_back(*c.GetRunDataPtr(run));
+      for (int k = 0; k < c.GetNumObjectRuns(it); ++k, run = c.GetNextRunPtr(run))
+        runs.push_back(*c.GetRunDataPtr(run));
       const auto byRow = [](const YRunData& a, const YRunData& b) { return a.m_n32Row < b.m_n32Row; };
       if (std::is_sorted(runs.begin(), runs.end(), byRow)) continue;
       ++merged;
       c.ObjectConvexHull(it, &hull);
       std::vector<std::pair<int, int>> got;
-      for (unsigned i = 0; i < hull.GetNumElements(); ++i) got.push_back({hull.GetDataPtr()[i].x, hull.GetDataPtr()[i].y});
+      for (unsigned i = 0; i < hull.GetNumElements(); ++i)
+        got.push_back({hull.GetDataPtr()[i].x, hull.GetDataPtr()[i].y});
       std::stable_sort(runs.begin(), runs.end(), byRow);
       ASSERT_EQ(got, Hull(runs)) << "object " << c.GetObjDataPtr(it)->m_n32ObjNum;
     }
@@ -322,8 +345,8 @@ TEST(ConvexHull, ContainsEveryPixelOfRandomBlobs) {
           const YPath& a = p[e];
           const YPath& b = p[(e + 1) % n];
           // Counterclockwise on screen: every point on the left of each edge (y down).
-          const long long cross = static_cast<long long>(b.x - a.x) * (r->m_n32Row - a.y) -
-                                  static_cast<long long>(b.y - a.y) * (x - a.x);
+          const long long cross =
+              static_cast<long long>(b.x - a.x) * (r->m_n32Row - a.y) - static_cast<long long>(b.y - a.y) * (x - a.x);
           EXPECT_LE(cross, 0);
         }
     }
@@ -371,10 +394,10 @@ TEST(Contour, BrokenChainsFailInsteadOfTurning) {
   int area = -7;
   ObjContourArea(&empty, area);
   EXPECT_EQ(YGetError(), 1613);
-  for (const auto& points : std::vector<std::vector<std::pair<int, int>>>{
-           {{0, 0}, {1, 0}, {1, 1}, {1, 1}},   // last two points equal
-           {{0, 0}, {3, 0}, {3, 1}},           // a step longer than a neighbour
-           {{0, 0}, {1, 0}, {1, 0}, {1, 1}}}) {  // a repeated point inside
+  for (const auto& points :
+       std::vector<std::vector<std::pair<int, int>>>{{{0, 0}, {1, 0}, {1, 1}, {1, 1}},  // last two points equal
+                                                     {{0, 0}, {3, 0}, {3, 1}},  // a step longer than a neighbour
+                                                     {{0, 0}, {1, 0}, {1, 0}, {1, 1}}}) {  // a repeated point inside
     YPathVector chain = Chain(points);
     area = -7;
     ObjContourArea(&chain, area);

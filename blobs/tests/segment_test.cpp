@@ -26,12 +26,33 @@ TEST(RunBuilding, GreyThresholdClasses) {
   };
   const std::vector<Case> cases = {
       {"200 is black, 201 white at T = 200", {200, 201, 201, 200}, false, 0, 200, 1, 0, 0, {{1, 0, 2, 1, 0}}},
-      {"black coded too", {200, 201, 201, 200}, false, 0, 200, 1, 0, 2,
+      {"black coded too",
+       {200, 201, 201, 200},
+       false,
+       0,
+       200,
+       1,
+       0,
+       2,
        {{0, 0, 1, 2, 0}, {1, 0, 2, 1, 0}, {3, 0, 1, 2, 0}}},
       {"all equal to T: nothing", {200, 200, 200}, false, 0, 200, 1, 0, 0, {}},
-      {"double: 49 black, 50 and 100 neutral, 101 white", {49, 50, 100, 101}, true, 50, 100, 1, 3, 2,
+      {"double: 49 black, 50 and 100 neutral, 101 white",
+       {49, 50, 100, 101},
+       true,
+       50,
+       100,
+       1,
+       3,
+       2,
        {{0, 0, 1, 2, 0}, {1, 0, 2, 3, 0}, {3, 0, 1, 1, 0}}},
-      {"neutral class 0 stores no neutral runs", {49, 50, 100, 101}, true, 50, 100, 1, 0, 2,
+      {"neutral class 0 stores no neutral runs",
+       {49, 50, 100, 101},
+       true,
+       50,
+       100,
+       1,
+       0,
+       2,
        {{0, 0, 1, 2, 0}, {3, 0, 1, 1, 0}}},
       {"white and black of one class make one run", {10, 250, 10}, false, 0, 100, 1, 0, 1, {{0, 0, 3, 1, 0}}},
   };
@@ -114,8 +135,7 @@ TEST(Segmentation, FailuresNameTheirOperations) {
              ObjBuildRuns(&colour, &c);
            },
            1022, "ObjBuildRuns"},
-          {"labelled without pixels", [&] { ObjBuildLabeledRuns(&labels, &c); }, 1400,
-           "ObjBuildLabeledRuns (BW16)"},
+          {"labelled without pixels", [&] { ObjBuildLabeledRuns(&labels, &c); }, 1400, "ObjBuildLabeledRuns (BW16)"},
           {"analysis with nothing selected", [&] { ObjAnalyseObjects(&c, OBJ_AREA); }, 3015, "ObjAnalyseObjects"},
           {"unknown feature",
            [&] {
@@ -168,10 +188,10 @@ TEST(RunBuilding, AutomaticThresholdSetsTheTrueThreshold) {
 TEST(RunBuilding, ColourBounds) {
   Quiet q;
   YImageC24 img(4, 1);
-  img.SetPixel(YC24(10, 20, 30), 0, 0);   // the low bound
-  img.SetPixel(YC24(50, 60, 70), 1, 0);   // the high bound
-  img.SetPixel(YC24(9, 20, 30), 2, 0);    // one step below
-  img.SetPixel(YC24(50, 61, 70), 3, 0);   // one step above
+  img.SetPixel(YC24(10, 20, 30), 0, 0);  // the low bound
+  img.SetPixel(YC24(50, 60, 70), 1, 0);  // the high bound
+  img.SetPixel(YC24(9, 20, 30), 2, 0);   // one step below
+  img.SetPixel(YC24(50, 61, 70), 3, 0);  // one step above
   YCodedImage c;
   c.SetLowColorThreshold(YC24(10, 20, 30));
   c.SetHighColorThreshold(YC24(50, 60, 70));
@@ -335,8 +355,8 @@ TEST(ObjectBuilding, RunsOutOfOrderAreOrderedFirst) {
   Quiet q;
   YCodedImage c;
   // Rows given bottom up and a negative row: the pass must still end.
-  const std::vector<YRunData> runs = {{0, 3, 2, 1, 0, nullptr}, {1, 2, 2, 1, 0, nullptr}, {5, -4, 1, 1, 0, nullptr},
-                                      {0, 1, 2, 1, 0, nullptr}};
+  const std::vector<YRunData> runs = {
+      {0, 3, 2, 1, 0, nullptr}, {1, 2, 2, 1, 0, nullptr}, {5, -4, 1, 1, 0, nullptr}, {0, 1, 2, 1, 0, nullptr}};
   for (YRunData r : runs) c.AddRun(&r);
   EXPECT_EQ(ObjBuildObjects(&c), 0);
   EXPECT_EQ(c.GetNumObjects(), 2);

@@ -81,12 +81,7 @@ TEST(SelectByPosition, InTouchOutBorder) {
   YImageBW8 img;
   // Object 0 on the rectangle's left column, 1 on its right column, 2 across
   // its top row, 3 inside, 4 outside.
-  Paint(img, {"....#.....",
-              ".#.....#..",
-              ".#.....#..",
-              "....#.....",
-              "..........",
-              ".........#"});
+  Paint(img, {"....#.....", ".#.....#..", ".#.....#..", "....#.....", "..........", ".........#"});
   YCodedImage c;
   c.SetThreshold(100);
   ObjBuildObjects(&img, &c);
@@ -262,8 +257,8 @@ TEST(Drawing, RunsAndFeatureGraphics) {
   {
     Recorder r;
     c.DrawObjects(r.dc, Y_SELECTED_TRUE, 2.0f, 0.0f);
-    EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(20,40)", "LineTo(30,40)", "MoveToEx(20,41)",
-                                                    "LineTo(30,41)"}));
+    EXPECT_EQ(r.Calls(),
+              (std::vector<std::string>{"MoveToEx(20,40)", "LineTo(30,40)", "MoveToEx(20,41)", "LineTo(30,41)"}));
   }
   {
     Recorder r;
@@ -285,14 +280,14 @@ TEST(Drawing, RunsAndFeatureGraphics) {
     c.DrawObjectFeature(r.dc, OBJ_LIMIT_WIDTH, 0, 1.0f);
     EXPECT_EQ(YGetError(), 0);
     // Box of pixels 10..14 on row 20.
-    EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(10,20)", "LineTo(14,20)", "LineTo(14,20)",
-                                                    "LineTo(10,20)", "LineTo(10,20)"}));
+    EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(10,20)", "LineTo(14,20)", "LineTo(14,20)", "LineTo(10,20)",
+                                                   "LineTo(10,20)"}));
   }
   {
     Recorder r;
     c.DrawObjectFeature(r.dc, OBJ_GRAVITY_CENTER_X, c.GetFirstObjPtr(), 1.0f);
-    EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(8,20)", "LineTo(17,20)", "MoveToEx(12,16)",
-                                                    "LineTo(12,25)"}));
+    EXPECT_EQ(r.Calls(),
+              (std::vector<std::string>{"MoveToEx(8,20)", "LineTo(17,20)", "MoveToEx(12,16)", "LineTo(12,25)"}));
   }
   {
     // The centroid needs a source image, which this coded image has not:
@@ -325,8 +320,8 @@ TEST(Drawing, RunsAndFeatureGraphics) {
     ObjBuildObjects(&img, &one);
     ObjAnalyseObjects(&one, OBJ_ELLIPSE, OBJ_ELLIPSE_ANGLE);
     one.DrawObjectFeature(r.dc, OBJ_ELLIPSE_WIDTH, 0, 1.0f);
-    EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(21,11)", "LineTo(21,11)", "MoveToEx(21,11)",
-                                                    "LineTo(21,11)"}));
+    EXPECT_EQ(r.Calls(),
+              (std::vector<std::string>{"MoveToEx(21,11)", "LineTo(21,11)", "MoveToEx(21,11)", "LineTo(21,11)"}));
   }
   {
     // Objects whose runs were detached draw nothing and do not crash.

@@ -174,7 +174,8 @@ TEST_F(BuffersTest, TightBuffersStayInBoundsAndVectorMatchesPlain) {
        [&](int w, int h, int e) {
          C24 s(w, h, e, 1), a(w, h, e, 2), b(w, h, e, 3), c(w, h, e, 4);
          BW8 g(w, h, e, 5);
-         ClrTransform(&s.image, &a.image, static_cast<void (*)(YC24, YC24&)>(ClrRGBToYIQ), Y_COLOR_SYSTEM_RGB, Y_COLOR_SYSTEM_YIQ);
+         ClrTransform(&s.image, &a.image, static_cast<void (*)(YC24, YC24&)>(ClrRGBToYIQ), Y_COLOR_SYSTEM_RGB,
+                      Y_COLOR_SYSTEM_YIQ);
          ClrTransform(
              &s.image, &b.image, [](YColor in, YColor& out) { out = YColor(in.c[1], in.c[2], in.c[0]); },
              Y_COLOR_SYSTEM_RGB, Y_COLOR_SYSTEM_RGB);

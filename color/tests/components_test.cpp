@@ -63,8 +63,7 @@ TEST_F(ComponentsTest, FailuresWriteNothing) {
           {"get unfilled lookup", [&] { ClrGetComponent(&colour, &ok, 0, &unfilled); }, 9001, "ClrGetComponent"},
           {"compose unfilled lookup", [&] { ClrCompose(&ok, &ok, &ok, &colour, &empty); }, 9001, "ClrCompose"},
       },
-      true,
-      [&] {
+      true, [&] {
         EXPECT_EQ(colour.GetPixel(3, 3), before);
         EXPECT_EQ(ok.GetPixel(3, 3), 7);
       });

@@ -189,8 +189,7 @@ TEST_F(FormatsTest, RegionChecks) {
           {"444 size", [&] { ClrFormat444To422(&tallColour, &packed, 0); }, 1403, "ClrFormat444To422"},
           {"yuv label", [&] { ClrYUVToRGB(&colour, &tallColour, Y_CLR_FULL_RANGE); }, 9000, "ClrYUVToRGB"},
       },
-      true,
-      [&] {
+      true, [&] {
         EXPECT_EQ(mosaicOut.GetPixel(1, 1), 9);
         EXPECT_EQ(colour.GetPixel(1, 1), YC24(1, 2, 3));
       });

@@ -65,14 +65,14 @@ com::HRESULT HandOutTypeLib(com::ComPtr<com::ITypeLib> library, com::ITypeLib** 
 // Defines the module's exported entry points (at global scope): `module`
 // gives the module's ControlModule, `typeLib` a new reference to its type
 // library (com::ComPtr<com::ITypeLib>).
-#define LUMARIX_CONTROL_MODULE_ENTRY_POINTS(module, typeLib)                                                   \
-  extern "C" lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid,                        \
-                                                     const lumarix::com::IID& iid, void** out) {              \
-    return (module).GetClassObject(clsid, iid, out);                                                           \
-  }                                                                                                            \
-  extern "C" lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out) {                              \
-    return lumarix::controls::HandOutTypeLib(typeLib, out);                                                    \
-  }                                                                                                            \
-  extern "C" lumarix::com::HRESULT DllCanUnloadNow() { return (module).CanUnloadNow(); }                      \
-  extern "C" lumarix::com::HRESULT DllRegisterServer() { return (module).RegisterServer(); }                  \
+#define LUMARIX_CONTROL_MODULE_ENTRY_POINTS(module, typeLib)                                                         \
+  extern "C" lumarix::com::HRESULT DllGetClassObject(const lumarix::com::CLSID& clsid, const lumarix::com::IID& iid, \
+                                                     void** out) {                                                   \
+    return (module).GetClassObject(clsid, iid, out);                                                                 \
+  }                                                                                                                  \
+  extern "C" lumarix::com::HRESULT DllGetTypeLib(lumarix::com::ITypeLib** out) {                                     \
+    return lumarix::controls::HandOutTypeLib(typeLib, out);                                                          \
+  }                                                                                                                  \
+  extern "C" lumarix::com::HRESULT DllCanUnloadNow() { return (module).CanUnloadNow(); }                             \
+  extern "C" lumarix::com::HRESULT DllRegisterServer() { return (module).RegisterServer(); }                         \
   extern "C" lumarix::com::HRESULT DllUnregisterServer() { return (module).UnregisterServer(); }

@@ -25,7 +25,7 @@ int main() {
   YPointShape point;  // shapes
   YBGA package;       // ball-grid-array inspection
   if (package.GetNumComponents() != 1) return 1;
-  YMatch matcher;     // pattern matching
+  YMatch matcher;  // pattern matching
   matcher.SetMaxPositions(1);
   YMeasure probe;  // measurement
   probe.SetPointPositionX(4), probe.SetPointPositionY(2), probe.SetPointHVTolerance(3);

@@ -23,12 +23,12 @@ std::string Format(const char* fmt, double a, double b = 0) {
 std::mutex g_sceneLock;
 
 // Inspection limits of the part (what the table calls the tolerance).
-constexpr double kLocateRange = 20;      // the part may sit this far from its nominal place
-constexpr double kAgreement = 1.0;       // finder and matcher agree within this
+constexpr double kLocateRange = 20;  // the part may sit this far from its nominal place
+constexpr double kAgreement = 1.0;   // finder and matcher agree within this
 constexpr double kEdgeNominal = kFiducialX - kPlateLeft, kEdgeTolerance = 0.5;
 constexpr double kHoleNominal = 2 * kHoleRadius, kHoleTolerance = 0.6;
 constexpr double kHoleArea = 3.14159265358979 * kHoleRadius * kHoleRadius, kAreaTolerance = 0.1;
-constexpr unsigned kThreshold = 120;    // between the dark and bright levels of every feature
+constexpr unsigned kThreshold = 120;  // between the dark and bright levels of every feature
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -52,8 +52,7 @@ Camera::Camera() {
   OPCOpen();
   image_ = std::make_unique<OPCImageBW8>();
   image_->AssignSourceByIndex("demo.cam", "SyncEIA", 0);
-  ok_ = YGetError() == 0 && image_->GetOPCChannel() && image_->GetWidth() == kWidth &&
-        image_->GetHeight() == kHeight;
+  ok_ = YGetError() == 0 && image_->GetOPCChannel() && image_->GetWidth() == kWidth && image_->GetHeight() == kHeight;
 }
 
 Camera::~Camera() {
@@ -96,7 +95,7 @@ struct Inspector::Models {
   double finderRefX = 0, finderRefY = 0;
   YMatch matcher;
   double matcherRefX = 0, matcherRefY = 0;
-  YImageBW8 card;       // the font card the reader learns from
+  YImageBW8 card;  // the font card the reader learns from
   YOCR ocr;
   YCodedImage ocvCoded;
   YOCV ocv;
@@ -191,8 +190,8 @@ Results Inspector::Inspect(YImageBW8& image, const Row* grab) {
     r.matcherScore = p->m_f32Score;
     agree = r.located && std::hypot(r.matcherX - r.finderX, r.matcherY - r.finderY) <= kAgreement;
   }
-  row("fiducial (matcher)", Format("%.2f, %.2f", r.matcherX, r.matcherY),
-      Format("finder +-%.1f px", kAgreement), agree, t);
+  row("fiducial (matcher)", Format("%.2f, %.2f", r.matcherX, r.matcherY), Format("finder +-%.1f px", kAgreement), agree,
+      t);
   // Everything else is placed from where the fiducial is.
   m.dx = r.located ? r.finderX - kFiducialX : 0;
   m.dy = r.located ? r.finderY - kFiducialY : 0;
@@ -270,9 +269,10 @@ Results Inspector::Inspect(YImageBW8& image, const Row* grab) {
   char defects[40];
   const std::string printed = WithoutSpaces(kLotText);
   std::snprintf(defects, sizeof defects, "defects 0x%03X at '%c'", r.ocvDiagnostics,
-                r.badChar >= 0 && r.badChar < static_cast<int>(printed.size()) ? printed[static_cast<std::size_t>(r.badChar)] : '?');
-  row("lot print (verifier)", r.ocvDiagnostics ? defects : "no defect",
-      "no defect", r.ocvDiagnostics == 0, t);
+                r.badChar >= 0 && r.badChar < static_cast<int>(printed.size())
+                    ? printed[static_cast<std::size_t>(r.badChar)]
+                    : '?');
+  row("lot print (verifier)", r.ocvDiagnostics ? defects : "no defect", "no defect", r.ocvDiagnostics == 0, t);
   YOk();
 
   // The Data Matrix symbol.
@@ -281,7 +281,8 @@ Results Inspector::Inspect(YImageBW8& image, const Row* grab) {
   m.codeOrgX = std::clamp(Round(kCodeLeft + m.dx) - margin, 0, kWidth - 1);
   m.codeOrgY = std::clamp(Round(kCodeTop + m.dy) - margin, 0, kHeight - 1);
   const int side = Round(kCodeModules * kCodeModule) + 2 * margin;
-  YROIBW8 code(&image, m.codeOrgX, m.codeOrgY, std::min(side, kWidth - m.codeOrgX), std::min(side, kHeight - m.codeOrgY));
+  YROIBW8 code(&image, m.codeOrgX, m.codeOrgY, std::min(side, kWidth - m.codeOrgX),
+               std::min(side, kHeight - m.codeOrgY));
   char content[64] = {};
   m.code.AutoReadSymbol(&code, content, sizeof content);
   r.code = YGetError() == 0 ? content : "";
@@ -304,7 +305,8 @@ HDC Inspector::Annotate(YImageBW8& image, const Results& r) {
   image.Draw(dc, 1.0f, 1.0f);
   const COLORREF good = RGB(40, 220, 60), bad = RGB(255, 50, 50), info = RGB(60, 160, 255);
   const COLORREF gauge = RGB(255, 200, 0);
-  HPEN goodPen = CreatePen(PS_SOLID, 1, good), badPen = CreatePen(PS_SOLID, 2, bad), infoPen = CreatePen(PS_SOLID, 1, info);
+  HPEN goodPen = CreatePen(PS_SOLID, 1, good), badPen = CreatePen(PS_SOLID, 2, bad),
+       infoPen = CreatePen(PS_SOLID, 1, info);
   HPEN gaugePen = CreatePen(PS_SOLID, 2, gauge);
   HGDIOBJ oldPen = SelectObject(dc, goodPen);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));

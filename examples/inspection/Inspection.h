@@ -30,15 +30,15 @@ struct Results {
   double finderX = 0, finderY = 0, finderScore = 0;  // the fiducial's centre
   double matcherX = 0, matcherY = 0, matcherScore = 0;
   bool edgeFound = false;
-  double edgeX = 0;          // the plate's left edge where the gauge crosses it
-  double edgeDistance = 0;   // from the fiducial to the edge, along x
+  double edgeX = 0;         // the plate's left edge where the gauge crosses it
+  double edgeDistance = 0;  // from the fiducial to the edge, along x
   bool holeFound = false;
   double holeX = 0, holeY = 0, holeDiameter = 0;
   int blobCount = 0;
   std::vector<double> blobAreas;
-  std::string lotText;       // as read, spaces kept
+  std::string lotText;  // as read, spaces kept
   unsigned ocvDiagnostics = 0;
-  int badChar = -1;          // first character the verifier rejects (spaces not counted)
+  int badChar = -1;  // first character the verifier rejects (spaces not counted)
   std::string code;
   bool pass = false;
 };

@@ -80,18 +80,20 @@ struct Layer {
       best = std::max(best, c);
     }
     double disc = 0;
-    for (const Disc& d : discs) disc = d.hole ? disc - CoverDisc(d.cx, d.cy, d.r, px, py)
-                                             : disc + CoverDisc(d.cx, d.cy, d.r, px, py);
+    for (const Disc& d : discs)
+      disc = d.hole ? disc - CoverDisc(d.cx, d.cy, d.r, px, py) : disc + CoverDisc(d.cx, d.cy, d.r, px, py);
     disc = std::clamp(disc, 0.0, 1.0);
     return std::clamp(maxOfParts ? std::max(best, disc) : rects_ + disc, 0.0, 1.0);
   }
 };
 
 Layer TextLayer(const char* text, double left, double top, double dx, double dy) {
-  Layer l{kInk, {left + dx, top + dy, left + dx + std::strlen(text) * kTextAdvance, top + dy + kCharHeight}, {}, {},
-          false};
+  Layer l{
+      kInk, {left + dx, top + dy, left + dx + std::strlen(text) * kTextAdvance, top + dy + kCharHeight}, {}, {}, false};
   static const std::vector<std::array<std::uint8_t, 35>> lot = FontDots(kLotText), card = FontDots(kFontChars);
-  const auto& dots = std::strcmp(text, kLotText) == 0 ? lot : std::strcmp(text, kFontChars) == 0 ? card : FontDots(text);
+  const auto& dots = std::strcmp(text, kLotText) == 0     ? lot
+                     : std::strcmp(text, kFontChars) == 0 ? card
+                                                          : FontDots(text);
   for (std::size_t i = 0; i < dots.size(); ++i) {
     for (int r = 0; r < 7; ++r)
       for (int c = 0; c < 5; ++c)
@@ -103,8 +105,8 @@ Layer TextLayer(const char* text, double left, double top, double dx, double dy)
   return l;
 }
 
-void Paint(const std::vector<Layer>& layers, int background, unsigned seed, std::uint8_t* base, int width,
-           int height, std::int64_t pitch) {
+void Paint(const std::vector<Layer>& layers, int background, unsigned seed, std::uint8_t* base, int width, int height,
+           std::int64_t pitch) {
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = base + y * pitch;
     for (int x = 0; x < width; ++x) {
@@ -127,10 +129,16 @@ void Paint(const std::vector<Layer>& layers, int background, unsigned seed, std:
 void Render(const Scene& s, std::uint8_t* base, int width, int height, std::int64_t pitch) {
   const double dx = s.dx, dy = s.dy;
   std::vector<Layer> layers;
-  layers.push_back({kPlate, {kPlateLeft + dx, kPlateTop + dy, kPlateRight + dx, kPlateBottom + dy},
-                    {{kPlateLeft + dx, kPlateTop + dy, kPlateRight + dx, kPlateBottom + dy}}, {}, false});
-  layers.push_back({kLabel, {kLabelLeft + dx, kLabelTop + dy, kLabelRight + dx, kLabelBottom + dy},
-                    {{kLabelLeft + dx, kLabelTop + dy, kLabelRight + dx, kLabelBottom + dy}}, {}, false});
+  layers.push_back({kPlate,
+                    {kPlateLeft + dx, kPlateTop + dy, kPlateRight + dx, kPlateBottom + dy},
+                    {{kPlateLeft + dx, kPlateTop + dy, kPlateRight + dx, kPlateBottom + dy}},
+                    {},
+                    false});
+  layers.push_back({kLabel,
+                    {kLabelLeft + dx, kLabelTop + dy, kLabelRight + dx, kLabelBottom + dy},
+                    {{kLabelLeft + dx, kLabelTop + dy, kLabelRight + dx, kLabelBottom + dy}},
+                    {},
+                    false});
   layers.push_back(TextLayer(kLotText, kTextLeft, kTextTop, dx, dy));
   if (s.smudgedChar) {
     // A bright smear over the lower half of one character, into the gap
@@ -141,8 +149,12 @@ void Render(const Scene& s, std::uint8_t* base, int width, int height, std::int6
     smear.maxOfParts = true;
     layers.push_back(smear);
   }
-  Layer code{kModule, {kCodeLeft + dx, kCodeTop + dy, kCodeLeft + dx + kCodeModules * kCodeModule,
-                       kCodeTop + dy + kCodeModules * kCodeModule}, {}, {}, false};
+  Layer code{kModule,
+             {kCodeLeft + dx, kCodeTop + dy, kCodeLeft + dx + kCodeModules * kCodeModule,
+              kCodeTop + dy + kCodeModules * kCodeModule},
+             {},
+             {},
+             false};
   for (int r = 0; r < kCodeModules; ++r)
     for (int c = 0; c < kCodeModules; ++c)
       if (kCodeRows[r][c] == '#') {
@@ -153,11 +165,15 @@ void Render(const Scene& s, std::uint8_t* base, int width, int height, std::int6
   for (int h = 0; h < kHoles; ++h) {
     if (s.missingHole && h == kMissingHole) continue;
     const double cx = kHoleX0 + h * kHolePitch + dx, cy = kHoleY + dy;
-    layers.push_back({kHole, {cx - kHoleRadius - 1, cy - kHoleRadius - 1, cx + kHoleRadius + 1, cy + kHoleRadius + 1},
-                      {}, {{cx, cy, kHoleRadius, false}}, false});
+    layers.push_back({kHole,
+                      {cx - kHoleRadius - 1, cy - kHoleRadius - 1, cx + kHoleRadius + 1, cy + kHoleRadius + 1},
+                      {},
+                      {{cx, cy, kHoleRadius, false}},
+                      false});
   }
   const double fx = kFiducialX + dx, fy = kFiducialY + dy, e = kFiducialOuter + 1;
-  Layer mark{kMark, {fx - e, fy - e, fx + e, fy + e},
+  Layer mark{kMark,
+             {fx - e, fy - e, fx + e, fy + e},
              {{fx - kFiducialArm / 2, fy - kFiducialBar / 2, fx + kFiducialArm / 2, fy + kFiducialBar / 2},
               {fx - kFiducialBar / 2, fy - kFiducialArm / 2, fx + kFiducialBar / 2, fy + kFiducialArm / 2}},
              {{fx, fy, kFiducialOuter, false}, {fx, fy, kFiducialInner, true}},

@@ -36,10 +36,22 @@ class YArray {
   T* GetElement(int i0, int i1, int i2, int i3, int i4, int i5);
 
   T* GetSafeElement(int i0) { return At(&i0, 1); }
-  T* GetSafeElement(int i0, int i1) { int i[] = {i0, i1}; return At(i, 2); }
-  T* GetSafeElement(int i0, int i1, int i2) { int i[] = {i0, i1, i2}; return At(i, 3); }
-  T* GetSafeElement(int i0, int i1, int i2, int i3) { int i[] = {i0, i1, i2, i3}; return At(i, 4); }
-  T* GetSafeElement(int i0, int i1, int i2, int i3, int i4) { int i[] = {i0, i1, i2, i3, i4}; return At(i, 5); }
+  T* GetSafeElement(int i0, int i1) {
+    int i[] = {i0, i1};
+    return At(i, 2);
+  }
+  T* GetSafeElement(int i0, int i1, int i2) {
+    int i[] = {i0, i1, i2};
+    return At(i, 3);
+  }
+  T* GetSafeElement(int i0, int i1, int i2, int i3) {
+    int i[] = {i0, i1, i2, i3};
+    return At(i, 4);
+  }
+  T* GetSafeElement(int i0, int i1, int i2, int i3, int i4) {
+    int i[] = {i0, i1, i2, i3, i4};
+    return At(i, 5);
+  }
   T* GetSafeElement(int i0, int i1, int i2, int i3, int i4, int i5) {
     int i[] = {i0, i1, i2, i3, i4, i5};
     return At(i, 6);

@@ -42,8 +42,10 @@ inline void DrawPattern(YImageBW8& img, double cx, double cy, double angle, doub
   // A 3 x 3 mean over the drawn area gives the edges some width. Edges that
   // fall exactly between two pixels keep two equal strongest pixels, which
   // the maxima selections drop: precision tests use DrawOpticalPattern.
-  const int x0 = std::max(1, static_cast<int>(cx - reach) - 1), x1 = std::min(img.GetWidth() - 2, static_cast<int>(cx + reach) + 1);
-  const int y0 = std::max(1, static_cast<int>(cy - reach) - 1), y1 = std::min(img.GetHeight() - 2, static_cast<int>(cy + reach) + 1);
+  const int x0 = std::max(1, static_cast<int>(cx - reach) - 1),
+            x1 = std::min(img.GetWidth() - 2, static_cast<int>(cx + reach) + 1);
+  const int y0 = std::max(1, static_cast<int>(cy - reach) - 1),
+            y1 = std::min(img.GetHeight() - 2, static_cast<int>(cy + reach) + 1);
   std::vector<std::uint8_t> copy;
   for (int y = y0 - 1; y <= y1 + 1; ++y)
     for (int x = x0 - 1; x <= x1 + 1; ++x) copy.push_back(*img.GetImagePtr(x, y));
@@ -64,8 +66,10 @@ inline void DrawOpticalPattern(YImageBW8& img, double cx, double cy, double angl
                                double sigma) {
   const double c = std::cos(angle), s = std::sin(angle);
   const double reach = r * scale * 1.75 + 3 * sigma + 2;
-  const int x0 = std::max(0, static_cast<int>(cx - reach)), x1 = std::min(img.GetWidth() - 1, static_cast<int>(cx + reach));
-  const int y0 = std::max(0, static_cast<int>(cy - reach)), y1 = std::min(img.GetHeight() - 1, static_cast<int>(cy + reach));
+  const int x0 = std::max(0, static_cast<int>(cx - reach)),
+            x1 = std::min(img.GetWidth() - 1, static_cast<int>(cx + reach));
+  const int y0 = std::max(0, static_cast<int>(cy - reach)),
+            y1 = std::min(img.GetHeight() - 1, static_cast<int>(cy + reach));
   if (x1 < x0 || y1 < y0) return;
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
   std::vector<double> a(static_cast<std::size_t>(w) * h), b(a.size());

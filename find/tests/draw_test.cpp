@@ -46,7 +46,9 @@ TEST(FinderDraw, OutlineAndCrossOfAnUprightInstance) {
   const int x1 = static_cast<int>(p.X) + L.BoxX1 + 1, y1 = static_cast<int>(p.Y) + L.BoxY1 + 1;
   const auto calls = r.Calls();
   ASSERT_EQ(calls.size(), 9u);
-  auto at = [](const char* fn, int x, int y) { return std::string(fn) + "(" + std::to_string(x) + "," + std::to_string(y) + ")"; };
+  auto at = [](const char* fn, int x, int y) {
+    return std::string(fn) + "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+  };
   EXPECT_EQ(calls[0], at("MoveToEx", x0, y0));
   EXPECT_EQ(calls[1], at("LineTo", x1, y0));
   EXPECT_EQ(calls[2], at("LineTo", x1, y1));

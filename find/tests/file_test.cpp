@@ -234,8 +234,8 @@ TEST(FinderFile, NonFiniteSettingsAreRefused) {
     const char* field;
     std::ptrdiff_t offset;  // from the end of the placement
     float value;
-  } cases[] = {{"centre x", -24, nan},      {"angle bias", 0, nan},      {"angle tolerance", 4, -inf},
-               {"scale bias", 8, nan},      {"scale tolerance", 12, inf}, {"min score", 28, nan},
+  } cases[] = {{"centre x", -24, nan},   {"angle bias", 0, nan},       {"angle tolerance", 4, -inf},
+               {"scale bias", 8, nan},   {"scale tolerance", 12, inf}, {"min score", 28, nan},
                {"score factor", 52, nan}};
   for (const Case& c : cases) {
     auto bad = bytes;

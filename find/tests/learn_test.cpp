@@ -127,7 +127,8 @@ TEST(FinderLearn, SelfScoreInEveryMode) {
   YROIBW8 pattern(&s.img, 16, 16, 32, 32);
   YImageBW8 inverted(64, 64);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) *inverted.GetImagePtr(x, y) = static_cast<std::uint8_t>(255 - *s.img.GetImagePtr(x, y));
+    for (int x = 0; x < 64; ++x)
+      *inverted.GetImagePtr(x, y) = static_cast<std::uint8_t>(255 - *s.img.GetImagePtr(x, y));
   YImageBW32 invGrad(64, 64);
   struct Case {
     FND_CONTRAST_MODE mode;

@@ -113,8 +113,8 @@ TEST(FinderOps, HalveSameAtEveryVectorLevel) {
 TEST(FinderOps, LocalMaxima) {
   YImageBW8 img(5, 5), xy(5, 5), both(5, 5);
   Set(img, 0);
-  *img.GetImagePtr(2, 2) = 80;  // isolated peak
-  *img.GetImagePtr(2, 0) = 90;  // peak on the top row
+  *img.GetImagePtr(2, 2) = 80;                               // isolated peak
+  *img.GetImagePtr(2, 0) = 90;                               // peak on the top row
   *img.GetImagePtr(0, 4) = 50, *img.GetImagePtr(1, 4) = 50;  // equal pair
   KeepXYMaxima(&img, &xy);
   KeepMaxima(&img, &both);

@@ -82,9 +82,7 @@ TEST(FinderSearch, RotatedAndScaledCopyToSubSampleAccuracy) {
   f.SetAngleTolerance(45);
   f.SetScaleTolerance(0.25f);
   f.SetInterpolate(1);
-  const struct {
-    double x, y;
-  } placements[] = {{111.3, 93.6}, {110.8, 94.1}, {111.6, 93.3}};
+  const struct { double x, y; } placements[] = {{111.3, 93.6}, {110.8, 94.1}, {111.6, 93.3}};
   // The weak climb (axis neighbours only) reaches the same peak: before
   // interpolating it scores the rest of the neighbourhood.
   for (int strong : {1, 0}) {

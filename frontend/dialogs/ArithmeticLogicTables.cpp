@@ -140,10 +140,8 @@ bool RunOperRow(int row, const std::string& operationText, const OperArgs& a, bo
   const std::array<int, 3>&c0 = a.colour0, &c1 = a.colour1;
 
   if (overlayOntoSource0 && op == IMG_OVERLAY && (row == 11 || row == 12)) {
-    if (YROIBW8* g = Gray(a.source1))
-      ImgOper(op, g, Colour(a.destination));
-    else
-      ImgOper(op, Colour(a.source1), Colour(a.destination));
+    if (YROIBW8* g = Gray(a.source1)) ImgOper(op, g, Colour(a.destination));
+    else ImgOper(op, Colour(a.source1), Colour(a.destination));
     *lines = RecordedCall<"ImgOper(%s,&%s,&%s)", "OrvaMain1.Op12 %s, %s.Object, %s.Object">(name, s1, d);
     return true;
   }
@@ -155,54 +153,53 @@ bool RunOperRow(int row, const std::string& operationText, const OperArgs& a, bo
       return true;
     case 1:
       ImgOper(op, MakeColour(a.colour0), Colour(a.destination));
-      *lines = RecordedCall<"ImgOper(%s,YC24(%d, %d, %d),&%s)", "OrvaMain1.OpC24Cst2 %s, %d, %d, %d, %s.Object">(name, c0[0], c0[1], c0[2], d);
+      *lines = RecordedCall<"ImgOper(%s,YC24(%d, %d, %d),&%s)", "OrvaMain1.OpC24Cst2 %s, %d, %d, %d, %s.Object">(
+          name, c0[0], c0[1], c0[2], d);
       return true;
     case 2:
     case 3:
     case 4:
-      if (row == 2)
-        ImgOper(op, Gray(a.source0), Gray(a.destination));
-      else if (row == 3)
-        ImgOper(op, Gray(a.source0), Colour(a.destination));
-      else
-        ImgOper(op, Colour(a.source0), Colour(a.destination));
+      if (row == 2) ImgOper(op, Gray(a.source0), Gray(a.destination));
+      else if (row == 3) ImgOper(op, Gray(a.source0), Colour(a.destination));
+      else ImgOper(op, Colour(a.source0), Colour(a.destination));
       *lines = RecordedCall<"ImgOper(%s,&%s,&%s)", "OrvaMain1.Op12 %s, %s.Object, %s.Object">(name, s0, d);
       return true;
     case 5:
       ImgOper(op, static_cast<YBW8>(a.grey0), Gray(a.source1), Gray(a.destination));
-      *lines = RecordedCall<"ImgOper(%s, (YBW8)%d,&%s,&%s)", "OrvaMain1.OpBW8Cst23 %s, %d, %s.Object, %s.Object">(name, g0, s1, d);
+      *lines = RecordedCall<"ImgOper(%s, (YBW8)%d,&%s,&%s)", "OrvaMain1.OpBW8Cst23 %s, %d, %s.Object, %s.Object">(
+          name, g0, s1, d);
       return true;
     case 6:
       ImgOper(op, MakeColour(a.colour0), Colour(a.source1), Colour(a.destination));
-      *lines = RecordedCall<"ImgOper(%s,YC24(%d, %d, %d),&%s,&%s)", "OrvaMain1.OpC24Cst23 %s, %d, %d, %d, %s.Object, %s.Object">(name, c0[0], c0[1], c0[2], s1, d);
+      *lines =
+          RecordedCall<"ImgOper(%s,YC24(%d, %d, %d),&%s,&%s)",
+                       "OrvaMain1.OpC24Cst23 %s, %d, %d, %d, %s.Object, %s.Object">(name, c0[0], c0[1], c0[2], s1, d);
       return true;
     case 7:
       ImgOper(op, Gray(a.source0), static_cast<YBW8>(a.grey1), Gray(a.destination));
-      *lines = RecordedCall<"ImgOper(%s,&%s, (YBW8)%d,&%s)", "OrvaMain1.Op1BW8Cst3 %s, %s.Object, %d, %s.Object">(name, s0, g1, d);
+      *lines = RecordedCall<"ImgOper(%s,&%s, (YBW8)%d,&%s)", "OrvaMain1.Op1BW8Cst3 %s, %s.Object, %d, %s.Object">(
+          name, s0, g1, d);
       return true;
     case 8:
     case 9:
     case 11:
     case 12:
     case 13:
-      if (row == 8)
-        ImgOper(op, Gray(a.source0), Gray(a.source1), Gray(a.destination));
-      else if (row == 9)
-        ImgOper(op, Gray(a.source0), Colour(a.source1), Colour(a.destination));
-      else if (row == 11)
-        ImgOper(op, Colour(a.source0), Gray(a.source1), Colour(a.destination));
-      else if (row == 12)
-        ImgOper(op, Colour(a.source0), Colour(a.source1), Colour(a.destination));
-      else
-        ImgOper(op, Gray(a.source0), Gray(a.source1), Colour(a.destination));
-      *lines = RecordedCall<"ImgOper(%s,&%s,&%s,&%s)", "OrvaMain1.Op123 %s, %s.Object, %s.Object, %s.Object">(name, s0, s1, d);
+      if (row == 8) ImgOper(op, Gray(a.source0), Gray(a.source1), Gray(a.destination));
+      else if (row == 9) ImgOper(op, Gray(a.source0), Colour(a.source1), Colour(a.destination));
+      else if (row == 11) ImgOper(op, Colour(a.source0), Gray(a.source1), Colour(a.destination));
+      else if (row == 12) ImgOper(op, Colour(a.source0), Colour(a.source1), Colour(a.destination));
+      else ImgOper(op, Gray(a.source0), Gray(a.source1), Colour(a.destination));
+      *lines = RecordedCall<"ImgOper(%s,&%s,&%s,&%s)", "OrvaMain1.Op123 %s, %s.Object, %s.Object, %s.Object">(name, s0,
+                                                                                                              s1, d);
       return true;
     case 10:
       ImgOper(op, Colour(a.source0), MakeColour(a.colour1), Colour(a.destination));
-      *lines = RecordedCall<"ImgOper(%s,&%s,YC24(%d, %d, %d),&%s)", "OrvaMain1.Op1C24Cst3 %s, %s.Object, %d, %d, %d, %s.Object">(name, s0, c1[0], c1[1], c1[2], d);
+      *lines =
+          RecordedCall<"ImgOper(%s,&%s,YC24(%d, %d, %d),&%s)",
+                       "OrvaMain1.Op1C24Cst3 %s, %s.Object, %d, %d, %d, %s.Object">(name, s0, c1[0], c1[1], c1[2], d);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

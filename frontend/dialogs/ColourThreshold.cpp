@@ -355,8 +355,8 @@ void YAccColorThresholdDlg::UpdatePreview() {
   auto* src = dynamic_cast<YROIC24*>(m_Source.image);
   if (m_Source.doc != nullptr && !IsImageDocOpen(m_App, m_Source.doc)) src = nullptr;
   if (src != nullptr && Ctrl(clrctl::kPreviewMode).Check()) {
-    MaskedPreview(src, m_Range.Low(), m_Range.High(),
-                  m_System->code == Y_COLOR_SYSTEM_RGB ? nullptr : m_Lookup, *m_PreviewC24);
+    MaskedPreview(src, m_Range.Low(), m_Range.High(), m_System->code == Y_COLOR_SYSTEM_RGB ? nullptr : m_Lookup,
+                  *m_PreviewC24);
     m_Source.doc->SetPreviewC24(1, m_PreviewC24.get());
     m_Source.doc->SetColorThresholdDisplay(1);
     m_Source.doc->RefreshViews();
@@ -465,14 +465,14 @@ void YAccColorThresholdDlg::Execute() {
     // ThresholdC24 also takes the reject and accept values.
     Record(RecordedCall<"ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d))",
                         "OrvaMain1.ThresholdC24 %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, 0, 255">(
-        s, d, Component(low, 0), Component(low, 1), Component(low, 2), Component(high, 0),
-        Component(high, 1), Component(high, 2)));
+        s, d, Component(low, 0), Component(low, 1), Component(low, 2), Component(high, 0), Component(high, 1),
+        Component(high, 2)));
   } else {
     // The lookup form of ImgThreshold takes the reject and accept values.
     Record(RecordedCall<"ImgThreshold(&%s,&%s,YC24(%d, %d, %d),YC24(%d, %d, %d),&%s, 0, 255)",
                         "OrvaMain1.ThresholdC24Lookup %s.Object, %s.Object, %d, %d, %d, %d, %d, %d, %s.Object,0, 255">(
-        s, d, Component(low, 0), Component(low, 1), Component(low, 2), Component(high, 0),
-        Component(high, 1), Component(high, 2), Code{ColourLookupName(m_App, m_Lookup)}));
+        s, d, Component(low, 0), Component(low, 1), Component(low, 2), Component(high, 0), Component(high, 1),
+        Component(high, 2), Code{ColourLookupName(m_App, m_Lookup)}));
   }
   if (m_Destination.doc != nullptr) {
     m_Destination.doc->SetPreviewBW8(0, nullptr);

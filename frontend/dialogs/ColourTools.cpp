@@ -158,9 +158,9 @@ void YAccYColorLookUpFrame::Hide() { m_Page->ShowWindow(false); }
 bool YAccYColorLookUpFrame::IsVisible() const { return m_Page->IsShown(); }
 
 void YAccYColorLookUpFrame::RecordDeclaration() {
-  m_App.Declare(CppInclude::Color, RecordedText<"YColorLookup %s;  // YColorLookup class instance",
-                                                         "'%s (YColorLookup)   YColorLookup object instance">(
-                                                Code{variableName}));
+  m_App.Declare(CppInclude::Color,
+                RecordedText<"YColorLookup %s;  // YColorLookup class instance",
+                             "'%s (YColorLookup)   YColorLookup object instance">(Code{variableName}));
 }
 
 void YAccYColorLookUpFrame::Close() {
@@ -249,8 +249,11 @@ ui::DialogTemplate GetPageTemplate() {
   AddLookupControls(t.controls, 166, 10);
   AddSystemList(t.controls, clrdlg::kSystemList, 166, 30);
   for (int k = 0; k < 3; ++k) {
-    t.controls.push_back({clrdlg::kComponent[k], Kind::Radio, "Component " + std::to_string(k),
-                          {170, 54 + 14 * k, 100, 10}, k == 0 ? ui::kStyleGroup : 0u});
+    t.controls.push_back({clrdlg::kComponent[k],
+                          Kind::Radio,
+                          "Component " + std::to_string(k),
+                          {170, 54 + 14 * k, 100, 10},
+                          k == 0 ? ui::kStyleGroup : 0u});
   }
   return t;
 }
@@ -260,8 +263,8 @@ ui::DialogTemplate SetPageTemplate() {
   t.controls = StandardOperationControls(kStandardSet, 6, 6, 150, 164);
   const char* names[3] = {"Red", "Green", "Blue"};
   for (int k = 0; k < 3; ++k) {
-    t.controls.push_back({clrdlg::kSetComponent[k], Kind::Radio, names[k], {170, 14 + 14 * k, 80, 10},
-                          k == 0 ? ui::kStyleGroup : 0u});
+    t.controls.push_back(
+        {clrdlg::kSetComponent[k], Kind::Radio, names[k], {170, 14 + 14 * k, 80, 10}, k == 0 ? ui::kStyleGroup : 0u});
   }
   return t;
 }
@@ -282,13 +285,14 @@ void NameBlocks(ui::DialogTemplate& t, const char* source, const char* destinati
 // ---------------------------------------------------------------- get / set component
 
 YAccYColorGetComponentPage::YAccYColorGetComponentPage(YAccApp& app)
-    : ColourLookupDialog(app,
-                         [] {
-                           auto t = GetPageTemplate();
-                           NameBlocks(t, "Source image (Color)", "Destination image (Gray Scale)");
-                           return t;
-                         }(),
-                         "Get/Set Component", kColourImages, kGreyImages),
+    : ColourLookupDialog(
+          app,
+          [] {
+            auto t = GetPageTemplate();
+            NameBlocks(t, "Source image (Color)", "Destination image (Gray Scale)");
+            return t;
+          }(),
+          "Get/Set Component", kColourImages, kGreyImages),
       m_System(&Rgb()) {
   notifiedByOwner = true;
   On(clrdlg::kSystemList, ui::Notice::SelChanged, [this](ui::Event& e) {
@@ -364,13 +368,14 @@ void YAccYColorGetComponentPage::Execute() {
 }
 
 YAccYColorSetComponentPage::YAccYColorSetComponentPage(YAccApp& app)
-    : YAccOperationDialog(app,
-                          [] {
-                            auto t = SetPageTemplate();
-                            NameBlocks(t, "Source image (Gray Scale)", "Destination image (Color)");
-                            return t;
-                          }(),
-                          "Get/Set Component", kGreyImages, kColourImages) {
+    : YAccOperationDialog(
+          app,
+          [] {
+            auto t = SetPageTemplate();
+            NameBlocks(t, "Source image (Gray Scale)", "Destination image (Color)");
+            return t;
+          }(),
+          "Get/Set Component", kGreyImages, kColourImages) {
   notifiedByOwner = true;
   for (int k = 0; k < 3; ++k) ops::OnUserClick(*this, clrdlg::kSetComponent[k], [this, k] { m_Component = k; });
 }
@@ -507,8 +512,8 @@ ui::DialogTemplate WhiteBalanceTemplate() {
   c = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 6, 150, 170);
   AddLookupControls(c, 166, 8);
   c.push_back({0, Kind::Group, "White Reference", {164, 26, 170, 62}});
-  const std::pair<ui::CtrlId, const char*> rgb[] = {{clrdlg::kRed, "Red"}, {clrdlg::kGreen, "Green"},
-                                                    {clrdlg::kBlue, "Blue"}};
+  const std::pair<ui::CtrlId, const char*> rgb[] = {
+      {clrdlg::kRed, "Red"}, {clrdlg::kGreen, "Green"}, {clrdlg::kBlue, "Blue"}};
   for (int k = 0; k < 3; ++k) {
     c.push_back({0, Kind::Static, rgb[k].second, {170, 38 + 14 * k, 30, 8}});
     c.push_back({rgb[k].first, Kind::Edit, "255", {202, 36 + 14 * k, 40, 12}, ui::kStyleRight});
@@ -661,9 +666,8 @@ void YAccWhiteBalanceDlg::OnFromSource() {
   Ctrl(clrdlg::kWhiteList).SetSel(-1);
   // The three averages are variables of the script: declared once there.
   m_App.Declare(CppDecl::WhiteAverages, VbDecl::WhiteAverages);
-  m_App.Record(
-      RecordedCall<"ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
-                   "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue">(Code{SourceName()}));
+  m_App.Record(RecordedCall<"ImgPixelAverage(&%s,f32Red,f32Green,f32Blue)",
+                            "OrvaMain1.PixelAverageC24 %s.Object,f32Red,f32Green,f32Blue">(Code{SourceName()}));
 }
 
 void YAccWhiteBalanceDlg::Execute() {
@@ -876,8 +880,8 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
     m_Source.image->SetColorSystem(static_cast<Y_COLOR_SYSTEM>(s.code));
     Record(RecordedCall<"%s.SetColorSystem(%s)", "%s.ColorSystem = %s">(sourceName, SystemName(s)));
   };
-  if (d.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemOut() != d.code ||
-                                       page->m_nContents != kContentsFromRGB)) {
+  if (d.code != Y_COLOR_SYSTEM_RGB &&
+      (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemOut() != d.code || page->m_nContents != kContentsFromRGB)) {
     setSourceSystem();
     m_Lookup->ConvertFromRGB(static_cast<Y_COLOR_SYSTEM>(d.code));
     page->m_bIndexBitsChanged = 0;
@@ -885,8 +889,8 @@ bool YAccColorConversionDlg::PrepareLookup(bool bayer) {
     page->UpdateColorSystems();
     Record(RecordedCall<"%s.ConvertFromRGB(%s)", "%s.ConvertFromRGB %s">(lookupName, SystemName(d)));
   }
-  if (s.code != Y_COLOR_SYSTEM_RGB && (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemIn() != s.code ||
-                                       page->m_nContents != kContentsToRGB)) {
+  if (s.code != Y_COLOR_SYSTEM_RGB &&
+      (page->m_bIndexBitsChanged || m_Lookup->GetColorSystemIn() != s.code || page->m_nContents != kContentsToRGB)) {
     setSourceSystem();
     m_Lookup->ConvertToRGB(static_cast<Y_COLOR_SYSTEM>(s.code));
     page->m_bIndexBitsChanged = 0;

@@ -44,9 +44,7 @@ const char* BoolToVbText(int value) { return value == 1 ? "True" : "False"; }
 
 // ---- checks -------------------------------------------------------------------
 
-int CheckSourceSelected(YAccApp& app, const void* s) {
-  return ShowCheck(app, s, "You must select a source image !!!");
-}
+int CheckSourceSelected(YAccApp& app, const void* s) { return ShowCheck(app, s, "You must select a source image !!!"); }
 int CheckDestinationSelected(YAccApp& app, const void* d) {
   return ShowCheck(app, d, "You must select a destination image !!!");
 }

@@ -55,7 +55,9 @@ ui::DialogTemplate DoubleTemplate() {
   return t;
 }
 
-bool ThresholdDigitsOnly(ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; }
+bool ThresholdDigitsOnly(ui::Control&, char32_t c) {
+  return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass;
+}
 
 YROIBW8* ThresholdGrey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
 
@@ -66,8 +68,8 @@ YROIBW8* ThresholdGrey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image
 YAccYImgSimpleThrPage::YAccYImgSimpleThrPage(YAccApp& app, YAccYImgThrFrame& frame)
     : YAccOperationDialog(app, SimpleTemplate(), "Threshold", kGreyImages, kGreyImages),
       m_Frame(frame),
-      m_Controls(app, *this, frame.absoluteThreshold, [this] { return m_Source.doc; },
-                 [this] { return m_Source.image; }) {
+      m_Controls(
+          app, *this, frame.absoluteThreshold, [this] { return m_Source.doc; }, [this] { return m_Source.image; }) {
   m_Controls.Wire();
   m_Controls.onPreviewChanged = [this] { RefreshDocument(m_Source.doc); };
   m_Controls.onColoursChanged = [this](int above, int below) {
@@ -289,10 +291,9 @@ void YAccYImgDoubleThrPage::Execute() {
   const int midValue = GetEditInt(Ctrl(kMidValue).Text());
   const int highValue = GetEditInt(Ctrl(kHighValue).Text());
   StartTiming();
-  const short status =
-      ImgDoubleThreshold(src, dst, static_cast<unsigned>(low) % 256, static_cast<unsigned>(high) % 256,
-                         static_cast<unsigned char>(lowValue), static_cast<unsigned char>(midValue),
-                         static_cast<unsigned char>(highValue));
+  const short status = ImgDoubleThreshold(src, dst, static_cast<unsigned>(low) % 256, static_cast<unsigned>(high) % 256,
+                                          static_cast<unsigned char>(lowValue), static_cast<unsigned char>(midValue),
+                                          static_cast<unsigned char>(highValue));
   if (status != 0) {
     ErrorBox("Error while performing Threshold !", YGetErrorText(static_cast<Y_ERRORS>(status)));
     return;

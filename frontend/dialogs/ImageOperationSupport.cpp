@@ -29,8 +29,12 @@ void AddHalfSizeRows(std::vector<ui::ControlTemplate>& rows, HalfSizeIds width, 
     const int top = y + i * rowStep;
     rows.push_back({ids[i].label, ui::Kind::Static, labels[i], {x, top + 2, 50, 10}});
     rows.push_back({ids[i].edit, ui::Kind::Edit, "", {x + editOffset, top, 40, 12}});
-    rows.push_back({ids[i].spin, ui::Kind::Spin, "", {x + editOffset + 40, top, 10, 12},
-                    ui::kStyleSetBuddyInt | ui::kStyleNoThousands, ids[i].edit});
+    rows.push_back({ids[i].spin,
+                    ui::Kind::Spin,
+                    "",
+                    {x + editOffset + 40, top, 10, 12},
+                    ui::kStyleSetBuddyInt | ui::kStyleNoThousands,
+                    ids[i].edit});
   }
 }
 

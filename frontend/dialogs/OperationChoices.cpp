@@ -80,8 +80,7 @@ HPALETTE SelectDocumentPalette(HDC dc, YAccImgDoc& doc, HPALETTE* made) {
 }
 
 template <class Img>
-void PaintImage(HDC dc, int clientWidth, int clientHeight, Img* image, YGenericROI* chosen, int bits,
-                YAccImgDoc& doc) {
+void PaintImage(HDC dc, int clientWidth, int clientHeight, Img* image, YGenericROI* chosen, int bits, YAccImgDoc& doc) {
   if (!image) return;
   const int w = image->GetWidth(), h = image->GetHeight();
   ThumbnailPlacement p;

@@ -24,9 +24,8 @@ struct ButtonImages {
 };
 // Open, New, Next, Previous for the source and the destination.
 constexpr ButtonImages kButtonImages[] = {
-    {opctl::kSourceOpen, 160, 168, 172}, {opctl::kSourceNew, 161, 166, 170},
-    {opctl::kSourceNext, 164, 167, 171}, {opctl::kSourcePrev, 163, 169, 173},
-    {opctl::kDestOpen, 160, 168, 172},   {opctl::kDestNew, 161, 166, 170},
+    {opctl::kSourceOpen, 160, 168, 172}, {opctl::kSourceNew, 161, 166, 170}, {opctl::kSourceNext, 164, 167, 171},
+    {opctl::kSourcePrev, 163, 169, 173}, {opctl::kDestOpen, 160, 168, 172},  {opctl::kDestNew, 161, 166, 170},
     {opctl::kDestNext, 164, 167, 171},   {opctl::kDestPrev, 163, 169, 173},
 };
 
@@ -93,8 +92,8 @@ const char* StandardToolTip(ui::CtrlId id) {
   }
 }
 
-YAccOperationDialog::YAccOperationDialog(YAccApp& app, ui::DialogTemplate t, std::string windowName,
-                                         int sourceFilter, int destinationFilter)
+YAccOperationDialog::YAccOperationDialog(YAccApp& app, ui::DialogTemplate t, std::string windowName, int sourceFilter,
+                                         int destinationFilter)
     : ui::Form(std::move(t)), m_App(app), m_WindowName(std::move(windowName)) {
   m_Source.filter = sourceFilter;
   m_Destination.filter = destinationFilter;
@@ -127,10 +126,9 @@ void YAccOperationDialog::WireStandardControls() {
       if (e.origin == ui::Origin::User) OnImageListChosen(dst);
     });
     On(list, ui::Notice::DropDown, [this](ui::Event&) { FillImageLists(); });
-    const ui::CtrlId buttons[4] = {dst ? opctl::kDestOpen : opctl::kSourceOpen,
-                                   dst ? opctl::kDestNew : opctl::kSourceNew,
-                                   dst ? opctl::kDestNext : opctl::kSourceNext,
-                                   dst ? opctl::kDestPrev : opctl::kSourcePrev};
+    const ui::CtrlId buttons[4] = {
+        dst ? opctl::kDestOpen : opctl::kSourceOpen, dst ? opctl::kDestNew : opctl::kSourceNew,
+        dst ? opctl::kDestNext : opctl::kSourceNext, dst ? opctl::kDestPrev : opctl::kSourcePrev};
     for (int which = 0; which < 4; ++which) {
       On(buttons[which], ui::Notice::Clicked, [this, dst, which](ui::Event&) { OnImageButton(dst, which); });
     }
@@ -141,10 +139,9 @@ void YAccOperationDialog::WireStandardControls() {
     });
   }
   if (Has(opctl::kSameAsSource)) {
-    On(opctl::kSameAsSource, ui::Notice::Clicked,
-       [this](ui::Event& e) {
-         if (e.origin == ui::Origin::User) SetSameAsSource(Ctrl(opctl::kSameAsSource).Check() != 0);
-       });
+    On(opctl::kSameAsSource, ui::Notice::Clicked, [this](ui::Event& e) {
+      if (e.origin == ui::Origin::User) SetSameAsSource(Ctrl(opctl::kSameAsSource).Check() != 0);
+    });
   }
 }
 
@@ -340,7 +337,8 @@ bool YAccOperationDialog::CheckChoice(ImageChoice& choice, const char* missing) 
 }
 
 bool YAccOperationDialog::CheckSource(bool numbered) {
-  return CheckChoice(m_Source, numbered ? "You must select a source 1 image !!!" : "You must select a source image !!!");
+  return CheckChoice(m_Source,
+                     numbered ? "You must select a source 1 image !!!" : "You must select a source image !!!");
 }
 
 bool YAccOperationDialog::CheckDestination() {

@@ -41,8 +41,8 @@ class YAccThumbnail;
 
 // Control ids shared by the operation templates.
 namespace opctl {
-constexpr ui::CtrlId kSourceThumb = 1286, kSourceList = 1437, kSourceOpen = 1282, kSourceNew = 1283,
-                     kSourceNext = 1284, kSourcePrev = 1285;
+constexpr ui::CtrlId kSourceThumb = 1286, kSourceList = 1437, kSourceOpen = 1282, kSourceNew = 1283, kSourceNext = 1284,
+                     kSourcePrev = 1285;
 constexpr ui::CtrlId kDestThumb = 1292, kDestList = 1440, kDestOpen = 1296, kDestNew = 1295, kDestNext = 1294,
                      kDestPrev = 1293;
 constexpr ui::CtrlId kSameAsSource = 1345, kInsertIntoScript = 1337, kExecute = 1432, kClose = 1;
@@ -162,7 +162,10 @@ class YAccOperationDialog : public ui::Form, public YAccToolWindow {
   ui::CtrlId ChoosingSourceButton() const { return m_ChoosingSourceButton; }
   virtual void OnDestinationChanged(YAccImgDoc* former) { (void)former; }
   // The document Next and Previous of the source (destination) skip.
-  virtual const YAccImgDoc* ExcludedDocument(bool destination) const { (void)destination; return nullptr; }
+  virtual const YAccImgDoc* ExcludedDocument(bool destination) const {
+    (void)destination;
+    return nullptr;
+  }
   // Recomputes the dialog's preview, when it has one.
   virtual void RecomputePreview() {}
   // The dialog became the active window (before its preview is recomputed).

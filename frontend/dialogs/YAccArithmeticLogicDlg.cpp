@@ -54,7 +54,8 @@ ui::DialogTemplate ArithmeticLogicTemplate() {
   // destination. The standard source controls serve source 0, whose radio
   // button is its title; its box "0" is the standard "Same as source image".
   r = StandardOperationControls(kStandardSet | kWithSameAsSource, 6, 4, 150, 152);
-  std::erase_if(r, [](const ui::ControlTemplate& c) { return c.kind == ui::Kind::Static && c.text == "Source image "; });
+  std::erase_if(r,
+                [](const ui::ControlTemplate& c) { return c.kind == ui::Kind::Static && c.text == "Source image "; });
   for (auto& c : r) {
     const bool destination = c.rect.y >= 56 && c.rect.y < 108 && c.id != opctl::kSameAsSource;
     if (destination) {
@@ -149,17 +150,14 @@ void YAccArithmeticLogicDlg::EnableImageGroup(int s, bool on) {
   EnableGroup({id.image, id.open, id.newImage, id.next, id.previous, id.list, id.thumb}, on);
 }
 
-void YAccArithmeticLogicDlg::EnableDestinationChoosers(bool on) {
-  EnableGroup({1440, 1296, 1295, 1294, 1293}, on);
-}
+void YAccArithmeticLogicDlg::EnableDestinationChoosers(bool on) { EnableGroup({1440, 1296, 1295, 1294, 1293}, on); }
 
 void YAccArithmeticLogicDlg::EnableKindGroup(int s, bool colour, bool on) {
   const SourceIds& id = kIds[s];
   Ctrl(colour ? id.color : id.gray).Enable(on);
   if (colour)
     for (int e : {id.red, id.green, id.blue}) Ctrl(e).SetReadOnly(!on);
-  else
-    Ctrl(id.grayEdit).SetReadOnly(!on);
+  else Ctrl(id.grayEdit).SetReadOnly(!on);
   if (on) {
     Ctrl(id.same).Enable(false);
     Tick(id.same, false);
@@ -245,9 +243,7 @@ void YAccArithmeticLogicDlg::OnOperationChanged() {
       all(true);
       Ctrl(kIdSame1).Enable(false);
       break;
-    case arith::OperandRule::General:
-      all(true);
-      break;
+    case arith::OperandRule::General: all(true); break;
   }
   RunRadioHandlers();
 }
@@ -412,8 +408,11 @@ void YAccArithmeticLogicDlg::OnLButtonDown(int controlId) {
       FillSource1List();
       continue;
     }
-    const int which = controlId == id.open ? 0 : controlId == id.newImage ? 1 : controlId == id.next ? 2
-                      : controlId == id.previous ? 3 : -1;
+    const int which = controlId == id.open       ? 0
+                      : controlId == id.newImage ? 1
+                      : controlId == id.next     ? 2
+                      : controlId == id.previous ? 3
+                                                 : -1;
     if (which < 0) continue;
     if (s == 1) {
       OnSource1Button(which);
@@ -474,7 +473,7 @@ int YAccArithmeticLogicDlg::ChooseRow(int column) {
     const SourceIds& id = kIds[s];
     if (Ticked(id.image)) {
       const arith::ImageType t = ops::TypeOf((s == 0 ? m_Source : m_Source1).image);
-      return t == arith::ImageType::Color ? arith::Operand::ColorImage
+      return t == arith::ImageType::Color  ? arith::Operand::ColorImage
              : t == arith::ImageType::Gray ? arith::Operand::GrayImage
                                            : arith::Operand::None;
     }
@@ -550,8 +549,8 @@ void YAccArithmeticLogicDlg::Execute() {
   args.title0 = opchoice::ImageName(m_Source);
   args.title1 = opchoice::ImageName(m_Source1);
   args.titleDst = opchoice::ImageName(m_Destination);
-  const bool ontoSource0 = arith::GetOperationCode(text) == IMG_OVERLAY && m_Source.image &&
-                           m_Source.image == m_Destination.image;
+  const bool ontoSource0 =
+      arith::GetOperationCode(text) == IMG_OVERLAY && m_Source.image && m_Source.image == m_Destination.image;
   arith::OperLines lines;
   StartTiming();
   const bool called = arith::RunOperRow(row, text, args, ontoSource0, &lines);

@@ -18,32 +18,19 @@ namespace lumarix::frontend {
 namespace {
 
 constexpr std::array<PredefinedKernel, 27> kKernels = {{
-    {"Uniform", 29, "ImgConvolUniform", -1, false},
-    {"Uniform3x3", 18, "ImgConvolUniform", 1, true},
-    {"Uniform5x5", 20, "ImgConvolUniform", 2, true},
-    {"Uniform7x7", 23, "ImgConvolUniform", 3, true},
-    {"Gaussian", 30, "ImgConvolGaussian", -1, false},
-    {"Gaussian3x3", 19, "ImgConvolGaussian", 1, true},
-    {"Gaussian5x5", 21, "ImgConvolGaussian", 2, true},
-    {"Gaussian7x7", 22, "ImgConvolGaussian", 3, true},
-    {"Lowpass1", 10, "ImgConvolLowpass1", 0, true},
-    {"Lowpass2", 11, "ImgConvolLowpass2", 0, true},
-    {"Lowpass3", 12, "ImgConvolLowpass3", 0, true},
-    {"Highpass1", 13, "ImgConvolHighpass1", 0, true},
-    {"Highpass2", 14, "ImgConvolHighpass2", 0, true},
-    {"Gradient", 26, "ImgConvolGradient", 0, false},
-    {"GradientX", 27, "ImgConvolGradientX", 0, true},
-    {"GradientY", 28, "ImgConvolGradientY", 0, true},
-    {"SobelX", 4, "ImgConvolSobelX", 0, true},
-    {"SobelY", 5, "ImgConvolSobelY", 0, true},
-    {"Sobel", 15, "ImgConvolSobel", 0, false},
-    {"PrewittX", 6, "ImgConvolPrewittX", 0, true},
-    {"PrewittY", 7, "ImgConvolPrewittY", 0, true},
-    {"Prewitt", 16, "ImgConvolPrewitt", 0, false},
-    {"Roberts", 17, "ImgConvolRoberts", 0, false},
-    {"LaplacianX", 24, "ImgConvolLaplacianX", 0, true},
-    {"LaplacianY", 25, "ImgConvolLaplacianY", 0, true},
-    {"Laplacian4", 8, "ImgConvolLaplacian4", 0, true},
+    {"Uniform", 29, "ImgConvolUniform", -1, false},     {"Uniform3x3", 18, "ImgConvolUniform", 1, true},
+    {"Uniform5x5", 20, "ImgConvolUniform", 2, true},    {"Uniform7x7", 23, "ImgConvolUniform", 3, true},
+    {"Gaussian", 30, "ImgConvolGaussian", -1, false},   {"Gaussian3x3", 19, "ImgConvolGaussian", 1, true},
+    {"Gaussian5x5", 21, "ImgConvolGaussian", 2, true},  {"Gaussian7x7", 22, "ImgConvolGaussian", 3, true},
+    {"Lowpass1", 10, "ImgConvolLowpass1", 0, true},     {"Lowpass2", 11, "ImgConvolLowpass2", 0, true},
+    {"Lowpass3", 12, "ImgConvolLowpass3", 0, true},     {"Highpass1", 13, "ImgConvolHighpass1", 0, true},
+    {"Highpass2", 14, "ImgConvolHighpass2", 0, true},   {"Gradient", 26, "ImgConvolGradient", 0, false},
+    {"GradientX", 27, "ImgConvolGradientX", 0, true},   {"GradientY", 28, "ImgConvolGradientY", 0, true},
+    {"SobelX", 4, "ImgConvolSobelX", 0, true},          {"SobelY", 5, "ImgConvolSobelY", 0, true},
+    {"Sobel", 15, "ImgConvolSobel", 0, false},          {"PrewittX", 6, "ImgConvolPrewittX", 0, true},
+    {"PrewittY", 7, "ImgConvolPrewittY", 0, true},      {"Prewitt", 16, "ImgConvolPrewitt", 0, false},
+    {"Roberts", 17, "ImgConvolRoberts", 0, false},      {"LaplacianX", 24, "ImgConvolLaplacianX", 0, true},
+    {"LaplacianY", 25, "ImgConvolLaplacianY", 0, true}, {"Laplacian4", 8, "ImgConvolLaplacian4", 0, true},
     {"Laplacian8", 9, "ImgConvolLaplacian8", 0, true},
 }};
 
@@ -82,8 +69,14 @@ const PredefinedKernel* KernelOfCode(int code) {
 template <class Roi>
 void CallPredefined(int code, Roi* s, Roi* d, unsigned halfWidth, unsigned halfHeight) {
   switch (code) {
-    case 29: case 18: case 20: case 23: ImgConvolUniform(s, d, halfWidth, halfHeight); break;
-    case 30: case 19: case 21: case 22: ImgConvolGaussian(s, d, halfWidth, halfHeight); break;
+    case 29:
+    case 18:
+    case 20:
+    case 23: ImgConvolUniform(s, d, halfWidth, halfHeight); break;
+    case 30:
+    case 19:
+    case 21:
+    case 22: ImgConvolGaussian(s, d, halfWidth, halfHeight); break;
     case 10: ImgConvolLowpass1(s, d); break;
     case 11: ImgConvolLowpass2(s, d); break;
     case 12: ImgConvolLowpass3(s, d); break;
@@ -251,8 +244,8 @@ void YAccConvolutionDlg::UpdateKernelList() {
 }
 
 void YAccConvolutionDlg::EnableUserKernelControls(bool enable) {
-  for (int id : {int(kIdView), int(kIdPredefinedList), int(kIdUserList), int(kIdPredefinedRadio),
-                 int(kIdUserRadio), int(kIdExecute), int(kIdNewKernel)})
+  for (int id : {int(kIdView), int(kIdPredefinedList), int(kIdUserList), int(kIdPredefinedRadio), int(kIdUserRadio),
+                 int(kIdExecute), int(kIdNewKernel)})
     Ctrl(id).Enable(enable);
 }
 
@@ -263,8 +256,8 @@ int YAccConvolutionDlg::SelectedCode() {
 
 void YAccConvolutionDlg::SetKernelSizeControls() {
   const int code = SelectedCode();
-  const bool noView = m_Predefined && (code == 15 || code == 16 || code == 17 || code == 26 || code == 29 ||
-                                       code == 30);
+  const bool noView =
+      m_Predefined && (code == 15 || code == 16 || code == 17 || code == 26 || code == 29 || code == 30);
   Ctrl(kIdView).Enable(!noView);
   if (m_Predefined && (code == 29 || code == 30)) {
     Ctrl(kIdHalfWidth).SetReadOnly(false);
@@ -352,12 +345,12 @@ void YAccConvolutionDlg::Execute() {
     if (k->size < 0) halfWidth = static_cast<unsigned>(m_HalfWidth);
     if (rectangle) halfHeight = static_cast<unsigned>(m_HalfHeight);
     StartTiming();
-      if (gray)
-        CallPredefined(k->code, dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image),
-                       halfWidth, halfHeight);
-      else
-        CallPredefined(k->code, dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image),
-                       halfWidth, halfHeight);
+    if (gray)
+      CallPredefined(k->code, dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image),
+                     halfWidth, halfHeight);
+    else
+      CallPredefined(k->code, dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image),
+                     halfWidth, halfHeight);
     StopTiming(k->library);
     const KernelCalls& calls = kKernelCalls[static_cast<std::size_t>(k - kKernels.data())];
     const int w = k->size > 0 ? k->size : m_HalfWidth;
@@ -374,19 +367,25 @@ void YAccConvolutionDlg::Execute() {
     const char* library = symmetric ? "ImgConvolSymmetricKernel" : "ImgConvolKernel";
     StartTiming();
     if (symmetric) {
-      if (gray) ImgConvolSymmetricKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image), kernel);
-      else ImgConvolSymmetricKernel(dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image), kernel);
+      if (gray)
+        ImgConvolSymmetricKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image),
+                                 kernel);
+      else
+        ImgConvolSymmetricKernel(dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image),
+                                 kernel);
     } else {
-      if (gray) ImgConvolKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image), kernel);
+      if (gray)
+        ImgConvolKernel(dynamic_cast<YROIBW8*>(m_Source.image), dynamic_cast<YROIBW8*>(m_Destination.image), kernel);
       else ImgConvolKernel(dynamic_cast<YROIC24*>(m_Source.image), dynamic_cast<YROIC24*>(m_Destination.image), kernel);
     }
     if (LibraryFailed("Error while performing convolution !")) return;
     StopTiming(library);
     const Code kernelName{kernels.name ? kernels.name(doc) : ""};
-    lines = symmetric ? RecordedCall<"ImgConvolSymmetricKernel(&%s,&%s,&%s)",
-                                     "OrvaMain1.ConvolSymmetric %s.Object, %s.Object, %s.Object">(src, dst, kernelName)
-                      : RecordedCall<"ImgConvolKernel(&%s,&%s,&%s)",
-                                     "OrvaMain1.Convolution %s.Object, %s.Object, %s.Object">(src, dst, kernelName);
+    lines = symmetric
+                ? RecordedCall<"ImgConvolSymmetricKernel(&%s,&%s,&%s)",
+                               "OrvaMain1.ConvolSymmetric %s.Object, %s.Object, %s.Object">(src, dst, kernelName)
+                : RecordedCall<"ImgConvolKernel(&%s,&%s,&%s)", "OrvaMain1.Convolution %s.Object, %s.Object, %s.Object">(
+                      src, dst, kernelName);
   }
   Record(lines);
   RefreshDestination();

@@ -47,10 +47,23 @@ struct KernelDocAccess {
 class YAccConvolutionDlg : public SameTypeOperationDialog {
  public:
   enum : int {
-    kIdPredefinedRadio = 1439, kIdPredefinedList = 1349, kIdUserRadio = 1438, kIdUserList = 1350,
-    kIdNewKernel = 1354, kIdView = 1974, kIdHalfWidthLabel = 2064, kIdHalfWidth = 2038, kIdHalfWidthSpin = 1463,
-    kIdHalfHeightLabel = 2063, kIdHalfHeight = 2039, kIdHalfHeightSpin = 1465, kIdSquare = 2041,
-    kIdRectangle = 2042, kIdSameAsSource = 1345, kIdInsert = 1337, kIdExecute = 1432,
+    kIdPredefinedRadio = 1439,
+    kIdPredefinedList = 1349,
+    kIdUserRadio = 1438,
+    kIdUserList = 1350,
+    kIdNewKernel = 1354,
+    kIdView = 1974,
+    kIdHalfWidthLabel = 2064,
+    kIdHalfWidth = 2038,
+    kIdHalfWidthSpin = 1463,
+    kIdHalfHeightLabel = 2063,
+    kIdHalfHeight = 2039,
+    kIdHalfHeightSpin = 1465,
+    kIdSquare = 2041,
+    kIdRectangle = 2042,
+    kIdSameAsSource = 1345,
+    kIdInsert = 1337,
+    kIdExecute = 1432,
   };
 
   explicit YAccConvolutionDlg(YAccApp& app);

@@ -13,7 +13,10 @@ ui::DialogTemplate EqualizeTemplate() {
   t.fontFace = "MS Sans Serif";
   t.controls = StandardOperationControls(kStandardSet, 6, 6, 158, 154);
   // Kept from the template: hidden, disabled and without effect.
-  t.controls.push_back({opctl::kSameAsSource, ui::Kind::Check, "Same as source image", {6, 110, 150, 10},
+  t.controls.push_back({opctl::kSameAsSource,
+                        ui::Kind::Check,
+                        "Same as source image",
+                        {6, 110, 150, 10},
                         ui::kStyleHidden | ui::kStyleDisabled});
   return t;
 }
@@ -32,7 +35,7 @@ void YAccEqualizeDlg::Execute() {
   StopTiming("ImgEqualize");
   if (LibraryFailed("Error while performing Equalize !")) return;
   Record(RecordedCall<"ImgEqualize(&%s,&%s)", "OrvaMain1.Equalize %s.Object, %s.Object">(Code{SourceName()},
-                                                                                       Code{DestinationName()}));
+                                                                                         Code{DestinationName()}));
   RefreshDocument(m_Source.doc);
   DrawThumbnail(false);
   RefreshDestination();

@@ -14,9 +14,19 @@ namespace lumarix::frontend {
 class YAccGainOffsetDlg : public SameTypeOperationDialog {
  public:
   enum : int {
-    kIdPreview = 2151, kIdGainSlider = 2152, kIdGain = 1594, kIdGainMin = 2157, kIdGainMax = 2158,
-    kIdOffsetSlider = 2153, kIdOffset = 1595, kIdOffsetMin = 2159, kIdOffsetMax = 2160,
-    kIdSameAsSource = 1345, kIdExecute = 1432, kIdPreviousFile = 2161, kIdNextFile = 2162,
+    kIdPreview = 2151,
+    kIdGainSlider = 2152,
+    kIdGain = 1594,
+    kIdGainMin = 2157,
+    kIdGainMax = 2158,
+    kIdOffsetSlider = 2153,
+    kIdOffset = 1595,
+    kIdOffsetMin = 2159,
+    kIdOffsetMax = 2160,
+    kIdSameAsSource = 1345,
+    kIdExecute = 1432,
+    kIdPreviousFile = 2161,
+    kIdNextFile = 2162,
   };
 
   explicit YAccGainOffsetDlg(YAccApp& app);

@@ -24,7 +24,8 @@ YAccGetThresholdDlg::YAccGetThresholdDlg(YAccApp& app, ui::Form* owner)
     : ui::Form(PickerTemplate()),
       m_App(app),
       m_Owner(owner),
-      m_Controls(app, *this, m_Threshold, [this] { return PreviewDoc(); }, [this] { return m_PreviewImage; }) {
+      m_Controls(
+          app, *this, m_Threshold, [this] { return PreviewDoc(); }, [this] { return m_PreviewImage; }) {
   m_Controls.Wire();
   m_Controls.onPreviewChanged = [this] {
     if (YAccImgDoc* doc = PreviewDoc()) doc->RefreshViews();

@@ -18,7 +18,7 @@ namespace {
 
 struct MorphoOperation {
   int id;
-  const char* box;   // C++ name of the box form; the VB method drops "Img"
+  const char* box;  // C++ name of the box form; the VB method drops "Img"
   const char* disk;
 };
 constexpr MorphoOperation kOperations[] = {
@@ -41,7 +41,9 @@ struct MorphoCalls {
   MorphoBoxCall box;
   MorphoSquareCall square, colourSquare, disk;
 };
-std::string VbMorphoMember(const char* name) { return std::string("OrvaMain1.") + (name + 3) + " %s.Object, %s.Object, %ld"; }
+std::string VbMorphoMember(const char* name) {
+  return std::string("OrvaMain1.") + (name + 3) + " %s.Object, %s.Object, %ld";
+}
 MorphoCalls MakeMorphoCalls(const MorphoOperation& o) {
   const std::string box = o.box, disk = o.disk;
   return {MorphoBoxCall(box + "(&%s, &%s, %ld, %ld)", VbMorphoMember(o.box) + ", %ld"),
@@ -93,11 +95,14 @@ ui::DialogTemplate MorphologyTemplate() {
   r.push_back({2161, ui::Kind::Button, "", {6, 124, 20, 14}, ui::kStyleBitmap});
   r.push_back({2162, ui::Kind::Button, "", {27, 124, 20, 14}, ui::kStyleBitmap});
   r.push_back({0, ui::Kind::Group, "Operations", {164, 4, 170, 74}});
-  const char* names[] = {"Erode", "Dilate", "Open", "Close", "White Top Hat", "Black Top Hat", "Gradient",
-                         "Median 3x3"};
+  const char* names[] = {"Erode",         "Dilate",        "Open",     "Close",
+                         "White Top Hat", "Black Top Hat", "Gradient", "Median 3x3"};
   const int ids[] = {1458, 1459, 1455, 1456, 1460, 1461, 1108, 1457};
   for (int i = 0; i < 8; ++i)
-    r.push_back({ids[i], ui::Kind::Radio, names[i], {170 + (i / 4) * 80, 16 + (i % 4) * 14, 76, 10},
+    r.push_back({ids[i],
+                 ui::Kind::Radio,
+                 names[i],
+                 {170 + (i / 4) * 80, 16 + (i % 4) * 14, 76, 10},
                  i == 0 ? ui::kStyleGroup : 0u});
   r.push_back({0, ui::Kind::Group, "", {164, 82, 170, 70}});
   r.push_back({1010, ui::Kind::Radio, "Square", {170, 92, 60, 10}, ui::kStyleGroup});
@@ -124,9 +129,8 @@ YAccMorphologyDlg::YAccMorphologyDlg(YAccApp& app)
   });
   // Digits and backspace only (a refused key beeps).
   for (int id : {int(kIdHalfWidth), int(kIdHalfHeight)})
-    Ctrl(id).SetCharFilter([](ui::Control&, char32_t c) {
-      return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass;
-    });
+    Ctrl(id).SetCharFilter(
+        [](ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; });
 }
 
 void YAccMorphologyDlg::OnInitDialog() {
@@ -262,8 +266,8 @@ void YAccMorphologyDlg::Execute() {
   if (Ctrl(kIdMedian).Check()) {
     name = "ImgMedian";
     StartTiming();
-      if (gray) ImgMedian(gs, gd);
-      else ImgMedian(cs, cd, YGray24);
+    if (gray) ImgMedian(gs, gd);
+    else ImgMedian(cs, cd, YGray24);
     StopTiming(name.c_str());
     // The colour form takes the value outside the image: the line names the
     // one the call uses, so that the recorded program builds.
@@ -280,15 +284,15 @@ void YAccMorphologyDlg::Execute() {
     const unsigned hw = static_cast<unsigned>(w);
     const unsigned hh = m_SquareElement ? 0xFFFFFFFFu : static_cast<unsigned>(h);
     StartTiming();
-      if (m_ShapeCode == 1) {
-        if (gray) CallDisk(op->id, gs, gd, hw);
-        else CallDisk(op->id, cs, cd, hw);
-      } else {
-        if (gray) CallBox(op->id, gs, gd, hw, hh);
-        else CallBox(op->id, cs, cd, hw, hh);
-      }
+    if (m_ShapeCode == 1) {
+      if (gray) CallDisk(op->id, gs, gd, hw);
+      else CallDisk(op->id, cs, cd, hw);
+    } else {
+      if (gray) CallBox(op->id, gs, gd, hw, hh);
+      else CallBox(op->id, cs, cd, hw, hh);
+    }
     StopTiming(name.c_str());
-    lines = m_ShapeCode == 1    ? calls.disk(src, dst, w)
+    lines = m_ShapeCode == 1   ? calls.disk(src, dst, w)
             : !m_SquareElement ? calls.box(src, dst, w, h)
             : gray             ? calls.square(src, dst, w)
                                : calls.colourSquare(src, dst, w);

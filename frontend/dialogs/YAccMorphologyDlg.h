@@ -11,11 +11,28 @@ namespace lumarix::frontend {
 class YAccMorphologyDlg : public SameTypeOperationDialog {
  public:
   enum : int {
-    kIdErode = 1458, kIdDilate = 1459, kIdOpen = 1455, kIdClose = 1456, kIdWhiteTopHat = 1460,
-    kIdBlackTopHat = 1461, kIdGradient = 1108, kIdMedian = 1457, kIdSquare = 1010, kIdRectangle = 1011,
-    kIdCircle = 1012, kIdHalfWidth = 1462, kIdHalfWidthSpin = 1463, kIdHalfWidthLabel = 2175,
-    kIdHalfHeight = 1464, kIdHalfHeightSpin = 1465, kIdHalfHeightLabel = 2062, kIdPreviousFile = 2161,
-    kIdNextFile = 2162, kIdSameAsSource = 1345, kIdInsert = 1337, kIdExecute = 1432,
+    kIdErode = 1458,
+    kIdDilate = 1459,
+    kIdOpen = 1455,
+    kIdClose = 1456,
+    kIdWhiteTopHat = 1460,
+    kIdBlackTopHat = 1461,
+    kIdGradient = 1108,
+    kIdMedian = 1457,
+    kIdSquare = 1010,
+    kIdRectangle = 1011,
+    kIdCircle = 1012,
+    kIdHalfWidth = 1462,
+    kIdHalfWidthSpin = 1463,
+    kIdHalfWidthLabel = 2175,
+    kIdHalfHeight = 1464,
+    kIdHalfHeightSpin = 1465,
+    kIdHalfHeightLabel = 2062,
+    kIdPreviousFile = 2161,
+    kIdNextFile = 2162,
+    kIdSameAsSource = 1345,
+    kIdInsert = 1337,
+    kIdExecute = 1432,
   };
   // Half sizes are kept within the up-down range.
   static constexpr int kMaxHalfSize = 32767;

@@ -277,8 +277,8 @@ void YAccOptionsDlg::OnOK() {
   m_App.options.overlayColour = PackColour(red, green, blue);
   m_App.SetSetting("Overlay", std::to_string(m_App.options.overlayColour));
   if (m_App.options.overlayColour != m_ColourAtOpen) {
-    ImgSetOverlayColor(YC24(static_cast<unsigned char>(red), static_cast<unsigned char>(green),
-                            static_cast<unsigned char>(blue)));
+    ImgSetOverlayColor(
+        YC24(static_cast<unsigned char>(red), static_cast<unsigned char>(green), static_cast<unsigned char>(blue)));
     m_App.Record(
         RecordedCall<"ImgSetOverlayColor(YC24(%i,%i,%i))", "OrvaMain1.SetOverlayColor %i, %i, %i">(red, green, blue));
   }

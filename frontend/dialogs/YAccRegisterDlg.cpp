@@ -17,8 +17,10 @@ using RegDlg = YAccRegisterDlg;
 
 namespace {
 
-constexpr ui::CtrlId kSrcEdits[6] = {RegDlg::kSrcX0, RegDlg::kSrcY0, RegDlg::kSrcX1, RegDlg::kSrcY1, RegDlg::kSrcX2, RegDlg::kSrcY2};
-constexpr ui::CtrlId kDstEdits[6] = {RegDlg::kDstX0, RegDlg::kDstY0, RegDlg::kDstX1, RegDlg::kDstY1, RegDlg::kDstX2, RegDlg::kDstY2};
+constexpr ui::CtrlId kSrcEdits[6] = {RegDlg::kSrcX0, RegDlg::kSrcY0, RegDlg::kSrcX1,
+                                     RegDlg::kSrcY1, RegDlg::kSrcX2, RegDlg::kSrcY2};
+constexpr ui::CtrlId kDstEdits[6] = {RegDlg::kDstX0, RegDlg::kDstY0, RegDlg::kDstX1,
+                                     RegDlg::kDstY1, RegDlg::kDstX2, RegDlg::kDstY2};
 
 
 void PivotEdits(std::vector<ui::ControlTemplate>& r, const char* label, int x, const ui::CtrlId (&ids)[6]) {
@@ -91,11 +93,13 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
   for (ui::CtrlId id : kDstEdits) On(id, ui::Notice::Changed, [this, id](ui::Event&) { OnPivotEdit(id); });
   for (ui::CtrlId id : {ui::CtrlId(kTwoPivots), ui::CtrlId(kThreePivots)})
     On(id, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    OnModeChanged(); });
+      if (e.origin != ui::Origin::User) return;
+      OnModeChanged();
+    });
   On(kAllowScaling, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
-    UpdatePreview(); });
+    UpdatePreview();
+  });
   On(kInterpolation, ui::Notice::SelChanged, [this](ui::Event&) {
     const int sel = Ctrl(kInterpolation).Sel();
     m_Bits = sel == 1 ? 4 : sel == 2 ? 8 : 0;
@@ -103,7 +107,8 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
   });
   On(kResetPivots, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
-    ResetPivots(); });
+    ResetPivots();
+  });
   RefreshImageViewTools(app);
   app.links.ownedViewTools->registerDialog = this;
   m_ViewTools = app.links.ownedViewTools;
@@ -111,8 +116,7 @@ YAccRegisterDlg::YAccRegisterDlg(YAccApp& app)
 
 YAccRegisterDlg::~YAccRegisterDlg() {
   // The application may be going: its tool list is reached only while it lives.
-  if (auto tools = m_ViewTools.lock(); tools && tools->registerDialog == this)
-    tools->registerDialog = nullptr;
+  if (auto tools = m_ViewTools.lock(); tools && tools->registerDialog == this) tools->registerDialog = nullptr;
 }
 
 void YAccRegisterDlg::OnInitDialog() {
@@ -140,8 +144,8 @@ YGenericROI* YAccRegisterDlg::PreviewImage(bool grey) {
 
 void YAccRegisterDlg::ResetPivots() {
   if (m_Destination.image != nullptr && m_Destination.doc != nullptr)
-    PreviewImage(m_Destination.doc->IsGrey())->SetSize(m_Destination.image->GetWidth(),
-                                                       m_Destination.image->GetHeight());
+    PreviewImage(m_Destination.doc->IsGrey())
+        ->SetSize(m_Destination.image->GetWidth(), m_Destination.image->GetHeight());
   if (m_Source.image != nullptr) {
     HalfPivots(m_Src, m_Source.image->GetWidth(), m_Source.image->GetHeight());
   } else {
@@ -338,13 +342,12 @@ void YAccRegisterDlg::Execute() {
   if (m_Mode == 1) {
     // The control's Register method takes two pivot pairs only: the Visual
     // Basic script gets the call as a comment.
-    m_App.Record(
-        RecordedCall<
-            "ImgRegister(&%s, &%s, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d)",
-            "' Three pivot pairs, no Visual Basic method: Register %s.Object, %s.Object, %.1f, %.1f, %.1f, %.1f, "
-            "%.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d">(a, b, f(s[0]), f(s[1]), f(s[2]), f(s[3]), f(s[4]),
-                                                                  f(s[5]), f(d[0]), f(d[1]), f(d[2]), f(d[3]), f(d[4]),
-                                                                  f(d[5]), bits));
+    m_App.Record(RecordedCall<
+                 "ImgRegister(&%s, &%s, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d)",
+                 "' Three pivot pairs, no Visual Basic method: Register %s.Object, %s.Object, %.1f, %.1f, %.1f, %.1f, "
+                 "%.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d">(a, b, f(s[0]), f(s[1]), f(s[2]), f(s[3]),
+                                                                       f(s[4]), f(s[5]), f(d[0]), f(d[1]), f(d[2]),
+                                                                       f(d[3]), f(d[4]), f(d[5]), bits));
   } else if (scaling) {
     m_App.Record(
         RecordedCall<"ImgRegister(&%s, &%s, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %.1f, %d, TRUE)",

@@ -15,10 +15,29 @@ namespace lumarix::frontend {
 class YAccRegisterDlg : public YAccSourceImageDlg, public RegisterToolDialog {
  public:
   enum : ui::CtrlId {
-    kDestThumb = 1301, kDestList = 2167, kDestNew = 1297, kDestOpen = 1298, kDestPrev = 1299, kDestNext = 1300,
-    kSrcX0 = 1594, kSrcX1 = 1595, kSrcX2 = 1596, kSrcY0 = 1597, kSrcY1 = 1598, kSrcY2 = 1599,
-    kDstX0 = 1600, kDstX1 = 1601, kDstX2 = 1602, kDstY0 = 1603, kDstY1 = 1604, kDstY2 = 1605,
-    kTwoPivots = 1010, kThreePivots = 1011, kAllowScaling = 2183, kInterpolation = 1859, kResetPivots = 2182,
+    kDestThumb = 1301,
+    kDestList = 2167,
+    kDestNew = 1297,
+    kDestOpen = 1298,
+    kDestPrev = 1299,
+    kDestNext = 1300,
+    kSrcX0 = 1594,
+    kSrcX1 = 1595,
+    kSrcX2 = 1596,
+    kSrcY0 = 1597,
+    kSrcY1 = 1598,
+    kSrcY2 = 1599,
+    kDstX0 = 1600,
+    kDstX1 = 1601,
+    kDstX2 = 1602,
+    kDstY0 = 1603,
+    kDstY1 = 1604,
+    kDstY2 = 1605,
+    kTwoPivots = 1010,
+    kThreePivots = 1011,
+    kAllowScaling = 2183,
+    kInterpolation = 1859,
+    kResetPivots = 2182,
   };
 
   explicit YAccRegisterDlg(YAccApp& app);

@@ -21,7 +21,8 @@ using RingDlg = YAccRingWarpDlg;
 
 namespace {
 
-constexpr ui::CtrlId kRingWarpEdits[6] = {RingDlg::kCenterX, RingDlg::kCenterY, RingDlg::kMinRadius, RingDlg::kMaxRadius, RingDlg::kMinAngle, RingDlg::kMaxAngle};
+constexpr ui::CtrlId kRingWarpEdits[6] = {RingDlg::kCenterX,   RingDlg::kCenterY,  RingDlg::kMinRadius,
+                                          RingDlg::kMaxRadius, RingDlg::kMinAngle, RingDlg::kMaxAngle};
 constexpr ui::CtrlId kSpins[6] = {RingDlg::kSpinCenterX,   RingDlg::kSpinCenterY,  RingDlg::kSpinMinRadius,
                                   RingDlg::kSpinMaxRadius, RingDlg::kSpinMinAngle, RingDlg::kSpinMaxAngle};
 constexpr float kRingWarpPi = 3.14159265358979f;
@@ -40,7 +41,8 @@ ui::DialogTemplate RingWarpTemplate() {
   auto& r = t.controls;
   AddSlotBlock(r, "Source Image", 6, 4, 160, YAccSourceImageDlg::SourceSlotIds());
   AddSlotBlock(r, "Destination Image", 172, 4, 160, DestIds());
-  r.push_back({RingDlg::kResize, Kind::Button, "Resize", {177, 51, 40, 14}});  // under the buttons, clear of the thumbnail
+  r.push_back(
+      {RingDlg::kResize, Kind::Button, "Resize", {177, 51, 40, 14}});  // under the buttons, clear of the thumbnail
   r.push_back({0, Kind::Group, "Wedge Position", {6, 82, 230, 90}});
   const char* labels[6] = {"Center X", "Center Y", "Min Radius", "Max Radius", "Min Angle", "Max Angle"};
   for (int i = 0; i < 6; ++i) {
@@ -73,7 +75,8 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
   m_Attached = true;
   for (int i = 0; i < 6; ++i) {
     On(kRingWarpEdits[i], ui::Notice::Changed, [this, i](ui::Event&) { OnEdit(i); });
-    On(kSpins[i], ui::Notice::DeltaPos, [this, i](ui::Event& e) { m_Spins[static_cast<std::size_t>(i)].OnDeltaPos(e.delta); });
+    On(kSpins[i], ui::Notice::DeltaPos,
+       [this, i](ui::Event& e) { m_Spins[static_cast<std::size_t>(i)].OnDeltaPos(e.delta); });
   }
   On(kFullCircle, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
@@ -91,13 +94,14 @@ YAccRingWarpDlg::YAccRingWarpDlg(YAccApp& app)
   });
   for (ui::CtrlId id : {ui::CtrlId(kStandard), ui::CtrlId(kEdges)})
     On(id, ui::Notice::Clicked, [this, id](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
+      if (e.origin != ui::Origin::User) return;
       m_Ring.SetDraggingMode(id == kStandard ? Y_DRAG_CENTERED : Y_DRAG_BY_POINTS);
       RefreshDocument(m_Source.doc);
     });
   On(kResize, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
-    OnResize(); });
+    OnResize();
+  });
   // After the base's New: the new destination takes the unrolled size.
   On(opctl::kDestNew, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
@@ -139,11 +143,11 @@ YShape* YAccRingWarpDlg::RingWorld() {
 void YAccRingWarpDlg::OnInitDialog() {
   YAccSourceImageDlg::OnInitDialog();
   SetDefaultId(opctl::kExecute);
-  const float ranges[6][2] = {{0, 32767}, {0, 32767}, {-32767, 32767}, {-32767, 32767}, {-32767, 32767},
-                              {-32767, 32767}};
+  const float ranges[6][2] = {{0, 32767},      {0, 32767},      {-32767, 32767},
+                              {-32767, 32767}, {-32767, 32767}, {-32767, 32767}};
   const YWedge& w = m_Ring.GetWedge();
-  const float values[6] = {w.GetCenterX(), w.GetCenterY(), w.GetInnerDiameter() / 2, w.GetOuterDiameter() / 2,
-                           w.GetOrgAngle(), w.GetOrgAngle() + w.GetAmplitude()};
+  const float values[6] = {w.GetCenterX(),           w.GetCenterY(),  w.GetInnerDiameter() / 2,
+                           w.GetOuterDiameter() / 2, w.GetOrgAngle(), w.GetOrgAngle() + w.GetAmplitude()};
   for (int i = 0; i < 6; ++i) {
     ui::Control& edit = Ctrl(kRingWarpEdits[i]);
     edit.SetCharFilter([](ui::Control& c, char32_t ch) {
@@ -183,8 +187,8 @@ void YAccRingWarpDlg::ResetRing() {
 
 void YAccRingWarpDlg::UpdateRingEdits() {
   const YWedge& w = m_Ring.GetWedge();
-  const float values[6] = {w.GetCenterX(), w.GetCenterY(), w.GetInnerDiameter() / 2, w.GetOuterDiameter() / 2,
-                           w.GetOrgAngle(), w.GetOrgAngle() + w.GetAmplitude()};
+  const float values[6] = {w.GetCenterX(),           w.GetCenterY(),  w.GetInnerDiameter() / 2,
+                           w.GetOuterDiameter() / 2, w.GetOrgAngle(), w.GetOrgAngle() + w.GetAmplitude()};
   m_Writing = true;
   for (int i = 0; i < 6; ++i) m_Spins[static_cast<std::size_t>(i)].SetValue(values[i], 1);
   m_Writing = false;
@@ -269,8 +273,8 @@ void YAccRingWarpDlg::OnSourceChanged(YAccImgDoc* former) {
 
 void YAccRingWarpDlg::OnDestinationChanged(YAccImgDoc* former) {
   if (m_Destination.doc != nullptr && m_Destination.doc == m_Source.doc) {
-    m_Destination = ImageChoice{former, ImageDocIndex(m_App, former), former ? former->GetImage() : nullptr,
-                                m_Destination.filter};
+    m_Destination =
+        ImageChoice{former, ImageDocIndex(m_App, former), former ? former->GetImage() : nullptr, m_Destination.filter};
     DrawThumbnail(true);
     FillSlotLists();
     return;
@@ -366,9 +370,8 @@ void YAccRingWarpDlg::Execute() {
     m_MapHeight = H;
   }
   // The library's warp takes the two shifts.
-  m_App.Record(
-      RecordedCall<"ImgWarp(&%s, &%s, &WarpX, &WarpY, 0, 0)",
-                   "OrvaMain1.Warp %s.Object, %s.Object, WarpX.Object, WarpY.Object, 0, 0">(src, dst));
+  m_App.Record(RecordedCall<"ImgWarp(&%s, &%s, &WarpX, &WarpY, 0, 0)",
+                            "OrvaMain1.Warp %s.Object, %s.Object, WarpX.Object, WarpY.Object, 0, 0">(src, dst));
   m_App.SetWorkspaceModified(1);
   // Marked modified and announced like every other operation's destination.
   RefreshDestination();

@@ -17,10 +17,23 @@ namespace lumarix::frontend {
 class YAccRingWarpDlg : public YAccSourceImageDlg, public RingWarpToolDialog {
  public:
   enum : ui::CtrlId {
-    kCenterX = 1018, kCenterY = 1019, kMinRadius = 2197, kMaxRadius = 2198, kMinAngle = 2199, kMaxAngle = 2200,
-    kSpinCenterX = 2204, kSpinCenterY = 2208, kSpinMinRadius = 2205, kSpinMaxRadius = 2209,
-    kSpinMinAngle = 2206, kSpinMaxAngle = 2210,
-    kReset = 2207, kFullCircle = 2213, kStandard = 2214, kEdges = 2215, kResize = 2212,
+    kCenterX = 1018,
+    kCenterY = 1019,
+    kMinRadius = 2197,
+    kMaxRadius = 2198,
+    kMinAngle = 2199,
+    kMaxAngle = 2200,
+    kSpinCenterX = 2204,
+    kSpinCenterY = 2208,
+    kSpinMinRadius = 2205,
+    kSpinMaxRadius = 2209,
+    kSpinMinAngle = 2206,
+    kSpinMaxAngle = 2210,
+    kReset = 2207,
+    kFullCircle = 2213,
+    kStandard = 2214,
+    kEdges = 2215,
+    kResize = 2212,
   };
   // The six values in their order: centre x, centre y, radii, angles.
   enum Value { kCx, kCy, kMinR, kMaxR, kMinA, kMaxA };

@@ -19,14 +19,19 @@ namespace {
 using ui::Kind;
 using ScaleRotateDlg = YAccScaleRotateDlg;
 
-constexpr ui::CtrlId kScaleRotateEdits[7] = {ScaleRotateDlg::kIdSrcX, ScaleRotateDlg::kIdSrcY, ScaleRotateDlg::kIdDstX, ScaleRotateDlg::kIdDstY, ScaleRotateDlg::kIdScaleX, ScaleRotateDlg::kIdScaleY,
-                                  ScaleRotateDlg::kIdAngle};
-constexpr ui::CtrlId kModeRadios[6] = {ScaleRotateDlg::kIdMoveSource, ScaleRotateDlg::kIdMoveDestination, ScaleRotateDlg::kIdScaleRotate, ScaleRotateDlg::kIdRotate,
-                                       ScaleRotateDlg::kIdScale, ScaleRotateDlg::kIdScaleAnisotropic};
+constexpr ui::CtrlId kScaleRotateEdits[7] = {
+    ScaleRotateDlg::kIdSrcX,   ScaleRotateDlg::kIdSrcY,   ScaleRotateDlg::kIdDstX, ScaleRotateDlg::kIdDstY,
+    ScaleRotateDlg::kIdScaleX, ScaleRotateDlg::kIdScaleY, ScaleRotateDlg::kIdAngle};
+constexpr ui::CtrlId kModeRadios[6] = {ScaleRotateDlg::kIdMoveSource,  ScaleRotateDlg::kIdMoveDestination,
+                                       ScaleRotateDlg::kIdScaleRotate, ScaleRotateDlg::kIdRotate,
+                                       ScaleRotateDlg::kIdScale,       ScaleRotateDlg::kIdScaleAnisotropic};
 // The edits each drag mode leaves writable.
 constexpr unsigned kWritable[6] = {
-    1u << ScaleRotateDlg::kSrcX | 1u << ScaleRotateDlg::kSrcY, 1u << ScaleRotateDlg::kDstX | 1u << ScaleRotateDlg::kDstY,
-    1u << ScaleRotateDlg::kScaleX | 1u << ScaleRotateDlg::kScaleY | 1u << ScaleRotateDlg::kAngle, 1u << ScaleRotateDlg::kAngle, 1u << ScaleRotateDlg::kScaleX,
+    1u << ScaleRotateDlg::kSrcX | 1u << ScaleRotateDlg::kSrcY,
+    1u << ScaleRotateDlg::kDstX | 1u << ScaleRotateDlg::kDstY,
+    1u << ScaleRotateDlg::kScaleX | 1u << ScaleRotateDlg::kScaleY | 1u << ScaleRotateDlg::kAngle,
+    1u << ScaleRotateDlg::kAngle,
+    1u << ScaleRotateDlg::kScaleX,
     1u << ScaleRotateDlg::kScaleX | 1u << ScaleRotateDlg::kScaleY};
 // Below this length the grabbed point sits on the source pivot: a drag there
 // defines no scale or turn.
@@ -46,7 +51,10 @@ ui::DialogTemplate ScaleRotateTemplate() {
   const int x = 166;
   r.push_back({ScaleRotateDlg::kIdMoveSource, Kind::Radio, "Move source pivot", {x, 6, 80, 10}, ui::kStyleGroup});
   r.push_back({ScaleRotateDlg::kIdMoveDestination, Kind::Radio, "Move destination pivot", {x, 18, 90, 10}});
-  r.push_back({ScaleRotateDlg::kIdSamePivot, Kind::Check, "Same as source pivot", {x + 80, 6, 80, 10},
+  r.push_back({ScaleRotateDlg::kIdSamePivot,
+               Kind::Check,
+               "Same as source pivot",
+               {x + 80, 6, 80, 10},
                ui::kStyleHidden | ui::kStyleDisabled});
   r.push_back({ScaleRotateDlg::kIdScaleRotate, Kind::Radio, "Scale and rotate", {x, 30, 80, 10}});
   r.push_back({ScaleRotateDlg::kIdRotate, Kind::Radio, "Rotate", {x, 42, 80, 10}});
@@ -185,7 +193,8 @@ void YAccScaleRotateDlg::ResetValues() {
 
 void YAccScaleRotateDlg::ShowValues() {
   m_Echo = 1;
-  for (int i = 0; i < 7; ++i) Ctrl(kScaleRotateEdits[i]).SetText(Format(i < kScaleX ? "%3.1f" : "%3.3f", m_V[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < 7; ++i)
+    Ctrl(kScaleRotateEdits[i]).SetText(Format(i < kScaleX ? "%3.1f" : "%3.3f", m_V[static_cast<std::size_t>(i)]));
   m_Echo = 0;
 }
 
@@ -238,7 +247,8 @@ void YAccScaleRotateDlg::DragTo(int x0, int y0, int x1, int y1) {
       if (!(b2 >= kMinGrab * kMinGrab) || !std::isfinite(b2)) return;
       const float p = (ddx * bx + ddy * by) / b2, q = (ddx * by - ddy * bx) / b2;
       if (m_Mode != 3) m_V[kScaleX] = m_V[kScaleY] = std::sqrt(p * p + q * q);
-      if (m_Mode != 4) theta += std::atan2(static_cast<float>(y0) - py, static_cast<float>(x0) - px) - std::atan2(ddy, ddx);
+      if (m_Mode != 4)
+        theta += std::atan2(static_cast<float>(y0) - py, static_cast<float>(x0) - px) - std::atan2(ddy, ddx);
       break;
     }
     case 5:
@@ -300,9 +310,9 @@ void YAccScaleRotateDlg::OnSourceChanged(YAccImgDoc* former) {
 }
 
 void YAccScaleRotateDlg::OnDestinationChanged(YAccImgDoc* former) {
-  const bool typesDiffer = m_Source.Chosen() && m_Destination.Chosen() &&
-                           (dynamic_cast<YROIC24*>(m_Source.image) != nullptr) !=
-                               (dynamic_cast<YROIC24*>(m_Destination.image) != nullptr);
+  const bool typesDiffer =
+      m_Source.Chosen() && m_Destination.Chosen() &&
+      (dynamic_cast<YROIC24*>(m_Source.image) != nullptr) != (dynamic_cast<YROIC24*>(m_Destination.image) != nullptr);
   if (typesDiffer || (m_Destination.doc != nullptr && m_Destination.doc == m_Source.doc)) {
     // Refused: the previous destination comes back.
     YAccImgDoc* keep = former != nullptr && opchoice::IsImageDocOpen(m_App, former) ? former : nullptr;
@@ -330,7 +340,7 @@ void YAccScaleRotateDlg::UpdateImageLists() {
     ResetValues();
     if (m_Source.Chosen()) m_Source.doc->SetDstCenterDisplay(1);
     ShowPreviewOn(m_Destination.doc, 1);
-      ShowValues();
+    ShowValues();
   }
 }
 

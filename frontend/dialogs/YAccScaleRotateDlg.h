@@ -15,9 +15,23 @@ namespace lumarix::frontend {
 class YAccScaleRotateDlg : public YAccOperationDialog {
  public:
   enum : ui::CtrlId {
-    kIdMoveSource = 1849, kIdMoveDestination = 1850, kIdSamePivot = 1851, kIdScaleRotate = 1852, kIdRotate = 1853,
-    kIdScale = 1855, kIdScaleAnisotropic = 1857, kIdBits = 1859, kIdSrcX = 1594, kIdSrcY = 1596, kIdDstX = 1597,
-    kIdDstY = 1598, kIdScaleX = 1599, kIdScaleY = 1600, kIdAngle = 1601, kIdAngleLabel = 1922, kIdReset = 1860,
+    kIdMoveSource = 1849,
+    kIdMoveDestination = 1850,
+    kIdSamePivot = 1851,
+    kIdScaleRotate = 1852,
+    kIdRotate = 1853,
+    kIdScale = 1855,
+    kIdScaleAnisotropic = 1857,
+    kIdBits = 1859,
+    kIdSrcX = 1594,
+    kIdSrcY = 1596,
+    kIdDstX = 1597,
+    kIdDstY = 1598,
+    kIdScaleX = 1599,
+    kIdScaleY = 1600,
+    kIdAngle = 1601,
+    kIdAngleLabel = 1922,
+    kIdReset = 1860,
   };
   // The transform's seven values, in the library's order.
   enum Value { kSrcX, kSrcY, kDstX, kDstY, kScaleX, kScaleY, kAngle };

@@ -17,9 +17,11 @@ std::vector<ui::ControlTemplate> TakeCollidingControls(ui::DialogTemplate& t) {
     return std::any_of(t.controls.begin(), t.controls.end(), [id](const ui::ControlTemplate& c) { return c.id == id; });
   };
   if (has(opctl::kDestList)) return taken;
-  const ui::CtrlId ids[] = {opctl::kDestThumb, opctl::kDestOpen, opctl::kDestNew, opctl::kDestNext,
-                            opctl::kDestPrev, opctl::kSameAsSource};
-  auto colliding = [&](const ui::ControlTemplate& c) { return std::find(std::begin(ids), std::end(ids), c.id) != std::end(ids); };
+  const ui::CtrlId ids[] = {opctl::kDestThumb, opctl::kDestOpen, opctl::kDestNew,
+                            opctl::kDestNext,  opctl::kDestPrev, opctl::kSameAsSource};
+  auto colliding = [&](const ui::ControlTemplate& c) {
+    return std::find(std::begin(ids), std::end(ids), c.id) != std::end(ids);
+  };
   for (const auto& c : t.controls)
     if (colliding(c)) taken.push_back(c);
   t.controls.erase(std::remove_if(t.controls.begin(), t.controls.end(), colliding), t.controls.end());
@@ -32,8 +34,8 @@ void AddSlotBlock(std::vector<ui::ControlTemplate>& rows, const char* label, int
   const int thumbW = 60, listW = width - thumbW - 16;
   rows.push_back({0, Kind::Group, label, {x, y, width, 74}});
   rows.push_back({ids.combo, Kind::Combo, "", {x + 5, y + 12, listW, 60}, ui::kStyleDropDownList});
-  rows.push_back({ids.thumb, Kind::Raster, "", {x + width - thumbW - 5, y + 12, thumbW, 56},
-                  ui::kStyleNotify | ui::kStyleBorder});
+  rows.push_back(
+      {ids.thumb, Kind::Raster, "", {x + width - thumbW - 5, y + 12, thumbW, 56}, ui::kStyleNotify | ui::kStyleBorder});
   const int by = y + 30;
   const std::pair<ui::CtrlId, const char*> buttons[] = {
       {ids.open, "Open"}, {ids.make, "New"}, {ids.prev, "<"}, {ids.next, ">"}};
@@ -55,18 +57,17 @@ YAccSourceImageDlg::SplitTemplate SplitSourceTemplate(ui::DialogTemplate t) {
 }
 }  // namespace
 
-YAccSourceImageDlg::YAccSourceImageDlg(YAccApp& app, ui::DialogTemplate t, std::string windowName,
-                                       int sourceFilter, int destinationFilter)
-    : YAccSourceImageDlg(app, SplitSourceTemplate(std::move(t)), std::move(windowName), sourceFilter, destinationFilter) {}
+YAccSourceImageDlg::YAccSourceImageDlg(YAccApp& app, ui::DialogTemplate t, std::string windowName, int sourceFilter,
+                                       int destinationFilter)
+    : YAccSourceImageDlg(app, SplitSourceTemplate(std::move(t)), std::move(windowName), sourceFilter,
+                         destinationFilter) {}
 
 YAccSourceImageDlg::YAccSourceImageDlg(YAccApp& app, SplitTemplate split, std::string windowName, int sourceFilter,
                                        int destinationFilter)
     : YAccOperationDialog(app, std::move(split.t), std::move(windowName), sourceFilter, destinationFilter) {
   for (const auto& c : split.later) Add(c);
-  if (Has(kLoadNextFile))
-    On(kLoadNextFile, ui::Notice::Clicked, [this](ui::Event&) { OnLoadFile(m_Source, true); });
-  if (Has(kLoadPrevFile))
-    On(kLoadPrevFile, ui::Notice::Clicked, [this](ui::Event&) { OnLoadFile(m_Source, false); });
+  if (Has(kLoadNextFile)) On(kLoadNextFile, ui::Notice::Clicked, [this](ui::Event&) { OnLoadFile(m_Source, true); });
+  if (Has(kLoadPrevFile)) On(kLoadPrevFile, ui::Notice::Clicked, [this](ui::Event&) { OnLoadFile(m_Source, false); });
 }
 
 YAccSourceImageDlg::~YAccSourceImageDlg() {
@@ -94,10 +95,9 @@ void YAccSourceImageDlg::OnInitDialog() {
     images(s->loadNext, {438, 445, 444});
     images(s->loadPrev, {442, 446, 443});
     const std::pair<ui::CtrlId, const char*> tips[] = {
-        {s->thumb, "Preview of Image"},        {s->combo, "List of Opened Images"},
-        {s->make, "Create a new Image"},       {s->open, "Open an Image"},
-        {s->prev, "Get Previous Opened Image"}, {s->next, "Get Next Opened Image"},
-        {s->loadNext, "Load Next File"},       {s->loadPrev, "Load Previous File"}};
+        {s->thumb, "Preview of Image"},  {s->combo, "List of Opened Images"},    {s->make, "Create a new Image"},
+        {s->open, "Open an Image"},      {s->prev, "Get Previous Opened Image"}, {s->next, "Get Next Opened Image"},
+        {s->loadNext, "Load Next File"}, {s->loadPrev, "Load Previous File"}};
     for (const auto& [id, text] : tips)
       if (id) AddToolTip(id, text);
   }
@@ -242,9 +242,9 @@ YAccSourceImageDlg::SourceClash YAccSourceImageDlg::CheckSourceClash(YAccImgDoc*
   YAccImgDoc* dst = m_Destination.doc;
   if (doc == nullptr || dst == nullptr || (doc->IsGrey() == dst->IsGrey() && doc != dst)) return SourceClash::None;
   if (!list && doc != dst) return SourceClash::EmptyDestination;
-  m_Source = m_Kept.doc == former ? m_Kept
-                                  : ImageChoice{former, ImageDocIndex(m_App, former),
-                                                former ? former->GetImage() : nullptr, kAnyImage};
+  m_Source = m_Kept.doc == former
+                 ? m_Kept
+                 : ImageChoice{former, ImageDocIndex(m_App, former), former ? former->GetImage() : nullptr, kAnyImage};
   m_Source.filter = kAnyImage;
   DrawThumbnail(false);
   FillSlotLists();

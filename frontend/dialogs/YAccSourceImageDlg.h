@@ -18,9 +18,9 @@ namespace lumarix::frontend {
 struct ImageSlot {
   ImageChoice* choice = nullptr;
   ui::CtrlId thumb = 0, combo = 0, make = 0, open = 0, prev = 0, next = 0, loadPrev = 0, loadNext = 0;
-  bool severalFiles = false;       // Open picks a file list
-  bool frontAfterStep = false;     // Previous and Next bring the document's window to the front
-  bool frontAfterChoice = false;   // a list choice brings it to the front
+  bool severalFiles = false;      // Open picks a file list
+  bool frontAfterStep = false;    // Previous and Next bring the document's window to the front
+  bool frontAfterChoice = false;  // a list choice brings it to the front
   std::unique_ptr<YAccThumbnail> view;
 };
 
@@ -67,9 +67,15 @@ class YAccSourceImageDlg : public YAccOperationDialog {
     (void)slot, (void)former, (void)how;
   }
   // The document a slot's Previous and Next skip.
-  virtual YAccImgDoc* ExcludedFor(const ImageSlot& slot) { (void)slot; return nullptr; }
+  virtual YAccImgDoc* ExcludedFor(const ImageSlot& slot) {
+    (void)slot;
+    return nullptr;
+  }
   // Whether a list choice is accepted (refused: the former choice stays).
-  virtual bool AcceptChoice(ImageSlot& slot, YAccImgDoc* doc) { (void)slot, (void)doc; return true; }
+  virtual bool AcceptChoice(ImageSlot& slot, YAccImgDoc* doc) {
+    (void)slot, (void)doc;
+    return true;
+  }
   // The source's file was replaced by Load Next File or Load Previous File.
   virtual void OnSourceFileLoaded() {}
   // Refreshes the Load File buttons of every slot that has them.

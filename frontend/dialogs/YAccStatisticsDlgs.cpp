@@ -243,8 +243,8 @@ bool YAccGrayPixelStatisticsDlg::GravityCenter(YROIBW8* src) {
   Ctrl(kIdGravityY).SetText(StatsFormat("%.2f", gy));
   Record({ScriptVariable::GravityCenterX, ScriptVariable::GravityCenterY},
          RecordedCall<"ImgGravityCenter(&%s, %d, f32GravityCenterX, f32GravityCenterY)",
-                      "OrvaMain1.GravityCenter %s.Object, %d, sngGravityCenterX, sngGravityCenterY">(
-             Code{SourceName()}, threshold));
+                      "OrvaMain1.GravityCenter %s.Object, %d, sngGravityCenterX, sngGravityCenterY">(Code{SourceName()},
+                                                                                                     threshold));
   return true;
 }
 
@@ -329,8 +329,8 @@ void YAccColorPixelStatisticsDlg::Execute() {
   if (!CheckSource()) return;
   auto* src = dynamic_cast<YROIC24*>(m_Source.image);
   if (src == nullptr) return;
-  for (ui::CtrlId f : {kIdAverage0, kIdAverage1, kIdAverage2, kIdSecond0, kIdSecond1, kIdSecond2, kIdThird01,
-                       kIdThird12, kIdThird20})
+  for (ui::CtrlId f :
+       {kIdAverage0, kIdAverage1, kIdAverage2, kIdSecond0, kIdSecond1, kIdSecond2, kIdThird01, kIdThird12, kIdThird20})
     Ctrl(f).SetText("");
   if (Ctrl(kIdAverage).Check() && !Averages(src)) return;
   if (Ctrl(kIdVariance).Check()) SecondOrder(src);

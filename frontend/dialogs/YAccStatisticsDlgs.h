@@ -13,11 +13,29 @@ namespace lumarix::frontend {
 class YAccGrayPixelStatisticsDlg : public YAccOperationDialog {
  public:
   enum : ui::CtrlId {
-    kIdMinimum = 1464, kIdMaximum = 1465, kIdAverage = 1466, kIdVariance = 1475, kIdStdDev = 1467,
-    kIdPixelCount = 1483, kIdGravity = 1472,
-    kIdMinText = 1471, kIdMaxText = 1470, kIdAverageText = 1469, kIdVarianceText = 1476, kIdStdDevText = 1468,
-    kIdLow = 1487, kIdLowSpin = 1488, kIdHigh = 1485, kIdHighSpin = 1486, kIdBelow = 1484, kIdBetween = 1489,
-    kIdAbove = 1491, kIdGravityThr = 1594, kIdGravityThrSpin = 1595, kIdGravityX = 1473, kIdGravityY = 1474,
+    kIdMinimum = 1464,
+    kIdMaximum = 1465,
+    kIdAverage = 1466,
+    kIdVariance = 1475,
+    kIdStdDev = 1467,
+    kIdPixelCount = 1483,
+    kIdGravity = 1472,
+    kIdMinText = 1471,
+    kIdMaxText = 1470,
+    kIdAverageText = 1469,
+    kIdVarianceText = 1476,
+    kIdStdDevText = 1468,
+    kIdLow = 1487,
+    kIdLowSpin = 1488,
+    kIdHigh = 1485,
+    kIdHighSpin = 1486,
+    kIdBelow = 1484,
+    kIdBetween = 1489,
+    kIdAbove = 1491,
+    kIdGravityThr = 1594,
+    kIdGravityThrSpin = 1595,
+    kIdGravityX = 1473,
+    kIdGravityY = 1474,
   };
   explicit YAccGrayPixelStatisticsDlg(YAccApp& app);
 
@@ -39,10 +57,22 @@ class YAccGrayPixelStatisticsDlg : public YAccOperationDialog {
 class YAccColorPixelStatisticsDlg : public YAccOperationDialog {
  public:
   enum : ui::CtrlId {
-    kIdAverage = 1466, kIdVariance = 1475, kIdShowVariance = 1482, kIdShowStdDev = 1483,
-    kIdAverage0 = 1804, kIdAverage1 = 1807, kIdAverage2 = 1808, kIdSecondLabel = 1806,
-    kIdSecond0 = 1805, kIdSecond1 = 1809, kIdSecond2 = 1810, kIdThirdLabel = 1814,
-    kIdThird01 = 1811, kIdThird12 = 1812, kIdThird20 = 1813, kIdSwatch = 1932,
+    kIdAverage = 1466,
+    kIdVariance = 1475,
+    kIdShowVariance = 1482,
+    kIdShowStdDev = 1483,
+    kIdAverage0 = 1804,
+    kIdAverage1 = 1807,
+    kIdAverage2 = 1808,
+    kIdSecondLabel = 1806,
+    kIdSecond0 = 1805,
+    kIdSecond1 = 1809,
+    kIdSecond2 = 1810,
+    kIdThirdLabel = 1814,
+    kIdThird01 = 1811,
+    kIdThird12 = 1812,
+    kIdThird20 = 1813,
+    kIdSwatch = 1932,
   };
   explicit YAccColorPixelStatisticsDlg(YAccApp& app);
 

@@ -17,15 +17,19 @@ namespace {
 
 ImageSlot LightIds() {
   ImageSlot s;
-  s.thumb = UniformizeDlg::kLightThumb, s.combo = UniformizeDlg::kLightList, s.make = UniformizeDlg::kLightNew, s.open = UniformizeDlg::kLightOpen;
-  s.prev = UniformizeDlg::kLightPrev, s.next = UniformizeDlg::kLightNext, s.loadPrev = UniformizeDlg::kLightLoadPrev, s.loadNext = UniformizeDlg::kLightLoadNext;
+  s.thumb = UniformizeDlg::kLightThumb, s.combo = UniformizeDlg::kLightList, s.make = UniformizeDlg::kLightNew,
+  s.open = UniformizeDlg::kLightOpen;
+  s.prev = UniformizeDlg::kLightPrev, s.next = UniformizeDlg::kLightNext, s.loadPrev = UniformizeDlg::kLightLoadPrev,
+  s.loadNext = UniformizeDlg::kLightLoadNext;
   s.severalFiles = true;
   return s;
 }
 ImageSlot DarkIds() {
   ImageSlot s;
-  s.thumb = UniformizeDlg::kDarkThumb, s.combo = UniformizeDlg::kDarkList, s.make = UniformizeDlg::kDarkNew, s.open = UniformizeDlg::kDarkOpen;
-  s.prev = UniformizeDlg::kDarkPrev, s.next = UniformizeDlg::kDarkNext, s.loadPrev = UniformizeDlg::kDarkLoadPrev, s.loadNext = UniformizeDlg::kDarkLoadNext;
+  s.thumb = UniformizeDlg::kDarkThumb, s.combo = UniformizeDlg::kDarkList, s.make = UniformizeDlg::kDarkNew,
+  s.open = UniformizeDlg::kDarkOpen;
+  s.prev = UniformizeDlg::kDarkPrev, s.next = UniformizeDlg::kDarkNext, s.loadPrev = UniformizeDlg::kDarkLoadPrev,
+  s.loadNext = UniformizeDlg::kDarkLoadNext;
   s.severalFiles = true;
   return s;
 }
@@ -60,9 +64,11 @@ void DigitsOnly(ui::Control& edit) {
   });
 }
 
-constexpr ui::CtrlId kDarkControls[] = {UniformizeDlg::kDarkLoadNext, UniformizeDlg::kDarkLoadPrev, UniformizeDlg::kDarkPrev, UniformizeDlg::kDarkNext,
-                                        UniformizeDlg::kDarkNew,      UniformizeDlg::kDarkOpen,     UniformizeDlg::kDarkList};
-constexpr ui::CtrlId kDestControls[] = {UniformizeDlg::kDestPrev, UniformizeDlg::kDestNext, UniformizeDlg::kDestNew, UniformizeDlg::kDestOpen, UniformizeDlg::kDestList};
+constexpr ui::CtrlId kDarkControls[] = {
+    UniformizeDlg::kDarkLoadNext, UniformizeDlg::kDarkLoadPrev, UniformizeDlg::kDarkPrev, UniformizeDlg::kDarkNext,
+    UniformizeDlg::kDarkNew,      UniformizeDlg::kDarkOpen,     UniformizeDlg::kDarkList};
+constexpr ui::CtrlId kDestControls[] = {UniformizeDlg::kDestPrev, UniformizeDlg::kDestNext, UniformizeDlg::kDestNew,
+                                        UniformizeDlg::kDestOpen, UniformizeDlg::kDestList};
 
 }  // namespace
 
@@ -76,7 +82,7 @@ YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
   // takes the new source, then every list is refilled.
   for (ui::CtrlId id : {opctl::kSourceNew, opctl::kSourceOpen, opctl::kSourcePrev, opctl::kSourceNext})
     On(id, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
+      if (e.origin != ui::Origin::User) return;
       if (m_Follow) FollowSource();
       FillSlotLists();
       UpdateAllLoadFileButtons();
@@ -86,7 +92,8 @@ YAccUniformizeDlg::YAccUniformizeDlg(YAccApp& app)
   });
   On(kTwoReferences, ui::Notice::Clicked, [this](ui::Event& e) {
     if (e.origin != ui::Origin::User) return;
-    OnTwoReferences(); });
+    OnTwoReferences();
+  });
   for (ui::CtrlId id : {ui::CtrlId(kLightLevel), ui::CtrlId(kDarkLevel)})
     On(id, ui::Notice::Changed, [this, id](ui::Event&) { ClampEditUInt(Ctrl(id), 0, 255); });
 }
@@ -179,7 +186,7 @@ void YAccUniformizeDlg::Execute() {
     StopTiming("ImgUniformize");
     if (LibraryFailed("Error while performing ImgUniformize !")) return;
     m_App.Record(RecordedCall<"ImgUniformize(&%s, %d, &%s, %d, &%s, &%s)",
-                                       "OrvaMain1.Uniformize2 %s.Object, %d, %s.Object, %d, %s.Object, %s.Object">(
+                              "OrvaMain1.Uniformize2 %s.Object, %d, %s.Object, %d, %s.Object, %s.Object">(
         Code{s}, lightLevel, Code{l}, darkLevel, Code{opchoice::TitleOf(dark)}, Code{d}));
   }
   m_App.SetWorkspaceModified(1);

@@ -157,7 +157,7 @@ void YAccHistogramDlg::Execute() {
   StopTiming("ImgHistogram");
   if (LibraryFailed("Error while performing ImgHistogram")) return;
   Record(RecordedCall<"ImgHistogram(&%s,&%s)", "OrvaMain1.Histogram %s.Object, %s.Object">(Code{SourceName()},
-                                                                                         Code{m_Vector->Name()}));
+                                                                                           Code{m_Vector->Name()}));
   m_Vector->UpdateTitle();
 }
 
@@ -300,7 +300,7 @@ POINT YAccProfileDlg::InSource(POINT image) const {
 }
 
 void YAccProfileDlg::WritePoint(ui::CtrlId edit, int value, bool echo) {
-  const ui::CtrlId spin = edit == kIdStartX ? kIdStartXSpin
+  const ui::CtrlId spin = edit == kIdStartX   ? kIdStartXSpin
                           : edit == kIdStartY ? kIdStartYSpin
                           : edit == kIdEndX   ? kIdEndXSpin
                                               : kIdEndYSpin;
@@ -646,8 +646,7 @@ void YAccContourDlg::Trace() {
 }
 
 void YAccContourDlg::OnSourceChanged(YAccImgDoc* former) {
-  if (former != nullptr && former != m_Source.doc && opchoice::IsImageDocOpen(m_App, former))
-    former->SetContourMode(0);
+  if (former != nullptr && former != m_Source.doc && opchoice::IsImageDocOpen(m_App, former)) former->SetContourMode(0);
   if (m_Source.Chosen()) {
     m_Source.doc->SetContourMode(1);
     m_Source.doc->SetContourDisplay(0);

@@ -85,8 +85,14 @@ class YAccProjectionDlg : public VectorOperationDialog {
 class YAccProfileDlg : public VectorOperationDialog, public ProfileToolDialog {
  public:
   enum : ui::CtrlId {
-    kIdStartX = 1663, kIdStartY = 1595, kIdEndX = 1596, kIdEndY = 1597,
-    kIdStartXSpin = 1664, kIdStartYSpin = 1665, kIdEndXSpin = 1666, kIdEndYSpin = 1667,
+    kIdStartX = 1663,
+    kIdStartY = 1595,
+    kIdEndX = 1596,
+    kIdEndY = 1597,
+    kIdStartXSpin = 1664,
+    kIdStartYSpin = 1665,
+    kIdEndXSpin = 1666,
+    kIdEndYSpin = 1667,
   };
   explicit YAccProfileDlg(YAccApp& app);
   ~YAccProfileDlg() override;
@@ -129,9 +135,20 @@ class YAccProfileDlg : public VectorOperationDialog, public ProfileToolDialog {
 class YAccContourDlg : public VectorOperationDialog, public ContourToolDialog {
  public:
   enum : ui::CtrlId {
-    kIdFreeman = 1999, kIdStartX = 1493, kIdStartXSpin = 1494, kIdStartY = 1490, kIdStartYSpin = 1492,
-    kIdClockwise = 1485, kIdAnticlockwise = 1486, kIdMode = 2216, kIdConnexity4 = 1482, kIdConnexity8 = 1483,
-    kIdThreshold = 1496, kIdThresholdSpin = 1497, kIdAbove = 1491, kIdBelow = 1495,
+    kIdFreeman = 1999,
+    kIdStartX = 1493,
+    kIdStartXSpin = 1494,
+    kIdStartY = 1490,
+    kIdStartYSpin = 1492,
+    kIdClockwise = 1485,
+    kIdAnticlockwise = 1486,
+    kIdMode = 2216,
+    kIdConnexity4 = 1482,
+    kIdConnexity8 = 1483,
+    kIdThreshold = 1496,
+    kIdThresholdSpin = 1497,
+    kIdAbove = 1491,
+    kIdBelow = 1495,
   };
   explicit YAccContourDlg(YAccApp& app);
   ~YAccContourDlg() override;

@@ -11,8 +11,8 @@ void ChildGeometry::SetFrame(ui::View& view, const RECT& frame) {
 }
 
 void ChildGeometry::SetClientSize(ui::View& view, int width, int height) {
-  SetFrame(view, {m_Frame.left, m_Frame.top, m_Frame.left + width + kFrameBorderX,
-                  m_Frame.top + height + kFrameBorderY});
+  SetFrame(view,
+           {m_Frame.left, m_Frame.top, m_Frame.left + width + kFrameBorderX, m_Frame.top + height + kFrameBorderY});
 }
 
 RECT FreeClientArea(SIZE mainClient, int barsHeight) {

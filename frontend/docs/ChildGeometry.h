@@ -10,9 +10,9 @@ namespace lumarix::frontend {
 
 // Non-client metrics the documents' views use (the system's values on the
 // platform the layouts were made for).
-constexpr int kFrameBorderX = 8;    // left + right frame borders
-constexpr int kFrameBorderY = 30;   // caption + top + bottom borders
-constexpr int kVScrollWidth = 16;   // vertical scroll bar
+constexpr int kFrameBorderX = 8;   // left + right frame borders
+constexpr int kFrameBorderY = 30;  // caption + top + bottom borders
+constexpr int kVScrollWidth = 16;  // vertical scroll bar
 constexpr COLORREF kButtonFace = RGB(240, 240, 240);
 
 class ChildGeometry {

@@ -58,10 +58,8 @@ DocumentWindows::DocumentWindows(YAccApp& app, ui::MainFrame& frame) : m_App(app
     bar->Strip().On(kZoomSpin, ui::Notice::DeltaPos, [this](ui::Event& e) {
       YAccImgView* view = ActiveImageView();
       if (!view) return;
-      if (e.delta == 1)
-        view->ZoomInStep();
-      else
-        view->ZoomOutStep();
+      if (e.delta == 1) view->ZoomInStep();
+      else view->ZoomOutStep();
       ShowZoom();
     });
   }
@@ -175,8 +173,7 @@ void DocumentWindows::Show(YAccDocument& doc) {
       c.Show(view->IsFrameShown());
       return;
     }
-    case YAccDocument::Kind::BgaModel:
-      return;  // the model document shows its own window
+    case YAccDocument::Kind::BgaModel: return;  // the model document shows its own window
   }
 }
 

@@ -23,76 +23,84 @@ constexpr int kSpinMax = 32767;
 
 ui::DialogTemplate InfoTemplate() {
   using ui::Kind;
-  return ui::DialogTemplate{147, "Image Information", {0, 0, 240, 110}, {
-      {0, Kind::Static, "Width", {8, 8, 60, 10}},
-      {YAccImageInfoDlg::kWidth, Kind::Static, "", {72, 8, 160, 10}},
-      {0, Kind::Static, "Height", {8, 22, 60, 10}},
-      {YAccImageInfoDlg::kHeight, Kind::Static, "", {72, 22, 160, 10}},
-      {0, Kind::Static, "Type", {8, 36, 60, 10}},
-      {YAccImageInfoDlg::kType, Kind::Static, "", {72, 36, 160, 10}},
-      {0, Kind::Static, "Bits per pixel", {8, 50, 60, 10}},
-      {YAccImageInfoDlg::kBits, Kind::Static, "", {72, 50, 160, 10}},
-      {0, Kind::Static, "Size", {8, 64, 60, 10}},
-      {YAccImageInfoDlg::kSize, Kind::Static, "", {72, 64, 160, 10}},
-      {ui::kIdOk, Kind::Button, "Close", {95, 88, 50, 14}, ui::kStyleDefault}}};
+  return ui::DialogTemplate{147,
+                            "Image Information",
+                            {0, 0, 240, 110},
+                            {{0, Kind::Static, "Width", {8, 8, 60, 10}},
+                             {YAccImageInfoDlg::kWidth, Kind::Static, "", {72, 8, 160, 10}},
+                             {0, Kind::Static, "Height", {8, 22, 60, 10}},
+                             {YAccImageInfoDlg::kHeight, Kind::Static, "", {72, 22, 160, 10}},
+                             {0, Kind::Static, "Type", {8, 36, 60, 10}},
+                             {YAccImageInfoDlg::kType, Kind::Static, "", {72, 36, 160, 10}},
+                             {0, Kind::Static, "Bits per pixel", {8, 50, 60, 10}},
+                             {YAccImageInfoDlg::kBits, Kind::Static, "", {72, 50, 160, 10}},
+                             {0, Kind::Static, "Size", {8, 64, 60, 10}},
+                             {YAccImageInfoDlg::kSize, Kind::Static, "", {72, 64, 160, 10}},
+                             {ui::kIdOk, Kind::Button, "Close", {95, 88, 50, 14}, ui::kStyleDefault}}};
 }
 
 ui::DialogTemplate RoiTemplate() {
   using ui::Kind;
   using D = YAccRoiManagementDlg;
   const unsigned spin = ui::kStyleSetBuddyInt | ui::kStyleNoThousands;
-  return ui::DialogTemplate{202, "Roi Management", {0, 0, 348, 172}, {
-      {D::kTree, Kind::List, "", {8, 8, 332, 80}, ui::kStyleBorder},
-      {0, Kind::Static, "OrgX", {8, 96, 28, 10}},
-      {D::kOrgX, Kind::Edit, "", {38, 94, 40, 12}},
-      {D::kSpinOrgX, Kind::Spin, "", {80, 94, 58, 12}, spin, D::kOrgX},
-      {0, Kind::Static, "OrgY", {146, 96, 28, 10}},
-      {D::kOrgY, Kind::Edit, "", {176, 94, 40, 12}},
-      {D::kSpinOrgY, Kind::Spin, "", {218, 94, 58, 12}, spin, D::kOrgY},
-      {0, Kind::Static, "Width", {8, 116, 28, 10}},
-      {D::kWidth, Kind::Edit, "", {38, 114, 40, 12}},
-      {D::kSpinWidth, Kind::Spin, "", {80, 114, 58, 12}, spin, D::kWidth},
-      {0, Kind::Static, "Height", {146, 116, 28, 10}},
-      {D::kHeight, Kind::Edit, "", {176, 114, 40, 12}},
-      {D::kSpinHeight, Kind::Spin, "", {218, 114, 58, 12}, spin, D::kHeight},
-      {D::kNew, Kind::Button, "New", {284, 93, 56, 14}},
-      {D::kRemove, Kind::Button, "Remove", {284, 113, 56, 14}},
-      {D::kDrawRois, Kind::Check, "Draw Rois", {8, 134, 100, 12}},
-      {ui::kIdOk, Kind::Button, "Close", {149, 152, 50, 14}, ui::kStyleDefault}}};
+  return ui::DialogTemplate{202,
+                            "Roi Management",
+                            {0, 0, 348, 172},
+                            {{D::kTree, Kind::List, "", {8, 8, 332, 80}, ui::kStyleBorder},
+                             {0, Kind::Static, "OrgX", {8, 96, 28, 10}},
+                             {D::kOrgX, Kind::Edit, "", {38, 94, 40, 12}},
+                             {D::kSpinOrgX, Kind::Spin, "", {80, 94, 58, 12}, spin, D::kOrgX},
+                             {0, Kind::Static, "OrgY", {146, 96, 28, 10}},
+                             {D::kOrgY, Kind::Edit, "", {176, 94, 40, 12}},
+                             {D::kSpinOrgY, Kind::Spin, "", {218, 94, 58, 12}, spin, D::kOrgY},
+                             {0, Kind::Static, "Width", {8, 116, 28, 10}},
+                             {D::kWidth, Kind::Edit, "", {38, 114, 40, 12}},
+                             {D::kSpinWidth, Kind::Spin, "", {80, 114, 58, 12}, spin, D::kWidth},
+                             {0, Kind::Static, "Height", {146, 116, 28, 10}},
+                             {D::kHeight, Kind::Edit, "", {176, 114, 40, 12}},
+                             {D::kSpinHeight, Kind::Spin, "", {218, 114, 58, 12}, spin, D::kHeight},
+                             {D::kNew, Kind::Button, "New", {284, 93, 56, 14}},
+                             {D::kRemove, Kind::Button, "Remove", {284, 113, 56, 14}},
+                             {D::kDrawRois, Kind::Check, "Draw Rois", {8, 134, 100, 12}},
+                             {ui::kIdOk, Kind::Button, "Close", {149, 152, 50, 14}, ui::kStyleDefault}}};
 }
 
 ui::DialogTemplate NewRoiTemplate() {
   using ui::Kind;
-  return ui::DialogTemplate{YAccRoiManagementDlg::kNewRoiTemplate, "New Roi", {0, 0, 200, 60}, {
-      {0, Kind::Static, "Roi name", {8, 10, 50, 10}},
-      {1000, Kind::Edit, "", {60, 8, 132, 12}},
-      {ui::kIdOk, Kind::Button, "OK", {40, 38, 50, 14}, ui::kStyleDefault},
-      {ui::kIdCancel, Kind::Button, "Cancel", {110, 38, 50, 14}}}};
+  return ui::DialogTemplate{YAccRoiManagementDlg::kNewRoiTemplate,
+                            "New Roi",
+                            {0, 0, 200, 60},
+                            {{0, Kind::Static, "Roi name", {8, 10, 50, 10}},
+                             {1000, Kind::Edit, "", {60, 8, 132, 12}},
+                             {ui::kIdOk, Kind::Button, "OK", {40, 38, 50, 14}, ui::kStyleDefault},
+                             {ui::kIdCancel, Kind::Button, "Cancel", {110, 38, 50, 14}}}};
 }
 
 ui::DialogTemplate ResizeTemplate() {
   using ui::Kind;
   using D = YAccImageResizeDlg;
   const unsigned spin = ui::kStyleSetBuddyInt | ui::kStyleNoThousands;
-  return ui::DialogTemplate{D::kTemplate, "Image Resizing", {0, 0, 300, 124}, {
-      {0, Kind::Group, "Current Size", {6, 4, 96, 50}},
-      {0, Kind::Static, "Width", {12, 18, 30, 10}},
-      {D::kCurWidth, Kind::Edit, "", {44, 16, 50, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Height", {12, 36, 30, 10}},
-      {D::kCurHeight, Kind::Edit, "", {44, 34, 50, 12}, ui::kStyleReadOnly},
-      {0, Kind::Group, "New Size", {108, 4, 186, 50}},
-      {0, Kind::Static, "Width", {114, 18, 30, 10}},
-      {D::kNewWidth, Kind::Edit, "", {146, 16, 50, 12}},
-      {D::kSpinWidth, Kind::Spin, "", {200, 16, 58, 12}, spin, D::kNewWidth},
-      {0, Kind::Static, "Height", {114, 36, 30, 10}},
-      {D::kNewHeight, Kind::Edit, "", {146, 34, 50, 12}},
-      {D::kSpinHeight, Kind::Spin, "", {200, 34, 58, 12}, spin, D::kNewHeight},
-      {D::kKeepRatio, Kind::Check, "Maintain Aspect Ratio", {6, 66, 110, 12}},
-      {0, Kind::Static, "of", {122, 68, 12, 10}},
-      {D::kRatio, Kind::Edit, "", {136, 66, 50, 12}},
-      {0, Kind::Static, "/ 1", {190, 68, 20, 10}},
-      {ui::kIdOk, Kind::Button, "OK", {86, 100, 50, 14}, ui::kStyleDefault},
-      {ui::kIdCancel, Kind::Button, "Cancel", {154, 100, 50, 14}}}};
+  return ui::DialogTemplate{D::kTemplate,
+                            "Image Resizing",
+                            {0, 0, 300, 124},
+                            {{0, Kind::Group, "Current Size", {6, 4, 96, 50}},
+                             {0, Kind::Static, "Width", {12, 18, 30, 10}},
+                             {D::kCurWidth, Kind::Edit, "", {44, 16, 50, 12}, ui::kStyleReadOnly},
+                             {0, Kind::Static, "Height", {12, 36, 30, 10}},
+                             {D::kCurHeight, Kind::Edit, "", {44, 34, 50, 12}, ui::kStyleReadOnly},
+                             {0, Kind::Group, "New Size", {108, 4, 186, 50}},
+                             {0, Kind::Static, "Width", {114, 18, 30, 10}},
+                             {D::kNewWidth, Kind::Edit, "", {146, 16, 50, 12}},
+                             {D::kSpinWidth, Kind::Spin, "", {200, 16, 58, 12}, spin, D::kNewWidth},
+                             {0, Kind::Static, "Height", {114, 36, 30, 10}},
+                             {D::kNewHeight, Kind::Edit, "", {146, 34, 50, 12}},
+                             {D::kSpinHeight, Kind::Spin, "", {200, 34, 58, 12}, spin, D::kNewHeight},
+                             {D::kKeepRatio, Kind::Check, "Maintain Aspect Ratio", {6, 66, 110, 12}},
+                             {0, Kind::Static, "of", {122, 68, 12, 10}},
+                             {D::kRatio, Kind::Edit, "", {136, 66, 50, 12}},
+                             {0, Kind::Static, "/ 1", {190, 68, 20, 10}},
+                             {ui::kIdOk, Kind::Button, "OK", {86, 100, 50, 14}, ui::kStyleDefault},
+                             {ui::kIdCancel, Kind::Button, "Cancel", {154, 100, 50, 14}}}};
 }
 
 bool DigitsOnly(ui::Control&, char32_t c) { return c >= '0' && c <= '9'; }
@@ -226,10 +234,8 @@ void YAccRoiManagementDlg::OnEdit(ui::CtrlId id) {
   if (id == kOrgY) y = value;
   if (id == kWidth) w = value;
   if (id == kHeight) h = value;
-  if (auto* grey = dynamic_cast<YROIBW8*>(m_Current))
-    grey->SetPlacement(x, y, w, h);
-  else if (auto* colour = dynamic_cast<YROIC24*>(m_Current))
-    colour->SetPlacement(x, y, w, h);
+  if (auto* grey = dynamic_cast<YROIBW8*>(m_Current)) grey->SetPlacement(x, y, w, h);
+  else if (auto* colour = dynamic_cast<YROIC24*>(m_Current)) colour->SetPlacement(x, y, w, h);
   YSetError(0);
   // Show what the region really took (the library clips into the parent).
   m_SpinGuard = true;

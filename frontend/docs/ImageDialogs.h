@@ -37,8 +37,18 @@ class YAccImageInfoDlg : public ui::Form {
 class YAccRoiManagementDlg : public ui::Form {
  public:
   enum : ui::CtrlId {
-    kTree = 1600, kOrgX = 1092, kOrgY = 1093, kWidth = 1094, kHeight = 1095, kSpinOrgX = 1601, kSpinHeight = 1602,
-    kSpinOrgY = 1603, kSpinWidth = 1604, kNew = 1665, kRemove = 1666, kDrawRois = 1499
+    kTree = 1600,
+    kOrgX = 1092,
+    kOrgY = 1093,
+    kWidth = 1094,
+    kHeight = 1095,
+    kSpinOrgX = 1601,
+    kSpinHeight = 1602,
+    kSpinOrgY = 1603,
+    kSpinWidth = 1604,
+    kNew = 1665,
+    kRemove = 1666,
+    kDrawRois = 1499
   };
   static constexpr int kNewRoiTemplate = 205;  // the New Roi name prompt
 
@@ -91,8 +101,14 @@ class YAccRoiManagementDlg : public ui::Form {
 class YAccImageResizeDlg : public ui::Form {
  public:
   enum : ui::CtrlId {
-    kNewWidth = 1504, kNewHeight = 1505, kCurWidth = 1506, kCurHeight = 1507, kRatio = 1594, kSpinWidth = 1595,
-    kSpinHeight = 1596, kKeepRatio = 1931
+    kNewWidth = 1504,
+    kNewHeight = 1505,
+    kCurWidth = 1506,
+    kCurHeight = 1507,
+    kRatio = 1594,
+    kSpinWidth = 1595,
+    kSpinHeight = 1596,
+    kKeepRatio = 1931
   };
   static constexpr int kTemplate = 222;
 

@@ -34,8 +34,18 @@ class ImageOverlay {
 // coded-image document; both pointers opaque here) and the nine drawing
 // options, which outlive a clearing.
 struct BlobOverlay final : ImageOverlay {
-  enum Option { kDrawObjects, kDrawEllipse, kDrawFeretBox, kDrawCentroid, kDrawLimitRect, kDrawLimit45Rect,
-                kDrawLimit22Rect, kDrawLimit68Rect, kDrawGravityCenter, kOptionCount };
+  enum Option {
+    kDrawObjects,
+    kDrawEllipse,
+    kDrawFeretBox,
+    kDrawCentroid,
+    kDrawLimitRect,
+    kDrawLimit45Rect,
+    kDrawLimit22Rect,
+    kDrawLimit68Rect,
+    kDrawGravityCenter,
+    kOptionCount
+  };
   int objects = 0;
   std::array<int, kOptionCount> options{};
   void* codedImage = nullptr;
@@ -179,8 +189,8 @@ struct ImageOverlays {
   BgaOverlay bga;
 
   std::array<ImageOverlay*, 17> All() {
-    return {&blobs, &projection, &match, &find, &contour, &measure, &profile, &roiEdit, &ocr, &preview,
-            &scaleRotate, &ocv, &matrixCode, &threshold, &registration, &ringWarp, &bga};
+    return {&blobs,   &projection,  &match, &find,       &contour,   &measure,      &profile,  &roiEdit, &ocr,
+            &preview, &scaleRotate, &ocv,   &matrixCode, &threshold, &registration, &ringWarp, &bga};
   }
 };
 

@@ -38,7 +38,8 @@ YAccImgDoc* ImageDocumentLinks::ToolSourceDocument(int) { return nullptr; }
 
 // ---- the document
 
-YAccCImgDoc::YAccCImgDoc(YAccApp& app, std::string name) : YAccDocument(app, Kind::CodedImage), m_Name(std::move(name)) {
+YAccCImgDoc::YAccCImgDoc(YAccApp& app, std::string name)
+    : YAccDocument(app, Kind::CodedImage), m_Name(std::move(name)) {
   app.openDocs.codedImages.push_back(this);
   ++app.names.counters[kCountCodedImages];
   SetTitle(m_Name);
@@ -49,7 +50,8 @@ YAccCImgDoc::~YAccCImgDoc() {
   // A source document closed since it was found is not followed: it must
   // still be the open document of the coded image's source image.
   CodedImageLinks* links = app.links.codedImages;
-  if (m_Source && links && !app.Closing() && m_Coded && links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
+  if (m_Source && links && !app.Closing() && m_Coded &&
+      links->FindImageDocOfImage(m_Coded->GetSourceImage()) == m_Source)
     links->DetachCodedImage(*m_Source);
   if (m_View && app.openDocs.lastCodedImageView == m_View.get()) app.openDocs.lastCodedImageView = nullptr;
   m_View.reset();

@@ -97,8 +97,7 @@ std::vector<std::uint8_t> MakeDib(Img& image, int bits) {
   }
   const std::size_t row = static_cast<std::size_t>(w) * (bits / 8);
   for (int y = 0; y < h; ++y)
-    std::memcpy(block.data() + 40 + table + stride * static_cast<std::size_t>(h - 1 - y), image.GetImagePtr(0, y),
-                row);
+    std::memcpy(block.data() + 40 + table + stride * static_cast<std::size_t>(h - 1 - y), image.GetImagePtr(0, y), row);
   return block;
 }
 
@@ -129,7 +128,7 @@ bool ReadClipboardDib(const void* owner, std::shared_ptr<const std::vector<std::
                       clipboard::DibView& dib) {
   if (!clipboard::OpenClipboard(owner)) return false;
   block = clipboard::IsClipboardFormatAvailable(clipboard::CF_DIB) ? clipboard::GetClipboardBlock(clipboard::CF_DIB)
-                                                                    : nullptr;
+                                                                   : nullptr;
   clipboard::CloseClipboard();
   if (!block) return false;
   if (!clipboard::ParseDib(*block, &dib)) return false;
@@ -257,8 +256,7 @@ int YAccImgDoc::LoadInto(Img& image, const std::string& path, int* format) {
   const int code = YGetError();
   if (code >= kFirstFailure) {
     image.SetTitle(oldTitle ? oldTitle->c_str() : nullptr);
-    App().GetPrompts().Ask("Error while loading image !", YGetErrorText(),
-                           platform::kMbOk | platform::kMbIconError);
+    App().GetPrompts().Ask("Error while loading image !", YGetErrorText(), platform::kMbOk | platform::kMbIconError);
     ClearError();
     return code;
   }
@@ -321,10 +319,8 @@ std::string YAccImgDoc::GetPreviousFileName() const {
 
 void YAccImgDoc::UpdateTitle() {
   m_FileName = FileNameOf(m_Path);
-  if (m_Path != m_Name)
-    SetTitle(m_Name + " (" + (m_ShowFullPath ? m_Path : m_FileName) + ")");
-  else
-    SetTitle(m_Path);
+  if (m_Path != m_Name) SetTitle(m_Name + " (" + (m_ShowFullPath ? m_Path : m_FileName) + ")");
+  else SetTitle(m_Path);
 }
 
 void YAccImgDoc::SetFilePath(const std::string& path) {
@@ -339,10 +335,8 @@ bool YAccImgDoc::WriteImage(const std::string& path, int format) {
   ClearError();
   YGenericROI* image = GetImage();
   image->SetTitle(m_HasFileTitle ? m_TitleFromFile.c_str() : nullptr);
-  if (IsGrey())
-    m_ImageBW8->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
-  else
-    m_ImageC24->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
+  if (IsGrey()) m_ImageBW8->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
+  else m_ImageC24->Save(temp.c_str(), static_cast<IMAGE_FILE_TYPES>(format));
   image->SetTitle(m_Name.c_str());
   int code = YGetError() >= kFirstFailure ? YGetError() : 0;
   std::error_code ec;
@@ -365,8 +359,8 @@ bool YAccImgDoc::OnSaveDocument(const std::string& path) {
   YAccApp& app = App();
   const std::string file = FileNameOf(path);
   app.Comment(RecordedText<"Save %s image (%s) on disk", "Save %s image (%s) on disk">(Literal{file}, Code{m_Name}));
-  app.Record(RecordedCall<"%s.Save (\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path},
-                                                                          FormatArg(m_FileFormat)));
+  app.Record(
+      RecordedCall<"%s.Save (\"%s\", %s)", "%s.Save \"%s\", %s">(Code{m_Name}, Literal{path}, FormatArg(m_FileFormat)));
   SetFilePath(path);
   SetModifiedFlag(false);
   return true;
@@ -411,10 +405,8 @@ bool YAccImgDoc::OnFileSaveAs() {
   static const int kColourFormats[] = {2, 8, 11};
   const int index = answer.filterIndex;
   int format;
-  if (IsGrey())
-    format = kGreyFormats[std::clamp(index, 1, 6) - 1];
-  else
-    format = kColourFormats[std::clamp(index, 1, 3) - 1];
+  if (IsGrey()) format = kGreyFormats[std::clamp(index, 1, 6) - 1];
+  else format = kColourFormats[std::clamp(index, 1, 3) - 1];
   const std::string path = answer.paths.front();
   if (!WriteImage(path, format)) return false;
   m_FileFormat = static_cast<std::int16_t>(format);
@@ -459,14 +451,15 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
   // line finds the image the front-end had.
   const Code name{m_Name};
   if (grey && withSize) {
-    app.Declare(RecordedText<"YImageBW8 %s(%d, %d);  // YImageBW8 class instance",
-                                       "'%s (YImageBW8) YImageBW8 object instance">(name, w, h));
+    app.Declare(
+        RecordedText<"YImageBW8 %s(%d, %d);  // YImageBW8 class instance", "'%s (YImageBW8) YImageBW8 object instance">(
+            name, w, h));
   } else if (grey) {
     app.Declare(
         RecordedText<"YImageBW8 %s;  // YImageBW8 class instance", "'%s (YImageBW8) YImageBW8 object instance">(name));
   } else if (withSize) {
     app.Declare(RecordedText<"YImageC24 %s(%d, %d);  // YImageC24 class instance",
-                                       "'%s (YImageC24)  YImageC24 object instance">(name, w, h));
+                             "'%s (YImageC24)  YImageC24 object instance">(name, w, h));
   } else {
     app.Declare(
         RecordedText<"YImageC24 %s;  // YImageC24 class instance", "'%s (YImageC24)  YImageC24 object instance">(name));
@@ -478,8 +471,7 @@ void YAccImgDoc::RecordDeclaration(bool withSize) {
 void YAccImgDoc::RecordLoad(const std::string& path) {
   YAccApp& app = App();
   app.Declare(CppDecl::ImageFileType);
-  app.Comment(
-      RecordedText<"Load %s image into %s", "Load %s image into %s">(Literal{FileNameOf(path)}, Code{m_Name}));
+  app.Comment(RecordedText<"Load %s image into %s", "Load %s image into %s">(Literal{FileNameOf(path)}, Code{m_Name}));
   app.Record(
       RecordedCall<"yFileFormat = %s.Load(\"%s\")", "yFileFormat = %s.Load(\"%s\")">(Code{m_Name}, Literal{path}));
 }
@@ -493,7 +485,8 @@ void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int he
   // the new size, then back into the resized image.
   YAccApp& app = App();
   const bool grey = IsGrey();
-  app.Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24, grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
+  app.Declare(grey ? CppDecl::ResizeWorkBW8 : CppDecl::ResizeWorkC24,
+              grey ? VbDecl::ResizeWorkBW8 : VbDecl::ResizeWorkC24);
   const Code work{grey ? "YBW8ResizeWork" : "YC24ResizeWork"}, name{m_Name};
   const long long w = width, h = height;
   app.Record(RecordedCall<"%s.SetSize(%d, %d)", "%s.SetSize %d, %d">(work, w, h));
@@ -502,12 +495,11 @@ void YAccImgDoc::RecordResize(bool shrink, float sx, float sy, int width, int he
   } else {
     const Code x{RecordedReal(sx, 3)}, y{RecordedReal(sy, 3)};
     app.Record(RecordedCall<"ImgScaleRotate(&%s, 0.0f, 0.0f, 0.0f, 0.0f, %sf, %sf, 0.0f, &%s, 8)",
-                                     "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8">(
-        name, x, y, work));
+                            "OrvaMain1.ScaleRotate %s.Object, 0.0, 0.0, 0.0, 0.0, %s, %s, 0.0, %s.Object, 8">(name, x,
+                                                                                                              y, work));
   }
   RecordSetSize(width, height);
-  app.Record(
-      RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(work, name));
+  app.Record(RecordedCall<"ImgOper(IMG_COPY, &%s, &%s)", "OrvaMain1.Op12 yImgCopy, %s.Object, %s.Object">(work, name));
 }
 
 // ---------------------------------------------------------------- image
@@ -585,8 +577,8 @@ int YAccImgDoc::RoiCount() const {
   return n;
 }
 
-int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int orgX, int orgY, int width,
-                       int height, const std::string& roiName, YGenericROI** result) {
+int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int orgX, int orgY, int width, int height,
+                       const std::string& roiName, YGenericROI** result) {
   YAccApp& app = App();
   const bool grey = IsGrey();
   int slot = 0;
@@ -610,7 +602,8 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
     made = m_RoisC24[slot].get();
   }
   if (!made || (made->GetOrgX() == 0 && made->GetOrgY() == 0 && made->GetWidth() == 0 && made->GetHeight() == 0)) {
-    app.GetPrompts().Ask("Error while creating new Roi !", YGetErrorText(1401), platform::kMbOk | platform::kMbIconError);
+    app.GetPrompts().Ask("Error while creating new Roi !", YGetErrorText(1401),
+                         platform::kMbOk | platform::kMbIconError);
     m_RoisBW8[slot].reset();
     m_RoisC24[slot].reset();
     if (result) *result = nullptr;
@@ -621,12 +614,14 @@ int YAccImgDoc::AddRoi(const std::string& parentName, YGenericROI* parent, int o
   if (result) *result = made;
   const Code roi{roiName}, image{m_Name}, parentCode{parentName};
   if (grey) {
-    app.DeclarationComment(RecordedText<"Declare add a Roi (%s) to Image %s (new Roi's parent is %s)",
-                             "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
+    app.DeclarationComment(
+        RecordedText<"Declare add a Roi (%s) to Image %s (new Roi's parent is %s)",
+                     "Declare add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
     app.Declare(RecordedText<"YROIBW8 %s;  // YROIBW8 class instance", "'%s (YROIBW8) YROIBW8 object instance">(roi));
   } else {
-    app.DeclarationComment(RecordedText<"Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)",
-                             "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
+    app.DeclarationComment(
+        RecordedText<"Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)",
+                     "Declare and add a Roi (%s) to Image %s (new Roi's parent is %s)">(roi, image, parentCode));
     app.Declare(RecordedText<"YROIC24 %s;  // YROIC24 class instance", "'%s (YROIC24) YROIC24 object instance">(roi));
   }
   app.Comment(RecordedText<"Add the Roi (%s) to Image %s (new Roi's parent is %s)",
@@ -676,10 +671,8 @@ bool YAccImgDoc::ResizeImage(int width, int height) {
     using Img = std::remove_reference_t<decltype(image)>;
     Img temp(width, height);
     if (temp.Void()) return false;
-    if (shrink)
-      ImgShrink(&image, &temp);
-    else
-      ImgScaleRotate(&image, 0.0f, 0.0f, 0.0f, 0.0f, sx, sy, 0.0f, &temp, 8);
+    if (shrink) ImgShrink(&image, &temp);
+    else ImgScaleRotate(&image, 0.0f, 0.0f, 0.0f, 0.0f, sx, sy, 0.0f, &temp, 8);
     image.SetSize(width, height);
     RecordResize(shrink, sx, sy, width, height);
     CopyPixels(temp, image);
@@ -733,10 +726,8 @@ void YAccImgDoc::OnPaste() {
   RecordSetSize(dib.width, dib.height);
   ImageSizeChanged();
   RecordPastedPixels(App(), *block, *this);
-  if (IsGrey())
-    CopyDibRows(dib, *m_ImageBW8);
-  else
-    CopyDibRows(dib, *m_ImageC24);
+  if (IsGrey()) CopyDibRows(dib, *m_ImageBW8);
+  else CopyDibRows(dib, *m_ImageC24);
   RefreshViews();
 }
 
@@ -753,10 +744,8 @@ void YAccImgDoc::PasteAsNewImage(YAccApp& app, const void* owner) {
   if (!PasteAsNewPrompt() || !PasteAsNewPrompt()(app, spec)) return;
   YAccImgDoc& doc = NewImageDocument(app, spec);
   RecordPastedPixels(app, *block, doc);
-  if (doc.IsGrey())
-    CopyDibRows(dib, *doc.m_ImageBW8);
-  else
-    CopyDibRows(dib, *doc.m_ImageC24);
+  if (doc.IsGrey()) CopyDibRows(dib, *doc.m_ImageBW8);
+  else CopyDibRows(dib, *doc.m_ImageC24);
   doc.RefreshViews();
 }
 
@@ -788,10 +777,8 @@ void YAccImgDoc::ClearDisplayModes(bool resetPick, bool endGreyPreview, bool end
 
 void YAccImgDoc::TellPreviewEnded(bool grey) {
   for (YAccImgView* v : m_Views) {
-    if (grey)
-      v->ShowGreyPreview(0);
-    else
-      v->ShowColourPreview(0);
+    if (grey) v->ShowGreyPreview(0);
+    else v->ShowColourPreview(0);
   }
 }
 

@@ -97,7 +97,7 @@ class YAccImgDoc : public YAccDocument {
   YImageC24* GetWorkImageC24() { return m_WorkC24.get(); }
   // The document's image, whatever its type.
   YGenericROI* GetImage();
-  const std::string& GetName() const { return m_Name; }      // script variable name
+  const std::string& GetName() const { return m_Name; }  // script variable name
   const std::string& GetPath() const { return m_Path; }
   const std::string& GetFileName() const { return m_FileName; }
   int GetFileFormat() const { return m_FileFormat; }

@@ -160,10 +160,8 @@ void YAccImgRender3DView::ScrollTo(int x, int y) {
 void YAccImgRender3DView::OnSize(int, int) { UpdateScrollSizes(); }
 
 void YAccImgRender3DView::OnScroll(int bar, int, int pos) {
-  if (bar == ui::kSbHorz)
-    ScrollTo(pos, m_ScrollPos.y);
-  else
-    ScrollTo(m_ScrollPos.x, pos);
+  if (bar == ui::kSbHorz) ScrollTo(pos, m_ScrollPos.y);
+  else ScrollTo(m_ScrollPos.x, pos);
 }
 
 void YAccImgRender3DView::OnMouse(const ui::MouseEvent& e) {
@@ -185,8 +183,8 @@ void YAccImgRender3DView::OnMouse(const ui::MouseEvent& e) {
     return;
   }
   if (e.type != ui::MouseEvent::Move || !(e.keys & (ui::kMkLButton | ui::kMkRButton)) || ImageViewGone()) return;
-  YGenericROI* src = IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetImageBW8())
-                              : static_cast<YGenericROI*>(m_Doc.GetImageC24());
+  YGenericROI* src =
+      IsGrey() ? static_cast<YGenericROI*>(m_Doc.GetImageBW8()) : static_cast<YGenericROI*>(m_Doc.GetImageC24());
   if (!HasPixels(src) || !HasPixels(Canvas())) return;
   if (e.keys & ui::kMkLButton) {
     // A one-pixel side halves to 0: turn as for a two-pixel one.

@@ -35,8 +35,8 @@ constexpr PenSpec kPens[YAccImgView::kPenCount] = {
     {PS_SOLID, 1, RGB(255, 255, 255)}, {PS_SOLID, 1, RGB(0, 0, 0)},     {PS_SOLID, 1, RGB(128, 128, 128)},
 };
 constexpr YAccImgView::Pen kCycle[12] = {
-    YAccImgView::kPenYellow, YAccImgView::kPenMagenta, YAccImgView::kPenCyan,     YAccImgView::kPenRed,
-    YAccImgView::kPenGreen,  YAccImgView::kPenBlue,    YAccImgView::kPenOlive,    YAccImgView::kPenPurple,
+    YAccImgView::kPenYellow, YAccImgView::kPenMagenta, YAccImgView::kPenCyan,      YAccImgView::kPenRed,
+    YAccImgView::kPenGreen,  YAccImgView::kPenBlue,    YAccImgView::kPenOlive,     YAccImgView::kPenPurple,
     YAccImgView::kPenTeal,   YAccImgView::kPenDarkRed, YAccImgView::kPenDarkGreen, YAccImgView::kPenDarkBlue};
 
 // The visible part of an image: origin scroll / zoom, size client / zoom + 1,
@@ -174,10 +174,8 @@ bool YAccImgView::PrintTo(HDC dc, int dotsPerInch) {
   YSetError(0);
   const float zoom = static_cast<float>(dotsPerInch) * 0.01f;
   SetViewportOrgEx(dc, 0, 0, nullptr);
-  if (m_Doc->IsGrey())
-    YDrawImageInWindow(m_Doc->GetImageBW8(), dc, zoom, zoom);
-  else
-    YDrawImageInWindow(static_cast<YROIC24*>(m_Doc->GetImageC24()), dc, zoom, zoom);
+  if (m_Doc->IsGrey()) YDrawImageInWindow(m_Doc->GetImageBW8(), dc, zoom, zoom);
+  else YDrawImageInWindow(static_cast<YROIC24*>(m_Doc->GetImageC24()), dc, zoom, zoom);
   if (YGetError() >= 1000) {
     m_Doc->App().GetPrompts().Ask("Error while printing Image", YGetErrorText(),
                                   platform::kMbOk | platform::kMbIconError);
@@ -312,10 +310,8 @@ void YAccImgView::OnSize(int, int) { UpdateScrollSizes(); }
 void YAccImgView::OnScroll(int bar, int code, int pos) {
   (void)code;
   if (m_Zoom > 1) pos -= pos % static_cast<int>(m_Zoom);
-  if (bar == ui::kSbHorz)
-    ScrollTo(pos, m_Scroll.y);
-  else
-    ScrollTo(m_Scroll.x, pos);
+  if (bar == ui::kSbHorz) ScrollTo(pos, m_Scroll.y);
+  else ScrollTo(m_Scroll.x, pos);
 }
 
 namespace {
@@ -333,10 +329,14 @@ void DragRoi(YGenericROI* roi, int handle, POINT p, float zoom, float panX, floa
 int CursorOfHandle(int handle) {
   switch (handle) {
     case Y_HANDLE_INSIDE: return 9;
-    case Y_HANDLE_NORTH: case Y_HANDLE_SOUTH: return 4;
-    case Y_HANDLE_EAST: case Y_HANDLE_WEST: return 5;
-    case Y_HANDLE_NORTH_WEST: case Y_HANDLE_SOUTH_EAST: return 6;
-    case Y_HANDLE_SOUTH_WEST: case Y_HANDLE_NORTH_EAST: return 7;
+    case Y_HANDLE_NORTH:
+    case Y_HANDLE_SOUTH: return 4;
+    case Y_HANDLE_EAST:
+    case Y_HANDLE_WEST: return 5;
+    case Y_HANDLE_NORTH_WEST:
+    case Y_HANDLE_SOUTH_EAST: return 6;
+    case Y_HANDLE_SOUTH_WEST:
+    case Y_HANDLE_NORTH_EAST: return 7;
     default: return 3;
   }
 }
@@ -381,11 +381,8 @@ bool YAccImgView::OnRoiMouse(const ui::MouseEvent& e) {
       }
       return true;
     }
-    case ui::MouseEvent::LeftUp:
-      m_RoiDragging = false;
-      return true;
-    default:
-      return false;
+    case ui::MouseEvent::LeftUp: m_RoiDragging = false; return true;
+    default: return false;
   }
 }
 
@@ -443,15 +440,13 @@ void YAccImgView::SetGrid(int on) {
 void YAccImgView::ShowGreyPreview(int on) {
   if (on && m_Doc->GetPreviewImageBW8())
     SizeFrameToImage(m_Doc->GetPreviewImageBW8()->GetWidth(), m_Doc->GetPreviewImageBW8()->GetHeight());
-  else
-    SizeFrameToImage(m_Doc->GetImageWidth(), m_Doc->GetImageHeight());
+  else SizeFrameToImage(m_Doc->GetImageWidth(), m_Doc->GetImageHeight());
 }
 
 void YAccImgView::ShowColourPreview(int on) {
   if (on && m_Doc->GetPreviewImageC24())
     SizeFrameToImage(m_Doc->GetPreviewImageC24()->GetWidth(), m_Doc->GetPreviewImageC24()->GetHeight());
-  else
-    SizeFrameToImage(m_Doc->GetImageWidth(), m_Doc->GetImageHeight());
+  else SizeFrameToImage(m_Doc->GetImageWidth(), m_Doc->GetImageHeight());
 }
 
 void YAccImgView::OnToggleShowFullPath() {

@@ -21,9 +21,31 @@ class YAccImgView : public ui::View {
  public:
   static constexpr int kMinZoomIndex = -4, kMaxZoomIndex = 4;
   enum Pen {
-    kPenBlack2, kPenYellow, kPenMagenta, kPenCyan, kPenRed, kPenRed2, kPenGreen, kPenGreen2, kPenBlue,
-    kPenOlive, kPenPurple, kPenTeal, kPenDarkRed, kPenDarkGreen, kPenDarkBlue, kPenRedDotted, kPenBlueDotted,
-    kPenGreenDotted, kPenPurpleDotted, kPenOliveDotted, kPenRedDashed, kPenWhite, kPenBlack, kPenGrey, kPenCount
+    kPenBlack2,
+    kPenYellow,
+    kPenMagenta,
+    kPenCyan,
+    kPenRed,
+    kPenRed2,
+    kPenGreen,
+    kPenGreen2,
+    kPenBlue,
+    kPenOlive,
+    kPenPurple,
+    kPenTeal,
+    kPenDarkRed,
+    kPenDarkGreen,
+    kPenDarkBlue,
+    kPenRedDotted,
+    kPenBlueDotted,
+    kPenGreenDotted,
+    kPenPurpleDotted,
+    kPenOliveDotted,
+    kPenRedDashed,
+    kPenWhite,
+    kPenBlack,
+    kPenGrey,
+    kPenCount
   };
 
   // Registers itself with the document (and unregisters when destroyed).

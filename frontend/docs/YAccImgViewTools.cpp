@@ -58,8 +58,7 @@ std::int16_t& DragIndex(YAccImgDoc::MeasureDrag& d, MeasureKind kind) {
 }
 
 // The probe of tool `index` of a kind, when the document has it attached.
-YMeasure* AttachedProbe(YAccImgDoc& doc, const std::vector<MeasureToolWindow*>& wins, MeasureKind kind,
-                        int index) {
+YMeasure* AttachedProbe(YAccImgDoc& doc, const std::vector<MeasureToolWindow*>& wins, MeasureKind kind, int index) {
   if (index < 0 || index >= static_cast<int>(wins.size()) || !wins[static_cast<std::size_t>(index)]) return nullptr;
   if (!doc.IsMeasureAttached(kind, index)) return nullptr;
   return wins[static_cast<std::size_t>(index)]->Probe();
@@ -280,8 +279,8 @@ void YAccImgViewTools::DrawBga(HDC dc) {
   };
   auto* bga = dynamic_cast<YBGA*>(model);
   // Balls are graded only while few enough are missing.
-  const bool measured =
-      w->bga->Inspected() && (!bga || (bga->GetNumBalls() > 0 && bga->GetNumMissingBalls() < bga->GetMaxMissingBalls()));
+  const bool measured = w->bga->Inspected() &&
+                        (!bga || (bga->GetNumBalls() > 0 && bga->GetNumMissingBalls() < bga->GetMaxMissingBalls()));
   // A BGA model is drawn as measured; any other shape tree as it stands.
   const INS_DRAWING_MODES drawn = bga ? INS_DRAW_MEASURED : INS_DRAW_NOMINAL;
   if (measured) {
@@ -319,8 +318,7 @@ void YAccImgViewTools::DrawBga(HDC dc) {
 
 // ---- mouse
 
-bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
-                               const std::function<bool(const ui::MouseEvent&)>& regionEdit) {
+bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e, const std::function<bool(const ui::MouseEvent&)>& regionEdit) {
   const POINT pt = e.pt;
   auto region = [&] { return regionEdit && regionEdit(e); };
   switch (e.type) {
@@ -331,7 +329,8 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
         if (MeasureMove(kind, pt)) return true;
       if (!ImageEmpty()) {
         if (!PixelReadout(pt)) return false;
-        if (OcrMove(pt) || ProfileMove(pt) || region() || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) || ContourMove())
+        if (OcrMove(pt) || ProfileMove(pt) || region() || OcvMove(pt) || MatrixMove(e) || DontCareMove(e) ||
+            ContourMove())
           return true;
       }
       YAccImgDoc& doc = m_View.GetDocument();
@@ -343,8 +342,8 @@ bool YAccImgViewTools::OnMouse(const ui::MouseEvent& e,
       if (PivotPress(pt) || RingPress(pt)) return true;
       for (MeasureKind kind : kMeasureKinds)
         if (MeasurePress(kind, pt)) return true;
-      if (!ImageEmpty() &&
-          (OcrPress(pt) || ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) || ContourPress(pt) || DontCarePress(e)))
+      if (!ImageEmpty() && (OcrPress(pt) || ProfilePress(pt) || region() || OcvPress(e) || MatrixPress(pt) ||
+                            ContourPress(pt) || DontCarePress(e)))
         return true;
       if (m_View.GetZoomIndex() == 0) PixelPick(pt);
       return false;
@@ -436,9 +435,8 @@ bool YAccImgViewTools::PixelReadout(POINT pt) {
     bar.SetRgbText(text);
     // The same colour in the system chosen in the bar's list.
     using Conversion = void (*)(YC24, YC24&);
-    static constexpr Conversion kConversions[10] = {ClrRGBToXYZ, ClrRGBToYUV, ClrRGBToYIQ, ClrRGBToLSH,
-                                                    ClrRGBToVSH, ClrRGBToISH, ClrRGBToYSH, ClrRGBToLAB,
-                                                    ClrRGBToLCH, ClrRGBToLUV};
+    static constexpr Conversion kConversions[10] = {ClrRGBToXYZ, ClrRGBToYUV, ClrRGBToYIQ, ClrRGBToLSH, ClrRGBToVSH,
+                                                    ClrRGBToISH, ClrRGBToYSH, ClrRGBToLAB, ClrRGBToLCH, ClrRGBToLUV};
     const int system = bar.GetColorSystem();
     if (system >= 0 && system <= 9) {
       YC24 converted(0, 0, 0);
@@ -459,17 +457,13 @@ void YAccImgViewTools::PixelPick(POINT pt) {
   YAccApp& app = doc.App();
   if (doc.GetColorThresholdDisplay() && !doc.IsGrey()) {
     const YC24 c = doc.GetImageC24()->GetPixel(p.x, p.y);
-    if (w->pick->ColourPickerOpen())
-      w->pick->PickColourToPicker(c);
-    else if (app.colorThresholdDisplay)
-      w->pick->PickColourToDialog(c);
+    if (w->pick->ColourPickerOpen()) w->pick->PickColourToPicker(c);
+    else if (app.colorThresholdDisplay) w->pick->PickColourToDialog(c);
   }
   if (doc.GetThresholdDisplay() && doc.IsGrey()) {
     const int v = doc.GetImageBW8()->GetPixel(p.x, p.y);
-    if (w->pick->GreyToolFrameOpen())
-      w->pick->PickGreyToToolFrame(v);
-    else if (app.grayThresholdDisplay)
-      w->pick->PickGreyToPicker(v);
+    if (w->pick->GreyToolFrameOpen()) w->pick->PickGreyToToolFrame(v);
+    else if (app.grayThresholdDisplay) w->pick->PickGreyToPicker(v);
   }
 }
 
@@ -601,7 +595,8 @@ void YAccImgViewTools::DrawProfile(HDC dc) {
   const float z = m_View.GetZoom(), h = m_View.GetHalfZoom();
   const POINT s = m_View.GetScrollPosition();
   auto shown = [&](POINT p) {
-    return POINT{static_cast<int>(static_cast<float>(p.x) * z + h) - s.x, static_cast<int>(static_cast<float>(p.y) * z + h) - s.y};
+    return POINT{static_cast<int>(static_cast<float>(p.x) * z + h) - s.x,
+                 static_cast<int>(static_cast<float>(p.y) * z + h) - s.y};
   };
   const POINT a = shown(w->profile->StartPoint()), b = shown(w->profile->EndPoint());
   HGDIOBJ oldPen = SelectObject(dc, m_View.GetPen(YAccImgView::kPenRed));
@@ -677,20 +672,24 @@ bool Covers(const DontCareArea& a, float x, float y) {
   const RECT& r = a.rect;
   bool inside = false;
   switch (a.kind) {
-    case 1: case 2: case 5: case 6:
-      inside = x >= static_cast<float>(r.left) && x <= static_cast<float>(r.right) &&
-               y >= static_cast<float>(r.top) && y <= static_cast<float>(r.bottom);
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+      inside = x >= static_cast<float>(r.left) && x <= static_cast<float>(r.right) && y >= static_cast<float>(r.top) &&
+               y <= static_cast<float>(r.bottom);
       break;
-    case 3: case 4: case 7: case 8: {
+    case 3:
+    case 4:
+    case 7:
+    case 8: {
       const float rx = static_cast<float>(r.right - r.left) / 2, ry = static_cast<float>(r.bottom - r.top) / 2;
       if (rx <= 0 || ry <= 0) break;
       const float dx = (x - static_cast<float>(r.left) - rx) / rx, dy = (y - static_cast<float>(r.top) - ry) / ry;
       inside = dx * dx + dy * dy <= 1;
       break;
     }
-    default:
-      inside = a.points.size() > 2 && InsidePolygon(a.points, x, y);
-      break;
+    default: inside = a.points.size() > 2 && InsidePolygon(a.points, x, y); break;
   }
   const bool outside = a.kind == 5 || a.kind == 6 || a.kind == 7 || a.kind == 8 || a.kind == 10 || a.kind == 12;
   return inside != outside;
@@ -931,8 +930,8 @@ void YAccImgViewTools::DrawMatchAndFind(HDC dc) {
     YMatch& m = *w->match->Matcher();
     const int chosen = w->match->SelectedPosition();
     for (unsigned i = 0; i < m.GetNumPositions(); ++i) {
-      SelectObject(dc, m_View.GetPen(static_cast<int>(i) == chosen ? YAccImgView::kPenBlueDotted
-                                                                   : YAccImgView::kPenRedDotted));
+      SelectObject(
+          dc, m_View.GetPen(static_cast<int>(i) == chosen ? YAccImgView::kPenBlueDotted : YAccImgView::kPenRedDotted));
       m.DrawPosition(dc, i, 1, z, z, PanX(), PanY());
     }
   }

@@ -159,7 +159,7 @@ class ContourToolDialog {
   virtual bool HasDestination() = 0;
   virtual void SetStartPoint(POINT image) = 0;
   virtual void ExtractContour() = 0;
-  virtual YBW8PathVector* DestinationPath() = 0;  // null: none
+  virtual YBW8PathVector* DestinationPath() = 0;   // null: none
   virtual POINT SourceOrigin() { return {0, 0}; }  // of a source region
 };
 

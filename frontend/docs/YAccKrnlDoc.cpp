@@ -24,24 +24,25 @@ template <int N>
 constexpr KernelTable Outer(const std::array<float, N>& v) {
   KernelTable t{N, {}};
   for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) t.rows[static_cast<std::size_t>(y * N + x)] = v[static_cast<std::size_t>(x)] * v[static_cast<std::size_t>(y)];
+    for (int x = 0; x < N; ++x)
+      t.rows[static_cast<std::size_t>(y * N + x)] = v[static_cast<std::size_t>(x)] * v[static_cast<std::size_t>(y)];
   return t;
 }
 
 const KernelTable* FindTable(int code) {
   static const KernelTable kOnes3 = Table3(1, 1, 1, 1, 1, 1, 1, 1, 1);
   static const KernelTable kTables[] = {
-      Table3(-1, 0, 1, -2, 0, 2, -1, 0, 1),      // 4 SobelX
-      Table3(-1, -2, -1, 0, 0, 0, 1, 2, 1),      // 5 SobelY
-      Table3(-1, 0, 1, -1, 0, 1, -1, 0, 1),      // 6 PrewittX
-      Table3(-1, -1, -1, 0, 0, 0, 1, 1, 1),      // 7 PrewittY
-      Table3(0, 1, 0, 1, -4, 1, 0, 1, 0),        // 8 Laplacian4
-      Table3(1, 1, 1, 1, -8, 1, 1, 1, 1),        // 9 Laplacian8
-      Table3(1, 2, 1, 2, 4, 2, 1, 2, 1),         // 10 Lowpass1
-      Table3(1, 1, 1, 1, 0, 1, 1, 1, 1),         // 11 Lowpass2
-      Table3(1, 1, 1, 1, 1, 1, 1, 1, 1),         // 12 Lowpass3
-      Table3(0, -1, 0, -1, 5, -1, 0, -1, 0),     // 13 Highpass1
-      Table3(-1, -1, -1, -1, 9, -1, -1, -1, -1), // 14 Highpass2
+      Table3(-1, 0, 1, -2, 0, 2, -1, 0, 1),       // 4 SobelX
+      Table3(-1, -2, -1, 0, 0, 0, 1, 2, 1),       // 5 SobelY
+      Table3(-1, 0, 1, -1, 0, 1, -1, 0, 1),       // 6 PrewittX
+      Table3(-1, -1, -1, 0, 0, 0, 1, 1, 1),       // 7 PrewittY
+      Table3(0, 1, 0, 1, -4, 1, 0, 1, 0),         // 8 Laplacian4
+      Table3(1, 1, 1, 1, -8, 1, 1, 1, 1),         // 9 Laplacian8
+      Table3(1, 2, 1, 2, 4, 2, 1, 2, 1),          // 10 Lowpass1
+      Table3(1, 1, 1, 1, 0, 1, 1, 1, 1),          // 11 Lowpass2
+      Table3(1, 1, 1, 1, 1, 1, 1, 1, 1),          // 12 Lowpass3
+      Table3(0, -1, 0, -1, 5, -1, 0, -1, 0),      // 13 Highpass1
+      Table3(-1, -1, -1, -1, 9, -1, -1, -1, -1),  // 14 Highpass2
   };
   static const KernelTable kGauss3 = Table3(1, 2, 1, 2, 4, 2, 1, 2, 1);
   static const KernelTable kUniform5 = Outer<5>({1, 1, 1, 1, 1});
@@ -54,7 +55,11 @@ const KernelTable* FindTable(int code) {
   static const KernelTable kGradientY = Table3(0, -1, 0, 0, 0, 0, 0, 1, 0);
   if (code >= 4 && code <= 14) return &kTables[code - 4];
   switch (code) {
-    case 15: case 16: case 17: case 18: case 26: return &kOnes3;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 26: return &kOnes3;
     case 19: return &kGauss3;
     case 20: return &kUniform5;
     case 21: return &kGauss5;
@@ -129,12 +134,14 @@ void YAccKrnlDoc::RecordCreation() {
   app.Declare(CppDecl::LoopIndexJ, VbDecl::LoopIndexJ);
   // The loops use the declared indexes and stop before the size, so the
   // recorded script runs as it reads.
-  app.RecordStatement(RecordedText<"for( un32LoopI=0; un32LoopI<%s.GetSizeX(); un32LoopI++)",
-                                   "For lngLoopI=0 To %s.SizeX - 1">(name));
-  app.RecordStatement(RecordedText<"  for( un32LoopJ=0; un32LoopJ<%s.GetSizeY(); un32LoopJ++)",
-                                   "  For lngLoopJ=0 To %s.SizeY - 1">(name));
-  app.RecordStatement(RecordedText<"    %s.SetKernelData(un32LoopI,un32LoopJ,1.f) ;",
-                                   "    %s.SetKernelData lngLoopI,lngLoopJ,1# ">(name));
+  app.RecordStatement(
+      RecordedText<"for( un32LoopI=0; un32LoopI<%s.GetSizeX(); un32LoopI++)", "For lngLoopI=0 To %s.SizeX - 1">(name));
+  app.RecordStatement(
+      RecordedText<"  for( un32LoopJ=0; un32LoopJ<%s.GetSizeY(); un32LoopJ++)", "  For lngLoopJ=0 To %s.SizeY - 1">(
+          name));
+  app.RecordStatement(
+      RecordedText<"    %s.SetKernelData(un32LoopI,un32LoopJ,1.f) ;", "    %s.SetKernelData lngLoopI,lngLoopJ,1# ">(
+          name));
   app.RecordStatement({{}, "  Next lngLoopJ"});
   app.RecordStatement({{}, "Next lngLoopI"});
   // The loop sets every coefficient to 1: the ones a table or a source
@@ -151,8 +158,7 @@ void YAccKrnlDoc::RecordCreation() {
   YKernel& k = m_Kernel;
   if (k.GetGain() != 1.0f)
     app.Record(RecordedCall<"%s.SetGain(%2.3ff)", "%s.Gain = %2.3f#">(name, static_cast<double>(k.GetGain())));
-  if (k.GetOffset() != 0)
-    app.Record(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, k.GetOffset()));
+  if (k.GetOffset() != 0) app.Record(RecordedCall<"%s.SetOffset(%ld)", "%s.Offset = %ld#">(name, k.GetOffset()));
   if (k.GetOutsideValue() != 0)
     app.Record(RecordedCall<"%s.SetOutsideValue(%ld)", "%s.OutsideValue = %ld#">(name, k.GetOutsideValue()));
   if (k.GetRectifier() != RECTIFY_KEEP_POSITIVE) RecordRectifier(app, m_Name, k.GetRectifier());

@@ -87,8 +87,7 @@ const RectifierName& RectifierNameOf(int value) {
 
 void RecordRectifier(YAccApp& app, const std::string& name, int value) {
   const RectifierName& r = RectifierNameOf(value);
-  app.Record(
-      RecordedCall<"%s.SetRectifier(%s)", "%s.Rectifier = %s">(Code{name}, Enumerator{r.recorded, r.vb}));
+  app.Record(RecordedCall<"%s.SetRectifier(%s)", "%s.Rectifier = %s">(Code{name}, Enumerator{r.recorded, r.vb}));
 }
 
 YAccKrnlView::YAccKrnlView(YAccKrnlDoc& doc) : m_Doc(doc), m_Form(KernelForm()) {

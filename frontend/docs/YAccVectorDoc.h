@@ -16,8 +16,15 @@ class YAccVectorView;
 
 // Type codes of the vector a document stands for.
 enum VectorType : int {
-  kVectorBW8 = 1, kVectorBW16, kVectorBW32, kVectorHistogram, kVectorC24,
-  kVectorBW8Path, kVectorC24Path, kVectorPath, kVectorPeaks,
+  kVectorBW8 = 1,
+  kVectorBW16,
+  kVectorBW32,
+  kVectorHistogram,
+  kVectorC24,
+  kVectorBW8Path,
+  kVectorC24Path,
+  kVectorPath,
+  kVectorPeaks,
 };
 
 class YAccVectorDoc : public YAccDocument {

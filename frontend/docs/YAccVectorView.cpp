@@ -25,8 +25,14 @@ std::string Int(long long v) { return std::to_string(v); }
 
 void YAccVectorDataList::Bind(YAccVectorDoc& doc) {
   static const char* const kTitles[9][6] = {
-      {"Value"}, {"Value"}, {"Value"}, {"Count"}, {"Red", "Green", "Blue"},
-      {"X", "Y", "Gray Value"}, {"X", "Y", "Red", "Green", "Blue"}, {"X", "Y"},
+      {"Value"},
+      {"Value"},
+      {"Value"},
+      {"Count"},
+      {"Red", "Green", "Blue"},
+      {"X", "Y", "Gray Value"},
+      {"X", "Y", "Red", "Green", "Blue"},
+      {"X", "Y"},
       {"Start", "Length", "Amplitude", "Area", "Center"},
   };
   m_Doc = &doc;
@@ -238,9 +244,8 @@ YAccVectorView::YAccVectorView(YAccVectorDoc& doc)
 }
 
 YAccVectorView::~YAccVectorView() {
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(m_FacePen), static_cast<HGDIOBJ>(m_RedPen),
-                    static_cast<HGDIOBJ>(m_GreenPen), static_cast<HGDIOBJ>(m_BluePen),
-                    static_cast<HGDIOBJ>(m_FaceBrush)})
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(m_FacePen), static_cast<HGDIOBJ>(m_RedPen), static_cast<HGDIOBJ>(m_GreenPen),
+                    static_cast<HGDIOBJ>(m_BluePen), static_cast<HGDIOBJ>(m_FaceBrush)})
     DeleteObject(o);
 }
 
@@ -250,10 +255,8 @@ void YAccVectorView::OnActivate(bool active) {
 
 void YAccVectorView::Layout() {
   const int w = Width(), h = Height(), lw = ListWidth();
-  if (m_GraphShown)
-    m_List.Place({w - lw - 5, 5, w - 5, h - 5});
-  else
-    m_List.Place({5, 5, w < lw + 10 ? w - 5 : lw + 5, h - 5});
+  if (m_GraphShown) m_List.Place({w - lw - 5, 5, w - 5, h - 5});
+  else m_List.Place({5, 5, w < lw + 10 ? w - 5 : lw + 5, h - 5});
   m_List.FitColumns();
 }
 
@@ -261,10 +264,8 @@ void YAccVectorView::OnInitialUpdate() {
   m_List.Bind(m_Doc);
   m_GraphShown = HasGraph(m_Doc.TypeCode());
   const RECT f = m_Geometry.Frame();
-  if (m_GraphShown)
-    m_Geometry.SetFrame(*this, {f.left, f.top, f.left + 500, f.top + 300});
-  else
-    m_Geometry.SetFrame(*this, {f.left, f.top, f.left + ListWidth() + kVScrollWidth + 10, f.top + 200});
+  if (m_GraphShown) m_Geometry.SetFrame(*this, {f.left, f.top, f.left + 500, f.top + 300});
+  else m_Geometry.SetFrame(*this, {f.left, f.top, f.left + ListWidth() + kVScrollWidth + 10, f.top + 200});
   Layout();
   m_List.Show(m_DataShown);
   m_List.FillPage();
@@ -344,10 +345,8 @@ void YAccVectorView::Draw(HDC dc, int w, int h) {
   if (m_Initialized && m_DataShown) {
     HGDIOBJ oldBrush = SelectObject(dc, m_FaceBrush);
     HGDIOBJ oldPen = SelectObject(dc, m_FacePen);
-    if (m_GraphShown)
-      Rectangle(dc, w - lw - 10, 0, w, h);
-    else
-      Rectangle(dc, 0, 0, w, h);
+    if (m_GraphShown) Rectangle(dc, w - lw - 10, 0, w, h);
+    else Rectangle(dc, 0, 0, w, h);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     m_List.Draw(dc);

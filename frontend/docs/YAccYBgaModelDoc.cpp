@@ -139,8 +139,7 @@ void YAccYBgaModelView::OnMouse(const ui::MouseEvent& e) {
       Invalidate();
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -33,25 +33,25 @@ inline int YScriptExitCode() { return YFailureCount() > 0 ? 1 : 0; }
 //             function (main, in a wrapped script);
 //   YTraceRS  returns the error code without a report of its own.
 // The report is YTraceFullError's, shown only in full trace mode.
-#define YScriptRun_(...)  \
-  bYMacroTrace = 1;       \
-  __VA_ARGS__;            \
+#define YScriptRun_(...) \
+  bYMacroTrace = 1;      \
+  __VA_ARGS__;           \
   bYMacroTrace = 0
 
-#define YTrace(...)                                                         \
-  do {                                                                      \
-    YScriptRun_(__VA_ARGS__);                                               \
-    if (YFailure()) YTraceFullError(__FILE__, __LINE__, #__VA_ARGS__);      \
+#define YTrace(...)                                                    \
+  do {                                                                 \
+    YScriptRun_(__VA_ARGS__);                                          \
+    if (YFailure()) YTraceFullError(__FILE__, __LINE__, #__VA_ARGS__); \
   } while (0)
 
-#define YTraceR(...)                                                              \
-  do {                                                                            \
-    YScriptRun_(__VA_ARGS__);                                                     \
-    if (YFailure()) return YTraceFullError(__FILE__, __LINE__, #__VA_ARGS__);    \
+#define YTraceR(...)                                                          \
+  do {                                                                        \
+    YScriptRun_(__VA_ARGS__);                                                 \
+    if (YFailure()) return YTraceFullError(__FILE__, __LINE__, #__VA_ARGS__); \
   } while (0)
 
-#define YTraceRS(...)                       \
-  do {                                      \
-    YScriptRun_(__VA_ARGS__);               \
+#define YTraceRS(...)                               \
+  do {                                              \
+    YScriptRun_(__VA_ARGS__);                       \
     if (YFailure()) return YShortCode(YGetError()); \
   } while (0)

@@ -49,8 +49,6 @@ int DesktopOpen(const std::string& target) {
 }
 
 
-
-
 }  // namespace
 
 int ImageTypeOfFile(const std::string& path) {
@@ -99,9 +97,7 @@ bool YAccApp::SelectImageFile(std::string& path) {
   return true;
 }
 
-bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) {
-  return ChooseImageFiles(*this, true, paths);
-}
+bool YAccApp::SelectImageFiles(std::vector<std::string>& paths) { return ChooseImageFiles(*this, true, paths); }
 
 // ---- the recent-file list ---------------------------------------------------------------
 
@@ -461,20 +457,13 @@ void ShowRecentFiles(ui::Menu& bar, const std::vector<std::string>& files) {
 std::vector<ui::Accelerator> ApplicationAccelerators() {
   constexpr int kF6 = 0x75;
   return {
-      {'C', ui::kModCtrl, kCmdCopy},
-      {ui::kVkInsert, ui::kModCtrl, kCmdCopy},
-      {'N', ui::kModCtrl, kCmdFileNew},
-      {'O', ui::kModCtrl, kCmdFileOpen},
-      {'P', ui::kModCtrl, kCmdPrint},
-      {'S', ui::kModCtrl, kCmdSaveImage},
-      {'V', ui::kModCtrl, kCmdPaste},
-      {ui::kVkInsert, ui::kModShift, kCmdPaste},
-      {'X', ui::kModCtrl, kCmdCut},
-      {ui::kVkDelete, ui::kModShift, kCmdCut},
-      {'Z', ui::kModCtrl, kCmdUndo},
-      {ui::kVkBack, ui::kModAlt, kCmdUndo},
-      {ui::kVkF1, 0, kCmdHelp},
-      {kF6, 0, kCmdNextPane},
+      {'C', ui::kModCtrl, kCmdCopy},      {ui::kVkInsert, ui::kModCtrl, kCmdCopy},
+      {'N', ui::kModCtrl, kCmdFileNew},   {'O', ui::kModCtrl, kCmdFileOpen},
+      {'P', ui::kModCtrl, kCmdPrint},     {'S', ui::kModCtrl, kCmdSaveImage},
+      {'V', ui::kModCtrl, kCmdPaste},     {ui::kVkInsert, ui::kModShift, kCmdPaste},
+      {'X', ui::kModCtrl, kCmdCut},       {ui::kVkDelete, ui::kModShift, kCmdCut},
+      {'Z', ui::kModCtrl, kCmdUndo},      {ui::kVkBack, ui::kModAlt, kCmdUndo},
+      {ui::kVkF1, 0, kCmdHelp},           {kF6, 0, kCmdNextPane},
       {kF6, ui::kModShift, kCmdPrevPane},
   };
 }
@@ -482,16 +471,18 @@ std::vector<ui::Accelerator> ApplicationAccelerators() {
 // ---- About ------------------------------------------------------------------------------
 
 YAccAboutDlg::YAccAboutDlg()
-    : ui::Form(ui::DialogTemplate{kAboutTemplate, "About OrvaAccess", {0, 0, 235, 150},
-                                  {
-                                      {kAboutIcon, ui::Kind::Static, "", {11, 17, 21, 20}, ui::kStyleIcon},
-                                      {kAboutTitle, ui::Kind::Edit, "", {40, 10, 150, 14}, ui::kStyleReadOnly},
-                                      {0, ui::Kind::Static, "Windows User Interface for Lumarix.", {40, 28, 180, 8}},
-                                      {0, ui::Kind::Static, "", {11, 39, 213, 2}, ui::kStyleRule},
-                                      {kAboutNotice, ui::Kind::Edit, "", {11, 44, 213, 76},
-                                       ui::kStyleReadOnly | ui::kStyleMultiLine},
-                                      {ui::kIdOk, ui::Kind::Button, "OK", {178, 128, 50, 14}, ui::kStyleDefault},
-                                  }}) {}
+    : ui::Form(ui::DialogTemplate{
+          kAboutTemplate,
+          "About OrvaAccess",
+          {0, 0, 235, 150},
+          {
+              {kAboutIcon, ui::Kind::Static, "", {11, 17, 21, 20}, ui::kStyleIcon},
+              {kAboutTitle, ui::Kind::Edit, "", {40, 10, 150, 14}, ui::kStyleReadOnly},
+              {0, ui::Kind::Static, "Windows User Interface for Lumarix.", {40, 28, 180, 8}},
+              {0, ui::Kind::Static, "", {11, 39, 213, 2}, ui::kStyleRule},
+              {kAboutNotice, ui::Kind::Edit, "", {11, 44, 213, 76}, ui::kStyleReadOnly | ui::kStyleMultiLine},
+              {ui::kIdOk, ui::Kind::Button, "OK", {178, 128, 50, 14}, ui::kStyleDefault},
+          }}) {}
 
 YAccAboutDlg::~YAccAboutDlg() { ui::KillTimers(this); }
 

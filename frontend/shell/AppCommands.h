@@ -41,8 +41,7 @@ double ApplySign(int sign, double value);
 
 // "About OrvaAccess": the title, the legal notice and an animated icon
 // (icons 396 to 413 once, then 397 to 413 in a loop, one each 100 ms).
-enum : int { kAboutTemplate = 100, kAboutIcon = 2030, kAboutTitle = 1711, kAboutNotice = 1710,
-             kFirstAboutIcon = 396 };
+enum : int { kAboutTemplate = 100, kAboutIcon = 2030, kAboutTitle = 1711, kAboutNotice = 1710, kFirstAboutIcon = 396 };
 class YAccAboutDlg : public ui::Form {
  public:
   YAccAboutDlg();

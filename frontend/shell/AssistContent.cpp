@@ -14,9 +14,9 @@ std::vector<std::array<std::string, kAssistPageSlots>> AssistItemPages;
 
 namespace {
 
-const char* const kTopics[kAssistTopics] = {
-    "OrvaImage (1)", "OrvaObject", "OrvaMeasure", "OrvaOCR",       "OrvaMatch", "OrvaColor",
-    "OrvaOCV",       "OrvaMatrixCode", "OrvaBGA", "OrvaImage (2)", "OrvaFind"};
+const char* const kTopics[kAssistTopics] = {"OrvaImage (1)", "OrvaObject",    "OrvaMeasure", "OrvaOCR",
+                                            "OrvaMatch",     "OrvaColor",     "OrvaOCV",     "OrvaMatrixCode",
+                                            "OrvaBGA",       "OrvaImage (2)", "OrvaFind"};
 
 struct Lesson {
   const char* title;
@@ -134,8 +134,7 @@ const Lesson kLessons[kAssistItems] = {
     {"Text Recognition on Chips",
      {"This lesson reads the marking of a chip.\n\nSelect [OCR] in the [OrvaOCR] menu and open 'Chip1'.",
       "The marking is light on a dark body: set the text polarity to 'Light on Dark'.",
-      "Draw a region around the first line of the marking.",
-      "Click [Load Font] and choose 'Chip.ocr'.",
+      "Draw a region around the first line of the marking.", "Click [Load Font] and choose 'Chip.ocr'.",
       "Open the [Segmentation] page: set the character height between 18 and 30 pixels so that dust is not taken "
       "for a character.",
       "Click [Execute]. Each character found is boxed; a box drawn in red holds a character read with a low score.",
@@ -298,8 +297,7 @@ const Lesson kLessons[kAssistItems] = {
       "its edges, not of its grey levels.",
       "Open 'Fiducial2', darker and turned, and click [Execute]: the fiducial is found at its angle and scale."}},
     {"Solder Pad Example",
-     {"Open 'Pads' in the [Geometric Finder] tool.",
-      "Learn one rectangular pad as the model.",
+     {"Open 'Pads' in the [Geometric Finder] tool.", "Learn one rectangular pad as the model.",
       "Set 'Max Occurrence' to 20 and allow a scale range of 0.9 to 1.1.",
       "Click [Execute]: every pad is found, including those partly covered by solder."}},
 };
@@ -311,19 +309,44 @@ struct Sample {
   bool colour;
 };
 const Sample kSamples[] = {
-    {"OrvaMatch\\Switch1", 2, false}, {"OrvaMatch\\Switch2", 2, false}, {"Gasket", 0, false},
-    {"Xray", 1, false},               {"Fruits", 5, true},              {"Uneven", 1, false},
-    {"Rice", 0, false},               {"Film", 3, false},               {"Gauge", 1, false},
-    {"Washer", 0, false},             {"Plate", 0, false},              {"FlatCable1", 2, false},
-    {"FlatCable2", 2, false},         {"Chip1", 2, false},              {"Chip2", 2, false},
-    {"DiePad", 3, false},             {"Frame1", 3, false},             {"Frame2", 3, false},
-    {"Caps", 5, true},                {"Board", 5, true},               {"Pills", 5, true},
-    {"T20", 2, false},                {"ISE", 2, false},                {"103", 2, false},
-    {"CY7C", 2, false},               {"Code1", 3, false},              {"ICCode", 3, false},
-    {"PCBCode", 3, false},            {"Label1", 3, false},             {"DotGrid", 0, false},
-    {"Bga1", 0, false},               {"Bga2", 0, false},               {"Tray", 0, false},
-    {"Scratches", 4, false},          {"Sheared", 2, false},            {"Skewed", 2, false},
-    {"Fiducial", 3, false},           {"Pads", 3, false},
+    {"OrvaMatch\\Switch1", 2, false},
+    {"OrvaMatch\\Switch2", 2, false},
+    {"Gasket", 0, false},
+    {"Xray", 1, false},
+    {"Fruits", 5, true},
+    {"Uneven", 1, false},
+    {"Rice", 0, false},
+    {"Film", 3, false},
+    {"Gauge", 1, false},
+    {"Washer", 0, false},
+    {"Plate", 0, false},
+    {"FlatCable1", 2, false},
+    {"FlatCable2", 2, false},
+    {"Chip1", 2, false},
+    {"Chip2", 2, false},
+    {"DiePad", 3, false},
+    {"Frame1", 3, false},
+    {"Frame2", 3, false},
+    {"Caps", 5, true},
+    {"Board", 5, true},
+    {"Pills", 5, true},
+    {"T20", 2, false},
+    {"ISE", 2, false},
+    {"103", 2, false},
+    {"CY7C", 2, false},
+    {"Code1", 3, false},
+    {"ICCode", 3, false},
+    {"PCBCode", 3, false},
+    {"Label1", 3, false},
+    {"DotGrid", 0, false},
+    {"Bga1", 0, false},
+    {"Bga2", 0, false},
+    {"Tray", 0, false},
+    {"Scratches", 4, false},
+    {"Sheared", 2, false},
+    {"Skewed", 2, false},
+    {"Fiducial", 3, false},
+    {"Pads", 3, false},
 };
 
 }  // namespace
@@ -374,7 +397,7 @@ int SamplePixel(int kind, int x, int y, int c) {
     }
     default: {  // colour patches
       const int patch = (x / 80) + 4 * (y / 80);
-      static const int kColours[8][3] = {{220, 40, 40}, {40, 180, 60}, {50, 70, 210}, {230, 210, 40},
+      static const int kColours[8][3] = {{220, 40, 40},  {40, 180, 60},  {50, 70, 210},  {230, 210, 40},
                                          {200, 120, 30}, {150, 60, 170}, {30, 160, 170}, {120, 120, 120}};
       return kColours[patch % 8][c];
     }

@@ -117,7 +117,8 @@ std::vector<std::pair<int, std::string>> CMainFrame::WindowMenuEntries() const {
   if (m_Count == 0) return out;
   // Each entry is inserted at the same place in turn, so the newest stands first.
   out.emplace_back(kCmdWindowListSeparator, std::string());
-  for (int i = m_Count - 1; i >= 0; --i) out.emplace_back(kCmdWindowListFirst + i, m_Names[static_cast<std::size_t>(i)]);
+  for (int i = m_Count - 1; i >= 0; --i)
+    out.emplace_back(kCmdWindowListFirst + i, m_Names[static_cast<std::size_t>(i)]);
   return out;
 }
 

@@ -99,8 +99,7 @@ void YAccNameDlg::Accept() {
 // ---------------------------------------------------------------------------
 
 YAccNewClassDlg::YAccNewClassDlg(YAccApp& app, std::string caption, std::string prefix, int number)
-    : YAccNameDlg(app, NameTemplate(kNewClassTemplate, "New Class", kNewClassName, {}, kNewClassCancel),
-                  kNewClassName),
+    : YAccNameDlg(app, NameTemplate(kNewClassTemplate, "New Class", kNewClassName, {}, kNewClassCancel), kNewClassName),
       m_CaptionText(std::move(caption)) {
   m_Proposal = Numbered(prefix.c_str(), number);
   On(kNewClassCancel, ui::Notice::Clicked, [this](ui::Event&) { EndDialog(ui::kIdCancel); });
@@ -141,20 +140,22 @@ void YAccNewMeasureDlg::OnOK() {
 
 YAccNewYImageDlg::YAccNewYImageDlg(YAccApp& app)
     : YAccNameDlg(app,
-                  WithFont(ui::DialogTemplate{kNewYImageTemplate, "New YImage", {0, 0, 186, 110},
-                                     {
-                                         {0, ui::Kind::Static, "Width", {7, 9, 40, 8}},
-                                         {kNewYImageWidth, ui::Kind::Edit, "", {60, 7, 50, 12}},
-                                         {0, ui::Kind::Static, "Height", {7, 25, 40, 8}},
-                                         {kNewYImageHeight, ui::Kind::Edit, "", {60, 23, 50, 12}},
-                                         {kNewYImageGray, ui::Kind::Radio, "Gray Scale", {120, 7, 60, 10},
-                                          ui::kStyleGroup},
-                                         {kNewYImageColor, ui::Kind::Radio, "Color", {120, 23, 60, 10}},
-                                         {0, ui::Kind::Static, "Variable name", {7, 48, 50, 8}},
-                                         {kNewImageName, ui::Kind::Edit, "", {60, 46, 119, 12}},
-                                         {ui::kIdOk, ui::Kind::Button, "OK", {40, 88, 50, 14}, ui::kStyleDefault},
-                                         {ui::kIdCancel, ui::Kind::Button, "Cancel", {96, 88, 50, 14}},
-                                     }}),
+                  WithFont(ui::DialogTemplate{
+                      kNewYImageTemplate,
+                      "New YImage",
+                      {0, 0, 186, 110},
+                      {
+                          {0, ui::Kind::Static, "Width", {7, 9, 40, 8}},
+                          {kNewYImageWidth, ui::Kind::Edit, "", {60, 7, 50, 12}},
+                          {0, ui::Kind::Static, "Height", {7, 25, 40, 8}},
+                          {kNewYImageHeight, ui::Kind::Edit, "", {60, 23, 50, 12}},
+                          {kNewYImageGray, ui::Kind::Radio, "Gray Scale", {120, 7, 60, 10}, ui::kStyleGroup},
+                          {kNewYImageColor, ui::Kind::Radio, "Color", {120, 23, 60, 10}},
+                          {0, ui::Kind::Static, "Variable name", {7, 48, 50, 8}},
+                          {kNewImageName, ui::Kind::Edit, "", {60, 46, 119, 12}},
+                          {ui::kIdOk, ui::Kind::Button, "OK", {40, 88, 50, 14}, ui::kStyleDefault},
+                          {ui::kIdCancel, ui::Kind::Button, "Cancel", {96, 88, 50, 14}},
+                      }}),
                   kNewImageName) {
   On(kNewYImageGray, ui::Notice::Clicked, [this](ui::Event&) { ProposeForType(1); });
   On(kNewYImageColor, ui::Notice::Clicked, [this](ui::Event&) { ProposeForType(2); });
@@ -227,19 +228,22 @@ void YAccNewRoiDlg::OnOK() {
 // ---------------------------------------------------------------------------
 
 YAccNewKernelDlg::YAccNewKernelDlg(YAccApp& app)
-    : YAccNameDlg(app,
-                  WithFont(ui::DialogTemplate{kNewKernelTemplate, "New User Defined Kernel", {0, 0, 186, 94},
-                                     {
-                                         {kNewKernelNameLabel, ui::Kind::Static, "Variable name", {7, 9, 50, 8}},
-                                         {kNewKernelName, ui::Kind::Edit, "", {60, 7, 119, 12}},
-                                         {0, ui::Kind::Static, "Width", {7, 28, 40, 8}},
-                                         {kNewKernelWidth, ui::Kind::Edit, "", {60, 26, 30, 12}},
-                                         {0, ui::Kind::Static, "Height", {7, 46, 40, 8}},
-                                         {kNewKernelHeight, ui::Kind::Edit, "", {60, 44, 30, 12}},
-                                         {ui::kIdOk, ui::Kind::Button, "OK", {40, 72, 50, 14}, ui::kStyleDefault},
-                                         {ui::kIdCancel, ui::Kind::Button, "Cancel", {96, 72, 50, 14}},
-                                     }}),
-                  kNewKernelName) {}
+    : YAccNameDlg(
+          app,
+          WithFont(ui::DialogTemplate{kNewKernelTemplate,
+                                      "New User Defined Kernel",
+                                      {0, 0, 186, 94},
+                                      {
+                                          {kNewKernelNameLabel, ui::Kind::Static, "Variable name", {7, 9, 50, 8}},
+                                          {kNewKernelName, ui::Kind::Edit, "", {60, 7, 119, 12}},
+                                          {0, ui::Kind::Static, "Width", {7, 28, 40, 8}},
+                                          {kNewKernelWidth, ui::Kind::Edit, "", {60, 26, 30, 12}},
+                                          {0, ui::Kind::Static, "Height", {7, 46, 40, 8}},
+                                          {kNewKernelHeight, ui::Kind::Edit, "", {60, 44, 30, 12}},
+                                          {ui::kIdOk, ui::Kind::Button, "OK", {40, 72, 50, 14}, ui::kStyleDefault},
+                                          {ui::kIdCancel, ui::Kind::Button, "Cancel", {96, 72, 50, 14}},
+                                      }}),
+          kNewKernelName) {}
 
 void YAccNewKernelDlg::OnInitDialog() {
   name = Numbered("YKernel", Counter(m_App, kCountKernels) + 1);
@@ -276,14 +280,10 @@ void YAccNewKernelDlg::OnOK() {
 // ---------------------------------------------------------------------------
 
 const YAccNewVectorDlg::VectorType YAccNewVectorDlg::kTypes[9] = {
-    {1255, "BW8", 1, "YBW8Vector"},
-    {1256, "BW16", 2, "YBW16Vector"},
-    {1257, "BW32", 3, "YBW32Vector"},
-    {1254, "BW8Histogram", 4, "YBW8HistogramVector"},
-    {1258, "C24", 5, "YC24Vector"},
-    {1253, "BW8Path", 6, "YBW8PathVector"},
-    {1259, "C24Path", 7, "YC24PathVector"},
-    {1260, "Path", 8, "YPathVector"},
+    {1255, "BW8", 1, "YBW8Vector"},         {1256, "BW16", 2, "YBW16Vector"},
+    {1257, "BW32", 3, "YBW32Vector"},       {1254, "BW8Histogram", 4, "YBW8HistogramVector"},
+    {1258, "C24", 5, "YC24Vector"},         {1253, "BW8Path", 6, "YBW8PathVector"},
+    {1259, "C24Path", 7, "YC24PathVector"}, {1260, "Path", 8, "YPathVector"},
     {1248, "Peaks", 9, "YPeaksVector"},
 };
 
@@ -295,8 +295,8 @@ ui::DialogTemplate VectorTemplate() {
   int i = 0;
   for (const auto& v : YAccNewVectorDlg::kTypes) {
     const int col = i % 3, row = i / 3;
-    t.controls.push_back({v.radio, ui::Kind::Radio, v.text, {14 + col * 70, 16 + row * 20, 68, 10},
-                          i == 0 ? ui::kStyleGroup : 0u});
+    t.controls.push_back(
+        {v.radio, ui::Kind::Radio, v.text, {14 + col * 70, 16 + row * 20, 68, 10}, i == 0 ? ui::kStyleGroup : 0u});
     ++i;
   }
   t.controls.push_back({0, ui::Kind::Static, "Variable name", {7, 95, 50, 8}});

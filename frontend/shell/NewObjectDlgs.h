@@ -16,13 +16,25 @@ class YAccApp;
 
 // Template and control ids.
 enum : int {
-  kNewClassTemplate = 242, kNewMeasureTemplate = 201, kNewYImageTemplate = 176, kNewImageTemplate = 186,
-  kNewRoiTemplate = 203, kNewKernelTemplate = 161, kNewVectorTemplate = 177,
-  kNewClassName = 1588, kNewClassCancel = 1708,
-  kNewYImageWidth = 1504, kNewYImageHeight = 1505, kNewYImageGray = 1482, kNewYImageColor = 1483,
+  kNewClassTemplate = 242,
+  kNewMeasureTemplate = 201,
+  kNewYImageTemplate = 176,
+  kNewImageTemplate = 186,
+  kNewRoiTemplate = 203,
+  kNewKernelTemplate = 161,
+  kNewVectorTemplate = 177,
+  kNewClassName = 1588,
+  kNewClassCancel = 1708,
+  kNewYImageWidth = 1504,
+  kNewYImageHeight = 1505,
+  kNewYImageGray = 1482,
+  kNewYImageColor = 1483,
   kNewImageName = 1244,
   kNewRoiName = 1605,
-  kNewKernelName = 1405, kNewKernelWidth = 1594, kNewKernelHeight = 1595, kNewKernelNameLabel = 1973,
+  kNewKernelName = 1405,
+  kNewKernelWidth = 1594,
+  kNewKernelHeight = 1595,
+  kNewKernelNameLabel = 1973,
   kNewVectorName = 1279,
 };
 
@@ -32,7 +44,8 @@ inline constexpr int kMaxNewImageSide = 16384;
 
 // The shared messages (warning icon, caption "Error").
 inline constexpr const char* kNameEmptyText = "You must enter a variable name before closing !";
-inline constexpr const char* kNameInUseText = "An object already uses this variable name ! \n Please enter another name !";
+inline constexpr const char* kNameInUseText =
+    "An object already uses this variable name ! \n Please enter another name !";
 inline constexpr const char* kNameInvalidText =
     "This variable name cannot be used in a script ! \n Please enter a name made of letters, digits and _ "
     "that does not begin with a digit !";

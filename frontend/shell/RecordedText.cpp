@@ -13,25 +13,24 @@ namespace {
 // C++ keywords and alternative tokens, then Visual Basic's reserved words, in
 // lower case; Visual Basic compares without case, so the check does too.
 constexpr std::array kKeywords = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
-    "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
-    "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
-    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
-    "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
-    "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
-    "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-    "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+    "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
+    "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete", "do", "double",
+    "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
+    "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
+    "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "return", "short", "signed",
+    "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw",
+    "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile",
+    "wchar_t", "while", "xor", "xor_eq",
     // Visual Basic
-    "addressof", "alias", "any", "as", "attribute", "boolean", "byref", "byte", "byval", "call", "close",
-    "const", "currency", "date", "debug", "declare", "defbool", "defbyte", "defcur", "defdate", "defdbl",
-    "defint", "deflng", "defobj", "defsng", "defstr", "defvar", "dim", "each", "elseif", "empty", "end",
-    "endif", "eqv", "erase", "error", "event", "exit", "function", "get", "global", "gosub", "imp",
-    "implements", "in", "input", "integer", "is", "let", "lib", "like", "line", "lock", "loop", "lset", "me",
-    "mod", "next", "nothing", "null", "object", "on", "open", "option", "optional", "paramarray", "preserve",
-    "print", "property", "put", "raiseevent", "redim", "rem", "resume", "rset", "seek", "select", "set",
-    "single", "step", "stop", "string", "sub", "then", "to", "type", "typeof", "unlock", "until", "variant",
-    "wend", "with", "withevents", "write", "xor",
+    "addressof", "alias", "any", "as", "attribute", "boolean", "byref", "byte", "byval", "call", "close", "const",
+    "currency", "date", "debug", "declare", "defbool", "defbyte", "defcur", "defdate", "defdbl", "defint", "deflng",
+    "defobj", "defsng", "defstr", "defvar", "dim", "each", "elseif", "empty", "end", "endif", "eqv", "erase", "error",
+    "event", "exit", "function", "get", "global", "gosub", "imp", "implements", "in", "input", "integer", "is", "let",
+    "lib", "like", "line", "lock", "loop", "lset", "me", "mod", "next", "nothing", "null", "object", "on", "open",
+    "option", "optional", "paramarray", "preserve", "print", "property", "put", "raiseevent", "redim", "rem", "resume",
+    "rset", "seek", "select", "set", "single", "step", "stop", "string", "sub", "then", "to", "type", "typeof",
+    "unlock", "until", "variant", "wend", "with", "withevents", "write", "xor",
     // names the recorded scripts themselves define
     "uint8", "int32", "uint32", "float32", "unichar", "main", "orvamain1"};
 

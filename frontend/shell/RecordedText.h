@@ -47,8 +47,7 @@ std::string RecordedReal(float value, int decimals);
 // %s a Literal (escaped for the language), Code or Enumerator; %% is a percent sign.
 // A missing or mistyped argument is a fault of the caller: it stops a
 // debug build (tests fail), and a release build writes "?" in its place.
-std::string FormatRecorded(std::string_view format, std::initializer_list<RecordArg> args,
-                           ScriptLanguage language);
+std::string FormatRecorded(std::string_view format, std::initializer_list<RecordArg> args, ScriptLanguage language);
 
 // ---- Recorded calls: one user action's call in both languages.
 
@@ -230,8 +229,8 @@ struct Registration {
 // leave an argument unused do not compile. The Visual Basic line may use
 // fewer arguments (a member that takes fewer) or take them in another order.
 // Every such call is in RecordedCallRegistry (the type-library test reads it).
-template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb,
-          recorded_detail::FixedString VbObject = "", class... A>
+template <recorded_detail::FixedString Cpp, recorded_detail::FixedString Vb, recorded_detail::FixedString VbObject = "",
+          class... A>
 RecordedLines RecordedCall(A&&... args) {
   static_assert(recorded_detail::Takes<A...>(Cpp.View(), false), "the C++ format does not take these arguments");
   static_assert(recorded_detail::Takes<A...>(Vb.View(), false),

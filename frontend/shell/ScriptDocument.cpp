@@ -11,8 +11,7 @@
 
 namespace lumarix::frontend {
 
-std::optional<Split> FindDelimited(std::string_view text, std::string_view open, std::string_view close,
-                                   bool escapes) {
+std::optional<Split> FindDelimited(std::string_view text, std::string_view open, std::string_view close, bool escapes) {
   const std::size_t at = text.find(open);
   if (at == std::string_view::npos) return std::nullopt;
   std::size_t end = text.find(close, at + open.size());
@@ -195,7 +194,7 @@ bool ScriptDocument::SaveModified() {
   std::string ask;
   if (m_App.GetSetting("AskForSaveScript", ask) && ask == "NO") return true;
   const int answer = m_App.GetPrompts().Ask("Leaving OrvaAccess !", m_Kind.question,
-                                           platform::kMbYesNoCancel | platform::kMbIconQuestion);
+                                            platform::kMbYesNoCancel | platform::kMbIconQuestion);
   // A Save As that was cancelled or failed counts as Cancel: the script
   // would otherwise be lost.
   if (answer == platform::kIdNo || (answer == platform::kIdYes && SaveScriptAs() == 1)) return true;

@@ -103,9 +103,7 @@ bool ScriptFont::Load(const FontRequest& request) {
 #endif
 }
 
-int ScriptFont::Advance(unsigned char c) const {
-  return m_Glyphs ? (*m_Glyphs)[c].advance : platform::FontCharWidth();
-}
+int ScriptFont::Advance(unsigned char c) const { return m_Glyphs ? (*m_Glyphs)[c].advance : platform::FontCharWidth(); }
 
 int ScriptFont::Width(std::string_view text) const {
   if (!m_Glyphs) return static_cast<int>(text.size()) * platform::FontCharWidth();
@@ -136,7 +134,8 @@ void ScriptFont::Draw(HDC dc, int x, int y, std::string_view text, COLORREF colo
     for (int gy = std::max(0, y0 - top); gy < g.height && top + gy < y1; ++gy) {
       unsigned char* row = bits + static_cast<std::ptrdiff_t>(top + gy) * stride;
       for (int gx = std::max(0, x0 - left); gx < g.width && left + gx < x1; ++gx) {
-        const int a = g.coverage[static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(gx)];
+        const int a =
+            g.coverage[static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(gx)];
         if (a == 0) continue;
         unsigned char* p = row + static_cast<std::ptrdiff_t>(left + gx) * step;
         for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>((p[k] * (255 - a) + ink[k] * a + 127) / 255);

@@ -23,8 +23,8 @@ struct ToolEntry {
   int width;
   const char* prompt;
   bool check;
-  const char* label = "";   // the button's picture: up to two letters
-  COLORREF colour = 0;      // on this ground
+  const char* label = "";  // the button's picture: up to two letters
+  COLORREF colour = 0;     // on this ground
 };
 constexpr COLORREF kFileInk = 0x8a4a1f, kViewInk = 0x2e7d32, kToolInk = 0x7b1fa2;
 constexpr ToolEntry kMainTools[] = {
@@ -209,8 +209,8 @@ void ShellWindows::BuildMenus() {
 void ShellWindows::BuildToolBars() {
   ui::ToolBar& main = m_Frame.AddToolBar(kCmdMainToolbar, "OrvaAcess Main ToolBar");
   AddTools(main, std::begin(kMainTools), std::end(kMainTools));
-  ui::Control& zoom = main.AddControl({kZoomEdit, ui::Kind::Edit, "1:1", {0, 0, 30, 12},
-                                       ui::kStyleCenter | ui::kStyleBorder}, 45);
+  ui::Control& zoom =
+      main.AddControl({kZoomEdit, ui::Kind::Edit, "1:1", {0, 0, 30, 12}, ui::kStyleCenter | ui::kStyleBorder}, 45);
   zoom.SetCharFilter([](ui::Control&, char32_t) { return false; });  // display only
   ui::Control& spin = main.AddControl({kZoomSpin, ui::Kind::Spin, "", {0, 0, 12, 12}, ui::kStyleNoThousands}, 20);
   spin.SetRange(-5, 5);
@@ -229,25 +229,33 @@ void ShellWindows::BuildToolBars() {
 }
 
 void ShellWindows::BuildDialogBars() {
-  m_ExecBar = std::make_unique<ui::Form>(ui::DialogTemplate{
-      kExecTimeBarTemplate, "Execution Time ToolBar", {0, 0, 330, 14},
-      {{0, ui::Kind::Static, "Oper.", {4, 3, 22, 8}},
-       {kExecName, ui::Kind::Static, "", {28, 3, 150, 8}, ui::kStyleBorder},
-       {0, ui::Kind::Static, "Execution time", {184, 3, 52, 8}},
-       {kExecTime, ui::Kind::Static, "", {238, 3, 40, 8}, ui::kStyleBorder | ui::kStyleRight},
-       {kExecUnit, ui::Kind::Static, "microsec.", {282, 3, 40, 8}}},
-      "Sans", 8, true});
-  m_ColorBar = std::make_unique<ui::Form>(ui::DialogTemplate{
-      kColorBarTemplate, "Color ToolBar", {0, 0, 300, 14},
-      {{0, ui::Kind::Static, "X", {4, 3, 8, 8}},
-       {kColorX, ui::Kind::Edit, "", {14, 1, 26, 12}, ui::kStyleReadOnly},
-       {0, ui::Kind::Static, "Y", {44, 3, 8, 8}},
-       {kColorY, ui::Kind::Edit, "", {54, 1, 26, 12}, ui::kStyleReadOnly},
-       {kColorLabel, ui::Kind::Static, "RGB", {84, 3, 18, 8}},
-       {kColorValue, ui::Kind::Edit, "", {104, 1, 70, 12}, ui::kStyleReadOnly},
-       {kColorSystem, ui::Kind::Combo, "", {178, 1, 40, 80}, ui::kStyleDropDownList},
-       {kColorConverted, ui::Kind::Edit, "", {222, 1, 74, 12}, ui::kStyleReadOnly}},
-      "Sans", 8, true});
+  m_ExecBar = std::make_unique<ui::Form>(
+      ui::DialogTemplate{kExecTimeBarTemplate,
+                         "Execution Time ToolBar",
+                         {0, 0, 330, 14},
+                         {{0, ui::Kind::Static, "Oper.", {4, 3, 22, 8}},
+                          {kExecName, ui::Kind::Static, "", {28, 3, 150, 8}, ui::kStyleBorder},
+                          {0, ui::Kind::Static, "Execution time", {184, 3, 52, 8}},
+                          {kExecTime, ui::Kind::Static, "", {238, 3, 40, 8}, ui::kStyleBorder | ui::kStyleRight},
+                          {kExecUnit, ui::Kind::Static, "microsec.", {282, 3, 40, 8}}},
+                         "Sans",
+                         8,
+                         true});
+  m_ColorBar = std::make_unique<ui::Form>(
+      ui::DialogTemplate{kColorBarTemplate,
+                         "Color ToolBar",
+                         {0, 0, 300, 14},
+                         {{0, ui::Kind::Static, "X", {4, 3, 8, 8}},
+                          {kColorX, ui::Kind::Edit, "", {14, 1, 26, 12}, ui::kStyleReadOnly},
+                          {0, ui::Kind::Static, "Y", {44, 3, 8, 8}},
+                          {kColorY, ui::Kind::Edit, "", {54, 1, 26, 12}, ui::kStyleReadOnly},
+                          {kColorLabel, ui::Kind::Static, "RGB", {84, 3, 18, 8}},
+                          {kColorValue, ui::Kind::Edit, "", {104, 1, 70, 12}, ui::kStyleReadOnly},
+                          {kColorSystem, ui::Kind::Combo, "", {178, 1, 40, 80}, ui::kStyleDropDownList},
+                          {kColorConverted, ui::Kind::Edit, "", {222, 1, 74, 12}, ui::kStyleReadOnly}},
+                         "Sans",
+                         8,
+                         true});
   m_ExecBar->Create();
   m_ColorBar->Create();
   m_ExecBar->ShowWindow(true);
@@ -349,7 +357,9 @@ void ShellWindows::BindScriptCommands(ui::ChildFrame& window, ScriptDocument& do
   window.commands.OnUpdate(kCmdPasteAsNewImage, [this](ui::CmdUI& c) { c.Enable(CanPasteAsNewImage()); });
 }
 
-bool ShellWindows::CanPasteAsNewImage() const { return m_App.hooks.clipboardHasBitmap && m_App.hooks.clipboardHasBitmap(); }
+bool ShellWindows::CanPasteAsNewImage() const {
+  return m_App.hooks.clipboardHasBitmap && m_App.hooks.clipboardHasBitmap();
+}
 
 void ShellWindows::BindCommands() {
   BindApplicationCommands(m_App, m_AppCommands);

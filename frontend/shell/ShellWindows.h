@@ -36,10 +36,21 @@ class DocumentWindowSet {
 
 // Control ids of the two dialog bars.
 enum : int {
-  kExecTimeBarTemplate = 136, kExecName = 2223, kExecTime = 2224, kExecUnit = 2225,
-  kColorBarTemplate = 511, kColorX = 2189, kColorY = 2190, kColorValue = 2191, kColorLabel = 2192,
-  kColorSystem = 2193, kColorConverted = 2194,
-  kZoomEdit = 149, kZoomSpin = 150, kBoardList = 241, kImageList = 242,
+  kExecTimeBarTemplate = 136,
+  kExecName = 2223,
+  kExecTime = 2224,
+  kExecUnit = 2225,
+  kColorBarTemplate = 511,
+  kColorX = 2189,
+  kColorY = 2190,
+  kColorValue = 2191,
+  kColorLabel = 2192,
+  kColorSystem = 2193,
+  kColorConverted = 2194,
+  kZoomEdit = 149,
+  kZoomSpin = 150,
+  kBoardList = 241,
+  kImageList = 242,
 };
 
 class ShellWindows {
@@ -89,7 +100,7 @@ class ShellWindows {
   std::unique_ptr<YAccScriptView> m_Views[4];
   ui::ChildFrame* m_CppWindow = nullptr;
   ui::ChildFrame* m_VbWindow = nullptr;
-  bool m_ImageMenu = false;  // the menu bar is an image window's
+  bool m_ImageMenu = false;       // the menu bar is an image window's
   int m_FocusedPane[2] = {0, 0};  // C++, Visual Basic: 0 declarations, 1 operations
   ui::CommandTable m_AppCommands;
   std::unique_ptr<DocumentWindowSet> m_Documents;

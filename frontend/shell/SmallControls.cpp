@@ -8,8 +8,7 @@
 
 namespace lumarix::frontend {
 
-void YAccFloatSpin::Init(SpinBuddy buddy, float minimum, float maximum, int decimals, int stepExponent,
-                         float value) {
+void YAccFloatSpin::Init(SpinBuddy buddy, float minimum, float maximum, int decimals, int stepExponent, float value) {
   m_Buddy = std::move(buddy);
   m_Min = minimum;
   m_Max = maximum;

@@ -50,18 +50,64 @@ constexpr ToolSlotInfo kSlots[kToolSlotCount] = {
 
 // The receivers of the image-list and thumbnail notifications, in order.
 constexpr ToolSlot kImageListOrder[] = {
-    S::ArithmeticLogic, S::Convolution, S::ScaleRotate, S::GrayStatistics, S::ColorStatistics, S::Morphology,
-    S::Equalize, S::Histogram, S::Contour, S::GrayThreshold, S::ColorThreshold, S::Profile, S::Projection,
-    S::MakeMinMax, S::GetSetComponent, S::AdjustGainOffset, S::Match, S::Find, S::Ocv, S::MatrixCode,
-    S::WhiteBalance, S::ColorConversion, S::Bga, S::GainOffset, S::Uniformize, S::Register, S::RingWarp,
+    S::ArithmeticLogic,
+    S::Convolution,
+    S::ScaleRotate,
+    S::GrayStatistics,
+    S::ColorStatistics,
+    S::Morphology,
+    S::Equalize,
+    S::Histogram,
+    S::Contour,
+    S::GrayThreshold,
+    S::ColorThreshold,
+    S::Profile,
+    S::Projection,
+    S::MakeMinMax,
+    S::GetSetComponent,
+    S::AdjustGainOffset,
+    S::Match,
+    S::Find,
+    S::Ocv,
+    S::MatrixCode,
+    S::WhiteBalance,
+    S::ColorConversion,
+    S::Bga,
+    S::GainOffset,
+    S::Uniformize,
+    S::Register,
+    S::RingWarp,
 };
 
 // The search order of ActivateToolWindow's single slots.
 constexpr ToolSlot kActivateOrder[] = {
-    S::ArithmeticLogic, S::Convolution, S::ScaleRotate, S::GrayThreshold, S::Match, S::Ocv, S::MatrixCode,
-    S::GetSetComponent, S::GrayStatistics, S::ColorStatistics, S::Morphology, S::Equalize, S::Histogram,
-    S::Contour, S::Profile, S::Projection, S::MakeMinMax, S::AdjustGainOffset, S::ColorThreshold, S::GainOffset,
-    S::Uniformize, S::Register, S::RingWarp, S::WhiteBalance, S::ColorConversion, S::Bga, S::Find,
+    S::ArithmeticLogic,
+    S::Convolution,
+    S::ScaleRotate,
+    S::GrayThreshold,
+    S::Match,
+    S::Ocv,
+    S::MatrixCode,
+    S::GetSetComponent,
+    S::GrayStatistics,
+    S::ColorStatistics,
+    S::Morphology,
+    S::Equalize,
+    S::Histogram,
+    S::Contour,
+    S::Profile,
+    S::Projection,
+    S::MakeMinMax,
+    S::AdjustGainOffset,
+    S::ColorThreshold,
+    S::GainOffset,
+    S::Uniformize,
+    S::Register,
+    S::RingWarp,
+    S::WhiteBalance,
+    S::ColorConversion,
+    S::Bga,
+    S::Find,
 };
 
 constexpr ToolSlot kColorLookupListOrder[] = {S::GetSetComponent, S::AdjustGainOffset, S::ColorThreshold,
@@ -180,7 +226,8 @@ YAccToolWindow* YAccApp::NewNamedTool(ToolSlot slot) {
     held->Show();
     return held.get();
   }
-  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName, names.counters[static_cast<std::size_t>(info.counter)] + 1);
+  YAccNewClassDlg dlg(*this, info.newCaption, info.windowName,
+                      names.counters[static_cast<std::size_t>(info.counter)] + 1);
   if (dlg.DoModal() != ui::kIdOk) return nullptr;
   held.reset();  // a hidden frame of this kind is replaced
   DeleteRetiredTools();

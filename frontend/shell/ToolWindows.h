@@ -24,7 +24,7 @@ class YColorLookup;
 namespace lumarix::ui {
 class Form;
 class MainFrame;
-}
+}  // namespace lumarix::ui
 
 namespace lumarix::frontend {
 
@@ -122,20 +122,44 @@ class YAccToolWindow {
 
 // Single slots, in the order in which the application declares them.
 enum class ToolSlot : int {
-  ArithmeticLogic, Convolution, ScaleRotate, GrayStatistics, ColorStatistics, Morphology, Equalize, Histogram,
-  Contour, GrayThreshold, ColorThreshold, Profile, Projection, GainOffset, Uniformize, Register, RingWarp,
-  MakeMinMax, Match, GetSetComponent, AdjustGainOffset, WhiteBalance, ColorConversion, Ocv, MatrixCode, Bga,
-  Find, Assistant,
+  ArithmeticLogic,
+  Convolution,
+  ScaleRotate,
+  GrayStatistics,
+  ColorStatistics,
+  Morphology,
+  Equalize,
+  Histogram,
+  Contour,
+  GrayThreshold,
+  ColorThreshold,
+  Profile,
+  Projection,
+  GainOffset,
+  Uniformize,
+  Register,
+  RingWarp,
+  MakeMinMax,
+  Match,
+  GetSetComponent,
+  AdjustGainOffset,
+  WhiteBalance,
+  ColorConversion,
+  Ocv,
+  MatrixCode,
+  Bga,
+  Find,
+  Assistant,
   Count
 };
 inline constexpr int kToolSlotCount = static_cast<int>(ToolSlot::Count);
 
 // How a single slot's command creates its window.
 enum class ToolPattern : std::uint8_t {
-  Dialog,       // modeless operation dialog: created once, re-shown
-  Frame,        // unnamed tool frame: created once, released by its close
-  NamedFrame,   // named tool: asks a name, replaces a hidden frame
-  Assistant,    // created at start-up
+  Dialog,      // modeless operation dialog: created once, re-shown
+  Frame,       // unnamed tool frame: created once, released by its close
+  NamedFrame,  // named tool: asks a name, replaces a hidden frame
+  Assistant,   // created at start-up
 };
 
 struct ToolSlotInfo {

@@ -223,10 +223,10 @@ void YAccApp::ReadScriptViewSettings() {
 }
 
 void YAccApp::ReadFontSettings() {
-  static const char* const kFonts[][2] = {
-      {"Font", "Courier New"}, {"FontSize", "8"},   {"FontScript", "0"},   {"FontItalic", "0"},
-      {"FontBold", "400"},     {"FontVB", "Courier New"}, {"FontSizeVB", "8"}, {"FontScriptVB", "0"},
-      {"FontItalicVB", "0"},   {"FontBoldVB", "400"}};
+  static const char* const kFonts[][2] = {{"Font", "Courier New"}, {"FontSize", "8"},     {"FontScript", "0"},
+                                          {"FontItalic", "0"},     {"FontBold", "400"},   {"FontVB", "Courier New"},
+                                          {"FontSizeVB", "8"},     {"FontScriptVB", "0"}, {"FontItalicVB", "0"},
+                                          {"FontBoldVB", "400"}};
   for (const auto& f : kFonts) SettingOr(f[0], f[1]);
 }
 

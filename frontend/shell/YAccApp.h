@@ -28,7 +28,7 @@ class YGenericROI;
 namespace lumarix::ui {
 class CommandTable;
 class MainFrame;
-}
+}  // namespace lumarix::ui
 
 namespace lumarix::frontend {
 
@@ -195,7 +195,7 @@ struct DocumentLinks {
 
 // What the command line asked for.
 struct StartOptions {
-  std::string file;   // an image file to open; empty for none
+  std::string file;  // an image file to open; empty for none
   bool splash = true;
 };
 

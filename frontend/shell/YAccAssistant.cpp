@@ -13,9 +13,9 @@ struct TopicPage {
   int templateId, topic, firstItem, itemCount;
 };
 // By topic number.
-constexpr TopicPage kTopicPages[kAssistTopics] = {
-    {274, 0, 0, 7},  {275, 1, 7, 2},   {276, 2, 9, 4},   {277, 3, 13, 3}, {278, 4, 16, 4}, {279, 5, 20, 2},
-    {292, 6, 22, 6}, {298, 7, 28, 5},  {102, 8, 33, 5},  {554, 9, 38, 4}, {560, 10, 42, 2}};
+constexpr TopicPage kTopicPages[kAssistTopics] = {{274, 0, 0, 7},  {275, 1, 7, 2},  {276, 2, 9, 4},  {277, 3, 13, 3},
+                                                  {278, 4, 16, 4}, {279, 5, 20, 2}, {292, 6, 22, 6}, {298, 7, 28, 5},
+                                                  {102, 8, 33, 5}, {554, 9, 38, 4}, {560, 10, 42, 2}};
 // Bitmap buttons also carry a caption, for a toolkit that shows no images.
 constexpr const char* kBulletText = "\u2022";
 // Tab order: the topic shown on each tab.
@@ -41,7 +41,8 @@ ui::DialogTemplate TextTemplate() {
 ui::DialogTemplate PageTemplate(int templateId, int topic) {
   using ui::Kind;
   ui::DialogTemplate t{templateId, "", {0, 0, 190, 176}, {}, "Sans", 8, true};
-  t.caption = topic < static_cast<int>(AssistTopicNames.size()) ? AssistTopicNames[static_cast<std::size_t>(topic)] : "";
+  t.caption =
+      topic < static_cast<int>(AssistTopicNames.size()) ? AssistTopicNames[static_cast<std::size_t>(topic)] : "";
   t.controls.push_back({kAssistPageBand, Kind::RichText, "", {4, 4, 182, 14}, ui::kStyleReadOnly});
   for (int k = 0; k < 7; ++k) {
     t.controls.push_back({kAssistBullets[k], Kind::Button, "", {6, 24 + 19 * k, 21, 17}, ui::kStyleBitmap});
@@ -69,7 +70,8 @@ const std::map<ui::CtrlId, std::string>& Tips() {
 
 const std::string& PageText(int item, int page) {
   static const std::string empty;
-  if (item < 0 || item >= static_cast<int>(AssistItemPages.size()) || page < 0 || page >= kAssistPageSlots) return empty;
+  if (item < 0 || item >= static_cast<int>(AssistItemPages.size()) || page < 0 || page >= kAssistPageSlots)
+    return empty;
   return AssistItemPages[static_cast<std::size_t>(item)][static_cast<std::size_t>(page)];
 }
 
@@ -149,7 +151,11 @@ void YAccAssistDlg::ShowPreviousPage() {
 // --- topic pages ---
 
 YAccAssistPage::YAccAssistPage(YAccAssistFrame& frame, int templateId, int topic, int firstItem, int itemCount)
-    : ui::Form(PageTemplate(templateId, topic)), m_Frame(frame), m_Topic(topic), m_First(firstItem), m_Count(itemCount) {
+    : ui::Form(PageTemplate(templateId, topic)),
+      m_Frame(frame),
+      m_Topic(topic),
+      m_First(firstItem),
+      m_Count(itemCount) {
   for (int k = 1; k <= 7; ++k) {
     On(kAssistBullets[k - 1], ui::Notice::Clicked, [this, k](ui::Event&) { OpenItem(k); });
   }

@@ -30,8 +30,13 @@ enum : int {
 constexpr COLORREF kAssistYellow = 0xCFFFFF;
 // Bitmaps of the bullets and arrows.
 enum : int {
-  kBmpBullet = 258, kBmpBulletDown = 259, kBmpNext = 260, kBmpNextDown = 261, kBmpPrevious = 262,
-  kBmpPreviousDown = 263, kBmpBlank = 264,
+  kBmpBullet = 258,
+  kBmpBulletDown = 259,
+  kBmpNext = 260,
+  kBmpNextDown = 261,
+  kBmpPrevious = 262,
+  kBmpPreviousDown = 263,
+  kBmpBlank = 264,
 };
 
 // The bullets and texts of lines 1 to 7 of a topic's page.

@@ -35,9 +35,9 @@ std::string SlotName(const char* prefix, int i) {
 
 // Board models of the grab program's maker, by board type 1..17.
 constexpr const char* kBoardNames[17] = {
-    "Skarnel Vega Mono",  "Skarnel Orion Mono", "Skarnel Vega",        "Skarnel Lyra Mono", "Skarnel Orion",
-    "Skarnel Orion RGB",  "Skarnel Lyra",       "Skarnel Lyra Dual",   "Skarnel Lyra RGB",  "Skarnel Atlas",
-    "Skarnel Atlas Dual", "Skarnel Atlas RGB",  "Skarnel Nova",        "Skarnel Nova RGB",  "Skarnel Digital",
+    "Skarnel Vega Mono",  "Skarnel Orion Mono", "Skarnel Vega",      "Skarnel Lyra Mono", "Skarnel Orion",
+    "Skarnel Orion RGB",  "Skarnel Lyra",       "Skarnel Lyra Dual", "Skarnel Lyra RGB",  "Skarnel Atlas",
+    "Skarnel Atlas Dual", "Skarnel Atlas RGB",  "Skarnel Nova",      "Skarnel Nova RGB",  "Skarnel Digital",
     "Skarnel Digital 2",  "Skarnel Link"};
 
 }  // namespace

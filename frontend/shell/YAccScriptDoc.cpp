@@ -10,8 +10,15 @@ namespace {
 constexpr std::size_t kIncludeFlag0 = static_cast<std::size_t>(ScriptVariable::Count);
 
 const ScriptKind kCppKind = {
-    "Script C++", "ORVAACCESS C++", "cpp", "Save the Cpp Script File ?",
-    "Font", "FontSize", "FontScript", "FontItalic", "FontBold",
+    "Script C++",
+    "ORVAACCESS C++",
+    "cpp",
+    "Save the Cpp Script File ?",
+    "Font",
+    "FontSize",
+    "FontScript",
+    "FontItalic",
+    "FontBold",
     "// This cpp script file was created by OrvaAccess.\n",
     "// OrvaAccess is the interactive front-end of the Lumarix machine-vision libraries, by Korvana.\n",
     "// Date : %d/%d/%d at %d:%d.\n\n"};
@@ -21,11 +28,11 @@ struct IncludeLine {
   const char* comment;
 };
 const IncludeLine kIncludes[] = {
-    {"YImage.h", "//OrvaImage Header"},       {"YColor.h", "//OrvaColor Header"},
-    {"YObject.h", "//OrvaObject Header"},     {"YMeasure.h", "//OrvaMeasure Header"},
-    {"YMatch.h", "//OrvaMatch Header"},       {"YOCR.h", "//OrvaOCR Header"},
-    {"YOCV.h", "//OrvaOCV Header"},           {"YMatrixCode.h", "//OrvaMatrixCode Header"},
-    {"YFind.h", "//OrvaFind Header"},         {"YBGA.h", "//OrvaBGA Header"},
+    {"YImage.h", "//OrvaImage Header"},   {"YColor.h", "//OrvaColor Header"},
+    {"YObject.h", "//OrvaObject Header"}, {"YMeasure.h", "//OrvaMeasure Header"},
+    {"YMatch.h", "//OrvaMatch Header"},   {"YOCR.h", "//OrvaOCR Header"},
+    {"YOCV.h", "//OrvaOCV Header"},       {"YMatrixCode.h", "//OrvaMatrixCode Header"},
+    {"YFind.h", "//OrvaFind Header"},     {"YBGA.h", "//OrvaBGA Header"},
 };
 
 
@@ -70,9 +77,7 @@ void YAccScriptDoc::AddOperation(std::string_view statement) {
 
 void YAccScriptDoc::AddOperationComment(std::string_view text) { AppendLine(text, Pane::Operations, {}); }
 
-void YAccScriptDoc::AddComment(std::string_view text) {
-  AppendLine({}, Pane::Operations, "// " + std::string(text));
-}
+void YAccScriptDoc::AddComment(std::string_view text) { AppendLine({}, Pane::Operations, "// " + std::string(text)); }
 
 void YAccScriptDoc::AddAssignment(std::string_view variable, std::string_view expression) {
   MoveCaretToEnd(Pane::Operations);
@@ -96,9 +101,8 @@ void YAccScriptDoc::Declare(ScriptVariable what) {
 void YAccScriptDoc::Include(CppInclude header) {
   const auto i = static_cast<std::size_t>(header);
   if (i >= static_cast<std::size_t>(CppInclude::Count)) return;
-  Once(kIncludeFlag0 + i, [&] {
-    AddDeclaration("#include \"" + std::string(kIncludes[i].header) + "\"  " + kIncludes[i].comment);
-  });
+  Once(kIncludeFlag0 + i,
+       [&] { AddDeclaration("#include \"" + std::string(kIncludes[i].header) + "\"  " + kIncludes[i].comment); });
 }
 
 void YAccScriptDoc::InitializeText() {

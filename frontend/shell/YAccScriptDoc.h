@@ -7,9 +7,7 @@
 namespace lumarix::frontend {
 
 // The library headers a script includes, each once.
-enum class CppInclude : std::size_t {
-  Image, Color, Object, Measure, Match, Ocr, Ocv, MatrixCode, Find, Bga, Count
-};
+enum class CppInclude : std::size_t { Image, Color, Object, Measure, Match, Ocr, Ocv, MatrixCode, Find, Bga, Count };
 
 class YAccScriptDoc : public ScriptDocument {
  public:

@@ -8,8 +8,15 @@ namespace lumarix::frontend {
 namespace {
 
 const ScriptKind kVbKind = {
-    "Script VB", "ORVAACCESSVB", "bas", "Save the VB Script File ?",
-    "FontVB", "FontSizeVB", "FontScriptVB", "FontItalicVB", "FontBoldVB",
+    "Script VB",
+    "ORVAACCESSVB",
+    "bas",
+    "Save the VB Script File ?",
+    "FontVB",
+    "FontSizeVB",
+    "FontScriptVB",
+    "FontItalicVB",
+    "FontBoldVB",
     "' This Visual Basic script file was created by OrvaAccess.\n",
     "' OrvaAccess is the interactive front-end of the Lumarix machine-vision libraries, by Korvana.\n",
     "' Date : %d/%d/%d at %d:%d.\n\n"};

@@ -138,8 +138,8 @@ void YAccScriptView::Changed(const ScriptPane::Change& c) {
   if (firstChanged < m_First + static_cast<std::size_t>(VisibleLines())) {
     const int top = kMargin + static_cast<int>(firstChanged > m_First ? firstChanged - m_First : 0) * LineHeight();
     const bool append = c.position + c.inserted >= m_Pane.Length() && c.removed == 0;
-    const int bottom = append ? top + static_cast<int>(LineOf(m_Pane.Length()) - firstChanged + 1) * LineHeight()
-                              : Height();
+    const int bottom =
+        append ? top + static_cast<int>(LineOf(m_Pane.Length()) - firstChanged + 1) * LineHeight() : Height();
     InvalidateRows(top, std::min(bottom, Height()));
   }
 }
@@ -329,15 +329,11 @@ void YAccScriptView::OnMouse(const ui::MouseEvent& e) {
       m_Dragging = false;
       SetCapture(false);
       break;
-    case ui::MouseEvent::LeftDouble:
-      SelectWordAt(PositionAt(e.pt));
-      break;
+    case ui::MouseEvent::LeftDouble: SelectWordAt(PositionAt(e.pt)); break;
     case ui::MouseEvent::RightDown:
       if (!m_Focused) OnSetFocus();
       break;
-    case ui::MouseEvent::RightUp:
-      ShowMenu(e.pt);
-      break;
+    case ui::MouseEvent::RightUp: ShowMenu(e.pt); break;
     case ui::MouseEvent::Wheel: {
       const int lines = -e.wheel / 120 * kWheelLines;
       ScrollTo(lines < 0 && static_cast<std::size_t>(-lines) > m_First ? 0 : m_First + static_cast<std::size_t>(lines));
@@ -371,9 +367,7 @@ bool YAccScriptView::MoveByKey(int key, bool ctrl, bool shift) {
   std::size_t to = m_Caret;
   switch (key) {
     case ui::kVkLeft: to = selection && !shift ? SelectionStart() : (m_Caret > 0 ? m_Caret - 1 : 0); break;
-    case ui::kVkRight:
-      to = selection && !shift ? SelectionEnd() : std::min(m_Caret + 1, m_Pane.Length());
-      break;
+    case ui::kVkRight: to = selection && !shift ? SelectionEnd() : std::min(m_Caret + 1, m_Pane.Length()); break;
     case ui::kVkUp: to = line > 0 ? toLine(line - 1) : 0; break;
     case ui::kVkDown: to = line + 1 < m_LineStarts.size() ? toLine(line + 1) : m_Pane.Length(); break;
     case ui::kVkHome: to = ctrl ? 0 : m_LineStarts[line]; break;
@@ -406,7 +400,8 @@ bool YAccScriptView::OnKey(const ui::KeyEvent& e) {
   }
   if (e.type != ui::KeyEvent::Down) return false;
   const bool ctrl = (e.mods & ui::kModCtrl) != 0, shift = (e.mods & ui::kModShift) != 0;
-  if (e.key >= ui::kVkPrior && e.key <= ui::kVkDown && (e.mods & ui::kModAlt) == 0) return MoveByKey(e.key, ctrl, shift);
+  if (e.key >= ui::kVkPrior && e.key <= ui::kVkDown && (e.mods & ui::kModAlt) == 0)
+    return MoveByKey(e.key, ctrl, shift);
   // Delete removes nothing and says nothing. Other keys go on: to the
   // accelerators (copy, save, cut's beep, help) or, as characters, to the
   // refusal above.

@@ -72,7 +72,7 @@ class YAccScriptView : public ui::View {
   void UpdateScroll();
   std::size_t LineOf(std::size_t position) const;
   std::size_t LineEnd(std::size_t line) const;  // the position of its line break (or the text's end)
-  std::size_t LastFirstLine() const;  // the first visible line when the end shows
+  std::size_t LastFirstLine() const;            // the first visible line when the end shows
   int LineHeight() const { return m_Font.LineHeight(); }
   void InvalidateRows(int top, int bottom);  // what this view itself knows needs painting
   void InvalidateLines(std::size_t first, std::size_t last);

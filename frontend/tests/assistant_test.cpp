@@ -90,7 +90,7 @@ TEST_F(AssistantTest, PagesListTheirLessonsAndBlankLinesDoNothing) {
   YAccAssistFrame& frame = Start();
   ui::Control& tabs = frame.Ctrl(kAssistTabs);
   ASSERT_EQ(tabs.PageCount(), 11);
-  const char* tabTitles[11] = {"OrvaImage (1)", "OrvaImage (2)", "OrvaObject", "OrvaMeasure", "OrvaOCR", "OrvaMatch",
+  const char* tabTitles[11] = {"OrvaImage (1)", "OrvaImage (2)", "OrvaObject", "OrvaMeasure",    "OrvaOCR", "OrvaMatch",
                                "OrvaFind",      "OrvaColor",     "OrvaOCV",    "OrvaMatrixCode", "OrvaBGA"};
   for (int i = 0; i < 11; ++i) EXPECT_EQ(tabs.PageTitle(i), tabTitles[i]);
 

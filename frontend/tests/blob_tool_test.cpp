@@ -152,8 +152,9 @@ TEST_F(BlobToolTest, ColourSourceSetsOnlyTheChangedColourRange) {
   page.lowColour = YC24(100, 0, 0);
   page.highColour = YC24(255, 50, 50);
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
-  EXPECT_EQ(CppOps(), "K.SetLowColorThreshold(YC24(100, 0, 0));\nK.SetHighColorThreshold(YC24(255, 50, 50));\n"
-                      "K.BuildObjects(&Col);\n");
+  EXPECT_EQ(CppOps(),
+            "K.SetLowColorThreshold(YC24(100, 0, 0));\nK.SetHighColorThreshold(YC24(255, 50, 50));\n"
+            "K.BuildObjects(&Col);\n");
   EXPECT_EQ(tool->Coded()->GetLowColorThreshold(), YC24(100, 0, 0));
   // Unchanged colours record nothing the second time.
   const std::size_t cpp0 = CppOps().size();
@@ -308,7 +309,8 @@ TEST_F(BlobToolTest, AreaRangeSelectsExactlyTheSmallShapes) {
   ASSERT_TRUE(page.Ctrl(kMaximum).UserSetText("300"));
   const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
-  EXPECT_EQ(CppOps().substr(cpp0), "Blobs.SelectObjectsUsingFeature(OBJ_AREA,(INT32)0,(INT32)300, OBJ_INSERT_RANGE);\n");
+  EXPECT_EQ(CppOps().substr(cpp0),
+            "Blobs.SelectObjectsUsingFeature(OBJ_AREA,(INT32)0,(INT32)300, OBJ_INSERT_RANGE);\n");
   EXPECT_EQ(VbOps().substr(vb0), "Blobs.SelectObjectsUsingLongFeature yObjArea, 0, 300, yObjInsertRange\n");
   const auto small = std::count_if(shapes.begin(), shapes.end(), [](const Shape& s) { return s.area <= 300; });
   ASSERT_EQ(small, 3);
@@ -333,8 +335,8 @@ TEST_F(BlobToolTest, FloatLimitsAreRecordedWithSixDecimalsAndBadTextIsRefused) {
   ASSERT_TRUE(tool.Analyse().Ctrl(opctl::kExecute).UserClick());
   tool.ShowPage(3);
   YAccObjSelectFeatPage& page = *tool.SelectPage();
-  ASSERT_TRUE(page.Ctrl(kSelFeature).UserSelect(1));    // Gravity Center X
-  ASSERT_TRUE(page.Ctrl(kFeatureType).UserSelect(1));   // Insert Greater or Equal
+  ASSERT_TRUE(page.Ctrl(kSelFeature).UserSelect(1));   // Gravity Center X
+  ASSERT_TRUE(page.Ctrl(kFeatureType).UserSelect(1));  // Insert Greater or Equal
   ASSERT_TRUE(page.Ctrl(kMinimum).UserSetText("12.5"));
   const std::size_t cpp0 = CppOps().size();
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
@@ -429,8 +431,7 @@ TEST_F(BlobToolTest, MakeMinMaxTwiceNamesTheImagesAndErodesWithTheMargin) {
                      "ImgOper(IMG_SUBTRACT,&RefMin, 20,&RefMin);\nImgDilateDisk(&Ref,&RefMax, 1);\n"
                      "ImgOper(IMG_ADD,&RefMax, 20,&RefMax);\n"),
             std::string::npos);
-  EXPECT_NE(VbOps().find("OrvaMain1.Op1BW8Cst3 yImgSubtract, RefMin1.Object, 20, RefMin1.Object\n"),
-            std::string::npos);
+  EXPECT_NE(VbOps().find("OrvaMain1.Op1BW8Cst3 yImgSubtract, RefMin1.Object, 20, RefMin1.Object\n"), std::string::npos);
   YROIBW8* src = ref.GetImageBW8();
   YROIBW8* minImage = app->openDocs.images[3]->GetImageBW8();
   int wrong = 0;
@@ -535,8 +536,9 @@ TEST_F(BlobToolTest, TheHighButtonOfAColourSourceOpensTheColourPicker) {
   EXPECT_EQ(page.lowColour, YC24(50, 50, 50));
   EXPECT_EQ(page.highColour, YC24(70, 70, 70));
   ASSERT_TRUE(page.Ctrl(opctl::kExecute).UserClick());
-  EXPECT_EQ(CppOps(), "K.SetLowColorThreshold(YC24(50, 50, 50));\nK.SetHighColorThreshold(YC24(70, 70, 70));\n"
-                      "K.BuildObjects(&Col);\n");
+  EXPECT_EQ(CppOps(),
+            "K.SetLowColorThreshold(YC24(50, 50, 50));\nK.SetHighColorThreshold(YC24(70, 70, 70));\n"
+            "K.BuildObjects(&Col);\n");
   // Opened again it shows the range it gave; a grey source cancels it.
   ASSERT_TRUE(page.Ctrl(kHighButton).UserClick());
   EXPECT_EQ(page.ColourPicker(), picker);

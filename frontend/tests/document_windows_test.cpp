@@ -60,8 +60,8 @@ class DocumentWindowsTest : public testing::ShellTest {
   ui::ChildFrame* WindowShowing(const void* tag, const void* pane) {
     for (ui::ChildFrame* c : Frame().Children()) {
       if (c->tag != tag || !c->IsVisible()) continue;
-      const bool shows = (!c->Panes().empty() && c->Panes()[0] == pane) ||
-                         (!c->FormPanes().empty() && c->FormPanes()[0] == pane);
+      const bool shows =
+          (!c->Panes().empty() && c->Panes()[0] == pane) || (!c->FormPanes().empty() && c->FormPanes()[0] == pane);
       if (shows) return c;
     }
     return nullptr;

@@ -52,8 +52,8 @@ class DocumentsTest : public testing::ShellTest {
   Lines AddedCpp() const { return Tail(app->CppScript().Operations().Lines(), m_Cpp); }
   Lines AddedVb() const { return Tail(app->VbScript().Operations().Lines(), m_Vb); }
 
-  YAccKrnlDoc& NewKernel(const std::string& name, int code, int w, int h, YAccKrnlDoc* from = nullptr,
-                         int fromW = 0, int fromH = 0) {
+  YAccKrnlDoc& NewKernel(const std::string& name, int code, int w, int h, YAccKrnlDoc* from = nullptr, int fromW = 0,
+                         int fromH = 0) {
     NewDocumentSpec spec;
     spec.name = name;
     spec.kernelCode = code;
@@ -111,8 +111,7 @@ TEST_F(KernelDocTest, NewKernelShowsOnesAndDefaults) {
                                "    Kernel1.SetKernelData(un32LoopI,un32LoopJ,1.f) ;"}));
   EXPECT_EQ(AddedVb(), (Lines{"' Initialize Kernel1", "Kernel1.SizeX = 3", "Kernel1.SizeY = 3",
                               "For lngLoopI=0 To Kernel1.SizeX - 1", "  For lngLoopJ=0 To Kernel1.SizeY - 1",
-                              "    Kernel1.SetKernelData lngLoopI,lngLoopJ,1# ", "  Next lngLoopJ",
-                              "Next lngLoopI"}));
+                              "    Kernel1.SetKernelData lngLoopI,lngLoopJ,1# ", "  Next lngLoopJ", "Next lngLoopI"}));
   // The loop indexes are declared once per script.
   NewKernel("Kernel2", 18, 3, 3);
   const std::string decl = app->CppScript().Declarations().Text();
@@ -134,9 +133,9 @@ TEST_F(KernelDocTest, PredefinedGaussianFiveByFive) {
   EXPECT_TRUE(f[kKrnlSymmetric].IsEnabled());
   // The script builds the same kernel: the loop's ones, then every cell that differs.
   const Lines cpp = AddedCpp();
-  EXPECT_EQ(std::count_if(cpp.begin(), cpp.end(),
-                          [](const std::string& l) { return l.starts_with("Gauss.SetKernelData("); }),
-            25 - 4);
+  EXPECT_EQ(
+      std::count_if(cpp.begin(), cpp.end(), [](const std::string& l) { return l.starts_with("Gauss.SetKernelData("); }),
+      25 - 4);
   EXPECT_NE(std::find(cpp.begin(), cpp.end(), "Gauss.SetKernelData(2, 2, 36.000f);"), cpp.end());
 }
 
@@ -247,8 +246,8 @@ TEST_F(KernelDocTest, ApplyRecordsOnlyWhatChanged) {
   f[kKrnlApply].UserClick();
   EXPECT_EQ(AddedCpp(), (Lines{"K.SetGain(0.500f);", "K.SetOffset(128);", "K.SetOutsideValue(7);",
                                "K.SetRectifier(RECTIFY_ABSOLUTE);"}));
-  EXPECT_EQ(AddedVb(), (Lines{"K.Gain = 0.500#", "K.Offset = 128#", "K.OutsideValue = 7#",
-                              "K.Rectifier = yImgRectifyAbsolute"}));
+  EXPECT_EQ(AddedVb(),
+            (Lines{"K.Gain = 0.500#", "K.Offset = 128#", "K.OutsideValue = 7#", "K.Rectifier = yImgRectifyAbsolute"}));
   EXPECT_EQ(f[kKrnlGain].Text(), "0.500");
   EXPECT_EQ(doc.Kernel().GetRectifier(), RECTIFY_ABSOLUTE);
 }
@@ -290,19 +289,18 @@ TEST_F(VectorTest, TitleAndDeclarations) {
   EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&doc});
   EXPECT_EQ(app->names.counters[kCountVectors], 1);
   EXPECT_EQ(app->openDocs.lastVectorView, doc.View());
-  EXPECT_NE(app->CppScript().Declarations().Text().find(
-                "YBW8HistogramVector Hist1;  // YBW8HistogramVector class instance"),
-            std::string::npos);
-  EXPECT_NE(app->VbScript().Declarations().Text().find(
-                "'Hist1 (YBW8HistogramVector) YBW8HistogramVector object instance"),
-            std::string::npos);
+  EXPECT_NE(
+      app->CppScript().Declarations().Text().find("YBW8HistogramVector Hist1;  // YBW8HistogramVector class instance"),
+      std::string::npos);
+  EXPECT_NE(
+      app->VbScript().Declarations().Text().find("'Hist1 (YBW8HistogramVector) YBW8HistogramVector object instance"),
+      std::string::npos);
   doc.histogram.SetMaxElements(256);
   doc.histogram.SetNumElements(256);
   doc.UpdateTitle();
   EXPECT_EQ(doc.Title(), "Hist1 (256 elements)");
   YAccVectorDoc& p = NewVector("P", kVectorPath);
-  EXPECT_NE(app->VbScript().Declarations().Text().find("'P (YPathVector) YPathVector  instance"),
-            std::string::npos);
+  EXPECT_NE(app->VbScript().Declarations().Text().find("'P (YPathVector) YPathVector  instance"), std::string::npos);
   app->CloseDocument(doc, false);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(app->openDocs.vectors, std::vector<YAccVectorDoc*>{&p});
@@ -331,8 +329,8 @@ TEST_F(VectorTest, ScrollingStaysInsideTheVector) {
     int start, code, pos;
     unsigned first;
   } cases[] = {
-      {975, kSbPageDown, 0, 980}, {980, kSbPageDown, 0, 980}, {980, kSbLineDown, 0, 980},
-      {15, kSbPageUp, 0, 0},      {25, kSbPageUp, 0, 5},      {0, kSbLineUp, 0, 0},
+      {975, kSbPageDown, 0, 980},   {980, kSbPageDown, 0, 980},      {980, kSbLineDown, 0, 980},
+      {15, kSbPageUp, 0, 0},        {25, kSbPageUp, 0, 5},           {0, kSbLineUp, 0, 0},
       {0, kSbThumbTrack, 990, 980}, {0, kSbThumbPosition, 500, 500}, {10, 8 /* end scroll */, 0, 10},
   };
   for (const auto& c : cases) {
@@ -351,8 +349,7 @@ TEST_F(VectorTest, ScrollingStaysInsideTheVector) {
   SizeForRows(*small.View(), 20);
   for (int i = 0; i < 5; ++i) small.bw8.AddElement(static_cast<unsigned char>(i));
   small.UpdateTitle();
-  for (int key : {kVkEnd, kVkNext, kVkDown, kVkPrior})
-    small.View()->OnKey({ui::KeyEvent::Down, key});
+  for (int key : {kVkEnd, kVkNext, kVkDown, kVkPrior}) small.View()->OnKey({ui::KeyEvent::Down, key});
   small.View()->OnScroll(ui::kSbVert, kSbThumbTrack, 4);
   EXPECT_EQ(small.View()->List().FirstIndex(), 0u);
   EXPECT_EQ(Column(small.View()->List(), 0), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
@@ -423,8 +420,7 @@ TEST_F(VectorTest, PanelsOfPathAndValueVectors) {
   // Graph only, then both again.
   ui::RouteCommand({&v.commands}, kCmdViewData);
   EXPECT_FALSE(v.DataShown());
-  EXPECT_EQ(v.Geometry().Frame().right - v.Geometry().Frame().left,
-            500 - kVScrollWidth - v.List().TotalWidth() - 10);
+  EXPECT_EQ(v.Geometry().Frame().right - v.Geometry().Frame().left, 500 - kVScrollWidth - v.List().TotalWidth() - 10);
   ui::RouteCommand({&v.commands}, kCmdViewGraph);  // never neither panel
   EXPECT_TRUE(v.GraphShown());
   ui::RouteCommand({&v.commands}, kCmdViewData);
@@ -454,8 +450,8 @@ TEST_F(VectorTest, DrawsGraphAndListAndPrintsTheSame) {
       red += c == RGB(255, 0, 0);
       white += c == RGB(255, 255, 255);
     }
-  EXPECT_GT(red, 50);       // the curve
-  EXPECT_GT(white, gw * h / 2);  // the background
+  EXPECT_GT(red, 50);                                // the curve
+  EXPECT_GT(white, gw * h / 2);                      // the background
   EXPECT_EQ(Pixel(dc, gw + 2, h / 2), kButtonFace);  // the data panel
   EXPECT_EQ(Pixel(dc, w - 3, 2), kButtonFace);
   const RECT lr = v.List().Rect();
@@ -710,12 +706,11 @@ class Render3DTest : public DocumentsTest {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const int v = (x + y) * 255 / (w + h) + ((x > w / 3 && x < w / 2 && y > h / 3 && y < h / 2) ? 100 : 0);
-        if (type == 1)
-          doc.GetImageBW8()->SetPixel(static_cast<unsigned char>(std::min(v, 255)), x, y);
+        if (type == 1) doc.GetImageBW8()->SetPixel(static_cast<unsigned char>(std::min(v, 255)), x, y);
         else
-          doc.GetImageC24()->SetPixel(YC24(static_cast<unsigned char>(x), static_cast<unsigned char>(y),
-                                           static_cast<unsigned char>(v & 255)),
-                                      x, y);
+          doc.GetImageC24()->SetPixel(
+              YC24(static_cast<unsigned char>(x), static_cast<unsigned char>(y), static_cast<unsigned char>(v & 255)),
+              x, y);
       }
     return doc;
   }
@@ -1271,7 +1266,7 @@ TEST_F(ToolOverlayTest, DontCareAreas) {
   EXPECT_EQ(frame.areas[0].kind, 11);
   EXPECT_EQ(frame.areas[0].points.size(), 3u);
   EXPECT_TRUE(view->Tools().PolygonPoints().empty());
-  EXPECT_EQ(Count(RGB(0, 0, 0), {45, 30, 55, 40}), 100);  // inside: black
+  EXPECT_EQ(Count(RGB(0, 0, 0), {45, 30, 55, 40}), 100);   // inside: black
   EXPECT_EQ(Count(RGB(0, 0, 0), {150, 90, 160, 100}), 0);  // elsewhere: the image
   // State 5: a band gives the outside of a rectangle.
   frame.areas.clear();

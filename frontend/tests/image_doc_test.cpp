@@ -218,7 +218,8 @@ TEST_F(ImageDocTest, SaveAsCompressedGreyRecordsPackedFormatAndNextSaveReusesIt)
   };
   EXPECT_EQ(lineWith(CppOps(), "// Save out.tif image (Img1) on disk", false) + 1,
             lineWith(CppOps(), "Img1.Save (\"", true));
-  EXPECT_EQ(lineWith(VbOps(), "' Save out.tif image (Img1) on disk", false) + 1, lineWith(VbOps(), "Img1.Save \"", true));
+  EXPECT_EQ(lineWith(VbOps(), "' Save out.tif image (Img1) on disk", false) + 1,
+            lineWith(VbOps(), "Img1.Save \"", true));
   EXPECT_FALSE(doc.IsModified());
   YImageBW8 back;
   EXPECT_EQ(back.Load(path.c_str()), Y_FILE_FORMAT_PACKED_GRAY_LEVEL_TIFF);
@@ -295,9 +296,9 @@ TEST_F(ImageDocTest, SixteenthRegionIsRefusedAndARemovedSlotIsReused) {
     std::vector<YGenericROI*> made;
     for (int i = 0; i < 15; ++i) {
       YGenericROI* r = nullptr;
-      ASSERT_EQ(doc.AddRoi(doc.GetName(), doc.GetImage(), i, i, 10, 10, "R" + std::to_string(type) + std::to_string(i),
-                           &r),
-                0);
+      ASSERT_EQ(
+          doc.AddRoi(doc.GetName(), doc.GetImage(), i, i, 10, 10, "R" + std::to_string(type) + std::to_string(i), &r),
+          0);
       made.push_back(r);
     }
     asked.clear();
@@ -462,11 +463,13 @@ TEST_F(ImageDocTest, PastedBitmapsOfTheWrongKindChangeNothing) {
       {"rows missing", Dib(100, 100, 8, 256, std::vector<std::uint8_t>(50, 9)), 0},
       {"header cut", std::vector<std::uint8_t>{40, 0, 0, 0, 2, 0}, 0},
       {"huge colour count", Dib(2, 2, 8, 100000, {}), 0},
-      {"compressed", [] {
+      {"compressed",
+       [] {
          auto b = Dib(2, 2, 8, 256, std::vector<std::uint8_t>(8, 9));
          b[16] = 1;
          return b;
-       }(), 0},
+       }(),
+       0},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,8 +491,7 @@ TEST_F(ImageDocTest, PastedBitmapsOfTheWrongKindChangeNothing) {
       EXPECT_EQ(texts, Lines{"Copy failure !: Type mismatch: The clipboard format is YC24, and this image is BW8!"});
     else if (c.bits == 8)
       EXPECT_EQ(texts, Lines{"Copy failure !: Type mismatch: The clipboard format is BW8, and this image is C24!"});
-    else
-      EXPECT_TRUE(texts.empty());
+    else EXPECT_TRUE(texts.empty());
     EXPECT_EQ(app->openDocs.images.size(), c.bits ? 3u : 2u);
     if (c.bits) app->CloseDocument(*app->openDocs.images.back(), false);
   }
@@ -644,7 +646,7 @@ void AllDisplaysOn(YAccImgDoc& doc, YImageBW8& grey, YImageC24& colour) {
 // frame the view was asked for (13 x 13: told a preview ended, 35: left
 // at 30 x 30, 25: the 20 x 20 grey preview).
 TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) {
-  const std::vector<std::string> persistent = {"bgaCalibDots", "find",       "findDontCare",
+  const std::vector<std::string> persistent = {"bgaCalibDots",  "find",       "findDontCare",
                                                "matchDontCare", "roiDisplay", "view3D"};
   std::vector<std::string> all;
   for (const DisplayFlag& f : kDisplayFlags) all.emplace_back(f.name);
@@ -659,56 +661,100 @@ TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) 
   const std::vector<Case> cases = {
       {"objects", [](YAccImgDoc& d, YImageBW8&) { d.SetObjectsDisplay(1); }, {"objects"}, -1, true, 13},
       {"match", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDisplay(1); }, {"match"}, -1, true, 13},
-      {"contour mode", [](YAccImgDoc& d, YImageBW8&) { d.SetContourMode(1); }, {"contourMode", "contourPath"},
-       -1, true, 13},
+      {"contour mode",
+       [](YAccImgDoc& d, YImageBW8&) { d.SetContourMode(1); },
+       {"contourMode", "contourPath"},
+       -1,
+       true,
+       13},
       {"measure",
        [](YAccImgDoc& d, YImageBW8&) { d.SetMeasureDisplay(1); },
        {"circleInteract", "circleMeasure", "lineInteract", "lineMeasure", "pointInteract", "pointMeasure"},
-       -1, true, 13},
-      {"region edit", [](YAccImgDoc& d, YImageBW8&) { d.SetRoiEditMode(1); }, {"newRoi", "roiEdit", "roiHighlight"},
-       -1, true, 13},
+       -1,
+       true,
+       13},
+      {"region edit",
+       [](YAccImgDoc& d, YImageBW8&) { d.SetRoiEditMode(1); },
+       {"newRoi", "roiEdit", "roiHighlight"},
+       -1,
+       true,
+       13},
       {"OCR characters keep the segmentation",
-       [](YAccImgDoc& d, YImageBW8&) { d.SetOcrCharsDisplay(1, 4); }, {"ocrChars", "ocrSegmentation"}, 4, false, 13},
-      {"OCR learning shows the characters", [](YAccImgDoc& d, YImageBW8&) { d.SetOcrLearnMode(1, 2); },
-       {"ocrChars", "ocrLearn"}, 2, true, 13},
-      {"OCR segmentation", [](YAccImgDoc& d, YImageBW8&) { d.SetOcrSegmentationDisplay(1, 3); },
-       {"ocrSegmentation"}, 3, true, 13},
+       [](YAccImgDoc& d, YImageBW8&) { d.SetOcrCharsDisplay(1, 4); },
+       {"ocrChars", "ocrSegmentation"},
+       4,
+       false,
+       13},
+      {"OCR learning shows the characters",
+       [](YAccImgDoc& d, YImageBW8&) { d.SetOcrLearnMode(1, 2); },
+       {"ocrChars", "ocrLearn"},
+       2,
+       true,
+       13},
+      {"OCR segmentation",
+       [](YAccImgDoc& d, YImageBW8&) { d.SetOcrSegmentationDisplay(1, 3); },
+       {"ocrSegmentation"},
+       3,
+       true,
+       13},
       {"verification",
        [](YAccImgDoc& d, YImageBW8&) {
          d.Overlays().ocv.on = 0;  // no-op while unchanged
          d.SetOcvDisplay(1);
        },
-       {"ocv"}, -1, true, 13},
+       {"ocv"},
+       -1,
+       true,
+       13},
       {"matrix code",
        [](YAccImgDoc& d, YImageBW8&) {
          d.Overlays().matrixCode.on = 0;
          d.SetMatrixCodeDisplay(1);
        },
-       {"matrixCode"}, -1, true, 13},
+       {"matrixCode"},
+       -1,
+       true,
+       13},
       {"grey preview keeps the verification",
        [](YAccImgDoc& d, YImageBW8& g) {
          d.Overlays().preview.grey = 0;  // no-op while unchanged
          d.SetPreviewBW8(1, &g);
        },
-       {"greyPreview", "ocv"}, -1, true, 25},
+       {"greyPreview", "ocv"},
+       -1,
+       true,
+       25},
       {"colour threshold keeps the previews",
        [](YAccImgDoc& d, YImageBW8&) {
          d.Overlays().threshold.colour = 0;
          d.SetColorThresholdDisplay(1);
        },
-       {"colourPreview", "colourThreshold", "greyPreview"}, -1, true, 13},
+       {"colourPreview", "colourThreshold", "greyPreview"},
+       -1,
+       true,
+       13},
       {"grey threshold leaves the pick",
        [](YAccImgDoc& d, YImageBW8&) {
          d.Overlays().threshold.grey = 0;
          d.SetThresholdDisplay(1, 1, 2);
        },
-       {"threshold"}, -1, false, 13},
-      {"register pivots", [](YAccImgDoc& d, YImageBW8&) { d.SetRegisterDisplay(1); }, {"registerPivots"}, -1, true,
+       {"threshold"},
+       -1,
+       false,
        13},
-      {"register preview shows the grey preview", [](YAccImgDoc& d, YImageBW8& g) { d.SetRegisterPreview(1, &g); },
-       {"greyPreview", "registerPreview"}, -1, true, 13},
-      {"scale and rotate", [](YAccImgDoc& d, YImageBW8& g) { d.SetScaleRotatePreview(1, &g); },
-       {"greyPreview", "scaleRotate"}, -1, true, 13},
+      {"register pivots", [](YAccImgDoc& d, YImageBW8&) { d.SetRegisterDisplay(1); }, {"registerPivots"}, -1, true, 13},
+      {"register preview shows the grey preview",
+       [](YAccImgDoc& d, YImageBW8& g) { d.SetRegisterPreview(1, &g); },
+       {"greyPreview", "registerPreview"},
+       -1,
+       true,
+       13},
+      {"scale and rotate",
+       [](YAccImgDoc& d, YImageBW8& g) { d.SetScaleRotatePreview(1, &g); },
+       {"greyPreview", "scaleRotate"},
+       -1,
+       true,
+       13},
       {"ring warp clears nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetRingWarpDisplay(1); }, all, 7, false, 35},
       {"BGA clears nothing",
        [](YAccImgDoc& d, YImageBW8&) {
@@ -716,8 +762,8 @@ TEST_F(ImageDocTest, EachToolsOverlayReplacesTheOthersButThePersistentDisplays) 
          d.SetBgaInspectOption1(1);
        },
        all, 7, false, 35},
-      {"don't-care areas clear nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDontCareDisplay(1); }, all, 7,
-       false, 35},
+      {"don't-care areas clear nothing", [](YAccImgDoc& d, YImageBW8&) { d.SetMatchDontCareDisplay(1); }, all, 7, false,
+       35},
   };
   YAccImgDoc& doc = New("Img1", 1, 8, 8);
   YAccImgView& view = *doc.FirstView();
@@ -909,8 +955,7 @@ TEST_F(ImageDocTest, InformationShowsSizeTypeAndMemory) {
   EXPECT_EQ(info.Ctrl(YAccImageInfoDlg::kHeight).Text(), "480 pixels");
   EXPECT_EQ(info.Ctrl(YAccImageInfoDlg::kType).Text(), "Gray Scale");
   EXPECT_EQ(info.Ctrl(YAccImageInfoDlg::kBits).Text(), "8");
-  EXPECT_EQ(info.Ctrl(YAccImageInfoDlg::kSize).Text(),
-            std::to_string(doc.GetImage()->GetRowPitch() * 480) + " bytes");
+  EXPECT_EQ(info.Ctrl(YAccImageInfoDlg::kSize).Text(), std::to_string(doc.GetImage()->GetRowPitch() * 480) + " bytes");
   YAccImgDoc& cal = New("Img2", 1, 100, 10);
   cal.GetImage()->SetResolution(10.0f, 10.0f, &YUnit_mm);
   cal.OnImageInformation();

@@ -71,9 +71,9 @@ TEST(ArithmeticTables, EveryOperationPermitsExactlyItsRows) {
   // Permitted rows per operation, by the text the list shows.
   const std::string general = "5 6 7 8 9 10 11 12";
   std::map<std::string, std::string> rows = {
-      {"Copy", "0 1 2 3 4"}, {"Invert", "2 3 4"}, {"Shift Left", "7 10"}, {"Shift Right", "7 10"},
-      {"Logical AND", "8 9 11 12"}, {"Logical OR", "8 9 11 12"}, {"Logical XOR", "8 9 11 12"},
-      {"Set Zero", "7 8 9"}, {"Set Non Zero", "7 8 9"}, {"Overlay", "9 11 12 13"}};
+      {"Copy", "0 1 2 3 4"},        {"Invert", "2 3 4"},         {"Shift Left", "7 10"},       {"Shift Right", "7 10"},
+      {"Logical AND", "8 9 11 12"}, {"Logical OR", "8 9 11 12"}, {"Logical XOR", "8 9 11 12"}, {"Set Zero", "7 8 9"},
+      {"Set Non Zero", "7 8 9"},    {"Overlay", "9 11 12 13"}};
   arith::CombinationTable table;
   int permitted = 0;
   for (const arith::Operation& op : arith::Operations()) {
@@ -366,7 +366,8 @@ TEST_F(ConvolutionTest, FreshUniform3x3CallsTheSizedUniformAndRecordsBothLines) 
   ImgConvolUniform(s.get(), expected.get(), 1, static_cast<unsigned>(-1));
   EXPECT_TRUE(SamePixels(*d, *expected));
   EXPECT_EQ(Cpp(), (Lines{"YBW8Image2.SetSize(16, 12);", "ImgConvolUniform(&YBW8Image1,&YBW8Image2, 1);"}));
-  EXPECT_EQ(Vb(), (Lines{"YBW8Image2.SetSize 16, 12", "OrvaMain1.Uniform YBW8Image1.Object, YBW8Image2.Object, 1, -1"}));
+  EXPECT_EQ(Vb(),
+            (Lines{"YBW8Image2.SetSize 16, 12", "OrvaMain1.Uniform YBW8Image1.Object, YBW8Image2.Object, 1, -1"}));
   EXPECT_EQ(app->MainFrame().ExecTimeBar().Name(), "ImgConvolUniform");
 }
 
@@ -529,12 +530,12 @@ TEST_F(MorphologyTest, BoxDiskAndMedianCallsAndLines) {
   EXPECT_EQ(Cpp(), (Lines{"ImgDilateBox(&YBW8Image1, &YBW8Image2, 1);", "ImgErodeBox(&YBW8Image1, &YBW8Image2, 2, 3);",
                           "ImgErodeDisk(&YBW8Image1, &YBW8Image2, 2);", "ImgMedian(&YBW8Image1, &YBW8Image2);",
                           "ImgOpenBox(&YC24Image1,&YC24Image2, 2);"}));
-  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.DilateBox YBW8Image1.Object, YBW8Image2.Object, 1, -1",
-                         "OrvaMain1.ErodeBox YBW8Image1.Object, YBW8Image2.Object, 2, 3",
-                         "OrvaMain1.ErodeDisk YBW8Image1.Object, YBW8Image2.Object, 2",
-                         "OrvaMain1.Median YBW8Image1.Object, YBW8Image2.Object",
-                         "YC24Image1.SetSize 16, 12", "YC24Image2.SetSize 16, 12",
-                         "OrvaMain1.OpenBox YC24Image1.Object, YC24Image2.Object, 2, -1"}));
+  EXPECT_EQ(Vb(),
+            (Lines{"OrvaMain1.DilateBox YBW8Image1.Object, YBW8Image2.Object, 1, -1",
+                   "OrvaMain1.ErodeBox YBW8Image1.Object, YBW8Image2.Object, 2, 3",
+                   "OrvaMain1.ErodeDisk YBW8Image1.Object, YBW8Image2.Object, 2",
+                   "OrvaMain1.Median YBW8Image1.Object, YBW8Image2.Object", "YC24Image1.SetSize 16, 12",
+                   "YC24Image2.SetSize 16, 12", "OrvaMain1.OpenBox YC24Image1.Object, YC24Image2.Object, 2, -1"}));
 }
 
 TEST_F(MorphologyTest, ColourMedianRecordsTheCallItMakes) {

@@ -198,16 +198,14 @@ TEST_F(RegisterTest, ResetPlacesThePivotsFromTheHalvesOfTheSize) {
 }
 
 TEST_F(RegisterTest, RegisteringAKnownAffineCopyRestoresTheOriginal) {
-  auto smooth = [](int x, int y) {
-    return static_cast<int>(128 + 60 * std::sin(x * 0.07) + 50 * std::cos(y * 0.09));
-  };
+  auto smooth = [](int x, int y) { return static_cast<int>(128 + 60 * std::sin(x * 0.07) + 50 * std::cos(y * 0.09)); };
   YAccImgDoc& original = Grey("Orig", 160, 120, smooth);
   YAccImgDoc& copy = NewDoc("Copy", 160, 120, 1);
   // The copy: the original turned and shifted through three pivot pairs.
   const float o[6] = {80, 60, 140, 60, 80, 15};
   const float c[6] = {84, 57, 142.5f, 70.f, 74.f, 13.f};
-  ImgRegister(original.GetImageBW8(), copy.GetImageBW8(), o[0], o[1], o[2], o[3], o[4], o[5], c[0], c[1], c[2],
-              c[3], c[4], c[5], 8);
+  ImgRegister(original.GetImageBW8(), copy.GetImageBW8(), o[0], o[1], o[2], o[3], o[4], o[5], c[0], c[1], c[2], c[3],
+              c[4], c[5], 8);
   YAccImgDoc& out = NewDoc("Back", 160, 120, 1);
   dlg->ChooseSource(&copy);
   dlg->ChooseDest(&out);
@@ -256,8 +254,9 @@ TEST_F(RegisterTest, TwoPivotLinesCarryTheScalingFlag) {
   ASSERT_TRUE(dlg->Ctrl(opctl::kExecute).UserClick());
   EXPECT_EQ(Cpp(), (Lines{"ImgRegister(&S, &T, 20.0, 15.0, 35.0, 15.0, 20.0, 15.0, 35.0, 15.0, 0, FALSE);",
                           "ImgRegister(&S, &T, 20.0, 15.0, 35.0, 15.0, 20.0, 15.0, 35.0, 15.0, 0, TRUE);"}));
-  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.Register S.Object, T.Object, 20.0, 15.0, 35.0, 15.0, 20.0, 15.0, 35.0, 15.0, 0, False",
-                         "OrvaMain1.Register S.Object, T.Object, 20.0, 15.0, 35.0, 15.0, 20.0, 15.0, 35.0, 15.0, 0, True"}));
+  EXPECT_EQ(Vb(),
+            (Lines{"OrvaMain1.Register S.Object, T.Object, 20.0, 15.0, 35.0, 15.0, 20.0, 15.0, 35.0, 15.0, 0, False",
+                   "OrvaMain1.Register S.Object, T.Object, 20.0, 15.0, 35.0, 15.0, 20.0, 15.0, 35.0, 15.0, 0, True"}));
 }
 
 TEST_F(RegisterTest, TypesMustMatchAndCollinearPivotsFail) {
@@ -351,9 +350,10 @@ TEST_F(RingWarpTest, ResizeUnrollsAndASecondExecuteRecordsOnlyTheWarp) {
   ImgSetCircleWarp(320, 240, 60, 60, 120, 282, 0, 180, &mx, &my);
   ImgWarp(s.GetImageBW8(), &expected, &mx, &my, 0, 0);
   EXPECT_TRUE(SamePixels(*d.GetImageBW8(), expected));
-  EXPECT_EQ(Cpp(), (Lines{"WarpX.SetSize(282, 60);", "WarpY.SetSize(282, 60);",
-                          "ImgSetCircleWarp(320.00f, 240.00f, 60, 60.00f, 120.00f, 282, 0.00f, 180.00f, &WarpX, &WarpY);",
-                          "ImgWarp(&S, &U, &WarpX, &WarpY, 0, 0);"}));
+  EXPECT_EQ(Cpp(),
+            (Lines{"WarpX.SetSize(282, 60);", "WarpY.SetSize(282, 60);",
+                   "ImgSetCircleWarp(320.00f, 240.00f, 60, 60.00f, 120.00f, 282, 0.00f, 180.00f, &WarpX, &WarpY);",
+                   "ImgWarp(&S, &U, &WarpX, &WarpY, 0, 0);"}));
   EXPECT_EQ(Vb(), (Lines{"WarpX.SetSize 282, 60", "WarpY.SetSize 282, 60",
                          "OrvaMain1.SetCircleWarp 320.00, 240.00, 60, 60.00, 120.00, 282, 0.00, 180.00, WarpX.Object, "
                          "WarpY.Object",

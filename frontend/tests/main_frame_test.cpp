@@ -25,8 +25,8 @@ TEST(ExecTimeTest, TextAndUnit) {
     int us;
     const char* text;
     const char* unit;
-  } cases[] = {{0, "0", "microsec."},          {999, "999", "microsec."},   {1000, "1.000", "millisec."},
-               {9999, "9.999", "millisec."},   {10000, "10", "millisec."},  {25999, "25", "millisec."}};
+  } cases[] = {{0, "0", "microsec."},        {999, "999", "microsec."},  {1000, "1.000", "millisec."},
+               {9999, "9.999", "millisec."}, {10000, "10", "millisec."}, {25999, "25", "millisec."}};
   YAccExecTimeBar bar;
   for (const auto& c : cases) {
     bar.SetTime("ImgThreshold", c.us);

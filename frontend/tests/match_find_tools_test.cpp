@@ -169,7 +169,7 @@ TEST_F(ToolFramesTest, MatchLearnWithAreasMasksACopyEmptiesTheListAndRecords) {
   EXPECT_TRUE(m.dontCareAreas.empty());
   ASSERT_NE(m.Tool().GetPattern(0), nullptr);
   auto* pattern = static_cast<YROIBW8*>(m.Tool().GetPattern(0));
-  EXPECT_EQ(*pattern->GetImagePtr(3, 3), 0);      // masked in the copy
+  EXPECT_EQ(*pattern->GetImagePtr(3, 3), 0);  // masked in the copy
   EXPECT_EQ(*pattern->GetImagePtr(40, 40), original[40 * 80 + 40]);
   float w = 0, h = 0;
   m.Tool().GetPixelDimensions(w, h);
@@ -297,9 +297,9 @@ TEST_F(ToolFramesTest, MatchRealSpinsStepTheirEditsByATenthWithinTheirRanges) {
     const char* after;
   };
   const Case cases[] = {
-      {kMinAngle, kMinAngleSpin, "0", 1, "0.1"},       {kMaxAngle, kMaxAngleSpin, "-3.25", -1, "-3.3"},
-      {kMaxAngle, kMaxAngleSpin, "400", 1, "400"},     // the top of the range stays
-      {kMinScaleX, kMinScaleXSpin, "99.9", 1, "100.0"}, {kMinScaleY, kMinScaleYSpin, "0", -1, "0"},
+      {kMinAngle, kMinAngleSpin, "0", 1, "0.1"},         {kMaxAngle, kMaxAngleSpin, "-3.25", -1, "-3.3"},
+      {kMaxAngle, kMaxAngleSpin, "400", 1, "400"},  // the top of the range stays
+      {kMinScaleX, kMinScaleXSpin, "99.9", 1, "100.0"},  {kMinScaleY, kMinScaleYSpin, "0", -1, "0"},
       {kMaxScaleY, kMaxScaleYSpin, "999.8", 1, "999.9"},
   };
   for (const Case& c : cases) {
@@ -361,8 +361,9 @@ TEST_F(ToolFramesTest, FinderAreasBuildAMaskAndDeclareItOnce) {
   EXPECT_EQ(Occurrences(CppDecl(), "YImageBW8 YBW8DontCare;"), 1);
   EXPECT_EQ(Occurrences(VbDecl(), "'YBW8DontCare (YImageBW8) YImageBW8 object instance"), 1);
   EXPECT_EQ(CppOps().substr(cpp0), "YFind1.Learn(&Img, &YBW8DontCare);\nYFind1.Learn(&Img, &YBW8DontCare);\n");
-  EXPECT_EQ(VbOps().substr(vb0),
-            "YFind1.LearnWithMask Img.Object, YBW8DontCare.Object\nYFind1.LearnWithMask Img.Object, YBW8DontCare.Object\n");
+  EXPECT_EQ(
+      VbOps().substr(vb0),
+      "YFind1.LearnWithMask Img.Object, YBW8DontCare.Object\nYFind1.LearnWithMask Img.Object, YBW8DontCare.Object\n");
 }
 
 TEST_F(ToolFramesTest, FinderRecordsChangedParametersBeforeTheNextTickedFind) {
@@ -483,7 +484,10 @@ TEST_F(ToolFramesTest, ModelFilesRoundTripAndFailuresAreReportedNotRecorded) {
 
   // A file that is not a model: reported, nothing recorded.
   const std::string bad = TempPath("bad.fnd");
-  { YImageBW8 img(4, 4); img.Save(bad.c_str(), Y_FILE_FORMAT_GRAY_LEVEL_TIFF); }
+  {
+    YImageBW8 img(4, 4);
+    img.Save(bad.c_str(), Y_FILE_FORMAT_GRAY_LEVEL_TIFF);
+  }
   const std::string ops2 = CppOps();
   ui::QueueFileAnswer({true, {bad}, 1});
   g.LearnPage()->Ctrl(findctl::kLoad).UserClick();

@@ -148,7 +148,8 @@ TEST_F(GreyStatisticsTest, SeparateBoxesRecordTheirOwnLinesInOrder) {
   Tick({D::kIdAverage, D::kIdMinimum});
   ASSERT_TRUE(dlg->Ctrl(1432).UserClick());
   EXPECT_EQ(Cpp(), (Lines{"ImgPixelMin(&YBW8Image1,un8MinPixVal);", "ImgPixelAverage(&YBW8Image1,f32Average);"}));
-  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.PixelMin YBW8Image1.Object,intMinPixVal", "OrvaMain1.PixelAverageBW8 YBW8Image1.Object,sngAverage"}));
+  EXPECT_EQ(Vb(), (Lines{"OrvaMain1.PixelMin YBW8Image1.Object,intMinPixVal",
+                         "OrvaMain1.PixelAverageBW8 YBW8Image1.Object,sngAverage"}));
   EXPECT_EQ(dlg->Ctrl(D::kIdMaxText).Text(), "");
 }
 
@@ -192,9 +193,14 @@ TEST_F(GreyStatisticsTest, FieldsEqualTheDirectLibraryCalls) {
     std::string expected;
   };
   const Row rows[] = {
-      {D::kIdVarianceText, f2(var)}, {D::kIdAverageText, f2(avg)},      {D::kIdStdDevText, f2(sd)},
-      {D::kIdBelow, std::to_string(below)}, {D::kIdBetween, std::to_string(between)},
-      {D::kIdAbove, std::to_string(above)}, {D::kIdGravityX, f2(gx)}, {D::kIdGravityY, f2(gy)},
+      {D::kIdVarianceText, f2(var)},
+      {D::kIdAverageText, f2(avg)},
+      {D::kIdStdDevText, f2(sd)},
+      {D::kIdBelow, std::to_string(below)},
+      {D::kIdBetween, std::to_string(between)},
+      {D::kIdAbove, std::to_string(above)},
+      {D::kIdGravityX, f2(gx)},
+      {D::kIdGravityY, f2(gy)},
   };
   for (const Row& r : rows) EXPECT_EQ(dlg->Ctrl(r.field).Text(), r.expected) << r.field;
   EXPECT_EQ(ExecName(), "ImgGravityCenter");
@@ -225,7 +231,8 @@ TEST_F(MeasureDialogsTest, ColourStatisticsOfAUniformImage) {
   float a0 = 0, a1 = 0, a2 = 0;
   ImgPixelAverage(img, a0, a1, a2);
   char expected[3][16];
-  for (int i = 0; i < 3; ++i) std::snprintf(expected[i], 16, "%6.3f", static_cast<double>(i == 0 ? a0 : i == 1 ? a1 : a2));
+  for (int i = 0; i < 3; ++i)
+    std::snprintf(expected[i], 16, "%6.3f", static_cast<double>(i == 0 ? a0 : i == 1 ? a1 : a2));
   EXPECT_EQ(dlg.Ctrl(D::kIdAverage0).Text(), expected[0]);
   EXPECT_EQ(dlg.Ctrl(D::kIdAverage1).Text(), expected[1]);
   EXPECT_EQ(dlg.Ctrl(D::kIdAverage2).Text(), expected[2]);
@@ -235,8 +242,10 @@ TEST_F(MeasureDialogsTest, ColourStatisticsOfAUniformImage) {
   EXPECT_EQ(dlg.SwatchColour(), COLORREF(10 | 20 << 8 | 30 << 16));
   EXPECT_EQ(dlg.Ctrl(D::kIdSwatch).BackColour(), dlg.SwatchColour());
   // One set of declarations, two lines of each call per script.
-  for (const char* name : {"f32Average0", "f32Variance0", "f32Covariance01"}) EXPECT_EQ(Count(CppDecl(), name), 1) << name;
-  for (const char* name : {"sngAverage0", "sngVariance0", "sngCovariance01"}) EXPECT_EQ(Count(VbDecl(), name), 1) << name;
+  for (const char* name : {"f32Average0", "f32Variance0", "f32Covariance01"})
+    EXPECT_EQ(Count(CppDecl(), name), 1) << name;
+  for (const char* name : {"sngAverage0", "sngVariance0", "sngCovariance01"})
+    EXPECT_EQ(Count(VbDecl(), name), 1) << name;
   EXPECT_EQ(Count(Cpp(), "ImgPixelVariance(&YC24Image1,f32Variance0,"), 2);
   EXPECT_EQ(Count(Cpp(), "ImgPixelAverage(&YC24Image1,f32Average0,f32Average1,f32Average2);"), 2);
   EXPECT_EQ(Count(Vb(), "OrvaMain1.PixelVarianceC24 YC24Image1.Object,sngVariance0,"), 2);
@@ -270,7 +279,8 @@ TEST_F(MeasureDialogsTest, HistogramListsOnlyHistogramVectorsAndFillsThem) {
   YBW8HistogramVector expected;
   ImgHistogram(doc.GetImageBW8(), &expected);
   ASSERT_EQ(h.histogram.GetNumElements(), expected.GetNumElements());
-  EXPECT_EQ(std::memcmp(h.histogram.GetDataPtr(), expected.GetDataPtr(), expected.GetNumElements() * sizeof(unsigned)), 0);
+  EXPECT_EQ(std::memcmp(h.histogram.GetDataPtr(), expected.GetDataPtr(), expected.GetNumElements() * sizeof(unsigned)),
+            0);
   EXPECT_EQ(Cpp(), (Lines{"ImgHistogram(&YBW8Image1,&Hist1);"}));
   EXPECT_EQ(Vb(), (Lines{"OrvaMain1.Histogram YBW8Image1.Object, Hist1.Object"}));
 }
@@ -456,12 +466,13 @@ TEST_F(MeasureDialogsTest, ContourClickOnARoiThenExecute) {
   EXPECT_TRUE(Cpp().empty());
   EXPECT_TRUE(Vb().empty());
   YBW8PathVector expected;
-  ImgContour(dynamic_cast<YROIBW8*>(roi), IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, 5, 5,
-             IMG_CONTOUR_ABOVE_THRESHOLD, 200, IMG_CONTOUR_CONNEXITY_4, &expected, 0);
+  ImgContour(dynamic_cast<YROIBW8*>(roi), IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, 5, 5, IMG_CONTOUR_ABOVE_THRESHOLD,
+             200, IMG_CONTOUR_CONNEXITY_4, &expected, 0);
   YOk();
   ASSERT_GT(expected.GetNumElements(), 0u);
   ASSERT_EQ(v.bw8Path.GetNumElements(), expected.GetNumElements());
-  EXPECT_EQ(std::memcmp(v.bw8Path.GetDataPtr(), expected.GetDataPtr(), expected.GetNumElements() * sizeof(YBW8Path)), 0);
+  EXPECT_EQ(std::memcmp(v.bw8Path.GetDataPtr(), expected.GetDataPtr(), expected.GetNumElements() * sizeof(YBW8Path)),
+            0);
   EXPECT_EQ(doc.GetContourDisplay(), 1);
   EXPECT_EQ(dlg.DestinationPath(), &v.bw8Path);
   EXPECT_EQ(dlg.SourceOrigin().x, 10);

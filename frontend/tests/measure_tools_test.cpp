@@ -122,9 +122,8 @@ TEST_F(MeasureToolsTest, ExecuteRecordsOnlyWhatChanged) {
   EXPECT_EQ(CppOps().substr(cpp1).find(n + ".SetPixelDimensions(1.000000, 1.000000, &YUnit_um);"), 0u)
       << CppOps().substr(cpp1);
   const std::string vbUnit = VbOps().substr(vb1);
-  EXPECT_EQ(vbUnit.find(n + ".PixelWidth = 1.000000\n" + n + ".PixelHeight = 1.000000\n" + n +
-                        ".PixelUnit = yMicrons\n"),
-            0u)
+  EXPECT_EQ(
+      vbUnit.find(n + ".PixelWidth = 1.000000\n" + n + ".PixelHeight = 1.000000\n" + n + ".PixelUnit = yMicrons\n"), 0u)
       << vbUnit;
 }
 
@@ -152,9 +151,8 @@ TEST(MeasureToolsRecording, CallsAreRegisteredWithTheControlOfTheirKind) {
   };
   const auto& calls = RecordedCallRegistry();
   for (const auto& c : cases) {
-    const bool found = std::any_of(calls.begin(), calls.end(), [&](const RegisteredCall& r) {
-      return r.vb == c.vb && r.vbObject == c.control;
-    });
+    const bool found = std::any_of(calls.begin(), calls.end(),
+                                   [&](const RegisteredCall& r) { return r.vb == c.vb && r.vbObject == c.control; });
     EXPECT_EQ(found, c.registered) << c.vb << " on " << c.control;
   }
 }
@@ -205,7 +203,7 @@ TEST_F(MeasureToolsTest, PointExecuteRecordsAllAndRetypedValues) {
   ASSERT_GT(f.Live().GetPointCount(), 0);
   EXPECT_EQ(f.SourcePage()->Ctrl(kNumber).Text(), std::to_string(f.Live().GetPointCount()));
 
-  PageOf(f, 2).Ctrl(kChoice).UserSelect(4);  // "All"
+  PageOf(f, 2).Ctrl(kChoice).UserSelect(4);                             // "All"
   PageOf(f, 1).Ctrl(kPtX).UserSetText(PageOf(f, 1).Ctrl(kPtX).Text());  // the same X again
   const std::size_t cpp0 = CppOps().size(), vb0 = VbOps().size();
   f.SourcePage()->RunExecute();

@@ -203,9 +203,10 @@ TEST_F(MatrixCodeToolTest, GeneratedSymbolsAutoReadToTheirText) {
     EXPECT_EQ(f.Tool().GetSymbolSize(), c.size);
     EXPECT_EQ(doc.GetMatrixCodeDisplay(), 1);
     EXPECT_EQ(Occurrences(CppOps(), "Code1.AutoReadSymbol(&Img" + std::to_string(n) +
-                                  ", szMatrixCodeText, sizeof(szMatrixCodeText) - 1);"),
+                                        ", szMatrixCodeText, sizeof(szMatrixCodeText) - 1);"),
               1);
-    EXPECT_EQ(Occurrences(VbOps(), "Code1.AutoReadSymbol Img" + std::to_string(n) + ".Object, szMatrixCodeText(1023)"), 1);
+    EXPECT_EQ(Occurrences(VbOps(), "Code1.AutoReadSymbol Img" + std::to_string(n) + ".Object, szMatrixCodeText(1023)"),
+              1);
   }
   EXPECT_EQ(Occurrences(app->CppScript().Declarations().Text(), "char szMatrixCodeText[1024];"), 1);
   EXPECT_EQ(Occurrences(app->VbScript().Declarations().Text(), "Dim szMatrixCodeText(1024) As String"), 1);
@@ -289,11 +290,14 @@ TEST_F(MatrixCodeToolTest, FourCornerClicksLearnARotatedSymbolAndReadFindsAnothe
   EXPECT_EQ(f.cornerCount, 4);
   learn.Ctrl(kDetect).UserClick();
   EXPECT_EQ(MatrixCodeStatus(), 8);
-  EXPECT_EQ(Occurrences(CppOps(), "Code1.AutoDetect(&Img, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN);"),
-            1);
-  EXPECT_EQ(Occurrences(VbOps(),
-                  "Code1.AutoDetect Img.Object, yMxcSizeUnknown, yMxcUnknown, yMxcContrastUnknown, szMatrixCodeText(1023)"),
-            1);
+  EXPECT_EQ(
+      Occurrences(CppOps(), "Code1.AutoDetect(&Img, MXC_SIZE_UNKNOWN, MXC_ORIENTATION_UNKNOWN, MXC_CONTRAST_UNKNOWN);"),
+      1);
+  EXPECT_EQ(
+      Occurrences(
+          VbOps(),
+          "Code1.AutoDetect Img.Object, yMxcSizeUnknown, yMxcUnknown, yMxcContrastUnknown, szMatrixCodeText(1023)"),
+      1);
 
   // The Read page reads with the learnt model; the symbol is turned beyond
   // the default skew range, which a typed tolerance widens.
@@ -473,8 +477,9 @@ TEST_F(MatrixCodeToolTest, ReadRecordsChangedSettingsOnceAndAdvancedValuesAtExec
   read.Ctrl(opctl::kExecute).UserClick();
   // (The reader checks the print quality from the start: the grade comment.)
   const std::string twice = CppOps().substr(once.size());
-  EXPECT_EQ(twice, "Code1.ReadSymbol(&Img, szMatrixCodeText, sizeof(szMatrixCodeText)- 1);\n"
-                   "// un32PrintQualityGrade= Code1.GetOverallGrade()\n");
+  EXPECT_EQ(twice,
+            "Code1.ReadSymbol(&Img, szMatrixCodeText, sizeof(szMatrixCodeText)- 1);\n"
+            "// un32PrintQualityGrade= Code1.GetOverallGrade()\n");
 }
 
 TEST_F(MatrixCodeToolTest, ReadFailureShowsRedTextAndRecordsNothing) {

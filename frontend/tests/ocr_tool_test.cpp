@@ -115,7 +115,6 @@ class OcrToolTest : public ShellTest {
 
   std::string CppDecls() { return app->CppScript().Declarations().Text(); }
   std::string VbDecls() { return app->VbScript().Declarations().Text(); }
-
 };
 
 TEST_F(OcrToolTest, ClassNamesAndMasksFollowTheVocabulary) {
@@ -124,8 +123,7 @@ TEST_F(OcrToolTest, ClassNamesAndMasksFollowTheVocabulary) {
   EXPECT_EQ(OcrMaskExpression(OCR_DIGIT | OCR_UPPERCASE, ScriptLanguage::Cpp), "OCR_DIGIT | OCR_UPPERCASE");
   EXPECT_EQ(OcrMaskExpression(OCR_DIGIT | OCR_UPPERCASE, ScriptLanguage::VisualBasic), "yOcrDigit Or yOcrUppercase");
   EXPECT_EQ(OcrMaskExpression(OCR_SPECIAL | OCR_CLASS_31, ScriptLanguage::Cpp), "OCR_SPECIAL | OCR_CLASS_31");
-  EXPECT_EQ(OcrMaskExpression(OCR_LOWERCASE | OCR_CLASS_4, ScriptLanguage::VisualBasic),
-            "yOcrLowercase Or yOcrClass4");
+  EXPECT_EQ(OcrMaskExpression(OCR_LOWERCASE | OCR_CLASS_4, ScriptLanguage::VisualBasic), "yOcrLowercase Or yOcrClass4");
   EXPECT_EQ(OcrSingleClass(OCR_CLASS_30), 30);
   // Not a single class: nothing to propose (and no shift by 32).
   EXPECT_EQ(OcrSingleClass(OCR_ALL_CLASSES), -1);
@@ -190,10 +188,8 @@ TEST_F(OcrToolTest, RenderedTextSegmentsLearnsAndReadsBack) {
   const std::string cpp = CppOps(), vb = VbOps();
   EXPECT_NE(cpp.find("YOCR1.LearnPattern(&Text, un32Index,'A', OCR_UPPERCASE)"), std::string::npos) << cpp;
   EXPECT_NE(vb.find("YOCR1.LearnPattern Text.Object, lngIndex, Asc(\"1\"), yOcrDigit"), std::string::npos) << vb;
-  EXPECT_NE(cpp.find("YOCR1.Recognize(&Text, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)"),
-            std::string::npos);
-  EXPECT_NE(vb.find("YOCR1.RecognizeClass Text.Object, 256, lngOCRRecoClasses, strOCRRecoText"),
-            std::string::npos);
+  EXPECT_NE(cpp.find("YOCR1.Recognize(&Text, NB_MAX_RECO_CHARS,un32OCRRecoClasses,szOCRRecoText)"), std::string::npos);
+  EXPECT_NE(vb.find("YOCR1.RecognizeClass Text.Object, 256, lngOCRRecoClasses, strOCRRecoText"), std::string::npos);
   EXPECT_NE(cpp.find("un32OCRRecoClasses = OCR_ALL_CLASSES;"), std::string::npos);
   EXPECT_EQ(Count(CppDecls(), "UINT32 un32Index;"), 1u);
 }
@@ -244,8 +240,8 @@ TEST_F(OcrToolTest, ParameterLinesAreRecordedOnceBeforeTheFirstLearnAndOnlyWhenC
   EXPECT_EQ(Count(cpp, "YOCR1.SetThreshold("), 1u);
   EXPECT_LT(cpp.find("SetThreshold("), cpp.find("LearnPattern"));
   // Unchanged parameters are not recorded.
-  for (const char* unchanged : {"SetMaxCharWidth", "SetTextColor", "SetNoiseArea", "SetRelativeSpacing",
-                                "SetCutLargeChars", "SetRemoveBorder"})
+  for (const char* unchanged :
+       {"SetMaxCharWidth", "SetTextColor", "SetNoiseArea", "SetRelativeSpacing", "SetCutLargeChars", "SetRemoveBorder"})
     EXPECT_EQ(Count(cpp, unchanged), 0u) << unchanged;
   // The recognition parameters page was never shown: its classes line only.
   EXPECT_EQ(Count(cpp, "YOCR1.SetMatchingMode("), 0u);

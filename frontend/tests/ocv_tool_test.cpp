@@ -83,7 +83,8 @@ class OcvToolTest : public ShellTest {
   static void WordColumns(YAccImgDoc& doc, int& start, int& split, int& end) {
     std::vector<bool> ink(kW);
     for (int x = 0; x < kW; ++x)
-      for (int y = 0; y < kH; ++y) ink[static_cast<std::size_t>(x)] = ink[static_cast<std::size_t>(x)] || doc.GetImageBW8()->GetPixel(x, y) > 128;
+      for (int y = 0; y < kH; ++y)
+        ink[static_cast<std::size_t>(x)] = ink[static_cast<std::size_t>(x)] || doc.GetImageBW8()->GetPixel(x, y) > 128;
     start = static_cast<int>(std::find(ink.begin(), ink.end(), true) - ink.begin());
     end = kW - static_cast<int>(std::find(ink.rbegin(), ink.rend(), true) - ink.rbegin());
     int best = 0, run = 0;
@@ -124,7 +125,6 @@ class OcvToolTest : public ShellTest {
     learn.Ctrl(kNext).UserClick();
     ASSERT_EQ(t.learnStep, 6);
   }
-
 };
 
 TEST_F(OcvToolTest, NewToolDeclaresAndReopeningVisibleOnlyBringsItForward) {
@@ -177,8 +177,8 @@ TEST_F(OcvToolTest, LearnsRenderedTextInspectsCleanAndFlagsAnErasedStroke) {
   EXPECT_NE(diag & (OCV_DIAGNOSTIC_CHAR_UNDERPRINTING | OCV_DIAGNOSTIC_CHAR_NOT_FOUND), 0u) << diag;
   // The results page marks it.
   t.ShowPage(kResultsPage);
-  const bool marked = t.ResultsPage()->Ctrl(kCharDiagBoxes[0]).Text() == "X" ||
-                      t.ResultsPage()->Ctrl(kCharDiagBoxes[2]).Text() == "X";
+  const bool marked =
+      t.ResultsPage()->Ctrl(kCharDiagBoxes[0]).Text() == "X" || t.ResultsPage()->Ctrl(kCharDiagBoxes[2]).Text() == "X";
   EXPECT_TRUE(marked);
 }
 
@@ -532,8 +532,7 @@ TEST_F(OcvToolTest, PositionAdjustmentAsksTheFactorAndRecordsFourLines) {
                           "(enum Y_SELECTION_MODE) Y_SELECTED_TRUE);"),
             std::string::npos);
   EXPECT_NE(VbOps().find("YOCV1.AdjustTextsLocationRanges 2.000000, ySelectedTrue"), std::string::npos);
-  EXPECT_NE(VbOps().find("YOCV1.AdjustCharsLocationRanges 2.000000, ySelectedTrue, ySelectedTrue"),
-            std::string::npos);
+  EXPECT_NE(VbOps().find("YOCV1.AdjustCharsLocationRanges 2.000000, ySelectedTrue, ySelectedTrue"), std::string::npos);
   // The next time the same factor is proposed; text that is no number keeps it.
   ui::QueueModalScript(kSecurityFactorTemplate, [&proposed](ui::Form& f) {
     proposed = f.Ctrl(kFactorEdit).Text();
@@ -609,7 +608,7 @@ TEST_F(OcvToolTest, LearnSelectOpensThePickerAndBinarisesAgainOnOk) {
   EXPECT_EQ(picker->Threshold(), static_cast<int>(automatic));
   EXPECT_EQ(picker->Mode(), IMG_MIN_RESIDUE_THRESHOLD);  // the inspect page's mode
   EXPECT_EQ(picker->active, 1);
-  EXPECT_EQ(doc.GetOcvDisplay(), 0);  // the picker previews the threshold itself
+  EXPECT_EQ(doc.GetOcvDisplay(), 0);         // the picker previews the threshold itself
   learn.Ctrl(kSelectThreshold).UserClick();  // in use: nothing
   EXPECT_EQ(learn.Picker(), picker);
 

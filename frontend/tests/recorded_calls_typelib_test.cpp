@@ -121,11 +121,12 @@ bool Fits(const TypeLibrary& lib, const std::string& arg, const std::string& typ
   if (type == "IDispatch*") return fail("no object where the member takes one");
   if (byRef) {
     // A variable the member writes: its prefix says the type it is declared with.
-    static const std::map<std::string, std::vector<std::string>> kPrefixes = {
-        {"sng", {"float"}}, {"lng", {"long"}}, {"int", {"short"}}, {"str", {"BSTR"}}, {"sz", {"BSTR"}},
-        {"f32", {"float"}}};
+    static const std::map<std::string, std::vector<std::string>> kPrefixes = {{"sng", {"float"}}, {"lng", {"long"}},
+                                                                              {"int", {"short"}}, {"str", {"BSTR"}},
+                                                                              {"sz", {"BSTR"}},   {"f32", {"float"}}};
     for (const auto& [prefix, types] : kPrefixes) {
-      if (arg.rfind(prefix, 0) == 0 && arg.size() > prefix.size() && std::isupper(static_cast<unsigned char>(arg[prefix.size()])))
+      if (arg.rfind(prefix, 0) == 0 && arg.size() > prefix.size() &&
+          std::isupper(static_cast<unsigned char>(arg[prefix.size()])))
         return std::find(types.begin(), types.end(), base) != types.end() || (prefix == "lng" && enumType)
                    ? true
                    : fail("a variable of another type");

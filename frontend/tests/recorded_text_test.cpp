@@ -13,28 +13,34 @@ TEST(RecordedTextTest, VariableNames) {
   const struct {
     const char* name;
     NameCheck expected;
-  } cases[] = {{"Image_2", NameCheck::Ok},     {"_x", NameCheck::Ok},           {"", NameCheck::Empty},
-               {"2image", NameCheck::NotIdentifier}, {"a-b", NameCheck::NotIdentifier},
-               {"a b", NameCheck::NotIdentifier},    {"im\"g", NameCheck::NotIdentifier},
-               {"int", NameCheck::Keyword},          {"Dim", NameCheck::Keyword},
-               {"END", NameCheck::Keyword},          {"ybw8image1", NameCheck::InUse}};
+  } cases[] = {{"Image_2", NameCheck::Ok},
+               {"_x", NameCheck::Ok},
+               {"", NameCheck::Empty},
+               {"2image", NameCheck::NotIdentifier},
+               {"a-b", NameCheck::NotIdentifier},
+               {"a b", NameCheck::NotIdentifier},
+               {"im\"g", NameCheck::NotIdentifier},
+               {"int", NameCheck::Keyword},
+               {"Dim", NameCheck::Keyword},
+               {"END", NameCheck::Keyword},
+               {"ybw8image1", NameCheck::InUse}};
   for (const auto& c : cases) EXPECT_EQ(CheckVariableName(c.name, used), c.expected) << c.name;
 }
 
 TEST(RecordedTextTest, LiteralsAreEscapedPerLanguage) {
   const std::string path = "C:\\a \"b\"\n\x01.tif";
   EXPECT_EQ(EscapeLiteral(path, ScriptLanguage::Cpp), "C:\\\\a \\\"b\\\"\\n\\001.tif");
-  EXPECT_EQ(EscapeLiteral(path, ScriptLanguage::VisualBasic),
-            "C:\\a \"\"b\"\"\" & Chr(10) & \"\" & Chr(1) & \".tif");
+  EXPECT_EQ(EscapeLiteral(path, ScriptLanguage::VisualBasic), "C:\\a \"\"b\"\"\" & Chr(10) & \"\" & Chr(1) & \".tif");
 }
 
 TEST(RecordedTextTest, FormatsEachLanguage) {
-  const auto cpp = FormatRecorded("ImgLoad(&%s, \"%s\", %d, %.2f, %s) 100%%",
-                                  {Code{"A"}, Literal{"x\"y"}, 42LL, 0.5, Enumerator{"IMG_X", "yImgX"}},
-                                  ScriptLanguage::Cpp);
+  const auto cpp =
+      FormatRecorded("ImgLoad(&%s, \"%s\", %d, %.2f, %s) 100%%",
+                     {Code{"A"}, Literal{"x\"y"}, 42LL, 0.5, Enumerator{"IMG_X", "yImgX"}}, ScriptLanguage::Cpp);
   EXPECT_EQ(cpp, "ImgLoad(&A, \"x\\\"y\", 42, 0.50, IMG_X) 100%");
-  const auto vb = FormatRecorded("OrvaMain1.Load %s.Object, \"%s\", %s", {Code{"A"}, Literal{"x\"y"}, Enumerator{"IMG_X", "yImgX"}},
-                                 ScriptLanguage::VisualBasic);
+  const auto vb =
+      FormatRecorded("OrvaMain1.Load %s.Object, \"%s\", %s", {Code{"A"}, Literal{"x\"y"}, Enumerator{"IMG_X", "yImgX"}},
+                     ScriptLanguage::VisualBasic);
   EXPECT_EQ(vb, "OrvaMain1.Load A.Object, \"x\"\"y\", yImgX");
 }
 
@@ -43,8 +49,8 @@ TEST(RecordedText, RealsKeepTheirFormatsDecimalsUnlessTheValueWouldChange) {
     float value;
     int decimals;
     const char* text;
-  } cases[] = {{0.5f, 2, "0.50"},        {-10.0f, 1, "-10.0"},      {96.673f, 1, "96.673"},
-               {0.45454544f, 3, "0.45454544"}, {-0.0f, 1, "0.0"}, {1.40625f, 3, "1.40625"}};
+  } cases[] = {{0.5f, 2, "0.50"}, {-10.0f, 1, "-10.0"},    {96.673f, 1, "96.673"}, {0.45454544f, 3, "0.45454544"},
+               {-0.0f, 1, "0.0"}, {1.40625f, 3, "1.40625"}};
   for (const auto& c : cases) {
     EXPECT_EQ(RecordedReal(c.value, c.decimals), c.text) << c.value;
     EXPECT_EQ(std::strtof(RecordedReal(c.value, c.decimals).c_str(), nullptr), c.value);
@@ -72,8 +78,8 @@ static_assert(!recorded_detail::TakeTogether<Code, int>("%s.F(%d)", "%1$s.F %3$d
 static_assert(!recorded_detail::TakeTogether<Code, int>("%s.F(%d)", "%2$s.F"));
 
 TEST(RecordedText, RecordedCallFormatsBothLanguagesAndIsRegistered) {
-  const RecordedLines lines = RecordedCall<"ImgF(&%s, %d, %.1f)", "OrvaMain1.F %s.Object, %d, %.1f">(
-      Code{"A"}, 3, 2.25f);
+  const RecordedLines lines =
+      RecordedCall<"ImgF(&%s, %d, %.1f)", "OrvaMain1.F %s.Object, %d, %.1f">(Code{"A"}, 3, 2.25f);
   EXPECT_EQ(lines.cpp, "ImgF(&A, 3, 2.2)");
   EXPECT_EQ(lines.vb, "OrvaMain1.F A.Object, 3, 2.2");
   const auto& calls = RecordedCallRegistry();
@@ -106,9 +112,8 @@ TEST(RecordedText, FormatsMadeAtRunTimeAreRegisteredWithTheirKinds) {
   const RecordedFormats<Code, int> unused("Img" + member + "(&%s)", "OrvaMain1." + member + " %s.Object");
   EXPECT_FALSE(RegisteredFormatsFit(unused.Registered()));
   const auto& calls = RecordedCallRegistry();
-  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const RegisteredCall& c) {
-    return c.madeAtRunTime && c.cpp == "ImgErode(&%s, %.1f)";
-  }));
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                          [](const RegisteredCall& c) { return c.madeAtRunTime && c.cpp == "ImgErode(&%s, %.1f)"; }));
 }
 
 TEST(RecordedTextDeathTest, ARunTimeFormatThatDoesNotTakeItsArgumentsStopsTheRecorder) {

@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, Colour>> LineRuns(const ScriptPane& pane, std
   for (std::size_t i = 0; i < line; ++i) start = pane.Text().find('\n', start) + 1;
   const std::size_t end = pane.Text().find('\n', start) + 1;
   std::vector<std::pair<std::string, Colour>> out;
-  for (const ColourRun& r : pane.RunsIn(start, end - start)) out.emplace_back(pane.Text().substr(r.start, r.length), r.colour);
+  for (const ColourRun& r : pane.RunsIn(start, end - start))
+    out.emplace_back(pane.Text().substr(r.start, r.length), r.colour);
   return out;
 }
 
@@ -44,8 +45,8 @@ class CppScriptTest : public ShellTest {
 };
 
 TEST_F(CppScriptTest, NewDocumentPanesAreExactAndUnmodified) {
-  EXPECT_EQ(doc().Declarations().Lines(),
-            (Lines{"//  This section contains the variable declarations", "#include \"YImage.h\"  //OrvaImage Header", "", ""}));
+  EXPECT_EQ(doc().Declarations().Lines(), (Lines{"//  This section contains the variable declarations",
+                                                 "#include \"YImage.h\"  //OrvaImage Header", "", ""}));
   EXPECT_EQ(doc().Operations().Lines(), (Lines{"//  This section contains the operations code", ""}));
   EXPECT_FALSE(doc().IsModified());
   EXPECT_EQ(doc().Title(), "Script C++");
@@ -55,8 +56,9 @@ TEST_F(CppScriptTest, NewDocumentPanesAreExactAndUnmodified) {
   EXPECT_EQ(LineRuns(doc().Declarations(), 1),
             (std::vector<std::pair<std::string, Colour>>{
                 {"#include ", kPurple}, {"\"YImage.h\"  ", kBlack}, {"//OrvaImage Header", kTeal}, {"\n", kBlack}}));
-  EXPECT_EQ(LineRuns(doc().Declarations(), 0),
-            (std::vector<std::pair<std::string, Colour>>{{"//  This section contains the variable declarations\n", kTeal}}));
+  EXPECT_EQ(
+      LineRuns(doc().Declarations(), 0),
+      (std::vector<std::pair<std::string, Colour>>{{"//  This section contains the variable declarations\n", kTeal}}));
   EXPECT_EQ(LineRuns(doc().Declarations(), 2), (std::vector<std::pair<std::string, Colour>>{{"\n", kBlack}}));
 }
 
@@ -99,12 +101,11 @@ TEST_F(CppScriptTest, TraceOptionWrapsStatements) {
 TEST_F(CppScriptTest, LiteralsAndBlockCommentsAreColoured) {
   app->options.traceOption = 4;
   doc().AddOperation("ImgLoad(&A, \"a b.tif\") /* load */");
-  EXPECT_EQ(LineRuns(doc().Operations(), 1),
-            (std::vector<std::pair<std::string, Colour>>{{"ImgLoad(&A, ", kBlack},
-                                                         {"\"a b.tif\"", kMagenta},
-                                                         {") ", kBlack},
-                                                         {"/* load */", kTeal},
-                                                         {";\n", kBlack}}));
+  EXPECT_EQ(LineRuns(doc().Operations(), 1), (std::vector<std::pair<std::string, Colour>>{{"ImgLoad(&A, ", kBlack},
+                                                                                          {"\"a b.tif\"", kMagenta},
+                                                                                          {") ", kBlack},
+                                                                                          {"/* load */", kTeal},
+                                                                                          {";\n", kBlack}}));
   doc().AddDeclaration("UINT8 un8MinPixVal;   // Minimum Pixel of image");
   EXPECT_EQ(LineRuns(doc().Declarations(), 3),
             (std::vector<std::pair<std::string, Colour>>{
@@ -355,8 +356,8 @@ TEST_F(VbScriptTest, SaveAsAsksForBasAndWritesHeader) {
 // A name with * or ? (Enter on the pattern) saves nothing: the user is told
 // and asked again; the two scripts alike.
 TEST_F(VbScriptTest, SaveAsRefusesPatternsAndAsksAgain) {
-  for (ScriptDocument* script : {static_cast<ScriptDocument*>(&app->VbScript()),
-                                 static_cast<ScriptDocument*>(&app->CppScript())}) {
+  for (ScriptDocument* script :
+       {static_cast<ScriptDocument*>(&app->VbScript()), static_cast<ScriptDocument*>(&app->CppScript())}) {
     asked.clear();
     saveRequests = 0;
     const std::string ext = script == &app->VbScript() ? ".bas" : ".cpp";

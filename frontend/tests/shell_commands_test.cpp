@@ -123,7 +123,8 @@ class CommandsTest : public ShellTest {
   }
   int ModalRuns(int templateId) const {
     const auto& runs = ui::ModalLog();
-    return static_cast<int>(std::count_if(runs.begin(), runs.end(), [&](auto& r) { return r.templateId == templateId; }));
+    return static_cast<int>(
+        std::count_if(runs.begin(), runs.end(), [&](auto& r) { return r.templateId == templateId; }));
   }
   bool OperationsHave(const std::string& text) const {
     return app->CppScript().Operations().Text().find(text) != std::string::npos;
@@ -511,14 +512,14 @@ TEST_F(CommandsTest, NotificationsReachOpenWindowsInOrder) {
   app->tools.Get(ToolSlot::Find)->Hide();
   log.clear();
   app->DestroyColorLookupFrame(0);
-  EXPECT_EQ(log, (std::vector<std::string>{"Get/Set Component:lookups", "Adjust Gain/Offset:lookups",
-                                           "Color Threshold:lookups", "White Balance:lookups",
-                                           "Color Conversion:lookups"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"Get/Set Component:lookups", "Adjust Gain/Offset:lookups",
+                                      "Color Threshold:lookups", "White Balance:lookups", "Color Conversion:lookups"}));
   log.clear();
   app->UpdateImageLists();  // the hidden finder is skipped
-  EXPECT_EQ(log, (std::vector<std::string>{"Color Threshold:images", "Get/Set Component:images",
-                                           "Adjust Gain/Offset:images", "White Balance:images",
-                                           "Color Conversion:images"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"Color Threshold:images", "Get/Set Component:images", "Adjust Gain/Offset:images",
+                                      "White Balance:images", "Color Conversion:images"}));
   log.clear();
   app->SetCurrentImageDoc(nullptr);  // the finder redraws even hidden
   EXPECT_EQ(log.size(), 6u);
@@ -562,7 +563,8 @@ TEST_F(CommandsTest, ColourLookupHelpersFollowTheSlots) {
 // ---------------------------------------------------------------- files
 
 TEST_F(CommandsTest, ThreeFilesOpenAsOneDocumentWithLoadNext) {
-  const std::string a = WriteGrey("a.tif", 8, 6, 10), b = WriteGrey("b.tif", 8, 6, 20), c = WriteGrey("c.tif", 8, 6, 30);
+  const std::string a = WriteGrey("a.tif", 8, 6, 10), b = WriteGrey("b.tif", 8, 6, 20),
+                    c = WriteGrey("c.tif", 8, 6, 30);
   ChooseFiles({a, b, c});
   AnswerName(kNewImageTemplate, kNewImageName);
   app->OnCommand(kCmdOpenImages);
@@ -733,9 +735,14 @@ TEST_F(CommandsTest, MenusRouteTheApplicationsCommands) {
 class HelpersTest : public CommandsTest {
  protected:
   YAccImgDoc& Make(const std::string& name, int w, int h, int type) { return *app->NewImageDoc(name, w, h, type); }
-  ui::Form combos{ui::DialogTemplate{1, "t", {}, {{10, ui::Kind::Combo, "", {}}, {11, ui::Kind::Combo, "", {}},
-                                                  {12, ui::Kind::Combo, "", {}}, {20, ui::Kind::Edit, "", {}},
-                                                  {30, ui::Kind::Raster, "", {}}}}};
+  ui::Form combos{ui::DialogTemplate{1,
+                                     "t",
+                                     {},
+                                     {{10, ui::Kind::Combo, "", {}},
+                                      {11, ui::Kind::Combo, "", {}},
+                                      {12, ui::Kind::Combo, "", {}},
+                                      {20, ui::Kind::Edit, "", {}},
+                                      {30, ui::Kind::Raster, "", {}}}}};
 };
 
 TEST_F(HelpersTest, ThumbnailKeepsTheAspectRatioAndFramesTheRoi) {
@@ -755,7 +762,8 @@ TEST_F(HelpersTest, ThumbnailKeepsTheAspectRatioAndFramesTheRoi) {
   HDC dc = thumb.Raster();
   bool stretched = false;
   for (const std::string& call : platform::RecordedCalls(dc)) {
-    if (call.rfind("StretchDIBits", 0) == 0 && call.find("(2,14,100,25,0,0,1000,250;1000x-250x8") != std::string::npos) {
+    if (call.rfind("StretchDIBits", 0) == 0 &&
+        call.find("(2,14,100,25,0,0,1000,250;1000x-250x8") != std::string::npos) {
       stretched = true;
     }
   }
@@ -785,7 +793,7 @@ TEST_F(HelpersTest, ClampEditCases) {
     int decimals;
     const char* shown;
   } floats[] = {
-      {"1.5", 0, 1, 2, "1.00"},  {"0.25000", 0, 1, 2, "0.25000"}, {"-3", 0, 1, 1, "0.0"},
+      {"1.5", 0, 1, 2, "1.00"},   {"0.25000", 0, 1, 2, "0.25000"}, {"-3", 0, 1, 1, "0.0"},
       {"abc", 0.5f, 1, 1, "0.5"}, {"x", 0, 1, 2, "0.00"},          {"1", 0, 1, 3, "1"},
   };
   ui::Control& edit = combos[20];
@@ -862,10 +870,14 @@ TEST_F(HelpersTest, ListsNextPreviousAndFilters) {
     YAccImgDoc* excluded;
     YAccImgDoc* chosen;
   } steps[] = {
-      {true, nullptr, kGreyImages, nullptr, &g1},  {true, &g1, kGreyImages, nullptr, &g2},
-      {true, &g2, kGreyImages, nullptr, nullptr},  {false, &g2, kColourImages, nullptr, &c1},
-      {false, nullptr, kColourImages, nullptr, nullptr}, {false, nullptr, kGreyImages, nullptr, &g1},
-      {true, nullptr, kAnyImage, &g1, &c1},         {true, &c1, 7, nullptr, nullptr},
+      {true, nullptr, kGreyImages, nullptr, &g1},
+      {true, &g1, kGreyImages, nullptr, &g2},
+      {true, &g2, kGreyImages, nullptr, nullptr},
+      {false, &g2, kColourImages, nullptr, &c1},
+      {false, nullptr, kColourImages, nullptr, nullptr},
+      {false, nullptr, kGreyImages, nullptr, &g1},
+      {true, nullptr, kAnyImage, &g1, &c1},
+      {true, &c1, 7, nullptr, nullptr},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(::testing::Message() << s.next << " " << (s.from ? s.from->GetName() : "-") << " " << s.filter);
@@ -976,8 +988,8 @@ std::vector<std::uint8_t> Dib(int w, int h, int bits, std::uint32_t compression 
   BITMAPINFOHEADER hdr{40, w, h, 1, static_cast<std::uint16_t>(bits), compression, 0, 0, 0, colours, 0};
   std::memcpy(block.data(), &hdr, 40);
   for (int i = 0; i < table && i < 256; ++i) {
-    for (int k = 0; k < 3; ++k) block[40 + static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(k)] =
-        static_cast<std::uint8_t>(i);
+    for (int k = 0; k < 3; ++k)
+      block[40 + static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(i);
   }
   return block;
 }
@@ -996,7 +1008,7 @@ TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
   const std::size_t rows = 40, stride = 12;
   for (int x = 0; x < 3; ++x) {
     rgb[rows + stride + static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(100 + x);  // top row
-    rgb[rows + static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(10 + x);             // bottom row
+    rgb[rows + static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(10 + x);            // bottom row
   }
   PutOnClipboard(rgb);
   std::string proposed;

@@ -127,8 +127,8 @@ TEST_F(ShellPanesTest, RecentFilesFillKeepFourPersistAndReopen) {
     AnswerImageName();
     ASSERT_NE(app->OpenDocumentFile(paths.back()), nullptr);
   }
-  EXPECT_EQ(recentTexts(), (std::vector<std::string>{"&1 " + paths[4], "&2 " + paths[3], "&3 " + paths[2],
-                                                     "&4 " + paths[1]}));
+  EXPECT_EQ(recentTexts(),
+            (std::vector<std::string>{"&1 " + paths[4], "&2 " + paths[3], "&3 " + paths[2], "&4 " + paths[1]}));
   namespace st = lumarix::settings;
   auto stored = st::QueryValue(st::Hive::CurrentUser, "Software\\Korvana\\OrvaAccess\\Recent File List", "File1");
   ASSERT_TRUE(stored);

@@ -22,13 +22,13 @@ TEST(FloatSpinTest, Steps) {
     std::string shown;
     float got;
   } cases[] = {
-      {2, 2, 0, 10, 1.25f, "1.25", 1, "1.26", 1.26f},   // one step is 0.01
+      {2, 2, 0, 10, 1.25f, "1.25", 1, "1.26", 1.26f},    // one step is 0.01
       {2, 2, 0, 10, 1.25f, "1.259", -1, "1.24", 1.24f},  // cut to two digits first
       {2, -1, 0, 10, 1.25f, "1.25", 1, "2.0", 2.0f},     // whole units on the integer part
       {1, 1, -5, 5, 0, "-0.3", -1, "-0.4", -0.4f},
-      {0, -2, 0, 100, 10, "10", 1, "20", 20.0f},         // exponent -2: steps of 10
-      {2, 2, 0, 1, 1.0f, "1.00", 1, "1.00", 1.0f},       // would leave the range: nothing
-      {2, 2, 0, 1, 0.5f, "", 1, "0.01", 0.01f},          // an empty buddy reads 0.0
+      {0, -2, 0, 100, 10, "10", 1, "20", 20.0f},    // exponent -2: steps of 10
+      {2, 2, 0, 1, 1.0f, "1.00", 1, "1.00", 1.0f},  // would leave the range: nothing
+      {2, 2, 0, 1, 0.5f, "", 1, "0.01", 0.01f},     // an empty buddy reads 0.0
   };
   for (const auto& c : cases) {
     Buddy b;

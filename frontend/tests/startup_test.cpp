@@ -23,11 +23,24 @@ class StartupTest : public ShellTest {};
 TEST_F(StartupTest, EmptyStoreWritesEveryDefault) {
   ASSERT_TRUE(app->InitInstance());
   const std::pair<const char*, const char*> defaults[] = {
-      {"ScriptViewCC", "YES"}, {"ScriptViewVB", "YES"},   {"Font", "Courier New"},  {"FontSize", "8"},
-      {"FontScript", "0"},     {"FontItalic", "0"},       {"FontBold", "400"},      {"FontVB", "Courier New"},
-      {"FontSizeVB", "8"},     {"FontScriptVB", "0"},     {"FontItalicVB", "0"},    {"FontBoldVB", "400"},
-      {"YUnicodeScript", "NO"}, {"Overlay", "255"},       {"YTraceRSEnclosure", "NONE"},
-      {"AngleUnit", "Y_ANGLE_UNIT_DEGREES"},              {"JPGRatio", "90"},       {"ShowAssistant", "YES"},
+      {"ScriptViewCC", "YES"},
+      {"ScriptViewVB", "YES"},
+      {"Font", "Courier New"},
+      {"FontSize", "8"},
+      {"FontScript", "0"},
+      {"FontItalic", "0"},
+      {"FontBold", "400"},
+      {"FontVB", "Courier New"},
+      {"FontSizeVB", "8"},
+      {"FontScriptVB", "0"},
+      {"FontItalicVB", "0"},
+      {"FontBoldVB", "400"},
+      {"YUnicodeScript", "NO"},
+      {"Overlay", "255"},
+      {"YTraceRSEnclosure", "NONE"},
+      {"AngleUnit", "Y_ANGLE_UNIT_DEGREES"},
+      {"JPGRatio", "90"},
+      {"ShowAssistant", "YES"},
   };
   for (const auto& [name, value] : defaults) EXPECT_EQ(Stored(name), value) << name;
   EXPECT_EQ(Stored("AskForSaveScript"), "<missing>");
@@ -55,8 +68,10 @@ TEST_F(StartupTest, AngleUnitSetting) {
     const char* cpp;
     const char* vb;
   } cases[] = {
-      {"Y_ANGLE_UNIT_GRADES", Y_ANGLE_UNIT_GRADES, "YSetAngleUnit(Y_ANGLE_UNIT_GRADES);", "OrvaMain1.AngleUnit = yGrades"},
-      {"Y_ANGLE_UNIT_RADIANS", Y_ANGLE_UNIT_RADIANS, "YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);", "OrvaMain1.AngleUnit = yRadians"},
+      {"Y_ANGLE_UNIT_GRADES", Y_ANGLE_UNIT_GRADES, "YSetAngleUnit(Y_ANGLE_UNIT_GRADES);",
+       "OrvaMain1.AngleUnit = yGrades"},
+      {"Y_ANGLE_UNIT_RADIANS", Y_ANGLE_UNIT_RADIANS, "YSetAngleUnit(Y_ANGLE_UNIT_RADIANS);",
+       "OrvaMain1.AngleUnit = yRadians"},
       {"Y_ANGLE_UNIT_REVOLUTIONS", Y_ANGLE_UNIT_REVOLUTIONS, "YSetAngleUnit(Y_ANGLE_UNIT_REVOLUTIONS);",
        "OrvaMain1.AngleUnit = yRevolutions"},
       // Unknown text: the library keeps its unit (revolutions here) and the lines name it.
@@ -79,7 +94,7 @@ TEST_F(StartupTest, StoredValuesAreUsed) {
   app->SetSetting("YTraceRSEnclosure", "YTRACER");
   app->SetSetting("ScriptViewCC", "NO");
   app->SetSetting("YUnicodeScript", "YES");
-  app->SetSetting("Overlay", "65280");  // byte 1
+  app->SetSetting("Overlay", "65280");     // byte 1
   app->SetSetting("JPGRatio", "default");  // counts as missing
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(app->options.traceOption, 2);
@@ -96,7 +111,9 @@ TEST_F(StartupTest, JpegQualityIsClampedBeforeUse) {
   const struct {
     const char* stored;
     const char* cpp;
-  } cases[] = {{"75", "YSetJpegQuality(75);"}, {"250", "YSetJpegQuality(100);"}, {"-3", "YSetJpegQuality(0);"},
+  } cases[] = {{"75", "YSetJpegQuality(75);"},
+               {"250", "YSetJpegQuality(100);"},
+               {"-3", "YSetJpegQuality(0);"},
                {"abc", "YSetJpegQuality(0);"}};
   for (const auto& c : cases) {
     Restart();

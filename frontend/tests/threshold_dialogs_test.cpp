@@ -43,9 +43,9 @@ class ThresholdDialogsTest : public ShellTest {
     YAccImgDoc& doc = NewImage(name, w, h, 2);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        *doc.GetImageC24()->GetImagePtr(x, y) = YC24(static_cast<unsigned char>(x % 256),
-                                                     static_cast<unsigned char>(y % 256),
-                                                     static_cast<unsigned char>((x + y) % 256));
+        *doc.GetImageC24()->GetImagePtr(x, y) =
+            YC24(static_cast<unsigned char>(x % 256), static_cast<unsigned char>(y % 256),
+                 static_cast<unsigned char>((x + y) % 256));
       }
     }
     return doc;
@@ -99,11 +99,11 @@ TEST_F(ThresholdDialogsTest, SimplePageCallsTheLibraryAndRecordsEachMode) {
       {"relative 37", thrctl::kRelative, nullptr, "37", static_cast<unsigned>(IMG_RELATIVE_THRESHOLD), 0.37f,
        "ImgThreshold(&A, &B, IMG_RELATIVE_THRESHOLD, 0, 255, 0.37);\n",
        "OrvaMain1.AutoThreshold A.Object, B.Object, yImgRelativeThreshold, 0.37\n"},
-      {"minimum residue", thrctl::kMinResidue, nullptr, nullptr, static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD),
-       0.5f, "ImgThreshold(&A, &B, IMG_MIN_RESIDUE_THRESHOLD);\n",
+      {"minimum residue", thrctl::kMinResidue, nullptr, nullptr, static_cast<unsigned>(IMG_MIN_RESIDUE_THRESHOLD), 0.5f,
+       "ImgThreshold(&A, &B, IMG_MIN_RESIDUE_THRESHOLD);\n",
        "OrvaMain1.AutoThreshold A.Object, B.Object, yImgMinResidueThreshold, 0\n"},
-      {"maximum entropy", thrctl::kMaxEntropy, nullptr, nullptr, static_cast<unsigned>(IMG_MAX_ENTROPY_THRESHOLD),
-       0.5f, "ImgThreshold(&A, &B, IMG_MAX_ENTROPY_THRESHOLD);\n",
+      {"maximum entropy", thrctl::kMaxEntropy, nullptr, nullptr, static_cast<unsigned>(IMG_MAX_ENTROPY_THRESHOLD), 0.5f,
+       "ImgThreshold(&A, &B, IMG_MAX_ENTROPY_THRESHOLD);\n",
        "OrvaMain1.AutoThreshold A.Object, B.Object, yImgMaxEntropyThreshold, 0\n"},
       {"isodata", thrctl::kIsodata, nullptr, nullptr, static_cast<unsigned>(IMG_ISODATA_THRESHOLD), 0.5f,
        "ImgThreshold(&A, &B, IMG_ISODATA_THRESHOLD);\n",

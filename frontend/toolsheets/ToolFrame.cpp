@@ -65,7 +65,10 @@ void AddAreaModeControls(std::vector<ui::ControlTemplate>& c) {
   c.push_back({0, Kind::Group, "Blacken Inside", {8, 6, 140, 96}});
   c.push_back({0, Kind::Group, "Blacken Outside", {156, 6, 140, 96}});
   for (int i = 0; i < 4; ++i) {
-    c.push_back({toolctl::kAreaModeRadios[1 + i], Kind::Radio, names[i], {16, 18 + 12 * i, 100, 10},
+    c.push_back({toolctl::kAreaModeRadios[1 + i],
+                 Kind::Radio,
+                 names[i],
+                 {16, 18 + 12 * i, 100, 10},
                  i == 0 ? ui::kStyleGroup : 0u});
     c.push_back({toolctl::kAreaModeRadios[5 + i], Kind::Radio, names[i], {164, 18 + 12 * i, 100, 10}});
   }
@@ -82,8 +85,8 @@ ui::DialogTemplate ResultPageTemplate(int templateId, ui::CtrlId grid, int w, in
   return t;
 }
 
-bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* extension,
-                     const char* folderSetting, std::string& path) {
+bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* extension, const char* folderSetting,
+                     std::string& path) {
   ui::FileRequest r;
   r.save = save;
   r.filter = filter;
@@ -99,9 +102,8 @@ bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* ex
 }
 
 void SetUIntFilter(ui::Control& edit) {
-  edit.SetCharFilter([](ui::Control&, char32_t c) {
-    return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass;
-  });
+  edit.SetCharFilter(
+      [](ui::Control&, char32_t c) { return c < 128 && UIntEditKey(static_cast<char>(c)) == KeyVerdict::Pass; });
 }
 
 void SetResultColumns(ui::Control& grid, const std::vector<std::string>& titles) {
@@ -250,9 +252,7 @@ YAccToolPage* YAccToolFrame::Page(int index) const {
   return dynamic_cast<YAccToolPage*>(m_Sheet->Ctrl(toolctl::kSheetTabs).PageIfMade(index));
 }
 
-bool YAccToolFrame::ShowPage(int index) {
-  return m_Sheet && m_Sheet->Ctrl(toolctl::kSheetTabs).SetActivePage(index);
-}
+bool YAccToolFrame::ShowPage(int index) { return m_Sheet && m_Sheet->Ctrl(toolctl::kSheetTabs).SetActivePage(index); }
 
 int YAccToolFrame::ActivePage() const { return m_Sheet ? m_Sheet->Ctrl(toolctl::kSheetTabs).ActivePage() : -1; }
 

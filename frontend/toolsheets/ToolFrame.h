@@ -63,8 +63,8 @@ ui::DialogTemplate ResultPageTemplate(int templateId, ui::CtrlId grid, int pageW
 // A tool's model file chosen for Load... (`save` false) or Save As...,
 // starting in the folder the setting `folderSetting` names (else the
 // suite's images folder); false when cancelled.
-bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* extension,
-                     const char* folderSetting, std::string& path);
+bool ChooseModelFile(YAccApp& app, bool save, const char* filter, const char* extension, const char* folderSetting,
+                     std::string& path);
 
 // The key filter of an unsigned field (digits only; other keys beep).
 void SetUIntFilter(ui::Control& edit);

@@ -148,8 +148,8 @@ class TourApp : public wxApp {
     // Every registered factory made its window.
     for (int s = 0; s < fe::kToolSlotCount; ++s) {
       const auto slot = static_cast<fe::ToolSlot>(s);
-      if (app_->toolFactories.single[static_cast<std::size_t>(s)] && fe::SlotInfo(slot).pattern != fe::ToolPattern::Assistant &&
-          !app_->tools.Get(slot))
+      if (app_->toolFactories.single[static_cast<std::size_t>(s)] &&
+          fe::SlotInfo(slot).pattern != fe::ToolPattern::Assistant && !app_->tools.Get(slot))
         Problem(std::string("the tool \"") + fe::SlotInfo(slot).windowName + "\" did not open");
     }
     if (app_->toolFactories.blob && !app_->tools.blob[0]) Problem("no blob tool opened");

@@ -16,9 +16,7 @@ class ImagePrintout : public wxPrintout {
   explicit ImagePrintout(YAccImgView& view) : wxPrintout("Image"), m_View(view) {}
 
   bool HasPage(int page) override { return page == 1; }
-  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
-    *minPage = *maxPage = *from = *to = 1;
-  }
+  void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
 
   bool OnPrintPage(int) override {
     wxDC* dc = GetDC();

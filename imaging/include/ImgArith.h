@@ -83,23 +83,23 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIBW8* src2, YROIC24* d
 // Integer literals (0 included, which would otherwise also match a region
 // pointer) select the constant forms.
 template <std::integral I>
-  requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>)
-inline void ImgOper(ARITH_LOGIC_OPERATIONS op, I c, YROIBW8* dst) {
+requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>) inline void ImgOper(ARITH_LOGIC_OPERATIONS op, I c,
+                                                                               YROIBW8* dst) {
   ImgOper(op, static_cast<YBW8>(c), dst);
 }
 template <std::integral I>
-  requires(!std::same_as<I, YBW16> && !std::same_as<I, bool>)
-inline void ImgOper(ARITH_LOGIC_OPERATIONS op, I c, YROIBW16* dst) {
+requires(!std::same_as<I, YBW16> && !std::same_as<I, bool>) inline void ImgOper(ARITH_LOGIC_OPERATIONS op, I c,
+                                                                                YROIBW16* dst) {
   ImgOper(op, static_cast<YBW16>(c), dst);
 }
 template <std::integral I>
-  requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>)
-inline void ImgOper(ARITH_LOGIC_OPERATIONS op, I c, YROIBW8* src, YROIBW8* dst) {
+requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>) inline void ImgOper(ARITH_LOGIC_OPERATIONS op, I c,
+                                                                               YROIBW8* src, YROIBW8* dst) {
   ImgOper(op, static_cast<YBW8>(c), src, dst);
 }
 template <std::integral I>
-  requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>)
-inline void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, I c, YROIBW8* dst) {
+requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>) inline void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src,
+                                                                               I c, YROIBW8* dst) {
   ImgOper(op, src, static_cast<YBW8>(c), dst);
 }
 
@@ -107,8 +107,7 @@ inline void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, I c, YROIBW8* dst) 
 void ImgCopy(YBW8 c, YROIBW8* dst);
 void ImgCopy(YROIBW8* src, YROIBW8* dst);
 template <std::integral I>
-  requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>)
-inline void ImgCopy(I c, YROIBW8* dst) {
+requires(!std::same_as<I, YBW8> && !std::same_as<I, bool>) inline void ImgCopy(I c, YROIBW8* dst) {
   ImgCopy(static_cast<YBW8>(c), dst);
 }
 
@@ -119,9 +118,7 @@ YC24 ImgGetOverlayColor();
 // ---- Small arithmetic helpers (no error reporting) -------------------------
 inline int Abs(int x) { return x < 0 ? -x : x; }
 inline float Abs(float x) { return x < 0.0f ? -x : x; }
-inline unsigned char SaturateToByte(int x) {
-  return static_cast<unsigned char>(x < 0 ? 0 : (x > 255 ? 255 : x));
-}
+inline unsigned char SaturateToByte(int x) { return static_cast<unsigned char>(x < 0 ? 0 : (x > 255 ? 255 : x)); }
 inline unsigned char ClipToByte(unsigned int x) { return static_cast<unsigned char>(x > 255u ? 255u : x); }
 inline int Min(int a, int b) { return a < b ? a : b; }
 inline int Max(int a, int b) { return a > b ? a : b; }
@@ -137,9 +134,13 @@ inline float Square(float x) { return static_cast<float>(static_cast<long double
 inline double Square(double x) { return static_cast<double>(static_cast<long double>(x) * x); }
 inline float Cube(float x) { return static_cast<float>(static_cast<long double>(x) * x * x); }
 inline double Cube(double x) { return static_cast<double>(static_cast<long double>(x) * x * x); }
-inline float Hypot(float x, float y) { return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y)); }
+inline float Hypot(float x, float y) {
+  return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
 inline float Sqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 inline float Log(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
-inline float Atan2(float y, float x) { return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))); }
+inline float Atan2(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
 inline float Cos(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
 inline float Sin(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }

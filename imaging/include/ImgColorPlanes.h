@@ -67,8 +67,7 @@ void ImgConvolGaussian(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWi
 
 // ---- Box and disk morphology [in place; top-hats distinct] -----------------------
 void ImgErodeBox(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWidth, unsigned int HalfHeight = 0xFFFFFFFFu);
-void ImgDilateBox(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWidth,
-                  unsigned int HalfHeight = 0xFFFFFFFFu);
+void ImgDilateBox(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWidth, unsigned int HalfHeight = 0xFFFFFFFFu);
 void ImgOpenBox(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWidth, unsigned int HalfHeight = 0xFFFFFFFFu);
 void ImgCloseBox(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWidth, unsigned int HalfHeight = 0xFFFFFFFFu);
 void ImgWhiteTopHatBox(YROIC24* SrcImage, YROIC24* DstImage, unsigned int HalfWidth,
@@ -99,10 +98,8 @@ void ImgErode(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 OutsideValu
 void ImgDilate(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 OutsideValue);
 void ImgOpen(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 ErodeOutsideValue, YC24 DilateOutsideValue);
 void ImgClose(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 DilateOutsideValue, YC24 ErodeOutsideValue);
-void ImgBlackTopHat(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 DilateOutsideValue,
-                    YC24 ErodeOutsideValue);
-void ImgWhiteTopHat(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 ErodeOutsideValue,
-                    YC24 DilateOutsideValue);
+void ImgBlackTopHat(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 DilateOutsideValue, YC24 ErodeOutsideValue);
+void ImgWhiteTopHat(YROIC24* SrcImage, YROIC24* DstImage, int Passes, YC24 ErodeOutsideValue, YC24 DilateOutsideValue);
 void ImgMedian(YROIC24* SrcImage, YROIC24* DstImage, YC24 OutsideValue);
 
 // ---- Thinning and thickening [sized] --------------------------------------------------

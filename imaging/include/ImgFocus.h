@@ -16,8 +16,8 @@ float ImgFocusing(YROIC24* pSrc);
 // their name. An image without pixels: 1400, outputs untouched.
 // Traces "ImgBinaryMoments (first order)" / "(second order)".
 void ImgBinaryMoments(YROIBW8* pSrc, unsigned int un32Threshold, float& M, float& Mx, float& My);
-void ImgBinaryMoments(YROIBW8* pSrc, unsigned int un32Threshold, float& M, float& Mx, float& My, float& Mxx,
-                      float& Mxy, float& Myy);
+void ImgBinaryMoments(YROIBW8* pSrc, unsigned int un32Threshold, float& M, float& Mx, float& My, float& Mxx, float& Mxy,
+                      float& Myy);
 // Traces "ImgWeighedMoments (first order)" ... "(fourth order)".
 void ImgWeighedMoments(YROIBW8* pSrc, float& M, float& Mx, float& My);
 void ImgWeighedMoments(YROIBW8* pSrc, float& M, float& Mx, float& My, float& Mxx, float& Mxy, float& Myy);

@@ -29,10 +29,8 @@ short ImgScaleRotate(YROIC24* src, float SrcPivotX, float SrcPivotY, float DstPi
                      float scaleY, float Rotation, YROIC24* dst, int InterpolationBits);
 
 // One pivot pair: a translation.
-void ImgRegister(YROIBW8* src, YROIBW8* dst, float srcX0, float srcY0, float dstX0, float dstY0,
-                 int InterpolationBits);
-void ImgRegister(YROIC24* src, YROIC24* dst, float srcX0, float srcY0, float dstX0, float dstY0,
-                 int InterpolationBits);
+void ImgRegister(YROIBW8* src, YROIBW8* dst, float srcX0, float srcY0, float dstX0, float dstY0, int InterpolationBits);
+void ImgRegister(YROIC24* src, YROIC24* dst, float srcX0, float srcY0, float dstX0, float dstY0, int InterpolationBits);
 // Two pivot pairs: pivot 0 carried exactly, the direction to pivot 1 turned
 // onto the destination's; with Resize also scaled onto destination pivot 1.
 // Coincident source pivots: 1050.

@@ -25,7 +25,5 @@ short ImgOpen(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int ErodeOutside
 short ImgClose(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int DilateOutsideValue, int ErodeOutsideValue);
 // Source minus its opening, and closing minus source (saturating at 0). The
 // destination must be another image than the source's (1413).
-short ImgWhiteTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int ErodeOutsideValue,
-                     int DilateOutsideValue);
-short ImgBlackTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int DilateOutsideValue,
-                     int ErodeOutsideValue);
+short ImgWhiteTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int ErodeOutsideValue, int DilateOutsideValue);
+short ImgBlackTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int DilateOutsideValue, int ErodeOutsideValue);

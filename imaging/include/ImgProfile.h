@@ -39,8 +39,8 @@ void ImgLineSegmentToImage(YROIC24* pDst, YC24 c24Value, int n32X0, int n32Y0, i
 // excesses) whose |amplitude| and |area| reach the two minimums. Runs that
 // touch either end of the profile are never reported. Low above high: 1007,
 // trace "ImgGetProfilePeaks", peaks unchanged.
-void ImgGetProfilePeaks(YBW8Vector* profile, YPeaksVector* peaks, unsigned int lowThreshold,
-                        unsigned int highThreshold, unsigned int minAmplitude, unsigned int minArea);
+void ImgGetProfilePeaks(YBW8Vector* profile, YPeaksVector* peaks, unsigned int lowThreshold, unsigned int highThreshold,
+                        unsigned int minAmplitude, unsigned int minArea);
 
 // First derivative offset by 128: the central difference halved (arithmetic
 // shift) inside, the one-sided difference saturated at either end. The

@@ -35,9 +35,9 @@ struct YC24Path {
 
 // One run of consecutive profile elements beyond a threshold.
 struct YPeak {
-  std::uint32_t Start;   // index of the run's first element
-  std::uint32_t Length;  // number of elements
-  float Center;          // position weighted by each element's excess over the threshold
+  std::uint32_t Start;     // index of the run's first element
+  std::uint32_t Length;    // number of elements
+  float Center;            // position weighted by each element's excess over the threshold
   std::int32_t Amplitude;  // largest excess (negative below a low threshold)
   std::int32_t Area;       // sum of the excesses
 };
@@ -63,12 +63,8 @@ struct YVectorElementFormat<YPath> {
   static constexpr unsigned char kSignature = Y_OBJECT_VECTOR_PATH;
   static constexpr unsigned char kVersion = 1;
   static constexpr unsigned kFileSize = 4;
-  static void Encode(const YPath& e, unsigned char* out, unsigned) {
-    YPutPathPoint(out, e);
-  }
-  static void Decode(const unsigned char* in, YPath& e, unsigned) {
-    YGetPathPoint(in, e);
-  }
+  static void Encode(const YPath& e, unsigned char* out, unsigned) { YPutPathPoint(out, e); }
+  static void Decode(const unsigned char* in, YPath& e, unsigned) { YGetPathPoint(in, e); }
 };
 
 template <>

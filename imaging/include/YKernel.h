@@ -49,12 +49,12 @@ class YKernel {
   short SetKernel(KERNEL_TYPE type);
   // Whole 3x3, 5x5 or 7x7 arrays in row order, top-left first.
   short SetKernelData(float, float, float, float, float, float, float, float, float);
-  short SetKernelData(float, float, float, float, float, float, float, float, float, float, float, float, float,
-                      float, float, float, float, float, float, float, float, float, float, float, float);
-  short SetKernelData(float, float, float, float, float, float, float, float, float, float, float, float, float,
-                      float, float, float, float, float, float, float, float, float, float, float, float, float,
-                      float, float, float, float, float, float, float, float, float, float, float, float, float,
-                      float, float, float, float, float, float, float, float, float, float);
+  short SetKernelData(float, float, float, float, float, float, float, float, float, float, float, float, float, float,
+                      float, float, float, float, float, float, float, float, float, float, float);
+  short SetKernelData(float, float, float, float, float, float, float, float, float, float, float, float, float, float,
+                      float, float, float, float, float, float, float, float, float, float, float, float, float, float,
+                      float, float, float, float, float, float, float, float, float, float, float, float, float, float,
+                      float, float, float, float, float, float, float);
   // Coefficient (column, row): 1704 without array, 1011 column, 1012 row.
   short GetKernelData(int column, int row, float& value);
   short SetKernelData(int column, int row, float value);

@@ -160,10 +160,8 @@ TEST_P(ArithOper, MixedFormsCombineGreyWithEachByte) {
       Framed<YBW8> g(21, 3, 1, 1, 7);
       Framed<YC24> c(21, 3, 2, 1, 8), d(21, 3, 1, 2, 9), before(21, 3, 1, 2, 9);
       const auto untouched = d.Bytes();
-      if (greyFirst)
-        ImgOper(kOp(op), &g.roi, &c.roi, &d.roi);
-      else
-        ImgOper(kOp(op), &c.roi, &g.roi, &d.roi);
+      if (greyFirst) ImgOper(kOp(op), &g.roi, &c.roi, &d.roi);
+      else ImgOper(kOp(op), &c.roi, &g.roi, &d.roi);
       const Y_ERRORS want = Expected(Kind::kMixed, op);
       ASSERT_EQ(YGetError(), want) << "op " << op;
       if (want != 0) {
@@ -176,12 +174,9 @@ TEST_P(ArithOper, MixedFormsCombineGreyWithEachByte) {
           const std::uint8_t *pc = c.At(x, y), *pd = d.At(x, y), *old = before.At(x, y);
           for (int k = 0; k < 3; ++k) {
             int expect;
-            if (op == IMG_OVERLAY && greyFirst)
-              expect = (pc[0] | pc[1] | pc[2]) ? pc[k] : gv;
-            else if (op == IMG_OVERLAY)
-              expect = gv ? YC24(10, 20, 30).b[k] : pc[k];
-            else
-              expect = greyFirst ? Reference8(op, gv, pc[k], old[k]) : Reference8(op, pc[k], gv, old[k]);
+            if (op == IMG_OVERLAY && greyFirst) expect = (pc[0] | pc[1] | pc[2]) ? pc[k] : gv;
+            else if (op == IMG_OVERLAY) expect = gv ? YC24(10, 20, 30).b[k] : pc[k];
+            else expect = greyFirst ? Reference8(op, gv, pc[k], old[k]) : Reference8(op, pc[k], gv, old[k]);
             if (op >= 16 && op <= 18) expect = 255 - expect;
             ASSERT_EQ(pd[k], expect) << "op " << op << " grey first " << greyFirst << " x " << x;
           }
@@ -216,7 +211,8 @@ TEST(ArithOperChecks, OrderCodesTracesAndUntouchedDestination) {
   const auto wideBefore = RegionBytes<YBW16>(wide);
 
   const std::vector<testsupport::FailureCase> cases = {
-      {"const fill: operator before memory", [&] { ImgOper(IMG_ADD, 5, &voidGrey); }, 1003, "ImgOper (BW8 Const to Image)"},
+      {"const fill: operator before memory", [&] { ImgOper(IMG_ADD, 5, &voidGrey); }, 1003,
+       "ImgOper (BW8 Const to Image)"},
       {"const fill: refused operator", [&] { ImgOper(IMG_ADD, 5, &dst); }, 1003, "ImgOper (BW8 Const to Image)"},
       {"const fill: void", [&] { ImgOper(IMG_COPY, 5, &voidGrey); }, 1400, "ImgOper (BW8 Const to Image)"},
       {"ImgCopy const: void", [&] { ImgCopy(5, &voidGrey); }, 1400, "ImgCopy (BW8 Const to Image)"},
@@ -225,42 +221,75 @@ TEST(ArithOperChecks, OrderCodesTracesAndUntouchedDestination) {
       {"copy: void source", [&] { ImgOper(IMG_COPY, &voidGrey, &dst); }, 1400, "ImgOper (BW8 Image to Image)"},
       {"ImgCopy: void source", [&] { ImgCopy(&voidGrey, &dst); }, 1400, "ImgOper (BW8 Image to Image)"},
       {"ImgCopy: sizes", [&] { ImgCopy(&small, &dst); }, 1403, "ImgOper (BW8 Image to Image)"},
-      {"grey to colour: void before size", [&] { ImgOper(IMG_COPY, &voidSmall, &colourDst); }, 1400, "ImgOper (BW8 Image to C24 Image)"},
-      {"grey to colour: sizes", [&] { ImgOper(IMG_COPY, &small, &colourDst); }, 1403, "ImgOper (BW8 Image to C24 Image)"},
-      {"grey to colour: refused", [&] { ImgOper(IMG_ADD, &grey, &colourDst); }, 1003, "ImgOper (BW8 Image to C24 Image)"},
-      {"const first: shift refused first", [&] { ImgOper(IMG_SHIFT_LEFT, 3, &voidSmall, &dst); }, 1003, "ImgOper (BW8 Const, Image to Image)"},
-      {"const first: memory before size", [&] { ImgOper(IMG_ADD, 3, &voidSmall, &dst); }, 1400, "ImgOper (BW8 Const, Image to Image)"},
+      {"grey to colour: void before size", [&] { ImgOper(IMG_COPY, &voidSmall, &colourDst); }, 1400,
+       "ImgOper (BW8 Image to C24 Image)"},
+      {"grey to colour: sizes", [&] { ImgOper(IMG_COPY, &small, &colourDst); }, 1403,
+       "ImgOper (BW8 Image to C24 Image)"},
+      {"grey to colour: refused", [&] { ImgOper(IMG_ADD, &grey, &colourDst); }, 1003,
+       "ImgOper (BW8 Image to C24 Image)"},
+      {"const first: shift refused first", [&] { ImgOper(IMG_SHIFT_LEFT, 3, &voidSmall, &dst); }, 1003,
+       "ImgOper (BW8 Const, Image to Image)"},
+      {"const first: memory before size", [&] { ImgOper(IMG_ADD, 3, &voidSmall, &dst); }, 1400,
+       "ImgOper (BW8 Const, Image to Image)"},
       {"const first: sizes", [&] { ImgOper(IMG_ADD, 3, &small, &dst); }, 1403, "ImgOper (BW8 Const, Image to Image)"},
-      {"const first: no rule after checks", [&] { ImgOper(IMG_COPY, 3, &grey, &dst); }, 32767, "ImgOper (BW8 Const, Image to Image)"},
-      {"const first: no rule, void", [&] { ImgOper(IMG_COPY, 3, &voidGrey, &dst); }, 1400, "ImgOper (BW8 Const, Image to Image)"},
-      {"const second: logical refused", [&] { ImgOper(IMG_LOGICAL_AND, &grey, 5, &dst); }, 1003, "ImgOper (BW8 Image, Const to Image)"},
-      {"two images: shift refused", [&] { ImgOper(IMG_SHIFT_LEFT, &grey, &grey2, &dst); }, 1003, "ImgOper (BW8 Image, Image to Image)"},
-      {"two images: overlay refused", [&] { ImgOper(IMG_OVERLAY, &grey, &grey2, &dst); }, 1003, "ImgOper (BW8 Image, Image to Image)"},
-      {"two images: second void before sizes", [&] { ImgOper(IMG_ADD, &small, &voidGrey, &dst); }, 1400, "ImgOper (BW8 Image, Image to Image)"},
-      {"two images: second size", [&] { ImgOper(IMG_ADD, &grey, &small, &dst); }, 1403, "ImgOper (BW8 Image, Image to Image)"},
-      {"two images: wrapped add has no 8-bit rule", [&] { ImgOper(IMG_ADD_WRAPPED, &grey, &grey2, &dst); }, 32767, "ImgOper (BW8 Image, Image to Image)"},
-      {"BW16 const: memory before operator", [&] { ImgOper(IMG_ADD, YBW16(1), &voidWide); }, 1400, "ImgOper (BW16 Const to BW16 Image)"},
+      {"const first: no rule after checks", [&] { ImgOper(IMG_COPY, 3, &grey, &dst); }, 32767,
+       "ImgOper (BW8 Const, Image to Image)"},
+      {"const first: no rule, void", [&] { ImgOper(IMG_COPY, 3, &voidGrey, &dst); }, 1400,
+       "ImgOper (BW8 Const, Image to Image)"},
+      {"const second: logical refused", [&] { ImgOper(IMG_LOGICAL_AND, &grey, 5, &dst); }, 1003,
+       "ImgOper (BW8 Image, Const to Image)"},
+      {"two images: shift refused", [&] { ImgOper(IMG_SHIFT_LEFT, &grey, &grey2, &dst); }, 1003,
+       "ImgOper (BW8 Image, Image to Image)"},
+      {"two images: overlay refused", [&] { ImgOper(IMG_OVERLAY, &grey, &grey2, &dst); }, 1003,
+       "ImgOper (BW8 Image, Image to Image)"},
+      {"two images: second void before sizes", [&] { ImgOper(IMG_ADD, &small, &voidGrey, &dst); }, 1400,
+       "ImgOper (BW8 Image, Image to Image)"},
+      {"two images: second size", [&] { ImgOper(IMG_ADD, &grey, &small, &dst); }, 1403,
+       "ImgOper (BW8 Image, Image to Image)"},
+      {"two images: wrapped add has no 8-bit rule", [&] { ImgOper(IMG_ADD_WRAPPED, &grey, &grey2, &dst); }, 32767,
+       "ImgOper (BW8 Image, Image to Image)"},
+      {"BW16 const: memory before operator", [&] { ImgOper(IMG_ADD, YBW16(1), &voidWide); }, 1400,
+       "ImgOper (BW16 Const to BW16 Image)"},
       {"BW16 const: refused", [&] { ImgOper(IMG_ADD, YBW16(1), &wide); }, 1003, "ImgOper (BW16 Const to BW16 Image)"},
-      {"8+8 to 16: size before memory", [&] { ImgOper(IMG_ADD, &voidSmall, &grey, &wide); }, 1403, "ImgOper (BW8 Image and BW8 Image to BW16 Image)"},
-      {"8+8 to 16: memory before operator", [&] { ImgOper(IMG_MIN, &voidGrey, &grey, &wide); }, 1400, "ImgOper (BW8 Image and BW8 Image to BW16 Image)"},
-      {"8+8 to 16: operator last", [&] { ImgOper(IMG_ADD_WRAPPED, &grey, &grey2, &wide); }, 1003, "ImgOper (BW8 Image and BW8 Image to BW16 Image)"},
-      {"16+8 to 16: sizes", [&] { ImgOper(IMG_ADD, &wideSmall, &grey, &wide); }, 1403, "ImgOper (BW16 Image and BW8 Image to BW16 IMage)"},
-      {"16+8 to 16: operator last", [&] { ImgOper(IMG_MIN, &wide, &grey, &wide); }, 1003, "ImgOper (BW16 Image and BW8 Image to BW16 IMage)"},
-      {"C24 const: refused first", [&] { ImgOper(IMG_ADD, YC24(1, 2, 3), &voidColour); }, 1003, "ImgOper (C24 Const to Image)"},
-      {"C24 const: memory", [&] { ImgOper(IMG_COPY, YC24(1, 2, 3), &voidColour); }, 1400, "ImgOper (C24 Const to Image)"},
+      {"8+8 to 16: size before memory", [&] { ImgOper(IMG_ADD, &voidSmall, &grey, &wide); }, 1403,
+       "ImgOper (BW8 Image and BW8 Image to BW16 Image)"},
+      {"8+8 to 16: memory before operator", [&] { ImgOper(IMG_MIN, &voidGrey, &grey, &wide); }, 1400,
+       "ImgOper (BW8 Image and BW8 Image to BW16 Image)"},
+      {"8+8 to 16: operator last", [&] { ImgOper(IMG_ADD_WRAPPED, &grey, &grey2, &wide); }, 1003,
+       "ImgOper (BW8 Image and BW8 Image to BW16 Image)"},
+      {"16+8 to 16: sizes", [&] { ImgOper(IMG_ADD, &wideSmall, &grey, &wide); }, 1403,
+       "ImgOper (BW16 Image and BW8 Image to BW16 IMage)"},
+      {"16+8 to 16: operator last", [&] { ImgOper(IMG_MIN, &wide, &grey, &wide); }, 1003,
+       "ImgOper (BW16 Image and BW8 Image to BW16 IMage)"},
+      {"C24 const: refused first", [&] { ImgOper(IMG_ADD, YC24(1, 2, 3), &voidColour); }, 1003,
+       "ImgOper (C24 Const to Image)"},
+      {"C24 const: memory", [&] { ImgOper(IMG_COPY, YC24(1, 2, 3), &voidColour); }, 1400,
+       "ImgOper (C24 Const to Image)"},
       {"C24 copy: sizes", [&] { ImgOper(IMG_COPY, &colourSmall, &colourDst); }, 1403, "ImgOper (C24 Image to Image)"},
-      {"C24 copy: void source", [&] { ImgOper(IMG_COPY, &voidColour, &colourDst); }, 1400, "ImgOper (C24 Image to Image)"},
-      {"C24 const first: refused", [&] { ImgOper(IMG_SET_ZERO, YC24(1, 2, 3), &colour, &colourDst); }, 1003, "ImgOper (C24 Const, Image to Image)"},
-      {"C24 const second: no rule", [&] { ImgOper(IMG_OVERLAY, &colour, YC24(1, 2, 3), &colourDst); }, 32767, "ImgOper (C24 Image, Const to Image)"},
-      {"C24 images: sizes", [&] { ImgOper(IMG_ADD, &colour, &colourSmall, &colourDst); }, 1403, "ImgOper (C24 Image, Image to Image)"},
-      {"grey, colour: void before sizes", [&] { ImgOper(IMG_ADD, &voidSmall, &colour, &colourDst); }, 1400, "ImgOper (BW8 Image, C24 Image to C24 Image)"},
-      {"grey, colour: shift refused", [&] { ImgOper(IMG_SHIFT_RIGHT, &grey, &colour, &colourDst); }, 1003, "ImgOper (BW8 Image, C24 Image to C24 Image)"},
-      {"grey, colour: no rule", [&] { ImgOper(IMG_INVERT, &grey, &colour, &colourDst); }, 32767, "ImgOper (BW8 Image, C24 Image to C24 Image)"},
-      {"grey, grey to colour: overlay only", [&] { ImgOper(IMG_ADD, &grey, &grey2, &colourDst); }, 1003, "ImgOper (BW8 Image, BW8 Image to C24 Image)"},
-      {"grey, grey to colour: sizes", [&] { ImgOper(IMG_OVERLAY, &grey, &small, &colourDst); }, 1403, "ImgOper (BW8 Image, BW8 Image to C24 Image)"},
-      {"colour, grey: void destination", [&] { ImgOper(IMG_ADD, &colour, &grey, &voidColour); }, 1400, "ImgOper (C24 Image, BW8 Image to C24 Image)"},
-      {"colour, grey: sizes", [&] { ImgOper(IMG_ADD, &colour, &small, &colourDst); }, 1403, "ImgOper (C24 Image, BW8 Image to C24 Image)"},
-      {"null region", [&] { ImgOper(IMG_ADD, &grey, static_cast<YROIBW8*>(nullptr), &dst); }, 1400, "ImgOper (BW8 Image, Image to Image)"},
+      {"C24 copy: void source", [&] { ImgOper(IMG_COPY, &voidColour, &colourDst); }, 1400,
+       "ImgOper (C24 Image to Image)"},
+      {"C24 const first: refused", [&] { ImgOper(IMG_SET_ZERO, YC24(1, 2, 3), &colour, &colourDst); }, 1003,
+       "ImgOper (C24 Const, Image to Image)"},
+      {"C24 const second: no rule", [&] { ImgOper(IMG_OVERLAY, &colour, YC24(1, 2, 3), &colourDst); }, 32767,
+       "ImgOper (C24 Image, Const to Image)"},
+      {"C24 images: sizes", [&] { ImgOper(IMG_ADD, &colour, &colourSmall, &colourDst); }, 1403,
+       "ImgOper (C24 Image, Image to Image)"},
+      {"grey, colour: void before sizes", [&] { ImgOper(IMG_ADD, &voidSmall, &colour, &colourDst); }, 1400,
+       "ImgOper (BW8 Image, C24 Image to C24 Image)"},
+      {"grey, colour: shift refused", [&] { ImgOper(IMG_SHIFT_RIGHT, &grey, &colour, &colourDst); }, 1003,
+       "ImgOper (BW8 Image, C24 Image to C24 Image)"},
+      {"grey, colour: no rule", [&] { ImgOper(IMG_INVERT, &grey, &colour, &colourDst); }, 32767,
+       "ImgOper (BW8 Image, C24 Image to C24 Image)"},
+      {"grey, grey to colour: overlay only", [&] { ImgOper(IMG_ADD, &grey, &grey2, &colourDst); }, 1003,
+       "ImgOper (BW8 Image, BW8 Image to C24 Image)"},
+      {"grey, grey to colour: sizes", [&] { ImgOper(IMG_OVERLAY, &grey, &small, &colourDst); }, 1403,
+       "ImgOper (BW8 Image, BW8 Image to C24 Image)"},
+      {"colour, grey: void destination", [&] { ImgOper(IMG_ADD, &colour, &grey, &voidColour); }, 1400,
+       "ImgOper (C24 Image, BW8 Image to C24 Image)"},
+      {"colour, grey: sizes", [&] { ImgOper(IMG_ADD, &colour, &small, &colourDst); }, 1403,
+       "ImgOper (C24 Image, BW8 Image to C24 Image)"},
+      {"null region", [&] { ImgOper(IMG_ADD, &grey, static_cast<YROIBW8*>(nullptr), &dst); }, 1400,
+       "ImgOper (BW8 Image, Image to Image)"},
   };
   std::size_t next = 0;
   testsupport::ExpectFailures(capture, cases, true, [&] {
@@ -326,8 +355,8 @@ TEST(ArithOperValues, SixteenBitResults) {
     ARITH_LOGIC_OPERATIONS op;
     int a, b, expected;
   } cases[] = {
-      {IMG_ADD_WRAPPED, 65535, 1, 0}, {IMG_SUBTRACT_WRAPPED, 0, 1, 65535}, {IMG_ADD, 65535, 1, 65535},
-      {IMG_MULTIPLY, 300, 255, 65535}, {IMG_DIVIDE, 1000, 0, 65535},    {IMG_DIVIDE, 1000, 7, 142},
+      {IMG_ADD_WRAPPED, 65535, 1, 0},  {IMG_SUBTRACT_WRAPPED, 0, 1, 65535}, {IMG_ADD, 65535, 1, 65535},
+      {IMG_MULTIPLY, 300, 255, 65535}, {IMG_DIVIDE, 1000, 0, 65535},        {IMG_DIVIDE, 1000, 7, 142},
       {IMG_SUBTRACT, 5, 9, 0},         {IMG_MULTIPLY, 200, 100, 20000},
   };
   for (const auto& c : cases) {
@@ -459,11 +488,14 @@ TEST(ArithOperSimd, SameBytesForOddWidthsAndOffsets) {
   std::vector<std::pair<std::string, Call>> calls;
   for (int op = 2; op <= 33; ++op) {
     if (Expected(Kind::kGreyImages, op) == 0)
-      calls.push_back({"images " + std::to_string(op), [op](YROIBW8* a, YROIBW8* b, YROIBW8* d) { ImgOper(kOp(op), a, b, d); }});
+      calls.push_back(
+          {"images " + std::to_string(op), [op](YROIBW8* a, YROIBW8* b, YROIBW8* d) { ImgOper(kOp(op), a, b, d); }});
     if (Expected(Kind::kConstFirst, op) == 0)
-      calls.push_back({"const first " + std::to_string(op), [op](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(kOp(op), YBW8(93), a, d); }});
+      calls.push_back({"const first " + std::to_string(op),
+                       [op](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(kOp(op), YBW8(93), a, d); }});
     if (Expected(Kind::kConstSecond, op) == 0)
-      calls.push_back({"const second " + std::to_string(op), [op](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(kOp(op), a, YBW8(3), d); }});
+      calls.push_back({"const second " + std::to_string(op),
+                       [op](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(kOp(op), a, YBW8(3), d); }});
   }
   calls.push_back({"copy", [](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(IMG_COPY, a, d); }});
   calls.push_back({"invert", [](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(IMG_INVERT, a, d); }});
@@ -504,7 +536,8 @@ TEST(ArithOperSimd, ColourAndMixedFormsSameBytes) {
         std::vector<std::array<std::vector<std::uint8_t>, 3>> results;  // one per level, plain first
         testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
           std::array<std::vector<std::uint8_t>, 3>& r = results.emplace_back();
-          Framed<YC24> a(width, 2, offset, 1, 31), b(width, 2, (offset * 5) % 6, 0, 32), d(width, 2, (offset + 1) % 6, 1, 33);
+          Framed<YC24> a(width, 2, offset, 1, 31), b(width, 2, (offset * 5) % 6, 0, 32),
+              d(width, 2, (offset + 1) % 6, 1, 33);
           Framed<YBW8> g(width, 2, (offset * 2) % 6, 1, 34);
           ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
           r[0] = d.Bytes();

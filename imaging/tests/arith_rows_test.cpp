@@ -53,7 +53,8 @@ TEST(ArithRows, PlainMatchesTheOperatorTableForAllPairs) {
     std::vector<std::uint8_t> out = p.d;
     BinaryRow(op, SimdLevel::kPlain)(p.a.data(), p.b.data(), out.data(), out.size());
     for (int k = 0; k < 65536; ++k)
-      ASSERT_EQ(out[k], Reference8(op, p.a[k], p.b[k], p.d[k])) << "op " << op << " a " << int(p.a[k]) << " b " << int(p.b[k]);
+      ASSERT_EQ(out[k], Reference8(op, p.a[k], p.b[k], p.d[k]))
+          << "op " << op << " a " << int(p.a[k]) << " b " << int(p.b[k]);
   }
   EXPECT_EQ(BinaryRow(kOpCopy, SimdLevel::kPlain), nullptr);
   EXPECT_EQ(BinaryRow(kOpAddWrapped, SimdLevel::kSse2), nullptr);
@@ -62,12 +63,16 @@ TEST(ArithRows, PlainMatchesTheOperatorTableForAllPairs) {
 }
 
 TEST(ArithRows, WorkedValues) {
-  struct Case { int op, a, b, expected; } cases[] = {
-      {kOpShiftLeft, 200, 1, 144}, {kOpShiftLeft, 1, 33, 2}, {kOpShiftLeft, 255, 8, 0},
-      {kOpShiftRight, 128, 33, 64}, {kOpDivide, 10, 0, 255}, {kOpModulo, 10, 0, 0},
-      {kOpScaledDivide, 0, 0, 255}, {kOpScaledSubtract, 0, 255, 0}, {kOpScaledSubtract, 255, 0, 255},
-      {kOpScaledSubtract, 77, 77, 127}, {kOpCompare, 10, 250, 240}, {kOpCompare, 250, 10, 240},
-      {kOpMultiply, 16, 16, 255}, {kOpScaledMultiply, 255, 255, 254},
+  struct Case {
+    int op, a, b, expected;
+  } cases[] = {
+      {kOpShiftLeft, 200, 1, 144},      {kOpShiftLeft, 1, 33, 2},
+      {kOpShiftLeft, 255, 8, 0},        {kOpShiftRight, 128, 33, 64},
+      {kOpDivide, 10, 0, 255},          {kOpModulo, 10, 0, 0},
+      {kOpScaledDivide, 0, 0, 255},     {kOpScaledSubtract, 0, 255, 0},
+      {kOpScaledSubtract, 255, 0, 255}, {kOpScaledSubtract, 77, 77, 127},
+      {kOpCompare, 10, 250, 240},       {kOpCompare, 250, 10, 240},
+      {kOpMultiply, 16, 16, 255},       {kOpScaledMultiply, 255, 255, 254},
   };
   for (const auto& c : cases) {
     std::uint8_t a = static_cast<std::uint8_t>(c.a), b = static_cast<std::uint8_t>(c.b), d = 0;
@@ -103,9 +108,11 @@ TEST(ArithRows, ConstantRowsMatchPlainAndTablesForEveryConstant) {
       const auto cc = static_cast<std::uint8_t>(c);
       for (bool first : {true, false}) {
         std::vector<std::uint8_t> plain = d0;
-        (first ? ConstFirstRow(op, SimdLevel::kPlain) : ConstSecondRow(op, SimdLevel::kPlain))(cc, s.data(), plain.data(), 256);
+        (first ? ConstFirstRow(op, SimdLevel::kPlain) : ConstSecondRow(op, SimdLevel::kPlain))(cc, s.data(),
+                                                                                               plain.data(), 256);
         for (int v = 0; v < 256; ++v)
-          ASSERT_EQ(plain[v], first ? Reference8(op, c, v, d0[v]) : Reference8(op, v, c, d0[v])) << op << " " << c << " " << v;
+          ASSERT_EQ(plain[v], first ? Reference8(op, c, v, d0[v]) : Reference8(op, v, c, d0[v]))
+              << op << " " << c << " " << v;
         if (op != kOpSetZero && op != kOpSetNonZero) {
           std::uint8_t table[256];
           BuildConstTable(op, cc, first, table);
@@ -116,7 +123,8 @@ TEST(ArithRows, ConstantRowsMatchPlainAndTablesForEveryConstant) {
         for (SimdLevel level : SimdLevels()) {
           for (bool stream : {false, true}) {
             std::vector<std::uint8_t> simd = d0;
-            (first ? ConstFirstRow(op, level, stream) : ConstSecondRow(op, level, stream))(cc, s.data(), simd.data(), 256);
+            (first ? ConstFirstRow(op, level, stream) : ConstSecondRow(op, level, stream))(cc, s.data(), simd.data(),
+                                                                                           256);
             ASSERT_EQ(simd, plain) << "op " << op << " c " << c << " level " << int(level) << " stream " << stream;
           }
         }
@@ -134,25 +142,25 @@ TEST(ArithRows, OddWidthsAndMisalignmentsStayInsideTheRow) {
   for (auto* v : {&a, &b, &d0})
     for (auto& x : *v) x = static_cast<std::uint8_t>(rng() & (rng() & 1 ? 0xFF : 0x03));  // many zeros and small values
   for (SimdLevel level : SimdLevels()) {
-   for (bool stream : {false, true}) {
-    for (int op : ByteOperators()) {
-      for (int width = 1; width <= 40; ++width) {
-        for (int mis = 0; mis < 32; ++mis) {
-          std::vector<std::uint8_t> plain = d0, simd = d0;
-          const int offA = kPad + mis, offB = kPad + (mis * 7) % 32, offD = kPad + (mis * 3) % 32;
-          BinaryRow(op, SimdLevel::kPlain)(a.data() + offA, b.data() + offB, plain.data() + offD, width);
-          BinaryRow(op, level, stream)(a.data() + offA, b.data() + offB, simd.data() + offD, width);
-          ASSERT_EQ(plain, simd) << "binary op " << op << " width " << width << " mis " << mis;
-          std::vector<std::uint8_t> p1 = d0, s1 = d0;
-          ConstSecondRow(op, SimdLevel::kPlain)(37, a.data() + offA, p1.data() + offD, width);
-          ConstSecondRow(op, level, stream)(37, a.data() + offA, s1.data() + offD, width);
-          ASSERT_EQ(p1, s1) << "const op " << op << " width " << width << " mis " << mis;
-          for (int k = 0; k < offD; ++k) ASSERT_EQ(simd[k], d0[k]);
-          for (int k = offD + width; k < int(d0.size()); ++k) ASSERT_EQ(simd[k], d0[k]);
+    for (bool stream : {false, true}) {
+      for (int op : ByteOperators()) {
+        for (int width = 1; width <= 40; ++width) {
+          for (int mis = 0; mis < 32; ++mis) {
+            std::vector<std::uint8_t> plain = d0, simd = d0;
+            const int offA = kPad + mis, offB = kPad + (mis * 7) % 32, offD = kPad + (mis * 3) % 32;
+            BinaryRow(op, SimdLevel::kPlain)(a.data() + offA, b.data() + offB, plain.data() + offD, width);
+            BinaryRow(op, level, stream)(a.data() + offA, b.data() + offB, simd.data() + offD, width);
+            ASSERT_EQ(plain, simd) << "binary op " << op << " width " << width << " mis " << mis;
+            std::vector<std::uint8_t> p1 = d0, s1 = d0;
+            ConstSecondRow(op, SimdLevel::kPlain)(37, a.data() + offA, p1.data() + offD, width);
+            ConstSecondRow(op, level, stream)(37, a.data() + offA, s1.data() + offD, width);
+            ASSERT_EQ(p1, s1) << "const op " << op << " width " << width << " mis " << mis;
+            for (int k = 0; k < offD; ++k) ASSERT_EQ(simd[k], d0[k]);
+            for (int k = offD + width; k < int(d0.size()); ++k) ASSERT_EQ(simd[k], d0[k]);
+          }
         }
       }
     }
-   }
     for (int width = 1; width <= 40; ++width) {
       for (int mis = 0; mis < 32; ++mis) {
         std::vector<std::uint8_t> c1 = d0, c2 = d0, i1 = d0, i2 = d0, f1 = d0, f2 = d0;

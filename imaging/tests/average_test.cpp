@@ -90,10 +90,8 @@ TEST(MovingAverage, EveryLevelGivesTheSameImages) {
           ASSERT_EQ(YGetError(), 0);
           out.push_back(AllBytes(dstImg));
         }
-        if (run++ == 0)
-          outputs[0] = out;
-        else
-          ASSERT_EQ(out, outputs[0]) << testsupport::SimdLevelName(level);
+        if (run++ == 0) outputs[0] = out;
+        else ASSERT_EQ(out, outputs[0]) << testsupport::SimdLevelName(level);
       }
     }
 }
@@ -137,20 +135,19 @@ TEST(MovingAverage, FailedCallsChangeNothing) {
   YMovingAverage external(4, 5, 3, 0), internal(4, 5, 3, 1);
   YImageBW8 img(5, 3), other(6, 3), empty;
   ASSERT_EQ(Feed(external, false, 10), 10);
-  ExpectFailures(trace, {
-                            {"internal form on external", [&] { external.Average(&img); }, 1003,
-                             "YMovingAverage::Average"},
-                            {"external form on internal", [&] { internal.Average(&img, &img); }, 1003,
-                             "YMovingAverage::Average"},
-                            {"lent frame without storage", [&] { EXPECT_EQ(external.GetSrcImage(), nullptr); }, 1003,
-                             "YMovingAverage::GetSrcImage"},
-                            {"void source", [&] { external.Average(&empty, &img); }, 1400, "YMovingAverage::Average"},
-                            {"void destination", [&] { external.Average(&img, nullptr); }, 1400,
-                             "YMovingAverage::Average"},
-                            {"size", [&] { external.Average(&img, &other); }, 1403, "YMovingAverage::Average"},
-                            {"internal size", [&] { internal.Average(&other); }, 1403, "YMovingAverage::Average"},
-                        },
-                 false);
+  ExpectFailures(
+      trace,
+      {
+          {"internal form on external", [&] { external.Average(&img); }, 1003, "YMovingAverage::Average"},
+          {"external form on internal", [&] { internal.Average(&img, &img); }, 1003, "YMovingAverage::Average"},
+          {"lent frame without storage", [&] { EXPECT_EQ(external.GetSrcImage(), nullptr); }, 1003,
+           "YMovingAverage::GetSrcImage"},
+          {"void source", [&] { external.Average(&empty, &img); }, 1400, "YMovingAverage::Average"},
+          {"void destination", [&] { external.Average(&img, nullptr); }, 1400, "YMovingAverage::Average"},
+          {"size", [&] { external.Average(&img, &other); }, 1403, "YMovingAverage::Average"},
+          {"internal size", [&] { internal.Average(&other); }, 1403, "YMovingAverage::Average"},
+      },
+      false);
   // The sequence goes on as if the failures had not happened.
   EXPECT_EQ(Feed(external, false, 20), 12);
   EXPECT_EQ(Feed(external, false, 30), 17);
@@ -166,7 +163,8 @@ TEST(MovingAverage, VectorDivisionIsExactForEveryRunningSum) {
       const lumarix::imaging::AverageRow row{zeros.data(), zeros.data(), sum.data(), out.data(), nullptr};
       const int done = lumarix::imaging::AverageRowSimd(row, 65536, period, 0);
       lumarix::imaging::AverageRowPlain(row, done, 65536, period, 0);
-      for (unsigned t = 0; t < 65536; ++t) ASSERT_EQ(out[t], static_cast<std::uint8_t>(t / period)) << period << " " << t;
+      for (unsigned t = 0; t < 65536; ++t)
+        ASSERT_EQ(out[t], static_cast<std::uint8_t>(t / period)) << period << " " << t;
     }
   });
 }
@@ -267,8 +265,7 @@ TEST(RecursiveAverage, FailuresAndStoresOutsideTheTable) {
       {
           {"void source", [&] { ImgRecursiveAverage(&empty, &store, &dst, &lut); }, 1400, "ImgRecursiveAverage"},
           {"null store", [&] { ImgRecursiveAverage(&src, nullptr, &dst, &lut); }, 1400, "ImgRecursiveAverage"},
-          {"destination size", [&] { ImgRecursiveAverage(&src, &store, &other, &lut); }, 1403,
-           "ImgRecursiveAverage"},
+          {"destination size", [&] { ImgRecursiveAverage(&src, &store, &other, &lut); }, 1403, "ImgRecursiveAverage"},
           {"store size", [&] { ImgRecursiveAverage(&src, &otherStore, &dst, &lut); }, 1403, "ImgRecursiveAverage"},
           {"short table", [&] { ImgRecursiveAverage(&src, &store, &dst, &small); }, 1613, "ImgRecursiveAverage"},
       },

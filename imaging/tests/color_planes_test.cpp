@@ -56,20 +56,20 @@ constexpr int kW = 15, kH = 11;
 
 std::vector<Member> Members(YKernel* smooth, YKernel* symmetric, YKernel* thin, YImageBW16* mx, YImageBW16* my) {
   const YC24 v1(40, 250, 0), v2(255, 7, 128);
-#define IN_PLACE(F)                                                              \
-  Member {                                                                       \
-    #F, kInPlace, [](YROIC24* s, YROIC24* d) { F(s, d); },                       \
-        [](YImageBW8&, YImageBW8& o, unsigned) { F(&o, kGreySelf); }            \
+#define IN_PLACE(F)                                                                                              \
+  Member {                                                                                                       \
+#F, kInPlace,                                                                                                \
+        [](YROIC24 * s, YROIC24 * d) { F(s, d); }, [](YImageBW8&, YImageBW8 & o, unsigned) { F(&o, kGreySelf); } \
   }
-#define DISTINCT(F, ...)                                                                   \
-  Member {                                                                                 \
-    #F, kDistinct, [=](YROIC24* s, YROIC24* d) { F(s, d __VA_ARGS__); },                   \
-        [=](YImageBW8& p, YImageBW8& o, unsigned) { F(&p, &o __VA_ARGS__); }              \
+#define DISTINCT(F, ...)                                                      \
+  Member {                                                                    \
+#F, kDistinct, [=](YROIC24 * s, YROIC24 * d) { F(s, d __VA_ARGS__); }, [= \
+    ](YImageBW8 & p, YImageBW8 & o, unsigned) { F(&p, &o __VA_ARGS__); }      \
   }
-#define SIZED_IN_PLACE(F, ...)                                                             \
-  Member {                                                                                 \
-    #F, kInPlace, [=](YROIC24* s, YROIC24* d) { F(s, d __VA_ARGS__); },                    \
-        [=](YImageBW8&, YImageBW8& o, unsigned) { F(&o, kGreySelf __VA_ARGS__); }         \
+#define SIZED_IN_PLACE(F, ...)                                               \
+  Member {                                                                   \
+#F, kInPlace, [=](YROIC24 * s, YROIC24 * d) { F(s, d __VA_ARGS__); }, [= \
+    ](YImageBW8&, YImageBW8 & o, unsigned) { F(&o, kGreySelf __VA_ARGS__); } \
   }
   auto c = [](YC24 v, unsigned k) { return static_cast<int>(v.b[2 - k]); };
   return {
@@ -115,10 +115,8 @@ std::vector<Member> Members(YKernel* smooth, YKernel* symmetric, YKernel* thin, 
       SIZED_IN_PLACE(ImgMorphoGradientDisk, , 2u),
       {"ImgWarp", kSized, [=](YROIC24* s, YROIC24* d) { ImgWarp(s, d, mx, my, 1, -1); },
        [=](YImageBW8& p, YImageBW8& o, unsigned) { ImgWarp(&p, &o, mx, my, 1, -1); }, 9, 7},
-      {"ImgScaleRotate", kSized,
-       [](YROIC24* s, YROIC24* d) { ImgScaleRotate(s, 7, 5, 6, 6, 1.3f, 0.8f, 0.1f, d, 4); },
-       [](YImageBW8& p, YImageBW8& o, unsigned) { ImgScaleRotate(&p, 7, 5, 6, 6, 1.3f, 0.8f, 0.1f, &o, 4); }, 12,
-       13},
+      {"ImgScaleRotate", kSized, [](YROIC24* s, YROIC24* d) { ImgScaleRotate(s, 7, 5, 6, 6, 1.3f, 0.8f, 0.1f, d, 4); },
+       [](YImageBW8& p, YImageBW8& o, unsigned) { ImgScaleRotate(&p, 7, 5, 6, 6, 1.3f, 0.8f, 0.1f, &o, 4); }, 12, 13},
       {"ImgLinearTransform", kSized,
        [](YROIC24* s, YROIC24* d) { ImgLinearTransform(s, 0.9f, 0.2f, 1, -0.1f, 1.1f, 0.5f, d, 8); },
        [](YImageBW8& p, YImageBW8& o, unsigned) { ImgLinearTransform(&p, 0.9f, 0.2f, 1, -0.1f, 1.1f, 0.5f, &o, 8); }},
@@ -324,12 +322,15 @@ TEST(ColourPlanes, FailingStepTracesFirstThenTheColourForm) {
     Y_ERRORS code;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"kernel without coefficients", [&] { ImgConvolKernel(&src, &small, &noCoefficients); }, 1403,
+      {"kernel without coefficients",
+       [&] { ImgConvolKernel(&src, &small, &noCoefficients); },
+       1403,
        {"ImgConvolKernel (C24)"}},
-      {"older erosion, other size", [&] { ImgErode(&src, &small, 1, YC24(0, 0, 0)); }, 1403,
+      {"older erosion, other size",
+       [&] { ImgErode(&src, &small, 1, YC24(0, 0, 0)); },
+       1403,
        {"ImgErode", "ImgErode (C24)"}},
-      {"warp, maps of two sizes", [&] { ImgWarp(&src, &small, &mx, &my, 0, 0); }, 1403,
-       {"ImgWarp", "ImgWarp (C24)"}},
+      {"warp, maps of two sizes", [&] { ImgWarp(&src, &small, &mx, &my, 0, 0); }, 1403, {"ImgWarp", "ImgWarp (C24)"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -25,7 +25,9 @@ Points PointsOf(YPathVector& p) {
 // A 3 x 3 object at (1..3, 1..3) in a 7 x 7 background.
 struct Square {
   YImageBW8 img{7, 7};
-  Square() { Fill(img, [](int x, int y) { return x >= 1 && x <= 3 && y >= 1 && y <= 3 ? 200 : 10; }); }
+  Square() {
+    Fill(img, [](int x, int y) { return x >= 1 && x <= 3 && y >= 1 && y <= 3 ? 200 : 10; });
+  }
 };
 
 TEST(Contour, SquareTracedBothWays) {
@@ -100,14 +102,23 @@ TEST(Contour, BorderModes) {
       {IMG_CONTOUR_CLOCKWISE, 106, 0, {{1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}}},
       {IMG_CONTOUR_ANTICLOCKWISE, 106, 0, {{1, 2}}},
       // The outside as background: closed along the border.
-      {IMG_CONTOUR_CLOCKWISE_ALWAYS_CLOSED, 0, 1,
+      {IMG_CONTOUR_CLOCKWISE_ALWAYS_CLOSED,
+       0,
+       1,
        {{1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {0, 3}, {0, 2}}},
-      {IMG_CONTOUR_ANTICLOCKWISE_ALWAYS_CLOSED, 0, 1,
+      {IMG_CONTOUR_ANTICLOCKWISE_ALWAYS_CLOSED,
+       0,
+       1,
        {{1, 2}, {0, 2}, {0, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}}},
       // Back from the first border contact in the other sense: one border
       // contact to the other.
-      {IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER, 106, 0, {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}, {1, 2}}},
-      {IMG_CONTOUR_ANTICLOCKWISE_CONTINUE_IF_BORDER, 106, 0,
+      {IMG_CONTOUR_CLOCKWISE_CONTINUE_IF_BORDER,
+       106,
+       0,
+       {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {3, 3}, {3, 2}, {2, 2}, {1, 2}}},
+      {IMG_CONTOUR_ANTICLOCKWISE_CONTINUE_IF_BORDER,
+       106,
+       0,
        {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {3, 3}, {3, 4}, {2, 4}, {1, 4}}},
   };
   TraceCapture trace;
@@ -155,11 +166,12 @@ TEST(Contour, Failures) {
       ImgContour(&img, IMG_CONTOUR_CLOCKWISE, x, y, IMG_CONTOUR_ABOVE_THRESHOLD, 128, IMG_CONTOUR_CONNEXITY_8, &path);
     };
   };
-  ExpectFailures(trace, {{"no memory", at(none, 0, 0), 1400, "ImgContour (YPathVector)"},
-                         {"background", at(sq.img, 5, 5), 1500, "ImgContour (YPathVector)"},
-                         {"outside the region", at(sq.img, -1, 3), 1500, "ImgContour (YPathVector)"},
-                         {"far outside", at(sq.img, 70000, 3), 1500, "ImgContour (YPathVector)"},
-                         {"inside", at(full, 2, 2), 1501, "ImgContour (YPathVector)"}},
+  ExpectFailures(trace,
+                 {{"no memory", at(none, 0, 0), 1400, "ImgContour (YPathVector)"},
+                  {"background", at(sq.img, 5, 5), 1500, "ImgContour (YPathVector)"},
+                  {"outside the region", at(sq.img, -1, 3), 1500, "ImgContour (YPathVector)"},
+                  {"far outside", at(sq.img, 70000, 3), 1500, "ImgContour (YPathVector)"},
+                  {"inside", at(full, 2, 2), 1501, "ImgContour (YPathVector)"}},
                  false);
   EXPECT_EQ(path.GetNumElements(), 0u);
 }
@@ -169,9 +181,8 @@ TEST(Contour, OlderVectorForm) {
   YImageBW8 img(10, 10);
   Fill(img, [](int x, int y) { return x >= 1 && x <= 3 && y >= 1 && y <= 3 ? 200 : 10; });
   YVector v;
-  EXPECT_EQ(ImgContour(&img, IMG_CONTOUR_CLOCKWISE, 1, 1, IMG_CONTOUR_ABOVE_THRESHOLD, 128,
-                       IMG_CONTOUR_CONNEXITY_8, &v),
-            0);
+  EXPECT_EQ(
+      ImgContour(&img, IMG_CONTOUR_CLOCKWISE, 1, 1, IMG_CONTOUR_ABOVE_THRESHOLD, 128, IMG_CONTOUR_CONNEXITY_8, &v), 0);
   EXPECT_EQ(v.GetVectType(), 1);
   ASSERT_EQ(v.GetNbGroup(), 8);
   const auto* g = static_cast<const std::int32_t*>(v.GetDataPtr());
@@ -197,9 +208,9 @@ TEST(Contour, LargeBlobGrowsTheOlderVector) {
   Fill(img, [](int x, int y) { return (x - 200) * (x - 200) + (y - 200) * (y - 200) <= 150 * 150 ? 255 : 0; });
   YVector v;
   v.SetType(1, 10, 3);
-  EXPECT_EQ(ImgContour(&img, IMG_CONTOUR_ANTICLOCKWISE, 200, 50, IMG_CONTOUR_ABOVE_THRESHOLD, 1,
-                       IMG_CONTOUR_CONNEXITY_8, &v),
-            0);
+  EXPECT_EQ(
+      ImgContour(&img, IMG_CONTOUR_ANTICLOCKWISE, 200, 50, IMG_CONTOUR_ABOVE_THRESHOLD, 1, IMG_CONTOUR_CONNEXITY_8, &v),
+      0);
   YPathVector path;
   ImgContour(&img, IMG_CONTOUR_ANTICLOCKWISE, 200, 50, IMG_CONTOUR_ABOVE_THRESHOLD, 1, IMG_CONTOUR_CONNEXITY_8, &path);
   ASSERT_EQ(v.GetNbGroup(), static_cast<int>(path.GetNumElements()));

@@ -25,7 +25,7 @@ int OutSize(ConvertKind k) {
 }
 
 std::vector<std::uint8_t> Convert(ConvertKind k, SimdLevel level, const std::vector<std::uint8_t>& in,
-                              std::vector<std::uint8_t> out, bool stream = false) {
+                                  std::vector<std::uint8_t> out, bool stream = false) {
   ConvertRow(k, level, stream)(in.data(), out.data(), in.size() / InSize(k));
   return out;
 }
@@ -34,7 +34,8 @@ TEST(ConvertRows, WorkedValues) {
   const std::vector<std::uint8_t> white{255, 255, 255};
   // C15: bit 15 of the destination is kept.
   EXPECT_EQ(Convert(ConvertKind::kC24ToC15, SimdLevel::kPlain, white, {0, 0}), (std::vector<std::uint8_t>{0xFF, 0x7F}));
-  EXPECT_EQ(Convert(ConvertKind::kC24ToC15, SimdLevel::kPlain, white, {0, 0x80}), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+  EXPECT_EQ(Convert(ConvertKind::kC24ToC15, SimdLevel::kPlain, white, {0, 0x80}),
+            (std::vector<std::uint8_t>{0xFF, 0xFF}));
   EXPECT_EQ(Convert(ConvertKind::kC15ToC24, SimdLevel::kPlain, {0xFF, 0x7F}, {0, 0, 0}),
             (std::vector<std::uint8_t>{248, 248, 248}));
   EXPECT_EQ(Convert(ConvertKind::kC24ToC16, SimdLevel::kPlain, white, {0, 0}), (std::vector<std::uint8_t>{0xFF, 0xFF}));
@@ -44,7 +45,8 @@ TEST(ConvertRows, WorkedValues) {
   EXPECT_EQ(Convert(ConvertKind::kC24ToBw8, SimdLevel::kPlain, white, {0}), std::vector<std::uint8_t>{254});
   EXPECT_EQ(Convert(ConvertKind::kC24ToBw8, SimdLevel::kPlain, {0, 0, 3}, {9}), std::vector<std::uint8_t>{0});
   EXPECT_EQ(Convert(ConvertKind::kC24ToBw8, SimdLevel::kPlain, {1, 1, 1}, {9}), std::vector<std::uint8_t>{0});
-  EXPECT_EQ(Convert(ConvertKind::kBw8ToC24, SimdLevel::kPlain, {77}, {0, 0, 0}), (std::vector<std::uint8_t>{77, 77, 77}));
+  EXPECT_EQ(Convert(ConvertKind::kBw8ToC24, SimdLevel::kPlain, {77}, {0, 0, 0}),
+            (std::vector<std::uint8_t>{77, 77, 77}));
 }
 
 TEST(ConvertRows, SimdMatchesPlainForEveryValue) {
@@ -66,8 +68,8 @@ TEST(ConvertRows, SimdMatchesPlainForEveryValue) {
     const auto& in = InSize(k) == 1 ? grey : InSize(k) == 2 ? words : colours;
     const std::size_t n = in.size() / InSize(k);
     // The destination's previous bytes matter only for C15 (bit 15 is kept).
-    const std::vector<std::uint8_t> fills = k == ConvertKind::kC24ToC15 ? std::vector<std::uint8_t>{0x00, 0xFF}
-                                                                        : std::vector<std::uint8_t>{0xA5};
+    const std::vector<std::uint8_t> fills =
+        k == ConvertKind::kC24ToC15 ? std::vector<std::uint8_t>{0x00, 0xFF} : std::vector<std::uint8_t>{0xA5};
     for (std::uint8_t fill : fills) {
       std::vector<std::uint8_t> out0(n * OutSize(k), fill);
       const auto plain = Convert(k, SimdLevel::kPlain, in, out0);

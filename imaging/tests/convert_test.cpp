@@ -165,7 +165,8 @@ TEST(Convert, CheckOrderAndTraces) {
   YBW8Vector lut(16);
   lut.SetNumElements(16);
   const std::vector<testsupport::FailureCase> cases = {
-      {"C24->C15: source memory before size", [&] { ImgConvert(&voidC24Small, &c15); }, 1400, "ImgConvert (C24 to C15)"},
+      {"C24->C15: source memory before size", [&] { ImgConvert(&voidC24Small, &c15); }, 1400,
+       "ImgConvert (C24 to C15)"},
       {"C24->C15: sizes", [&] { ImgConvert(&c24Small, &c15); }, 1403, "ImgConvert (C24 to C15)"},
       {"C24->C15: void destination", [&] { ImgConvert(&c24, &voidC15); }, 1400, "ImgConvert (C24 to C15)"},
       {"C15->C24 traces as the way there", [&] { ImgConvert(&voidC15, &c24); }, 1400, "ImgConvert (C24 to C15)"},
@@ -204,12 +205,48 @@ TEST(Convert, FailedConversionLeavesDestinationUntouched) {
 TEST(Convert, SimdMatchesPlainForOddWidthsAndOffsets) {
   using Call = std::function<std::vector<std::uint8_t>(int width, int offset)>;
   const std::vector<std::pair<std::string, Call>> calls = {
-      {"BW8->C24", [](int w, int o) { Framed<YBW8> s(w, 2, o, 1, 5); Framed<YC24> d(w, 2, (o * 3) % 16, 0, 6); ImgConvert(&s.roi, &d.roi); return d.Bytes(); }},
-      {"C24->BW8", [](int w, int o) { Framed<YC24> s(w, 2, o, 1, 5); Framed<YBW8> d(w, 2, (o * 3) % 16, 0, 6); ImgConvert(&s.roi, &d.roi); return d.Bytes(); }},
-      {"C24->C15", [](int w, int o) { Framed<YC24> s(w, 2, o, 1, 5); Framed<YC15> d(w, 2, (o * 3) % 16, 0, 6); ImgConvert(&s.roi, &d.roi); return d.Bytes(); }},
-      {"C15->C24", [](int w, int o) { Framed<YC15> s(w, 2, o, 1, 5); Framed<YC24> d(w, 2, (o * 3) % 16, 0, 6); ImgConvert(&s.roi, &d.roi); return d.Bytes(); }},
-      {"C24->C16", [](int w, int o) { Framed<YC24> s(w, 2, o, 1, 5); Framed<YC16> d(w, 2, (o * 3) % 16, 0, 6); ImgConvert(&s.roi, &d.roi); return d.Bytes(); }},
-      {"C16->C24", [](int w, int o) { Framed<YC16> s(w, 2, o, 1, 5); Framed<YC24> d(w, 2, (o * 3) % 16, 0, 6); ImgConvert(&s.roi, &d.roi); return d.Bytes(); }},
+      {"BW8->C24",
+       [](int w, int o) {
+         Framed<YBW8> s(w, 2, o, 1, 5);
+         Framed<YC24> d(w, 2, (o * 3) % 16, 0, 6);
+         ImgConvert(&s.roi, &d.roi);
+         return d.Bytes();
+       }},
+      {"C24->BW8",
+       [](int w, int o) {
+         Framed<YC24> s(w, 2, o, 1, 5);
+         Framed<YBW8> d(w, 2, (o * 3) % 16, 0, 6);
+         ImgConvert(&s.roi, &d.roi);
+         return d.Bytes();
+       }},
+      {"C24->C15",
+       [](int w, int o) {
+         Framed<YC24> s(w, 2, o, 1, 5);
+         Framed<YC15> d(w, 2, (o * 3) % 16, 0, 6);
+         ImgConvert(&s.roi, &d.roi);
+         return d.Bytes();
+       }},
+      {"C15->C24",
+       [](int w, int o) {
+         Framed<YC15> s(w, 2, o, 1, 5);
+         Framed<YC24> d(w, 2, (o * 3) % 16, 0, 6);
+         ImgConvert(&s.roi, &d.roi);
+         return d.Bytes();
+       }},
+      {"C24->C16",
+       [](int w, int o) {
+         Framed<YC24> s(w, 2, o, 1, 5);
+         Framed<YC16> d(w, 2, (o * 3) % 16, 0, 6);
+         ImgConvert(&s.roi, &d.roi);
+         return d.Bytes();
+       }},
+      {"C16->C24",
+       [](int w, int o) {
+         Framed<YC16> s(w, 2, o, 1, 5);
+         Framed<YC24> d(w, 2, (o * 3) % 16, 0, 6);
+         ImgConvert(&s.roi, &d.roi);
+         return d.Bytes();
+       }},
   };
   for (const auto& [name, call] : calls) {
     for (int width = 1; width <= 40; ++width) {

@@ -20,7 +20,7 @@ void Constant(YROI<T>& img, T v) {
 
 TEST(Noise, ConstantImagesAgainstEachOtherInEveryForm) {
   const float snr = static_cast<float>(10.0 * std::log10(10000.0 / 4.0));  // 33.98 dB
-  const float plus3 = 10.0f * std::log10(2.0f);                             // 3.01 dB
+  const float plus3 = 10.0f * std::log10(2.0f);                            // 3.01 dB
   YImageBW8 src(7, 5), ref(7, 5);
   Constant<YBW8>(src, 100);
   Constant<YBW8>(ref, 98);
@@ -91,11 +91,10 @@ TEST(Noise, Refusals) {
       {
           {"size", [&] { result = ImgSignalNoiseRatio(&a, &other, IMG_NOISE_NONE); }, 1403, snr8},
           {"void source", [&] { result = ImgSignalNoiseRatio(&empty, &empty, IMG_NOISE_NONE); }, 1400, snr8},
-          {"inclusive single reference", [&] { result = ImgSignalNoiseRatio(&a, &b, IMG_NOISE_SAME_AS_IMAGE_INCLUSIVE); },
-           1013, snr8},
-          {"inclusive single reference rms",
-           [&] { result = ImgRmsNoise(&a, &b, IMG_NOISE_SAME_AS_IMAGE_INCLUSIVE); }, 1013,
-           "ImgRmsNoise (BW8 source and BW8 reference)"},
+          {"inclusive single reference",
+           [&] { result = ImgSignalNoiseRatio(&a, &b, IMG_NOISE_SAME_AS_IMAGE_INCLUSIVE); }, 1013, snr8},
+          {"inclusive single reference rms", [&] { result = ImgRmsNoise(&a, &b, IMG_NOISE_SAME_AS_IMAGE_INCLUSIVE); },
+           1013, "ImgRmsNoise (BW8 source and BW8 reference)"},
           {"three frames", [&] { result = ImgRmsNoise(&a, &sum, 3, IMG_NOISE_NONE); }, 1013, rms16},
           {"no frame", [&] { result = ImgRmsNoise(&a, &sum, 0, IMG_NOISE_NONE); }, 1013, rms16},
           {"512 frames", [&] { result = ImgRmsNoise(&a, &sum, 512, IMG_NOISE_NONE); }, 1013, rms16},
@@ -168,16 +167,15 @@ TEST(Regression, NoSpreadOrNoPositions) {
     EXPECT_EQ(b, 9.0f);
     EXPECT_EQ(r, 9.0f);
   };
-  ExpectFailures(trace,
-                 {
-                     {"no position", [&] { ImgLinearRegression(&white, &white, a, b, r, 1); }, 1051,
-                      "ImgLinearRegression"},
-                     {"void x", [&] { ImgLinearRegression(&empty, &white, a, b, r, 0); }, 1400, "ImgLinearRegression"},
-                     {"void y", [&] { ImgLinearRegression(&white, nullptr, a, b, r, 0); }, 1400,
-                      "ImgLinearRegression"},
-                     {"size", [&] { ImgLinearRegression(&white, &other, a, b, r, 0); }, 1403, "ImgLinearRegression"},
-                 },
-                 false, unchanged);
+  ExpectFailures(
+      trace,
+      {
+          {"no position", [&] { ImgLinearRegression(&white, &white, a, b, r, 1); }, 1051, "ImgLinearRegression"},
+          {"void x", [&] { ImgLinearRegression(&empty, &white, a, b, r, 0); }, 1400, "ImgLinearRegression"},
+          {"void y", [&] { ImgLinearRegression(&white, nullptr, a, b, r, 0); }, 1400, "ImgLinearRegression"},
+          {"size", [&] { ImgLinearRegression(&white, &other, a, b, r, 0); }, 1403, "ImgLinearRegression"},
+      },
+      false, unchanged);
 }
 
 // ---- Correlogram ---------------------------------------------------------------
@@ -216,17 +214,16 @@ TEST(Correlogram, RefusesADestinationUnderASource) {
   const std::vector<YBW8> before = Pixels(img);
   YImageBW8 c8;
   YImageBW16 c16;
-  ExpectFailures(trace,
-                 {
-                     {"destination is the first", [&] { ImgCorrelogram(&img, &img, &img); }, 1413,
-                      "ImgCorrelogram (BW8)"},
-                     {"destination under the second", [&] { ImgCorrelogram(&other, &part, &img); }, 1413,
-                      "ImgCorrelogram (BW8)"},
-                     {"void first", [&] { ImgCorrelogram(&empty, &other, &c8); }, 1400, "ImgCorrelogram (BW8)"},
-                     {"void second", [&] { ImgCorrelogram(&other, &empty, &c16); }, 1400, "ImgCorrelogram (BW16)"},
-                     {"size", [&] { ImgCorrelogram(&img, &other, &c16); }, 1403, "ImgCorrelogram (BW16)"},
-                 },
-                 false);
+  ExpectFailures(
+      trace,
+      {
+          {"destination is the first", [&] { ImgCorrelogram(&img, &img, &img); }, 1413, "ImgCorrelogram (BW8)"},
+          {"destination under the second", [&] { ImgCorrelogram(&other, &part, &img); }, 1413, "ImgCorrelogram (BW8)"},
+          {"void first", [&] { ImgCorrelogram(&empty, &other, &c8); }, 1400, "ImgCorrelogram (BW8)"},
+          {"void second", [&] { ImgCorrelogram(&other, &empty, &c16); }, 1400, "ImgCorrelogram (BW16)"},
+          {"size", [&] { ImgCorrelogram(&img, &other, &c16); }, 1403, "ImgCorrelogram (BW16)"},
+      },
+      false);
   EXPECT_EQ(Pixels(img), before);
   EXPECT_EQ(c8.GetWidth(), 0);
 }

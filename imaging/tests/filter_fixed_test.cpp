@@ -163,7 +163,8 @@ TEST_P(FixedFilters, OverlappingWindowsActAsSeparateImages) {
     SCOPED_TRACE(f.name);
     testimg::ExpectOverlapActsAsDistinct(30, 20, 7, 2, 1, 5, 3, 21, 14, f.op);
   }
-  testimg::ExpectOverlapActsAsDistinct(30, 20, 7, 2, 1, 5, 3, 21, 14, static_cast<void (*)(YROIBW8*, YROIBW8*)>(ImgConvolRoberts));
+  testimg::ExpectOverlapActsAsDistinct(30, 20, 7, 2, 1, 5, 3, 21, 14,
+                                       static_cast<void (*)(YROIBW8*, YROIBW8*)>(ImgConvolRoberts));
 }
 
 LUMARIX_INSTANTIATE_SIMD_LEVELS(FixedFilters);
@@ -238,10 +239,12 @@ TEST(FixedFilters, OnePixelRegionsAreTheirOwnNeighbourhood) {
   struct Case {
     Op op;
     int expected;
-  } cases[] = {{ImgConvolGaussian3x3, 200}, {ImgConvolLowpass2, 200}, {ImgConvolHighpass2, 200},
-               {ImgConvolUniform3x3, (126 * 200) >> 7}, {ImgConvolSobel, 0}, {ImgConvolLaplacian8, 0},
-               {img::ImgDilate3x3, 200}, {img::ImgErode3x3, 200}, {ImgConvolHighpass1, 200},
-               {ImgConvolLaplacian4, 0}, {ImgConvolGradient, 0}};
+  } cases[] = {{ImgConvolGaussian3x3, 200}, {ImgConvolLowpass2, 200},
+               {ImgConvolHighpass2, 200},   {ImgConvolUniform3x3, (126 * 200) >> 7},
+               {ImgConvolSobel, 0},         {ImgConvolLaplacian8, 0},
+               {img::ImgDilate3x3, 200},    {img::ImgErode3x3, 200},
+               {ImgConvolHighpass1, 200},   {ImgConvolLaplacian4, 0},
+               {ImgConvolGradient, 0}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (const Case& c : cases) {
       Flat one(1, 1, 200);

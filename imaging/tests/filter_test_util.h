@@ -59,7 +59,8 @@ inline Grid Apply(const Grid& g, const std::function<int(const Grid&, int, int)>
 
 // The rule with every missing neighbour repeating the nearest edge pixel.
 inline Grid Replicated(const Grid& g, const PixelRule& rule) {
-  return Apply(g, [&](const Grid& s, int x, int y) { return rule([&](int dx, int dy) { return s.Clamped(x + dx, y + dy); }); });
+  return Apply(
+      g, [&](const Grid& s, int x, int y) { return rule([&](int dx, int dy) { return s.Clamped(x + dx, y + dy); }); });
 }
 
 // 3x3 weights applied to a neighbourhood (row order, top row first).

@@ -44,10 +44,11 @@ TEST(Focusing, WideRowsDoNotWrapAndFailuresGiveZero) {
   YImageBW8 empty;
   YImageC24 emptyC;
   float result = -1;
-  ExpectFailures(trace, {
-                            {"grey", [&] { result = ImgFocusing(&empty); }, 1400, "ImgFocusing (BW8)"},
-                            {"colour", [&] { result = ImgFocusing(&emptyC); }, 1400, "ImgFocusing (C24)"},
-                        },
+  ExpectFailures(trace,
+                 {
+                     {"grey", [&] { result = ImgFocusing(&empty); }, 1400, "ImgFocusing (BW8)"},
+                     {"colour", [&] { result = ImgFocusing(&emptyC); }, 1400, "ImgFocusing (C24)"},
+                 },
                  false, [&] { EXPECT_EQ(result, 0.0f); });
 }
 
@@ -112,10 +113,8 @@ TEST(Moments, RowSumsEqualBruteForceAtEveryLevel) {
           const unsigned t = kind == 1 ? 0 : (kind == 2 ? 130 : 300);  // 300: no pixel counts
           const Exact e = BruteForce(roi, binary, t);
           float M, Mx, My, Mxx, Mxy, Myy;
-          if (binary)
-            ImgBinaryMoments(&roi, t, M, Mx, My, Mxx, Mxy, Myy);
-          else
-            ImgWeighedMoments(&roi, M, Mx, My, Mxx, Mxy, Myy);
+          if (binary) ImgBinaryMoments(&roi, t, M, Mx, My, Mxx, Mxy, Myy);
+          else ImgWeighedMoments(&roi, M, Mx, My, Mxx, Mxy, Myy);
           EXPECT_FLOAT_EQ(M, static_cast<float>(e.m));
           EXPECT_FLOAT_EQ(Mx, static_cast<float>(e.mx));
           EXPECT_FLOAT_EQ(My, static_cast<float>(e.my));
@@ -147,17 +146,16 @@ TEST(Moments, FailuresAndStaleCodesAreTraced) {
   TraceCapture trace;
   YImageBW8 empty, img(3, 3);
   float a = 7, b = 7, c = 7;
-  ExpectFailures(trace,
-                 {
-                     {"binary void", [&] { ImgBinaryMoments(&empty, 1, a, b, c); }, 1400,
-                      "ImgBinaryMoments (first order)"},
-                     {"weighed null", [&] { ImgWeighedMoments(nullptr, a, b, c); }, 1400,
-                      "ImgWeighedMoments (first order)"},
-                 },
-                 true, [&] {
-                   EXPECT_EQ(a, 7.0f);
-                   EXPECT_EQ(c, 7.0f);
-                 });
+  ExpectFailures(
+      trace,
+      {
+          {"binary void", [&] { ImgBinaryMoments(&empty, 1, a, b, c); }, 1400, "ImgBinaryMoments (first order)"},
+          {"weighed null", [&] { ImgWeighedMoments(nullptr, a, b, c); }, 1400, "ImgWeighedMoments (first order)"},
+      },
+      true, [&] {
+        EXPECT_EQ(a, 7.0f);
+        EXPECT_EQ(c, 7.0f);
+      });
   // The code is not cleared: a failure left by an earlier call is reported
   // again, under this operation's name, and stays set.
   trace.boxes.clear();

@@ -205,7 +205,8 @@ TEST(Uniformize, LightBackgroundEveryQuotientAtEveryLevel) {
         for (int x = 0; x < 279; ++x) {
           const int r = src.GetPixel(x, y), q = ref.GetPixel(x, y);
           const int want = q == 0 ? 255 : std::min(255, r * level / q);
-          if (dst.GetPixel(x, y) != want && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << int(dst.GetPixel(x, y)) << " want " << want;
+          if (dst.GetPixel(x, y) != want && ++wrong <= 3)
+            ADD_FAILURE() << x << "," << y << ": " << int(dst.GetPixel(x, y)) << " want " << want;
         }
       EXPECT_EQ(wrong, 0);
     });
@@ -218,7 +219,8 @@ TEST(Uniformize, LightAndDarkBackgroundAgreesAtEveryLevel) {
   Fill(src, [](int x, int) { return x & 255; });
   Fill(light, [&](int, int y) { return refs[y / n]; });
   Fill(dark, [&](int, int y) { return refs[y % n]; });
-  const std::pair<int, int> levels[] = {{255, 0}, {200, 50}, {0, 255}, {100, 100}, {17, 240}, {255, 255}, {0, 0}, {128, 127}};
+  const std::pair<int, int> levels[] = {{255, 0},  {200, 50},  {0, 255}, {100, 100},
+                                        {17, 240}, {255, 255}, {0, 0},   {128, 127}};
   for (auto [hi, lo] : levels)
     testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
       SCOPED_TRACE(testing::Message() << hi << "/" << lo);
@@ -228,7 +230,8 @@ TEST(Uniformize, LightAndDarkBackgroundAgreesAtEveryLevel) {
         for (int x = 0; x < 279; ++x) {
           const int v = src.GetPixel(x, y), L = light.GetPixel(x, y), D = dark.GetPixel(x, y);
           const int want = L == D ? 255 : std::clamp(lo + (hi - lo) * (v - D) / (L - D), 0, 255);
-          if (dst.GetPixel(x, y) != want && ++wrong <= 3) ADD_FAILURE() << x << "," << y << ": " << int(dst.GetPixel(x, y)) << " want " << want;
+          if (dst.GetPixel(x, y) != want && ++wrong <= 3)
+            ADD_FAILURE() << x << "," << y << ": " << int(dst.GetPixel(x, y)) << " want " << want;
         }
       EXPECT_EQ(wrong, 0);
     });

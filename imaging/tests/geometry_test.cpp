@@ -94,13 +94,14 @@ TEST(LinearTransform, MatchesThePixelByPixelDefinition) {
   YImageBW8 src(37, 29);
   FillNoise(src, 5);
   YROIBW8 roi(&src, 3, 2, 31, 25);
-  const float maps[][6] = {{1, 0, 0, 0, 1, 0},         {1.3f, 0.4f, -3, -0.4f, 1.3f, 6}, {0.5f, 0, 2, 0, 0.5f, 1},
-                           {-1, 0, 30, 0, 1, 0},        {0, 1, 0, -1, 0, 30},            {2.2f, -1.7f, 14, 0.9f, 0.3f, -8},
+  const float maps[][6] = {{1, 0, 0, 0, 1, 0},          {1.3f, 0.4f, -3, -0.4f, 1.3f, 6},
+                           {0.5f, 0, 2, 0, 0.5f, 1},    {-1, 0, 30, 0, 1, 0},
+                           {0, 1, 0, -1, 0, 30},        {2.2f, -1.7f, 14, 0.9f, 0.3f, -8},
                            {1, 0, -0.25f, 0, 1, 0.75f}, {-0.7f, -0.2f, 40, 0.1f, -1.1f, 33}};
   for (const auto& m : maps)
     for (int bits : {0, 4, 8}) {
-      SCOPED_TRACE(testing::Message() << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4] << " "
-                                      << m[5] << " bits " << bits);
+      SCOPED_TRACE(testing::Message() << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4] << " " << m[5]
+                                      << " bits " << bits);
       YImageBW8 dst(41, 33);
       ImgLinearTransform(&roi, m[0], m[1], m[2], m[3], m[4], m[5], &dst, bits);
       ASSERT_EQ(YGetError(), 0);
@@ -133,8 +134,7 @@ TEST(LinearTransform, FailuresLeaveTheDestination) {
       trace,
       {
           {"no source", [&] { ImgLinearTransform(&none, 1, 0, 0, 0, 1, 0, &dst, 0); }, 1400, "ImgLinearTransform"},
-          {"no destination", [&] { ImgLinearTransform(&src, 1, 0, 0, 0, 1, 0, &none, 0); }, 1400,
-           "ImgLinearTransform"},
+          {"no destination", [&] { ImgLinearTransform(&src, 1, 0, 0, 0, 1, 0, &none, 0); }, 1400, "ImgLinearTransform"},
           {"singular", [&] { ImgLinearTransform(&src, 1, 2, 0, 2, 4, 0, &dst, 0); }, 1411, "ImgLinearTransform"},
           {"selector", [&] { ImgLinearTransform(&src, 1, 0, 0, 0, 1, 0, &dst, 2); }, 1007, "ImgLinearTransform"},
       },
@@ -184,13 +184,12 @@ TEST(Register, DegeneratePivotsFail) {
   FillNoise(dst, 1);
   const auto before = AllBytes(dst);
   YImageC24 csrc(8, 8), cdst(8, 8);
-  ExpectFailures(trace,
-                 {{"collinear", [&] { ImgRegister(&src, &dst, 0, 0, 1, 1, 2, 2, 0, 0, 1, 0, 0, 1, 0); }, 1050,
-                   "ImgRegister (BW8, 3 pivots)"},
-                  {"collinear colour", [&] { ImgRegister(&csrc, &cdst, 0, 0, 1, 1, 2, 2, 0, 0, 1, 0, 0, 1, 0); },
-                   1050, "ImgRegister (C24, 3 pivots)"},
-                  {"coincident", [&] { ImgRegister(&src, &dst, 3, 3, 3, 3, 0, 0, 1, 0, 0, 1); }, 1050,
-                   "ImgRegister (BW8, 2 pivots)"}});
+  ExpectFailures(trace, {{"collinear", [&] { ImgRegister(&src, &dst, 0, 0, 1, 1, 2, 2, 0, 0, 1, 0, 0, 1, 0); }, 1050,
+                          "ImgRegister (BW8, 3 pivots)"},
+                         {"collinear colour", [&] { ImgRegister(&csrc, &cdst, 0, 0, 1, 1, 2, 2, 0, 0, 1, 0, 0, 1, 0); },
+                          1050, "ImgRegister (C24, 3 pivots)"},
+                         {"coincident", [&] { ImgRegister(&src, &dst, 3, 3, 3, 3, 0, 0, 1, 0, 0, 1); }, 1050,
+                          "ImgRegister (BW8, 2 pivots)"}});
   EXPECT_EQ(AllBytes(dst), before);
 }
 
@@ -285,7 +284,8 @@ TEST(Halve, StreamingRowsEqualThePlainRows) {
   // The row worker as large images use it, storing past the caches, at
   // every misalignment of the destination.
   std::vector<unsigned char> a(300), b(300), plain(200), vec(200);
-  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<unsigned char>(i * 29 + 3), b[i] = static_cast<unsigned char>(i * 71);
+  for (size_t i = 0; i < a.size(); ++i)
+    a[i] = static_cast<unsigned char>(i * 29 + 3), b[i] = static_cast<unsigned char>(i * 71);
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (int off = 0; off < 32; ++off)
       for (int n : {1, 31, 32, 33, 64, 97, 130}) {

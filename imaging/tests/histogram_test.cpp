@@ -59,16 +59,13 @@ TEST(HistogramMoments, FailuresLeaveOutputsAndNameTheStatistic) {
   YBW8HistogramVector shortHist(10);
   shortHist.SetNumElements(10);
   float m = 7;
-  ExpectFailures(trace, {
-                            {"empty range", [&] { ImgHistogramMoments(&h, m, 0, 100); }, 1051,
-                             "ImgHistogramMoments (1)"},
-                            {"not 256 bins", [&] { ImgHistogramMoments(&shortHist, m, 0, 5); }, 1613,
-                             "ImgHistogramMoments (1)"},
-                            {"first beyond", [&] { ImgHistogramMoments(&h, m, 256, 5); }, 1011,
-                             "ImgHistogramMoments (1)"},
-                            {"last beyond", [&] { ImgHistogramMoments(&h, m, 0, 300); }, 1012,
-                             "ImgHistogramMoments (1)"},
-                        });
+  ExpectFailures(
+      trace, {
+                 {"empty range", [&] { ImgHistogramMoments(&h, m, 0, 100); }, 1051, "ImgHistogramMoments (1)"},
+                 {"not 256 bins", [&] { ImgHistogramMoments(&shortHist, m, 0, 5); }, 1613, "ImgHistogramMoments (1)"},
+                 {"first beyond", [&] { ImgHistogramMoments(&h, m, 256, 5); }, 1011, "ImgHistogramMoments (1)"},
+                 {"last beyond", [&] { ImgHistogramMoments(&h, m, 0, 300); }, 1012, "ImgHistogramMoments (1)"},
+             });
   EXPECT_EQ(m, 7);
   trace.boxes.clear();
   float mean = 0;
@@ -85,20 +82,20 @@ TEST(HistogramFeatures, TableOfFeatures) {
     int lo, hi;
     float expected;
   } cases[] = {
-      {yImgMostFrequentPixelValue, 0, 255, 7},      // ties: the smallest level
+      {yImgMostFrequentPixelValue, 0, 255, 7},  // ties: the smallest level
       {yImgMostFrequentPixelFrequency, 0, 255, 9},
-      {yImgLeastFrequentPixelValue, 3, 12, 4},      // empty bins count
+      {yImgLeastFrequentPixelValue, 3, 12, 4},  // empty bins count
       {yImgLeastFrequentPixelFrequency, 3, 12, 0},
       {yImgLeastFrequentPixelValue, 9, 12, 10},
       {yImgSmallestPixelValue, 0, 255, 3},
-      {yImgSmallestPixelValue, 13, 200, 201},       // none: MaxIndex + 1
+      {yImgSmallestPixelValue, 13, 200, 201},  // none: MaxIndex + 1
       {yImgGreatestPixelValue, 0, 255, 12},
-      {yImgGreatestPixelValue, 13, 200, 12},        // none: MinIndex - 1
+      {yImgGreatestPixelValue, 13, 200, 12},  // none: MinIndex - 1
       {yImgPixelCount, 4, 9, 18},
       {yImgAveragePixelValue, 7, 9, 8},
       {yImgPixelValueStdDev, 7, 9, 1},
-      {yImgMostFrequentPixelValue, 100, 110, 0},    // no pixel: 0
-      {yImgLeastFrequentPixelFrequency, 20, 10, -1}, // empty range
+      {yImgMostFrequentPixelValue, 100, 110, 0},      // no pixel: 0
+      {yImgLeastFrequentPixelFrequency, 20, 10, -1},  // empty range
       {static_cast<IMG_HISTOGRAM_FEATURE>(9), 0, 255, 0},
   };
   for (const auto& c : cases) {
@@ -130,8 +127,8 @@ TEST(HistogramFeatures, OlderVectorFormsServeTheirFeatures) {
   EXPECT_EQ(whole, -5);
   YVector lut;
   lut.SetType(3, 0, 0);
-  ExpectFailures(trace, {{"not a histogram", [&] { ImgAnalyseHistogram(&lut, 0, 255, 0, whole); }, 1602,
-                          "ImgAnalyseHistogram"}});
+  ExpectFailures(
+      trace, {{"not a histogram", [&] { ImgAnalyseHistogram(&lut, 0, 255, 0, whole); }, 1602, "ImgAnalyseHistogram"}});
 }
 
 TEST(HistogramEntropy, BitsOfTheBins) {
@@ -167,9 +164,10 @@ TEST(HistogramBW16, SelectedBitsAndSaturation) {
   EXPECT_EQ(h[3], 1u);
   TraceCapture trace;
   YImageBW16 none;
-  ExpectFailures(trace, {{"void", [&] { ImgHistogram(&none, &h, 16, 8, 0); }, 1400, "ImgHistogram (YBW16)"},
-                         {"high bit", [&] { ImgHistogram(&img, &h, 16, 8, 0); }, 1013, "ImgHistogram (YBW16)"},
-                         {"bits", [&] { ImgHistogram(&img, &h, 3, 5, 0); }, 1014, "ImgHistogram (YBW16)"}},
+  ExpectFailures(trace,
+                 {{"void", [&] { ImgHistogram(&none, &h, 16, 8, 0); }, 1400, "ImgHistogram (YBW16)"},
+                  {"high bit", [&] { ImgHistogram(&img, &h, 16, 8, 0); }, 1013, "ImgHistogram (YBW16)"},
+                  {"bits", [&] { ImgHistogram(&img, &h, 3, 5, 0); }, 1014, "ImgHistogram (YBW16)"}},
                  false);
   EXPECT_EQ(h.GetNumElements(), 4u);
 }
@@ -230,10 +228,9 @@ TEST(Equalize, EmptyHistogramGivesTheIdentity) {
   shortHist.SetNumElements(3);
   YVector lutVector;
   lutVector.SetType(3, 0, 0);
-  ExpectFailures(trace, {{"bins", [&] { ImgSetupEqualize(&shortHist, &lut); }, 1613,
-                          "ImgSetupEqualize (YBW8HistogramVector)"},
-                         {"type", [&] { ImgSetupEqualize(&lutVector, &lutVector); }, 1603,
-                          "ImgSetupEqualize (YVector)"}});
+  ExpectFailures(trace,
+                 {{"bins", [&] { ImgSetupEqualize(&shortHist, &lut); }, 1613, "ImgSetupEqualize (YBW8HistogramVector)"},
+                  {"type", [&] { ImgSetupEqualize(&lutVector, &lutVector); }, 1603, "ImgSetupEqualize (YVector)"}});
 }
 
 TEST(Equalize, ImageThroughItsOwnTable) {
@@ -253,10 +250,8 @@ TEST(Equalize, ImageThroughItsOwnTable) {
   const std::pair<YROIBW8*, Y_ERRORS> cases[] = {{&none, 1400}, {&small, 1403}};
   for (auto [region, code] : cases) {
     trace.boxes.clear();
-    if (region == &none)
-      ImgEqualize(&none, &dst);
-    else
-      ImgEqualize(&src, region);
+    if (region == &none) ImgEqualize(&none, &dst);
+    else ImgEqualize(&src, region);
     EXPECT_EQ(YGetError(), code);
     ASSERT_GE(trace.boxes.size(), 2u);
     EXPECT_EQ(trace.boxes.back(), testsupport::TraceText("ImgEqualize", code));

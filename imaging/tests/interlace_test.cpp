@@ -41,9 +41,10 @@ TEST(Fields, HeightsOfAFiveRowFrame) {
   EXPECT_EQ(Row(rebuilt, 2), std::vector<YBW8>(4, 7));
   TraceCapture trace;
   YImageBW8 none, narrow(3, 3);
-  ExpectFailures(trace, {{"even field of 2 rows", [&] { ImgGetFrame(&frame, &wrong, 0); }, 1403, "ImgGetFrame (YBW8)"},
-                         {"width", [&] { ImgSetFrame(&narrow, &frame, 0); }, 1403, "ImgSetFrame (YBW8)"},
-                         {"no frame", [&] { ImgGetFrame(&none, &even, 0); }, 1400, "ImgGetFrame (YBW8)"}},
+  ExpectFailures(trace,
+                 {{"even field of 2 rows", [&] { ImgGetFrame(&frame, &wrong, 0); }, 1403, "ImgGetFrame (YBW8)"},
+                  {"width", [&] { ImgSetFrame(&narrow, &frame, 0); }, 1403, "ImgSetFrame (YBW8)"},
+                  {"no frame", [&] { ImgGetFrame(&none, &even, 0); }, 1400, "ImgGetFrame (YBW8)"}},
                  false);
 }
 
@@ -51,10 +52,16 @@ TEST(Realign, ShiftsWithEdgeRepeat) {
   struct Case {
     int offset;
     std::vector<YBW8> expected;
-  } cases[] = {{1, {10, 10, 20, 30}},  {-1, {20, 30, 40, 40}}, {0, {10, 20, 30, 40}},
-               {3, {10, 10, 10, 10}},  {-4, {40, 40, 40, 40}}, {9, {10, 10, 10, 10}},
+  } cases[] = {{1, {10, 10, 20, 30}},
+               {-1, {20, 30, 40, 40}},
+               {0, {10, 20, 30, 40}},
+               {3, {10, 10, 10, 10}},
+               {-4, {40, 40, 40, 40}},
+               {9, {10, 10, 10, 10}},
                // The extreme shifts: the whole row takes the edge pixel.
-               {INT_MIN, {40, 40, 40, 40}}, {INT_MIN + 1, {40, 40, 40, 40}}, {INT_MAX, {10, 10, 10, 10}}};
+               {INT_MIN, {40, 40, 40, 40}},
+               {INT_MIN + 1, {40, 40, 40, 40}},
+               {INT_MAX, {10, 10, 10, 10}}};
   for (const auto& c : cases) {
     YImageBW8 img(4, 2);
     Fill(img, [](int x, int) { return 10 * (x + 1); });
@@ -100,15 +107,13 @@ TEST(Match, FindsTheShiftBetweenRows) {
     EXPECT_EQ(best, edge);
   }
   TraceCapture trace;
-  ExpectFailures(trace, {{"min above max", [&] { ImgMatchFrames(&img, 1, 2, 1, best); }, 1007,
-                          "ImgMatchFrames (YBW8)"},
-                         {"span above width", [&] { ImgMatchFrames(&img, 1, -30, 30, best); }, 1007,
-                          "ImgMatchFrames (YBW8)"},
-                         {"the whole int range", [&] { ImgMatchFrames(&img, 1, INT_MIN, INT_MAX, best); }, 1007,
-                          "ImgMatchFrames (YBW8)"},
-                         {"last row", [&] { ImgMatchFrames(&img, 3, 0, 1, best); }, 1012, "ImgMatchFrames (YBW8)"},
-                         {"negative row", [&] { ImgMatchFrames(&img, -1, 0, 1, best); }, 1012,
-                          "ImgMatchFrames (YBW8)"}});
+  ExpectFailures(
+      trace,
+      {{"min above max", [&] { ImgMatchFrames(&img, 1, 2, 1, best); }, 1007, "ImgMatchFrames (YBW8)"},
+       {"span above width", [&] { ImgMatchFrames(&img, 1, -30, 30, best); }, 1007, "ImgMatchFrames (YBW8)"},
+       {"the whole int range", [&] { ImgMatchFrames(&img, 1, INT_MIN, INT_MAX, best); }, 1007, "ImgMatchFrames (YBW8)"},
+       {"last row", [&] { ImgMatchFrames(&img, 3, 0, 1, best); }, 1012, "ImgMatchFrames (YBW8)"},
+       {"negative row", [&] { ImgMatchFrames(&img, -1, 0, 1, best); }, 1012, "ImgMatchFrames (YBW8)"}});
 }
 
 TEST(Rebuild, MeansOfNeighbouringRows) {
@@ -117,9 +122,9 @@ TEST(Rebuild, MeansOfNeighbouringRows) {
   YImageBW8 dst(2, 4);
   Fill(dst, [](int, int) { return 99; });
   ImgRebuildFrame(&img, &dst, 1);
-  EXPECT_EQ(dst.GetPixel(0, 0), 11);               // from row 1 alone
+  EXPECT_EQ(dst.GetPixel(0, 0), 11);              // from row 1 alone
   EXPECT_EQ(dst.GetPixel(0, 2), (11 + 31) >> 1);  // rows 1 and 3
-  EXPECT_EQ(dst.GetPixel(0, 1), 99);               // not processed
+  EXPECT_EQ(dst.GetPixel(0, 1), 99);              // not processed
   ImgRebuildFrame(&img, &dst, 0);
   EXPECT_EQ(dst.GetPixel(1, 3), 21);  // the last row from row 2 alone
   // A single row has no neighbour and is kept.

@@ -42,13 +42,13 @@ TEST(KernelObject, PredefinedTable) {
     short rectifier;
   };
   const Case cases[] = {
-      {1, {0, 0, 0, -1, 1, -1, 1, 1, 1}, 0, 0},      {2, {0, 0, 0, -1, 0, -1, 1, 1, 1}, 0, 0},
-      {3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 0},        {4, {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 1, 2},
-      {5, {-1, -2, -1, 0, 0, 0, 1, 2, 1}, 1, 2},     {6, {-1, 0, 1, -1, 0, 1, -1, 0, 1}, 1, 2},
-      {7, {-1, -1, -1, 0, 0, 0, 1, 1, 1}, 1, 2},     {8, {0, 1, 0, 1, -4, 1, 0, 1, 0}, 1, 2},
-      {9, {1, 1, 1, 1, -8, 1, 1, 1, 1}, 1, 2},       {10, {1, 2, 1, 2, 4, 2, 1, 2, 1}, 1, 2},
-      {11, {1, 1, 1, 1, 0, 1, 1, 1, 1}, 1, 2},       {12, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 1, 2},
-      {13, {0, -1, 0, -1, 5, -1, 0, -1, 0}, 1, 2},   {14, {-1, -1, -1, -1, 9, -1, -1, -1, -1}, 1, 2},
+      {1, {0, 0, 0, -1, 1, -1, 1, 1, 1}, 0, 0},    {2, {0, 0, 0, -1, 0, -1, 1, 1, 1}, 0, 0},
+      {3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 0},      {4, {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 1, 2},
+      {5, {-1, -2, -1, 0, 0, 0, 1, 2, 1}, 1, 2},   {6, {-1, 0, 1, -1, 0, 1, -1, 0, 1}, 1, 2},
+      {7, {-1, -1, -1, 0, 0, 0, 1, 1, 1}, 1, 2},   {8, {0, 1, 0, 1, -4, 1, 0, 1, 0}, 1, 2},
+      {9, {1, 1, 1, 1, -8, 1, 1, 1, 1}, 1, 2},     {10, {1, 2, 1, 2, 4, 2, 1, 2, 1}, 1, 2},
+      {11, {1, 1, 1, 1, 0, 1, 1, 1, 1}, 1, 2},     {12, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 1, 2},
+      {13, {0, -1, 0, -1, 5, -1, 0, -1, 0}, 1, 2}, {14, {-1, -1, -1, -1, 9, -1, -1, -1, -1}, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -256,23 +256,19 @@ TEST(KernelConvolution, IntegerPathsEqualClampedReference) {
           testsupport::Framed<YBW8> src(sz[0], sz[1], 1, 1, rng());
           const Grid want = FixedReference(GridOf(src.roi), w, n, bias, shift, rect == 3);
           testsupport::ForEachSimdLevel([&](auto) {
-            SCOPED_TRACE(testing::Message() << n << "x" << n << " rect " << rect << " sym " << symmetric << " "
-                                            << sz[0] << "x" << sz[1]);
+            SCOPED_TRACE(testing::Message()
+                         << n << "x" << n << " rect " << rect << " sym " << symmetric << " " << sz[0] << "x" << sz[1]);
             YImageBW8 dst(sz[0], sz[1]);
-            if (symmetric)
-              ImgConvolSymmetricKernel(&src.roi, &dst, &k);
-            else
-              ImgConvolKernel(&src.roi, &dst, &k);
+            if (symmetric) ImgConvolSymmetricKernel(&src.roi, &dst, &k);
+            else ImgConvolKernel(&src.roi, &dst, &k);
             ASSERT_EQ(YGetError(), 0);
             ASSERT_EQ(GridOf(dst).v, want.v);
             // In place gives the same image.
             testsupport::Framed<YBW8> copy(sz[0], sz[1], 2, 0, 1);
             for (int y = 0; y < sz[1]; ++y)
               for (int x = 0; x < sz[0]; ++x) copy.roi.SetPixel(src.roi.GetPixel(x, y), x, y);
-            if (symmetric)
-              ImgConvolSymmetricKernel(&copy.roi, nullptr, &k);
-            else
-              ImgConvolKernel(&copy.roi, &copy.roi, &k);
+            if (symmetric) ImgConvolSymmetricKernel(&copy.roi, nullptr, &k);
+            else ImgConvolKernel(&copy.roi, &copy.roi, &k);
             ASSERT_EQ(GridOf(copy.roi).v, want.v);
           });
         }

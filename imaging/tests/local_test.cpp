@@ -24,7 +24,8 @@ Grid Smoothed(const Grid& g, const std::vector<int>& row, std::int64_t mul, int 
   return filtertest::Apply(g, [&](const Grid& s, int x, int y) {
     std::int64_t sum = 0;
     for (int j = -r; j <= r; ++j)
-      for (int i = -r; i <= r; ++i) sum += row[static_cast<std::size_t>(i + r)] * row[static_cast<std::size_t>(j + r)] * s.Clamped(x + i, y + j);
+      for (int i = -r; i <= r; ++i)
+        sum += row[static_cast<std::size_t>(i + r)] * row[static_cast<std::size_t>(j + r)] * s.Clamped(x + i, y + j);
     return static_cast<int>(((sum * mul) >> shift) & 0xFF);
   });
 }
@@ -40,9 +41,9 @@ TEST(FixedSmoothing, EqualsClampedDefinitionAtEveryLevel) {
                     {ImgConvolGaussian5x5, {1, 4, 6, 4, 1}, 1, 8},
                     {ImgConvolUniform7x7, {1, 1, 1, 1, 1, 1, 1}, 171196, 23},
                     {ImgConvolGaussian7x7, {1, 6, 15, 20, 15, 6, 1}, 1, 12}};
-  for (const auto& c : {filtertest::SweepCase{1, 1, 0, 0}, filtertest::SweepCase{3, 2, 1, 0},
-                        filtertest::SweepCase{17, 5, 2, 1}, filtertest::SweepCase{40, 9, 1, 2},
-                        filtertest::SweepCase{70, 12, 3, 1}}) {
+  for (const auto& c :
+       {filtertest::SweepCase{1, 1, 0, 0}, filtertest::SweepCase{3, 2, 1, 0}, filtertest::SweepCase{17, 5, 2, 1},
+        filtertest::SweepCase{40, 9, 1, 2}, filtertest::SweepCase{70, 12, 3, 1}}) {
     testsupport::Framed<YBW8> src(c.w, c.h, c.ox, c.oy, static_cast<unsigned>(c.w));
     const Grid g = GridOf(src.roi);
     for (const Op& op : ops) {
@@ -238,11 +239,8 @@ TEST(Distance, ChessboardExamples) {
   Fill(full, [](int, int) { return 255; });
   YImageBW16 fd(6, 5);
   ImgDistance(&full, &fd, 0);
-  const int want[5][6] = {{0, 1, 1, 1, 1, 1},
-                          {1, 1, 2, 2, 2, 1},
-                          {1, 2, 2, 2, 2, 1},
-                          {1, 2, 2, 2, 1, 1},
-                          {1, 1, 1, 1, 1, 0}};
+  const int want[5][6] = {
+      {0, 1, 1, 1, 1, 1}, {1, 1, 2, 2, 2, 1}, {1, 2, 2, 2, 2, 1}, {1, 2, 2, 2, 1, 1}, {1, 1, 1, 1, 1, 0}};
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(fd.GetPixel(x, y), want[y][x]) << x << "," << y;
   ImgDistance(&full, &fd, -5);

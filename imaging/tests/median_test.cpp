@@ -108,13 +108,12 @@ TEST(Median3x3, SmallCasesAndFailures) {
 
 TEST(MedianOutside, EqualsBruteForceForEveryKindOfOutsideValue) {
   for (int outside : {0, 100, 255, 256, -3, 1000}) {
-    for (const auto& c : {filtertest::SweepCase{1, 1, 0, 0}, filtertest::SweepCase{5, 1, 1, 0},
-                          filtertest::SweepCase{1, 4, 0, 1}, filtertest::SweepCase{19, 7, 2, 1},
-                          filtertest::SweepCase{40, 3, 3, 2}}) {
+    for (const auto& c :
+         {filtertest::SweepCase{1, 1, 0, 0}, filtertest::SweepCase{5, 1, 1, 0}, filtertest::SweepCase{1, 4, 0, 1},
+          filtertest::SweepCase{19, 7, 2, 1}, filtertest::SweepCase{40, 3, 3, 2}}) {
       testsupport::Framed<YBW8> src(c.w, c.h, c.ox, c.oy, static_cast<unsigned>(c.w + outside));
-      const Grid want = BruteMedian(GridOf(src.roi), [outside](const Grid& s, int x, int y) {
-        return s.Inside(x, y) ? s.At(x, y) : outside;
-      });
+      const Grid want = BruteMedian(
+          GridOf(src.roi), [outside](const Grid& s, int x, int y) { return s.Inside(x, y) ? s.At(x, y) : outside; });
       testsupport::ForEachSimdLevel([&](auto) {
         YImageBW8 dst(c.w, c.h);
         EXPECT_EQ(ImgMedian(&src.roi, &dst, outside), 0);

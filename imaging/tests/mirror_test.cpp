@@ -69,13 +69,9 @@ void SweepMirrors(void (*vertical)(YROI<T>*), void (*horizontal)(YROI<T>*)) {
   });
 }
 
-TEST(Mirror, GreyInPlaceEqualsOutOfPlaceAtEveryLevel) {
-  SweepMirrors<YBW8>(&ImgVerticalMirror, &ImgHorizontalMirror);
-}
+TEST(Mirror, GreyInPlaceEqualsOutOfPlaceAtEveryLevel) { SweepMirrors<YBW8>(&ImgVerticalMirror, &ImgHorizontalMirror); }
 
-TEST(Mirror, ColourMovesWholePixelsAtEveryLevel) {
-  SweepMirrors<YC24>(&ImgVerticalMirror, &ImgHorizontalMirror);
-}
+TEST(Mirror, ColourMovesWholePixelsAtEveryLevel) { SweepMirrors<YC24>(&ImgVerticalMirror, &ImgHorizontalMirror); }
 
 TEST(Mirror, WorkedRows) {
   YImageBW8 g(5, 1);

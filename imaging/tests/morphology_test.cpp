@@ -74,8 +74,10 @@ struct BoxCase {
   bool inPlace;
 };
 const BoxCase kBoxOps[] = {
-    {"DilateBox", ImgDilateBox, Kind::kDilate, true},   {"ErodeBox", ImgErodeBox, Kind::kErode, true},
-    {"OpenBox", ImgOpenBox, Kind::kOpen, true},         {"CloseBox", ImgCloseBox, Kind::kClose, true},
+    {"DilateBox", ImgDilateBox, Kind::kDilate, true},
+    {"ErodeBox", ImgErodeBox, Kind::kErode, true},
+    {"OpenBox", ImgOpenBox, Kind::kOpen, true},
+    {"CloseBox", ImgCloseBox, Kind::kClose, true},
     {"WhiteTopHatBox", ImgWhiteTopHatBox, Kind::kWhite, false},
     {"BlackTopHatBox", ImgBlackTopHatBox, Kind::kBlack, false},
     {"MorphoGradientBox", ImgMorphoGradientBox, Kind::kGradient, true},
@@ -87,8 +89,10 @@ struct DiskCase {
   bool inPlace;
 };
 const DiskCase kDiskOps[] = {
-    {"DilateDisk", ImgDilateDisk, Kind::kDilate, true},   {"ErodeDisk", ImgErodeDisk, Kind::kErode, true},
-    {"OpenDisk", ImgOpenDisk, Kind::kOpen, true},         {"CloseDisk", ImgCloseDisk, Kind::kClose, true},
+    {"DilateDisk", ImgDilateDisk, Kind::kDilate, true},
+    {"ErodeDisk", ImgErodeDisk, Kind::kErode, true},
+    {"OpenDisk", ImgOpenDisk, Kind::kOpen, true},
+    {"CloseDisk", ImgCloseDisk, Kind::kClose, true},
     {"WhiteTopHatDisk", ImgWhiteTopHatDisk, Kind::kWhite, false},
     {"BlackTopHatDisk", ImgBlackTopHatDisk, Kind::kBlack, false},
     {"MorphoGradientDisk", ImgMorphoGradientDisk, Kind::kGradient, true},
@@ -99,14 +103,16 @@ class Morphology : public testsupport::SimdLevelTest {};
 // One operation on a region with sentinels around it, into a separate
 // destination and (where allowed) in place.
 template <class Call>
-void RunCase(int w, int h, unsigned seed, bool inPlace, const std::function<Grid(const Grid&)>& expectedOf, Call&& call) {
+void RunCase(int w, int h, unsigned seed, bool inPlace, const std::function<Grid(const Grid&)>& expectedOf,
+             Call&& call) {
   Framed<YBW8> src(w, h, 3, 2, seed), dst(w, h, 1, 1, seed + 1);
   const Grid expected = expectedOf(GridOf(src.roi));
   const auto srcBefore = src.Bytes();
   auto want = dst.Bytes();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      want[static_cast<std::size_t>((y + 1) * dst.image.GetWidth() + x + 1)] = static_cast<std::uint8_t>(expected.At(x, y));
+      want[static_cast<std::size_t>((y + 1) * dst.image.GetWidth() + x + 1)] =
+          static_cast<std::uint8_t>(expected.At(x, y));
   call(&src.roi, &dst.roi);
   ASSERT_EQ(YGetError(), 0);
   ASSERT_EQ(dst.Bytes(), want);
@@ -115,7 +121,8 @@ void RunCase(int w, int h, unsigned seed, bool inPlace, const std::function<Grid
   auto wantInPlace = src.Bytes();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      wantInPlace[static_cast<std::size_t>((y + 2) * src.image.GetWidth() + x + 3)] = static_cast<std::uint8_t>(expected.At(x, y));
+      wantInPlace[static_cast<std::size_t>((y + 2) * src.image.GetWidth() + x + 3)] =
+          static_cast<std::uint8_t>(expected.At(x, y));
   call(&src.roi, nullptr);
   ASSERT_EQ(YGetError(), 0);
   ASSERT_EQ(src.Bytes(), wantInPlace);
@@ -125,16 +132,19 @@ TEST_P(Morphology, BoxesMatchTheBruteForceExtremes) {
   struct Size {
     int w, h;
     unsigned hx, hy;
-  } sizes[] = {{1, 1, 1, 1}, {40, 1, 3, 2}, {1, 33, 2, 5}, {17, 13, 0, 0}, {17, 13, 2, 0}, {17, 13, 0, 3},
-               {23, 19, 1, 3}, {37, 29, 7, 4}, {9, 11, 100, 2}, {33, 35, 5, 0xFFFFFFFFu}, {12, 40, 2, 16}};
+  } sizes[] = {{1, 1, 1, 1},   {40, 1, 3, 2},  {1, 33, 2, 5},  {17, 13, 0, 0},  {17, 13, 2, 0},
+               {17, 13, 0, 3}, {23, 19, 1, 3}, {37, 29, 7, 4}, {9, 11, 100, 2}, {33, 35, 5, 0xFFFFFFFFu},
+               {12, 40, 2, 16}};
   unsigned seed = 50;
   for (const BoxCase& b : kBoxOps)
     for (const Size& s : sizes) {
       SCOPED_TRACE(testing::Message() << b.name << " " << s.w << "x" << s.h << " half " << s.hx << "," << s.hy);
       const unsigned hy = s.hy == 0xFFFFFFFFu ? s.hx : s.hy;
-      const Element e = BoxElement(static_cast<int>(std::min<unsigned>(s.hx, 64)), static_cast<int>(std::min<unsigned>(hy, 64)));
-      RunCase(s.w, s.h, seed += 2, b.inPlace, [&](const Grid& g) { return Expected(b.kind, g, e); },
-              [&](YROIBW8* from, YROIBW8* to) { b.op(from, to, s.hx, s.hy); });
+      const Element e =
+          BoxElement(static_cast<int>(std::min<unsigned>(s.hx, 64)), static_cast<int>(std::min<unsigned>(hy, 64)));
+      RunCase(
+          s.w, s.h, seed += 2, b.inPlace, [&](const Grid& g) { return Expected(b.kind, g, e); },
+          [&](YROIBW8* from, YROIBW8* to) { b.op(from, to, s.hx, s.hy); });
       if (HasFatalFailure()) return;
     }
 }
@@ -143,14 +153,16 @@ TEST_P(Morphology, DisksMatchTheBruteForceExtremes) {
   struct Size {
     int w, h;
     unsigned n;
-  } sizes[] = {{1, 1, 1}, {31, 1, 2}, {1, 27, 3}, {19, 17, 0}, {19, 17, 1}, {24, 21, 2}, {33, 29, 3}, {35, 38, 5}, {9, 7, 12}, {40, 30, 17}};
+  } sizes[] = {{1, 1, 1},   {31, 1, 2},  {1, 27, 3},  {19, 17, 0}, {19, 17, 1},
+               {24, 21, 2}, {33, 29, 3}, {35, 38, 5}, {9, 7, 12},  {40, 30, 17}};
   unsigned seed = 90;
   for (const DiskCase& d : kDiskOps)
     for (const Size& s : sizes) {
       SCOPED_TRACE(testing::Message() << d.name << " " << s.w << "x" << s.h << " n " << s.n);
       const Element e = DiskElement(static_cast<int>(s.n));
-      RunCase(s.w, s.h, seed += 2, d.inPlace, [&](const Grid& g) { return Expected(d.kind, g, e); },
-              [&](YROIBW8* from, YROIBW8* to) { d.op(from, to, s.n); });
+      RunCase(
+          s.w, s.h, seed += 2, d.inPlace, [&](const Grid& g) { return Expected(d.kind, g, e); },
+          [&](YROIBW8* from, YROIBW8* to) { d.op(from, to, s.n); });
       if (HasFatalFailure()) return;
     }
 }
@@ -219,7 +231,8 @@ TEST(Morphology, ChecksLeaveEverythingUntouched) {
           {"size box", [&] { ImgCloseBox(&src, &small, 2, 1); }, 1403, "ImgCloseBox"},
           {"top-hat void source", [&] { ImgWhiteTopHatDisk(&none, nullptr, 1); }, 1400, "ImgWhiteTopHatDisk"},
           {"top-hat size", [&] { ImgBlackTopHatBox(&src, &small, 1, 1); }, 1403, "ImgBlackTopHatBox"},
-          {"gradient without pixels", [&] { ImgMorphoGradientBox(&src, &noPixels, 1, 1); }, 1400, "ImgMorphoGradientBox"},
+          {"gradient without pixels", [&] { ImgMorphoGradientBox(&src, &noPixels, 1, 1); }, 1400,
+           "ImgMorphoGradientBox"},
           {"gradient size", [&] { ImgMorphoGradientDisk(&src, &small, 1); }, 1403, "ImgMorphoGradientDisk"},
       },
       true, untouched);
@@ -263,9 +276,12 @@ TEST(Morphology, TallBoxesInStripsEqualTheSeparableExtremes) {
       for (int x = 0; x < w; ++x) {
         // Running extremes of rows.At(x, 0..y) and of rows.At(x, y..h-1).
         std::vector<int> down(h), up(h);
-        for (int y = 0; y < h; ++y) down[y] = y ? (max ? std::max(down[y - 1], rows.At(x, y)) : std::min(down[y - 1], rows.At(x, y))) : rows.At(x, y);
+        for (int y = 0; y < h; ++y)
+          down[y] =
+              y ? (max ? std::max(down[y - 1], rows.At(x, y)) : std::min(down[y - 1], rows.At(x, y))) : rows.At(x, y);
         for (int y = h - 1; y >= 0; --y)
-          up[y] = y + 1 < h ? (max ? std::max(up[y + 1], rows.At(x, y)) : std::min(up[y + 1], rows.At(x, y))) : rows.At(x, y);
+          up[y] = y + 1 < h ? (max ? std::max(up[y + 1], rows.At(x, y)) : std::min(up[y + 1], rows.At(x, y)))
+                            : rows.At(x, y);
         // The window [y - 850, y + 850] covers 0..y+850 or y-850..h-1 or all.
         for (int y = 0; y < h; ++y) {
           const int lo = std::max(0, y - static_cast<int>(hy)), hi = std::min(h - 1, y + static_cast<int>(hy));
@@ -275,9 +291,11 @@ TEST(Morphology, TallBoxesInStripsEqualTheSeparableExtremes) {
           expected.At(x, y) = v;
         }
       }
-      if (max) ImgDilateBox(&src, &dst, hx, hy); else ImgErodeBox(&src, &dst, hx, hy);
+      if (max) ImgDilateBox(&src, &dst, hx, hy);
+      else ImgErodeBox(&src, &dst, hx, hy);
       EXPECT_EQ(Pixels(dst), BytesOf(expected));
-      if (max) ImgDilateBox(&src, nullptr, hx, hy); else ImgErodeBox(&src, nullptr, hx, hy);
+      if (max) ImgDilateBox(&src, nullptr, hx, hy);
+      else ImgErodeBox(&src, nullptr, hx, hy);
       EXPECT_EQ(Pixels(src), BytesOf(expected));
     }
   });
@@ -367,17 +385,13 @@ TEST(Morphology, BoxWorkersRepeatThreePixelPasses) {
       Framed<YBW8> src(13, 11, 2, 1, 60), dst(13, 11, 1, 2, 61);
       const int hy = c.hy == -1 ? c.hx : c.hy;
       const Grid expected = Extreme(GridOf(src.roi), BoxElement(c.hx, hy), max);
-      if (max)
-        lumarix::imaging::LmxDilateBox(&src.roi, &dst.roi, c.hx, c.hy);
-      else
-        lumarix::imaging::LmxErodeBox(&src.roi, &dst.roi, c.hx, c.hy);
+      if (max) lumarix::imaging::LmxDilateBox(&src.roi, &dst.roi, c.hx, c.hy);
+      else lumarix::imaging::LmxErodeBox(&src.roi, &dst.roi, c.hx, c.hy);
       EXPECT_EQ(YGetError(), 0);
       EXPECT_EQ(Pixels(dst.roi), BytesOf(expected));
       // No destination: in place.
-      if (max)
-        lumarix::imaging::LmxDilateBox(&src.roi, nullptr, c.hx, c.hy);
-      else
-        lumarix::imaging::LmxErodeBox(&src.roi, nullptr, c.hx, c.hy);
+      if (max) lumarix::imaging::LmxDilateBox(&src.roi, nullptr, c.hx, c.hy);
+      else lumarix::imaging::LmxErodeBox(&src.roi, nullptr, c.hx, c.hy);
       EXPECT_EQ(Pixels(src.roi), BytesOf(expected));
     }
   TraceCapture trace;

@@ -95,7 +95,9 @@ int Half(int n) { return (n + 1) / 2; }
 int Third(int n) { return n / 3; }
 
 // A plain grey filter of the (src, dst) form.
-GreyCase F(const char* name, void (*f)(G*, G*)) { return {name, [f](G* s, G* d) { f(s, d); }}; }
+GreyCase F(const char* name, void (*f)(G*, G*)) {
+  return {name, [f](G* s, G* d) { f(s, d); }};
+}
 
 TEST(NeighbourhoodAliasing, GreyFamiliesOverSharedPixelsActAsSeparateImages) {
   YKernel sobel(KERNEL_SOBEL_X), lowpass(KERNEL_LOWPASS_2), ones(KERNEL_ONES);
@@ -120,21 +122,37 @@ TEST(NeighbourhoodAliasing, GreyFamiliesOverSharedPixelsActAsSeparateImages) {
 
   const std::vector<GreyCase> cases = {
       // The fixed 3x3, cross and three-pixel filters.
-      F("Sobel", ImgConvolSobel), F("SobelX", ImgConvolSobelX), F("SobelY", ImgConvolSobelY),
-      F("Prewitt", ImgConvolPrewitt), F("PrewittX", ImgConvolPrewittX), F("PrewittY", ImgConvolPrewittY),
-      F("Gaussian3x3", ImgConvolGaussian3x3), F("Uniform3x3", ImgConvolUniform3x3), F("Lowpass1", ImgConvolLowpass1),
-      F("Lowpass2", ImgConvolLowpass2), F("Lowpass3", ImgConvolLowpass3), F("Laplacian8", ImgConvolLaplacian8),
-      F("Laplacian4", ImgConvolLaplacian4), F("Highpass1", ImgConvolHighpass1), F("Highpass2", ImgConvolHighpass2),
-      F("Roberts", ImgConvolRoberts), F("Gradient", ImgConvolGradient), F("GradientX", ImgConvolGradientX),
-      F("GradientY", ImgConvolGradientY), F("LaplacianX", ImgConvolLaplacianX), F("LaplacianY", ImgConvolLaplacianY),
+      F("Sobel", ImgConvolSobel),
+      F("SobelX", ImgConvolSobelX),
+      F("SobelY", ImgConvolSobelY),
+      F("Prewitt", ImgConvolPrewitt),
+      F("PrewittX", ImgConvolPrewittX),
+      F("PrewittY", ImgConvolPrewittY),
+      F("Gaussian3x3", ImgConvolGaussian3x3),
+      F("Uniform3x3", ImgConvolUniform3x3),
+      F("Lowpass1", ImgConvolLowpass1),
+      F("Lowpass2", ImgConvolLowpass2),
+      F("Lowpass3", ImgConvolLowpass3),
+      F("Laplacian8", ImgConvolLaplacian8),
+      F("Laplacian4", ImgConvolLaplacian4),
+      F("Highpass1", ImgConvolHighpass1),
+      F("Highpass2", ImgConvolHighpass2),
+      F("Roberts", ImgConvolRoberts),
+      F("Gradient", ImgConvolGradient),
+      F("GradientX", ImgConvolGradientX),
+      F("GradientY", ImgConvolGradientY),
+      F("LaplacianX", ImgConvolLaplacianX),
+      F("LaplacianY", ImgConvolLaplacianY),
       // Sized smoothing and local filters.
       {"Gaussian 2x1", [](G* s, G* d) { ImgConvolGaussian(s, d, 2, 1); }},
       {"Uniform 1x1", [](G* s, G* d) { ImgConvolUniform(s, d, 1, 1); }},
       {"Uniform 3x2", [](G* s, G* d) { ImgConvolUniform(s, d, 3, 2); }},
       {"LocalAverage 2x3", [](G* s, G* d) { ImgLocalAverage(s, d, 2, 3); }},
       {"LocalDeviation 2x1", [](G* s, G* d) { ImgLocalDeviation(s, d, 2, 1); }},
-      F("Uniform5x5", ImgConvolUniform5x5), F("Gaussian5x5", ImgConvolGaussian5x5),
-      F("Uniform7x7", ImgConvolUniform7x7), F("Gaussian7x7", ImgConvolGaussian7x7),
+      F("Uniform5x5", ImgConvolUniform5x5),
+      F("Gaussian5x5", ImgConvolGaussian5x5),
+      F("Uniform7x7", ImgConvolUniform7x7),
+      F("Gaussian7x7", ImgConvolGaussian7x7),
       {"GradientScalar", [&](G* s, G* d) { ImgGradientScalar(s, d, &lut); }},
       // Kernels.
       {"Kernel Sobel", [&](G* s, G* d) { ImgConvolKernel(s, d, &sobel); }},
@@ -163,7 +181,8 @@ TEST(NeighbourhoodAliasing, GreyFamiliesOverSharedPixelsActAsSeparateImages) {
       {"MorphoGradientBox 1x2", [](G* s, G* d) { ImgMorphoGradientBox(s, d, 1, 2); }},
       {"MorphoGradientDisk 2", [](G* s, G* d) { ImgMorphoGradientDisk(s, d, 2); }},
       // Hit-or-miss.
-      {"Thin", [&](G* s, G* d) {
+      {"Thin",
+       [&](G* s, G* d) {
          int n = 2;
          ImgThin(s, d, &hitmiss, KERNEL_ROTATION(0), n);
        }},

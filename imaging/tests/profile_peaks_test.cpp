@@ -28,13 +28,23 @@ TEST(ProfilePeaks, BrightAndDarkRunsWithTheirMeasures) {
     unsigned low, high, minAmplitude, minArea;
     std::vector<Expected> peaks;
   } cases[] = {
-      {"bright then dark", {100, 100, 200, 210, 100, 50, 100}, 80, 150, 0, 0,
+      {"bright then dark",
+       {100, 100, 200, 210, 100, 50, 100},
+       80,
+       150,
+       0,
+       0,
        {{2, 2, 60, 110, 2.0f + 60.0f / 110.0f}, {5, 1, -30, -30, 5.0f}}},
       {"runs at either end are cut off", {200, 100, 200, 100, 200}, 80, 150, 0, 0, {{2, 1, 50, 50, 2.0f}}},
       {"thresholds themselves are neutral", {100, 80, 150, 100}, 80, 150, 0, 0, {}},
       {"minimum amplitude filters", {100, 160, 100, 200, 100}, 80, 150, 20, 0, {{3, 1, 50, 50, 3.0f}}},
       {"minimum area filters", {100, 160, 160, 100, 155, 100}, 80, 150, 0, 15, {{1, 2, 10, 20, 1.5f}}},
-      {"dark directly after bright", {100, 200, 10, 100}, 80, 150, 0, 0,
+      {"dark directly after bright",
+       {100, 200, 10, 100},
+       80,
+       150,
+       0,
+       0,
        {{1, 1, 50, 50, 1.0f}, {2, 1, -70, -70, 2.0f}}},
       {"empty profile", {}, 80, 150, 0, 0, {}},
   };

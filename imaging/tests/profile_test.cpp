@@ -131,8 +131,8 @@ TEST(LineSegment, ChecksInOrderAndWritesNothingOnFailure) {
       trace,
       {
           {"no pixels", [&] { ImgImageToLineSegment(&empty, &v, 0, 0, 0, 0); }, 1400, "ImgImageToLineSegment (BW8)"},
-          {"no pixels before bad ends", [&] { ImgLineSegmentToImage(&emptyColour, YC24(1, 1, 1), -1, 0, 0, 0); },
-           1400, "ImgLineSegmentToImage (C24, const)"},
+          {"no pixels before bad ends", [&] { ImgLineSegmentToImage(&emptyColour, YC24(1, 1, 1), -1, 0, 0, 0); }, 1400,
+           "ImgLineSegmentToImage (C24, const)"},
           {"x0", [&] { ImgImageToLineSegment(&image, &kept, -1, 9, 0, 0); }, 1013, "ImgImageToLineSegment (BW8)"},
           {"y0", [&] { ImgLineSegmentToImage(&image, YBW8{9}, 0, 4, 9, 0); }, 1014,
            "ImgLineSegmentToImage (BW8, const)"},

@@ -70,7 +70,8 @@ TEST(Pyramid, GreyHalvingEqualsTheBlockFormulaOnEveryLevel) {
       for (int y = 0; y < d.GetHeight(); ++y)
         for (int x = 0; x < d.GetWidth(); ++x)
           ASSERT_EQ(d.GetPixel(x, y), (s.GetPixel(2 * x, 2 * y) + s.GetPixel(2 * x + 1, 2 * y) +
-                                       s.GetPixel(2 * x, 2 * y + 1) + s.GetPixel(2 * x + 1, 2 * y + 1)) >> 2);
+                                       s.GetPixel(2 * x, 2 * y + 1) + s.GetPixel(2 * x + 1, 2 * y + 1)) >>
+                                          2);
     }
   });
 }

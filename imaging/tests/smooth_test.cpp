@@ -20,7 +20,8 @@ namespace img = lumarix::imaging;
 // floor(T * floor(2^24 / N) / 2^24) over the box with the edge repeated and
 // the half sizes limited to the image.
 Grid BoxReference(const Grid& g, unsigned hx, unsigned hy) {
-  const int bx = static_cast<int>(std::min<unsigned>(hx, g.w - 1)), by = static_cast<int>(std::min<unsigned>(hy, g.h - 1));
+  const int bx = static_cast<int>(std::min<unsigned>(hx, g.w - 1)),
+            by = static_cast<int>(std::min<unsigned>(hy, g.h - 1));
   const std::uint64_t n = static_cast<std::uint64_t>(2 * bx + 1) * (2 * by + 1);
   const std::uint64_t f = (std::uint64_t{1} << 24) / n;
   return Apply(g, [&](const Grid& s, int x, int y) {
@@ -35,7 +36,7 @@ TEST(UniformSmoothing, BoxEqualsItsDefinition) {
   struct Case {
     int w, h;
     unsigned hx, hy;
-  } cases[] = {{9, 7, 2, 2}, {1, 1, 2, 2}, {3, 9, 100, 1}, {17, 2, 2, 0}, {5, 12, 0, 3},
+  } cases[] = {{9, 7, 2, 2},   {1, 1, 2, 2},     {3, 9, 100, 1},         {17, 2, 2, 0}, {5, 12, 0, 3},
                {31, 19, 7, 4}, {40, 33, 15, 15}, {6, 5, 2, 0xFFFFFFFFu}, {12, 1, 5, 9}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (const Case& c : cases) {
@@ -50,7 +51,8 @@ TEST(UniformSmoothing, BoxEqualsItsDefinition) {
       // Nothing of the parent outside the region changed.
       for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x)
-          outside[static_cast<std::size_t>((y + 2) * dst.image.GetWidth() + x + 1)] = static_cast<std::uint8_t>(expected.At(x, y));
+          outside[static_cast<std::size_t>((y + 2) * dst.image.GetWidth() + x + 1)] =
+              static_cast<std::uint8_t>(expected.At(x, y));
       EXPECT_EQ(dst.Bytes(), outside);
     }
   });
@@ -104,14 +106,14 @@ TEST(UniformSmoothing, ChecksAndInPlaceRefusal) {
   YImageBW8 src(8, 6), dst(8, 6), small(8, 5), none;
   FillNoise(src, 2);
   const auto before = Pixels(src);
-  testsupport::ExpectFailures(trace,
-                              {
-                                  {"in place 2x2", [&] { ImgConvolUniform(&src, nullptr, 2, 2); }, 1413, "ImgConvolUniform"},
-                                  {"same object", [&] { ImgConvolUniform(&src, &src, 0, 2); }, 1413, "ImgConvolUniform"},
-                                  {"void source", [&] { ImgConvolUniform(&none, &dst, 2, 2); }, 1400, "ImgConvolUniform"},
-                                  {"size", [&] { ImgConvolUniform(&src, &small, 1, 1); }, 1403, "ImgConvolUniform"},
-                                  {"void destination", [&] { ImgConvolUniform(&src, &none, 2, 2); }, 1403, "ImgConvolUniform"},
-                              });
+  testsupport::ExpectFailures(
+      trace, {
+                 {"in place 2x2", [&] { ImgConvolUniform(&src, nullptr, 2, 2); }, 1413, "ImgConvolUniform"},
+                 {"same object", [&] { ImgConvolUniform(&src, &src, 0, 2); }, 1413, "ImgConvolUniform"},
+                 {"void source", [&] { ImgConvolUniform(&none, &dst, 2, 2); }, 1400, "ImgConvolUniform"},
+                 {"size", [&] { ImgConvolUniform(&src, &small, 1, 1); }, 1403, "ImgConvolUniform"},
+                 {"void destination", [&] { ImgConvolUniform(&src, &none, 2, 2); }, 1403, "ImgConvolUniform"},
+             });
   EXPECT_EQ(trace.boxes.back(), testsupport::TraceText("ImgConvolUniform", 1403));
   EXPECT_EQ(Pixels(src), before);
   // A destination of the right size without pixels.
@@ -130,8 +132,8 @@ TEST(GaussianSmoothing, EqualsItsPassSequence) {
   struct Case {
     unsigned hx, hy;
     int squares, ys, xs;
-  } cases[] = {{2, 0xFFFFFFFFu, 2, 0, 0}, {3, 1, 1, 0, 2}, {0, 2, 0, 2, 0}, {1, 4, 1, 3, 0}, {0, 0, 0, 0, 0},
-               {10, 12, 10, 2, 0}, {0, 9, 0, 9, 0}, {11, 1, 1, 0, 10}};
+  } cases[] = {{2, 0xFFFFFFFFu, 2, 0, 0}, {3, 1, 1, 0, 2},    {0, 2, 0, 2, 0}, {1, 4, 1, 3, 0},
+               {0, 0, 0, 0, 0},           {10, 12, 10, 2, 0}, {0, 9, 0, 9, 0}, {11, 1, 1, 0, 10}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.hx << "," << c.hy);
@@ -159,11 +161,12 @@ TEST(GaussianSmoothing, Checks) {
   YImageBW8 src(8, 6), small(7, 6), none;
   FillNoise(src, 4);
   Fill(small, [](int, int) { return 3; });
-  testsupport::ExpectFailures(trace, {
-                                         {"void source", [&] { ImgConvolGaussian(&none, &small, 1, 1); }, 1400, "ImgConvolGaussian"},
-                                         {"void destination", [&] { ImgConvolGaussian(&src, &none, 1, 1); }, 1400, "ImgConvolGaussian"},
-                                         {"size", [&] { ImgConvolGaussian(&src, &small, 2, 1); }, 1403, "ImgConvolGaussian"},
-                                     });
+  testsupport::ExpectFailures(
+      trace, {
+                 {"void source", [&] { ImgConvolGaussian(&none, &small, 1, 1); }, 1400, "ImgConvolGaussian"},
+                 {"void destination", [&] { ImgConvolGaussian(&src, &none, 1, 1); }, 1400, "ImgConvolGaussian"},
+                 {"size", [&] { ImgConvolGaussian(&src, &small, 2, 1); }, 1403, "ImgConvolGaussian"},
+             });
   EXPECT_EQ(Pixels(small), std::vector<YBW8>(42, 3));
 }
 

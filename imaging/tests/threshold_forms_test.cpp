@@ -122,10 +122,8 @@ TEST(BilevelThreshold, RoundTripAtEveryBitOffsetAndWidth) {
       ASSERT_EQ(YGetError(), 0);
       for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 80; ++x) {
-          if (x < offset || x >= offset + width)
-            ASSERT_EQ(bits.GetPixel(x, y), before.GetPixel(x, y)) << x;
-          else
-            ASSERT_EQ(back.GetPixel(x - offset, y), src.GetPixel(x - offset, y) >= 128 ? 255 : 0) << x;
+          if (x < offset || x >= offset + width) ASSERT_EQ(bits.GetPixel(x, y), before.GetPixel(x, y)) << x;
+          else ASSERT_EQ(back.GetPixel(x - offset, y), src.GetPixel(x - offset, y) >= 128 ? 255 : 0) << x;
         }
     }
 }
@@ -141,20 +139,16 @@ TEST(BilevelThreshold, CodesAboveAByteSetNoBitAndChecksComeInOrder) {
   TraceCapture trace;
   YImageBW1 emptyBits, otherBits(8, 1);
   YImageBW8 emptyGrey, otherGrey(8, 1);
-  ExpectFailures(trace, {
-                            {"BW1 destination void", [&] { ImgThreshold(&grey, &emptyBits, 1u); }, 1400,
-                             "ImgThreshold (BW8 to BW1)"},
-                            {"BW8 source void", [&] { ImgThreshold(&emptyGrey, &bits, 1u); }, 1400,
-                             "ImgThreshold (BW8 to BW1)"},
-                            {"BW1 size", [&] { ImgThreshold(&grey, &otherBits, 1u); }, 1403,
-                             "ImgThreshold (BW8 to BW1)"},
-                            {"BW8 destination void", [&] { ImgThreshold(&bits, &emptyGrey, 0, 1); }, 1400,
-                             "ImgThreshold (BW1 to BW8)"},
-                            {"BW1 source void", [&] { ImgThreshold(&emptyBits, &grey, 0, 1); }, 1400,
-                             "ImgThreshold (BW1 to BW8)"},
-                            {"BW8 size", [&] { ImgThreshold(&bits, &otherGrey, 0, 1); }, 1403,
-                             "ImgThreshold (BW1 to BW8)"},
-                        });
+  ExpectFailures(
+      trace,
+      {
+          {"BW1 destination void", [&] { ImgThreshold(&grey, &emptyBits, 1u); }, 1400, "ImgThreshold (BW8 to BW1)"},
+          {"BW8 source void", [&] { ImgThreshold(&emptyGrey, &bits, 1u); }, 1400, "ImgThreshold (BW8 to BW1)"},
+          {"BW1 size", [&] { ImgThreshold(&grey, &otherBits, 1u); }, 1403, "ImgThreshold (BW8 to BW1)"},
+          {"BW8 destination void", [&] { ImgThreshold(&bits, &emptyGrey, 0, 1); }, 1400, "ImgThreshold (BW1 to BW8)"},
+          {"BW1 source void", [&] { ImgThreshold(&emptyBits, &grey, 0, 1); }, 1400, "ImgThreshold (BW1 to BW8)"},
+          {"BW8 size", [&] { ImgThreshold(&bits, &otherGrey, 0, 1); }, 1403, "ImgThreshold (BW1 to BW8)"},
+      });
 }
 
 // ---- Colour box ---------------------------------------------------------------
@@ -206,8 +200,7 @@ TEST(ColourBox, SimdEqualsPlainAtEveryWidthAndOffset) {
         testsupport::ForceSimdLevel(testsupport::SimdLevel::kPlain);
         ImgThreshold(&s, &dPlain, p.lo, p.hi, nullptr, 7, 9);
         for (int y = 0; y < 3; ++y)
-          for (int x = 0; x < width; ++x)
-            ASSERT_EQ(dPlain.GetPixel(x, y), InBox(s.GetPixel(x, y), p.lo, p.hi) ? 9 : 7);
+          for (int x = 0; x < width; ++x) ASSERT_EQ(dPlain.GetPixel(x, y), InBox(s.GetPixel(x, y), p.lo, p.hi) ? 9 : 7);
         for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
           if (level == testsupport::SimdLevel::kPlain) continue;
           testsupport::ForceSimdLevel(level);
@@ -262,8 +255,7 @@ TEST(ColourBox, FailuresTouchNothing) {
            "ImgThreshold (C24 to BW8)"},
           {"plain form, void destination", [&] { ImgThreshold(&src, &emptyG, YC24(), YC24()); }, 1400,
            "ImgThreshold (C24 to BW8)"},
-          {"plain form, size", [&] { ImgThreshold(&src, &other, YC24(), YC24()); }, 1403,
-           "ImgThreshold (C24 to BW8)"},
+          {"plain form, size", [&] { ImgThreshold(&src, &other, YC24(), YC24()); }, 1403, "ImgThreshold (C24 to BW8)"},
       },
       false);
   trace.boxes.clear();
@@ -355,8 +347,8 @@ TEST(AdaptiveThreshold, EmptyRelativeTilesClampAndRefusalsStop) {
   Fill(dst, [](int, int) { return 44; });
   ExpectFailures(trace,
                  {
-                     {"void source", [&] { ImgAutoAdaptiveThreshold(&empty, &dst, IMG_ISODATA_THRESHOLD, 4, 4); },
-                      1400, "ImgAutoAdaptiveThreshold"},
+                     {"void source", [&] { ImgAutoAdaptiveThreshold(&empty, &dst, IMG_ISODATA_THRESHOLD, 4, 4); }, 1400,
+                      "ImgAutoAdaptiveThreshold"},
                      {"void destination", [&] { ImgAutoAdaptiveThreshold(&src, &empty, IMG_ISODATA_THRESHOLD, 4, 4); },
                       1400, "ImgAutoAdaptiveThreshold"},
                      {"size", [&] { ImgAutoAdaptiveThreshold(&src, &other, IMG_ISODATA_THRESHOLD, 4, 4); }, 1403,

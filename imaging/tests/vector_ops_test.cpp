@@ -175,13 +175,10 @@ TEST(VectorShift, GroupPairsSelectInsideTheVector) {
     Values out;  // groups of one element: 1 << group before a left shift by 1
     Y_ERRORS code;
   } cases[] = {
-      {0, 0, {2, 2, 2, 2, 2, 2}, 0},
-      {2, 0, {2, 2, 2, 1, 1, 1}, 0},
-      {0, 1, {2, 2, 1, 1, 1, 1}, 0},
-      {4, 1, {1, 2, 2, 2, 2, 1}, 0},
-      {1, 4, {1, 1, 1, 1, 1, 1}, 1604},   // first not above second
-      {5, 1, {1, 1, 1, 1, 1, 1}, 1604},   // not below the count minus one
-      {6, 0, {1, 1, 1, 1, 1, 1}, 1604},   // beyond the vector
+      {0, 0, {2, 2, 2, 2, 2, 2}, 0},     {2, 0, {2, 2, 2, 1, 1, 1}, 0},    {0, 1, {2, 2, 1, 1, 1, 1}, 0},
+      {4, 1, {1, 2, 2, 2, 2, 1}, 0},     {1, 4, {1, 1, 1, 1, 1, 1}, 1604},  // first not above second
+      {5, 1, {1, 1, 1, 1, 1, 1}, 1604},                                     // not below the count minus one
+      {6, 0, {1, 1, 1, 1, 1, 1}, 1604},                                     // beyond the vector
       {-2, 0, {1, 1, 1, 1, 1, 1}, 1604},
   };
   for (const auto& c : cases) {
@@ -340,18 +337,14 @@ TEST(VectorConvolution, GroupRangeAndKernelChecks) {
   YVector floats;
   ASSERT_EQ(floats.SetStructure(8, 1, 3, 4), 0);
   using testsupport::FailureCase;
-  testsupport::ExpectFailures(trace, {
-                                         {"first beyond", [&] { ImgConvolVect(&src, &dst, &mean, 3, -1); }, 1609,
-                                          "ImgConvolVect"},
-                                         {"last before first", [&] { ImgConvolVect(&src, &dst, &mean, 2, 1); }, 1609,
-                                          "ImgConvolVect"},
-                                         {"floats", [&] { ImgConvolVect(&floats, &dst, &mean, 0, 0); }, 1606,
-                                          "ImgConvolVect"},
-                                         {"5 x 5", [&] { ImgConvolVect(&src, &dst, &wide, 0, 0); }, 1703,
-                                          "ImgConvolVect"},
-                                         {"no coefficients", [&] { ImgConvolVect(&src, &dst, &empty, 0, 0); }, 1703,
-                                          "ImgConvolVect"},
-                                     });
+  testsupport::ExpectFailures(
+      trace, {
+                 {"first beyond", [&] { ImgConvolVect(&src, &dst, &mean, 3, -1); }, 1609, "ImgConvolVect"},
+                 {"last before first", [&] { ImgConvolVect(&src, &dst, &mean, 2, 1); }, 1609, "ImgConvolVect"},
+                 {"floats", [&] { ImgConvolVect(&floats, &dst, &mean, 0, 0); }, 1606, "ImgConvolVect"},
+                 {"5 x 5", [&] { ImgConvolVect(&src, &dst, &wide, 0, 0); }, 1703, "ImgConvolVect"},
+                 {"no coefficients", [&] { ImgConvolVect(&src, &dst, &empty, 0, 0); }, 1703, "ImgConvolVect"},
+             });
   // One row of five: its first three coefficients.
   EXPECT_EQ(ImgConvolVect(&src, &dst, &row, 0, 0), 0);
   EXPECT_EQ(Get(dst, kU8, 3), (Values{3, 6, 5}));
@@ -463,9 +456,10 @@ TEST(VectorOperator, RefusalsInOrder) {
     Y_ERRORS code;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"first beyond", [&] { return ImgVect1c2(IMG_ADD, &src, 1, &dst, 3, -1); }, 1604,
-       {"CheckGroups", "ImgVect1c2"}},
-      {"last before first", [&] { return ImgVect1c2(IMG_ADD, &src, 1, &dst, 2, 1); }, 1010,
+      {"first beyond", [&] { return ImgVect1c2(IMG_ADD, &src, 1, &dst, 3, -1); }, 1604, {"CheckGroups", "ImgVect1c2"}},
+      {"last before first",
+       [&] { return ImgVect1c2(IMG_ADD, &src, 1, &dst, 2, 1); },
+       1010,
        {"CheckGroups", "ImgVect1c2"}},
       {"last beyond", [&] { return ImgVect1c2(IMG_ADD, &src, 1, &dst, 0, 3); }, 1604, {"CheckGroups", "ImgVect1c2"}},
       {"64-bit size", [&] { return ImgVect1c2(IMG_ADD, &wide, 1, &dst, 0, 0); }, 1605, {"ImgVect1c2"}},
@@ -530,18 +524,15 @@ TEST(TransitionScan, RefusalsInOrder) {
   YVector v;
   using testsupport::FailureCase;
   testsupport::ExpectFailures(
-      trace, {
-                 {"edge", [&] { ImgTransitionScan(TRANS_SCAN_EDGE(4), &image, 9, 0, 0, 0, 1, 0, &v); }, 1003,
-                  "ImgTransitionScan"},
-                 {"x0", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 4, 0, 0, 0, 1, 0, &v); }, 1012,
-                  "ImgTransitionScan"},
-                 {"y0", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 0, -1, 0, 0, 1, 0, &v); }, 1013,
-                  "ImgTransitionScan"},
-                 {"x1", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 0, 0, -1, 0, 1, 0, &v); }, 1014,
-                  "ImgTransitionScan"},
-                 {"y1", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 0, 0, 0, 3, 1, 0, &v); }, 1015,
-                  "ImgTransitionScan"},
-             });
+      trace,
+      {
+          {"edge", [&] { ImgTransitionScan(TRANS_SCAN_EDGE(4), &image, 9, 0, 0, 0, 1, 0, &v); }, 1003,
+           "ImgTransitionScan"},
+          {"x0", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 4, 0, 0, 0, 1, 0, &v); }, 1012, "ImgTransitionScan"},
+          {"y0", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 0, -1, 0, 0, 1, 0, &v); }, 1013, "ImgTransitionScan"},
+          {"x1", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 0, 0, -1, 0, 1, 0, &v); }, 1014, "ImgTransitionScan"},
+          {"y1", [&] { ImgTransitionScan(TRANS_SCAN_BOTH, &image, 0, 0, 0, 3, 1, 0, &v); }, 1015, "ImgTransitionScan"},
+      });
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(PathVector, FileLayout) {
   v.SetClosed(1);
   v.Save(file.c_str());
   ASSERT_EQ(YGetError(), 0);
-  const std::vector<unsigned char> expected = {0x59, 0x06, 0x01, 0x5E, 3, 0, 0, 0, 1, 0, 0xFE, 0xFF,
-                                               0x2C, 0x01, 4, 0, 0xFF, 0xFF, 0, 0};
+  const std::vector<unsigned char> expected = {0x59, 0x06, 0x01, 0x5E, 3, 0, 0,    0,    1, 0,
+                                               0xFE, 0xFF, 0x2C, 0x01, 4, 0, 0xFF, 0xFF, 0, 0};
   EXPECT_EQ(testsupport::ReadAll(file.path), expected);
   YPathVector back;
   back.Load(file.c_str());
@@ -61,17 +61,20 @@ TEST(PathVector, OtherElementFormatsRoundTripWithZeroFillers) {
   YBW8PathVector grey;
   grey.AddElement({-3, 7, 200, 0xAB});
   grey.Save(a.c_str());
-  EXPECT_EQ(testsupport::ReadAll(a.path), (std::vector<unsigned char>{0x59, 0x07, 0x01, 0x5F, 1, 0, 0, 0, 0xFD, 0xFF, 7, 0, 200, 0}));
+  EXPECT_EQ(testsupport::ReadAll(a.path),
+            (std::vector<unsigned char>{0x59, 0x07, 0x01, 0x5F, 1, 0, 0, 0, 0xFD, 0xFF, 7, 0, 200, 0}));
   YC24PathVector colour;
   colour.AddElement({5, 6, YC24(1, 2, 3), 0xCD});
   colour.Save(b.c_str());
-  EXPECT_EQ(testsupport::ReadAll(b.path), (std::vector<unsigned char>{0x59, 0x08, 0x01, 0x50, 1, 0, 0, 0, 5, 0, 6, 0, 3, 2, 1, 0}));
+  EXPECT_EQ(testsupport::ReadAll(b.path),
+            (std::vector<unsigned char>{0x59, 0x08, 0x01, 0x50, 1, 0, 0, 0, 5, 0, 6, 0, 3, 2, 1, 0}));
   YPeaksVector peaks;
   peaks.AddElement({10, 4, 11.5f, -7, -20});
   peaks.Save(c.c_str());
   const std::vector<unsigned char> pb = testsupport::ReadAll(c.path);
   ASSERT_EQ(pb.size(), 28u);
-  EXPECT_EQ(std::vector<unsigned char>(pb.begin(), pb.begin() + 4), (std::vector<unsigned char>{0x59, 0x09, 0x01, 0x51}));
+  EXPECT_EQ(std::vector<unsigned char>(pb.begin(), pb.begin() + 4),
+            (std::vector<unsigned char>{0x59, 0x09, 0x01, 0x51}));
 
   YBW8PathVector grey2;
   grey2.Load(a.c_str());
@@ -105,7 +108,13 @@ TEST(PathVector, DrawMapsPointsThroughZoomAndPan) {
       {"zoom 0.5", {{0, 0}, {5, 3}}, 0, 0.5f, 0, 0, 0, {"MoveToEx(0,0)", "LineTo(2,1)"}},
       {"zoom 2.5", {{1, 2}}, 0, 2.5f, 0, 0, 0, {"MoveToEx(3,6)"}},
       {"closed one point", {{4, 4}}, 1, 1, 1, 0, 0, {"MoveToEx(4,4)", "LineTo(4,4)"}},
-      {"closed triangle", {{0, 0}, {10, 0}, {0, 10}}, 1, 1, 1, 0, 0,
+      {"closed triangle",
+       {{0, 0}, {10, 0}, {0, 10}},
+       1,
+       1,
+       1,
+       0,
+       0,
        {"MoveToEx(0,10)", "LineTo(0,0)", "LineTo(10,0)", "LineTo(0,10)"}},
       {"empty", {}, 1, 1, 1, 0, 0, {}},
   };
@@ -137,9 +146,11 @@ TEST(PathVector, HugeZoomSaturatesAndStillDraws) {
   SelectObject(rec.dc, GetStockObject(WHITE_PEN));
   lp::ClearRecordedCalls(rec.dc);
   v.Draw(rec.dc, 3e9f, 0.0f, 0.0f, 0.0f);
-  EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"MoveToEx(-1500000000,-1500000000)", "LineTo(2147483647,2147483647)"}));
+  EXPECT_EQ(rec.Calls(),
+            (std::vector<std::string>{"MoveToEx(-1500000000,-1500000000)", "LineTo(2147483647,2147483647)"}));
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) ASSERT_EQ(GetPixel(rec.dc, x, y), x == y ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(GetPixel(rec.dc, x, y), x == y ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
 }
 
 TEST(HistogramVector, BarsFillTheirColumns) {
@@ -289,7 +300,8 @@ TEST(ImageVector, HostileFiles) {
     const char* label;
     std::vector<unsigned char> bytes;
   };
-  const Case cases[] = {{"old raw objects", old}, {"huge count", huge}, {"huge image", bigImage}, {"truncated", truncated}};
+  const Case cases[] = {
+      {"old raw objects", old}, {"huge count", huge}, {"huge image", bigImage}, {"truncated", truncated}};
   const Y_ERRORS codes[] = {1105, 1103, 1103, 1103};  // any element that cannot be read: 1103
   int i = 0;
   for (const Case& c : cases) {

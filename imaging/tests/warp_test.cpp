@@ -51,7 +51,9 @@ TEST(Warp, ThirtyTwoBitMapStopsAtTheFirstCoordinateOutside) {
   YImageBW8 src(3, 2), dst(3, 2);
   Fill(src, [](int x, int y) { return 1 + x + 10 * y; });
   YImageBW32 map(4, 3);
-  Fill(map, [](int x, int y) { return y < 2 && x < 3 ? (static_cast<std::uint32_t>(1 - y) << 16) | (2u - x) : 0xFFFFFFFFu; });
+  Fill(map, [](int x, int y) {
+    return y < 2 && x < 3 ? (static_cast<std::uint32_t>(1 - y) << 16) | (2u - x) : 0xFFFFFFFFu;
+  });
   EXPECT_EQ(ImgWarp(&src, &dst, &map), 0);
   EXPECT_EQ(Pixels(dst), (std::vector<YBW8>{13, 12, 11, 3, 2, 1}));
 

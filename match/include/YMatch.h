@@ -245,8 +245,7 @@ class YMatch : public YPattern {
   void Serialize(void* file, int save, unsigned version);
 
   // Drawing of the results over the searched image.
-  void DrawPositions(HDC dc, int mark, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
-                     float panY = 0.0f);
+  void DrawPositions(HDC dc, int mark, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
   void DrawPosition(HDC dc, unsigned i, int mark, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
                     float panY = 0.0f);
 

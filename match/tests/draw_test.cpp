@@ -47,7 +47,7 @@ TEST_F(DrawPositions, OutlineAtZoomOneAndTwo) {
   Recorder r;
   m.DrawPositions(r.dc, 0, 1.0f, 1.0f, 0.0f, 0.0f);
   EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(40,35)", "LineTo(59,35)", "LineTo(59,44)", "LineTo(40,44)",
-                                                  "LineTo(40,35)"}));
+                                                 "LineTo(40,35)"}));
   m.DrawPositions(r.dc, 0, 2.0f, 2.0f, 0.0f, 0.0f);
   const std::vector<std::string> zoom2{"MoveToEx(80,70)", "LineTo(119,70)", "LineTo(119,89)", "LineTo(80,89)",
                                        "LineTo(80,70)"};
@@ -100,7 +100,7 @@ TEST_F(DrawPositions, QuarterTurnSwapsTheEdges) {
   // Corner (-10, -5) goes to (50 + 5, 40 - 10); the corrections follow the
   // pattern's edges: u = +10 pulls x in, v = +5 pulls y in.
   EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(55,30)", "LineTo(54,50)", "LineTo(44,49)", "LineTo(45,29)",
-                                                  "LineTo(55,30)"}));
+                                                 "LineTo(55,30)"}));
 }
 
 TEST_F(DrawPositions, NothingWithoutPatternAndBadIndex) {

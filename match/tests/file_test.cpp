@@ -76,7 +76,8 @@ TEST_F(MatchFile, NewMatcherIs76BytesAndLoadsWithoutPattern) {
   ASSERT_EQ(YGetError(), 0);
   const auto bytes = testsupport::ReadAll(file.path);
   ASSERT_EQ(bytes.size(), 76u);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<std::uint8_t>{0x59, 0x20, 0x02, 0x7B}));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4),
+            (std::vector<std::uint8_t>{0x59, 0x20, 0x02, 0x7B}));
   YMatch back;
   back.Load(file.c_str());
   EXPECT_EQ(YGetError(), 0);
@@ -153,9 +154,9 @@ TEST_F(MatchFile, DegreeAnglesReloadExactly) {
     Y_ANGLE_UNITS unit;
     float angle, stored;  // in the unit, in the file
   } cases[] = {
-      {Y_ANGLE_UNIT_DEGREES, 7.3f, 7.3f},        {Y_ANGLE_UNIT_DEGREES, -179.9f, -179.9f},
-      {Y_ANGLE_UNIT_DEGREES, 33.333f, 33.333f},  {Y_ANGLE_UNIT_DEGREES, 1e-7f, 1e-7f},
-      {Y_ANGLE_UNIT_REVOLUTIONS, 0.25f, 90.0f},  {Y_ANGLE_UNIT_GRADES, 100.0f, 90.0f},
+      {Y_ANGLE_UNIT_DEGREES, 7.3f, 7.3f},       {Y_ANGLE_UNIT_DEGREES, -179.9f, -179.9f},
+      {Y_ANGLE_UNIT_DEGREES, 33.333f, 33.333f}, {Y_ANGLE_UNIT_DEGREES, 1e-7f, 1e-7f},
+      {Y_ANGLE_UNIT_REVOLUTIONS, 0.25f, 90.0f}, {Y_ANGLE_UNIT_GRADES, 100.0f, 90.0f},
       {Y_ANGLE_UNIT_REVOLUTIONS, 0.1f, 36.0f},
   };
   for (const auto& c : cases) {
@@ -210,11 +211,11 @@ TEST_F(MatchFile, HeaderChecksInOrder) {
     std::uint8_t b1, b2, b3;
     Y_ERRORS error;
   } cases[] = {
-      {0x20, 0x02, 0x00, 1105},                   // bad check byte
-      {0x21, 0x02, 0x59 ^ 0x21 ^ 0x02, 6004},     // another object
-      {0x21, 0x03, 0x00, 1105},                   // the check byte before the type
-      {0x20, 0x03, 0x59 ^ 0x20 ^ 0x03, 6005},     // newer version
-      {0x20, 0x01, 0x59 ^ 0x20 ^ 0x01, 0},        // version 1: no contrast field
+      {0x20, 0x02, 0x00, 1105},                // bad check byte
+      {0x21, 0x02, 0x59 ^ 0x21 ^ 0x02, 6004},  // another object
+      {0x21, 0x03, 0x00, 1105},                // the check byte before the type
+      {0x20, 0x03, 0x59 ^ 0x20 ^ 0x03, 6005},  // newer version
+      {0x20, 0x01, 0x59 ^ 0x20 ^ 0x01, 0},     // version 1: no contrast field
   };
   for (const auto& c : cases) {
     auto bytes = good;

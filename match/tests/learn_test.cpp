@@ -96,13 +96,13 @@ TEST(MatchLearning, LevelCounts) {
     unsigned area, levels;
     Y_ERRORS error;
   } cases[] = {
-      {64, 64, 64, 4, 0},      // 64, 32, 16, 8
-      {8, 8, 64, 1, 0},        // exactly the area
-      {256, 256, 64, 6, 0},    // the largest pattern
-      {257, 256, 64, 0, 6001}, // too large
-      {7, 9, 64, 0, 6002},     // too small
-      {64, 64, 0, 7, 0},       // area 0: down to 1 x 1, then no further
-      {1024, 64, 1, 8, 0},     // never more than 8 levels
+      {64, 64, 64, 4, 0},       // 64, 32, 16, 8
+      {8, 8, 64, 1, 0},         // exactly the area
+      {256, 256, 64, 6, 0},     // the largest pattern
+      {257, 256, 64, 0, 6001},  // too large
+      {7, 9, 64, 0, 6002},      // too small
+      {64, 64, 0, 7, 0},        // area 0: down to 1 x 1, then no further
+      {1024, 64, 1, 8, 0},      // never more than 8 levels
       {65536, 1, 1, 8, 0},
   };
   for (const auto& c : cases) {
@@ -178,12 +178,12 @@ TEST(MatchLearning, ImagePixelTypeMustMatchThePattern) {
   TraceCapture trace(Y_TRACE_SILENT);
   YMatch m;
   YImageBW8 grey;
-    Ramp(grey, 40, 40);
+  Ramp(grey, 40, 40);
   YImageC24 colour(40, 40);
   m.LearnImage(&grey);
   EXPECT_EQ(YGetError(), 6000);
   YImageBW8 p;
-    Ramp(p, 16, 16);
+  Ramp(p, 16, 16);
   m.LearnPattern(&p);
   m.LearnImage(&colour);
   EXPECT_EQ(YGetError(), 1210);
@@ -204,7 +204,7 @@ TEST(MatchLearning, ImagePixelTypeMustMatchThePattern) {
 
 TEST(MatchLearning, ReducedImageAveragesBlocks) {
   YImageBW8 p;
-    Ramp(p, 16, 16);
+  Ramp(p, 16, 16);
   YImageBW8 img(5, 3);
   const int v[3][5] = {{10, 20, 30, 40, 50}, {12, 22, 32, 42, 52}, {100, 110, 120, 130, 141}};
   testsupport::Fill(img, [&](int x, int y) { return v[y][x]; });

@@ -217,7 +217,8 @@ TEST(Pattern, VectorBodiesEqualPlainForEveryRunLengthAndAlignment) {
       // Exactly the bytes read, in their own heap block: ASan sees an over-read.
       std::vector<std::uint8_t> image(align + 2 * len + 3);
       for (auto& b : image) b = static_cast<std::uint8_t>(rng());
-      const lumarix::match::RunRef runs[2] = {{8, 8 + len, align}, {8 + len, 8 + 2 * len, align + static_cast<int>(len) + 3}};
+      const lumarix::match::RunRef runs[2] = {{8, 8 + len, align},
+                                              {8 + len, 8 + 2 * len, align + static_cast<int>(len) + 3}};
       lumarix::match::RunSums plain;
       lumarix::match::CorrelateRunsPlain(samples.data(), runs, 2, image.data(), plain);
       testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
@@ -264,9 +265,7 @@ TEST(Pattern, RunsForAnImageSizeSkipPatternsThatCannotFit) {
   m.SetupRuns(image.GetRowPitch(), 64, 48);
   EXPECT_EQ(m.GetNumRuns(), plainRuns);
   EXPECT_EQ(m.Correlate(5, 7), plainScore);
-  const struct {
-    float sx, sy;
-  } outgrown[] = {{1.0f, 1048576.0f}, {1000.0f, 1.0f}, {7.0f, 7.0f}};
+  const struct { float sx, sy; } outgrown[] = {{1.0f, 1048576.0f}, {1000.0f, 1.0f}, {7.0f, 7.0f}};
   for (const auto& c : outgrown) {
     SCOPED_TRACE(testing::Message() << c.sx << " x " << c.sy);
     YOk();

@@ -82,8 +82,7 @@ TEST(ProfileMatch, RangeAndArgumentChecks) {
       {0, 51, 1, 1, 0, 1013},   // end beyond the profile
       {0, 0, 0, 1, 0, 1013},    // sampling 0
       {0, 0, 1, 0, 0, 1013},    // shift step 0
-      {0, 0, 1, 1, 3, 1015},
-      {30, 40, 1, 1, 0, 0},
+      {0, 0, 1, 1, 3, 1015},   {30, 40, 1, 1, 0, 0},
   };
   for (const auto& c : cases) {
     MchLinearMatch(s.pattern, s.profile, position, score, c.reserved, Y_MATCH_NORMALIZED, c.start, c.end, c.sampling,

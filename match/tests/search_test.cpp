@@ -36,9 +36,7 @@ class Search : public testing::Test {
       for (int x = 0; x < kPW; ++x) pattern.SetPixel(scene.GetPixel(px + x, py + y), x, y);
   }
   // A plain background of another texture with copies painted into it.
-  void Background(YImageBW8& img, unsigned seed) {
-    ToImage(SmoothField(kW, kH, seed), kW, kH, img);
-  }
+  void Background(YImageBW8& img, unsigned seed) { ToImage(SmoothField(kW, kH, seed), kW, kH, img); }
   // A copy of the pattern turned by `angle` and scaled by `scale`, centred
   // at (120, 100) of another texture; learnt and searched for by `m`, which
   // must find it once there with a good score.
@@ -346,7 +344,8 @@ TEST_F(Search, AHalfTurnApartIsNotTheSameCandidate) {
   YImageBW8 sym(kPW, kPH);
   for (int y = 0; y < kPH; ++y)
     for (int x = 0; x < kPW; ++x)
-      sym.SetPixel(static_cast<YBW8>((pattern.GetPixel(x, y) + pattern.GetPixel(kPW - 1 - x, kPH - 1 - y) + 1) / 2), x, y);
+      sym.SetPixel(static_cast<YBW8>((pattern.GetPixel(x, y) + pattern.GetPixel(kPW - 1 - x, kPH - 1 - y) + 1) / 2), x,
+                   y);
   YImageBW8 img;
   Background(img, 3);
   for (int y = 0; y < kPH; ++y)

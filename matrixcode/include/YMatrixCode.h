@@ -20,15 +20,57 @@
 class YCodedImage;
 
 enum MXC_SYMBOL_SIZE : std::int32_t {
-  MXC_SIZE_9 = 0, MXC_SIZE_11, MXC_SIZE_13, MXC_SIZE_15, MXC_SIZE_17, MXC_SIZE_19, MXC_SIZE_21,
-  MXC_SIZE_23, MXC_SIZE_25, MXC_SIZE_27, MXC_SIZE_29, MXC_SIZE_31, MXC_SIZE_33, MXC_SIZE_35,
-  MXC_SIZE_37, MXC_SIZE_39, MXC_SIZE_41, MXC_SIZE_43, MXC_SIZE_45, MXC_SIZE_47, MXC_SIZE_49,
-  MXC_SIZE_10 = 21, MXC_SIZE_12, MXC_SIZE_14, MXC_SIZE_16, MXC_SIZE_18, MXC_SIZE_20, MXC_SIZE_22,
-  MXC_SIZE_24, MXC_SIZE_26,
-  MXC_SIZE_32 = 30, MXC_SIZE_36, MXC_SIZE_40, MXC_SIZE_44, MXC_SIZE_48, MXC_SIZE_52,
-  MXC_SIZE_64 = 36, MXC_SIZE_72, MXC_SIZE_80, MXC_SIZE_88, MXC_SIZE_96, MXC_SIZE_104,
-  MXC_SIZE_120 = 42, MXC_SIZE_132, MXC_SIZE_144,
-  MXC_SIZE_8_18 = 45, MXC_SIZE_8_32, MXC_SIZE_12_26, MXC_SIZE_12_36, MXC_SIZE_16_36, MXC_SIZE_16_48,
+  MXC_SIZE_9 = 0,
+  MXC_SIZE_11,
+  MXC_SIZE_13,
+  MXC_SIZE_15,
+  MXC_SIZE_17,
+  MXC_SIZE_19,
+  MXC_SIZE_21,
+  MXC_SIZE_23,
+  MXC_SIZE_25,
+  MXC_SIZE_27,
+  MXC_SIZE_29,
+  MXC_SIZE_31,
+  MXC_SIZE_33,
+  MXC_SIZE_35,
+  MXC_SIZE_37,
+  MXC_SIZE_39,
+  MXC_SIZE_41,
+  MXC_SIZE_43,
+  MXC_SIZE_45,
+  MXC_SIZE_47,
+  MXC_SIZE_49,
+  MXC_SIZE_10 = 21,
+  MXC_SIZE_12,
+  MXC_SIZE_14,
+  MXC_SIZE_16,
+  MXC_SIZE_18,
+  MXC_SIZE_20,
+  MXC_SIZE_22,
+  MXC_SIZE_24,
+  MXC_SIZE_26,
+  MXC_SIZE_32 = 30,
+  MXC_SIZE_36,
+  MXC_SIZE_40,
+  MXC_SIZE_44,
+  MXC_SIZE_48,
+  MXC_SIZE_52,
+  MXC_SIZE_64 = 36,
+  MXC_SIZE_72,
+  MXC_SIZE_80,
+  MXC_SIZE_88,
+  MXC_SIZE_96,
+  MXC_SIZE_104,
+  MXC_SIZE_120 = 42,
+  MXC_SIZE_132,
+  MXC_SIZE_144,
+  MXC_SIZE_8_18 = 45,
+  MXC_SIZE_8_32,
+  MXC_SIZE_12_26,
+  MXC_SIZE_12_36,
+  MXC_SIZE_16_36,
+  MXC_SIZE_16_48,
   MXC_SIZE_UNKNOWN = -2,
   MXC_SIZE_ECC000_UNKNOWN = -3,
   MXC_SIZE_ECC050_UNKNOWN = -4,
@@ -39,25 +81,40 @@ enum MXC_SYMBOL_SIZE : std::int32_t {
 };
 
 enum MXC_ECC_FAMILY : std::int32_t {
-  MXC_ECC_000 = 0, MXC_ECC_050 = 1, MXC_ECC_080 = 2, MXC_ECC_100 = 3, MXC_ECC_140 = 4, MXC_ECC_200 = 5,
+  MXC_ECC_000 = 0,
+  MXC_ECC_050 = 1,
+  MXC_ECC_080 = 2,
+  MXC_ECC_100 = 3,
+  MXC_ECC_140 = 4,
+  MXC_ECC_200 = 5,
   MXC_ECC_UNKNOWN = -2,
 };
 
 enum MXC_SYMBOL_CONTRAST : std::int32_t {
-  MXC_BLACK_ON_WHITE = 0, MXC_WHITE_ON_BLACK = 1, MXC_CONTRAST_UNKNOWN = -2,
+  MXC_BLACK_ON_WHITE = 0,
+  MXC_WHITE_ON_BLACK = 1,
+  MXC_CONTRAST_UNKNOWN = -2,
 };
 
 enum MXC_SYMBOL_FLIPPING : std::int32_t { MXC_NOT_FLIPPED = 0, MXC_FLIPPED = 1, MXC_FLIPPING_UNKNOWN = -2 };
 
 enum MXC_SYMBOL_ORIENTATION : std::int32_t {
-  MXC_NORTH = 0, MXC_EAST = 1, MXC_SOUTH = 2, MXC_WEST = 3, MXC_ORIENTATION_UNKNOWN = -2,
+  MXC_NORTH = 0,
+  MXC_EAST = 1,
+  MXC_SOUTH = 2,
+  MXC_WEST = 3,
+  MXC_ORIENTATION_UNKNOWN = -2,
 };
 
 enum MXC_THRESHOLD_MODES : std::int32_t { MXC_ABSOLUTE = 0, MXC_MIN_RESIDUE = 1, MXC_READ_TIME = 2 };
 
 enum MXC_HANDLES : std::int32_t {
-  MXC_NO_HANDLE = 0, MXC_ADD_CORNER = 0,
-  MXC_CORNER_00 = 1, MXC_CORNER_10 = 2, MXC_CORNER_11 = 3, MXC_CORNER_01 = 4,
+  MXC_NO_HANDLE = 0,
+  MXC_ADD_CORNER = 0,
+  MXC_CORNER_00 = 1,
+  MXC_CORNER_10 = 2,
+  MXC_CORNER_11 = 3,
+  MXC_CORNER_01 = 4,
 };
 
 // One candidate quadrilateral of the automatic reading.
@@ -128,8 +185,14 @@ class YMatrixCode {
   void SetScaleStep(float step);
   unsigned GetScaleCount() { return m_un32ScaleCount; }
   void SetScaleCount(unsigned count);
-  void GetCellPitch(float& x, float& y) { x = m_f32CellPitchX; y = m_f32CellPitchY; }
-  void SetCellPitch(float x, float y) { m_f32CellPitchX = x; m_f32CellPitchY = y; }
+  void GetCellPitch(float& x, float& y) {
+    x = m_f32CellPitchX;
+    y = m_f32CellPitchY;
+  }
+  void SetCellPitch(float x, float y) {
+    m_f32CellPitchX = x;
+    m_f32CellPitchY = y;
+  }
 
   // Geometry found (read only); GetSkew answers radians.
   float GetCenterX() { return m_f32CenterX; }
@@ -177,10 +240,10 @@ class YMatrixCode {
   void DecodeSymbol(char* text, unsigned size);
 
   // Size, orientation and contrast from four pointed corners.
-  void AutoDetect(YROIBW8* roi, MXC_SYMBOL_SIZE size, MXC_SYMBOL_ORIENTATION orientation,
-                  MXC_SYMBOL_CONTRAST contrast, char* text, unsigned length);
-  void AutoDetect(YROIBW8* roi, MXC_SYMBOL_SIZE size, MXC_SYMBOL_ORIENTATION orientation,
-                  MXC_SYMBOL_CONTRAST contrast, unsigned short* text, unsigned length);
+  void AutoDetect(YROIBW8* roi, MXC_SYMBOL_SIZE size, MXC_SYMBOL_ORIENTATION orientation, MXC_SYMBOL_CONTRAST contrast,
+                  char* text, unsigned length);
+  void AutoDetect(YROIBW8* roi, MXC_SYMBOL_SIZE size, MXC_SYMBOL_ORIENTATION orientation, MXC_SYMBOL_CONTRAST contrast,
+                  unsigned short* text, unsigned length);
 
   // Print-quality grading: 4 (A) .. 0 (F).
   void CheckPrintQuality(YROIBW8* roi, int fromCorners);
@@ -283,7 +346,9 @@ class YMatrixCode {
   std::uint32_t m_un32CurrentCandidate;
   YMatrixCodeCandidate m_Candidates[32];
   std::uint32_t m_un32NumCorners;
-  struct { float x, y; } m_Corners[4];
+  struct {
+    float x, y;
+  } m_Corners[4];
   MXC_SYMBOL_ORIENTATION m_eOrientation;
   std::uint32_t m_un32RefinementPasses;
   float m_f32CellPitchX, m_f32CellPitchY;

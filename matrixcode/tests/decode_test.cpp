@@ -31,7 +31,9 @@ std::string ReadGrid(YMatrixCode& reader, const Grid& g, const mxtest::Render& h
   for (int i = 0; i < 4; ++i) mxtest::ModuleCentre(g, r, image, cs[i][0], cs[i][1], pts[i][0], pts[i][1]);
   for (auto& p : pts) reader.Drag(MXC_ADD_CORNER, static_cast<int>(p[0]), static_cast<int>(p[1]), 1.0f);
   // Drag maps device points to x - 0.5; put the corners on the centres.
-  for (int i = 0; i < 4; ++i) reader.Drag(static_cast<MXC_HANDLES>(i + 1), 0, 0, 1.0f, 1.0f, static_cast<float>(-pts[i][0] - 0.5), static_cast<float>(-pts[i][1] - 0.5));
+  for (int i = 0; i < 4; ++i)
+    reader.Drag(static_cast<MXC_HANDLES>(i + 1), 0, 0, 1.0f, 1.0f, static_cast<float>(-pts[i][0] - 0.5),
+                static_cast<float>(-pts[i][1] - 0.5));
   reader.SetContrast(MXC_BLACK_ON_WHITE);
   reader.SetReadingThreshold(100);
   YOk();
@@ -116,7 +118,10 @@ void SpoilCodeword(Grid& g, int cw) {
 
 TEST(Ecc200, UpToHalfTheCheckCodewordsAreCorrectedAndMarked) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
-  struct Case { int index; int spoil; };
+  struct Case {
+    int index;
+    int spoil;
+  };
   for (const Case c : {Case{0, 2}, Case{8, 14}, Case{9, 18}, Case{29, 14}}) {
     const std::string text = c.index == 0 ? "12" : "LUMARIX 42";
     Grid g = mxtest::EncodeEcc200(c.index, text, 0);
@@ -213,7 +218,9 @@ void PlainChecks(unsigned char* block, int n, int c) {
   std::vector<unsigned char> rem(static_cast<std::size_t>(c), 0);  // highest power first
   for (int j = 0; j < n - c; ++j) {
     const unsigned char f = block[j] ^ rem[0];
-    for (int k = 0; k + 1 < c; ++k) rem[static_cast<std::size_t>(k)] = rem[static_cast<std::size_t>(k) + 1] ^ PlainMul(f, g[static_cast<std::size_t>(c - 1 - k)]);
+    for (int k = 0; k + 1 < c; ++k)
+      rem[static_cast<std::size_t>(k)] =
+          rem[static_cast<std::size_t>(k) + 1] ^ PlainMul(f, g[static_cast<std::size_t>(c - 1 - k)]);
     rem[static_cast<std::size_t>(c) - 1] = PlainMul(f, g[0]);
   }
   std::copy(rem.begin(), rem.end(), block + n - c);
@@ -257,7 +264,8 @@ TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
             const std::uint32_t at = next(static_cast<std::uint32_t>(n));
             if (hit[at]) continue;
             hit[at] = true;
-            word[static_cast<std::size_t>(i) + at * static_cast<std::size_t>(B)] ^= static_cast<unsigned char>(1 + next(255));
+            word[static_cast<std::size_t>(i) + at * static_cast<std::size_t>(B)] ^=
+                static_cast<unsigned char>(1 + next(255));
             ++e;
           }
           spoiled += errors;
@@ -344,10 +352,17 @@ TEST(Ecc200, AnyDestructorLeavesOtherReadersAbleToRead) {
 
 TEST(Ecc200, PeerSchemesDecode) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
-  struct Case { int scheme; std::string text; };
+  struct Case {
+    int scheme;
+    std::string text;
+  };
   const Case cases[] = {
-      {0, "1234567890 abc"},        {1, "C40 TEXT 123 LUMARIX"},  {2, "text mode lower case 42"},
-      {3, "X12*DATA>12 3"},         {4, "EDIFACT:@ABC123?"},      {5, std::string("\x01\xff\x80 binary\xe9", 11)},
+      {0, "1234567890 abc"},
+      {1, "C40 TEXT 123 LUMARIX"},
+      {2, "text mode lower case 42"},
+      {3, "X12*DATA>12 3"},
+      {4, "EDIFACT:@ABC123?"},
+      {5, std::string("\x01\xff\x80 binary\xe9", 11)},
       {-1, "Mixed Content 0123456789 ABCDEFG"},
   };
   for (const Case& c : cases) {
@@ -375,21 +390,27 @@ TEST(Ecc200, EncodationCases) {
   EXPECT_EQ(Decode({1}), std::string(1, '\0').substr(0, 0));  // character 0 ends the C string
   EXPECT_EQ(Decode({235, 66}), std::string(1, static_cast<char>(193)));
   EXPECT_EQ(Decode({230, 89, 233}), "ABC");
-  EXPECT_EQ(Decode({230, 89, 233, 67}), "ABCB");  // a single codeword left in C40 is ASCII
+  EXPECT_EQ(Decode({230, 89, 233, 67}), "ABCB");    // a single codeword left in C40 is ASCII
   EXPECT_EQ(Decode({240, 31 << 2, 67, 68}), "BC");  // ASCII resumes at the codewords after the unlatch
   // Base 256: randomised by position; a length of 0 runs to the end.
   auto b256 = [](int v, int p) { return (v + ((149 * p) % 255) + 1) % 256; };
   EXPECT_EQ(Decode({231, b256(0, 2), b256('x', 3), b256('y', 4)}), "xy");
   EXPECT_EQ(Decode({231, b256(1, 2), b256('x', 3), 66}), "xA");
-  EXPECT_EQ(Decode({236, 66}), std::string("[)>\x1e" "05\x1d" "A\x1e\x04"));
-  EXPECT_EQ(Decode({237, 66}), std::string("[)>\x1e" "06\x1d" "A\x1e\x04"));
+  EXPECT_EQ(Decode({236, 66}), std::string("[)>\x1e"
+                                           "05\x1d"
+                                           "A\x1e\x04"));
+  EXPECT_EQ(Decode({237, 66}), std::string("[)>\x1e"
+                                           "06\x1d"
+                                           "A\x1e\x04"));
   EXPECT_EQ(Decode({232, 66}), "A");
   EXPECT_EQ(Decode({66, 232, 66}), "AA");  // position 2: FNC1 second, no character
-  EXPECT_EQ(Decode({66, 67, 232, 66}), "AB\x1d" "A");
+  EXPECT_EQ(Decode({66, 67, 232, 66}),
+            "AB\x1d"
+            "A");
   EXPECT_EQ(Decode({233, 1, 2, 3, 232, 66}), "A");  // after structured append, position 5 counts as 1
   EXPECT_EQ(Decode({66, 231, static_cast<int>((250 + ((149 * 3) % 255) + 1) % 256)}), "A");
   EXPECT_EQ(Decode({66, 67, 68, 69, 70}, 4), "ABC");
-  EXPECT_EQ(Decode({241, 10, 66}), "A");  // ECI consumed
+  EXPECT_EQ(Decode({241, 10, 66}), "A");     // ECI consumed
   EXPECT_EQ(Decode({238, 89, 233}), "ABC");  // X12 with the same values
   EXPECT_EQ(Decode({239, 89, 233}), "abc");  // Text
 }
@@ -427,10 +448,18 @@ TEST(Ecc000, RandomStreamStartsAsPublished) {
 }
 
 TEST(Ecc000, EveryFamilyAndFormatRoundTrips) {
-  struct Case { int n, family, format; std::string text; };
+  struct Case {
+    int n, family, format;
+    std::string text;
+  };
   const Case cases[] = {
-      {13, 0, 0, "0123456"},   {15, 1, 1, "HELLO WORLD"}, {17, 2, 2, "A.B,C-D/E 9"}, {19, 3, 3, "ABC 123"},
-      {21, 4, 4, "Ascii"}, {23, 3, 5, "bytes\x7f\x80"}, {49, 4, 3, "LONG MESSAGE 0123456789"},
+      {13, 0, 0, "0123456"},
+      {15, 1, 1, "HELLO WORLD"},
+      {17, 2, 2, "A.B,C-D/E 9"},
+      {19, 3, 3, "ABC 123"},
+      {21, 4, 4, "Ascii"},
+      {23, 3, 5, "bytes\x7f\x80"},
+      {49, 4, 3, "LONG MESSAGE 0123456789"},
   };
   for (const Case& c : cases) {
     const Grid g = mxtest::EncodeEcc000(c.n, c.family, c.format, c.text);
@@ -482,7 +511,10 @@ TEST(Ecc000, AFlippedModuleIsCorrectedInEveryCodedFamily) {
 // the stream afterwards.
 TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
   using namespace lumarix::mxc;
-  struct Case { int family, heavy, result, steps; std::uint32_t hash; };
+  struct Case {
+    int family, heavy, result, steps;
+    std::uint32_t hash;
+  };
   const Case cases[] = {
       {1, 0, -1, 95, 0x508C9631u},  {1, 1, -1, 9, 0xFE227C6Eu},    {2, 0, -1, 39, 0x98C42CF5u},
       {2, 1, -1, 27, 0x292ADB0Du},  {3, 0, 54, 1095, 0x5195BAF2u}, {3, 1, -1, 317, 0x3F6F8A4Au},
@@ -496,10 +528,12 @@ TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
     std::uint32_t state = 0;
     for (int out = 19; out + code.n <= 2209;) {
       const std::uint32_t word = EncodeStep(code, state, (next() >> 20) & ((1u << code.k) - 1));
-      for (int i = 0; i < code.n; ++i, ++out) SetBit(stream.data(), out, static_cast<int>((word >> (code.n - 1 - i)) & 1u));
+      for (int i = 0; i < code.n; ++i, ++out)
+        SetBit(stream.data(), out, static_cast<int>((word >> (code.n - 1 - i)) & 1u));
     }
     for (int b = 19; b < 2209; ++b)
-      if ((next() >> 8) % (c.heavy ? 9 : 30) == 0) stream[static_cast<std::size_t>(b >> 3)] ^= static_cast<unsigned char>(0x80 >> (b & 7));
+      if ((next() >> 8) % (c.heavy ? 9 : 30) == 0)
+        stream[static_cast<std::size_t>(b >> 3)] ^= static_cast<unsigned char>(0x80 >> (b & 7));
     int steps = -1;
     EXPECT_EQ(FanoDecode(stream.data(), 19, 2209, code, 3000, steps), c.result) << c.family << " " << c.heavy;
     EXPECT_EQ(steps, c.steps) << c.family << " " << c.heavy;
@@ -551,7 +585,9 @@ TEST(Ecc000, NoiseGivesUpWithTooManyErrors) {
   const Grid clean = mxtest::EncodeEcc000(25, 3, 3, "SHORT");
   const std::uint32_t* t = lumarix::mxc::Ecc000Placement(25);
   for (int i = 0; i < 23 * 23; ++i)
-    if (t[i] < 19u) g.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)] = clean.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)];
+    if (t[i] < 19u)
+      g.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)] =
+          clean.dark[static_cast<std::size_t>((i / 23 + 1) * 25 + i % 23 + 1)];
   YMatrixCode reader(MXC_SIZE_25);
   const std::string got = ReadGrid(reader, g);
   EXPECT_TRUE(got == "<error 10011>" || got == "<error 10014>" || got == "<error 10013>") << got;

@@ -228,9 +228,9 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
 TEST(Candidates, BlendStepsAndFloorsAreExact) {
   const struct {
     std::int64_t s0, s1, n;
-  } blends[] = {{0, 0, 1},       {-7, 5, 3},         {5, -7, 4},         {-100, -1, 7},
-                {1, 100, 143},   {-99, -3, 10},      {40, 40, 9},        {123456789012LL, -98765432109LL, 143},
-                {-13, 13, 26},   {-1, 0, 2},         {17, -1, 143},      {-4000000, 4000001, 47}};
+  } blends[] = {{0, 0, 1},     {-7, 5, 3},    {5, -7, 4},    {-100, -1, 7},
+                {1, 100, 143}, {-99, -3, 10}, {40, 40, 9},   {123456789012LL, -98765432109LL, 143},
+                {-13, 13, 26}, {-1, 0, 2},    {17, -1, 143}, {-4000000, 4000001, 47}};
   for (const auto& b : blends) {
     lumarix::mxc::BlendWalk walk(b.s0, b.s1, b.n);
     for (std::int64_t u = 0; u < b.n; ++u, walk.Next()) {
@@ -244,8 +244,22 @@ TEST(Candidates, BlendStepsAndFloorsAreExact) {
       ASSERT_EQ(skipped.Value(), stepped.Value()) << b.s0 << " " << b.s1 << " " << b.n << " past " << u;
     }
   }
-  const double values[] = {-2.5, -2.0, -0.5, -1e-12, -0.0, 0.0, 1e-12, 0.5, 2.0, 2.5, 1e15 + 0.5, -1e15 - 0.5,
-                           4503599627370495.5, -4503599627370495.5, 1e17, -1e17};
+  const double values[] = {-2.5,
+                           -2.0,
+                           -0.5,
+                           -1e-12,
+                           -0.0,
+                           0.0,
+                           1e-12,
+                           0.5,
+                           2.0,
+                           2.5,
+                           1e15 + 0.5,
+                           -1e15 - 0.5,
+                           4503599627370495.5,
+                           -4503599627370495.5,
+                           1e17,
+                           -1e17};
   for (double v : values) EXPECT_EQ(lumarix::mxc::FloorOf(v), static_cast<std::int64_t>(std::floor(v))) << v;
 }
 
@@ -273,22 +287,24 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
     int k;
     std::int64_t x0, y0, x1, y1;
     int n;
-  } sides[] = {{0, 2, 3, 50, 38, 143},      {0, 50, 38, 2, 3, 9},         {1, 7, 90, 100, 4, 47},
-               {2, -40, -9, 300, 170, 64},  {0, -500, 20, 500, 21, 131},  {3, 420, 330, 0, 0, 16},
-               {0, 51, 39, 51, 39, 8},      {1, -3, 200, -3, -200, 103},  {0, 30, 1, 31, 39, 7}};
+  } sides[] = {{0, 2, 3, 50, 38, 143},     {0, 50, 38, 2, 3, 9},        {1, 7, 90, 100, 4, 47},
+               {2, -40, -9, 300, 170, 64}, {0, -500, 20, 500, 21, 131}, {3, 420, 330, 0, 0, 16},
+               {0, 51, 39, 51, 39, 8},     {1, -3, 200, -3, -200, 103}, {0, 30, 1, 31, 39, 7}};
   const int loX = 1, hiX = w - 2, loY = 1, hiY = h - 2;
   for (const auto& s : sides) {
     std::int64_t want[4] = {}, got[4] = {};
-    const int done = lumarix::mxc::simd_avx2::BlendedBorder(pixels, w, s.k, loX, hiX, loY, hiY, s.x0, s.y0, s.x1,
-                                                           s.y1, s.n, got);
+    const int done =
+        lumarix::mxc::simd_avx2::BlendedBorder(pixels, w, s.k, loX, hiX, loY, hiY, s.x0, s.y0, s.x1, s.y1, s.n, got);
     ASSERT_EQ(done, s.n / 8 * 8) << s.n;
     for (int u = 0; u < done; ++u) {
       const std::int64_t fx = ((s.n - u) * s.x0 + u * s.x1) / s.n, fy = ((s.n - u) * s.y0 + u * s.y1) / s.n;
-      const int x = std::clamp(static_cast<int>(fx >> s.k), loX, hiX), y = std::clamp(static_cast<int>(fy >> s.k), loY, hiY);
+      const int x = std::clamp(static_cast<int>(fx >> s.k), loX, hiX),
+                y = std::clamp(static_cast<int>(fy >> s.k), loY, hiY);
       const std::int64_t v = pixels[y * w + x];
       want[u % 2 * 2] += v, want[u % 2 * 2 + 1] += v * v;
     }
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << "side " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " sum " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(got[i], want[i]) << "side " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " sum " << i;
   }
 }
 

@@ -41,7 +41,11 @@ namespace {
 
 TEST(ReadSymbol, TurnedSymbolsOfKnownSize) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
-  struct Case { int index; MXC_SYMBOL_SIZE size; const char* text; };
+  struct Case {
+    int index;
+    MXC_SYMBOL_SIZE size;
+    const char* text;
+  };
   for (const Case c : {Case{0, MXC_SIZE_10, "123"}, Case{9, MXC_SIZE_32, "KNOWN SIZE 32 x 32"}}) {
     const mxtest::Grid g = mxtest::EncodeEcc200(c.index, c.text, 0);
     mxtest::Render how;
@@ -151,9 +155,9 @@ TEST(AutoReadSymbol, RectangularSymbolsAtEveryQuarterTurn) {
     int width, height;
     double angle;
   };
-  const Case cases[] = {{24, MXC_SIZE_8_18, 18, 8, 8},      {25, MXC_SIZE_8_32, 32, 8, 100},
-                        {26, MXC_SIZE_12_26, 26, 12, 190},  {27, MXC_SIZE_12_36, 36, 12, 280},
-                        {28, MXC_SIZE_16_36, 36, 16, -35},  {29, MXC_SIZE_16_48, 48, 16, 57}};
+  const Case cases[] = {{24, MXC_SIZE_8_18, 18, 8, 8},     {25, MXC_SIZE_8_32, 32, 8, 100},
+                        {26, MXC_SIZE_12_26, 26, 12, 190}, {27, MXC_SIZE_12_36, 36, 12, 280},
+                        {28, MXC_SIZE_16_36, 36, 16, -35}, {29, MXC_SIZE_16_48, 48, 16, 57}};
   for (const Case& c : cases) {
     const std::string message = "R" + std::to_string(c.width);
     const Placed s(mxtest::EncodeEcc200(c.sizeIndex, message, 0), 5, c.angle, 360, 360, 180, 180);
@@ -284,7 +288,8 @@ TEST(AutoReadSymbol, ClutterOneModuleFromTheSymbol) {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 240; ++x) {
       const double dx = x + 0.5 - 120, dy = y + 0.5 - 120;
-      const double u = (ca * dx + sa * dy) / how.pitch, v = (-sa * dx + ca * dy) / how.pitch;  // modules from the centre
+      const double u = (ca * dx + sa * dy) / how.pitch,
+                   v = (-sa * dx + ca * dy) / how.pitch;  // modules from the centre
       const bool right = u >= 9 && u < 12 && v > -14 && v < 11;
       const bool top = v <= -9 && v > -11 && u > -12 && u < 5;
       const bool block = u <= -9 && u > -13 && v >= 9 && v < 13;
@@ -341,7 +346,8 @@ TEST(AutoReadSymbol, BarsBesideTheSides) {
     if (c.pitch >= 4) continue;
     // Light ink on a dark ground reads as well, the contrast given or not.
     for (int y = 0; y < how.height; ++y)
-      for (int x = 0; x < how.width; ++x) *image.GetImagePtr(x, y) = static_cast<unsigned char>(255 - *image.GetImagePtr(x, y));
+      for (int x = 0; x < how.width; ++x)
+        *image.GetImagePtr(x, y) = static_cast<unsigned char>(255 - *image.GetImagePtr(x, y));
     for (const MXC_SYMBOL_CONTRAST contrast : {MXC_CONTRAST_UNKNOWN, MXC_WHITE_ON_BLACK}) {
       YMatrixCode light;
       light.SetContrast(contrast);
@@ -377,10 +383,13 @@ TEST(AutoReadSymbol, ManyCandidateBlobs) {
   Placed s(mxtest::EncodeEcc200(2, "CROWD", 0), 5, -20, 640, 480, 320, 240);
   // Forty square blobs around the symbol.
   std::mt19937 rng(7);
-  struct Box { int x, y, side; };
+  struct Box {
+    int x, y, side;
+  };
   std::vector<Box> blobs;
   for (int k = 0; k < 400 && blobs.size() < 40; ++k) {
-    const int x = static_cast<int>(rng() % 600), y = static_cast<int>(rng() % 440), side = 18 + static_cast<int>(rng() % 20);
+    const int x = static_cast<int>(rng() % 600), y = static_cast<int>(rng() % 440),
+              side = 18 + static_cast<int>(rng() % 20);
     if (std::abs(x - 320) < 90 && std::abs(y - 240) < 90) continue;
     for (int yy = y; yy < y + side && yy < 480; ++yy)
       for (int xx = x; xx < x + side && xx < 640; ++xx) *s.image.GetImagePtr(xx, yy) = 20;
@@ -463,8 +472,8 @@ TEST(AutoReadSymbol, TheSizeSearchSamplesEachNewPyramid) {
   ASSERT_EQ(std::string(text), "SAME PLACE");
   ASSERT_EQ(r.GetContrast(), MXC_BLACK_ON_WHITE);
   const YMatrixCodeCandidate q = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
-  for (const auto& [image, contrast] : {std::pair{&negative.image, MXC_WHITE_ON_BLACK},
-                                        std::pair{&positive.image, MXC_BLACK_ON_WHITE}}) {
+  for (const auto& [image, contrast] :
+       {std::pair{&negative.image, MXC_WHITE_ON_BLACK}, std::pair{&positive.image, MXC_BLACK_ON_WHITE}}) {
     r.SetSymbolSize(MXC_SIZE_UNKNOWN);
     r.SetContrast(MXC_CONTRAST_UNKNOWN);
     YOk();
@@ -709,4 +718,3 @@ TEST(SampleRing, EveryVectorLevelGivesThePlainSums) {
 }
 
 #endif
-

@@ -73,8 +73,8 @@ TEST(Model, CoupledSkewSettings) {
 
 TEST(Model, LogTable) {
   const unsigned char* t = lumarix::mxc::LogTable();
-  const int cases[][2] = {{0, 0}, {4, 0}, {5, 3}, {6, 15}, {8, 33}, {16, 77}, {32, 122},
-                          {64, 166}, {128, 210}, {200, 239}, {254, 254}, {255, 255}};
+  const int cases[][2] = {{0, 0},    {4, 0},    {5, 3},     {6, 15},    {8, 33},    {16, 77},
+                          {32, 122}, {64, 166}, {128, 210}, {200, 239}, {254, 254}, {255, 255}};
   for (const auto& c : cases) EXPECT_EQ(t[c[0]], c[1]) << c[0];
   for (int i = 1; i < 256; ++i) EXPECT_GE(t[i], t[i - 1]);
   EXPECT_EQ(lumarix::mxc::LogOf(1000), 255);
@@ -162,12 +162,9 @@ TEST(ReaderFile, BadFilesLeaveTheReaderAsItWas) {
   std::vector<unsigned char> badSize = bytes;
   badSize[20] = 77;
   const Case cases[] = {
-      {"three bytes", {0x59, 0x10, 0x04}, 1103},
-      {"version 5", with(104, -1, 5, -1), 10016},
-      {"type 0x20", with(104, 0x20, -1, -1), 10015},
-      {"xor", with(104, -1, -1, 0x00), 1105},
-      {"cut after 48", with(48, -1, -1, -1), 1103},
-      {"size outside the table", badSize, 1105},
+      {"three bytes", {0x59, 0x10, 0x04}, 1103},     {"version 5", with(104, -1, 5, -1), 10016},
+      {"type 0x20", with(104, 0x20, -1, -1), 10015}, {"xor", with(104, -1, -1, 0x00), 1105},
+      {"cut after 48", with(48, -1, -1, -1), 1103},  {"size outside the table", badSize, 1105},
   };
   for (const Case& c : cases) {
     testsupport::TempFile f(".mxc");
@@ -270,7 +267,9 @@ struct Rendered {
   }
   void Point(YMatrixCode& r) const {
     r.ResetCorners();
-    for (const auto& c : corner) r.Drag(MXC_ADD_CORNER, static_cast<int>(std::lround(c[0] - 0.5)), static_cast<int>(std::lround(c[1] - 0.5)), 1.0f);
+    for (const auto& c : corner)
+      r.Drag(MXC_ADD_CORNER, static_cast<int>(std::lround(c[0] - 0.5)), static_cast<int>(std::lround(c[1] - 0.5)),
+             1.0f);
   }
 };
 
@@ -370,8 +369,8 @@ TEST(Grading, CleanSymbolFromCornersGradesFour) {
   YMatrixCode r;
   s.Point(r);
   char text[32];
-  r.AutoDetect(&const_cast<YImage<unsigned char>&>(s.image), MXC_SIZE_16, MXC_ORIENTATION_UNKNOWN,
-               MXC_BLACK_ON_WHITE, text, sizeof text);
+  r.AutoDetect(&const_cast<YImage<unsigned char>&>(s.image), MXC_SIZE_16, MXC_ORIENTATION_UNKNOWN, MXC_BLACK_ON_WHITE,
+               text, sizeof text);
   ASSERT_EQ(std::string(text), "GRADE ME");
   // The corner sampling leaves the module counts; give the true one.
   unsigned ink = 0;
@@ -387,14 +386,20 @@ TEST(Grading, CleanSymbolFromCornersGradesFour) {
 
 TEST(Grading, GradeTables) {
   YMatrixCode r(MXC_SIZE_10);
-  struct GrowthCase { float measured, normalised; unsigned grade; };
-  for (const GrowthCase c : {GrowthCase{1.5f, 0.5f, 4}, GrowthCase{1.6f, 0.6f, 3}, GrowthCase{0.1f, -0.9f, 1},
-                             GrowthCase{2.5f, 1.5f, 0}}) {
+  struct GrowthCase {
+    float measured, normalised;
+    unsigned grade;
+  };
+  for (const GrowthCase c :
+       {GrowthCase{1.5f, 0.5f, 4}, GrowthCase{1.6f, 0.6f, 3}, GrowthCase{0.1f, -0.9f, 1}, GrowthCase{2.5f, 1.5f, 0}}) {
     MatrixCodeTestAccess::SetMeasured(r, c.measured, 1.0f);
     EXPECT_NEAR(r.GetPrintGrowth(), c.normalised, 1e-5) << c.measured;
     EXPECT_EQ(r.GetPrintGrowthGrade(), c.grade) << c.measured;
   }
-  struct UnusedCase { float unused; unsigned grade; };
+  struct UnusedCase {
+    float unused;
+    unsigned grade;
+  };
   for (const UnusedCase c : {UnusedCase{0.62f, 4}, UnusedCase{0.61f, 3}, UnusedCase{0.0f, 0}}) {
     MatrixCodeTestAccess::SetMeasured(r, 1.0f, c.unused);
     EXPECT_EQ(r.GetUnusedErrorCorrectionGrade(), c.grade) << c.unused;
@@ -407,7 +412,11 @@ TEST(Grading, GradeTables) {
 
 TEST(Grading, ContrastAndGrowthFromTheImage) {
   // An area of two levels, ink on the left half of the counted quadrilateral.
-  struct Case { unsigned char ink, paper; float contrast; unsigned grade; };
+  struct Case {
+    unsigned char ink, paper;
+    float contrast;
+    unsigned grade;
+  };
   for (const Case c : {Case{0, 200, 2.0f, 4}, Case{60, 100, 0.5f, 2}}) {
     YImage<unsigned char> image(200, 200);
     for (int y = 0; y < 200; ++y)
@@ -415,7 +424,8 @@ TEST(Grading, ContrastAndGrowthFromTheImage) {
     YMatrixCode r(MXC_SIZE_10);
     r.SetContrast(MXC_BLACK_ON_WHITE);
     r.SetCellPitch(10, 10);
-    for (const int* p : {(const int[]){55, 55}, (const int[]){145, 55}, (const int[]){145, 145}, (const int[]){55, 145}})
+    for (const int* p :
+         {(const int[]){55, 55}, (const int[]){145, 55}, (const int[]){145, 145}, (const int[]){55, 145}})
       r.Drag(MXC_ADD_CORNER, p[0], p[1], 1.0f);
     MatrixCodeTestAccess::SetForeground(r, 60);
     YOk();
@@ -429,7 +439,8 @@ TEST(Grading, ContrastAndGrowthFromTheImage) {
     YMatrixCode m(MXC_SIZE_10);
     m.SetContrast(MXC_BLACK_ON_WHITE);
     m.SetCellPitch(10, 10);
-    for (const int* p : {(const int[]){145, 55}, (const int[]){55, 55}, (const int[]){55, 145}, (const int[]){145, 145}})
+    for (const int* p :
+         {(const int[]){145, 55}, (const int[]){55, 55}, (const int[]){55, 145}, (const int[]){145, 145}})
       m.Drag(MXC_ADD_CORNER, p[0], p[1], 1.0f);
     MatrixCodeTestAccess::SetForeground(m, 60);
     m.CheckPrintQuality(&image, 1);
@@ -456,7 +467,10 @@ TEST(Grading, MeasuresAndGrades) {
   EXPECT_EQ(r.GetSymbolContrastGrade(), 0u);
   // Print growth, axial nonuniformity and unused correction tables.
   EXPECT_EQ(r.GetUnusedErrorCorrectionGrade(), 4u);
-  struct PitchCase { float x, y; unsigned grade; };
+  struct PitchCase {
+    float x, y;
+    unsigned grade;
+  };
   for (const PitchCase c : {PitchCase{10, 10.5f, 4}, PitchCase{10, 11.5f, 0}}) {
     r.SetCellPitch(c.x, c.y);
     EXPECT_EQ(r.GetAxialNonuniformityGrade(), c.grade);

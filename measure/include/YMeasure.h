@@ -19,11 +19,11 @@ enum MEASURE_TYPE : std::int32_t {
 };
 
 enum MEASURE_TRANSITION_TYPE : std::int32_t {
-  MEASURE_BW = 0,         // dark to light along the scan
-  MEASURE_WB = 1,         // light to dark
-  MEASURE_WB_OR_BW = 2,   // either
-  MEASURE_BWB = 3,        // a light band
-  MEASURE_WBW = 4,        // a dark band
+  MEASURE_BW = 0,        // dark to light along the scan
+  MEASURE_WB = 1,        // light to dark
+  MEASURE_WB_OR_BW = 2,  // either
+  MEASURE_BWB = 3,       // a light band
+  MEASURE_WBW = 4,       // a dark band
 };
 
 enum MEASURE_TRANSITION_CHOICE : std::int32_t {
@@ -78,7 +78,7 @@ enum MEASURE_DRAWING_MODE : std::int32_t {
 
 // One sample of a fit, or one listed transition of a point measurement.
 struct YMeasureSample {
-  float x;      // world units
+  float x;  // world units
   float y;
   float value;  // fit residual, or the position along the profile in samples
   std::int32_t valid;

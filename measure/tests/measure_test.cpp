@@ -96,9 +96,8 @@ TEST(MeasureProbe, AnglesAndSectors) {
     int vertical;
     float slope;
   };
-  const Case cases[] = {{50, 1, 1.0f / std::tan(50 * kPi / 180)},
-                        {40, 0, std::tan(40 * kPi / 180)},
-                        {170, 0, std::tan(170 * kPi / 180)}};
+  const Case cases[] = {
+      {50, 1, 1.0f / std::tan(50 * kPi / 180)}, {40, 0, std::tan(40 * kPi / 180)}, {170, 0, std::tan(170 * kPi / 180)}};
   for (const Case& c : cases) {
     m.SetBaseAngle(c.angle);
     EXPECT_EQ(m.GetBaseVertically(), c.vertical) << c.angle;
@@ -226,11 +225,12 @@ TEST(MeasureProfile, SmoothingBandsAndChoices) {
     int type, number;
     std::vector<int> profile;
     float position;  // 0: none
-  } backwards[] = {{MEASURE_BW, 0, two, 8.5f},
-                   {MEASURE_BW, 1, two, 3.5f},
-                   {MEASURE_BW, 2, two, 0},
-                   {MEASURE_WB_OR_BW, 0, {100, 100, 100, 100, 100, 150, 150, 150, 150, 150, 150, 100, 100, 100, 100}, 10.5f},
-                   {MEASURE_WB_OR_BW, 1, {100, 100, 100, 100, 100, 150, 150, 150, 150, 150, 150, 100, 100, 100, 100}, 4.5f}};
+  } backwards[] = {
+      {MEASURE_BW, 0, two, 8.5f},
+      {MEASURE_BW, 1, two, 3.5f},
+      {MEASURE_BW, 2, two, 0},
+      {MEASURE_WB_OR_BW, 0, {100, 100, 100, 100, 100, 150, 150, 150, 150, 150, 150, 100, 100, 100, 100}, 10.5f},
+      {MEASURE_WB_OR_BW, 1, {100, 100, 100, 100, 100, 150, 150, 150, 150, 150, 150, 100, 100, 100, 100}, 4.5f}};
   for (const auto& c : backwards) {
     ranked.SetTransitionType(c.type);
     ranked.SetTransitionNumber(c.number);

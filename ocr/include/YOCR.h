@@ -37,14 +37,38 @@ enum OCR_CLASSES : std::uint32_t {
   OCR_UPPERCASE = 2u,
   OCR_LOWERCASE = 4u,
   OCR_SPECIAL = 8u,
-  OCR_CLASS_0 = 1u << 0, OCR_CLASS_1 = 1u << 1, OCR_CLASS_2 = 1u << 2, OCR_CLASS_3 = 1u << 3,
-  OCR_CLASS_4 = 1u << 4, OCR_CLASS_5 = 1u << 5, OCR_CLASS_6 = 1u << 6, OCR_CLASS_7 = 1u << 7,
-  OCR_CLASS_8 = 1u << 8, OCR_CLASS_9 = 1u << 9, OCR_CLASS_10 = 1u << 10, OCR_CLASS_11 = 1u << 11,
-  OCR_CLASS_12 = 1u << 12, OCR_CLASS_13 = 1u << 13, OCR_CLASS_14 = 1u << 14, OCR_CLASS_15 = 1u << 15,
-  OCR_CLASS_16 = 1u << 16, OCR_CLASS_17 = 1u << 17, OCR_CLASS_18 = 1u << 18, OCR_CLASS_19 = 1u << 19,
-  OCR_CLASS_20 = 1u << 20, OCR_CLASS_21 = 1u << 21, OCR_CLASS_22 = 1u << 22, OCR_CLASS_23 = 1u << 23,
-  OCR_CLASS_24 = 1u << 24, OCR_CLASS_25 = 1u << 25, OCR_CLASS_26 = 1u << 26, OCR_CLASS_27 = 1u << 27,
-  OCR_CLASS_28 = 1u << 28, OCR_CLASS_29 = 1u << 29, OCR_CLASS_30 = 1u << 30, OCR_CLASS_31 = 1u << 31,
+  OCR_CLASS_0 = 1u << 0,
+  OCR_CLASS_1 = 1u << 1,
+  OCR_CLASS_2 = 1u << 2,
+  OCR_CLASS_3 = 1u << 3,
+  OCR_CLASS_4 = 1u << 4,
+  OCR_CLASS_5 = 1u << 5,
+  OCR_CLASS_6 = 1u << 6,
+  OCR_CLASS_7 = 1u << 7,
+  OCR_CLASS_8 = 1u << 8,
+  OCR_CLASS_9 = 1u << 9,
+  OCR_CLASS_10 = 1u << 10,
+  OCR_CLASS_11 = 1u << 11,
+  OCR_CLASS_12 = 1u << 12,
+  OCR_CLASS_13 = 1u << 13,
+  OCR_CLASS_14 = 1u << 14,
+  OCR_CLASS_15 = 1u << 15,
+  OCR_CLASS_16 = 1u << 16,
+  OCR_CLASS_17 = 1u << 17,
+  OCR_CLASS_18 = 1u << 18,
+  OCR_CLASS_19 = 1u << 19,
+  OCR_CLASS_20 = 1u << 20,
+  OCR_CLASS_21 = 1u << 21,
+  OCR_CLASS_22 = 1u << 22,
+  OCR_CLASS_23 = 1u << 23,
+  OCR_CLASS_24 = 1u << 24,
+  OCR_CLASS_25 = 1u << 25,
+  OCR_CLASS_26 = 1u << 26,
+  OCR_CLASS_27 = 1u << 27,
+  OCR_CLASS_28 = 1u << 28,
+  OCR_CLASS_29 = 1u << 29,
+  OCR_CLASS_30 = 1u << 30,
+  OCR_CLASS_31 = 1u << 31,
   OCR_ALL_CLASSES = 0xFFFFFFFFu,
 };
 
@@ -227,8 +251,7 @@ class YOCR {
   void DrawChar(HDC hdc, unsigned int index, float zx = 1.0f, float zy = 0.0f, float px = 0.0f, float py = 0.0f);
   void DrawChars(HDC hdc, float zx = 1.0f, float zy = 0.0f, float px = 0.0f, float py = 0.0f);
   int HitChar(int x, int y, unsigned int index, float zx = 1.0f, float zy = 0.0f, float px = 0.0f, float py = 0.0f);
-  int HitChars(int x, int y, unsigned int& index, float zx = 1.0f, float zy = 0.0f, float px = 0.0f,
-               float py = 0.0f);
+  int HitChars(int x, int y, unsigned int& index, float zx = 1.0f, float zy = 0.0f, float px = 0.0f, float py = 0.0f);
   void Dump();
 
  private:

@@ -50,8 +50,8 @@ TEST_F(OcrDraw, OutlineWithZoomAndPan) {
   EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(220,140)", "LineTo(235,140)", "LineTo(235,179)",
                                                  "LineTo(220,179)", "LineTo(220,140)"}));
   ocr.DrawChar(r.dc, 0, 0.5f, 0.0f, 0.0f, 0.0f);
-  EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(55,35)", "LineTo(58,35)", "LineTo(58,44)",
-                                                 "LineTo(55,44)", "LineTo(55,35)"}));
+  EXPECT_EQ(r.Calls(), (std::vector<std::string>{"MoveToEx(55,35)", "LineTo(58,35)", "LineTo(58,44)", "LineTo(55,44)",
+                                                 "LineTo(55,35)"}));
   ocr.DrawChar(r.dc, 2, 1.0f);
   EXPECT_EQ(YGetError(), 1012);
   EXPECT_TRUE(r.Calls().empty());

@@ -181,7 +181,8 @@ TEST(OcrFontFile, ShiftTolerancesBeyondTheSignedRangeAreHeld) {
   for (std::uint32_t tol : {0x80000000u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(tol);
     for (std::size_t word : {18u, 19u})
-      for (int i = 0; i < 4; ++i) b[word * 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(tol >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        b[word * 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(tol >> (8 * i));
     testsupport::WriteAll(file.path, b);
     YOCR ocr;
     ASSERT_EQ(ocr.Load(file.path.c_str()), 0);

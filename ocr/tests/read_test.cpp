@@ -237,11 +237,16 @@ TEST_F(OcrRendered, LearningFailures) {
   EXPECT_EQ(YGetError(), 1007);
   EXPECT_EQ(ocr.GetNumPatterns(), 0);
   // 8-bit codes are sign-extended and read back as the same byte.
-  ocr.LearnPatterns(&img, "\xE9" "B12", OCR_ALL_CLASSES);
+  ocr.LearnPatterns(&img,
+                    "\xE9"
+                    "B12",
+                    OCR_ALL_CLASSES);
   EXPECT_EQ(ocr.GetPatternCode(0), -23);
   char text[8];
   ASSERT_EQ(ocr.ReadText(&img, 7, OCR_ALL_CLASSES, text), 0);
-  EXPECT_STREQ(text, "\xE9" "B12");
+  EXPECT_STREQ(text,
+               "\xE9"
+               "B12");
 }
 
 TEST(OcrReadLine, TwentyCharactersCleanAndNoisy) {

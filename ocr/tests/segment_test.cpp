@@ -90,7 +90,7 @@ TEST(OcrSegment, RepastingDependsOnTheGap) {
     YOCR ocr;
     ocr.SetMinCharWidth(1);
     YImageBW8 img;
-  Canvas(img, 200, 80, {{20, 10, 10, 30}, {30 + gap, 10, 10, 30}});
+    Canvas(img, 200, 80, {{20, 10, 10, 30}, {30 + gap, 10, 10, 30}});
     EXPECT_EQ(Segment(ocr, img).size(), merged ? 1u : 2u) << gap;
   }
 }

@@ -84,8 +84,8 @@ class YChecker {
   float GetPanX() const { return m_f32PanX; }
   float GetPanY() const { return m_f32PanY; }
 
-  void Draw(HDC dc, OCV_DRAWING_MODES mode, int handles = 0, float zoomX = 1.0f, float zoomY = 0.0f,
-            float panX = 0.0f, float panY = 0.0f);
+  void Draw(HDC dc, OCV_DRAWING_MODES mode, int handles = 0, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
+            float panY = 0.0f);
   int HitTest(int x, int y);
   ROI_HIT GetHitRoi() const { return m_eHitRoi; }
   Y_HANDLES GetHitHandle() const { return m_eHitHandle; }

@@ -357,17 +357,16 @@ class YOCV {
                       float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
   void DrawTextRoi(HDC dc, YOCVText& text, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
                    float panY = 0.0f);
-  void DrawTextCharRoi(HDC dc, YOCVText& text, YOCVChar& ch, float zoomX = 1.0f, float zoomY = 0.0f,
-                       float panX = 0.0f, float panY = 0.0f);
+  void DrawTextCharRoi(HDC dc, YOCVText& text, YOCVChar& ch, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
+                       float panY = 0.0f);
   void DrawTextsRois(HDC dc, Y_SELECTION_MODE mode, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
                      float panY = 0.0f);
   void DrawTextsCharsRois(HDC dc, Y_SELECTION_MODE textMode, Y_SELECTION_MODE charMode, float zoomX = 1.0f,
                           float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
   void GetTextPoint(unsigned int textIndex, int& x, int& y, float reducedX, float reducedY, float zoomX = 1.0f,
                     float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
-  void GetTextCharPoint(unsigned int textIndex, unsigned int charIndex, int& x, int& y, float reducedX,
-                        float reducedY, float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f,
-                        float panY = 0.0f);
+  void GetTextCharPoint(unsigned int textIndex, unsigned int charIndex, int& x, int& y, float reducedX, float reducedY,
+                        float zoomX = 1.0f, float zoomY = 0.0f, float panX = 0.0f, float panY = 0.0f);
 
   // ---- shapes, location and rating (used by learning and inspection) ----
   void BestShapeTranslation(YROI<unsigned char>& roi, int& x, int& y, unsigned int& score, unsigned int stepX,
@@ -376,8 +375,8 @@ class YOCV {
                                     float& c1, float& c2, float& c3, float& c4, float& c5, float& c6);
   void CharToShape(YOCVText& text, YOCVChar& ch, YROIBW8& image);
   void TextToShape(YOCVText& text, float scaleX, float scaleY, float shear, float skew, YROIBW8& image);
-  static void Bound(float& xMin, float& xMax, float& yMin, float& yMax, float halfWidth, float halfHeight,
-                    float scaleX, float scaleY, float shear, float skew, float shiftX, float shiftY);
+  static void Bound(float& xMin, float& xMax, float& yMin, float& yMax, float halfWidth, float halfHeight, float scaleX,
+                    float scaleY, float shear, float skew, float shiftX, float shiftY);
   void BoundTextRois();
   void LocateText(YOCVText& text);
   void BestTextTransform(YOCVText& text);

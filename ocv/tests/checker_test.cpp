@@ -473,7 +473,9 @@ TEST(Checker, LearningIsTheSameAtEveryVectorLevel) {
           for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
               const unsigned r = rng() % 1000;
-              *c.m_RegisteredImage.GetImagePtr(x, y) = static_cast<unsigned char>(r < 150 ? 255 : r < 300 ? 0 : r % 256);
+              *c.m_RegisteredImage.GetImagePtr(x, y) = static_cast<unsigned char>(r < 150   ? 255
+                                                                                  : r < 300 ? 0
+                                                                                            : r % 256);
             }
           c.Learn(step);
           ASSERT_EQ(YGetError(), 0);
@@ -495,6 +497,7 @@ TEST(Checker, LearningIsTheSameAtEveryVectorLevel) {
         }
       results.push_back(out);
     }
-    for (size_t i = 1; i < results.size(); ++i) EXPECT_EQ(results[i], results[0]) << "level " << i << " tolerance " << k.tolerance;
+    for (size_t i = 1; i < results.size(); ++i)
+      EXPECT_EQ(results[i], results[0]) << "level " << i << " tolerance " << k.tolerance;
   }
 }

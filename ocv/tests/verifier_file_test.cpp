@@ -27,9 +27,7 @@ struct Writer {
     std::memcpy(&u, &f, 4);
     return U32(u);
   }
-  Writer& Header(unsigned type, unsigned version) {
-    return U8(0x59).U8(type).U8(version).U8(0x59 ^ type ^ version);
-  }
+  Writer& Header(unsigned type, unsigned version) { return U8(0x59).U8(type).U8(version).U8(0x59 ^ type ^ version); }
 };
 
 // One character record of the given version with a two-point contour, its
@@ -85,11 +83,8 @@ TEST(VerifierFile, HeadersAreCheckedInOrder) {
     Bytes bytes;
     Y_ERRORS code;
   } cases[] = {
-      {{0x59, 0x10, 0x08, 0x41}, 11002},
-      {{0x59, 0x11, 0x07, 0x4F}, 11001},
-      {{0x59, 0x10, 0x07, 0x00}, 1105},
-      {{0x58, 0x10, 0x07, 0x4F}, 1105},
-      {{0x59, 0x10, 0x07}, 1103},
+      {{0x59, 0x10, 0x08, 0x41}, 11002}, {{0x59, 0x11, 0x07, 0x4F}, 11001}, {{0x59, 0x10, 0x07, 0x00}, 1105},
+      {{0x58, 0x10, 0x07, 0x4F}, 1105},  {{0x59, 0x10, 0x07}, 1103},
   };
   for (const Case& c : cases) {
     YOCV m;

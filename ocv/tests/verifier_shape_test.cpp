@@ -30,7 +30,8 @@ void SetShape(YROIBW8& img, std::initializer_list<std::pair<int, int>> white,
 void Peak(YImageBW8& img) {
   img.SetSize(20, 12);
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 20; ++x) *img.GetImagePtr(x, y) = static_cast<unsigned char>(200 - 8 * (std::abs(x - 6) + std::abs(y - 3)));
+    for (int x = 0; x < 20; ++x)
+      *img.GetImagePtr(x, y) = static_cast<unsigned char>(200 - 8 * (std::abs(x - 6) + std::abs(y - 3)));
 }
 
 TEST(VerifierSearch, FindsTheBestTranslation) {
@@ -108,8 +109,8 @@ TEST(VerifierSearch, EveryVectorLevelFindsThePlainAnswer) {
   struct Case {
     unsigned white, black, stepX, stepY;
     bool flat;
-  } cases[] = {{40, 0, 1, 1, false}, {0, 30, 2, 3, false}, {300, 280, 4, 4, false}, {7, 9, 5, 2, false},
-               {600, 0, 3, 1, false}, {10, 10, 1, 1, true}};
+  } cases[] = {{40, 0, 1, 1, false}, {0, 30, 2, 3, false},  {300, 280, 4, 4, false},
+               {7, 9, 5, 2, false},  {600, 0, 3, 1, false}, {10, 10, 1, 1, true}};
   YImageBW8 flat(131, 47);
   for (int y = 0; y < 47; ++y)
     for (int x = 0; x < 131; ++x) *flat.GetImagePtr(x, y) = 77;

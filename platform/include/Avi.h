@@ -134,8 +134,7 @@ AviStatus AviMakeCompressedStream(AviStream** compressed, AviStream* source, con
 AviStatus AviStreamSetFormat(AviStream* stream, std::int32_t position, const void* format, std::int32_t bytes);
 // Writes one sample at `start` (frames skipped up to it are left empty).
 AviStatus AviStreamWrite(AviStream* stream, std::int32_t start, std::int32_t samples, const void* buffer,
-                         std::int32_t bytes, unsigned flags, std::int32_t* samplesWritten,
-                         std::int32_t* bytesWritten);
+                         std::int32_t bytes, unsigned flags, std::int32_t* samplesWritten, std::int32_t* bytesWritten);
 std::uint32_t AviStreamRelease(AviStream* stream);
 AviStatus AviStreamInfoGet(AviStream* stream, AviStreamInfo* info, std::int32_t bytes);
 std::int32_t AviStreamLength(AviStream* stream);

@@ -94,13 +94,23 @@ struct BITMAP {
 
 // Text.
 enum : unsigned {
-  TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
-  TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24,
+  TA_LEFT = 0,
+  TA_RIGHT = 2,
+  TA_CENTER = 6,
+  TA_TOP = 0,
+  TA_BOTTOM = 8,
+  TA_BASELINE = 24,
 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : unsigned {
-  DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
-  DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_CALCRECT = 0x400,
+  DT_LEFT = 0x0,
+  DT_CENTER = 0x1,
+  DT_RIGHT = 0x2,
+  DT_VCENTER = 0x4,
+  DT_BOTTOM = 0x8,
+  DT_SINGLELINE = 0x20,
+  DT_NOCLIP = 0x100,
+  DT_CALCRECT = 0x400,
 };
 
 // Device-independent bitmaps (layouts byte-exact with the file headers).
@@ -163,7 +173,7 @@ HGDIOBJ GetCurrentObject(HDC dc, unsigned kind);
 // LOGPEN for pens, LOGBRUSH for brushes, BITMAP for bitmaps, the entry
 // count (16 bits) for palettes; with no buffer, the size it needs.
 int GetObjectA(HGDIOBJ object, int size, void* out);
-int DeleteObject(HGDIOBJ object);                      // stock objects are never freed
+int DeleteObject(HGDIOBJ object);  // stock objects are never freed
 
 // Lines and shapes, GDI's rules: LineTo leaves out its end pixel; Rectangle
 // and Ellipse outline with the pen, fill with the brush, and exclude the
@@ -244,8 +254,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, unsigned usage, void** 
 // fills in the header's size fields.
 int SetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info,
               unsigned usage);
-int GetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, void* bits, BITMAPINFO* info,
-              unsigned usage);
+int GetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, void* bits, BITMAPINFO* info, unsigned usage);
 
 // Palettes.
 HPALETTE CreatePalette(const LOGPALETTE* palette);
@@ -271,9 +280,9 @@ bool SaveRasterAsBmp(HDC dc, const char* path);
 int SetDIBitsToDeviceStride(HDC dc, int xDest, int yDest, unsigned width, unsigned height, int xSrc, int ySrc,
                             unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info,
                             unsigned usage, int strideBytes);
-int StretchDIBitsStride(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                        int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage,
-                        std::uint32_t rop, int strideBytes);
+int StretchDIBitsStride(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                        int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage, std::uint32_t rop,
+                        int strideBytes);
 
 // Recording: every call on the DC is logged as one line, failing calls too,
 // with decimal integers and colours as COLORREF hex (0x00bbggrr, 6 digits):

@@ -68,8 +68,8 @@ struct MessageLogEntry {
   std::string caption, text;
   unsigned flags = 0;
   int answer = 0;
-  bool scripted = false;     // the answer came from the queue
-  bool validAnswer = true;   // the box has a button for the answer
+  bool scripted = false;    // the answer came from the queue
+  bool validAnswer = true;  // the box has a button for the answer
   unsigned icon() const { return flags & kMbIconMask; }
   unsigned buttons() const { return flags & kMbTypeMask; }
 };

@@ -213,7 +213,8 @@ AviStatus AviStreamInfoGet(AviStream* stream, AviStreamInfo* info, std::int32_t 
   if (!stream || !info || bytes < 0) return kAviErrBadParam;
   AviStream* t = stream->Target();
   if (!t->file) return kAviErrBadParam;
-  const AviStreamInfo& src = t->file->writing ? t->file->info : t->file->streams[static_cast<std::size_t>(t->number)].info;
+  const AviStreamInfo& src =
+      t->file->writing ? t->file->info : t->file->streams[static_cast<std::size_t>(t->number)].info;
   std::memcpy(info, &src, std::min<std::size_t>(static_cast<std::size_t>(bytes), sizeof src));
   return kAviOk;
 }
@@ -232,7 +233,7 @@ struct AviFrameDecoder {
   bool topDown = false;
   std::size_t stride = 0;
   std::size_t frameBytes = 0;
-  std::vector<std::uint8_t> prefix;   // packed header, colour entries, extra entry
+  std::vector<std::uint8_t> prefix;  // packed header, colour entries, extra entry
   std::unique_ptr<std::uint8_t[]> packed;
   std::int64_t lastBytes = 0;
   ~AviFrameDecoder() { stream->Release(); }
@@ -247,7 +248,8 @@ AviFrameDecoder* AviStreamGetFrameOpen(AviStream* stream, const BitmapInfoHeader
   BitmapInfoHeader bih;
   std::memcpy(&bih, h.format.data(), sizeof bih);
   const unsigned bits = bih.biBitCount;
-  const bool rgb = bih.biCompression == kBiRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+  const bool rgb =
+      bih.biCompression == kBiRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
   const bool fields = bih.biCompression == kBiBitfields && (bits == 16 || bits == 32);
   if (!(rgb || fields) || bih.biSize < sizeof bih || bih.biSize > h.format.size()) return nullptr;
   if (bih.biWidth <= 0 || bih.biWidth > 32767 || bih.biHeight == 0 || bih.biHeight > 32767 || bih.biHeight < -32767)

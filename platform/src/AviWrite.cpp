@@ -64,12 +64,13 @@ std::vector<std::uint8_t> BuildHeader(const AviFile& f, std::uint64_t moviBytes,
   AviPut32(h, MakeFourcc('a', 'v', 'i', 'h'));
   AviPut32(h, 56);
   AviPut32(h, static_cast<std::uint32_t>(1000000.0 * scale / rate + 0.5));  // microseconds per frame
-  AviPut32(h, static_cast<std::uint32_t>(std::min<double>(static_cast<double>(f.suggestedBuffer) * rate / scale, 4294967295.0)));
-  AviPut32(h, 0);      // padding granularity
-  AviPut32(h, 0x10);   // has an index
+  AviPut32(h, static_cast<std::uint32_t>(
+                  std::min<double>(static_cast<double>(f.suggestedBuffer) * rate / scale, 4294967295.0)));
+  AviPut32(h, 0);     // padding granularity
+  AviPut32(h, 0x10);  // has an index
   AviPut32(h, frames);
-  AviPut32(h, 0);      // initial frames
-  AviPut32(h, 1);      // streams
+  AviPut32(h, 0);  // initial frames
+  AviPut32(h, 1);  // streams
   AviPut32(h, f.suggestedBuffer);
   AviPut32(h, static_cast<std::uint32_t>(width));
   AviPut32(h, static_cast<std::uint32_t>(height));
@@ -142,7 +143,8 @@ void AviFile::Finish() {
     AviPut32(idx, c.size);
   }
   const bool indexFits = end + idx.size() <= kMaxRiffBytes;
-  bool ok = std::fseek(fp, static_cast<long>(end), SEEK_SET) == 0 && (!indexFits || WriteBytes(fp, idx.data(), idx.size()));
+  bool ok =
+      std::fseek(fp, static_cast<long>(end), SEEK_SET) == 0 && (!indexFits || WriteBytes(fp, idx.data(), idx.size()));
   const std::uint64_t total = end + (indexFits ? idx.size() : 0);
   const std::vector<std::uint8_t> header = BuildHeader(*this, end - moviStart, total - 8);
   ok = ok && std::fseek(fp, 0, SEEK_SET) == 0 && WriteBytes(fp, header.data(), header.size());
@@ -211,9 +213,9 @@ AviStatus AviStreamSetFormat(AviStream* stream, std::int32_t position, const voi
   if (!file->format.empty() || file->fp) return kAviErrUnsupported;  // one format per stream
   BitmapInfoHeader bih;
   std::memcpy(&bih, format, sizeof bih);
-  const bool rgb = bih.biCompression == kBiRgb &&
-                   (bih.biBitCount == 1 || bih.biBitCount == 4 || bih.biBitCount == 8 || bih.biBitCount == 16 ||
-                    bih.biBitCount == 24 || bih.biBitCount == 32);
+  const bool rgb =
+      bih.biCompression == kBiRgb && (bih.biBitCount == 1 || bih.biBitCount == 4 || bih.biBitCount == 8 ||
+                                      bih.biBitCount == 16 || bih.biBitCount == 24 || bih.biBitCount == 32);
   const bool fields = bih.biCompression == kBiBitfields && (bih.biBitCount == 16 || bih.biBitCount == 32);
   if (bih.biSize < sizeof bih || bih.biSize > static_cast<std::uint32_t>(bytes) || !(rgb || fields) ||
       bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 32767 || bih.biHeight > 32767 || bih.biHeight < -32767)
@@ -245,8 +247,8 @@ AviStatus AviStreamWrite(AviStream* stream, std::int32_t start, std::int32_t sam
   if (file->format.empty()) return kAviErrBadFormat;
   if (static_cast<std::uint64_t>(start) < file->index.size()) return kAviErrBadParam;  // no overwriting
   const std::uint64_t gap = static_cast<std::uint64_t>(start) - file->index.size();
-  const std::uint64_t need = gap * 8 + 8 + static_cast<std::uint64_t>(bytes) + (bytes & 1) +
-                             16 * (file->index.size() + gap + 1) + 8;
+  const std::uint64_t need =
+      gap * 8 + 8 + static_cast<std::uint64_t>(bytes) + (bytes & 1) + 16 * (file->index.size() + gap + 1) + 8;
   if (file->end + need > kMaxRiffBytes) return kAviErrFileWrite;
   if (file->failed) {
     if (std::fseek(file->fp, static_cast<long>(file->end), SEEK_SET) != 0) return kAviErrFileWrite;

@@ -30,17 +30,17 @@ struct AviFile : AviObject {
   bool writing = false;
   std::FILE* fp = nullptr;
   std::string path;
-  bool existed = false;               // writing: the path named a file before it was opened
+  bool existed = false;  // writing: the path named a file before it was opened
   // Writing.
-  AviStream* stream = nullptr;        // the one stream (not a reference)
-  std::vector<std::uint8_t> format;   // set on the stream
-  AviStreamInfo info{};               // the stream header given at creation
-  std::uint32_t handler = 0;          // compressor handler written in the header
+  AviStream* stream = nullptr;       // the one stream (not a reference)
+  std::vector<std::uint8_t> format;  // set on the stream
+  AviStreamInfo info{};              // the stream header given at creation
+  std::uint32_t handler = 0;         // compressor handler written in the header
   std::uint32_t suggestedBuffer = 0;
-  std::uint64_t moviStart = 0;        // file offset of the 'movi' list type
-  std::uint64_t end = 0;              // file offset of the next chunk
-  std::vector<AviChunkRef> index;     // frames written
-  bool failed = false;                // the last write failed: seek back to `end` first
+  std::uint64_t moviStart = 0;     // file offset of the 'movi' list type
+  std::uint64_t end = 0;           // file offset of the next chunk
+  std::vector<AviChunkRef> index;  // frames written
+  bool failed = false;             // the last write failed: seek back to `end` first
   // Reading.
   std::uint64_t fileSize = 0;
   struct StreamHeader {
@@ -55,9 +55,9 @@ struct AviFile : AviObject {
 };
 
 struct AviStream : AviObject {
-  AviFile* file = nullptr;        // one reference held
-  AviStream* source = nullptr;    // compressed stream: the stream it feeds (one reference)
-  int number = 0;                 // stream number in a file being read
+  AviFile* file = nullptr;      // one reference held
+  AviStream* source = nullptr;  // compressed stream: the stream it feeds (one reference)
+  int number = 0;               // stream number in a file being read
   ~AviStream() override;
   AviStream* Target() { return source ? source : this; }
 };

@@ -38,7 +38,7 @@ struct Raster {
 struct YGdiObject {
   int kind = 0;  // OBJ_PEN, OBJ_BRUSH, OBJ_PAL, OBJ_FONT, OBJ_BITMAP
   bool stock = false;
-  int selectCount = 0;       // how many device contexts hold it
+  int selectCount = 0;         // how many device contexts hold it
   bool deletePending = false;  // DeleteObject while selected: freed when released
   // Pens and brushes.
   int style = 0;  // pen style, or 1 for the null brush
@@ -112,8 +112,19 @@ inline void Put(Raster& raster, int x, int y, PixelValue v) {
   std::uint8_t* p = raster.Row(y);
   switch (raster.bpp) {
     case 8: p[x] = v.index; break;
-    case 24: p += 3 * x; p[0] = v.b; p[1] = v.g; p[2] = v.r; break;
-    default: p += 4 * x; p[0] = v.b; p[1] = v.g; p[2] = v.r; p[3] = 0; break;
+    case 24:
+      p += 3 * x;
+      p[0] = v.b;
+      p[1] = v.g;
+      p[2] = v.r;
+      break;
+    default:
+      p += 4 * x;
+      p[0] = v.b;
+      p[1] = v.g;
+      p[2] = v.r;
+      p[3] = 0;
+      break;
   }
 }
 // Fills pixels x0..x1 (inclusive) of row y, clipped to the raster.

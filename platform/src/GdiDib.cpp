@@ -159,8 +159,9 @@ class ColorMap {
   }
   bool Direct() const { return direct_; }
   PixelValue Map(COLORREF c) {
-    if (direct_) return {static_cast<std::uint8_t>(GetBValue(c)), static_cast<std::uint8_t>(GetGValue(c)),
-                         static_cast<std::uint8_t>(GetRValue(c)), 0};
+    if (direct_)
+      return {static_cast<std::uint8_t>(GetBValue(c)), static_cast<std::uint8_t>(GetGValue(c)),
+              static_cast<std::uint8_t>(GetRValue(c)), 0};
     const std::uint32_t key = c & 0xFFFFFFu;
     if (cache_.empty()) cache_.resize(kSlots);
     Slot& slot = cache_[(key ^ (key >> 9) ^ (key >> 17)) & (kSlots - 1)];
@@ -196,12 +197,9 @@ void DecodeRow(const Source& src, const std::uint8_t* row, const std::int32_t* x
     const std::int32_t x = xs[i];
     if constexpr (Bpp <= 8) {
       unsigned index;
-      if constexpr (Bpp == 1)
-        index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
-      else if constexpr (Bpp == 4)
-        index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u;
-      else
-        index = row[x];
+      if constexpr (Bpp == 1) index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+      else if constexpr (Bpp == 4) index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u;
+      else index = row[x];
       out[i] = lut[index];
     } else if constexpr (Bpp == 24) {
       const std::uint8_t* p = row + 3 * static_cast<std::int64_t>(x);
@@ -325,7 +323,8 @@ bool CopyRows(Raster& target, const Source& src, const std::array<PixelValue, 25
   // step (the plain grey ramp, a threshold's black and white, levels kept
   // on one side only).
   lumarix::platform::detail::GreyStep step;
-  const bool shuffle = src.bpp == 8 && greyTable && lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain &&
+  const bool shuffle = src.bpp == 8 && greyTable &&
+                       lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain &&
                        lumarix::core::simd::HasSsse3() && lumarix::platform::detail::FindGreyStep(grey, step);
   for (std::int64_t y = dy0; y < dy1; ++y) {
     const std::uint8_t* row = src.Scan(topScan - (y - yDest));
@@ -467,8 +466,7 @@ void AreaRows(Raster& target, const Source& src, const std::array<PixelValue, 25
     }
     Acc* a = rows.data();
     for (std::int64_t r = lo / destHeight; r * destHeight < hi; ++r) {
-      const Acc wy =
-          wholeY ? 1 : static_cast<Acc>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
+      const Acc wy = wholeY ? 1 : static_cast<Acc>(std::min(hi, (r + 1) * destHeight) - std::max(lo, r * destHeight));
       const std::uint8_t* px = rowPixels(r);
       const bool firstRow = r == lo / destHeight;
       if (firstRow && wy == 1)
@@ -556,8 +554,10 @@ bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue,
   const std::int64_t topScan = ySrc + srcHeight - 1;
   for (std::int64_t r = 0; r < srcHeight; ++r)
     if (!src.Scan(topScan - r)) return false;
-  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0), dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
-  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0), dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
+  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0),
+                     dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
+  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0),
+                     dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
   if (dx0 >= dx1 || dy0 >= dy1) return true;
   // Sums reach 255 x srcWidth x srcHeight (plus half the area).
   const long double largest = 256.0L * static_cast<long double>(srcWidth) * static_cast<long double>(srcHeight);
@@ -567,8 +567,7 @@ bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue,
   else if (largest < 1.8e19L)
     AreaRows<std::uint64_t>(target, src, lut, xDest, yDest, destWidth, destHeight, xSrc, srcWidth, srcHeight, topScan,
                             dx0, dx1, dy0, dy1);
-  else
-    return false;
+  else return false;
   return true;
 }
 
@@ -579,9 +578,12 @@ bool AreaStretch(Raster& target, const Source& src, const std::array<PixelValue,
 // rectangle's top scan. Destination pixels whose source lies outside the
 // picture or the band are left alone, as are those outside the target.
 void Blit(HDC dc, Raster& target, const Source& src, std::int64_t xDest, std::int64_t yDest, std::int64_t destWidth,
-          std::int64_t destHeight, std::int64_t xSrc, std::int64_t ySrc, std::int64_t srcWidth, std::int64_t srcHeight) {
-  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0), dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
-  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0), dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
+          std::int64_t destHeight, std::int64_t xSrc, std::int64_t ySrc, std::int64_t srcWidth,
+          std::int64_t srcHeight) {
+  const std::int64_t dx0 = std::max<std::int64_t>(xDest, 0),
+                     dx1 = std::min<std::int64_t>(xDest + destWidth, target.width);
+  const std::int64_t dy0 = std::max<std::int64_t>(yDest, 0),
+                     dy1 = std::min<std::int64_t>(yDest + destHeight, target.height);
   if (dx0 >= dx1 || dy0 >= dy1) return;
   // Visible destination columns whose source column is inside the picture.
   std::vector<std::int32_t> xs;
@@ -603,8 +605,8 @@ void Blit(HDC dc, Raster& target, const Source& src, std::int64_t xDest, std::in
   std::array<PixelValue, 256> lut{};
   if (src.bpp <= 8) TableLut(src, map, lut);
   const std::int64_t topScan = ySrc + srcHeight - 1;
-  if (srcWidth == destWidth && srcHeight == destHeight && CopyRows(target, src, lut, map, xs, firstX, dy0, dy1,
-                                                                   yDest, topScan))
+  if (srcWidth == destWidth && srcHeight == destHeight &&
+      CopyRows(target, src, lut, map, xs, firstX, dy0, dy1, yDest, topScan))
     return;
   std::vector<PixelValue> values(static_cast<std::size_t>(n));
   std::int64_t decodedScan = -1;
@@ -652,7 +654,8 @@ int SetBitsToDevice(const char* name, HDC dc, int xDest, int yDest, unsigned wid
   if (ShouldFail(name)) return 0;
   Source src;
   if (!ParseSource(dc, info, usage, bits, strideBytes, startScan, lines, src)) return 0;
-  const std::int64_t band = std::max<std::int64_t>(0, std::min<std::int64_t>(lines, src.height - std::int64_t(startScan)));
+  const std::int64_t band =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(lines, src.height - std::int64_t(startScan)));
   if (band == 0) return 0;
   Raster* target = Target(dc);
   if (target && width > 0 && height > 0)
@@ -666,7 +669,8 @@ int StretchBits(const char* name, HDC dc, int xDest, int yDest, int destWidth, i
                 std::uint32_t rop, std::int64_t strideBytes) {
   if (!IsLiveDC(dc)) return 0;
   std::string line = std::string(name) + "(" +
-                     Args({xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight}) + ";" + Describe(info);
+                     Args({xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight}) + ";" +
+                     Describe(info);
   if (strideBytes) line += ";stride=" + std::to_string(strideBytes);
   Record(dc, line + ")");
   if (ShouldFail(name)) return 0;
@@ -696,8 +700,8 @@ int StretchBits(const char* name, HDC dc, int xDest, int yDest, int destWidth, i
 
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, unsigned width, unsigned height, int xSrc, int ySrc,
                       unsigned startScan, unsigned lines, const void* bits, const BITMAPINFO* info, unsigned usage) {
-  return SetBitsToDevice("SetDIBitsToDevice", dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines, bits,
-                         info, usage, 0);
+  return SetBitsToDevice("SetDIBitsToDevice", dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines, bits, info,
+                         usage, 0);
 }
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
@@ -715,13 +719,13 @@ int SetDIBitsToDeviceStride(HDC dc, int xDest, int yDest, unsigned width, unsign
     Record(IsLiveDC(dc) ? dc : nullptr, "SetDIBitsToDeviceStride(bad stride)");
     return 0;
   }
-  return SetBitsToDevice("SetDIBitsToDeviceStride", dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines,
-                         bits, info, usage, strideBytes);
+  return SetBitsToDevice("SetDIBitsToDeviceStride", dc, xDest, yDest, width, height, xSrc, ySrc, startScan, lines, bits,
+                         info, usage, strideBytes);
 }
 
-int StretchDIBitsStride(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                        int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage,
-                        std::uint32_t rop, int strideBytes) {
+int StretchDIBitsStride(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                        int srcHeight, const void* bits, const BITMAPINFO* info, unsigned usage, std::uint32_t rop,
+                        int strideBytes) {
   if (strideBytes <= 0) {
     Record(IsLiveDC(dc) ? dc : nullptr, "StretchDIBitsStride(bad stride)");
     return 0;
@@ -848,7 +852,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, unsigned startScan, unsigned lines, void* 
   if (bpp == 8) {
     for (int i = 0; i < 256; ++i) {
       RGBQUAD q{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
-      if (copyIndices) q = i < static_cast<int>(r.table.size()) ? r.table[static_cast<std::size_t>(i)] : RGBQUAD{0, 0, 0, 0};
+      if (copyIndices)
+        q = i < static_cast<int>(r.table.size()) ? r.table[static_cast<std::size_t>(i)] : RGBQUAD{0, 0, 0, 0};
       std::memcpy(reinterpret_cast<std::uint8_t*>(info) + h.biSize + 4 * i, &q, sizeof q);
     }
     h.biClrUsed = 0;

@@ -13,9 +13,7 @@ namespace lumarix::platform::detail {
 namespace {
 
 // One side of the step: the levels themselves or one constant grey.
-inline __m128i Side(__m128i v, int grey) {
-  return grey < 0 ? v : _mm_set1_epi8(static_cast<char>(grey));
-}
+inline __m128i Side(__m128i v, int grey) { return grey < 0 ? v : _mm_set1_epi8(static_cast<char>(grey)); }
 
 }  // namespace
 
@@ -49,8 +47,7 @@ std::size_t GreyToColourSsse3(const std::uint8_t* in, std::uint8_t* out, std::si
                           _mm_setr_epi8(12, 12, 12, z, 13, 13, 13, z, 14, 14, 14, z, 15, 15, 15, z)};
     for (; i + 16 <= n; i += 16, out += 64) {
       const __m128i v = mapped(i);
-      for (int k = 0; k < 4; ++k)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), _mm_shuffle_epi8(v, m[k]));
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), _mm_shuffle_epi8(v, m[k]));
     }
   }
   return i;

@@ -119,8 +119,7 @@ struct Stroke {
     auto clampX = [&](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -1, raster->width)); };
     const std::int64_t top = std::max<std::int64_t>(y0 - before, 0);
     const std::int64_t bottom = std::min<std::int64_t>(y1 + after, raster->height - 1);
-    for (std::int64_t yy = top; yy <= bottom; ++yy)
-      Span(static_cast<int>(yy), clampX(x0 - before), clampX(x1 + after));
+    for (std::int64_t yy = top; yy <= bottom; ++yy) Span(static_cast<int>(yy), clampX(x0 - before), clampX(x1 + after));
   }
 
   // Bresenham from (x0, y0) towards (x1, y1), leaving out the end pixel.
@@ -164,7 +163,7 @@ struct Fill {
   Raster* raster = nullptr;
   PixelValue value{};
   PixelValue gap{};
-  int hatch = -1;       // -1: solid
+  int hatch = -1;  // -1: solid
   bool opaqueGaps = true;
   int rop = R2_COPYPEN;
   explicit Fill(HDC dc) {

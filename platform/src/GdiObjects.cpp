@@ -63,11 +63,11 @@ struct StockTable {
     YGdiObject& pal = objects[DEFAULT_PALETTE];
     pal.kind = OBJ_PAL;
     for (int i = 0; i < 8; ++i)
-      pal.entries.push_back({std::uint8_t(i & 1 ? 255 : 0), std::uint8_t(i & 2 ? 255 : 0),
-                             std::uint8_t(i & 4 ? 255 : 0), 0});
+      pal.entries.push_back(
+          {std::uint8_t(i & 1 ? 255 : 0), std::uint8_t(i & 2 ? 255 : 0), std::uint8_t(i & 4 ? 255 : 0), 0});
     for (int i = 1; i < 8; ++i)
-      pal.entries.push_back({std::uint8_t(i & 1 ? 128 : 0), std::uint8_t(i & 2 ? 128 : 0),
-                             std::uint8_t(i & 4 ? 128 : 0), 0});
+      pal.entries.push_back(
+          {std::uint8_t(i & 1 ? 128 : 0), std::uint8_t(i & 2 ? 128 : 0), std::uint8_t(i & 4 ? 128 : 0), 0});
     pal.entries.push_back({192, 192, 192, 0});
     for (auto& o : objects) o.stock = true;
     bitmap.kind = OBJ_BITMAP;
@@ -327,7 +327,12 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
       if (!out) return static_cast<int>(sizeof(BITMAP));
       if (size < static_cast<int>(sizeof(BITMAP))) return 0;
       const Raster& r = object->raster;
-      BITMAP b{0, r.width, r.height, r.stride, 1, static_cast<std::uint16_t>(r.bpp),
+      BITMAP b{0,
+               r.width,
+               r.height,
+               r.stride,
+               1,
+               static_cast<std::uint16_t>(r.bpp),
                r.storage.empty() ? nullptr : const_cast<std::uint8_t*>(r.storage.data())};
       std::memcpy(out, &b, sizeof b);
       return static_cast<int>(sizeof b);
@@ -377,10 +382,8 @@ int DeleteDC(HDC dc) {
   Unregister(dc);
   for (HGDIOBJ o : {dc->pen, dc->brush, dc->font, dc->palette, dc->bitmap}) Release(o);
   if (dc->owned && IsLiveObject(dc->owned)) {
-    if (dc->owned->selectCount > 0)
-      dc->owned->deletePending = true;
-    else
-      Destroy(dc->owned);
+    if (dc->owned->selectCount > 0) dc->owned->deletePending = true;
+    else Destroy(dc->owned);
   }
   delete dc;
   return 1;

@@ -100,7 +100,8 @@ PixelValue Encode(const Raster& raster, COLORREF color) {
   PixelValue v{static_cast<std::uint8_t>(GetBValue(color)), static_cast<std::uint8_t>(GetGValue(color)),
                static_cast<std::uint8_t>(GetRValue(color)), 0};
   if (raster.bpp == 8 && !raster.table.empty())
-    v.index = static_cast<std::uint8_t>(NearestIndex(raster.table.data(), static_cast<int>(raster.table.size()), color));
+    v.index =
+        static_cast<std::uint8_t>(NearestIndex(raster.table.data(), static_cast<int>(raster.table.size()), color));
   return v;
 }
 

@@ -29,7 +29,8 @@ void DrawLine(HDC dc, Raster& r, std::int64_t left, std::int64_t top, const char
   if (ya > yb || xa > xb) return;
   if (dc->bkMode == OPAQUE) {
     const PixelValue bk = Encode(r, dc->bkColor);
-    for (std::int64_t y = ya; y <= yb; ++y) FillSpan(r, static_cast<int>(y), static_cast<int>(xa), static_cast<int>(xb), bk);
+    for (std::int64_t y = ya; y <= yb; ++y)
+      FillSpan(r, static_cast<int>(y), static_cast<int>(xa), static_cast<int>(xb), bk);
   }
   const PixelValue ink = Encode(r, dc->textColor);
   const std::int64_t firstChar = (xa - left) / cw, lastChar = (xb - left) / cw;
@@ -55,7 +56,8 @@ int GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   if (!IsLiveDC(dc)) return 0;
   Record(dc, "GetTextExtentPoint32A(" + Quote(text, length) + ")");
   if (!size || length < 0 || (!text && length > 0)) return 0;
-  size->cx = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length) * FontCharWidth(), INT32_MAX));
+  size->cx =
+      static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length) * FontCharWidth(), INT32_MAX));
   size->cy = FontHeight();
   return 1;
 }
@@ -67,7 +69,8 @@ int TextOutA(HDC dc, int x, int y, const char* text, int length) {
   Raster* r = Target(dc);
   if (!r || length == 0) return 1;
   const std::int64_t width = static_cast<std::int64_t>(length) * FontCharWidth();
-  std::int64_t left = static_cast<std::int64_t>(x) + dc->viewport.x, top = static_cast<std::int64_t>(y) + dc->viewport.y;
+  std::int64_t left = static_cast<std::int64_t>(x) + dc->viewport.x,
+               top = static_cast<std::int64_t>(y) + dc->viewport.y;
   switch (dc->textAlign & TA_CENTER) {
     case TA_RIGHT: left -= width; break;
     case TA_CENTER: left -= width / 2; break;
@@ -124,24 +127,20 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, unsigned format)
   }
   std::int64_t top = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_BOTTOM)
-      top = static_cast<std::int64_t>(rect->bottom) - ch;
-    else if (format & DT_VCENTER)
-      top = rect->top + (static_cast<std::int64_t>(rect->bottom) - rect->top - ch) / 2;
+    if (format & DT_BOTTOM) top = static_cast<std::int64_t>(rect->bottom) - ch;
+    else if (format & DT_VCENTER) top = rect->top + (static_cast<std::int64_t>(rect->bottom) - rect->top - ch) / 2;
   }
   Raster* r = Target(dc);
   if (r) {
     const std::int64_t vx = dc->viewport.x, vy = dc->viewport.y;
-    const Clip clip = (format & DT_NOCLIP) ? kNoClip
-                                           : Clip{rect->left + vx, rect->top + vy, rect->right - 1LL + vx,
-                                                  rect->bottom - 1LL + vy};
+    const Clip clip = (format & DT_NOCLIP)
+                          ? kNoClip
+                          : Clip{rect->left + vx, rect->top + vy, rect->right - 1LL + vx, rect->bottom - 1LL + vy};
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::int64_t w = static_cast<std::int64_t>(lines[i].length) * cw;
       std::int64_t left = rect->left;
-      if (format & DT_CENTER)
-        left = rect->left + (static_cast<std::int64_t>(rect->right) - rect->left - w) / 2;
-      else if (format & DT_RIGHT)
-        left = rect->right - w;
+      if (format & DT_CENTER) left = rect->left + (static_cast<std::int64_t>(rect->right) - rect->left - w) / 2;
+      else if (format & DT_RIGHT) left = rect->right - w;
       DrawLine(dc, *r, left + vx, top + vy + static_cast<std::int64_t>(i) * ch, text + lines[i].start, lines[i].length,
                clip);
     }

@@ -50,10 +50,8 @@ int ShowMessage(const char* caption, const char* text, unsigned flags) {
   } else {
     std::string line;
     for (const char* p = text ? text : ""; *p; ++p) {
-      if (*p == '\n')
-        line += " | ";
-      else
-        line += *p;
+      if (*p == '\n') line += " | ";
+      else line += *p;
     }
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", line.c_str());
     entry.answer = DefaultMessageAnswer(flags);

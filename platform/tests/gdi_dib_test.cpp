@@ -54,20 +54,37 @@ std::vector<Format> Formats() {
   table8[255] = {9, 9, 9, 0};
   return {
       {"1-bit", 1, BI_RGB, {0, 1}, {RGB(10, 20, 30), RGB(200, 210, 220)}, {{30, 20, 10, 0}, {220, 210, 200, 0}}},
-      {"8-bit", 8, BI_RGB, {7, 100, 200, 255},
-       {RGB(1, 2, 3), RGB(50, 60, 70), RGB(255, 0, 128), RGB(9, 9, 9)}, table8},
-      {"16-bit 555", 16, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F, 0x4210},
+      {"8-bit", 8, BI_RGB, {7, 100, 200, 255}, {RGB(1, 2, 3), RGB(50, 60, 70), RGB(255, 0, 128), RGB(9, 9, 9)}, table8},
+      {"16-bit 555",
+       16,
+       BI_BITFIELDS,
+       {0x7C00, 0x03E0, 0x001F, 0x4210},
        {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(132, 132, 132)},
        {MaskEntry(0x7C00), MaskEntry(0x03E0), MaskEntry(0x001F)}},
-      {"16-bit 565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F, 0x8410},
+      {"16-bit 565",
+       16,
+       BI_BITFIELDS,
+       {0xF800, 0x07E0, 0x001F, 0x8410},
        {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(132, 130, 132)},
        {MaskEntry(Mask(0xF800)), MaskEntry(0x07E0), MaskEntry(0x001F)}},
-      {"16-bit plain", 16, BI_RGB, {0x7FFF, 0x0000, 0x001F, 0x4210},
-       {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 255), RGB(132, 132, 132)}, {}},
-      {"24-bit", 24, BI_RGB, {0x010203, 0xFF0080, 0x00FF00, 0x123456},
-       {RGB(1, 2, 3), RGB(255, 0, 128), RGB(0, 255, 0), RGB(0x12, 0x34, 0x56)}, {}},
-      {"32-bit", 32, BI_RGB, {0xAA010203, 0x00FF0080, 0x0000FF00, 0x55123456},
-       {RGB(1, 2, 3), RGB(255, 0, 128), RGB(0, 255, 0), RGB(0x12, 0x34, 0x56)}, {}},
+      {"16-bit plain",
+       16,
+       BI_RGB,
+       {0x7FFF, 0x0000, 0x001F, 0x4210},
+       {RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 0, 255), RGB(132, 132, 132)},
+       {}},
+      {"24-bit",
+       24,
+       BI_RGB,
+       {0x010203, 0xFF0080, 0x00FF00, 0x123456},
+       {RGB(1, 2, 3), RGB(255, 0, 128), RGB(0, 255, 0), RGB(0x12, 0x34, 0x56)},
+       {}},
+      {"32-bit",
+       32,
+       BI_RGB,
+       {0xAA010203, 0x00FF0080, 0x0000FF00, 0x55123456},
+       {RGB(1, 2, 3), RGB(255, 0, 128), RGB(0, 255, 0), RGB(0x12, 0x34, 0x56)},
+       {}},
   };
 }
 
@@ -83,7 +100,10 @@ void PutCode(std::uint8_t* row, int bpp, int x, std::uint32_t c) {
   switch (bpp) {
     case 1: row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (c & 1) << (7 - x % 8)); break;
     case 8: row[x] = static_cast<std::uint8_t>(c); break;
-    case 16: row[2 * x] = static_cast<std::uint8_t>(c); row[2 * x + 1] = static_cast<std::uint8_t>(c >> 8); break;
+    case 16:
+      row[2 * x] = static_cast<std::uint8_t>(c);
+      row[2 * x + 1] = static_cast<std::uint8_t>(c >> 8);
+      break;
     case 24:  // code 0xRRGGBB stored B, G, R
       row[3 * x] = static_cast<std::uint8_t>(c);
       row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
@@ -123,8 +143,8 @@ TEST(GdiDib, ExactBlitOfEveryFormatAndRowOrder) {
       EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS), kH);
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-          EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x, y)) << f.label << (topDown ? " top-down" : " bottom-up") << " at "
-                                                         << x << "," << y;
+          EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x, y))
+              << f.label << (topDown ? " top-down" : " bottom-up") << " at " << x << "," << y;
       EXPECT_EQ(GetPixel(dc, kW, 0), RGB(255, 255, 255));
       EXPECT_EQ(GetPixel(dc, 0, kH), RGB(255, 255, 255));
       DeleteDC(dc);
@@ -158,9 +178,9 @@ TEST(GdiDib, StretchIsNearestNeighbour) {
       const Dib d = MakeDib(f, topDown);
       HDC dc = WhiteDC(12, 8);
       SetStretchBltMode(dc, COLORONCOLOR);
-      EXPECT_EQ(StretchDIBits(dc, 0, 0, 2 * kW, 2 * kH, 0, 0, kW, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS,
-                              SRCCOPY),
-                kH);
+      EXPECT_EQ(
+          StretchDIBits(dc, 0, 0, 2 * kW, 2 * kH, 0, 0, kW, kH, d.bits.data(), d.info.get(), DIB_RGB_COLORS, SRCCOPY),
+          kH);
       for (int y = 0; y < 2 * kH; ++y)
         for (int x = 0; x < 2 * kW; ++x)
           ASSERT_EQ(GetPixel(dc, x, y), Shown(f, x / 2, y / 2)) << f.label << " at " << x << "," << y;
@@ -198,17 +218,16 @@ TEST(GdiDib, GreyRowsAtEveryVectorLevel) {
   };
   // Grey tables of one step (the vector body maps them) and others; each
   // entry gives the grey of a level, or -1 for the tinted one.
-  const std::function<int(int)> greys[] = {
-      [](int i) { return i; },                          // the plain ramp
-      [](int i) { return i < 100 ? 0 : 255; },          // a threshold
-      [](int i) { return i < 1 ? 255 : 0; },            // cut at the first level
-      [](int i) { return i < 255 ? 0 : 255; },          // and at the last
-      [](int i) { return i < 77 ? i : 255; },           // levels kept below
-      [](int i) { return i < 180 ? 30 : i; },           // and above
-      [](int) { return 128; },                          // one grey
-      [](int i) { return 255 - i; },                    // not a step
-      [](int i) { return i < 50 ? 0 : (i < 90 ? 128 : 255); },  // two steps
-      [](int) { return -1; }};
+  const std::function<int(int)> greys[] = {[](int i) { return i; },                  // the plain ramp
+                                           [](int i) { return i < 100 ? 0 : 255; },  // a threshold
+                                           [](int i) { return i < 1 ? 255 : 0; },    // cut at the first level
+                                           [](int i) { return i < 255 ? 0 : 255; },  // and at the last
+                                           [](int i) { return i < 77 ? i : 255; },   // levels kept below
+                                           [](int i) { return i < 180 ? 30 : i; },   // and above
+                                           [](int) { return 128; },                  // one grey
+                                           [](int i) { return 255 - i; },            // not a step
+                                           [](int i) { return i < 50 ? 0 : (i < 90 ? 128 : 255); },  // two steps
+                                           [](int) { return -1; }};
   std::vector<Table> tables;
   for (const auto& g : greys) {
     Table t{};
@@ -276,7 +295,7 @@ TEST(GdiDib, HalftoneAveragesTheCoveredArea) {
     SetStretchBltMode(dc, HALFTONE);
     // 3 x 2 onto 2 x 1: column 0 takes 1 and a half source columns.
     StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 3, 2, c.bits, c.info, DIB_RGB_COLORS, SRCCOPY);
-    const int left = (2 * (0 + 10) + (30 + 40) + 3) / 6;   // (2*10 + 70) / 6 = 15
+    const int left = (2 * (0 + 10) + (30 + 40) + 3) / 6;     // (2*10 + 70) / 6 = 15
     const int right = ((30 + 40) + 2 * (90 + 101) + 3) / 6;  // 452 / 6 = 75.33
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(left, left, left));
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(right, right, right));
@@ -307,7 +326,7 @@ TEST(GdiDib, HalftoneHalvesByBlocks) {
     HDC dc = lumarix::platform::CreateRasterDC(2, 1, bpp);
     SetStretchBltMode(dc, HALFTONE);
     StretchDIBits(dc, 0, 0, 2, 1, 0, 0, 4, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(32, 22, 12)) << bpp;    // (sum + 2) / 4 of blue 10..13 = 12
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(32, 22, 12)) << bpp;     // (sum + 2) / 4 of blue 10..13 = 12
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(127, 128, 128)) << bpp;  // red 511 / 4 rounds to 127
     DeleteDC(dc);
   }
@@ -416,9 +435,9 @@ TEST(GdiDib, ReadsOnlyThePixelsItDraws) {
     const Dib d = MakeDib(f, true, stride);
     const auto exact = Exact(d.bits, static_cast<std::size_t>((kH - 1) * stride + rowBytes));
     HDC dc = WhiteDC(12, 8);
-    EXPECT_EQ(lp::SetDIBitsToDeviceStride(dc, 0, 0, kW, kH, 0, 0, 0, kH, exact.get(), d.info.get(), DIB_RGB_COLORS,
-                                          stride),
-              kH);
+    EXPECT_EQ(
+        lp::SetDIBitsToDeviceStride(dc, 0, 0, kW, kH, 0, 0, 0, kH, exact.get(), d.info.get(), DIB_RGB_COLORS, stride),
+        kH);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) EXPECT_EQ(GetPixel(dc, x, y), Shown(f, x, y)) << f.label;
     HDC big = WhiteDC(12, 8);

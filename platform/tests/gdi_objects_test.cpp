@@ -66,7 +66,8 @@ TEST(GdiObjects, SelectObjectReturnsThePreviousOfItsKind) {
 }
 
 TEST(GdiObjects, StockObjectsSurviveDeletion) {
-  for (int which : std::initializer_list<int>{WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN, DEFAULT_PALETTE}) {
+  for (int which : std::initializer_list<int>{WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN,
+                                              DEFAULT_PALETTE}) {
     HGDIOBJ o = GetStockObject(which);
     ASSERT_TRUE(o) << which;
     EXPECT_EQ(DeleteObject(o), 1);
@@ -143,8 +144,8 @@ TEST(GdiObjects, RecordingLogsEveryCallWithItsArguments) {
   std::vector<std::uint8_t> bits(640 * 480);
   SetDIBitsToDevice(dc, 0, 0, 100, 50, 20, 400, 0, 480, bits.data(), reinterpret_cast<BITMAPINFO*>(&info),
                     DIB_RGB_COLORS);
-  StretchDIBits(dc, 0, 0, 151, 75, 20, 400, 101, 50, bits.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, 0, 0, 151, 75, 20, 400, 101, 50, bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                SRCCOPY);
   const std::vector<std::string> expected = {
       "SelectObject(pen:3:0x0000ff)",
       "SelectObject(brush:null)",
@@ -196,7 +197,8 @@ TEST(GdiObjects, InjectedFailuresUseUpTheirCount) {
        }},
       {"CreateDIBSection",
        [] {
-         HBITMAP b = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, nullptr, nullptr, 0);
+         HBITMAP b =
+             CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, nullptr, nullptr, 0);
          DeleteObject(b);
          return b != nullptr;
        }},
@@ -210,8 +212,8 @@ TEST(GdiObjects, InjectedFailuresUseUpTheirCount) {
       {"TextOutA", [] { return TextOutA(dc, 1, 1, "x", 1) != 0; }},
       {"StretchDIBits",
        [] {
-         return StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, pixels, reinterpret_cast<BITMAPINFO*>(&info),
-                              DIB_RGB_COLORS, SRCCOPY) != 0;
+         return StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 4, 4, pixels, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                              SRCCOPY) != 0;
        }},
   };
   for (const Case& c : cases) {
@@ -238,8 +240,8 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
 TEST(GdiObjects, SavesAStandardBottomUpBmp) {
   for (int bpp : {24, 32}) {
     HDC dc = lp::CreateRasterDC(5, 3, bpp);
-    SetPixel(dc, 0, 0, RGB(255, 0, 0));   // top left
-    SetPixel(dc, 4, 2, RGB(0, 0, 255));   // bottom right
+    SetPixel(dc, 0, 0, RGB(255, 0, 0));  // top left
+    SetPixel(dc, 4, 2, RGB(0, 0, 255));  // bottom right
     const TempFile bmp(".bmp");
     ASSERT_TRUE(lp::SaveRasterAsBmp(dc, bmp.c_str()));
     const auto b = ReadAll(bmp.path);

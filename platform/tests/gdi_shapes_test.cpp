@@ -158,12 +158,15 @@ TEST(GdiLines, PolylineLeavesOutItsLastPoint) {
 TEST(GdiShapes, RectangleOutlinesAndFillsWithoutRightAndBottomEdges) {
   struct Case {
     const char* label;
-    int pen;    // stock pen
-    int brush;  // stock brush
+    int pen;                            // stock pen
+    int brush;                          // stock brush
     std::vector<std::string> expected;  // 'o' pen, 'g' brush, '.' untouched
   };
   const Case cases[] = {
-      {"pen and brush", BLACK_PEN, GRAY_BRUSH, {"........", ".ooooo..", ".ogggo..", ".ogggo..", ".ooooo..", "........"}},
+      {"pen and brush",
+       BLACK_PEN,
+       GRAY_BRUSH,
+       {"........", ".ooooo..", ".ogggo..", ".ogggo..", ".ooooo..", "........"}},
       {"null brush", BLACK_PEN, NULL_BRUSH, {"........", ".ooooo..", ".o...o..", ".o...o..", ".ooooo..", "........"}},
       {"null pen", NULL_PEN, GRAY_BRUSH, {"........", ".ggggg..", ".ggggg..", ".ggggg..", ".ggggg..", "........"}},
       {"nothing", NULL_PEN, NULL_BRUSH, {"........", "........", "........", "........", "........", "........"}},

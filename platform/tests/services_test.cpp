@@ -63,7 +63,10 @@ TEST(MessageBox, ScriptedAnswersComeFirstAndEveryBoxIsLogged) {
 }
 
 TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
-  struct Case { unsigned flags; int answer; };
+  struct Case {
+    unsigned flags;
+    int answer;
+  };
   const Case cases[] = {{lp::kMbOk, lp::kIdOk},
                         {lp::kMbYesNo, lp::kIdYes},
                         {lp::kMbYesNoCancel | lp::kMbDefButton3, lp::kIdCancel},

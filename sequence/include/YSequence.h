@@ -25,9 +25,9 @@ class YSequenceQueue {
   enum Kind : int { kImage = 1, kBuffer = 2 };
   struct Entry {
     Kind kind;
-    Y_IMAGE_TYPES type;   // images: the image's pixel type
-    void* item;           // YImage<T>* or the raw buffer
-    std::size_t bytes;    // buffers: the bytes the caller vouched for
+    Y_IMAGE_TYPES type;  // images: the image's pixel type
+    void* item;          // YImage<T>* or the raw buffer
+    std::size_t bytes;   // buffers: the bytes the caller vouched for
   };
 
   YSequenceQueue();

@@ -37,7 +37,7 @@ struct Layout {
   std::uint16_t bits = 8;
   std::uint32_t compression = 0;
   std::uint32_t clrUsed = 0;
-  Bytes colours;                 // entries stored after the header
+  Bytes colours;  // entries stored after the header
   std::uint32_t rate = 25, scale = 1;
   std::int16_t rect[4] = {0, 0, -1, -1};  // -1: width and height
   std::vector<Bytes> frames;

@@ -24,8 +24,8 @@ namespace {
 const HWND kNoDialog = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 
 bool HaveTools() {
-  static const bool have = std::system("ffmpeg -version > /dev/null 2>&1") == 0 &&
-                            std::system("ffprobe -version > /dev/null 2>&1") == 0;
+  static const bool have =
+      std::system("ffmpeg -version > /dev/null 2>&1") == 0 && std::system("ffprobe -version > /dev/null 2>&1") == 0;
   return have;
 }
 
@@ -94,7 +94,8 @@ void OursPlaysThere(const char* pixFmt, int w, int h) {
   }
   const std::string probe =
       Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-          "stream=width,height,nb_read_frames,r_frame_rate -of default=nw=1 " + f.path);
+          "stream=width,height,nb_read_frames,r_frame_rate -of default=nw=1 " +
+          f.path);
   EXPECT_NE(probe.find("width=" + std::to_string(w)), std::string::npos) << probe;
   EXPECT_NE(probe.find("height=" + std::to_string(h)), std::string::npos) << probe;
   EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
@@ -106,7 +107,7 @@ void OursPlaysThere(const char* pixFmt, int w, int h) {
 }
 
 TEST_F(Ffmpeg, OurFilesPlayWithTheSamePixels) {
-  OursPlaysThere<YBW8>("bgr24", 10, 5);   // rows padded to 12 bytes in the file
+  OursPlaysThere<YBW8>("bgr24", 10, 5);  // rows padded to 12 bytes in the file
   OursPlaysThere<YC24>("bgr24", 7, 3);
   OursPlaysThere<YC24A>("bgr0", 5, 4);
   OursPlaysThere<YC15>("rgb555le", 6, 2);

@@ -142,8 +142,8 @@ TEST_F(Sequence, FormatBlockAndFrameLayoutPerType) {
     int bits;
     std::uint32_t compression, clrUsed, blockBytes;
   } cases[] = {
-      {Y_IMAGE_BW1, 1, 0, 2, 48},   {Y_IMAGE_BW8, 8, 0, 256, 1064}, {Y_IMAGE_C15, 16, 0, 0, 44},
-      {Y_IMAGE_C16, 16, 3, 3, 56},  {Y_IMAGE_C24, 24, 0, 0, 44},    {Y_IMAGE_C24A, 32, 0, 0, 44},
+      {Y_IMAGE_BW1, 1, 0, 2, 48},  {Y_IMAGE_BW8, 8, 0, 256, 1064}, {Y_IMAGE_C15, 16, 0, 0, 44},
+      {Y_IMAGE_C16, 16, 3, 3, 56}, {Y_IMAGE_C24, 24, 0, 0, 44},    {Y_IMAGE_C24A, 32, 0, 0, 44},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -522,12 +522,28 @@ TEST_F(Sequence, EveryStatusMapsToAFailure) {
     int status;
     Y_ERRORS code;
   } cases[] = {
-      {lp::kAviErrClassNotRegistered, 1109}, {lp::kAviErrUnsupported, 1151}, {lp::kAviErrBadFormat, 1105},
-      {lp::kAviErrMemory, 1303}, {lp::kAviErrFileRead, 1103}, {lp::kAviErrFileOpen, 1102},
-      {lp::kAviErrNoCompressor, 1152}, {lp::kAviErrReadOnly, 1110}, {lp::kAviErrNoData, 1150},
-      {-1, 32767}, {-4, 1003}, {-5, 104}, {-10, 1418}, {-13, 105}, {-14, 1003}, {-15, 1102},
-      {-17, 1103}, {-18, 1104}, {-19, 1153},
-      {lp::kAviErrFileWrite, 1104}, {lp::kAviErrBadParam, 32767}, {-2, 32767},
+      {lp::kAviErrClassNotRegistered, 1109},
+      {lp::kAviErrUnsupported, 1151},
+      {lp::kAviErrBadFormat, 1105},
+      {lp::kAviErrMemory, 1303},
+      {lp::kAviErrFileRead, 1103},
+      {lp::kAviErrFileOpen, 1102},
+      {lp::kAviErrNoCompressor, 1152},
+      {lp::kAviErrReadOnly, 1110},
+      {lp::kAviErrNoData, 1150},
+      {-1, 32767},
+      {-4, 1003},
+      {-5, 104},
+      {-10, 1418},
+      {-13, 105},
+      {-14, 1003},
+      {-15, 1102},
+      {-17, 1103},
+      {-18, 1104},
+      {-19, 1153},
+      {lp::kAviErrFileWrite, 1104},
+      {lp::kAviErrBadParam, 32767},
+      {-2, 32767},
   };
   TraceCapture boxes(Y_TRACE_DISPLAY_MESSAGE);
   for (const Case& c : cases) {

@@ -50,10 +50,10 @@ enum BGA_MEASURE : int { BGA_OFFSET = 0, BGA_PITCH, BGA_DIAMETER, BGA_CIRCULARIT
 
 class YBGA;
 
-#define Y_BGA_STATISTIC_GETTERS(Name, index)                                                  \
-  float GetMinimum##Name() const { return m_Statistics[index].minimum; }                     \
-  float GetMaximum##Name() const { return m_Statistics[index].maximum; }                     \
-  float GetAverage##Name() const { return m_Statistics[index].mean; }                        \
+#define Y_BGA_STATISTIC_GETTERS(Name, index)                             \
+  float GetMinimum##Name() const { return m_Statistics[index].minimum; } \
+  float GetMaximum##Name() const { return m_Statistics[index].maximum; } \
+  float GetAverage##Name() const { return m_Statistics[index].mean; }    \
   float GetDeviation##Name() const { return m_Statistics[index].Deviation(StatisticCount()); }
 
 class YBGABall : public YCircleShape {

@@ -171,7 +171,9 @@ class YCircle : public YFrame {
   YCircle() : m_f32Radius(0), m_f32Amplitude(0) {}
   YCircle(YPoint centre, float diameter, float orgAngle, int direct) { Set(centre, diameter, orgAngle, direct); }
   YCircle(YPoint centre, YPoint org, int direct) { Set(centre, org, direct); }
-  YCircle(YPoint centre, float diameter, float orgAngle, float amplitude) { Set(centre, diameter, orgAngle, amplitude); }
+  YCircle(YPoint centre, float diameter, float orgAngle, float amplitude) {
+    Set(centre, diameter, orgAngle, amplitude);
+  }
   YCircle(YPoint p0, YPoint p1, YPoint p2, int full) { Set(p0, p1, p2, full); }
 
   void Set(YPoint centre, float diameter, float orgAngle, int direct);

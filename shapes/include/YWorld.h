@@ -93,9 +93,9 @@ class YWorld : public YFrame {
   // Also the partial derivatives dX/dx, dX/dy, dY/dx, dY/dy.
   YPoint WorldToSensor(YPoint p, float& dXdx, float& dXdy, float& dYdx, float& dYdy);
 
-  void SetSensor(int width, int height, float fieldWidth, float fieldHeight, float originX, float originY,
-                 float angle, float tiltX, float tiltY, float perspectiveStrength, float distortion,
-                 float distortion2, float opticalCenterX, float opticalCenterY, unsigned modes);
+  void SetSensor(int width, int height, float fieldWidth, float fieldHeight, float originX, float originY, float angle,
+                 float tiltX, float tiltY, float perspectiveStrength, float distortion, float distortion2,
+                 float opticalCenterX, float opticalCenterY, unsigned modes);
   void SetSensorSize(int width, int height) { m_n32SensorWidth = width, m_n32SensorHeight = height; }
   // Like every setter but SetSensorSize, runs Update (which also replaces
   // an installed user calibration by the model's routines).

@@ -198,8 +198,7 @@ TEST_F(BgaShapes, RadialMeasuresRefuseWhatTheyCannotMeasure) {
       {11.0f, 35, BGA_BALL_MEASURED},  // column 1 is inside (nothing to find but ground: 4)
       {69.9f, 35, BGA_BALL_MEASURED},  // x0 + W = 79 < 80
       {70.0f, 35, BGA_BALL_OUTSIDE},   // x0 + W = 80
-      {40, 10.0f, BGA_BALL_OUTSIDE},
-      {40, 59.0f, BGA_BALL_MEASURED},  // y0 + W = 69 < 70
+      {40, 10.0f, BGA_BALL_OUTSIDE},  {40, 59.0f, BGA_BALL_MEASURED},  // y0 + W = 69 < 70
       {40, 60.0f, BGA_BALL_OUTSIDE},
   };
   for (const Case& k : cases) {
@@ -267,8 +266,8 @@ TEST_F(BgaShapes, MeasuredDrawingFollowsTheDiagnostics) {
       {BGA_PITCH_DIAGNOSTIC,
        {"Ellipse(15,15,26,26)", "Ellipse(15,15,26,26)", "MoveToEx(20,15)", "LineTo(20,10)", "MoveToEx(20,25)",
         "LineTo(20,30)", "MoveToEx(15,20)", "LineTo(10,20)", "MoveToEx(25,20)", "LineTo(30,20)"}},
-      {BGA_OFFSET_DIAGNOSTIC, {"Ellipse(15,15,26,26)", "MoveToEx(20,15)", "LineTo(20,26)", "MoveToEx(15,20)",
-                               "LineTo(26,20)"}},
+      {BGA_OFFSET_DIAGNOSTIC,
+       {"Ellipse(15,15,26,26)", "MoveToEx(20,15)", "LineTo(20,26)", "MoveToEx(15,20)", "LineTo(26,20)"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.diagnostics);

@@ -39,7 +39,8 @@ std::vector<std::string> Record(const std::function<void(HDC)>& draw) {
 }
 
 // The calls recorded between the first `from` and the next `to`.
-std::vector<std::string> Between(const std::vector<std::string>& calls, const std::string& from, const std::string& to) {
+std::vector<std::string> Between(const std::vector<std::string>& calls, const std::string& from,
+                                 const std::string& to) {
   std::vector<std::string> out;
   bool in = false;
   for (const std::string& c : calls) {
@@ -81,13 +82,11 @@ TEST_F(GaugeDrawing, PointGaugeSegmentThenTypeGlyphBesideItsMiddle) {
   YPointMeasure p(40, 50);
   p.SetTolerance(10, 0);
   EXPECT_EQ(Record([&](HDC dc) { p.Draw(dc, INS_DRAW_NOMINAL, 0); }),
-            (std::vector<std::string>{
-                "MoveToEx(30,50)", "LineTo(50,50)",
-                "SelectObject(brush:0xffffff)", "Polygon(4:22,40;58,40;58,28;22,28)",
-                "SelectObject(brush:0x000000)", "Polygon(4:22,40;40,40;40,34;22,34)",
-                "Polygon(4:40,34;58,34;58,28;40,28)",
-                "SelectObject(brush:null)", "Polygon(4:22,40;58,40;58,28;22,28)",
-                "SelectObject(brush:0xffffff)", "Polygon(3:46,34;34,40;34,28)"}));
+            (std::vector<std::string>{"MoveToEx(30,50)", "LineTo(50,50)", "SelectObject(brush:0xffffff)",
+                                      "Polygon(4:22,40;58,40;58,28;22,28)", "SelectObject(brush:0x000000)",
+                                      "Polygon(4:22,40;40,40;40,34;22,34)", "Polygon(4:40,34;58,34;58,28;40,28)",
+                                      "SelectObject(brush:null)", "Polygon(4:22,40;58,40;58,28;22,28)",
+                                      "SelectObject(brush:0xffffff)", "Polygon(3:46,34;34,40;34,28)"}));
 }
 
 TEST_F(GaugeDrawing, GlyphFillsTheTypesPictogram) {
@@ -184,21 +183,23 @@ TEST_F(GaugeDrawing, RectangleAndWedgeToleranceBands) {
   // Y 5: the band runs outside, then inside, each side by its own tolerance.
   YRectangleMeasure r;
   r.Set(YRectangle(YPoint(50, 40), 40, 20, 0));
-  r.SetTolerance(2, MSR_EDGE_x), r.SetTolerance(3, MSR_EDGE_y), r.SetTolerance(4, MSR_EDGE_X), r.SetTolerance(5, MSR_EDGE_Y);
+  r.SetTolerance(2, MSR_EDGE_x), r.SetTolerance(3, MSR_EDGE_y), r.SetTolerance(4, MSR_EDGE_X),
+      r.SetTolerance(5, MSR_EDGE_Y);
   const auto rect = Record([&](HDC dc) { r.Draw(dc, INS_DRAW_NOMINAL, 0); });
   ASSERT_GE(rect.size(), 11u);
   EXPECT_EQ(std::vector<std::string>(rect.begin(), rect.begin() + 10),
             (std::vector<std::string>{"MoveToEx(28,27)", "LineTo(74,27)", "LineTo(74,55)", "LineTo(28,55)",
                                       "LineTo(28,27)", "MoveToEx(32,33)", "LineTo(66,33)", "LineTo(66,45)",
                                       "LineTo(32,45)", "LineTo(32,33)"}));
-  EXPECT_EQ(rect[10], "MoveToEx(30,30)");  // then the nominal outline
+  EXPECT_EQ(rect[10], "MoveToEx(30,30)");    // then the nominal outline
   EXPECT_TRUE(HandleCentres(rect).empty());  // not dragable
   // Wedge of radii 10 and 20 about (50, 50) from 0 to 90 degrees,
   // tolerances a 1, r 2, A 3, R 4, each along its edge's sampling direction
   // (the sides across, the arcs along the radius).
   YWedgeMeasure w;
   w.YWedgeShape::Set(YPoint(50, 50), 40.0f, -10.0f, 0.0f, 90.0f);
-  w.SetTolerance(1, MSR_EDGE_a), w.SetTolerance(2, MSR_EDGE_r), w.SetTolerance(3, MSR_EDGE_A), w.SetTolerance(4, MSR_EDGE_R);
+  w.SetTolerance(1, MSR_EDGE_a), w.SetTolerance(2, MSR_EDGE_r), w.SetTolerance(3, MSR_EDGE_A),
+      w.SetTolerance(4, MSR_EDGE_R);
   const auto wedge = Record([&](HDC dc) { w.Draw(dc, INS_DRAW_NOMINAL, 0); });
   ASSERT_GE(wedge.size(), 10u);
   EXPECT_EQ(std::vector<std::string>(wedge.begin(), wedge.begin() + 10),
@@ -215,10 +216,12 @@ TEST_F(GaugeDrawing, ToleranceHandlesAreDrawnWhereTheyAreHit) {
   c.SetTolerance(5, 0);
   YRectangleMeasure r;
   r.Set(YRectangle(YPoint(50, 40), 40, 20, 0));
-  r.SetTolerance(5, MSR_EDGE_x), r.SetTolerance(6, MSR_EDGE_y), r.SetTolerance(7, MSR_EDGE_X), r.SetTolerance(8, MSR_EDGE_Y);
+  r.SetTolerance(5, MSR_EDGE_x), r.SetTolerance(6, MSR_EDGE_y), r.SetTolerance(7, MSR_EDGE_X),
+      r.SetTolerance(8, MSR_EDGE_Y);
   YWedgeMeasure w;
   w.YWedgeShape::Set(YPoint(60, 60), 80.0f, -20.0f, 0.0f, 90.0f);  // radii 20 and 40
-  w.SetTolerance(5, MSR_EDGE_a), w.SetTolerance(6, MSR_EDGE_r), w.SetTolerance(7, MSR_EDGE_A), w.SetTolerance(6, MSR_EDGE_R);
+  w.SetTolerance(5, MSR_EDGE_a), w.SetTolerance(6, MSR_EDGE_r), w.SetTolerance(7, MSR_EDGE_A),
+      w.SetTolerance(6, MSR_EDGE_R);
   const struct {
     const char* label;
     YShape* gauge;
@@ -280,12 +283,12 @@ TEST_F(GaugeDrawing, SampledSegmentsOfRectangleAndWedge) {
   r.GetTransition(1).SetThickness(3);
   // Side x: one segment at its middle, from outside in; side y: two bands
   // 3 pixels wide; X: one segment; Y: two segments.
-  EXPECT_EQ(Record([&](HDC dc) { r.Draw(dc, INS_DRAW_SAMPLED_TOLERANCES, 0); }),
-            (std::vector<std::string>{"MoveToEx(28,40)", "LineTo(32,40)",
-                                      "MoveToEx(29,28)", "LineTo(29,32)", "LineTo(31,32)", "LineTo(31,28)", "LineTo(29,28)",
-                                      "MoveToEx(69,28)", "LineTo(69,32)", "LineTo(71,32)", "LineTo(71,28)", "LineTo(69,28)",
-                                      "MoveToEx(72,40)", "LineTo(68,40)",
-                                      "MoveToEx(30,52)", "LineTo(30,48)", "MoveToEx(70,52)", "LineTo(70,48)"}));
+  EXPECT_EQ(
+      Record([&](HDC dc) { r.Draw(dc, INS_DRAW_SAMPLED_TOLERANCES, 0); }),
+      (std::vector<std::string>{"MoveToEx(28,40)", "LineTo(32,40)", "MoveToEx(29,28)", "LineTo(29,32)", "LineTo(31,32)",
+                                "LineTo(31,28)", "LineTo(29,28)", "MoveToEx(69,28)", "LineTo(69,32)", "LineTo(71,32)",
+                                "LineTo(71,28)", "LineTo(69,28)", "MoveToEx(72,40)", "LineTo(68,40)", "MoveToEx(30,52)",
+                                "LineTo(30,48)", "MoveToEx(70,52)", "LineTo(70,48)"}));
   YWedgeMeasure w;
   w.YWedgeShape::Set(YPoint(50, 50), 40.0f, -10.0f, 0.0f, 90.0f);
   w.SetSamplingStep(5);
@@ -308,7 +311,8 @@ TEST_F(GaugeDrawing, SampledBandCornersShiftByWholeDisplayPixels) {
       {5, 1.25f, {"MoveToEx(35,48)", "LineTo(40,48)", "LineTo(40,52)", "LineTo(35,52)", "LineTo(35,48)"}},
       {4, 1.5f, {"MoveToEx(42,57)", "LineTo(48,57)", "LineTo(48,63)", "LineTo(42,63)", "LineTo(42,57)"}},
       {3, 0.75f, {"MoveToEx(21,30)", "LineTo(24,30)", "LineTo(24,30)", "LineTo(21,30)", "LineTo(21,30)"}},
-      {0xFFFFFFFFu, 1.0f,
+      {0xFFFFFFFFu,
+       1.0f,
        {"MoveToEx(28,-2147483607)", "LineTo(32,-2147483607)", "LineTo(32,2147483647)", "LineTo(28,2147483647)",
         "LineTo(28,-2147483607)"}},
   };

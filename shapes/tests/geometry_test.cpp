@@ -29,11 +29,11 @@ TEST_F(ShapeGeometry, LineFromTwoPoints) {
     YPoint org, end;
     float radians, length;
   } cases[] = {
-      {{1, 1}, {1, 1}, kPi / 2, 0},          // coincident: straight up, length 0
-      {{0, 0}, {0, 4}, kPi / 2, 4},          // dx 0, dy > 0
-      {{0, 0}, {0, -4}, 4.712389f, 4},       // dx 0, dy < 0
-      {{0, 0}, {3, 0}, 0, 3},                // dy 0, dx > 0
-      {{0, 0}, {-3, 0}, kPi, 3},             // dy 0, dx < 0
+      {{1, 1}, {1, 1}, kPi / 2, 0},     // coincident: straight up, length 0
+      {{0, 0}, {0, 4}, kPi / 2, 4},     // dx 0, dy > 0
+      {{0, 0}, {0, -4}, 4.712389f, 4},  // dx 0, dy < 0
+      {{0, 0}, {3, 0}, 0, 3},           // dy 0, dx > 0
+      {{0, 0}, {-3, 0}, kPi, 3},        // dy 0, dx < 0
       {{0, 0}, {3, 4}, std::atan2(4.f, 3.f), 5},
   };
   for (const auto& c : cases) {
@@ -53,8 +53,7 @@ TEST_F(ShapeGeometry, CircleThroughThreePoints) {
   } cases[] = {
       {{1, 0}, {0, 1}, {-1, 0}, 0, 180},   // counter-clockwise half
       {{-1, 0}, {0, 1}, {1, 0}, 0, -180},  // clockwise half
-      {{1, 0}, {0, 1}, {-1, 0}, 1, 360},
-      {{-1, 0}, {0, 1}, {1, 0}, 1, -360},
+      {{1, 0}, {0, 1}, {-1, 0}, 1, 360},  {{-1, 0}, {0, 1}, {1, 0}, 1, -360},
       {{1, 0}, {0, -1}, {0, 1}, 0, -270},  // clockwise three quarters
   };
   for (const auto& c : cases) {
@@ -236,8 +235,8 @@ TEST_F(ShapeGeometry, BodiesRoundTrip) {
     std::fclose(f);
   }
   const auto bytes = testsupport::ReadAll(file.path);
-  ASSERT_EQ(bytes.size(), (1 + 1 + 1 + 8 + 8 + 12) + (1 + 1 + 1 + 8 + 8 + 8) + (1 + 1 + 1 + 8 + 8 + 4) +
-                              (1 + 1 + 1 + 8 + 8 + 8));
+  ASSERT_EQ(bytes.size(),
+            (1 + 1 + 1 + 8 + 8 + 12) + (1 + 1 + 1 + 8 + 8 + 8) + (1 + 1 + 1 + 8 + 8 + 4) + (1 + 1 + 1 + 8 + 8 + 8));
   EXPECT_EQ(bytes[0], 1);  // wedge
   EXPECT_EQ(bytes[1], 2);  // frame
   EXPECT_EQ(bytes[2], 1);  // point

@@ -104,8 +104,13 @@ TEST_F(Gauges, ChoiceRules) {
     MSR_TRANSITION_CHOICE choice;
     unsigned index;
     unsigned chosen;
-  } cases[] = {{MSR_NTH_FROM_BEGIN, 1, 1}, {MSR_NTH_FROM_END, 0, 2}, {MSR_NTH_FROM_END, 3, 0xFFFFFFFFu},
-               {MSR_LARGEST_AMPLITUDE, 0, 2}, {MSR_LARGEST_AREA, 0, 2}, {MSR_CLOSEST, 0, 1}, {MSR_ALL, 0, 0}};
+  } cases[] = {{MSR_NTH_FROM_BEGIN, 1, 1},
+               {MSR_NTH_FROM_END, 0, 2},
+               {MSR_NTH_FROM_END, 3, 0xFFFFFFFFu},
+               {MSR_LARGEST_AMPLITUDE, 0, 2},
+               {MSR_LARGEST_AREA, 0, 2},
+               {MSR_CLOSEST, 0, 1},
+               {MSR_ALL, 0, 0}};
   for (const Case& c : cases) {
     YTransition t;
     t.SetTransitionChoice(c.choice);
@@ -187,9 +192,9 @@ TEST_F(Gauges, ProfilesReadTheNearestPixelsInEveryDirection) {
   const struct {
     int x0, y0, x1, y1;
   } segments[] = {
-      {10, 20, 50, 33}, {10, 40, 50, 27}, {50, 20, 10, 33}, {50, 40, 10, 27}, {20, 10, 33, 50}, {40, 10, 27, 50},
-      {20, 50, 33, 10}, {40, 50, 27, 10}, {10, 10, 50, 50}, {50, 10, 10, 50}, {10, 30, 50, 30}, {30, 50, 30, 10},
-      {12, 30, 51, 31}, {12, 31, 51, 30},
+      {10, 20, 50, 33}, {10, 40, 50, 27}, {50, 20, 10, 33}, {50, 40, 10, 27}, {20, 10, 33, 50},
+      {40, 10, 27, 50}, {20, 50, 33, 10}, {40, 50, 27, 10}, {10, 10, 50, 50}, {50, 10, 10, 50},
+      {10, 30, 50, 30}, {30, 50, 30, 10}, {12, 30, 51, 31}, {12, 31, 51, 30},
   };
   for (const auto& s : segments) {
     for (unsigned thickness : {1u, 3u}) {
@@ -359,7 +364,7 @@ TEST_F(Gauges, CollinearCircleSamplesAreNotACircle) {
   YImageBW8 img(100, 100);
   Render(img, 30, 220, [](double x, double) { return x > 50.5; });
   YCircleMeasure g;
-  g.Set(YCircle(YPoint(50, 50), 80, 0, 1));  // crosses the straight edge only at two places
+  g.Set(YCircle(YPoint(50, 50), 80, 0, 1));                   // crosses the straight edge only at two places
   g.YCircleShape::Set(YPoint(50, 50), 40.0f, -45.0f, 90.0f);  // an arc over the edge: samples on x = 50.5
   g.SetTolerance(30, 0);
   g.GetTransition().SetTransitionType(MSR_ANY_EDGE);
@@ -497,11 +502,15 @@ TEST_F(Gauges, WedgeGaugeSamplesAlongEachElement) {
   unsigned k = 0, valid = 0;
   const double expect[4] = {0, 30, M_PI / 2, 10};  // edge a: angle 0; r: radius 30; A: angle 90; R: radius 10
   for (int e = 0; e < 4; ++e) {
-    const unsigned n = e == 0 ? g.GetNumSamplesa() : e == 1 ? g.GetNumSamplesr() : e == 2 ? g.GetNumSamplesA() : g.GetNumSamplesR();
+    const unsigned n = e == 0   ? g.GetNumSamplesa()
+                       : e == 1 ? g.GetNumSamplesr()
+                       : e == 2 ? g.GetNumSamplesA()
+                                : g.GetNumSamplesR();
     for (unsigned i = 0; i < n; ++i, ++k) {
       if (!s[k].valid) continue;
       ++valid;
-      const double r = std::hypot(s[k].point.x - cx, s[k].point.y - cy), a = std::atan2(s[k].point.y - cy, s[k].point.x - cx);
+      const double r = std::hypot(s[k].point.x - cx, s[k].point.y - cy),
+                   a = std::atan2(s[k].point.y - cy, s[k].point.x - cx);
       const bool inner = i > 0 && i + 1 < n;  // the end samples of a side sit at the ring's corners
       if (e == 0 && inner) {
         EXPECT_NEAR(s[k].point.y, cy, 0.1);
@@ -516,7 +525,7 @@ TEST_F(Gauges, WedgeGaugeSamplesAlongEachElement) {
     }
   }
   EXPECT_GE(valid, g.GetNumSamples() - 4);  // the arcs' end samples lie on the sides
-  EXPECT_FALSE(g.GetFound());  // a wedge gauge fits nothing
+  EXPECT_FALSE(g.GetFound());               // a wedge gauge fits nothing
   // Tolerances travel with the file.
   g.SetTolerance(3, MSR_EDGE_R);
   g.Save(path.c_str(), 1);

@@ -68,8 +68,8 @@ TEST_F(ShapeFiles, RectangleIndexTable) {
   struct Case {
     unsigned col, row, index;
     int code;
-  } cases[] = {{0, 0, 0, 0}, {0, 1, 1, 0}, {1, 0, 2, 0}, {2, 1, 5, 0}, {0, 2, 0xFFFFFFFFu, 1011},
-               {3, 0, 0xFFFFFFFFu, 1012}};
+  } cases[] = {
+      {0, 0, 0, 0}, {0, 1, 1, 0}, {1, 0, 2, 0}, {2, 1, 5, 0}, {0, 2, 0xFFFFFFFFu, 1011}, {3, 0, 0xFFFFFFFFu, 1012}};
   for (const Case& c : cases) {
     YOk();
     EXPECT_EQ(r.GetDaughterIndex(c.col, c.row), c.index) << c.col << "," << c.row;
@@ -152,8 +152,7 @@ TEST_F(ShapeFiles, WedgeLattices) {
       p->SetAllocated(1, 0);
     }
     w.ArrangeDaughters();
-    for (unsigned c = 0; c < 3; ++c)
-      EXPECT_NEAR(Centre(w.GetDaughter(c, 0)).x, 10 * std::cos(c * M_PI / 2), 1e-4);
+    for (unsigned c = 0; c < 3; ++c) EXPECT_NEAR(Centre(w.GetDaughter(c, 0)).x, 10 * std::cos(c * M_PI / 2), 1e-4);
   }
   {
     YWedgeShape w(YPoint(0, 0), 20, -5, 0, 90.0f);  // one row, one column

@@ -360,9 +360,8 @@ TEST_F(ShapeTree, LabelFormatsAreCheckedAndBounded) {
     struct Case {
       const char* format;
       bool accepted;
-    } cases[] = {{"%s (%.1f, %.1f)", true}, {"%s %n", false},     {"%s %.1f %.1f %.1f", false},
-                 {"%f", false},             {"%s %s", false},     {"%s %123f", false},
-                 {"100%% %s", true},        {"%s %.1f %", false}};
+    } cases[] = {{"%s (%.1f, %.1f)", true}, {"%s %n", false},    {"%s %.1f %.1f %.1f", false}, {"%f", false},
+                 {"%s %s", false},          {"%s %123f", false}, {"100%% %s", true},           {"%s %.1f %", false}};
     for (const auto& c : cases) {
       YOk();
       YPointShape::SetFormat("%s");
@@ -411,10 +410,10 @@ TEST_F(ShapeTree, DrawingThroughTheRecordingContext) {
   YCircleShape circle(60, 60, 20, 0, 1);
   circle.SetName("C");
   circle.SetLabeled(1, 0);
-  EXPECT_EQ(Record([&](HDC dc) { circle.Draw(dc, INS_DRAW_NOMINAL, 0); }),
-            (std::vector<std::string>{"SelectObject(brush:null)", "Ellipse(50,50,71,71)",
-                                      "SelectObject(brush:0xffffff)",
-                                      "DrawTextA(\"C\\n\xD8 20.0 mm < 360.0\xB0\\n0.0\xB0\",60,60,60,60,0x108)"}));
+  EXPECT_EQ(
+      Record([&](HDC dc) { circle.Draw(dc, INS_DRAW_NOMINAL, 0); }),
+      (std::vector<std::string>{"SelectObject(brush:null)", "Ellipse(50,50,71,71)", "SelectObject(brush:0xffffff)",
+                                "DrawTextA(\"C\\n\xD8 20.0 mm < 360.0\xB0\\n0.0\xB0\",60,60,60,60,0x108)"}));
   // A direct quarter arc under the raw world (which keeps orientation): from its end to its origin.
   YCircleShape arc(YPoint(60, 60), 20.0f, 0.0f, 90.0f);
   EXPECT_EQ(Record([&](HDC dc) { arc.Draw(dc, INS_DRAW_NOMINAL, 0); }),
@@ -449,7 +448,8 @@ TEST_F(ShapeTree, WorldShapeDrawsAxesLabelLandmarksAndGrid) {
   const auto grid = Record([&](HDC dc) { world.DrawGrid(dc); });
   EXPECT_GE(grid.size(), 2u * 8);  // at least the link that reached each dot
   EXPECT_EQ(grid.size() % 2, 0u);
-  for (unsigned i = 0; i < 9; ++i) EXPECT_TRUE(world.GetLandmarks().GetDataPtr()[i].placed);  // left as the walk set them
+  for (unsigned i = 0; i < 9; ++i)
+    EXPECT_TRUE(world.GetLandmarks().GetDataPtr()[i].placed);  // left as the walk set them
   EXPECT_EQ(Record([&](HDC dc) { world.DrawLandmarks(dc); }).size(), 2u + 9 * 5);
   YShape::SetCursor(25, 22);
   world.HitLandmark();

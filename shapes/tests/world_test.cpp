@@ -214,7 +214,7 @@ TEST_F(ShapeWorld, RecordRoundTripsAndVersionOneTakesTheFrameRatio) {
   YPutF32(ratio, -0.75f);
   v1.insert(v1.end(), ratio, ratio + 4);
   v1.insert(v1.end(), bytes.begin() + 19, bytes.begin() + 19 + 28);  // modes .. height
-  v1.insert(v1.end(), bytes.end() - 8, bytes.end());                // optical centre
+  v1.insert(v1.end(), bytes.end() - 8, bytes.end());                 // optical centre
   testsupport::WriteAll(file.path, v1);
   YWorld o;
   f = std::fopen(file.c_str(), "rb");

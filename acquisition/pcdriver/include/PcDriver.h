@@ -82,8 +82,8 @@ struct IPcSourceChooser {
   virtual std::int32_t Initialize(std::int32_t a, std::int32_t b) = 0;
   // Fills the board index (left at -1 without a choice), a second int, and
   // the two 260-byte texts: camera file and model.
-  virtual std::int32_t ChooseSource(std::int32_t* board, std::int32_t* second, std::int32_t reserved,
-                                    char* camFile, char* model) = 0;
+  virtual std::int32_t ChooseSource(std::int32_t* board, std::int32_t* second, std::int32_t reserved, char* camFile,
+                                    char* model) = 0;
 };
 struct IPcClassFactory {
   virtual std::int32_t QueryInterface(const char* iid, void** out) = 0;

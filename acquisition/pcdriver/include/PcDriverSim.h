@@ -5,7 +5,7 @@
 extern "C" {
 
 struct PcSimBoard {
-  std::int32_t type;       // 1 to 5
+  std::int32_t type;  // 1 to 5
   std::int32_t pciPosition;
   const char* name;
   const char* identifier;

@@ -64,12 +64,9 @@ struct Driver {
   std::int32_t selected = 0;
   std::map<std::uint32_t, std::shared_ptr<Object>> objects;
   std::uint32_t next = 1;
-  std::map<std::string, Model> models = {{"SyncCCIR", {768, 576, 1}},
-                                          {"SyncEIA", {640, 480, 1}},
-                                          {"SyncCCIRColor", {768, 576, 3}},
-                                          {"VcamEIA", {640, 480, 1}},
-                                          {"CtlCCIR", {768, 576, 1}},
-                                          {"ScanLine", {1024, 64, 1}}};
+  std::map<std::string, Model> models = {{"SyncCCIR", {768, 576, 1}},      {"SyncEIA", {640, 480, 1}},
+                                         {"SyncCCIRColor", {768, 576, 3}}, {"VcamEIA", {640, 480, 1}},
+                                         {"CtlCCIR", {768, 576, 1}},       {"ScanLine", {1024, 64, 1}}};
   std::map<std::string, Fail> fails;
   std::int32_t periodUs = 1000;
   std::atomic<std::uint32_t> frames{0};
@@ -113,11 +110,10 @@ std::uint32_t IdOfName(const char* name) {
   static const struct {
     const char* name;
     std::uint32_t id;
-  } names[] = {{"Lookup", 0x94000},      {"Flags", 0x98000},        {"Level", 0x9c000},
-               {"Gain", 0xa0000},        {"Black", 0xb0000},        {"White", 0xbc000},
-               {"BlackProfile", 0xd4000}, {"WhiteProfile", 0xd8000}, {"CamFile", 0x2c000},
-               {"ChannelState", 0x3c000}, {"SurfaceIndex", 0x44000}, {"FrameCount", 0x5c000},
-               {"BoardName", 0x8000},    {"BoardType", 0x18000}};
+  } names[] = {{"Lookup", 0x94000},   {"Flags", 0x98000},        {"Level", 0x9c000},        {"Gain", 0xa0000},
+               {"Black", 0xb0000},    {"White", 0xbc000},        {"BlackProfile", 0xd4000}, {"WhiteProfile", 0xd8000},
+               {"CamFile", 0x2c000},  {"ChannelState", 0x3c000}, {"SurfaceIndex", 0x44000}, {"FrameCount", 0x5c000},
+               {"BoardName", 0x8000}, {"BoardType", 0x18000}};
   if (!name) return 0xFFFFFFFFu;
   for (const auto& n : names)
     if (strcasecmp(n.name, name) == 0) return n.id;
@@ -194,10 +190,8 @@ void FrameThread(std::shared_ptr<Object> ch) {
     const std::int64_t size = IntOf(s, 0x6c000), pitch = IntOf(s, 0x74000);
     auto* base = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(IntOf(s, 0x70000)));
     const std::uint32_t frame = static_cast<std::uint32_t>(IntOf(*ch, 0x100000)) + 1;
-    if (d.scene && base && size > 0 && pitch > 0)
-      d.scene(d.sceneContext, base, size, pitch, frame);
-    else
-      WriteFrame(base, size, pitch, frame);
+    if (d.scene && base && size > 0 && pitch > 0) d.scene(d.sceneContext, base, size, pitch, frame);
+    else WriteFrame(base, size, pitch, frame);
     ch->params[0x44000].i = index;
     ch->params[0x100000].i = frame;
     d.frames.fetch_add(1);
@@ -276,8 +270,7 @@ std::int32_t SetConfig(std::uint32_t id, Type type, std::int64_t i, const char* 
       if (i < 0 || i >= static_cast<std::int64_t>(d.boards.size())) return PC_OUT_OF_BOUNDS;
       d.selected = static_cast<std::int32_t>(i);
       return PC_OK;
-    case 0x4000:
-      return select([&](const Board& b) { return b.pci == i; });
+    case 0x4000: return select([&](const Board& b) { return b.pci == i; });
     case 0x8000:
       if (!s) return PC_NOT_ALLOWED;
       return select([&](const Board& b) { return b.name == s; });
@@ -288,8 +281,7 @@ std::int32_t SetConfig(std::uint32_t id, Type type, std::int64_t i, const char* 
       if (d.boards.empty()) return PC_NO_DRIVER;
       d.boards[static_cast<std::size_t>(d.selected)].errorMode = static_cast<std::int32_t>(i);
       return PC_OK;
-    default:
-      return PC_UNKNOWN_PARAMETER;
+    default: return PC_UNKNOWN_PARAMETER;
   }
 }
 
@@ -358,12 +350,9 @@ std::int32_t SetParam(const char* call, std::uint32_t handle, std::uint32_t id, 
     }
   }
   Value& v = o->params[id];
-  if (type == Type::Str)
-    v.s = s;
-  else if (type == Type::Float)
-    v.f = f;
-  else
-    v.i = i;
+  if (type == Type::Str) v.s = s;
+  else if (type == Type::Float) v.f = f;
+  else v.i = i;
   return PC_OK;
 }
 
@@ -406,8 +395,7 @@ struct Chooser final : IPcSourceChooser {
     std::lock_guard lock(D().m);
     return D().chooserFail == 3 ? -1 : 0;
   }
-  std::int32_t ChooseSource(std::int32_t* board, std::int32_t* second, std::int32_t, char* cam,
-                            char* model) override {
+  std::int32_t ChooseSource(std::int32_t* board, std::int32_t* second, std::int32_t, char* cam, char* model) override {
     std::lock_guard lock(D().m);
     if (board) *board = D().chooserBoard;
     if (second) *second = 0;
@@ -478,12 +466,9 @@ std::int32_t PcCreate(std::int32_t model, std::uint32_t* handle) {
   if (!d.open) return PC_NO_DRIVER;
   if (!handle) return PC_NOT_ALLOWED;
   Kind kind;
-  if (model == PC_MODEL_SURFACE)
-    kind = Kind::Surface;
-  else if (model == PC_MODEL_PROCESSOR)
-    kind = Kind::Processor;
-  else
-    return PC_DATABASE;
+  if (model == PC_MODEL_SURFACE) kind = Kind::Surface;
+  else if (model == PC_MODEL_PROCESSOR) kind = Kind::Processor;
+  else return PC_DATABASE;
   auto o = std::make_shared<Object>();
   o->kind = kind;
   o->handle = (kind == Kind::Surface ? 0x40000000u : 0x50000000u) | d.next++;
@@ -655,7 +640,8 @@ void PcSimSetScene(PcSimScene scene, void* context) {
 
 void PcSimAddBoard(const PcSimBoard* b) {
   std::lock_guard lock(D().m);
-  D().boards.push_back({b->type, b->pciPosition, b->serial, b->name ? b->name : "", b->identifier ? b->identifier : ""});
+  D().boards.push_back(
+      {b->type, b->pciPosition, b->serial, b->name ? b->name : "", b->identifier ? b->identifier : ""});
 }
 
 void PcSimAddModel(const char* name, std::int32_t width, std::int32_t height, std::int32_t pixelSize) {
@@ -665,10 +651,8 @@ void PcSimAddModel(const char* name, std::int32_t width, std::int32_t height, st
 
 void PcSimFail(const char* call, std::int32_t status, std::int32_t count) {
   std::lock_guard lock(D().m);
-  if (status == 0)
-    D().fails.erase(call);
-  else
-    D().fails[call] = {status, count};
+  if (status == 0) D().fails.erase(call);
+  else D().fails[call] = {status, count};
 }
 
 void PcSimSetFramePeriod(std::int32_t microseconds) {

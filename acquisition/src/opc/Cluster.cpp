@@ -61,10 +61,8 @@ void* OPCSurfaceMgr::GetBuffer(int i) {
 int OPCSurfaceMgr::CreatePCSurfaces() {
   OPCChannel* channel = GetOPCChannel();
   if (!channel) return 1;
-  if (channel->GetNumImages() > 0)
-    info.numImages = channel->GetNumImages();
-  else
-    channel->SetNumImages(info.numImages);
+  if (channel->GetNumImages() > 0) info.numImages = channel->GetNumImages();
+  else channel->SetNumImages(info.numImages);
   if (!surfaces && info.numImages > 0) {
     surfaceCount = info.numImages;
     surfaces = new OPCSurface*[static_cast<std::size_t>(surfaceCount)];
@@ -116,8 +114,8 @@ int OPCSurfaceMgr::AddPCSurfacesToCluster() {
 // ---- OPCSignal ----
 
 const OPCSignal::Handler OPCSignal::SignalList[8] = {
-    nullptr, SurfaceProcessing, SurfaceFilled, UnrecoverableOverRun, FrameTriggerViolation,
-    StartExposure, EndExposure, AcquisitionFailure};
+    nullptr,       SurfaceProcessing, SurfaceFilled,     UnrecoverableOverRun, FrameTriggerViolation,
+    StartExposure, EndExposure,       AcquisitionFailure};
 
 OPCSignal::OPCSignal() = default;
 
@@ -199,18 +197,14 @@ void OPCSignal::PolycapCallBack(PC_CALLBACK_INFO* info) {
 
 void OPCSignal::SurfaceProcessing(OPCSignal* s, PC_CALLBACK_INFO* info) {
   if (s->OnPCSurface(info->surface) != 0) return;
-  if (s->acquisitionCallBack)
-    s->OnPCAcquisition(1);
-  else if (info->fifth && s->completion)
-    sys::SetEvent(s->completion);
+  if (s->acquisitionCallBack) s->OnPCAcquisition(1);
+  else if (info->fifth && s->completion) sys::SetEvent(s->completion);
 }
 
 void OPCSignal::SurfaceFilled(OPCSignal* s, PC_CALLBACK_INFO* info) {
   if (s->OnPCSurface(info->surface) != 0) return;
-  if (s->acquisitionCallBack)
-    s->OnPCAcquisition(2);
-  else if (s->completion)
-    sys::SetEvent(s->completion);
+  if (s->acquisitionCallBack) s->OnPCAcquisition(2);
+  else if (s->completion) sys::SetEvent(s->completion);
 }
 
 void OPCSignal::UnrecoverableOverRun(OPCSignal* s, PC_CALLBACK_INFO*) { s->OnPCError(3); }
@@ -298,22 +292,20 @@ void OPCCluster::AssignFound(OPCBoard* found, const char* cam, const char* mdl, 
   AssignSourceEx(cam, mdl, type, found);
 }
 
-#define OPC_ASSIGN_FORMS(Name, Arg, Lookup, Trace)                                                          \
-  void OPCCluster::Name(const char* cam, const char* mdl, Arg key) {                                         \
-    if (!opc::g_configuration) return Fail(14015, Trace);                                                    \
-    OPCBoard* b = nullptr;                                                                                   \
-    opc::g_configuration->Lookup(key, b);                                                                    \
-    AssignFound(b, cam, mdl, 0, Trace);                                                                      \
-  }                                                                                                          \
+#define OPC_ASSIGN_FORMS(Name, Arg, Lookup, Trace)                                                                    \
+  void OPCCluster::Name(const char* cam, const char* mdl, Arg key) {                                                  \
+    if (!opc::g_configuration) return Fail(14015, Trace);                                                             \
+    OPCBoard* b = nullptr;                                                                                            \
+    opc::g_configuration->Lookup(key, b);                                                                             \
+    AssignFound(b, cam, mdl, 0, Trace);                                                                               \
+  }                                                                                                                   \
   void OPCCluster::Name(Arg key) { Name(static_cast<const char*>(nullptr), static_cast<const char*>(nullptr), key); } \
-  void OPCCluster::Name(const char* process, Arg key) {                                                      \
-    Name(OPCProcessor::GetProcessIDByProcessStr(process), key);                                              \
-  }                                                                                                          \
-  void OPCCluster::Name(int type, Arg key) {                                                                 \
-    if (!opc::g_configuration) return Fail(14015, Trace);                                                    \
-    OPCBoard* b = nullptr;                                                                                   \
-    opc::g_configuration->Lookup(key, b);                                                                    \
-    AssignFound(b, nullptr, nullptr, type, Trace);                                                           \
+  void OPCCluster::Name(const char* process, Arg key) { Name(OPCProcessor::GetProcessIDByProcessStr(process), key); } \
+  void OPCCluster::Name(int type, Arg key) {                                                                          \
+    if (!opc::g_configuration) return Fail(14015, Trace);                                                             \
+    OPCBoard* b = nullptr;                                                                                            \
+    opc::g_configuration->Lookup(key, b);                                                                             \
+    AssignFound(b, nullptr, nullptr, type, Trace);                                                                    \
   }
 
 OPC_ASSIGN_FORMS(AssignSourceByIndex, int, GetOPCBoardByIndex, "OPCCluster::AssignSourceByIndex")
@@ -418,8 +410,7 @@ void OPCCluster::EndLive(int count) {
     if (GetParam(0x100000u, &c) != 0) return;
     if (SetParam(0x5c000u, c + count) != 0) return;
   }
-  if (!acquisitionCallBack && channel->GetChannelState() == 2 && !WaitCompletion())
-    Fail(14512, "OPCCluster::EndLive");
+  if (!acquisitionCallBack && channel->GetChannelState() == 2 && !WaitCompletion()) Fail(14512, "OPCCluster::EndLive");
 }
 
 // ---- parameters, routed to the processor or the channel ----
@@ -452,10 +443,10 @@ OPCBase* OPCCluster::Route(const char* name) {
   return channel;
 }
 
-#define OPC_ROUTE(Kind, KeyType, ValueType, Call)                 \
-  int OPCCluster::Kind(KeyType key, ValueType v) {                \
-    OPCBase* target = Route(key);                                 \
-    return target ? target->Call : 14014;                         \
+#define OPC_ROUTE(Kind, KeyType, ValueType, Call)  \
+  int OPCCluster::Kind(KeyType key, ValueType v) { \
+    OPCBase* target = Route(key);                  \
+    return target ? target->Call : 14014;          \
   }
 OPC_ROUTE(SetParam, unsigned int, int, SetParam(key, v))
 OPC_ROUTE(SetParam, unsigned int, const char*, SetParam(key, v))

@@ -144,24 +144,27 @@ void Lookup(YPtrList& boards, OPCBoard*& out, Match match, Select select, Y_ERRO
 }  // namespace
 
 void OPCConfiguration::GetOPCBoardByIndex(int index, OPCBoard*& board) {
-  Lookup(boards_, board, [&](OPCBoard* b) { return b->GetDriverIndex() == index; },
-         [&] { SetParam(0u, index); }, 14005, "OPCConfiguration::GetOPCBoardByIndex");
+  Lookup(
+      boards_, board, [&](OPCBoard* b) { return b->GetDriverIndex() == index; }, [&] { SetParam(0u, index); }, 14005,
+      "OPCConfiguration::GetOPCBoardByIndex");
 }
 
 void OPCConfiguration::GetOPCBoardByPciPosition(int position, OPCBoard*& board) {
-  Lookup(boards_, board, [&](OPCBoard* b) { return b->GetPciPosition() == position; },
-         [&] { SetParam(0x4000u, position); }, 14006, "OPCConfiguration::GetOPCBoardByPciPosition");
+  Lookup(
+      boards_, board, [&](OPCBoard* b) { return b->GetPciPosition() == position; },
+      [&] { SetParam(0x4000u, position); }, 14006, "OPCConfiguration::GetOPCBoardByPciPosition");
 }
 
 void OPCConfiguration::GetOPCBoardByBoardName(const char* name, OPCBoard*& board) {
-  Lookup(boards_, board, [&](OPCBoard* b) { return name && std::strcmp(b->GetBoardName(), name) == 0; },
-         [&] { SetParam(0x8000u, name); }, 14003, "OPCConfiguration::GetOPCBoardByBoardName");
+  Lookup(
+      boards_, board, [&](OPCBoard* b) { return name && std::strcmp(b->GetBoardName(), name) == 0; },
+      [&] { SetParam(0x8000u, name); }, 14003, "OPCConfiguration::GetOPCBoardByBoardName");
 }
 
 void OPCConfiguration::GetOPCBoardByBoardIdentifier(const char* identifier, OPCBoard*& board) {
-  Lookup(boards_, board,
-         [&](OPCBoard* b) { return identifier && std::strcmp(b->GetBoardIdentifier(), identifier) == 0; },
-         [&] { SetParam(0xc000u, identifier); }, 14004, "OPCConfiguration::GetOPCBoardByBoardIdentifier");
+  Lookup(
+      boards_, board, [&](OPCBoard* b) { return identifier && std::strcmp(b->GetBoardIdentifier(), identifier) == 0; },
+      [&] { SetParam(0xc000u, identifier); }, 14004, "OPCConfiguration::GetOPCBoardByBoardIdentifier");
 }
 
 void OPCConfiguration::SetErrorHandling(int mode) { SetParam(0xc4000u, mode); }
@@ -253,15 +256,18 @@ int OPCBoard::LoadParameters() {
 
 int OPCBoard::IsIdle() {
   YPtrList::Position pos;
-  for (auto* c = static_cast<OPCChannel*>(channels_.GetHead(pos)); c; c = static_cast<OPCChannel*>(channels_.GetNext(pos)))
+  for (auto* c = static_cast<OPCChannel*>(channels_.GetHead(pos)); c;
+       c = static_cast<OPCChannel*>(channels_.GetNext(pos)))
     if (c->GetChannelState() == 2) return 1;
   return 0;
 }
 
 OPCChannel* OPCBoard::GetOPCChannel(const char* model, const char* camFile) {
   YPtrList::Position pos;
-  for (auto* c = static_cast<OPCChannel*>(channels_.GetHead(pos)); c; c = static_cast<OPCChannel*>(channels_.GetNext(pos)))
-    if (std::strcmp(c->GetModel(), model ? model : "") == 0 && std::strcmp(c->GetCamFile(), camFile ? camFile : "") == 0)
+  for (auto* c = static_cast<OPCChannel*>(channels_.GetHead(pos)); c;
+       c = static_cast<OPCChannel*>(channels_.GetNext(pos)))
+    if (std::strcmp(c->GetModel(), model ? model : "") == 0 &&
+        std::strcmp(c->GetCamFile(), camFile ? camFile : "") == 0)
       return c;
   if (boardType_ <= 3 && IsIdle()) {
     Fail(14011, "OPCBoard::GetOPCChannel");
@@ -338,7 +344,8 @@ void OPCBoard::RemoveOPCCluster(OPCCluster* cluster) {
 void OPCBoard::RemoveChannel(OPCCluster* cluster) {
   OPCChannel* target = cluster->GetOPCChannel();
   YPtrList::Position pos;
-  for (auto* c = static_cast<OPCChannel*>(channels_.GetHead(pos)); c; c = static_cast<OPCChannel*>(channels_.GetNext(pos)))
+  for (auto* c = static_cast<OPCChannel*>(channels_.GetHead(pos)); c;
+       c = static_cast<OPCChannel*>(channels_.GetNext(pos)))
     if (c == target) {
       c->RemoveOPCCluster(cluster);
       if (c->GetRefCount() == 0) {
@@ -391,18 +398,12 @@ int OPCChannel::LoadCamFile(const char* camFile) {
   opc::CopyName(camFile_, camFile, sizeof camFile_);
   if (!board_) return 0;
   char kind[30] = {};
-  if (board_->GetBoardType() > 3)
-    GetParam(0xb60000u, kind, sizeof kind);
-  else
-    opc::CopyName(kind, model_, sizeof kind);
-  if (strncasecmp(kind, "Scan", 4) == 0)
-    operation_ = 4;
-  else if (strncasecmp(kind, "Ctl", 3) == 0)
-    operation_ = 3;
-  else if (strncasecmp(kind, "Sync", 4) == 0)
-    operation_ = 1;
-  else if (strncasecmp(kind, "Vcam", 4) == 0)
-    operation_ = 2;
+  if (board_->GetBoardType() > 3) GetParam(0xb60000u, kind, sizeof kind);
+  else opc::CopyName(kind, model_, sizeof kind);
+  if (strncasecmp(kind, "Scan", 4) == 0) operation_ = 4;
+  else if (strncasecmp(kind, "Ctl", 3) == 0) operation_ = 3;
+  else if (strncasecmp(kind, "Sync", 4) == 0) operation_ = 1;
+  else if (strncasecmp(kind, "Vcam", 4) == 0) operation_ = 2;
   return 0;
 }
 
@@ -426,7 +427,8 @@ int OPCChannel::RemoveOPCCluster(OPCCluster* cluster) {
 void OPCChannel::ActivateOPCCluster(OPCCluster* cluster) {
   activeCluster_ = cluster;
   YPtrList::Position pos;
-  for (auto* c = static_cast<OPCCluster*>(clusters_.GetHead(pos)); c; c = static_cast<OPCCluster*>(clusters_.GetNext(pos)))
+  for (auto* c = static_cast<OPCCluster*>(clusters_.GetHead(pos)); c;
+       c = static_cast<OPCCluster*>(clusters_.GetNext(pos)))
     if (c != cluster) c->Activate(0);
 }
 

@@ -6,14 +6,16 @@ YPtrList::~YPtrList() { Clear(); }
 
 void YPtrList::AddHead(void* element) {
   Node* n = new Node{first_, nullptr, element};
-  if (first_) first_->prev = n; else last_ = n;
+  if (first_) first_->prev = n;
+  else last_ = n;
   first_ = n;
   ++count_;
 }
 
 void YPtrList::AddTail(void* element) {
   Node* n = new Node{nullptr, last_, element};
-  if (last_) last_->next = n; else first_ = n;
+  if (last_) last_->next = n;
+  else first_ = n;
   last_ = n;
   ++count_;
 }
@@ -31,8 +33,10 @@ void* YPtrList::RemoveTail() {
 void* YPtrList::RemoveAt(Position& pos) {
   Node* n = pos;
   if (!n) return nullptr;
-  if (n->prev) n->prev->next = n->next; else first_ = n->next;
-  if (n->next) n->next->prev = n->prev; else last_ = n->prev;
+  if (n->prev) n->prev->next = n->next;
+  else first_ = n->next;
+  if (n->next) n->next->prev = n->prev;
+  else last_ = n->prev;
   void* e = n->element;
   delete n;
   pos = nullptr;

@@ -36,44 +36,44 @@ YC24 PackColour(Args& a) {
 
 void CodedImageControl::BindParameters(Binder& b) {
   auto modified = [this] { SetModifiedFlag(); };
-  Forward(b, "WhiteClass", [this] { return Variant::I2(coded_.GetWhiteClass()); },
-          [this](const Variant& v) { coded_.SetWhiteClass(ToI2(v)); }, modified);
-  Forward(b, "NeutralClass", [this] { return Variant::I2(coded_.GetNeutralClass()); },
-          [this](const Variant& v) { coded_.SetNeutralClass(ToI2(v)); }, modified);
-  Forward(b, "BlackClass", [this] { return Variant::I2(coded_.GetBlackClass()); },
-          [this](const Variant& v) { coded_.SetBlackClass(ToI2(v)); }, modified);
-  Forward(b, "LowThreshold",
-          [this] { return Variant::I4(static_cast<std::int32_t>(coded_.GetLowThreshold())); },
-          [this](const Variant& v) { coded_.SetLowThreshold(static_cast<unsigned>(ToI4(v))); }, modified);
-  Forward(b, "HighThreshold",
-          [this] { return Variant::I4(static_cast<std::int32_t>(coded_.GetHighThreshold())); },
-          [this](const Variant& v) { coded_.SetHighThreshold(static_cast<unsigned>(ToI4(v))); }, modified);
+  Forward(
+      b, "WhiteClass", [this] { return Variant::I2(coded_.GetWhiteClass()); },
+      [this](const Variant& v) { coded_.SetWhiteClass(ToI2(v)); }, modified);
+  Forward(
+      b, "NeutralClass", [this] { return Variant::I2(coded_.GetNeutralClass()); },
+      [this](const Variant& v) { coded_.SetNeutralClass(ToI2(v)); }, modified);
+  Forward(
+      b, "BlackClass", [this] { return Variant::I2(coded_.GetBlackClass()); },
+      [this](const Variant& v) { coded_.SetBlackClass(ToI2(v)); }, modified);
+  Forward(
+      b, "LowThreshold", [this] { return Variant::I4(static_cast<std::int32_t>(coded_.GetLowThreshold())); },
+      [this](const Variant& v) { coded_.SetLowThreshold(static_cast<unsigned>(ToI4(v))); }, modified);
+  Forward(
+      b, "HighThreshold", [this] { return Variant::I4(static_cast<std::int32_t>(coded_.GetHighThreshold())); },
+      [this](const Variant& v) { coded_.SetHighThreshold(static_cast<unsigned>(ToI4(v))); }, modified);
   // The automatic modes are negative codes: sign-extended on the way in.
-  Forward(b, "Threshold",
-          [this] { return Variant::I2(static_cast<std::int16_t>(coded_.GetThreshold())); },
-          [this](const Variant& v) {
-            coded_.SetThreshold(static_cast<unsigned>(static_cast<std::int32_t>(ToI2(v))));
-          },
-          modified);
-  Forward(b, "LimitAngle", [this] { return Variant::R4(coded_.GetLimitAngle()); },
-          [this](const Variant& v) { coded_.SetLimitAngle(ToR4(v)); }, modified);
-  Forward(b, "Connexity", [this] { return Variant::I4(coded_.GetConnexity()); },
-          [this](const Variant& v) { coded_.SetConnexity(static_cast<OBJECT_CONNEXITY>(ToI4(v))); }, modified);
+  Forward(
+      b, "Threshold", [this] { return Variant::I2(static_cast<std::int16_t>(coded_.GetThreshold())); },
+      [this](const Variant& v) { coded_.SetThreshold(static_cast<unsigned>(static_cast<std::int32_t>(ToI2(v)))); },
+      modified);
+  Forward(
+      b, "LimitAngle", [this] { return Variant::R4(coded_.GetLimitAngle()); },
+      [this](const Variant& v) { coded_.SetLimitAngle(ToR4(v)); }, modified);
+  Forward(
+      b, "Connexity", [this] { return Variant::I4(coded_.GetConnexity()); },
+      [this](const Variant& v) { coded_.SetConnexity(static_cast<OBJECT_CONNEXITY>(ToI4(v))); }, modified);
 
   // The threshold images: the control last assigned, while it lives.
   auto image = [this, &b](const char* name, std::shared_ptr<Control* const>& ref, bool low) {
     const std::string refusal =
         std::string("Type mismatch (YBW8Image.Object or YBW8ROI.Object expected as ") + name + ")";
     b.Prop(
-        name,
-        [&ref](Args&) { return Variant::Dispatch(ref && *ref ? *ref : nullptr); },
+        name, [&ref](Args&) { return Variant::Dispatch(ref && *ref ? *ref : nullptr); },
         [this, &ref, refusal, low](Args&, const Variant& v) {
           YROI<unsigned char>* roi = RegionOf<BW8Traits>(v.pdispVal.get());
           if (!roi) TypeMismatch(refusal);
-          if (low)
-            coded_.SetLowImage(roi);
-          else
-            coded_.SetHighImage(roi);
+          if (low) coded_.SetLowImage(roi);
+          else coded_.SetHighImage(roi);
           CheckLibraryError();
           ref = ControlOf<Control>(v.pdispVal.get())->Weak();
           SetModifiedFlag();
@@ -148,10 +148,8 @@ void CodedImageControl::BindSegmentation(Binder& b) {
       auto* bw8 = RegionOf<BW8Traits>(d);
       auto* bw16 = bw8 ? nullptr : RegionOf<BW16Traits>(d);
       if (!bw8 && !bw16) TypeMismatch(kLabels);
-      if (objects)
-        bw8 ? coded_.BuildLabeledObjects(bw8) : coded_.BuildLabeledObjects(bw16);
-      else
-        bw8 ? coded_.BuildLabeledRuns(bw8) : coded_.BuildLabeledRuns(bw16);
+      if (objects) bw8 ? coded_.BuildLabeledObjects(bw8) : coded_.BuildLabeledObjects(bw16);
+      else bw8 ? coded_.BuildLabeledRuns(bw8) : coded_.BuildLabeledRuns(bw16);
       ForgetCursors();
       CheckLibraryError();
       SetModifiedFlag();

@@ -35,7 +35,7 @@ class CodedImageControl : public Control {
 
   YCodedImage coded_;
   DrawAttributes draw_;
-  std::shared_ptr<Control* const> lowImage_, highImage_;
+  std::shared_ptr<Control*const> lowImage_, highImage_;
   YListItem* run_ = nullptr;
   YListItem* object_ = nullptr;
   YListItem* objectRun_ = nullptr;

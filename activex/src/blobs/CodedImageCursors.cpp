@@ -65,8 +65,7 @@ void CodedImageControl::BindObjectCursors(Binder& b) {
   b.Fn("GoToLastObject", Move(object_, [this] { return coded_.GetLastObjPtr(); }));
   b.Fn("GoToNextObject", [this](Args&) {
     CurrentObject("Unable to go to next object: there is no current object");
-    if (object_ == coded_.GetLastObjPtr())
-      TypeMismatch("Unable to go to next object: current object is last object");
+    if (object_ == coded_.GetLastObjPtr()) TypeMismatch("Unable to go to next object: current object is last object");
     object_ = coded_.GetNextObjPtr(object_);
     CheckLibraryError();
     return Variant();
@@ -96,7 +95,8 @@ void CodedImageControl::BindObjectCursors(Binder& b) {
     return Variant();
   });
   b.Fn("GetObjectIndex", [this](Args&) {
-    const YObjectData* o = coded_.GetObjDataPtr(CurrentObject("Unable to get object index: there is no current object"));
+    const YObjectData* o =
+        coded_.GetObjDataPtr(CurrentObject("Unable to get object index: there is no current object"));
     CheckLibraryError();
     return Variant::I4(o ? o->m_n32ObjNum : 0);
   });
@@ -134,7 +134,8 @@ void CodedImageControl::BindObjectCursors(Binder& b) {
   // The runs of the current object: a walk past the last run ends with no
   // current object run (no error); the next step then raises.
   b.Fn("GoToFirstObjectRun", [this](Args&) {
-    objectRun_ = coded_.GetObjFirstRunPtr(CurrentObject("Unable to go to first object run: there is no current object"));
+    objectRun_ =
+        coded_.GetObjFirstRunPtr(CurrentObject("Unable to go to first object run: there is no current object"));
     CheckLibraryError();
     return Variant();
   });

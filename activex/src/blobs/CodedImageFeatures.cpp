@@ -109,20 +109,19 @@ void CodedImageControl::BindFeatures(Binder& b) {
 }
 
 void CodedImageControl::BindDrawing(Binder& b) {
-  draw_.Bind(b, [this] { SetModifiedFlag(); }, true, false);
+  draw_.Bind(
+      b, [this] { SetModifiedFlag(); }, true, false);
   static const char* const kNoObject = "Unable to draw object : there is no current object";
   b.Fn("DrawObject", [this](Args& a) {
     YListItem* o = CurrentObject(kNoObject);
-    DrawOnImage(a.Disp(0), draw_, [&](HDC dc, float zx, float zy, float px, float py) {
-      coded_.DrawObject(dc, o, zx, zy, px, py);
-    });
+    DrawOnImage(a.Disp(0), draw_,
+                [&](HDC dc, float zx, float zy, float px, float py) { coded_.DrawObject(dc, o, zx, zy, px, py); });
     return Variant();
   });
   b.Fn("DrawObjects", [this](Args& a) {
     const auto mode = static_cast<Y_SELECTION_MODE>(a.I4(1));
-    DrawOnImage(a.Disp(0), draw_, [&](HDC dc, float zx, float zy, float px, float py) {
-      coded_.DrawObjects(dc, mode, zx, zy, px, py);
-    });
+    DrawOnImage(a.Disp(0), draw_,
+                [&](HDC dc, float zx, float zy, float px, float py) { coded_.DrawObjects(dc, mode, zx, zy, px, py); });
     return Variant();
   });
   b.Fn("DrawObjectFeature", [this](Args& a) {

@@ -14,8 +14,9 @@ FindControl::FindControl() : Control(50) {
   auto modified = [this] { SetModifiedFlag(); };
   draw_.Bind(b, modified, true, false);
   auto real = [this, &b, modified](const char* name, float (YFind::*get)() const, void (YFind::*set)(float)) {
-    Forward(b, name, [this, get] { return Variant::R4((finder_.*get)()); },
-            [this, set](const Variant& v) { (finder_.*set)(ToR4(v)); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::R4((finder_.*get)()); },
+        [this, set](const Variant& v) { (finder_.*set)(ToR4(v)); }, modified);
   };
   real("AngleBias", &YFind::GetAngleBias, &YFind::SetAngleBias);
   real("AngleTolerance", &YFind::GetAngleTolerance, &YFind::SetAngleTolerance);
@@ -30,10 +31,12 @@ FindControl::FindControl() : Control(50) {
   result("CenterY", &YFind::GetCenterY);
   result("Scale", &YFind::GetScale);
   result("Score", &YFind::GetScore);
-  Forward(b, "Interpolate", [this] { return Variant::Bool(finder_.GetInterpolate() != 0); },
-          [this](const Variant& v) { finder_.SetInterpolate(ToBool(v) ? 1 : 0); }, modified);
-  Forward(b, "MaxInstances", [this] { return Variant::I4(static_cast<std::int32_t>(finder_.GetMaxInstances())); },
-          [this](const Variant& v) { finder_.SetMaxInstances(static_cast<unsigned>(ToI4(v))); }, modified);
+  Forward(
+      b, "Interpolate", [this] { return Variant::Bool(finder_.GetInterpolate() != 0); },
+      [this](const Variant& v) { finder_.SetInterpolate(ToBool(v) ? 1 : 0); }, modified);
+  Forward(
+      b, "MaxInstances", [this] { return Variant::I4(static_cast<std::int32_t>(finder_.GetMaxInstances())); },
+      [this](const Variant& v) { finder_.SetMaxInstances(static_cast<unsigned>(ToI4(v))); }, modified);
   ForwardGet(b, "NumInstances", [this] { return Variant::I4(static_cast<std::int32_t>(finder_.GetNumInstances())); });
   ForwardGet(b, "Learnt", [this] { return Variant::Bool(finder_.GetLearnt() != 0); });
   // The get raises a failure left by an earlier call, then reads the mode.

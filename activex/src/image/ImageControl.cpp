@@ -66,7 +66,8 @@ COLORREF TranslateColor(std::uint32_t ole) {
     // rest a neutral grey.
     switch (ole & 0xFFu) {
       case 5: return RGB(255, 255, 255);
-      case 8: case 18: return RGB(0, 0, 0);
+      case 8:
+      case 18: return RGB(0, 0, 0);
       default: return RGB(192, 192, 192);
     }
   }
@@ -140,11 +141,13 @@ void ImageControl<Tr>::BuildMap() {
 template <class Tr>
 std::int32_t ImageControl<Tr>::LendPixels(void* p) {
   auto* base = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(0, 0));
-  const std::size_t total = static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
+  const std::size_t total =
+      static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
   auto* at = static_cast<std::uint8_t*>(p);
   if (!base || at < base || at >= base + total) return 0;
-  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {at, total - static_cast<std::size_t>(at - base),
-                                                             static_cast<const void*>(static_cast<ImageControlBase*>(this))});
+  const std::uint32_t h =
+      RegisterHandle(HandleTag::Buffer, {at, total - static_cast<std::size_t>(at - base),
+                                         static_cast<const void*>(static_cast<ImageControlBase*>(this))});
   if (h) pixelHandles_.push_back(h);
   return static_cast<std::int32_t>(h);
 }
@@ -163,9 +166,11 @@ std::int32_t ImageControl<Tr>::PixelHandle(int x, int y) {
   }
   auto* p = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(x, y));
   auto* base = static_cast<std::uint8_t*>(image_.GetGenericImagePtr(0, 0));
-  const std::size_t total = static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
+  const std::size_t total =
+      static_cast<std::size_t>(image_.GetRowPitch()) * static_cast<std::size_t>(image_.GetHeight());
   const std::size_t size = total - static_cast<std::size_t>(p - base);
-  const std::uint32_t h = RegisterHandle(HandleTag::Buffer, {p, size, static_cast<const void*>(static_cast<ImageControlBase*>(this))});
+  const std::uint32_t h =
+      RegisterHandle(HandleTag::Buffer, {p, size, static_cast<const void*>(static_cast<ImageControlBase*>(this))});
   if (h) pixelHandles_.push_back(h);
   return static_cast<std::int32_t>(h);
 }
@@ -350,11 +355,20 @@ void ImageControl<Tr>::OnScroll(int bar, int code, int thumbPos) {
   ScrollBarState& s = bars_[bar == SB_VERT ? 1 : 0];
   int pos = s.pos;
   switch (code) {
-    case SB_LINEUP: if (pos - 1 >= s.min) pos -= 1; break;
-    case SB_PAGEUP: if (pos - s.page >= s.min) pos -= s.page; break;
-    case SB_LINEDOWN: if (pos + 1 <= s.max) pos += 1; break;
-    case SB_PAGEDOWN: if (pos + s.page <= s.max) pos += s.page; break;
-    case SB_THUMBTRACK: case SB_THUMBPOSITION: pos = thumbPos; break;
+    case SB_LINEUP:
+      if (pos - 1 >= s.min) pos -= 1;
+      break;
+    case SB_PAGEUP:
+      if (pos - s.page >= s.min) pos -= s.page;
+      break;
+    case SB_LINEDOWN:
+      if (pos + 1 <= s.max) pos += 1;
+      break;
+    case SB_PAGEDOWN:
+      if (pos + s.page <= s.max) pos += s.page;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = thumbPos; break;
     case SB_TOP: pos = 0; break;
     case SB_BOTTOM: pos = s.max; break;
     default: break;
@@ -460,7 +474,8 @@ template <class Tr>
 void ImageControl<Tr>::OnKeyDown(unsigned key, bool ctrl, bool shift) {
   if constexpr (Tr::kClass != 3) {
     std::int16_t code = static_cast<std::int16_t>(key);
-    events_.Fire(-602, {Variant::RefTo(VT_I2, &code), Variant::I2(static_cast<std::int16_t>((shift ? 1 : 0) | (ctrl ? 2 : 0)))});
+    events_.Fire(
+        -602, {Variant::RefTo(VT_I2, &code), Variant::I2(static_cast<std::int16_t>((shift ? 1 : 0) | (ctrl ? 2 : 0)))});
     if (ctrl && !shift && key == 67) Copy();
     if (ctrl && !shift && key == 86) Paste();
   }
@@ -614,8 +629,7 @@ void ImageControl<Tr>::Paste() {
     image_.SetSize(dib.width, dib.height);
     if (!image_.Void() && image_.GetWidth() == dib.width && image_.GetHeight() == dib.height) {
       const std::size_t rowBytes = static_cast<std::size_t>(dib.width) * (Tr::kBits / 8);
-      for (int y = 0; y < dib.height; ++y)
-        std::memcpy(image_.GetGenericImagePtr(0, y), dib.Row(y), rowBytes);
+      for (int y = 0; y < dib.height; ++y) std::memcpy(image_.GetGenericImagePtr(0, y), dib.Row(y), rowBytes);
     }
     BufferChanged();
     if (bw8) {
@@ -681,9 +695,7 @@ void ImageControl<Tr>::DrawShape(int kind, const float* v) {
       MoveToEx(t.dc, Place(v[0], true), Place(v[1], false), nullptr);
       LineTo(t.dc, Place(v[2], true), Place(v[3], false));
       break;
-    case 1:
-      Rectangle(t.dc, Place(v[0], true), Place(v[1], false), Place(v[2], true), Place(v[3], false));
-      break;
+    case 1: Rectangle(t.dc, Place(v[0], true), Place(v[1], false), Place(v[2], true), Place(v[3], false)); break;
     case 2:
       Ellipse(t.dc, Place(v[0] - v[2], true), Place(v[1] - v[2], false), Place(v[0] + v[2], true),
               Place(v[1] + v[2], false));
@@ -744,8 +756,8 @@ template class ImageControl<BW8Traits>;
 template class ImageControl<BW16Traits>;
 template class ImageControl<C24Traits>;
 
-YMeasurementUnit* const kUnits[14] = {&YUnitNone, &YUnit_um,   &YUnit_mm,   &YUnit_cm,  &YUnit_dm,
-                                      &YUnit_m,   &YUnit_dam,  &YUnit_hm,   &YUnit_km,  &YUnit_mil,
+YMeasurementUnit* const kUnits[14] = {&YUnitNone,  &YUnit_um,   &YUnit_mm,   &YUnit_cm,  &YUnit_dm,
+                                      &YUnit_m,    &YUnit_dam,  &YUnit_hm,   &YUnit_km,  &YUnit_mil,
                                       &YUnit_inch, &YUnit_foot, &YUnit_yard, &YUnit_mile};
 
 std::int16_t UnitCode(YMeasurementUnit* unit) {

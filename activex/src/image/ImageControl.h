@@ -56,8 +56,7 @@ P PixelFromArgs(com::Args& a, std::size_t first) {
   if constexpr (std::is_same_v<P, YC24>)
     return YC24(static_cast<unsigned char>(a.I2(first)), static_cast<unsigned char>(a.I2(first + 1)),
                 static_cast<unsigned char>(a.I2(first + 2)));
-  else
-    return static_cast<P>(a.I2(first));
+  else return static_cast<P>(a.I2(first));
 }
 
 // Whether (x, y) lies inside `r`; sets the library error otherwise (1011 for
@@ -226,7 +225,7 @@ class ImageControl : public ImageControlBase {
   com::ComPtr<FontObject> font_;
   // Drawing settings (BW8, C24), with the pen and brushes made from them.
   DrawAttributes draw_;
-  HDC imageDc_ = nullptr;       // open while OverlayMode is 0
+  HDC imageDc_ = nullptr;  // open while OverlayMode is 0
   std::vector<std::uint32_t> pixelHandles_;
 };
 
@@ -238,7 +237,7 @@ using clipboard::DibView;
 using clipboard::ParseDib;
 
 // A member-family file's instantiation of its binding for the three classes.
-#define LUMARIX_IMAGE_CONTROL_BINDING(fn)                  \
+#define LUMARIX_IMAGE_CONTROL_BINDING(fn)                \
   template void ImageControl<BW8Traits>::fn(Binder& b);  \
   template void ImageControl<BW16Traits>::fn(Binder& b); \
   template void ImageControl<C24Traits>::fn(Binder& b);

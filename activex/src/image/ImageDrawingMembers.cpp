@@ -8,7 +8,8 @@ using namespace lumarix::com;
 
 template <class Tr>
 void ImageControl<Tr>::BindDrawingMembers(Binder& b) {
-  draw_.Bind(b, [this] { Mod(); }, true, true);
+  draw_.Bind(
+      b, [this] { Mod(); }, true, true);
   auto shape = [this, &b](const char* name, int kind) {
     b.Fn(name, [this, kind](Args& a) {
       float v[5] = {};

@@ -8,21 +8,23 @@ using namespace lumarix::com;
 
 template <class Tr>
 void ImageControl<Tr>::BindLibraryMembers(Binder& b) {
-  b.Prop("Title",
-         [this](Args&) {
-           const char* t = image_.GetTitle();
-           return Checked(Variant::Str(t ? t : ""));
-         },
-         [this](Args&, const Variant& v) { Changed([&] { image_.SetTitle(ToText(v).c_str()); }); });
+  b.Prop(
+      "Title",
+      [this](Args&) {
+        const char* t = image_.GetTitle();
+        return Checked(Variant::Str(t ? t : ""));
+      },
+      [this](Args&, const Variant& v) { Changed([&] { image_.SetTitle(ToText(v).c_str()); }); });
   auto placement = [this, &b](const char* name, int (YGenericROI::*get)() const, void (YROI<Pixel>::*set)(int)) {
-    b.Prop(name, [this, get](Args&) { return Checked(Variant::I4((image_.*get)())); },
-           [this, set](Args&, const Variant& v) {
-             Changed([&] {
-               BufferChanging();
-               (image_.*set)(ToI4(v));
-               BufferChanged();
-             });
-           });
+    b.Prop(
+        name, [this, get](Args&) { return Checked(Variant::I4((image_.*get)())); },
+        [this, set](Args&, const Variant& v) {
+          Changed([&] {
+            BufferChanging();
+            (image_.*set)(ToI4(v));
+            BufferChanged();
+          });
+        });
   };
   placement("ImageOrgX", &YGenericROI::GetOrgX, &YROI<Pixel>::SetOrgX);
   placement("ImageOrgY", &YGenericROI::GetOrgY, &YROI<Pixel>::SetOrgY);
@@ -41,16 +43,18 @@ void ImageControl<Tr>::BindLibraryMembers(Binder& b) {
   read("RowPitch", [](Image& i) { return Variant::I4(i.GetWidth() == 0 && i.GetHeight() == 0 ? 0 : i.GetRowPitch()); });
   read("ColPitch", [](Image& i) { return Variant::I4(i.GetColPitch()); });
   BindCalibration(b);
-  b.Prop("ColorSystem", [this](Args&) { return Checked(Variant::I2(static_cast<std::int16_t>(image_.GetColorSystem()))); },
-         [this](Args&, const Variant& v) {
-           Changed([&] { image_.SetColorSystem(static_cast<Y_COLOR_SYSTEM>(ToI2(v))); });
-         });
+  b.Prop(
+      "ColorSystem", [this](Args&) { return Checked(Variant::I2(static_cast<std::int16_t>(image_.GetColorSystem()))); },
+      [this](Args&, const Variant& v) {
+        Changed([&] { image_.SetColorSystem(static_cast<Y_COLOR_SYSTEM>(ToI2(v))); });
+      });
   b.Prop("Obj", [this](Args&) { return Self(); });
   b.Prop("EmbeddedObject", [this](Args&) { return EmbeddedHandle(&image_); });
 
   b.Fn("SameSize", [this](Args& a) {
     auto* other = ControlOf<ImageControl<Tr>>(a.Disp(0));
-    if (!other) TypeMismatch(std::string("Type mismatch (") + Kind() + "Image.Object or " + Kind() + "ROI.Object expected)");
+    if (!other)
+      TypeMismatch(std::string("Type mismatch (") + Kind() + "Image.Object or " + Kind() + "ROI.Object expected)");
     return Variant::Bool(image_.SameSize(&other->image_) == 0);
   });
   b.Fn("SetSize", [this](Args& a) {
@@ -70,45 +74,47 @@ void ImageControl<Tr>::BindCalibration(Binder& b) {
       if (resolution) image_.GetResolution(w, h, u);
       else image_.GetPixelDimensions(w, h, u);
     };
-    b.Prop(name,
-           [get, which](Args&) {
-             float w = 0, h = 0;
-             YMeasurementUnit* u = nullptr;
-             get(w, h, u);
-             return Checked(Variant::R4(which == 0 ? w : h));
-           },
-           [this, get, which, resolution](Args&, const Variant& v) {
-             float w = 0, h = 0;
-             YMeasurementUnit* u = nullptr;
-             get(w, h, u);
-             if (resolution) CheckLibraryError();
-             (which == 0 ? w : h) = ToR4(v);
-             Changed([&] {
-               if (resolution) image_.SetResolution(w, h, u);
-               else image_.SetPixelDimensions(w, h, u);
-             });
-           });
+    b.Prop(
+        name,
+        [get, which](Args&) {
+          float w = 0, h = 0;
+          YMeasurementUnit* u = nullptr;
+          get(w, h, u);
+          return Checked(Variant::R4(which == 0 ? w : h));
+        },
+        [this, get, which, resolution](Args&, const Variant& v) {
+          float w = 0, h = 0;
+          YMeasurementUnit* u = nullptr;
+          get(w, h, u);
+          if (resolution) CheckLibraryError();
+          (which == 0 ? w : h) = ToR4(v);
+          Changed([&] {
+            if (resolution) image_.SetResolution(w, h, u);
+            else image_.SetPixelDimensions(w, h, u);
+          });
+        });
   };
   dims("PixelWidth", 0, false);
   dims("PixelHeight", 1, false);
   dims("HorizontalPixelsPerUnit", 0, true);
   dims("VerticalPixelsPerUnit", 1, true);
-  b.Prop("PixelUnit",
-         [this](Args&) {
-           float w = 0, h = 0;
-           YMeasurementUnit* u = nullptr;
-           image_.GetPixelDimensions(w, h, u);
-           return Checked(Variant::I2(UnitCode(u)));
-         },
-         [this](Args&, const Variant& v) {
-           float w = 0, h = 0;
-           YMeasurementUnit* u = nullptr;
-           image_.GetPixelDimensions(w, h, u);
-           CheckLibraryError();
-           const std::int16_t code = ToI2(v);
-           if (code >= 0 && code <= 13) image_.SetPixelDimensions(w, h, kUnits[code]);
-           Mod();
-         });
+  b.Prop(
+      "PixelUnit",
+      [this](Args&) {
+        float w = 0, h = 0;
+        YMeasurementUnit* u = nullptr;
+        image_.GetPixelDimensions(w, h, u);
+        return Checked(Variant::I2(UnitCode(u)));
+      },
+      [this](Args&, const Variant& v) {
+        float w = 0, h = 0;
+        YMeasurementUnit* u = nullptr;
+        image_.GetPixelDimensions(w, h, u);
+        CheckLibraryError();
+        const std::int16_t code = ToI2(v);
+        if (code >= 0 && code <= 13) image_.SetPixelDimensions(w, h, kUnits[code]);
+        Mod();
+      });
 }
 
 LUMARIX_IMAGE_CONTROL_BINDING(BindLibraryMembers)

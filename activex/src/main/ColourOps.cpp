@@ -153,10 +153,8 @@ void BindColourOps(MainBinder& b) {
       SizeLike(dst, src);
       ProcedureScope scope(p);
       const auto in = static_cast<Y_COLOR_SYSTEM>(a.I4(3)), out = static_cast<Y_COLOR_SYSTEM>(a.I4(4));
-      if (kind == ProcedureKind::QuantizedColor)
-        ClrTransform(src, dst, &QuantizedAdapter, in, out);
-      else
-        ClrTransform(src, dst, &ColorAdapter, in, out);
+      if (kind == ProcedureKind::QuantizedColor) ClrTransform(src, dst, &QuantizedAdapter, in, out);
+      else ClrTransform(src, dst, &ColorAdapter, in, out);
     };
   };
   b.Op("TransformQuantized", hostTransform(ProcedureKind::QuantizedColor));

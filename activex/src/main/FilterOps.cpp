@@ -127,18 +127,15 @@ void BindMorphology(MainBinder& b) {
   b.Op("Close", [](Args& a) {
     OnEither(a, [&a](auto* s, auto* d) { ImgClose(s, d, L(a, 2), Black<decltype(s)>(), White<decltype(s)>()); });
   });
-  b.Op("Erode", [](Args& a) { OnEither(a, [&a](auto* s, auto* d) { ImgErode(s, d, L(a, 2), White<decltype(s)>()); }); });
+  b.Op("Erode",
+       [](Args& a) { OnEither(a, [&a](auto* s, auto* d) { ImgErode(s, d, L(a, 2), White<decltype(s)>()); }); });
   b.Op("Dilate",
        [](Args& a) { OnEither(a, [&a](auto* s, auto* d) { ImgDilate(s, d, L(a, 2), Black<decltype(s)>()); }); });
   b.Op("BlackTopHat", [](Args& a) {
-    OnEither(a, [&a](auto* s, auto* d) {
-      ImgBlackTopHat(s, d, L(a, 2), Black<decltype(s)>(), White<decltype(s)>());
-    });
+    OnEither(a, [&a](auto* s, auto* d) { ImgBlackTopHat(s, d, L(a, 2), Black<decltype(s)>(), White<decltype(s)>()); });
   });
   b.Op("WhiteTopHat", [](Args& a) {
-    OnEither(a, [&a](auto* s, auto* d) {
-      ImgWhiteTopHat(s, d, L(a, 2), White<decltype(s)>(), Black<decltype(s)>());
-    });
+    OnEither(a, [&a](auto* s, auto* d) { ImgWhiteTopHat(s, d, L(a, 2), White<decltype(s)>(), Black<decltype(s)>()); });
   });
   LMX_HALVES("OpenBox", ImgOpenBox);
   LMX_HALVES("CloseBox", ImgCloseBox);

@@ -158,9 +158,8 @@ void BindConversions(MainBinder& b) {
     ImgUniformize(src, Byte(a, 1), light, Byte(a, 3), dark, dst);
   });
   constexpr const char* kLut16 = "Type mismatch (YBW16Vector.Object expected as LUTVector)";
-  b.Op("SetRecursiveAverageLUT", [](Args& a) {
-    ImgSetRecursiveAverageLUT(NeedVector<YBW16Vector>(a, 0, kLut16), F(a, 1), F(a, 2));
-  });
+  b.Op("SetRecursiveAverageLUT",
+       [](Args& a) { ImgSetRecursiveAverageLUT(NeedVector<YBW16Vector>(a, 0, kLut16), F(a, 1), F(a, 2)); });
   b.Op("RecursiveAverage", [](Args& a) {
     YROIBW8* src = SrcBW8(a, 0);
     YROIBW8* dst = DstBW8(a, 2);
@@ -183,8 +182,7 @@ void BindNoise(MainBinder& b) {
     };
   };
   b.Fn("RmsNoise", measure([](Args& a, YROIBW8* src) {
-         return ImgRmsNoise(src, Need<BW8Traits>(a, 1, "reference Image"),
-                            static_cast<IMG_REFERENCE_NOISE>(a.I4(2)));
+         return ImgRmsNoise(src, Need<BW8Traits>(a, 1, "reference Image"), static_cast<IMG_REFERENCE_NOISE>(a.I4(2)));
        }));
   b.Fn("RmsNoiseAveraged", measure([](Args& a, YROIBW8* src) {
          return ImgRmsNoise(src, Need<BW16Traits>(a, 1, "reference Image"), U(a, 2),

@@ -27,19 +27,24 @@ Setter ModifyingPut(MainBinder& b, F set) {
 }  // namespace
 
 void BindSettingsOps(MainBinder& b) {
-  b.Prop("TraceMode", nullptr, ModifyingPut(b, [](const Variant& v) { YSetTraceMode(static_cast<Y_TRACE_MODE>(ToI2(v))); }));
+  b.Prop("TraceMode", nullptr,
+         ModifyingPut(b, [](const Variant& v) { YSetTraceMode(static_cast<Y_TRACE_MODE>(ToI2(v))); }));
   b.Prop("Version", [](Args&) { return Variant::Str(YGetVersion()); });
-  b.Setting("Error", [](Args&) { return Variant::I2(YShortCode(YGetError())); }, [](const Variant& v) { YSetError(ToI2(v)); });
+  b.Setting(
+      "Error", [](Args&) { return Variant::I2(YShortCode(YGetError())); },
+      [](const Variant& v) { YSetError(ToI2(v)); });
   b.Prop("ErrorText", [](Args&) { return Variant::Str(YGetErrorText(YGetError())); });
   b.Setting("JpegQuality", nullptr, [](const Variant& v) { YSetJpegQuality(static_cast<unsigned>(ToI4(v))); });
   b.Setting("TiffThreshold", nullptr, [](const Variant& v) { YSetTiffThreshold(static_cast<unsigned>(ToI4(v))); });
   b.Prop("Obj", [c = &b.Control()](Args&) { return c->SelfDispatch(); });
   b.Setting("AngleUnit", CheckedRead([] { return Variant::I4(YGetAngleUnit()); }),
             [](const Variant& v) { YSetAngleUnit(static_cast<Y_ANGLE_UNITS>(ToI2(v))); });
-  b.Setting("MMX", CheckedRead([] { return Variant::Bool(YGetMMX() != 0); }), [](const Variant& v) { YSetMMX(ToBool(v) ? 1 : 0); });
+  b.Setting("MMX", CheckedRead([] { return Variant::Bool(YGetMMX() != 0); }),
+            [](const Variant& v) { YSetMMX(ToBool(v) ? 1 : 0); });
   b.Prop("TrueTimingResolution", CheckedRead([] { return Variant::I4(YTrueTimingResolution()); }));
-  b.Prop("EnableExceptions", [](Args&) { return Variant::Bool(ExceptionsEnabled()); },
-         ModifyingPut(b, [](const Variant& v) { SetExceptionsEnabled(ToBool(v)); }));
+  b.Prop(
+      "EnableExceptions", [](Args&) { return Variant::Bool(ExceptionsEnabled()); },
+      ModifyingPut(b, [](const Variant& v) { SetExceptionsEnabled(ToBool(v)); }));
 
   b.Fn("StartTiming", [](Args&) {
     YStartTiming();

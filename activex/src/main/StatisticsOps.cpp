@@ -14,11 +14,12 @@ namespace {
 template <class... T>
 void Results(Args& a, std::size_t first, const T&... v) {
   std::size_t i = first;
-  ((a.Out(i++) = [&] {
-     if constexpr (std::is_same_v<T, float>) return Variant::R4(v);
-     else if constexpr (std::is_same_v<T, unsigned char>) return Variant::I2(v);
-     else return Variant::I4(static_cast<std::int32_t>(v));
-   }()),
+  ((a.Out(i++) =
+        [&] {
+          if constexpr (std::is_same_v<T, float>) return Variant::R4(v);
+          else if constexpr (std::is_same_v<T, unsigned char>) return Variant::I2(v);
+          else return Variant::I4(static_cast<std::int32_t>(v));
+        }()),
    ...);
 }
 

@@ -9,7 +9,8 @@ using namespace lumarix::com;
 MatrixCodeControl::MatrixCodeControl() : Control(48) {
   Binder b(map_, Stem());
   // This class has neither Obj nor EmbeddedObject.
-  draw_.Bind(b, [this] { SetModifiedFlag(); }, true, false);
+  draw_.Bind(
+      b, [this] { SetModifiedFlag(); }, true, false);
   BindParameters(b);
   BindQuality(b);
   BindReading(b);
@@ -20,8 +21,9 @@ void MatrixCodeControl::BindParameters(Binder& b) {
   auto modified = [this] { SetModifiedFlag(); };
   using M = YMatrixCode;
   auto real = [this, &b, modified](const char* name, float (M::*get)(), void (M::*set)(float)) {
-    Forward(b, name, [this, get] { return Variant::R4((reader_.*get)()); },
-            [this, set](const Variant& v) { (reader_.*set)(ToR4(v)); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::R4((reader_.*get)()); },
+        [this, set](const Variant& v) { (reader_.*set)(ToR4(v)); }, modified);
   };
   real("ScaleTolerance", &M::GetScaleTolerance, &M::SetScaleTolerance);
   real("ScaleBias", &M::GetScaleBias, &M::SetScaleBias);
@@ -31,27 +33,34 @@ void MatrixCodeControl::BindParameters(Binder& b) {
   real("SkewStep", &M::GetSkewStep, &M::SetSkewStep);
   real("CellFilling", &M::GetCellFilling, &M::SetCellFilling);
   auto count = [this, &b, modified](const char* name, unsigned (M::*get)(), void (M::*set)(unsigned)) {
-    Forward(b, name, [this, get] { return Variant::I4(static_cast<std::int32_t>((reader_.*get)())); },
-            [this, set](const Variant& v) { (reader_.*set)(static_cast<unsigned>(ToI4(v))); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::I4(static_cast<std::int32_t>((reader_.*get)())); },
+        [this, set](const Variant& v) { (reader_.*set)(static_cast<unsigned>(ToI4(v))); }, modified);
   };
   count("ScaleCount", &M::GetScaleCount, &M::SetScaleCount);
   count("SkewCount", &M::GetSkewCount, &M::SetSkewCount);
   count("ReadingThreshold", &M::GetReadingThreshold, &M::SetReadingThreshold);
   count("LocationThreshold", &M::GetLocationThreshold, &M::SetLocationThreshold);
-  Forward(b, "EccFamily", [this] { return Variant::I4(reader_.GetEccFamily()); },
-          [this](const Variant& v) { reader_.SetEccFamily(static_cast<MXC_ECC_FAMILY>(ToI4(v))); }, modified);
-  Forward(b, "SymbolSize", [this] { return Variant::I4(reader_.GetSymbolSize()); },
-          [this](const Variant& v) { reader_.SetSymbolSize(static_cast<MXC_SYMBOL_SIZE>(ToI4(v))); }, modified);
-  Forward(b, "Contrast", [this] { return Variant::I4(reader_.GetContrast()); },
-          [this](const Variant& v) { reader_.SetContrast(static_cast<MXC_SYMBOL_CONTRAST>(ToI4(v))); }, modified);
-  Forward(b, "ReadingThresholdMode", [this] { return Variant::I4(reader_.GetReadingThresholdMode()); },
-          [this](const Variant& v) { reader_.SetReadingThresholdMode(static_cast<MXC_THRESHOLD_MODES>(ToI4(v))); },
-          modified);
-  Forward(b, "LocationThresholdMode", [this] { return Variant::I4(reader_.GetLocationThresholdMode()); },
-          [this](const Variant& v) { reader_.SetLocationThresholdMode(static_cast<MXC_THRESHOLD_MODES>(ToI4(v))); },
-          modified);
-  Forward(b, "ImproveConnexity", [this] { return Variant::Bool(reader_.GetImproveConnexity() != 0); },
-          [this](const Variant& v) { reader_.SetImproveConnexity(ToBool(v) ? 1 : 0); }, modified);
+  Forward(
+      b, "EccFamily", [this] { return Variant::I4(reader_.GetEccFamily()); },
+      [this](const Variant& v) { reader_.SetEccFamily(static_cast<MXC_ECC_FAMILY>(ToI4(v))); }, modified);
+  Forward(
+      b, "SymbolSize", [this] { return Variant::I4(reader_.GetSymbolSize()); },
+      [this](const Variant& v) { reader_.SetSymbolSize(static_cast<MXC_SYMBOL_SIZE>(ToI4(v))); }, modified);
+  Forward(
+      b, "Contrast", [this] { return Variant::I4(reader_.GetContrast()); },
+      [this](const Variant& v) { reader_.SetContrast(static_cast<MXC_SYMBOL_CONTRAST>(ToI4(v))); }, modified);
+  Forward(
+      b, "ReadingThresholdMode", [this] { return Variant::I4(reader_.GetReadingThresholdMode()); },
+      [this](const Variant& v) { reader_.SetReadingThresholdMode(static_cast<MXC_THRESHOLD_MODES>(ToI4(v))); },
+      modified);
+  Forward(
+      b, "LocationThresholdMode", [this] { return Variant::I4(reader_.GetLocationThresholdMode()); },
+      [this](const Variant& v) { reader_.SetLocationThresholdMode(static_cast<MXC_THRESHOLD_MODES>(ToI4(v))); },
+      modified);
+  Forward(
+      b, "ImproveConnexity", [this] { return Variant::Bool(reader_.GetImproveConnexity() != 0); },
+      [this](const Variant& v) { reader_.SetImproveConnexity(ToBool(v) ? 1 : 0); }, modified);
   // These two reads run no check.
   b.Prop(
       "CheckPrintQuality", [this](Args&) { return Variant::Bool(reader_.GetCheckPrintQuality() != 0); },
@@ -68,8 +77,7 @@ void MatrixCodeControl::BindParameters(Binder& b) {
         SetModifiedFlag();
       });
   ForwardGet(b, "SymbolWidth", [this] { return Variant::I4(static_cast<std::int32_t>(reader_.GetSymbolWidth())); });
-  ForwardGet(b, "SymbolHeight",
-             [this] { return Variant::I4(static_cast<std::int32_t>(reader_.GetSymbolHeight())); });
+  ForwardGet(b, "SymbolHeight", [this] { return Variant::I4(static_cast<std::int32_t>(reader_.GetSymbolHeight())); });
   ForwardGet(b, "NumErrors", [this] { return Variant::I4(static_cast<std::int32_t>(reader_.GetNumErrors())); });
   b.Fn("SetCellPitch", [this](Args& a) {
     reader_.SetCellPitch(a.R4(0), a.R4(1));

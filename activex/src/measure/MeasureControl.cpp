@@ -14,7 +14,8 @@ YROIBW8* MeasureSource(IDispatch* d) { return GreyRegion(d, "SrcImage"); }
 
 MeasureControl::MeasureControl(int classNo) : Control(classNo) {
   Binder b(map_, Stem());
-  draw_.Bind(b, [this] { SetModifiedFlag(); }, true, true);
+  draw_.Bind(
+      b, [this] { SetModifiedFlag(); }, true, true);
   b.Prop("Obj", [this](Args&) { return Self(); });
   b.Prop("EmbeddedObject", [this](Args&) { return EmbeddedHandle(&probe_); });
   BindTransition(b);
@@ -28,8 +29,9 @@ void MeasureControl::BindTransition(Binder& b) {
   auto modified = [this] { SetModifiedFlag(); };
   using M = YMeasure;
   auto integer = [this, &b, modified](const char* name, int (M::*get)() const, auto set) {
-    Forward(b, name, [this, get] { return Variant::I4((probe_.*get)()); },
-            [this, set](const Variant& v) { (probe_.*set)(ToI4(v)); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::I4((probe_.*get)()); },
+        [this, set](const Variant& v) { (probe_.*set)(ToI4(v)); }, modified);
   };
   integer("TransitionType", &M::GetTransitionType, &M::SetTransitionType);
   integer("ProjectionThickness", &M::GetProjectionThickness, &M::SetProjectionThickness);
@@ -52,12 +54,14 @@ void MeasureControl::BindModel(Binder& b) {
   auto modified = [this] { SetModifiedFlag(); };
   using M = YMeasure;
   auto real = [this, &b, modified](const char* name, float (M::*get)() const, void (M::*set)(float)) {
-    Forward(b, name, [this, get] { return Variant::R4((probe_.*get)()); },
-            [this, set](const Variant& v) { (probe_.*set)(ToR4(v)); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::R4((probe_.*get)()); },
+        [this, set](const Variant& v) { (probe_.*set)(ToR4(v)); }, modified);
   };
   auto integer = [this, &b, modified](const char* name, int (M::*get)() const, void (M::*set)(int)) {
-    Forward(b, name, [this, get] { return Variant::I4((probe_.*get)()); },
-            [this, set](const Variant& v) { (probe_.*set)(ToI4(v)); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::I4((probe_.*get)()); },
+        [this, set](const Variant& v) { (probe_.*set)(ToI4(v)); }, modified);
   };
   auto result = [this, &b](const char* name, float (M::*get)() const) {
     ForwardGet(b, name, [this, get] { return Variant::R4((probe_.*get)()); });
@@ -72,8 +76,9 @@ void MeasureControl::BindModel(Binder& b) {
   }
   real("SamplingStep", &M::GetSamplingStep, &M::SetSamplingStep);
   // A float to hosts; the probe keeps the count truncated toward zero.
-  Forward(b, "FilteringCount", [this] { return Variant::R4(static_cast<float>(probe_.GetFilteringCount())); },
-          [this](const Variant& v) { probe_.SetFilteringCount(static_cast<int>(ToR4(v))); }, modified);
+  Forward(
+      b, "FilteringCount", [this] { return Variant::R4(static_cast<float>(probe_.GetFilteringCount())); },
+      [this](const Variant& v) { probe_.SetFilteringCount(static_cast<int>(ToR4(v))); }, modified);
   ForwardGet(b, "PointCount", [this] { return Variant::I4(probe_.GetPointCount()); });
   ForwardGet(b, "PointValidCount", [this] { return Variant::I4(probe_.GetPointValidCount()); });
   // These two read the same counts without the check.

@@ -41,10 +41,8 @@ Binder& Binder::Fn(const char* name, Method call) {
 
 Binder& Binder::Prop(const char* name, Getter get, Setter put) {
   const tlb::Member& m = Declared(stem_, name);
-  if (m.paramCount)
-    map_.IndexedProp(m.mapName, m.dispid, m.type, ParamsOf(m), std::move(get), std::move(put));
-  else
-    map_.Prop(m.mapName, m.dispid, m.type, std::move(get), std::move(put));
+  if (m.paramCount) map_.IndexedProp(m.mapName, m.dispid, m.type, ParamsOf(m), std::move(get), std::move(put));
+  else map_.Prop(m.mapName, m.dispid, m.type, std::move(get), std::move(put));
   AliasIfRenamed(map_, m);
   // Recorded scripts pass controls by `.Object`.
   if (std::strcmp(m.mapName, "Obj") == 0) map_.Alias(m.dispid, "Object");

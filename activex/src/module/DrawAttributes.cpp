@@ -70,21 +70,27 @@ void DrawAttributes::Bind(Binder& b, std::function<void()> modified, bool color,
     };
   };
   if (color)
-    b.Prop("DrawColor", [this](Args&) { return Variant::I4(static_cast<std::int32_t>(drawColor)); },
-           put([this](const Variant& v) { drawColor = static_cast<std::uint32_t>(ToI4(v)); }));
-  b.Prop("DrawStyle", [this](Args&) { return Variant::I4(drawStyle); },
-         put([this](const Variant& v) { drawStyle = ToI2(v); }));
-  b.Prop("DrawMode", [this](Args&) { return Variant::I4(drawMode); },
-         put([this](const Variant& v) { drawMode = ToI2(v); }));
-  b.Prop("DrawWidth", [this](Args&) { return Variant::I2(drawWidth); }, put([this](const Variant& v) {
-           const std::int16_t w = ToI2(v);
-           drawWidth = w < 1 ? std::int16_t{1} : w;
-         }));
+    b.Prop(
+        "DrawColor", [this](Args&) { return Variant::I4(static_cast<std::int32_t>(drawColor)); },
+        put([this](const Variant& v) { drawColor = static_cast<std::uint32_t>(ToI4(v)); }));
+  b.Prop(
+      "DrawStyle", [this](Args&) { return Variant::I4(drawStyle); },
+      put([this](const Variant& v) { drawStyle = ToI2(v); }));
+  b.Prop(
+      "DrawMode", [this](Args&) { return Variant::I4(drawMode); },
+      put([this](const Variant& v) { drawMode = ToI2(v); }));
+  b.Prop(
+      "DrawWidth", [this](Args&) { return Variant::I2(drawWidth); }, put([this](const Variant& v) {
+        const std::int16_t w = ToI2(v);
+        drawWidth = w < 1 ? std::int16_t{1} : w;
+      }));
   if (!fill) return;
-  b.Prop("FillColor", [this](Args&) { return Variant::I4(static_cast<std::int32_t>(fillColor)); },
-         put([this](const Variant& v) { fillColor = static_cast<std::uint32_t>(ToI4(v)); }));
-  b.Prop("FillStyle", [this](Args&) { return Variant::I4(fillStyle); },
-         put([this](const Variant& v) { fillStyle = ToI2(v); }));
+  b.Prop(
+      "FillColor", [this](Args&) { return Variant::I4(static_cast<std::int32_t>(fillColor)); },
+      put([this](const Variant& v) { fillColor = static_cast<std::uint32_t>(ToI4(v)); }));
+  b.Prop(
+      "FillStyle", [this](Args&) { return Variant::I4(fillStyle); },
+      put([this](const Variant& v) { fillStyle = ToI2(v); }));
 }
 
 }  // namespace lumarix::activex

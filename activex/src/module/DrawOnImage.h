@@ -26,10 +26,8 @@ void DrawOnView(View* view, DrawAttributes& attrs, Draw& draw, bool setMode) {
 // Over a grey or colour display.
 template <class Draw>
 void DrawOnImage(com::IDispatch* image, DrawAttributes& attrs, Draw draw, bool setMode = true) {
-  if (auto* grey = ViewOf<BW8Traits>(image))
-    DrawOnView(grey, attrs, draw, setMode);
-  else
-    DrawOnView(ViewOf<C24Traits>(image), attrs, draw, setMode);
+  if (auto* grey = ViewOf<BW8Traits>(image)) DrawOnView(grey, attrs, draw, setMode);
+  else DrawOnView(ViewOf<C24Traits>(image), attrs, draw, setMode);
 }
 
 // Over a grey display only.

@@ -58,8 +58,7 @@ const HostProcedure* ResolveProcedure(std::int32_t handle, ProcedureKind kind) {
   return p;
 }
 
-ProcedureScope::ProcedureScope(const HostProcedure* p)
-    : kind_(p->kind), previous_(g_slots[static_cast<int>(p->kind)]) {
+ProcedureScope::ProcedureScope(const HostProcedure* p) : kind_(p->kind), previous_(g_slots[static_cast<int>(p->kind)]) {
   g_slots[static_cast<int>(kind_)] = p;
 }
 ProcedureScope::~ProcedureScope() { g_slots[static_cast<int>(kind_)] = previous_; }

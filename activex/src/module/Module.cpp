@@ -45,11 +45,16 @@ std::uint32_t MiscStatusOf(int classNo) { return ClassOf(classNo).visible ? 0x20
 bool DrawsPicture(int classNo) {
   if (classNo < 1 || classNo > 50 || ClassOf(classNo).stub) return false;
   switch (classNo) {
-    case 2: case 3: case 5:                       // images
-    case 16: case 17: case 18: case 19: case 25:  // vectors that plot themselves
+    case 2:
+    case 3:
+    case 5:  // images
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 25:  // vectors that plot themselves
       return false;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -153,38 +158,39 @@ std::string ProgId(const char* stem, const char* what) { return std::string("ORV
 // Every class as a control and its property page; the pages' factories
 // (with the stock font page's) come from the page module.
 const lumarix::controls::ControlModule& AxModule() {
-  static const lumarix::controls::ControlModule module(&kModuleAnchor, "libLUMARIX.so", [](lumarix::controls::ControlModule& m) {
-    for (int n = 1; n <= 50; ++n) {
-      const ClassRow& row = ClassOf(n);
-      ClassRegistration c;
-      c.clsid = ClassGuid(n, Id::Control);
-      c.progId = ProgId(row.stem, "Ctrl");
-      c.typeName = std::string(row.stem) + " Control";
-      c.control = true;
-      c.toolboxBitmap = n;
-      c.miscStatus = MiscStatusOf(n);
-      c.typeLib = LibraryGuid();
-      c.version = tlb::kLibraryVersion;
-      m.Serve(c, [n](const IID& iid, void** out) {
-        Control* control = CreateControl(n);
-        if (!control) return CLASS_E_CLASSNOTAVAILABLE;
-        control->AddRef();
-        const HRESULT hr = control->QueryInterface(iid, out);
-        control->Release();
-        return hr;
+  static const lumarix::controls::ControlModule module(
+      &kModuleAnchor, "libLUMARIX.so", [](lumarix::controls::ControlModule& m) {
+        for (int n = 1; n <= 50; ++n) {
+          const ClassRow& row = ClassOf(n);
+          ClassRegistration c;
+          c.clsid = ClassGuid(n, Id::Control);
+          c.progId = ProgId(row.stem, "Ctrl");
+          c.typeName = std::string(row.stem) + " Control";
+          c.control = true;
+          c.toolboxBitmap = n;
+          c.miscStatus = MiscStatusOf(n);
+          c.typeLib = LibraryGuid();
+          c.version = tlb::kLibraryVersion;
+          m.Serve(c, [n](const IID& iid, void** out) {
+            Control* control = CreateControl(n);
+            if (!control) return CLASS_E_CLASSNOTAVAILABLE;
+            control->AddRef();
+            const HRESULT hr = control->QueryInterface(iid, out);
+            control->Release();
+            return hr;
+          });
+          ClassRegistration page;
+          page.clsid = ClassGuid(n, Id::Page);
+          page.progId = ProgId(row.stem, "PropPage");
+          page.typeName = std::string(row.stem) + " Property Page";
+          m.Serve(page, nullptr);
+        }
+        m.ServeOthers(&PageFactoryOf);
+        const std::string path = m.Path();
+        const auto slash = path.rfind('/');
+        m.Library({LibraryGuid(), tlb::kLibraryVersion, tlb::kLibraryHelp, "",
+                   slash == std::string::npos ? "." : path.substr(0, slash)});
       });
-      ClassRegistration page;
-      page.clsid = ClassGuid(n, Id::Page);
-      page.progId = ProgId(row.stem, "PropPage");
-      page.typeName = std::string(row.stem) + " Property Page";
-      m.Serve(page, nullptr);
-    }
-    m.ServeOthers(&PageFactoryOf);
-    const std::string path = m.Path();
-    const auto slash = path.rfind('/');
-    m.Library({LibraryGuid(), tlb::kLibraryVersion, tlb::kLibraryHelp, "",
-               slash == std::string::npos ? "." : path.substr(0, slash)});
-  });
   return module;
 }
 }  // namespace

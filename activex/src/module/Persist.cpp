@@ -41,8 +41,7 @@ HRESULT Control::LoadSet(const PropertySet& set) {
   // Absent, the version is this one (as every other absent value keeps its
   // current one); another major version is refused.
   if (!IntOf(set, "_Version", &version) || (version >> 16) != 6) return E_FAIL;
-  if (!IntOf(set, "_ExtentX", &cx) || !IntOf(set, "_ExtentY", &cy) || !IntOf(set, "_StockProps", &stock))
-    return E_FAIL;
+  if (!IntOf(set, "_ExtentX", &cx) || !IntOf(set, "_ExtentY", &cy) || !IntOf(set, "_StockProps", &stock)) return E_FAIL;
   if (cx < 0 || cy < 0 || cx > kMaxExtent || cy > kMaxExtent) return E_FAIL;
   if (!LoadProps(set)) return E_FAIL;
   SetExtent(&cx, &cy);

@@ -26,7 +26,15 @@ namespace {
 
 constexpr int kFrameDialog = 150, kFontPageDialog = 151;
 constexpr ui::CtrlId kFrameTab = 100, kApply = 0x3021;
-enum : ui::CtrlId { kFontProps = 1001, kFontName = 1003, kFontSize = 1005, kBold = 1006, kItalic, kUnderline, kStrikeout };
+enum : ui::CtrlId {
+  kFontProps = 1001,
+  kFontName = 1003,
+  kFontSize = 1005,
+  kBold = 1006,
+  kItalic,
+  kUnderline,
+  kStrikeout
+};
 
 // The font properties of an object: the members its dispatch map declares
 // with the font type.
@@ -96,17 +104,19 @@ class FontPage : public PageBase {
   PageInfo GetPageInfo() override { return {"Font", 250, 110}; }
   std::unique_ptr<ui::Form> CreateForm() override {
     using ui::Kind;
-    ui::DialogTemplate t{kFontPageDialog, "Font", {0, 0, 250, 110}, {
-        {1000, Kind::Static, "&Properties:", {6, 6, 60, 8}},
-        {kFontProps, Kind::Combo, "", {6, 16, 100, 60}, ui::kStyleDropDownList},
-        {1002, Kind::Static, "&Font:", {114, 6, 60, 8}},
-        {kFontName, Kind::Combo, "", {114, 16, 130, 60}, ui::kStyleDropDown | ui::kStyleSort},
-        {1004, Kind::Static, "&Size:", {114, 34, 40, 8}},
-        {kFontSize, Kind::Edit, "", {114, 44, 40, 12}},
-        {kBold, Kind::Check, "&Bold", {6, 40, 60, 10}},
-        {kItalic, Kind::Check, "&Italic", {6, 52, 60, 10}},
-        {kUnderline, Kind::Check, "&Underline", {6, 64, 60, 10}},
-        {kStrikeout, Kind::Check, "S&trikeout", {6, 76, 60, 10}}}};
+    ui::DialogTemplate t{kFontPageDialog,
+                         "Font",
+                         {0, 0, 250, 110},
+                         {{1000, Kind::Static, "&Properties:", {6, 6, 60, 8}},
+                          {kFontProps, Kind::Combo, "", {6, 16, 100, 60}, ui::kStyleDropDownList},
+                          {1002, Kind::Static, "&Font:", {114, 6, 60, 8}},
+                          {kFontName, Kind::Combo, "", {114, 16, 130, 60}, ui::kStyleDropDown | ui::kStyleSort},
+                          {1004, Kind::Static, "&Size:", {114, 34, 40, 8}},
+                          {kFontSize, Kind::Edit, "", {114, 44, 40, 12}},
+                          {kBold, Kind::Check, "&Bold", {6, 40, 60, 10}},
+                          {kItalic, Kind::Check, "&Italic", {6, 52, 60, 10}},
+                          {kUnderline, Kind::Check, "&Underline", {6, 64, 60, 10}},
+                          {kStrikeout, Kind::Check, "S&trikeout", {6, 76, 60, 10}}}};
     t.child = true;
     auto form = std::make_unique<ui::Form>(std::move(t));
     ui::Form* f = form.get();
@@ -240,11 +250,13 @@ HRESULT DoVerb(IDispatch* control, int verb) {
   if (!c) return E_INVALIDARG;
   if (verb != kVerbProperties) return E_NOTIMPL;
   using ui::Kind;
-  ui::Form frame(ui::DialogTemplate{kFrameDialog, std::string(c->Stem()) + " Control Properties", {0, 0, 262, 150}, {
-      {kFrameTab, Kind::Tab, "", {4, 4, 254, 122}},
-      {ui::kIdOk, Kind::Button, "OK", {96, 132, 50, 14}, ui::kStyleDefault},
-      {ui::kIdCancel, Kind::Button, "Cancel", {152, 132, 50, 14}},
-      {kApply, Kind::Button, "&Apply", {208, 132, 50, 14}}}});
+  ui::Form frame(ui::DialogTemplate{kFrameDialog,
+                                    std::string(c->Stem()) + " Control Properties",
+                                    {0, 0, 262, 150},
+                                    {{kFrameTab, Kind::Tab, "", {4, 4, 254, 122}},
+                                     {ui::kIdOk, Kind::Button, "OK", {96, 132, 50, 14}, ui::kStyleDefault},
+                                     {ui::kIdCancel, Kind::Button, "Cancel", {152, 132, 50, 14}},
+                                     {kApply, Kind::Button, "&Apply", {208, 132, 50, 14}}}});
   std::vector<ComPtr<IPropertyPage>> pages;
   for (const CLSID& clsid : PropertyPages(control)) {
     ComPtr<IPropertyPage> page = CreatePage(clsid);

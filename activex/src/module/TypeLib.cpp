@@ -75,8 +75,8 @@ TypeLibData Build() {
     disp.help = "Dispatch interface for " + stem + " Control";
     for (int i = 0; i < cc.listed; ++i) {
       const tlb::Member& m = cc.members[i];
-      disp.members.push_back({m.name, m.dispid, m.property, m.get, m.put, m.type, Params(m.params, m.paramCount),
-                              m.help});
+      disp.members.push_back(
+          {m.name, m.dispid, m.property, m.get, m.put, m.type, Params(m.params, m.paramCount), m.help});
     }
     TypeLibData::Type events;
     events.kind = TKIND_DISPATCH;
@@ -85,8 +85,7 @@ TypeLibData Build() {
     events.help = "Event interface for " + stem + " Control";
     for (int i = 0; i < cc.eventCount; ++i) {
       const tlb::Event& e = cc.events[i];
-      events.members.push_back({e.name, e.dispid, false, false, false, "void", Params(e.params, e.paramCount),
-                                e.help});
+      events.members.push_back({e.name, e.dispid, false, false, false, "void", Params(e.params, e.paramCount), e.help});
     }
     TypeLibData::Type coclass;
     coclass.kind = TKIND_COCLASS;

@@ -86,8 +86,8 @@ void OcrControl::BindCharacters(Binder& b) {
   // The host's zoom and pan; CharIndex is written on a hit only.
   b.Fn("HitChars", [this](Args& a) {
     unsigned index = 0;
-    const int hit = ocr_.HitChars(static_cast<int>(a.R4(0)), static_cast<int>(a.R4(1)), index, a.R4(3), a.R4(4),
-                                  a.R4(5), a.R4(6));
+    const int hit =
+        ocr_.HitChars(static_cast<int>(a.R4(0)), static_cast<int>(a.R4(1)), index, a.R4(3), a.R4(4), a.R4(5), a.R4(6));
     CheckLibraryError();
     if (hit) a.Out(2) = Variant::I4(static_cast<std::int32_t>(index));
     return Variant::Bool(hit != 0);

@@ -33,7 +33,8 @@ Variant Unchecked(const std::function<void()>& call) {
 
 OcvControl::OcvControl() : Control(44) {
   Binder b(map_, Stem());
-  draw_.Bind(b, [this] { SetModifiedFlag(); }, true, false);
+  draw_.Bind(
+      b, [this] { SetModifiedFlag(); }, true, false);
   b.Prop("Obj", [this](Args&) { return Self(); });
   b.Prop("EmbeddedObject", [this](Args&) { return EmbeddedHandle(&verifier_); });
   BindFields(b);
@@ -48,10 +49,8 @@ void OcvControl::BindFields(Binder& b) {
     b.Prop(
         name, [this, bit](Args&) { return Variant::Bool((verifier_.m_un32UsedQualityIndicators & bit) != 0); },
         [this, bit](Args&, const Variant& v) {
-          if (ToBool(v))
-            verifier_.m_un32UsedQualityIndicators |= bit;
-          else
-            verifier_.m_un32UsedQualityIndicators &= ~bit;
+          if (ToBool(v)) verifier_.m_un32UsedQualityIndicators |= bit;
+          else verifier_.m_un32UsedQualityIndicators &= ~bit;
           SetModifiedFlag();
         });
   };
@@ -93,8 +92,9 @@ void OcvControl::BindFields(Binder& b) {
   b.Prop("NumTextChars", [this](Args& a) {
     return Variant::I4(static_cast<std::int32_t>(verifier_.GetNumTextChars(static_cast<unsigned>(a.I4(0)))));
   });
-  Forward(b, "ResampleChars", [this] { return Variant::Bool(verifier_.GetResampleChars() != 0); },
-          [this](const Variant& v) { verifier_.SetResampleChars(ToBool(v) ? 1 : 0); }, [this] { SetModifiedFlag(); });
+  Forward(
+      b, "ResampleChars", [this] { return Variant::Bool(verifier_.GetResampleChars() != 0); },
+      [this](const Variant& v) { verifier_.SetResampleChars(ToBool(v) ? 1 : 0); }, [this] { SetModifiedFlag(); });
   // Location-score switches: no check.
   auto flag = [this, &b](const char* name, int (YOCV::*get)() const, void (YOCV::*set)(int)) {
     b.Prop(
@@ -163,9 +163,8 @@ void OcvControl::BindDrawing(Binder& b) {
   };
   b.Fn("DrawText", [this, draw](Args& a) {
     YOCVText& text = TextRecord(a.Disp(1));
-    return draw(a.Disp(0), [&](HDC dc, float zx, float zy, float px, float py) {
-      verifier_.DrawText(dc, text, zx, zy, px, py);
-    });
+    return draw(a.Disp(0),
+                [&](HDC dc, float zx, float zy, float px, float py) { verifier_.DrawText(dc, text, zx, zy, px, py); });
   });
   b.Fn("DrawTexts", [this, draw](Args& a) {
     return draw(a.Disp(0), [&](HDC dc, float zx, float zy, float px, float py) {
@@ -205,18 +204,14 @@ void OcvControl::BindRecords(Binder& b) {
        [this](Args& a) { verifier_.GatherTextsParameters(TextRecord(a.Disp(0)), Mode(a, 1)); });
   move("ScatterTextsParameters", true,
        [this](Args& a) { verifier_.ScatterTextsParameters(TextRecord(a.Disp(0)), Mode(a, 1)); });
-  move("GetTextCharParameters", false, [this, index](Args& a) {
-    verifier_.GetTextCharParameters(CharRecord(a.Disp(0)), index(a, 1), index(a, 2));
-  });
-  move("SetTextCharParameters", true, [this, index](Args& a) {
-    verifier_.SetTextCharParameters(CharRecord(a.Disp(0)), index(a, 1), index(a, 2));
-  });
-  move("GatherTextsCharsParameters", false, [this](Args& a) {
-    verifier_.GatherTextsCharsParameters(CharRecord(a.Disp(0)), Mode(a, 1), Mode(a, 2));
-  });
-  move("ScatterTextsCharsParameters", true, [this](Args& a) {
-    verifier_.ScatterTextsCharsParameters(CharRecord(a.Disp(0)), Mode(a, 1), Mode(a, 2));
-  });
+  move("GetTextCharParameters", false,
+       [this, index](Args& a) { verifier_.GetTextCharParameters(CharRecord(a.Disp(0)), index(a, 1), index(a, 2)); });
+  move("SetTextCharParameters", true,
+       [this, index](Args& a) { verifier_.SetTextCharParameters(CharRecord(a.Disp(0)), index(a, 1), index(a, 2)); });
+  move("GatherTextsCharsParameters", false,
+       [this](Args& a) { verifier_.GatherTextsCharsParameters(CharRecord(a.Disp(0)), Mode(a, 1), Mode(a, 2)); });
+  move("ScatterTextsCharsParameters", true,
+       [this](Args& a) { verifier_.ScatterTextsCharsParameters(CharRecord(a.Disp(0)), Mode(a, 1), Mode(a, 2)); });
 }
 
 // Contrast and tolerance helpers: no check; a failure stays in the
@@ -238,8 +233,7 @@ void OcvControl::BindTolerances(Binder& b) {
   reading("GetContrastDeviation", [this] { return verifier_.GetContrastDeviation(); });
   reading("GetConstrastTolerance", [this] { return verifier_.GetContrastTolerance(); });
   reading("GetTemplateContrast", [this] { return verifier_.GetTemplateContrast(); });
-  b.Fn("SetContrastTolerance",
-       [this](Args& a) { return Unchecked([&] { verifier_.SetContrastTolerance(a.R4(0)); }); });
+  b.Fn("SetContrastTolerance", [this](Args& a) { return Unchecked([&] { verifier_.SetContrastTolerance(a.R4(0)); }); });
   b.Fn("AdjustTextsLocationRanges",
        [this](Args& a) { return Unchecked([&] { verifier_.AdjustTextsLocationRanges(a.R4(0), Mode(a, 1)); }); });
   b.Fn("AdjustTextsQualityRanges",

@@ -17,7 +17,8 @@ void Real(Binder& b, const char* name, float& f, const std::function<void()>& mo
       f = ToR4(v);
       modified();
     };
-  b.Prop(name, [&f](Args&) { return Variant::R4(f); }, std::move(put));
+  b.Prop(
+      name, [&f](Args&) { return Variant::R4(f); }, std::move(put));
 }
 void Count(Binder& b, const char* name, std::uint32_t& f, const std::function<void()>& modified) {
   Setter put;
@@ -26,7 +27,8 @@ void Count(Binder& b, const char* name, std::uint32_t& f, const std::function<vo
       f = static_cast<std::uint32_t>(ToI4(v));
       modified();
     };
-  b.Prop(name, [&f](Args&) { return Variant::I4(static_cast<std::int32_t>(f)); }, std::move(put));
+  b.Prop(
+      name, [&f](Args&) { return Variant::I4(static_cast<std::int32_t>(f)); }, std::move(put));
 }
 }  // namespace
 
@@ -117,7 +119,8 @@ OcvTextControl::OcvTextControl() : Control(46) {
   Binder b(map_, Stem());
   auto m = [this] { SetModifiedFlag(); };
   BindCommonFields(b, text_, m);
-  BindReset(b, *this, [this] { text_.ResetParameters(); }, m);
+  BindReset(
+      b, *this, [this] { text_.ResetParameters(); }, m);
   b.Prop("EmbeddedObject", [this](Args&) { return EmbeddedHandle(&text_); });
   const std::function<void()> ro;
   struct Row {
@@ -126,20 +129,34 @@ OcvTextControl::OcvTextControl() : Control(46) {
     bool writable;
   };
   const Row reals[] = {
-      {"Skew", text_.m_f32Skew, false},           {"SkewBias", text_.m_f32SkewBias, true},
-      {"SkewTolerance", text_.m_f32SkewTolerance, true}, {"ScaleX", text_.m_f32ScaleX, false},
-      {"ScaleXBias", text_.m_f32ScaleXBias, true}, {"ScaleXTolerance", text_.m_f32ScaleXTolerance, true},
-      {"ScaleY", text_.m_f32ScaleY, false},       {"ScaleYBias", text_.m_f32ScaleYBias, true},
-      {"ScaleYTolerance", text_.m_f32ScaleYTolerance, true}, {"Shear", text_.m_f32Shear, false},
-      {"ShearBias", text_.m_f32ShearBias, true},  {"ShearTolerance", text_.m_f32ShearTolerance, true},
-      {"ShearAverage", text_.m_f32ShearAverage, false}, {"ShearDeviation", text_.m_f32ShearDeviation, false},
-      {"SkewAverage", text_.m_f32SkewAverage, false}, {"SkewDeviation", text_.m_f32SkewDeviation, false},
-      {"ScaleXAverage", text_.m_f32ScaleXAverage, false}, {"ScaleXDeviation", text_.m_f32ScaleXDeviation, false},
-      {"ScaleYAverage", text_.m_f32ScaleYAverage, false}, {"ScaleYDeviation", text_.m_f32ScaleYDeviation, false},
-      {"ShearMin", text_.m_f32ShearMin, true},    {"ShearMax", text_.m_f32ShearMax, true},
-      {"SkewMin", text_.m_f32SkewMin, true},      {"SkewMax", text_.m_f32SkewMax, true},
-      {"ScaleXMin", text_.m_f32ScaleXMin, true},  {"ScaleXMax", text_.m_f32ScaleXMax, true},
-      {"ScaleYMin", text_.m_f32ScaleYMin, true},  {"ScaleYMax", text_.m_f32ScaleYMax, true},
+      {"Skew", text_.m_f32Skew, false},
+      {"SkewBias", text_.m_f32SkewBias, true},
+      {"SkewTolerance", text_.m_f32SkewTolerance, true},
+      {"ScaleX", text_.m_f32ScaleX, false},
+      {"ScaleXBias", text_.m_f32ScaleXBias, true},
+      {"ScaleXTolerance", text_.m_f32ScaleXTolerance, true},
+      {"ScaleY", text_.m_f32ScaleY, false},
+      {"ScaleYBias", text_.m_f32ScaleYBias, true},
+      {"ScaleYTolerance", text_.m_f32ScaleYTolerance, true},
+      {"Shear", text_.m_f32Shear, false},
+      {"ShearBias", text_.m_f32ShearBias, true},
+      {"ShearTolerance", text_.m_f32ShearTolerance, true},
+      {"ShearAverage", text_.m_f32ShearAverage, false},
+      {"ShearDeviation", text_.m_f32ShearDeviation, false},
+      {"SkewAverage", text_.m_f32SkewAverage, false},
+      {"SkewDeviation", text_.m_f32SkewDeviation, false},
+      {"ScaleXAverage", text_.m_f32ScaleXAverage, false},
+      {"ScaleXDeviation", text_.m_f32ScaleXDeviation, false},
+      {"ScaleYAverage", text_.m_f32ScaleYAverage, false},
+      {"ScaleYDeviation", text_.m_f32ScaleYDeviation, false},
+      {"ShearMin", text_.m_f32ShearMin, true},
+      {"ShearMax", text_.m_f32ShearMax, true},
+      {"SkewMin", text_.m_f32SkewMin, true},
+      {"SkewMax", text_.m_f32SkewMax, true},
+      {"ScaleXMin", text_.m_f32ScaleXMin, true},
+      {"ScaleXMax", text_.m_f32ScaleXMax, true},
+      {"ScaleYMin", text_.m_f32ScaleYMin, true},
+      {"ScaleYMax", text_.m_f32ScaleYMax, true},
   };
   for (const Row& r : reals) {
     float& f = r.field;
@@ -149,7 +166,8 @@ OcvTextControl::OcvTextControl() : Control(46) {
         f = ToR4(v);
         SetModifiedFlag();
       };
-    b.Prop(r.value, [&f](Args&) { return Variant::R4(f); }, std::move(put));
+    b.Prop(
+        r.value, [&f](Args&) { return Variant::R4(f); }, std::move(put));
   }
   auto count = [this, &b](const char* name, std::uint32_t& f) {
     b.Prop(
@@ -180,7 +198,8 @@ OcvCharControl::OcvCharControl() : Control(45) {
   Binder b(map_, Stem());
   auto m = [this] { SetModifiedFlag(); };
   BindCommonFields(b, char_, m);
-  BindReset(b, *this, [this] { char_.ResetParameters(); }, m);
+  BindReset(
+      b, *this, [this] { char_.ResetParameters(); }, m);
   b.Prop("EmbeddedObject", [this](Args&) { return EmbeddedHandle(&char_); });
   b.Prop(
       "MarginWidth", [this](Args&) { return Variant::I4(static_cast<std::int32_t>(char_.m_un32MarginWidth)); },
@@ -199,12 +218,10 @@ OcvCharControl::OcvCharControl() : Control(45) {
         SetModifiedFlag();
       });
   // The learnt areas in full: an area beyond 65535 pixels reads as it is.
-  b.Prop("LearntTemplateForegroundArea", [this](Args&) {
-    return Variant::I4(static_cast<std::int32_t>(char_.m_un32LearntTemplateForegroundArea));
-  });
-  b.Prop("LearntTemplateBackgroundArea", [this](Args&) {
-    return Variant::I4(static_cast<std::int32_t>(char_.m_un32LearntTemplateBackgroundArea));
-  });
+  b.Prop("LearntTemplateForegroundArea",
+         [this](Args&) { return Variant::I4(static_cast<std::int32_t>(char_.m_un32LearntTemplateForegroundArea)); });
+  b.Prop("LearntTemplateBackgroundArea",
+         [this](Args&) { return Variant::I4(static_cast<std::int32_t>(char_.m_un32LearntTemplateBackgroundArea)); });
   static const DiagnosticRow kChar[] = {{"DiagnosticCharNotFound", OCV_DIAGNOSTIC_CHAR_NOT_FOUND},
                                         {"DiagnosticCharOverprinting", OCV_DIAGNOSTIC_CHAR_OVERPRINTING},
                                         {"DiagnosticCharUnderprinting", OCV_DIAGNOSTIC_CHAR_UNDERPRINTING},

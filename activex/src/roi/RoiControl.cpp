@@ -44,7 +44,9 @@ typename RoiControl<Tr>::ImageCtl* RoiControl<Tr>::TopImage() const {
 }
 
 template <class Tr>
-void RoiControl<Tr>::Forget() { parent_.reset(); }
+void RoiControl<Tr>::Forget() {
+  parent_.reset();
+}
 
 template <class Tr>
 void RoiControl<Tr>::SetParent(IDispatch* d) {
@@ -224,7 +226,8 @@ void RoiControl<Tr>::BindPixels(Binder& b) {
 
 template <class Tr>
 void RoiControl<Tr>::BindDrawing(Binder& b) {
-  draw_.Bind(b, [this] { SetModifiedFlag(); }, true, true);
+  draw_.Bind(
+      b, [this] { SetModifiedFlag(); }, true, true);
   b.Fn("DrawFrame", [this](Args& a) {
     ImageCtl* top = TopImage();
     if (!top) return Variant();
@@ -260,8 +263,7 @@ void RoiControl<Tr>::BindDrawing(Binder& b) {
   b.Fn("Drag", [this](Args& a) {
     ImageCtl* top = TopImage();
     if (!top) return Variant();
-    roi_.Drag(static_cast<Y_HANDLES>(a.I4(0)), a.I4(1), a.I4(2), top->ZoomX(), top->ZoomY(), top->PanX(),
-              top->PanY());
+    roi_.Drag(static_cast<Y_HANDLES>(a.I4(0)), a.I4(1), a.I4(2), top->ZoomX(), top->ZoomY(), top->PanX(), top->PanY());
     CheckLibraryError();
     return Variant();
   });

@@ -24,8 +24,9 @@ SequenceControl::SequenceControl() : Control(49) {
   auto modified = [this] { SetModifiedFlag(); };
   using S = YImageSequence;
   auto number = [this, &b, modified](const char* name, int (S::*get)() const, void (S::*set)(int)) {
-    Forward(b, name, [this, get] { return Variant::I4((sequence_.*get)()); },
-            [this, set](const Variant& v) { (sequence_.*set)(ToI4(v)); }, modified);
+    Forward(
+        b, name, [this, get] { return Variant::I4((sequence_.*get)()); },
+        [this, set](const Variant& v) { (sequence_.*set)(ToI4(v)); }, modified);
   };
   number("NumRate", &S::GetNumRate, &S::SetNumRate);
   number("DenomRate", &S::GetDenomRate, &S::SetDenomRate);
@@ -34,14 +35,18 @@ SequenceControl::SequenceControl() : Control(49) {
   number("CompressionQuality", &S::GetCompressionQuality, &S::SetCompressionQuality);
   number("ImageWidth", &S::GetWidth, &S::SetWidth);
   number("ImageHeight", &S::GetHeight, &S::SetHeight);
-  Forward(b, "ImageType", [this] { return Variant::I4(sequence_.GetImageType()); },
-          [this](const Variant& v) { sequence_.SetImageType(static_cast<Y_IMAGE_TYPES>(ToI2(v))); }, modified);
-  Forward(b, "State", [this] { return Variant::I4(sequence_.GetState()); },
-          [this](const Variant& v) { sequence_.SetState(static_cast<Y_STATE>(ToI2(v))); }, modified);
-  Forward(b, "FlipImage", [this] { return Variant::Bool(sequence_.GetFlipImage() != 0); },
-          [this](const Variant& v) { sequence_.SetFlipImage(ToBool(v) ? 1 : 0); }, modified);
-  Forward(b, "CodecFourcc", [this] { return Variant::I4(static_cast<std::int32_t>(sequence_.GetCodecFourcc())); },
-          [this](const Variant& v) { sequence_.SetCodecFourcc(static_cast<unsigned>(ToI4(v))); }, modified);
+  Forward(
+      b, "ImageType", [this] { return Variant::I4(sequence_.GetImageType()); },
+      [this](const Variant& v) { sequence_.SetImageType(static_cast<Y_IMAGE_TYPES>(ToI2(v))); }, modified);
+  Forward(
+      b, "State", [this] { return Variant::I4(sequence_.GetState()); },
+      [this](const Variant& v) { sequence_.SetState(static_cast<Y_STATE>(ToI2(v))); }, modified);
+  Forward(
+      b, "FlipImage", [this] { return Variant::Bool(sequence_.GetFlipImage() != 0); },
+      [this](const Variant& v) { sequence_.SetFlipImage(ToBool(v) ? 1 : 0); }, modified);
+  Forward(
+      b, "CodecFourcc", [this] { return Variant::I4(static_cast<std::int32_t>(sequence_.GetCodecFourcc())); },
+      [this](const Variant& v) { sequence_.SetCodecFourcc(static_cast<unsigned>(ToI4(v))); }, modified);
   ForwardGet(b, "Count", [this] { return Variant::I4(sequence_.GetCount()); });
   b.Prop("Position", nullptr, [this](Args&, const Variant& v) {
     sequence_.SetPosition(ToI4(v));
@@ -90,10 +95,8 @@ SequenceControl::SequenceControl() : Control(49) {
   // buffer it names; any other value reaches no memory.
   b.Fn("AddImageData", [this](Args& a) {
     const auto buffer = ResolveHandle(static_cast<std::uint32_t>(a.I4(0)), HandleTag::Buffer);
-    if (buffer)
-      sequence_.AddImageData(static_cast<unsigned char*>(buffer->target), buffer->size);
-    else
-      sequence_.AddImageData(nullptr, 0);
+    if (buffer) sequence_.AddImageData(static_cast<unsigned char*>(buffer->target), buffer->size);
+    else sequence_.AddImageData(nullptr, 0);
     CheckLibraryError();
     SetModifiedFlag();
     return Variant();

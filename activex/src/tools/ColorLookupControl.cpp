@@ -91,8 +91,7 @@ ColorLookupControl::ColorLookupControl() : Control(31) {
   });
   b.Fn("Calibrate4", [this, done](Args& a) {
     lookup_.Calibrate(ColourAt(a, 0), a.R4(3), a.R4(4), a.R4(5), ColourAt(a, 6), a.R4(9), a.R4(10), a.R4(11),
-                      ColourAt(a, 12), a.R4(15), a.R4(16), a.R4(17), ColourAt(a, 18), a.R4(21), a.R4(22),
-                      a.R4(23));
+                      ColourAt(a, 12), a.R4(15), a.R4(16), a.R4(17), ColourAt(a, 18), a.R4(21), a.R4(22), a.R4(23));
     return done();
   });
   b.Fn("SetTransform", [this, done](Args& a) {

@@ -30,10 +30,12 @@ KernelControl::KernelControl() : Control(30) {
   auto asUnsigned = [](const Variant& v) { return static_cast<unsigned>(ToI4(v)); };
   prop("SizeX", &YKernel::GetSizeX, &YKernel::SetSizeX, shortValue, asShort);
   prop("SizeY", &YKernel::GetSizeY, &YKernel::SetSizeY, shortValue, asShort);
-  prop("Gain", &YKernel::GetGain, &YKernel::SetGain, [](float v) { return Variant::R4(v); },
-       [](const Variant& v) { return ToR4(v); });
+  prop(
+      "Gain", &YKernel::GetGain, &YKernel::SetGain, [](float v) { return Variant::R4(v); },
+      [](const Variant& v) { return ToR4(v); });
   prop("Offset", &YKernel::GetOffset, &YKernel::SetOffset, longValue, asUnsigned);
-  prop("Rectifier", &YKernel::GetRectifier, &YKernel::SetRectifier, [](short v) { return Variant::I4(v); }, asShort);
+  prop(
+      "Rectifier", &YKernel::GetRectifier, &YKernel::SetRectifier, [](short v) { return Variant::I4(v); }, asShort);
   prop("OutsideValue", &YKernel::GetOutsideValue, &YKernel::SetOutsideValue, longValue, asUnsigned);
   b.Prop("Obj", [this](Args&) { return Self(); });
   b.Prop("EmbeddedObject", [this](Args&) { return EmbeddedHandle(&kernel_); });

@@ -18,8 +18,7 @@ MovingAverageControl::MovingAverageControl() : Control(47) {
     void* p = src->GetGenericImagePtr(0, 0);
     CheckLibraryError();
     if (sourceHandle_) ReleaseHandle(sourceHandle_, HandleTag::Buffer);
-    const std::size_t bytes =
-        static_cast<std::size_t>(src->GetRowPitch()) * static_cast<std::size_t>(src->GetHeight());
+    const std::size_t bytes = static_cast<std::size_t>(src->GetRowPitch()) * static_cast<std::size_t>(src->GetHeight());
     sourceHandle_ = p ? RegisterHandle(HandleTag::Buffer, {p, bytes, this}) : 0;
     return Variant::I4(static_cast<std::int32_t>(sourceHandle_));
   });

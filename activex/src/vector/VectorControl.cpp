@@ -180,10 +180,8 @@ void VectorControl<V>::BindElements(Binder& b) {
   b.Fn("SetAt", [this](Args& a) {
     const auto value = Tr::In(a, 1);
     const unsigned i = static_cast<unsigned>(a.I4(0));
-    if (i < vector_.GetNumElements())
-      vector_[i] = value;
-    else
-      (void)vector_[i];  // raises the library's out-of-range code; the spare element stays as it was
+    if (i < vector_.GetNumElements()) vector_[i] = value;
+    else (void)vector_[i];  // raises the library's out-of-range code; the spare element stays as it was
     CheckLibraryError();
     SetModifiedFlag();
     return Variant();
@@ -193,12 +191,15 @@ void VectorControl<V>::BindElements(Binder& b) {
 template <class V>
 void VectorControl<V>::BindPlot(Binder& b) {
   constexpr bool grey = Tr::kKind == VectorKind::GreyPlot;
-  draw_.Bind(b, [this] { SetModifiedFlag(); }, grey, true);
+  draw_.Bind(
+      b, [this] { SetModifiedFlag(); }, grey, true);
   auto origin = [this, &b](const char* name, float* v) {
-    b.Prop(name, [v](Args&) { return Variant::R4(*v); }, [this, v](Args&, const Variant& x) {
-      *v = ToR4(x);
-      SetModifiedFlag();
-    });
+    b.Prop(
+        name, [v](Args&) { return Variant::R4(*v); },
+        [this, v](Args&, const Variant& x) {
+          *v = ToR4(x);
+          SetModifiedFlag();
+        });
   };
   const bool pan = Tr::kClass == 17 || Tr::kClass == 18;
   origin(pan ? "PanX" : "OriginX", &originX_);
@@ -211,19 +212,22 @@ void VectorControl<V>::BindPlot(Binder& b) {
   b.Prop("hWnd", [this](Args&) { return Variant::I4(site_ ? static_cast<std::int32_t>(site_->WindowHandle()) : 0); });
   if constexpr (grey) {
     font_ = ComPtr<FontObject>(new FontObject);
-    b.Prop("Font", [this](Args&) { return Variant::Dispatch(font_.get()); }, [this](Args&, const Variant& v) {
-      FontDesc d;
-      if (!ReadFont(v.pdispVal.get(), &d)) TypeMismatch("Type mismatch (a font object expected)");
-      font_->desc = d;
-      SetModifiedFlag();
-    });
+    b.Prop(
+        "Font", [this](Args&) { return Variant::Dispatch(font_.get()); },
+        [this](Args&, const Variant& v) {
+          FontDesc d;
+          if (!ReadFont(v.pdispVal.get(), &d)) TypeMismatch("Type mismatch (a font object expected)");
+          font_->desc = d;
+          SetModifiedFlag();
+        });
   }
 }
 
 template <class V>
 void VectorControl<V>::BindPath(Binder& b) {
   if constexpr (Tr::kKind == VectorKind::Path) {
-    draw_.Bind(b, [this] { SetModifiedFlag(); }, true, false);
+    draw_.Bind(
+        b, [this] { SetModifiedFlag(); }, true, false);
     b.Fn("Draw", [this](Args& a) {
       auto* view = ViewOf<typename Tr::View>(a.Disp(0));
       HDC dc = view ? view->WindowDC() : nullptr;

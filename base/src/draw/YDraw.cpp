@@ -43,8 +43,8 @@ enum class PaletteKind { None, Table, Cube };
 
 void FillGreyRamp() {
   RGBQUAD* c = State().info.colors;
-  for (int i = 0; i < 256; ++i) c[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
-                                        static_cast<std::uint8_t>(i), 0};
+  for (int i = 0; i < 256; ++i)
+    c[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
 }
 void FillBilevel() {
   RGBQUAD* c = State().info.colors;
@@ -149,8 +149,8 @@ void Blit(HDC dc, const Source& src, int bitCount, float zoomX, float zoomY, boo
   const int ySrc = src.H - src.y - h;  // counted from the bitmap's bottom row
   if (zoomX == 1.0f && zoomY == 1.0f) {
     lumarix::platform::SetDIBitsToDeviceStride(dc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), src.x,
-                                               ySrc, 0, static_cast<unsigned>(src.H), src.bits, Info(),
-                                               DIB_RGB_COLORS, src.strideBytes);
+                                               ySrc, 0, static_cast<unsigned>(src.H), src.bits, Info(), DIB_RGB_COLORS,
+                                               src.strideBytes);
   } else {
     SetStretchBltMode(dc, COLORONCOLOR);
     lumarix::platform::StretchDIBitsStride(dc, 0, 0, ZoomedSize(w, zoomX), ZoomedSize(h, zoomY), src.x, ySrc, w, h,

@@ -157,8 +157,7 @@ void Close(YImage<T>* image, HDC dc, int bitCount) {
       std::vector<unsigned char> rows = PackRows(image, bitCount);
       if (GetDIBits(dc, bitmap, 0, static_cast<unsigned>(h), rows.data(), bi, DIB_RGB_COLORS))
         UnpackRows(image, bitCount, rows);
-      else
-        code = 1021;
+      else code = 1021;
     }
   }
   if (!DeleteDC(dc) && !code) code = 1021;

@@ -66,10 +66,13 @@ class CloudPainter {
 
   // Coordinates r, g, b (0..255); the point is painted with `colour`.
   void Point(int r, int g, int b, const YC24& colour) {
-    const std::int64_t x = Project(std::int64_t{r} * p_.x[0] + std::int64_t{g} * p_.x[1] + std::int64_t{b} * p_.x[2] + p_.ox);
-    const std::int64_t y = Project(std::int64_t{r} * p_.y[0] + std::int64_t{g} * p_.y[1] + std::int64_t{b} * p_.y[2] + p_.oy);
+    const std::int64_t x =
+        Project(std::int64_t{r} * p_.x[0] + std::int64_t{g} * p_.x[1] + std::int64_t{b} * p_.x[2] + p_.ox);
+    const std::int64_t y =
+        Project(std::int64_t{r} * p_.y[0] + std::int64_t{g} * p_.y[1] + std::int64_t{b} * p_.y[2] + p_.oy);
     if (x < 0 || x >= w_ || y < 0 || y >= h_) return;
-    const std::int64_t z = Project(std::int64_t{r} * p_.z[0] + std::int64_t{g} * p_.z[1] + std::int64_t{b} * p_.z[2] + p_.oz);
+    const std::int64_t z =
+        Project(std::int64_t{r} * p_.z[0] + std::int64_t{g} * p_.z[1] + std::int64_t{b} * p_.z[2] + p_.oz);
     std::int16_t& stored = depth_[static_cast<std::size_t>(y) * w_ + static_cast<std::size_t>(x)];
     if (z <= stored) return;  // equal depths keep the earlier point
     stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(z & 0xFFFF));
@@ -77,7 +80,9 @@ class CloudPainter {
   }
 
   void CubeEdges() {
-    auto edge = [&](int r, int g, int b) { Point(r, g, b, YC24(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b))); };
+    auto edge = [&](int r, int g, int b) {
+      Point(r, g, b, YC24(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b)));
+    };
     for (int r : {0, 255})
       for (int g : {0, 255})
         for (int b = 0; b < 256; ++b) edge(r, g, b);
@@ -96,8 +101,8 @@ class CloudPainter {
   std::vector<std::int16_t> depth_;
 };
 
-void RenderHistogram(YROIC24* rgb, YROIC24* system, YROIC24* dst, float alpha, float beta, float sx, float sy,
-                     float sz, lumarix::core::OpFrame& op) {
+void RenderHistogram(YROIC24* rgb, YROIC24* system, YROIC24* dst, float alpha, float beta, float sx, float sy, float sz,
+                     lumarix::core::OpFrame& op) {
   const CubeProjection p(YToRadians(alpha), YToRadians(beta), sx, sy, sz, dst->GetWidth(), dst->GetHeight());
   CloudPainter painter(dst, p);
   if (!painter.Allocate()) {
@@ -149,10 +154,9 @@ void Relief(YROIBW8* heights, int srcW, int srcH, int dstW, int dstH, float alph
   const float yr = sy * ca, yg = sz * sa;
   const std::int32_t fxc = Fixed(xc), fxr = Fixed(xr), fxg = Fixed(xg);
   const std::int32_t fyr = Fixed(yr), fyg = Fixed(yg);
-  const std::int32_t ox = Fixed((static_cast<float>(dstW) - static_cast<float>(srcW) * xc -
-                                 static_cast<float>(srcH) * xr - 256.0f * xg) / 2.0f);
-  const std::int32_t oy =
-      Fixed((static_cast<float>(dstH) - static_cast<float>(srcH) * yr - 256.0f * yg) / 2.0f);
+  const std::int32_t ox = Fixed(
+      (static_cast<float>(dstW) - static_cast<float>(srcW) * xc - static_cast<float>(srcH) * xr - 256.0f * xg) / 2.0f);
+  const std::int32_t oy = Fixed((static_cast<float>(dstH) - static_cast<float>(srcH) * yr - 256.0f * yg) / 2.0f);
   for (int g = 0; g < 256; ++g) {
     gReliefX[g] = static_cast<std::int64_t>(g) * fxg;
     gReliefY[g] = static_cast<std::int64_t>(g) * fyg;
@@ -203,8 +207,8 @@ void YRender3D(YROIBW8* src, YROIBW8* dst, float alpha, float beta, float sx, fl
   FillRoi<YBW8>(dst, 128);
   const Splat* pattern = SplatOf(splat);
   if (!op.Check(pattern != nullptr, 1018)) return;
-  Relief(src, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), YToRadians(alpha),
-         YToRadians(beta), sx, sy, sz, *pattern, [&](int x, int y, int c, int r) {
+  Relief(src, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), YToRadians(alpha), YToRadians(beta),
+         sx, sy, sz, *pattern, [&](int x, int y, int c, int r) {
            const YBW8 g = *src->GetImagePtr(c, r);
            for (int k = 0; k < pattern->count; ++k) *dst->GetImagePtr(x + pattern->dx[k], y + pattern->dy[k]) = g;
          });

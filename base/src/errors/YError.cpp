@@ -29,9 +29,9 @@ Y_TRACE_MODE g_traceMode = Y_TRACE_DISPLAY_MESSAGE;
 char g_unknownText[40];
 
 void ShowTrace(const std::string& text) {
-  lumarix::platform::ShowMessage("YTrace", text.c_str(),
-                                 lumarix::platform::kMbOk | lumarix::platform::kMbIconExclamation |
-                                     lumarix::platform::kMbTaskModal);
+  lumarix::platform::ShowMessage(
+      "YTrace", text.c_str(),
+      lumarix::platform::kMbOk | lumarix::platform::kMbIconExclamation | lumarix::platform::kMbTaskModal);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ class RegionTarget final : public LoadTarget {
   std::int64_t RowPitch() override { return r_->GetRowPitch(); }
   unsigned char* Origin() override { return static_cast<unsigned char*>(r_->GetGenericImagePtr(0, 0)); }
   void SetResolution(float x, float y, UnitId unit) override {
-    YMeasurementUnit* u = unit == UnitId::Inch ? &YUnit_inch
-                          : unit == UnitId::Cm  ? &YUnit_cm
+    YMeasurementUnit* u = unit == UnitId::Inch    ? &YUnit_inch
+                          : unit == UnitId::Cm    ? &YUnit_cm
                           : unit == UnitId::Metre ? &YUnit_m
                                                   : &YUnitNone;
     r_->SetResolution(x, y, u);

@@ -24,9 +24,7 @@ KindInfo InfoOf(PixelKind kind) {
   return {1, 8, 8};
 }
 
-std::int64_t RowBytes(PixelKind kind, std::int64_t width) {
-  return (width * InfoOf(kind).bitsPerPixel + 7) / 8;
-}
+std::int64_t RowBytes(PixelKind kind, std::int64_t width) { return (width * InfoOf(kind).bitsPerPixel + 7) / 8; }
 
 namespace {
 std::int64_t g_readLimit = kMaxImageBytes;
@@ -70,10 +68,8 @@ bool Prepare(LoadTarget& target, int width, int height, const Resolution& res, b
   walk.base = target.Origin();
   walk.width = width;
   walk.height = height;
-  if (res.x != 0.0f && res.y != 0.0f)
-    target.SetResolution(res.x, res.y, res.unit);
-  else
-    target.SetResolution(1.0f, 1.0f, UnitId::None);
+  if (res.x != 0.0f && res.y != 0.0f) target.SetResolution(res.x, res.y, res.unit);
+  else target.SetResolution(1.0f, 1.0f, UnitId::None);
   if (YFailure()) return false;
   if (walk.base == nullptr) return Fail(1400);
   return true;
@@ -271,9 +267,15 @@ struct TiffEntry {
 
 std::uint32_t TypeSize(std::uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 5: case 10: case 12: return 8;
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1;
+    case 3:
+    case 8: return 2;
+    case 5:
+    case 10:
+    case 12: return 8;
     default: return 4;
   }
 }
@@ -318,8 +320,7 @@ class TiffReader {
   Resolution res_;
 };
 
-bool TiffReader::Fetch(const TiffEntry& e, std::uint32_t first, std::uint32_t count,
-                       std::vector<std::uint32_t>& out) {
+bool TiffReader::Fetch(const TiffEntry& e, std::uint32_t first, std::uint32_t count, std::vector<std::uint32_t>& out) {
   const std::uint32_t size = TypeSize(e.type);
   if (std::uint64_t{first} + count > e.count) return false;
   const std::uint64_t total = std::uint64_t{e.count} * size;
@@ -402,21 +403,43 @@ bool TiffReader::Run(short& fileType) {
     e.present = true;
     std::uint32_t v = 0;
     switch (e.tag) {
-      case 254: if (FetchOne(e, v)) subfile_ = v; break;
-      case 256: if (FetchOne(e, v)) width_ = v; break;
-      case 257: if (FetchOne(e, v)) height_ = v; break;
-      case 258: if (FetchOne(e, v)) bits_ = v; break;
-      case 259: if (FetchOne(e, v)) compression_ = v; break;
-      case 262: if (FetchOne(e, v)) photometric_ = v; break;
+      case 254:
+        if (FetchOne(e, v)) subfile_ = v;
+        break;
+      case 256:
+        if (FetchOne(e, v)) width_ = v;
+        break;
+      case 257:
+        if (FetchOne(e, v)) height_ = v;
+        break;
+      case 258:
+        if (FetchOne(e, v)) bits_ = v;
+        break;
+      case 259:
+        if (FetchOne(e, v)) compression_ = v;
+        break;
+      case 262:
+        if (FetchOne(e, v)) photometric_ = v;
+        break;
       case 269: texts[0] = e; break;
       case 270: texts[1] = e; break;
       case 273: offsets_ = e; break;
-      case 277: if (FetchOne(e, v)) samples_ = v; break;
-      case 278: if (FetchOne(e, v)) rowsPerStrip_ = v; break;
+      case 277:
+        if (FetchOne(e, v)) samples_ = v;
+        break;
+      case 278:
+        if (FetchOne(e, v)) rowsPerStrip_ = v;
+        break;
       case 279: counts_ = e; break;
-      case 282: if (!ReadRational(e, res_.x)) return Fail(1103); break;
-      case 283: if (!ReadRational(e, res_.y)) return Fail(1103); break;
-      case 284: if (FetchOne(e, v)) planar_ = v; break;
+      case 282:
+        if (!ReadRational(e, res_.x)) return Fail(1103);
+        break;
+      case 283:
+        if (!ReadRational(e, res_.y)) return Fail(1103);
+        break;
+      case 284:
+        if (FetchOne(e, v)) planar_ = v;
+        break;
       case 296:
         if (FetchOne(e, v)) res_.unit = v == 2 ? UnitId::Inch : v == 3 ? UnitId::Cm : UnitId::None;
         break;
@@ -441,12 +464,11 @@ bool TiffReader::Run(short& fileType) {
     counts_.type = 4;
     counts_.count = 1;
     counts_.value = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0xFFFFFFFFu));
-    for (int i = 0; i < 4; ++i) counts_.raw[i] = static_cast<unsigned char>(big_ ? counts_.value >> (24 - 8 * i)
-                                                                                : counts_.value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      counts_.raw[i] = static_cast<unsigned char>(big_ ? counts_.value >> (24 - 8 * i) : counts_.value >> (8 * i));
   }
 
-  if (width_ == 0 || height_ == 0 || !offsets_.present || !counts_.present || offsets_.count == 0)
-    return Fail(1105);
+  if (width_ == 0 || height_ == 0 || !offsets_.present || !counts_.present || offsets_.count == 0) return Fail(1105);
   if (subfile_ & 7) return Fail(1202);
   const bool grey = (compression_ == 1 || compression_ == 32773) && (bits_ == 1 || bits_ == 8 || bits_ == 16) &&
                     samples_ == 1 && photometric_ == 1;
@@ -558,10 +580,8 @@ bool TiffReader::Decode(const Walk& walk, int bits, int planes, const std::vecto
     if (offset + take > fileSize_) return Fail(1103);
     strip.resize(static_cast<std::size_t>(take));
     if (take > 0 && s_.Read(strip.data(), static_cast<std::size_t>(take), 1) != 1) return Fail(1103);
-    if (packed)
-      UnpackBits(strip.data(), take, sink);
-    else
-      sink.Put(strip.data(), take);
+    if (packed) UnpackBits(strip.data(), take, sink);
+    else sink.Put(strip.data(), take);
   }
   return true;
 }
@@ -715,8 +735,8 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
   // file is shorter than the least its coded data can take; frames up to a
   // million pixels are decoded whatever the file's length, so ordinary
   // truncated files still give all their rows.
-  if (!refusal && (pixels * 3 > ReadLimitBytes() ||
-                   (pixels > (std::int64_t{1} << 20) && fileSize < MinimumScanBytes(cinfo))))
+  if (!refusal &&
+      (pixels * 3 > ReadLimitBytes() || (pixels > (std::int64_t{1} << 20) && fileSize < MinimumScanBytes(cinfo))))
     refusal = 1207;
   if (refusal) {
     jpeg_destroy_decompress(&cinfo);
@@ -744,9 +764,9 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
   const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
   const JDIMENSION height = cinfo.output_height;
   std::int64_t freshPitch = 0;
-  unsigned char* fresh =
-      grey && !t.IsRoi() ? t.FreshImage(static_cast<int>(cinfo.output_width), static_cast<int>(height), freshPitch)
-                         : nullptr;
+  unsigned char* fresh = grey && !t.IsRoi()
+                             ? t.FreshImage(static_cast<int>(cinfo.output_width), static_cast<int>(height), freshPitch)
+                             : nullptr;
   // (The permanent pool: finishing the decompression frees the image pool.)
   JSAMPARRAY rows;
   if (fresh) {
@@ -780,10 +800,8 @@ bool ReadJpeg(Stream& s, LoadTarget& t, std::int64_t fileSize, short& fileType) 
   const RowConvert convert = colour ? ColourConvert(Layout::BGR24, kind) : nullptr;
   const bool swapped = fresh && t.SwapInFresh();
   for (int y = 0; y < walk.height && !swapped; ++y) {
-    if (convert)
-      convert(rows[y], walk.Row(y), walk.width);
-    else
-      std::memcpy(walk.Row(y), rows[y], rowBytes);
+    if (convert) convert(rows[y], walk.Row(y), walk.width);
+    else std::memcpy(walk.Row(y), rows[y], rowBytes);
   }
   jpeg_destroy_decompress(&cinfo);
   // Refined only once every row has been decoded.

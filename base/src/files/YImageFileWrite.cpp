@@ -110,10 +110,8 @@ void PackBitsRow(const unsigned char* row, std::int64_t n, std::vector<unsigned 
     }
     a = b;
   }
-  if (j < 3)
-    literal(start, n);
-  else
-    repeat(a, j);
+  if (j < 3) literal(start, n);
+  else repeat(a, j);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,8 +120,8 @@ void PackBitsRow(const unsigned char* row, std::int64_t n, std::vector<unsigned 
 struct TiffField {
   std::uint16_t tag, type;
   std::uint32_t count;
-  std::uint32_t inlineValue;         // used when the value fits the entry
-  std::vector<unsigned char> data;   // placed in the data area otherwise
+  std::uint32_t inlineValue;        // used when the value fits the entry
+  std::vector<unsigned char> data;  // placed in the data area otherwise
 };
 
 bool WriteTiff(Stream& out, const SaveSource& s, int type) {
@@ -169,10 +167,8 @@ bool WriteTiff(Stream& out, const SaveSource& s, int type) {
   std::vector<TiffField> f;
   f.push_back({256, 4, 1, static_cast<std::uint32_t>(s.width), {}});
   f.push_back({257, 4, 1, static_cast<std::uint32_t>(s.height), {}});
-  if (spp == 1)
-    f.push_back({258, 3, 1, bps, {}});
-  else
-    f.push_back({258, 3, 3, 0, shortsOf({bps, bps, bps})});
+  if (spp == 1) f.push_back({258, 3, 1, bps, {}});
+  else f.push_back({258, 3, 3, 0, shortsOf({bps, bps, bps})});
   f.push_back({259, 3, 1, compression, {}});
   f.push_back({262, 3, 1, photometric, {}});
   const std::size_t offsetsField = f.size();
@@ -180,8 +176,8 @@ bool WriteTiff(Stream& out, const SaveSource& s, int type) {
   f.push_back({273, 4, static_cast<std::uint32_t>(strips), 0, stripArray});
   f.push_back({277, 3, 1, spp, {}});
   // RowsPerStrip is a SHORT while it fits, a LONG above 65535.
-  f.push_back({278, static_cast<std::uint16_t>(rowsPerStrip > 65535 ? 4 : 3), 1,
-               static_cast<std::uint32_t>(rowsPerStrip), {}});
+  f.push_back(
+      {278, static_cast<std::uint16_t>(rowsPerStrip > 65535 ? 4 : 3), 1, static_cast<std::uint32_t>(rowsPerStrip), {}});
   const std::size_t countsField = f.size();
   f.push_back({279, 4, static_cast<std::uint32_t>(strips), 0, stripArray});
   f.push_back({282, 5, 1, 0, rational(xn, xd)});
@@ -223,10 +219,8 @@ bool WriteTiff(Stream& out, const SaveSource& s, int type) {
     Put16(head, at + 2, e.type);
     Put32(head, at + 4, e.count);
     if (e.data.empty()) {
-      if (e.type == 3)
-        Put16(head, at + 8, e.inlineValue);
-      else
-        Put32(head, at + 8, e.inlineValue);
+      if (e.type == 3) Put16(head, at + 8, e.inlineValue);
+      else Put32(head, at + 8, e.inlineValue);
       valuePos[k] = at + 8;
     } else {
       Put32(head, at + 8, static_cast<std::uint32_t>(next));
@@ -266,10 +260,8 @@ bool WriteTiff(Stream& out, const SaveSource& s, int type) {
           }
           src = row.data();
         }
-        if (type == 3 || type == 4)
-          PackBitsRow(src, fileRow, buffer);
-        else
-          buffer.insert(buffer.end(), src, src + fileRow);
+        if (type == 3 || type == 4) PackBitsRow(src, fileRow, buffer);
+        else buffer.insert(buffer.end(), src, src + fileRow);
       }
       if (!buffer.empty() && out.Write(buffer.data(), buffer.size(), 1) != 1) return Fail(1104);
       bytes = static_cast<std::int64_t>(buffer.size());
@@ -397,14 +389,10 @@ int ResolveSaveType(PixelKind kind, const char* path, int type) {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
     const std::string ext = dot ? dot + 1 : "";
     const bool colour = InfoOf(kind).planes == 3;
-    if (ext == "bmp")
-      type = kind == PixelKind::BW1 ? 6 : colour ? 8 : 7;
-    else if (ext == "tif")
-      type = kind == PixelKind::BW1 ? 0 : kind == PixelKind::C24 ? 2 : 1;
-    else if (ext == "jpg")
-      type = kind == PixelKind::BW1 ? 9 : kind == PixelKind::C24 ? 11 : 10;
-    else
-      return YSetError(1109), -1;
+    if (ext == "bmp") type = kind == PixelKind::BW1 ? 6 : colour ? 8 : 7;
+    else if (ext == "tif") type = kind == PixelKind::BW1 ? 0 : kind == PixelKind::C24 ? 2 : 1;
+    else if (ext == "jpg") type = kind == PixelKind::BW1 ? 9 : kind == PixelKind::C24 ? 11 : 10;
+    else return YSetError(1109), -1;
   }
   // Types no encoder writes, and values outside the enumeration, are
   // refused rather than leaving an empty file behind.
@@ -439,14 +427,10 @@ int ResolveSaveType(PixelKind kind, const char* path, int type) {
 }
 
 void WriteImage(Stream& stream, const SaveSource& source, int type) {
-  if (type >= 0 && type <= 4)
-    WriteTiff(stream, source, type);
-  else if (type >= 6 && type <= 8)
-    WriteBmp(stream, source);
-  else if (type == 10 || type == 11)
-    WriteJpeg(stream, source);
-  else
-    YSetError(1009);
+  if (type >= 0 && type <= 4) WriteTiff(stream, source, type);
+  else if (type >= 6 && type <= 8) WriteBmp(stream, source);
+  else if (type == 10 || type == 11) WriteJpeg(stream, source);
+  else YSetError(1009);
 }
 
 }  // namespace lumarix::files

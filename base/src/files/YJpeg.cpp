@@ -27,9 +27,7 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(manager->jump, 1);
 }
 
-void InitSource(j_decompress_ptr cinfo) {
-  reinterpret_cast<SourceManager*>(cinfo->src)->startOfFile = TRUE;
-}
+void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<SourceManager*>(cinfo->src)->startOfFile = TRUE; }
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
@@ -97,10 +95,10 @@ jpeg_error_mgr* UseJpegErrorManager(JpegErrorManager* manager) {
 
 void UseStreamSource(j_decompress_ptr cinfo, Stream* stream) {
   if (cinfo->src == nullptr) {
-    auto* src = static_cast<SourceManager*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                       JPOOL_PERMANENT, sizeof(SourceManager)));
-    src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                  JPOOL_PERMANENT, kJpegBufferSize));
+    auto* src = static_cast<SourceManager*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
+    src->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kJpegBufferSize));
     cinfo->src = &src->pub;
   }
   auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
@@ -120,8 +118,8 @@ bool StreamSourceRanOut(j_decompress_ptr cinfo) { return reinterpret_cast<Source
 
 void UseStreamDestination(j_compress_ptr cinfo, Stream* stream) {
   if (cinfo->dest == nullptr) {
-    cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DestinationManager)));
+    cinfo->dest = static_cast<jpeg_destination_mgr*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DestinationManager)));
   }
   auto* dest = reinterpret_cast<DestinationManager*>(cinfo->dest);
   dest->pub.init_destination = InitDestination;

@@ -58,8 +58,8 @@ void YImage<T>::FreeBlock() {
 
 template <class T>
 bool YImage<T>::SwapPixels(YImage& other) {
-  if (this->width != other.width || this->height != other.height || bitsPerRow != other.bitsPerRow ||
-      !bufferBlock || !other.bufferBlock)
+  if (this->width != other.width || this->height != other.height || bitsPerRow != other.bitsPerRow || !bufferBlock ||
+      !other.bufferBlock)
     return false;
   std::swap(bufferBlock, other.bufferBlock);
   std::swap(data, other.data);

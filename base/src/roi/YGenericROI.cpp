@@ -20,10 +20,8 @@ void ReplaceText(char*& slot, const char* text, const char* traceName) {
   if (text) {
     const std::size_t n = std::strlen(text) + 1;
     copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-      std::memcpy(copy, text, n);
-    else
-      failed = true;
+    if (copy) std::memcpy(copy, text, n);
+    else failed = true;
   }
   std::free(slot);
   slot = copy;
@@ -232,8 +230,7 @@ void YGenericROI::DrawFrame(HDC dc, Y_FRAME_POSITION position, int handles, floa
       x2 += w / 2;
       y2 += w / 2;
       break;
-    default:
-      break;
+    default: break;
   }
 
   MoveToEx(dc, x1, y1, nullptr);

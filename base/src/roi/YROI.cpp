@@ -476,10 +476,8 @@ void YROI<T>::SetBitPixel(int value, int x, int y) {
   auto* byte = reinterpret_cast<unsigned char*>(top->GetImagePtr(X, Y));
   if (!byte) return;
   const auto bit = static_cast<unsigned char>(0x80u >> top->GetBitIndex(X, Y));
-  if (value)
-    *byte = static_cast<unsigned char>(*byte | bit);
-  else
-    *byte = static_cast<unsigned char>(*byte & ~bit);
+  if (value) *byte = static_cast<unsigned char>(*byte | bit);
+  else *byte = static_cast<unsigned char>(*byte & ~bit);
 }
 
 template class YROI<int>;

@@ -119,10 +119,8 @@ void YImage<T>::Save(const char* path, IMAGE_FILE_TYPES type) {
   if constexpr (kImageFiles<T>) {
     // BW1 goes through the image form of the writer, the others through the
     // region form.
-    if constexpr (std::is_same_v<T, int>)
-      ForwardSave(this, path, static_cast<short>(type));
-    else
-      ForwardSave(static_cast<YROI<T>*>(this), path, static_cast<short>(type));
+    if constexpr (std::is_same_v<T, int>) ForwardSave(this, path, static_cast<short>(type));
+    else ForwardSave(static_cast<YROI<T>*>(this), path, static_cast<short>(type));
   } else {
     Fail(1418, "YImage::Save");
   }
@@ -132,10 +130,8 @@ template <class T>
 IMAGE_FILE_TYPES YImage<T>::Load(const char* path) {
   if constexpr (kImageFiles<T>) {
     short fileType = 0;
-    if constexpr (std::is_same_v<T, int>)
-      ForwardLoad(this, path, fileType);
-    else
-      ForwardLoad(static_cast<YROI<T>*>(this), path, fileType);
+    if constexpr (std::is_same_v<T, int>) ForwardLoad(this, path, fileType);
+    else ForwardLoad(static_cast<YROI<T>*>(this), path, fileType);
     return static_cast<IMAGE_FILE_TYPES>(fileType);
   } else {
     Fail(1418, "YImage::Load");
@@ -152,10 +148,8 @@ void YImage<T>::Draw(HDC dc, float zoomX, float zoomY) {
     if (!GetImagePtr(0, 0)) return;
     YOk();
     // BW1 and BW8 have image forms of the drawing; the others draw as regions.
-    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, YBW8>)
-      ForwardDraw(this, dc, zoomX, zoomY);
-    else
-      ForwardDraw(static_cast<YROI<T>*>(this), dc, zoomX, zoomY);
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, YBW8>) ForwardDraw(this, dc, zoomX, zoomY);
+    else ForwardDraw(static_cast<YROI<T>*>(this), dc, zoomX, zoomY);
     if (YGetError()) YTraceError("YImage::Draw");
   }
 }

@@ -89,9 +89,7 @@ void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, flo
     }
     case Y_HANDLE_EAST:
     case Y_HANDLE_NORTH_EAST:
-    case Y_HANDLE_SOUTH_EAST:
-      SetWidth(Saturate<int>(std::max(X, L + 1) - L));
-      break;
+    case Y_HANDLE_SOUTH_EAST: SetWidth(Saturate<int>(std::max(X, L + 1) - L)); break;
     case Y_HANDLE_WEST:
     case Y_HANDLE_NORTH_WEST:
     case Y_HANDLE_SOUTH_WEST: {
@@ -100,8 +98,7 @@ void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, flo
       SetWidth(Saturate<int>(R - nx));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 
   switch (handle) {
@@ -115,11 +112,8 @@ void YROI<T>::Drag(Y_HANDLES handle, int x, int y, float zoomX, float zoomY, flo
     }
     case Y_HANDLE_SOUTH:
     case Y_HANDLE_SOUTH_WEST:
-    case Y_HANDLE_SOUTH_EAST:
-      SetHeight(Saturate<int>(std::max(Y, Tp + 1) - Tp));
-      break;
-    default:
-      break;
+    case Y_HANDLE_SOUTH_EAST: SetHeight(Saturate<int>(std::max(Y, Tp + 1) - Tp)); break;
+    default: break;
   }
 }
 

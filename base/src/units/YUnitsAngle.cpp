@@ -53,8 +53,8 @@ float Spread(float range, unsigned count, float step) {
 
 }  // namespace
 
-void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps, float& skewStep,
-                     float scaleRange, unsigned& scaleSteps, float& scaleStep, int adjust) {
+void YSkewScaleSteps(int width, int height, float skewRange, unsigned& skewSteps, float& skewStep, float scaleRange,
+                     unsigned& scaleSteps, float& scaleStep, int adjust) {
   // A model without area has no mean radius; nothing is returned.
   if (width <= 0 || height <= 0) {
     lumarix::core::Fail(1011, "YSkewScaleSteps");

@@ -93,10 +93,8 @@ void Curve(HDC dc, const YPlot& plot, unsigned count, Value value) {
   for (unsigned i = 0; i < count; ++i) {
     const int x = plot.XView(i);
     const int y = plot.YView(value(i));
-    if (i == 0)
-      MoveToEx(dc, x, y, nullptr);
-    else
-      LineTo(dc, x, y);
+    if (i == 0) MoveToEx(dc, x, y, nullptr);
+    else LineTo(dc, x, y);
   }
 }
 
@@ -105,8 +103,7 @@ void DrawGrey(Vec& vector, HDC dc, float width, float height, float orgX, float 
   const unsigned count = vector.GetNumElements();
   const auto* data = vector.GetDataPtr();
   RangeGrey(vector.plot, data, count, vector.unsignedValues);
-  vector.plot.DrawAnnotations(dc, Limit(width), Limit(height), Limit(orgX), Limit(orgY), "Index",
-                              "Value");
+  vector.plot.DrawAnnotations(dc, Limit(width), Limit(height), Limit(orgX), Limit(orgY), "Index", "Value");
   Curve(dc, vector.plot, count, [&](unsigned i) { return ReadValue(data[i], vector.unsignedValues); });
 }
 
@@ -307,8 +304,7 @@ void YBW32Vector::Draw(HDC dc, float width, float height, float orgX, float orgY
   DrawGrey(*this, dc, width, height, orgX, orgY);
 }
 
-void YC24Vector::Draw(HDC dc, float width, float height, float orgX, float orgY, void* pen0, void* pen1,
-                      void* pen2) {
+void YC24Vector::Draw(HDC dc, float width, float height, float orgX, float orgY, void* pen0, void* pen1, void* pen2) {
   const unsigned count = GetNumElements();
   const YC24* data = GetDataPtr();
   plot.XMin = 0;

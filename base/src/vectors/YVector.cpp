@@ -21,23 +21,23 @@ struct Predefined {
 };
 // Predefined vector types 1 to 7.
 constexpr Predefined kTypes[8] = {
-    {0, 0, 0, 0, 0},      // unused
-    {2, 8, 2000, 3, 2},   // contours: (x, y, direction)
-    {1, 8, 1, 256, 1},    // histograms and projections
-    {1, 2, 1, 256, 10},   // 8-bit lookup tables
-    {2, 8, 512, 3, 5},    // line profiles: (x, y, value)
-    {2, 8, 1000, 3, 9},   // extremes and transitions
-    {2, 8, 50, 4, 3},     // groups of four signed values
-    {4, 8, 1, 1, 10},     // one float
+    {0, 0, 0, 0, 0},     // unused
+    {2, 8, 2000, 3, 2},  // contours: (x, y, direction)
+    {1, 8, 1, 256, 1},   // histograms and projections
+    {1, 2, 1, 256, 10},  // 8-bit lookup tables
+    {2, 8, 512, 3, 5},   // line profiles: (x, y, value)
+    {2, 8, 1000, 3, 9},  // extremes and transitions
+    {2, 8, 50, 4, 3},    // groups of four signed values
+    {4, 8, 1, 1, 10},    // one float
 };
 
 template <class T>
 struct Access;
-#define Y_ACCESS(T, type, size, suffix)          \
-  template <>                                    \
-  struct Access<T> {                             \
-    static constexpr int kDataType = type;       \
-    static constexpr int kDataSize = size;       \
+#define Y_ACCESS(T, type, size, suffix)            \
+  template <>                                      \
+  struct Access<T> {                               \
+    static constexpr int kDataType = type;         \
+    static constexpr int kDataSize = size;         \
     static constexpr const char* kSuffix = suffix; \
   };
 Y_ACCESS(unsigned char, 1, 2, "UINT8")
@@ -179,20 +179,11 @@ int YVector::IsSameVectType(int vectorType) {
   switch (vectorType) {
     case 1:
     case 4:
-    case 5:
-      fits = dataSize == 8 && groupLength == 3 && dataType == kSigned;
-      break;
-    case 2:
-      fits = dataSize == 8 && nbGroup == 1 && groupLength == 256 && dataType == kUnsigned;
-      break;
-    case 3:
-      fits = dataSize == 2 && nbGroup == 1 && groupLength == 256 && dataType == kUnsigned;
-      break;
-    case 6:
-      fits = dataSize == 8 && groupLength == 4 && dataType == kSigned;
-      break;
-    default:
-      break;
+    case 5: fits = dataSize == 8 && groupLength == 3 && dataType == kSigned; break;
+    case 2: fits = dataSize == 8 && nbGroup == 1 && groupLength == 256 && dataType == kUnsigned; break;
+    case 3: fits = dataSize == 2 && nbGroup == 1 && groupLength == 256 && dataType == kUnsigned; break;
+    case 6: fits = dataSize == 8 && groupLength == 4 && dataType == kSigned; break;
+    default: break;
   }
   if (!fits) return 0;
   vectType = vectorType;
@@ -245,8 +236,7 @@ short YVector::GetGroups(int firstGroup, int groups, T* destination) {
 
 template <class T>
 short YVector::SetGroups(int firstGroup, int groups, const T* source) {
-  if (const short code = CheckGroups<T>(firstGroup, groups, source, TraceName<T>("SetGroups").c_str()))
-    return code;
+  if (const short code = CheckGroups<T>(firstGroup, groups, source, TraceName<T>("SetGroups").c_str())) return code;
   const std::size_t first = static_cast<std::size_t>(firstGroup) * groupLength;
   const std::size_t count = static_cast<std::size_t>(groups) * groupLength;
   if (count > 0) std::memcpy(storage + first * sizeof(T), source, count * sizeof(T));
@@ -272,10 +262,10 @@ short YVector::SetData(int group, int index, T value) {
   return 0;
 }
 
-#define Y_VECTOR_ACCESSORS(T)                                    \
-  template short YVector::GetGroups<T>(int, int, T*);           \
-  template short YVector::SetGroups<T>(int, int, const T*);          \
-  template short YVector::GetData<T>(int, int, T&);             \
+#define Y_VECTOR_ACCESSORS(T)                               \
+  template short YVector::GetGroups<T>(int, int, T*);       \
+  template short YVector::SetGroups<T>(int, int, const T*); \
+  template short YVector::GetData<T>(int, int, T&);         \
   template short YVector::SetData<T>(int, int, T);
 Y_VECTOR_ACCESSORS(unsigned char)
 Y_VECTOR_ACCESSORS(unsigned short)

@@ -46,8 +46,8 @@ YPoint SensorToWorld(YShape* s, YPoint p) {
 }
 
 unsigned QualityBit(int measure) {
-  static const unsigned bits[5] = {BGA_OFFSET_QUALITY, BGA_PITCH_QUALITY, BGA_DIAMETER_QUALITY,
-                                   BGA_CIRCULARITY_QUALITY, BGA_DOUGHNUTNESS_QUALITY};
+  static const unsigned bits[5] = {BGA_OFFSET_QUALITY, BGA_PITCH_QUALITY, BGA_DIAMETER_QUALITY, BGA_CIRCULARITY_QUALITY,
+                                   BGA_DOUGHNUTNESS_QUALITY};
   return bits[measure];
 }
 
@@ -99,8 +99,8 @@ void YBGA::InspectImage(YROI<unsigned char>* image, YROI<unsigned char>* roi) {
   m_CodedImage.SetBlackClass(m_bWhiteOnBlack ? 0 : 1);
   m_CodedImage.BuildObjects(roi);
   if (m_CodedImage.GetNumObjects() == 0) return;
-  m_CodedImage.SelectObjectsUsingPosition(roi->GetTotalOrgX(), roi->GetTotalOrgY(), roi->GetWidth(),
-                                          roi->GetHeight(), OBJ_REMOVE_BORDER);
+  m_CodedImage.SelectObjectsUsingPosition(roi->GetTotalOrgX(), roi->GetTotalOrgY(), roi->GetWidth(), roi->GetHeight(),
+                                          OBJ_REMOVE_BORDER);
   if (m_CodedImage.GetNumSelectedObjects() == 0) return;
 
   const float s = Scale(this), D = m_f32BallDiameter, p = s * D;
@@ -218,7 +218,8 @@ void YBGA::Match() {
     if (matched) continue;
     float& d = l.words.measure.value[0];
     d /= s;
-    if (std::fabs(d - D) <= m_f32BallDiameterTolerance && 1 - l.words.measure.value[1] <= m_f32BallCircularityTolerance) {
+    if (std::fabs(d - D) <= m_f32BallDiameterTolerance &&
+        1 - l.words.measure.value[1] <= m_f32BallCircularityTolerance) {
       l.placed = BGA_EXTRA_DIAGNOSTIC;
       ++m_un32NumExtraBalls;
     } else {
@@ -299,9 +300,7 @@ void YBGA::RunCheck(int measure) {
             value = b->m_f32MeasuredCircularity;
             fails = 1 - value > tolCirc;
             break;
-          case BGA_DOUGHNUTNESS:
-            value = b->m_f32MeasuredDoughnutness;
-            break;
+          case BGA_DOUGHNUTNESS: value = b->m_f32MeasuredDoughnutness; break;
           case BGA_OFFSET: {
             b->ValidateWorld();
             const YPoint o = b->WorldToLocal(m);
@@ -339,8 +338,7 @@ void YBGA::RunCheck(int measure) {
             value = std::min(px, py);
             break;
           }
-          default:
-            break;
+          default: break;
         }
         if (diag && fails) {
           b->SetPassed(0, 0);
@@ -411,7 +409,8 @@ void YBGA::EndInspect() {
     if (GetNumMissingBalls() < m_un32MaxMissingBalls) {
       FinePlacement();
       if (m_bFitFailed) fitError = 1050;
-      if (m_un32EnabledQualityStatistics & BGA_BATCH_STATISTICS) ForEachBallOf(this, [](YBGABall* b) { ++b->m_un32NumBatchSamples; });
+      if (m_un32EnabledQualityStatistics & BGA_BATCH_STATISTICS)
+        ForEachBallOf(this, [](YBGABall* b) { ++b->m_un32NumBatchSamples; });
       RunCheck(BGA_DIAMETER);
       if (calibrateBalls) CalibrateBalls();
       RunCheck(BGA_PITCH);
@@ -427,7 +426,8 @@ void YBGA::EndInspect() {
   if (m_un32NumClutter > 0) m_un32Diagnostics |= BGA_CLUTTER_DIAGNOSTIC;
   ForEachComponent(this, [this](YBGAComponent* c) {
     std::uint32_t word = 0;
-    ForEachArray(c, [&word](YBGAArray* a) { ForEachBallOfArray(a, [&word](YBGABall* b) { word |= b->m_un32Diagnostics; }); });
+    ForEachArray(
+        c, [&word](YBGAArray* a) { ForEachBallOfArray(a, [&word](YBGABall* b) { word |= b->m_un32Diagnostics; }); });
     c->m_un32Diagnostics = word;
     m_un32Diagnostics |= word;
   });

@@ -27,7 +27,9 @@ void YBGA::RowLabel(unsigned row, char out[3]) {
   }
 }
 
-void YBGA::DrawPackages(HDC hdc) { ForEachComponent(this, [hdc](YBGAComponent* c) { c->Draw(hdc, INS_DRAW_NOMINAL, 1); }); }
+void YBGA::DrawPackages(HDC hdc) {
+  ForEachComponent(this, [hdc](YBGAComponent* c) { c->Draw(hdc, INS_DRAW_NOMINAL, 1); });
+}
 
 void YBGA::DrawArrayLabels(HDC hdc) {
   const float h = GetPackageWidth() / 2, v = GetPackageHeight() / 2;

@@ -55,8 +55,8 @@ void YCodedImage::DrawObjects(HDC dc, Y_SELECTION_MODE mode, float zoomX, float 
     if (Admitted(Obj(it), mode)) DrawObject(dc, it, zoomX, zoomY, panX, panY);
 }
 
-void YCodedImage::DrawObjectsFeature(HDC dc, OBJECT_FEATURES feature, Y_SELECTION_MODE mode, float zoomX,
-                                     float zoomY, float panX, float panY) {
+void YCodedImage::DrawObjectsFeature(HDC dc, OBJECT_FEATURES feature, Y_SELECTION_MODE mode, float zoomX, float zoomY,
+                                     float panX, float panY) {
   for (YListItem* it = GetFirstObjPtr(); it; it = it->next)
     if (Admitted(Obj(it), mode)) DrawObjectFeature(dc, feature, it, zoomX, zoomY, panX, panY);
 }
@@ -67,8 +67,8 @@ void YCodedImage::DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, YListItem* 
   DrawObjectFeature(dc, feature, Obj(object)->m_n32ObjNum, zoomX, zoomY, panX, panY);
 }
 
-void YCodedImage::DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, int number, float zoomX, float zoomY,
-                                    float panX, float panY) {
+void YCodedImage::DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, int number, float zoomX, float zoomY, float panX,
+                                    float panY) {
   lumarix::core::OpFrame op(kFeatureTrace);
   if (zoomY == 0.0f) zoomY = zoomX;
   const float PX = static_cast<float>(m_n32OrgX) + 0.5f + panX, PY = static_cast<float>(m_n32OrgY) + 0.5f + panY;
@@ -82,7 +82,7 @@ void YCodedImage::DrawObjectFeature(HDC dc, OBJECT_FEATURES feature, int number,
     return true;
   };
   auto map = [&](Pt p) { return Pt{(p.x + PX) * zoomX, (p.y + PY) * zoomY}; };
-  auto outline = [&](const int (&x)[4], const int (&y)[4]) {
+  auto outline = [&](const int(&x)[4], const int(&y)[4]) {
     MoveToEx(dc, x[0], y[0], nullptr);
     for (int k = 1; k <= 4; ++k) LineTo(dc, x[k % 4], y[k % 4]);
     if (m_n32DrawDiagonals) {

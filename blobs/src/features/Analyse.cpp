@@ -93,12 +93,9 @@ short CalcGroup(YCodedImage* c, GroupInfo g, F&& compute) {
     }
     Values values;
     short code;
-    if constexpr (std::is_invocable_v<F, YListItem*, Values&>)
-      code = compute(item, values);
-    else if constexpr (std::is_invocable_v<F, int, const YObjectData*, Values&>)
-      code = compute(index, o, values);
-    else
-      code = compute(o, values);
+    if constexpr (std::is_invocable_v<F, YListItem*, Values&>) code = compute(item, values);
+    else if constexpr (std::is_invocable_v<F, int, const YObjectData*, Values&>) code = compute(index, o, values);
+    else code = compute(o, values);
     if (code) return code;
     for (int k = 0; k < g.count; ++k)
       if (short code = WriteAny(c, records[k], o->m_n32ObjNum, values.v[k])) return code;
@@ -242,12 +239,9 @@ short CalcFeature(YCodedImage* c, int id) {
     if (short code = c->AddFeat(&record, c->GetNumObjects())) return code;
   }
   switch (g.first) {
-    case 1:
-      return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32Class, short(0); });
-    case 2:
-      return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32NumRuns, short(0); });
-    case 48:
-      return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32ObjNum, short(0); });
+    case 1: return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32Class, short(0); });
+    case 2: return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32NumRuns, short(0); });
+    case 48: return CalcGroup(c, g, [](const YObjectData* o, Values& v) { return v.v[0] = o->m_n32ObjNum, short(0); });
     case 3:
       return CalcGroup(c, g, [c](int i, const YObjectData*, Values& v) {
         v.v[0] = static_cast<double>(GeometryOf(c, i).area);
@@ -454,10 +448,8 @@ short CalcFeature(YCodedImage* c, int id) {
         float s[4];
         if (short code = Needed(c, o->m_n32ObjNum, {19, 20, 21, 22}, s)) return code;
         float theta;
-        if (s[2] != 0.0f)
-          theta = kHalfPi - std::atan((s[0] - s[3]) / s[2]);
-        else
-          theta = s[0] > s[1] ? kHalfPi : 0.0f;
+        if (s[2] != 0.0f) theta = kHalfPi - std::atan((s[0] - s[3]) / s[2]);
+        else theta = s[0] > s[1] ? kHalfPi : 0.0f;
         v.v[0] = YFromRadians(theta);
         return 0;
       });
@@ -476,8 +468,7 @@ short CalcFeature(YCodedImage* c, int id) {
         return 0;
       });
     }
-    default:
-      return kUnknownFeature;
+    default: return kUnknownFeature;
   }
 }
 

@@ -33,12 +33,9 @@ bool Walk(const YPath* p, int n, Sums& s) {
     X += 1;
     if (ddy <= 0) Y += 1;
   } else if (ddx == 0) {
-    if (ddy < 0)
-      Y += 1;
-    else if (ddy > 0)
-      X += 1;
-    else
-      return false;
+    if (ddy < 0) Y += 1;
+    else if (ddy > 0) X += 1;
+    else return false;
   } else if (ddy < 0) {
     Y += 1;
   }
@@ -138,8 +135,8 @@ void ObjContourGravityCenter(YPathVector* contour, int& area, float& x, float& y
   y = static_cast<float>(static_cast<double>((s.SY2 - s.A) / 2) / static_cast<double>(s.A));
 }
 
-void ObjContourInertia(YPathVector* contour, int& area, float& x, float& y, float& rowVariance,
-                       float& columnVariance, float& covariance) {
+void ObjContourInertia(YPathVector* contour, int& area, float& x, float& y, float& rowVariance, float& columnVariance,
+                       float& covariance) {
   YOk();
   const int n = static_cast<int>(contour->GetNumElements());
   if (n == 0) {

@@ -29,10 +29,8 @@ int HullBySorting(YPath* A, int n) {
   if (n == 0) return 0;
   int imin = 0, imax = 0;
   for (int i = 1; i < n; ++i) {
-    if (Less(A[i], A[imin]))
-      imin = i;
-    else if (Less(A[imax], A[i]))
-      imax = i;
+    if (Less(A[i], A[imin])) imin = i;
+    else if (Less(A[imax], A[i])) imax = i;
   }
   std::swap(A[0], A[imin]);
   if (imax == 0) imax = imin;
@@ -48,10 +46,8 @@ int HullBySorting(YPath* A, int n) {
       ++i;
       --j;
     } else if (i == j) {
-      if (i < n - 1)
-        ++i;
-      else
-        --j;
+      if (i < n - 1) ++i;
+      else --j;
     }
   }
   const int m = j + 1;

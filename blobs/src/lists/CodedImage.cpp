@@ -21,9 +21,7 @@ namespace {
 std::int32_t RoundHalfUp(double v) { return static_cast<std::int32_t>(v + 0.5); }
 }  // namespace
 
-YCodedImage::YCodedImage() : m_pRuns(new YRuns), m_pObjects(new YObjects), m_pFeatures(new YFeatures) {
-  SetDefaults();
-}
+YCodedImage::YCodedImage() : m_pRuns(new YRuns), m_pObjects(new YObjects), m_pFeatures(new YFeatures) { SetDefaults(); }
 
 YCodedImage::YCodedImage(short expectedRuns, short expectedObjects)
     : m_pRuns(new YRuns(expectedRuns)), m_pObjects(new YObjects(expectedObjects)), m_pFeatures(new YFeatures) {

@@ -35,9 +35,7 @@ short YCodedImage::GetCurrentRunData(YRunData* r) { return m_pRuns->list.GetCurr
 short YCodedImage::GetRunData(YRunData* r, int position) { return m_pRuns->list.GetData(r, position); }
 short YCodedImage::GetRunData(YRunData* r, YListItem* item) { return m_pRuns->list.GetData(r, item); }
 short YCodedImage::GetNextRunData(YRunData* r, YListItem* item) { return m_pRuns->list.GetNextData(r, item); }
-short YCodedImage::GetPreviousRunData(YRunData* r, YListItem* item) {
-  return m_pRuns->list.GetPreviousData(r, item);
-}
+short YCodedImage::GetPreviousRunData(YRunData* r, YListItem* item) { return m_pRuns->list.GetPreviousData(r, item); }
 YListItem* YCodedImage::GetFirstRunPtr() { return m_pRuns->list.GetFirstItem(); }
 YListItem* YCodedImage::GetLastRunPtr() { return m_pRuns->list.GetLastItem(); }
 YListItem* YCodedImage::GetCurrentRunPtr() { return m_pRuns->list.GetCurrentItem(); }

@@ -34,11 +34,17 @@ struct TypeCode<double> {
 template <class T>
 T Marker();
 template <>
-inline char Marker<char>() { return static_cast<char>(0x80); }
+inline char Marker<char>() {
+  return static_cast<char>(0x80);
+}
 template <>
-inline short Marker<short>() { return static_cast<short>(0x8000); }
+inline short Marker<short>() {
+  return static_cast<short>(0x8000);
+}
 template <>
-inline int Marker<int>() { return static_cast<int>(0x80000000u); }
+inline int Marker<int>() {
+  return static_cast<int>(0x80000000u);
+}
 template <>
 inline float Marker<float>() {
   const std::uint32_t bits = 0x00800000u;

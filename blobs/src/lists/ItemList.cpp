@@ -54,10 +54,8 @@ short YItemList::AllocateBlock() {
     return kNoMemory;
   }
   node->slots = slots;
-  if (lastBlock_)
-    lastBlock_->next = node;
-  else
-    blocks_ = node;
+  if (lastBlock_) lastBlock_->next = node;
+  else blocks_ = node;
   lastBlock_ = node;
   // The free chain is taken from its end: chain the new items from the last
   // to the first, so that consecutive takes walk the block forward.
@@ -90,10 +88,8 @@ void YItemList::Release(YListItem* item) {
   item->owner = nullptr;
   item->next = nullptr;
   item->prev = lastFree_;
-  if (lastFree_)
-    lastFree_->next = item;
-  else
-    firstFree_ = item;
+  if (lastFree_) lastFree_->next = item;
+  else firstFree_ = item;
   lastFree_ = item;
   ++free_;
 }
@@ -114,10 +110,8 @@ YListItem* YItemList::TakeFree() {
   }
   YListItem* it = lastFree_;
   lastFree_ = it->prev;
-  if (lastFree_)
-    lastFree_->next = nullptr;
-  else
-    firstFree_ = nullptr;
+  if (lastFree_) lastFree_->next = nullptr;
+  else firstFree_ = nullptr;
   --free_;
   ++used_;
   it->owner = this;
@@ -126,28 +120,20 @@ YListItem* YItemList::TakeFree() {
 }
 
 void YItemList::Unlink(YListItem* item) {
-  if (item->prev)
-    item->prev->next = item->next;
-  else
-    first_ = item->next;
-  if (item->next)
-    item->next->prev = item->prev;
-  else
-    last_ = item->prev;
+  if (item->prev) item->prev->next = item->next;
+  else first_ = item->next;
+  if (item->next) item->next->prev = item->prev;
+  else last_ = item->prev;
   item->prev = item->next = nullptr;
 }
 
 void YItemList::LinkAfter(YListItem* item, YListItem* after) {
   item->prev = after;
   item->next = after ? after->next : first_;
-  if (item->next)
-    item->next->prev = item;
-  else
-    last_ = item;
-  if (after)
-    after->next = item;
-  else
-    first_ = item;
+  if (item->next) item->next->prev = item;
+  else last_ = item;
+  if (after) after->next = item;
+  else first_ = item;
 }
 
 YListItem* YItemList::AppendItem() {
@@ -275,26 +261,18 @@ short YItemList::RemoveAllItems() {
 
 void YItemList::MoveBlock(YListItem* first, YListItem* end, YListItem* after) {
   // Unlink first..end, closing the gap.
-  if (first->prev)
-    first->prev->next = end->next;
-  else
-    first_ = end->next;
-  if (end->next)
-    end->next->prev = first->prev;
-  else
-    last_ = first->prev;
+  if (first->prev) first->prev->next = end->next;
+  else first_ = end->next;
+  if (end->next) end->next->prev = first->prev;
+  else last_ = first->prev;
   // Relink behind `after` (null: at the front).
   YListItem* next = after ? after->next : first_;
   first->prev = after;
   end->next = next;
-  if (after)
-    after->next = first;
-  else
-    first_ = first;
-  if (next)
-    next->prev = end;
-  else
-    last_ = end;
+  if (after) after->next = first;
+  else first_ = first;
+  if (next) next->prev = end;
+  else last_ = end;
 }
 
 short YItemList::MoveItems(int from, int after, int count) {
@@ -431,17 +409,13 @@ void YItemList::ReorderFront(YListItem* const* items, int count, YListItem* rest
   for (int i = 0; i < count; ++i) {
     YListItem* it = items[i];
     it->prev = prev;
-    if (prev)
-      prev->next = it;
-    else
-      first_ = it;
+    if (prev) prev->next = it;
+    else first_ = it;
     prev = it;
   }
   prev->next = rest;
-  if (rest)
-    rest->prev = prev;
-  else
-    last_ = prev;
+  if (rest) rest->prev = prev;
+  else last_ = prev;
   cursor_ = nullptr;
 }
 
@@ -458,7 +432,9 @@ short BlocksFor(int expected) { return static_cast<short>((expected + 681) / 682
 }  // namespace
 
 YRuns::YRuns() { list.Initialize(10, sizeof(YRunData)); }
-YRuns::YRuns(short expectedRuns) { list.Initialize(BlocksFor(expectedRuns < 1 ? 10000 : expectedRuns), sizeof(YRunData)); }
+YRuns::YRuns(short expectedRuns) {
+  list.Initialize(BlocksFor(expectedRuns < 1 ? 10000 : expectedRuns), sizeof(YRunData));
+}
 YObjects::YObjects() { list.Initialize(3, sizeof(YObjectData)); }
 YObjects::YObjects(short expectedObjects) {
   list.Initialize(BlocksFor(expectedObjects < 1 ? 500 : expectedObjects), sizeof(YObjectData));

@@ -116,10 +116,8 @@ void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
       for (int k = 0; k < objs.numRuns[i]; ++k, r = Run(r)->m_pNextRun) {
         Run(r)->m_n32ObjNum = number;
         r->prev = tail;
-        if (tail)
-          tail->next = r;
-        else
-          head = r;
+        if (tail) tail->next = r;
+        else head = r;
         tail = r;
       }
       ++number;

@@ -104,7 +104,7 @@ void CarryOver(YCodedImage* coded) {
   }
   const bool kept = runs.GetNumItems() > 0;
   coded->SetYOriginOffset(coded->GetCutObjects() > 0 && kept ? static_cast<int>(static_cast<long long>(maxY) - minY + 1)
-                                                            : 0);
+                                                             : 0);
 }
 
 // The common start of every builder once its arguments are accepted.
@@ -203,8 +203,8 @@ void YCodedImage::BuildRuns(YROI<unsigned char>* roi) {
 
   // Per-pixel classes: a threshold image, two thresholds, or equal classes.
   std::vector<int> cls(static_cast<std::size_t>(w));
-  const long long lowValue = m_un32LowThreshold, highValue = m_ThresholdMode == OBJ_SINGLE_THRESHOLD ? threshold
-                                                                                                      : m_un32HighThreshold;
+  const long long lowValue = m_un32LowThreshold,
+                  highValue = m_ThresholdMode == OBJ_SINGLE_THRESHOLD ? threshold : m_un32HighThreshold;
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* p = GreyRow(roi, y);
     const std::uint8_t* lo = lowImage ? GreyRow(lowImage, y) : nullptr;

@@ -135,12 +135,12 @@ short ObjSelectObjectsUsingFeature(YCodedImage* c, OBJECT_FEATURES f, double lo,
   return SelectUsingFeature(c, f, lo, hi, o);
 }
 
-#define Y_OBJ_SELECT_LIST(T)                                                                             \
+#define Y_OBJ_SELECT_LIST(T)                                                                              \
   short ObjFeatureAddToSelectList(YCodedImage* c, OBJECT_FEATURES f, T lo, T hi, SELECT_OPTIONS o) {      \
-    return AddToSelection(c, f, lo, hi, o);                                                              \
-  }                                                                                                      \
+    return AddToSelection(c, f, lo, hi, o);                                                               \
+  }                                                                                                       \
   short ObjFeatureRemoveFromSelectList(YCodedImage* c, OBJECT_FEATURES f, T lo, T hi, SELECT_OPTIONS o) { \
-    return RemoveFromSelection(c, f, lo, hi, o);                                                         \
+    return RemoveFromSelection(c, f, lo, hi, o);                                                          \
   }
 Y_OBJ_SELECT_LIST(char)
 Y_OBJ_SELECT_LIST(short)
@@ -206,6 +206,6 @@ short ObjSelectObjectsUsingPosition(YCodedImage* c, int orgX, int orgY, int widt
 short ObjSelectObjectsUsingPosition(YCodedImage* c, YGenericROI* roi, SELECT_BY_POSITION mode) {
   // The region's place in its top image; the rectangle form takes it into
   // the frame of the source image.
-  return ObjSelectObjectsUsingPosition(c, roi->GetTotalOrgX(), roi->GetTotalOrgY(), roi->GetWidth(),
-                                       roi->GetHeight(), mode);
+  return ObjSelectObjectsUsingPosition(c, roi->GetTotalOrgX(), roi->GetTotalOrgY(), roi->GetWidth(), roi->GetHeight(),
+                                       mode);
 }

@@ -139,10 +139,8 @@ short SortSelected(YCodedImage* c, YListItem* record, bool descending) {
     return descending ? a.value > b.value : a.value < b.value;
   };
   try {
-    if constexpr (std::is_integral_v<V>)
-      RadixSort(computed, descending);
-    else
-      std::stable_sort(computed.begin(), computed.end(), before);
+    if constexpr (std::is_integral_v<V>) RadixSort(computed, descending);
+    else std::stable_sort(computed.begin(), computed.end(), before);
   } catch (const std::bad_alloc&) {
     return 3005;
   }
@@ -213,10 +211,8 @@ short ObjSortObjectsUsingFeature(YCodedImage* coded, OBJECT_FEATURES feature, SO
   } else {
     const int type = coded->GetFeatDataType(record);
     const bool descending = option == OBJ_SORT_DESCENDING;
-    if (type == kTypeInteger)
-      code = SortSelected<long long>(coded, record, descending);
-    else if (type == kTypeFloat)
-      code = SortSelected<double>(coded, record, descending);
+    if (type == kTypeInteger) code = SortSelected<long long>(coded, record, descending);
+    else if (type == kTypeFloat) code = SortSelected<double>(coded, record, descending);
   }
   if (code == 0) return YShortCode(YOk());
   YSetError(code);

@@ -56,8 +56,7 @@ void ClrGetComponent(YROIC24* src, YROIBW8* dst, unsigned component, YColorLooku
   const RowView<YBW8> d = RowsOf(dst);
   const int byteIndex = 2 - static_cast<int>(component);
   const bool stream = simd::UseStreaming(RowsOf(src).Bytes() + d.Bytes());
-  ForEachSourceRow(src, lookup,
-                   [&](int y, const YC24* row) { ExtractRow(row, d.Row(y), byteIndex, d.width, stream); });
+  ForEachSourceRow(src, lookup, [&](int y, const YC24* row) { ExtractRow(row, d.Row(y), byteIndex, d.width, stream); });
   if (stream) simd::StreamFence();
 }
 
@@ -75,9 +74,8 @@ void ClrDecompose(YROIC24* src, YROIBW8* dst0, YROIBW8* dst1, YROIBW8* dst2, YCo
   if (!op.Regions({src, dst0, dst1, dst2}) || !LookupAccepts(op, lookup, src)) return;
   const RowView<YBW8> d0 = RowsOf(dst0), d1 = RowsOf(dst1), d2 = RowsOf(dst2);
   const bool stream = simd::UseStreaming(RowsOf(src).Bytes() + 3 * d0.Bytes());
-  ForEachSourceRow(src, lookup, [&](int y, const YC24* row) {
-    SplitRow(row, d0.Row(y), d1.Row(y), d2.Row(y), d0.width, stream);
-  });
+  ForEachSourceRow(src, lookup,
+                   [&](int y, const YC24* row) { SplitRow(row, d0.Row(y), d1.Row(y), d2.Row(y), d0.width, stream); });
   if (stream) simd::StreamFence();
 }
 

@@ -16,13 +16,16 @@ inline __m128i M(const Mask16& m) { return _mm_loadu_si128(reinterpret_cast<cons
 struct GatherMasks {
   __m128i m[3];
 };
-inline GatherMasks LoadGather(int ch) { return {{M(kGather.m[ch].m[0]), M(kGather.m[ch].m[1]), M(kGather.m[ch].m[2])}}; }
+inline GatherMasks LoadGather(int ch) {
+  return {{M(kGather.m[ch].m[0]), M(kGather.m[ch].m[1]), M(kGather.m[ch].m[2])}};
+}
 // The 48 bytes of 16 pixels.
 struct Parts {
   __m128i a, b, c;
 };
 inline Parts LoadParts(const unsigned char* p) {
-  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
 }
 inline __m128i Gather(const Parts& p, const GatherMasks& g) {

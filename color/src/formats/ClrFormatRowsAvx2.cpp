@@ -18,9 +18,7 @@
 namespace lumarix::clr {
 namespace {
 
-inline __m256i Ld(const YBW8* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
+inline __m256i Ld(const YBW8* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline __m256i AvgDown(__m256i a, __m256i b) {
   // (a + b) >> 1 per byte: the rounding-up average less the dropped half.
   return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
@@ -54,8 +52,7 @@ struct MergeMasks {
   __m256i a2 = L32(kMerge2.m[0]), b2 = L32(kMerge2.m[1]), c2 = L32(kMerge2.m[2]);
 };
 inline void StoreMerged(unsigned char* q, const MergeMasks& m, __m256i b, __m256i g, __m256i r) {
-  const __m256i p0 = _mm256_shuffle_epi8(b, m.o0), p1 = _mm256_shuffle_epi8(g, m.o1),
-                p2 = _mm256_shuffle_epi8(r, m.o2);
+  const __m256i p0 = _mm256_shuffle_epi8(b, m.o0), p1 = _mm256_shuffle_epi8(g, m.o1), p2 = _mm256_shuffle_epi8(r, m.o2);
   const __m256i t0 = _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, m.a1), p2, m.a2);
   const __m256i t1 = _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, m.b1), p2, m.b2);
   const __m256i t2 = _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, m.c1), p2, m.c2);
@@ -124,8 +121,7 @@ template <bool Improved>
 
 // Nearest copying: red, green and blue of a site kind from the centre row (c,
 // its left neighbour cn) and the other row (o, on).
-inline void PickNearest(Site site, __m256i c, __m256i cn, __m256i o, __m256i on, __m256i& r, __m256i& g,
-                        __m256i& b) {
+inline void PickNearest(Site site, __m256i c, __m256i cn, __m256i o, __m256i on, __m256i& r, __m256i& g, __m256i& b) {
   switch (site) {
     case kGreenGB:
       r = o;
@@ -180,10 +176,15 @@ struct PairWeights {
   bool high;
   static int Low(int c) { return static_cast<short>(c & 0xFFFF); }
   static int High(int c) { return (c - Low(c)) / 65536; }
-  static __m256i Pair(int a, int b) { return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(b) << 16) | (static_cast<unsigned>(a) & 0xFFFFu))); }
+  static __m256i Pair(int a, int b) {
+    return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(b) << 16) | (static_cast<unsigned>(a) & 0xFFFFu)));
+  }
   PairWeights(int wb, int wr, int wg)
-      : lowBR(Pair(Low(wb), Low(wr))), lowG(Pair(Low(wg), 0)), highBR(Pair(High(wb), High(wr))),
-        highG(Pair(High(wg), 0)), high(High(wb) != 0 || High(wr) != 0 || High(wg) != 0) {}
+      : lowBR(Pair(Low(wb), Low(wr))),
+        lowG(Pair(Low(wg), 0)),
+        highBR(Pair(High(wb), High(wr))),
+        highG(Pair(High(wg), 0)),
+        high(High(wb) != 0 || High(wr) != 0 || High(wg) != 0) {}
   __m256i Sum(__m256i br, __m256i g) const {
     const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(br, lowBR), _mm256_madd_epi16(g, lowG));
     if (!high) return low;
@@ -237,10 +238,10 @@ int RgbToYuvRow(const RgbToYuvCoefficients& k, const YC24* src, YC24* dst, int n
   const PairWeights luma(7471, 19595, 38469), u(k.uB, k.uR, k.uG), v(k.vB, k.vR, k.vG);
   // Blue and red of each pixel as the two 16-bit halves of its lane, green
   // alone in the low half.
-  const __m256i blueRed = _mm256_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1, 0, -1, 2, -1, 3,
-                                           -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1);
-  const __m256i green = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1, -1,
-                                         4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+  const __m256i blueRed = _mm256_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1, 0, -1, 2, -1, 3, -1,
+                                           5, -1, 6, -1, 8, -1, 9, -1, 11, -1);
+  const __m256i green = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1, -1, 4,
+                                         -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
   const __m256i half = _mm256_set1_epi32(128);
   int i = 0;
   for (; i + kStep + kSlack <= n; i += kStep) {

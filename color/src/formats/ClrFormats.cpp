@@ -64,12 +64,8 @@ inline void Put(YC24& p, unsigned r, unsigned g, unsigned b) {
 template <bool Improved>
 inline void InterpPixel(const YBW8* up, const YBW8* cur, const YBW8* down, int l, int x, int r, Site site, YC24& out) {
   switch (site) {
-    case kGreenGB:
-      Put(out, Avg2(up[x], down[x]), cur[x], Avg2(cur[l], cur[r]));
-      break;
-    case kGreenRG:
-      Put(out, Avg2(cur[l], cur[r]), cur[x], Avg2(up[x], down[x]));
-      break;
+    case kGreenGB: Put(out, Avg2(up[x], down[x]), cur[x], Avg2(cur[l], cur[r])); break;
+    case kGreenRG: Put(out, Avg2(cur[l], cur[r]), cur[x], Avg2(up[x], down[x])); break;
     case kBlue:
       Put(out, Four<Improved>(up[r], up[l], down[l], down[r]), Four<Improved>(up[x], cur[r], down[x], cur[l]), cur[x]);
       break;
@@ -117,18 +113,10 @@ void InterpolateRows(const RowView<YBW8>& s, const RowView<YC24>& d, int orgX, i
 
 void NearestPixel(const YBW8* c, const YBW8* o, int x, int n, Site site, YC24& out) {
   switch (site) {
-    case kGreenGB:
-      Put(out, o[x], c[x], c[n]);
-      break;
-    case kBlue:
-      Put(out, o[n], c[n], c[x]);
-      break;
-    case kRed:
-      Put(out, c[x], c[n], o[n]);
-      break;
-    case kGreenRG:
-      Put(out, c[n], c[x], o[x]);
-      break;
+    case kGreenGB: Put(out, o[x], c[x], c[n]); break;
+    case kBlue: Put(out, o[n], c[n], c[x]); break;
+    case kRed: Put(out, c[x], c[n], o[n]); break;
+    case kGreenRG: Put(out, c[n], c[x], o[x]); break;
   }
 }
 
@@ -212,7 +200,9 @@ void ClrC24ToBayer(YROIC24* src, YROIBW8* dst, int EvenCol, int EvenRow) {
 // ---- fixed-point RGB <-> YUV ----
 namespace {
 
-inline unsigned char Clamp(int v, int lo, int hi) { return static_cast<unsigned char>(lumarix::core::Clamp(v, lo, hi)); }
+inline unsigned char Clamp(int v, int lo, int hi) {
+  return static_cast<unsigned char>(lumarix::core::Clamp(v, lo, hi));
+}
 
 // The shared checks, after the row skips: source label, relabel, then memory
 // and sizes, then the quantisation (anything but full range or CCIR 601 is
@@ -222,8 +212,7 @@ bool CheckYuv(OpFrame& op, YROIC24* src, YROIC24* dst, Y_COLOR_SYSTEM need, Y_CO
   if (!src || !dst) return op.Fail(1400);
   if (!op.Check(src->GetColorSystem() == need, 9000)) return false;
   dst->SetColorSystem(label);
-  return op.Regions({src, dst}) &&
-         op.Check(quantization == Y_CLR_FULL_RANGE || quantization == Y_CLR_CCIR601, 1013);
+  return op.Regions({src, dst}) && op.Check(quantization == Y_CLR_FULL_RANGE || quantization == Y_CLR_CCIR601, 1013);
 }
 
 constexpr RgbToYuvCoefficients kRgbToYuv[2] = {
@@ -345,8 +334,7 @@ void Row444To422(const YC24* in, YBW16* out, int w, int format) {
 // The 4:2:2 conversions: the checks, the destination takes the source's
 // colour system, then every row.
 template <class S, class D>
-void ConvertFormat(YROI<S>* src, YROI<D>* dst, int format, const char* trace,
-                   void (*row)(const S*, D*, int, int)) {
+void ConvertFormat(YROI<S>* src, YROI<D>* dst, int format, const char* trace, void (*row)(const S*, D*, int, int)) {
   OpFrame op(trace);
   if (!op.Regions({src, dst})) return;
   dst->SetColorSystem(src->GetColorSystem());

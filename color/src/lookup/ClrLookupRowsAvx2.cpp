@@ -92,8 +92,8 @@ int LookupTrilinearRow(const NodeGrid& g, const YC24* src, YC24* dst, int count)
     // multiply-add of 16-bit pairs gives w_lower x byte + w_upper x byte.
     __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0;
     for (int pair = 0; pair < 4; ++pair) {
-      const __m256i weights = _mm256_or_si256(_mm256_mullo_epi16(w21[pair], g0),
-                                              _mm256_slli_epi32(_mm256_mullo_epi16(w21[pair], f0), 16));
+      const __m256i weights =
+          _mm256_or_si256(_mm256_mullo_epi16(w21[pair], g0), _mm256_slli_epi32(_mm256_mullo_epi16(w21[pair], f0), 16));
       alignas(32) std::uint64_t read[kStep];
       for (int j = 0; j < kStep; ++j) std::memcpy(&read[j], bytes + at[j] + pairOffset[pair], sizeof read[j]);
       const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(read));      // pixels 0-3

@@ -39,12 +39,9 @@ constexpr Matrix3 kXyzToRgb[3] = {
 
 int StandardIndex() {
   switch (ClrGetRGBStandard()) {
-    case Y_CLR_NTSC:
-      return 0;
-    case Y_CLR_PAL:
-      return 1;
-    default:
-      return 2;  // every other stored value acts as SMPTE
+    case Y_CLR_NTSC: return 0;
+    case Y_CLR_PAL: return 1;
+    default: return 2;  // every other stored value acts as SMPTE
   }
 }
 
@@ -214,26 +211,13 @@ void ClrVSHToRGB(YVSH v, YRGB& r) {
   float q = static_cast<float>(d(v.V) * (1.0 - d(v.S) * f));
   float u = static_cast<float>(d(v.V) * (1.0 - d(v.S) * (1.0 - f)));
   switch (i) {
-    case 0:
-      r = {v.V, u, p};
-      break;
-    case 1:
-      r = {q, v.V, p};
-      break;
-    case 2:
-      r = {p, v.V, u};
-      break;
-    case 3:
-      r = {p, q, v.V};
-      break;
-    case 4:
-      r = {u, p, v.V};
-      break;
-    case 5:
-      r = {v.V, p, q};
-      break;
-    default:
-      break;  // only a hue below -1 gets here: the result is left as it was
+    case 0: r = {v.V, u, p}; break;
+    case 1: r = {q, v.V, p}; break;
+    case 2: r = {p, v.V, u}; break;
+    case 3: r = {p, q, v.V}; break;
+    case 4: r = {u, p, v.V}; break;
+    case 5: r = {v.V, p, q}; break;
+    default: break;  // only a hue below -1 gets here: the result is left as it was
   }
 }
 

@@ -14,12 +14,12 @@
 
 namespace lumarix::display {
 
-extern const com::GUID kDisplayLibraryId;        // {CA1DC8B0-767C-11D3-89F3-0050042A3D34}
-extern const com::CLSID kDisplayClassId;         // {CA1DC8C0-...}
-extern const com::IID kDisplayInterfaceId;       // IYDisplay {CA1DC8BF-...}
-extern const com::IID kDisplayEventsId;          // _IYDisplayEvents {CA1DC8C1-...}
-extern const com::IID kDisplayCallBackId;        // IYDisplayCallBack {B352FA20-7683-11D3-89F3-0050042A3D34}
-extern const com::IID kDisplayViewId;            // IDisplayView (this system's container side)
+extern const com::GUID kDisplayLibraryId;   // {CA1DC8B0-767C-11D3-89F3-0050042A3D34}
+extern const com::CLSID kDisplayClassId;    // {CA1DC8C0-...}
+extern const com::IID kDisplayInterfaceId;  // IYDisplay {CA1DC8BF-...}
+extern const com::IID kDisplayEventsId;     // _IYDisplayEvents {CA1DC8C1-...}
+extern const com::IID kDisplayCallBackId;   // IYDisplayCallBack {B352FA20-7683-11D3-89F3-0050042A3D34}
+extern const com::IID kDisplayViewId;       // IDisplayView (this system's container side)
 
 // Driver colour codes of the frames a display takes.
 enum : std::int32_t { kDisplayY8 = 0, kDisplayRgb24 = 2 };
@@ -75,4 +75,3 @@ class IDisplayView : public com::IUnknown {
 std::optional<bool> ParseDisplaySettings(const std::uint8_t* data, std::size_t size);
 
 }  // namespace lumarix::display
-

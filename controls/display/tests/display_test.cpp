@@ -106,8 +106,8 @@ TEST_F(DisplayTest, NaturalSizeFrameWithBlackBandsRightAndBelow) {
 
 TEST_F(DisplayTest, AutoSizeStretchesToTheRectangle) {
   // A 2 x 2 RGB24 frame (rows padded to 8 bytes) over the whole control.
-  const std::vector<std::uint8_t> frame = {0, 0, 255, 0, 255, 0, 0, 0,  // red, green
-                                           255, 0, 0, 255, 255, 255, 0, 0};  // blue, white
+  const std::vector<std::uint8_t> frame = {0,   0, 255, 0,   255, 0,   0, 0,   // red, green
+                                           255, 0, 0,   255, 255, 255, 0, 0};  // blue, white
   ASSERT_EQ(InvokeByName(disp.get(), "AutoSize", DISPATCH_PROPERTYPUT, {Variant::Bool(true)}).hr, S_OK);
   callBack->UpdateImage(static_cast<std::int32_t>(frame.size()), frame.data(), kDisplayRgb24, 2, 2);
   Paint();
@@ -173,8 +173,7 @@ TEST_F(DisplayTest, AFrameShorterThanItsRowsIsRefusedAndTheLastGoodOneStays) {
     std::vector<std::uint8_t> buffer(c.bytes, 7);
     const int before = site.invalidations;
     EXPECT_EQ(callBack->UpdateImage(c.size, buffer.data(), c.format, c.sizeX, c.sizeY), E_INVALIDARG) << c.what;
-    EXPECT_EQ(callBack->UpdateImageEx(c.size, buffer.data(), c.format, c.sizeX, c.sizeY, palette.data()),
-              E_INVALIDARG)
+    EXPECT_EQ(callBack->UpdateImageEx(c.size, buffer.data(), c.format, c.sizeX, c.sizeY, palette.data()), E_INVALIDARG)
         << c.what;
     auto shared = std::make_shared<std::vector<std::uint8_t>>(buffer);
     EXPECT_EQ(callBack->UpdateImageShared(shared, c.size, shared->data(), c.format, c.sizeX, c.sizeY), E_INVALIDARG)

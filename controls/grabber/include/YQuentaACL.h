@@ -64,12 +64,10 @@ std::size_t CameraSettingsSize(const std::uint8_t* data, std::size_t size);
 // converted to the type of `current`'s value at its place (saved order);
 // an absent name gives VT_EMPTY. False when a value does not convert or
 // the board identifier is too long to save.
-bool ReadCameraBag(com::IPropertyBag* bag, const std::vector<com::Variant>& current,
-                   std::vector<com::Variant>* values);
+bool ReadCameraBag(com::IPropertyBag* bag, const std::vector<com::Variant>& current, std::vector<com::Variant>* values);
 
 // The configuration control's stream form: the version alone (it keeps no
 // settings). False for fewer than 4 bytes or a version above 0x300.
 bool ParseConfigSettings(const std::uint8_t* data, std::size_t size);
 
 }  // namespace lumarix::grabber
-

@@ -56,7 +56,7 @@ TEST_F(CallBack, ARecordFiresOnTheClientThreadWhileThePosterWaits) {
   std::thread poster = Poster(g::RecordKind::SurfaceAvailable, 0x75D40002u, &done);
   ASSERT_TRUE(WaitForPosters(1));
   lumarix::sys::Sleep(20);
-  EXPECT_FALSE(done.load());        // blocked: the client has not pumped
+  EXPECT_FALSE(done.load());  // blocked: the client has not pumped
   EXPECT_TRUE(sink->events.empty());
   ASSERT_TRUE(PumpUntil([&] { return !sink->events.empty(); }));
   poster.join();

@@ -22,9 +22,12 @@ const IID kDisplayView = *GuidFromString("{6C1E5A01-3B2D-4F0A-9E51-7A1D0C3E2B40}
 class FakeImage : public DispatchObject {
  public:
   FakeImage(const IID& kind, std::int32_t w, std::int32_t h, std::int32_t pitch) : kind_(kind) {
-    map_.Prop("ImageWidth", 1, "long", [=](Args&) { return Variant::I4(w); }, nullptr);
-    map_.Prop("ImageHeight", 2, "long", [=](Args&) { return Variant::I4(h); }, nullptr);
-    map_.Prop("RowPitch", 3, "long", [=](Args&) { return Variant::I4(pitch); }, nullptr);
+    map_.Prop(
+        "ImageWidth", 1, "long", [=](Args&) { return Variant::I4(w); }, nullptr);
+    map_.Prop(
+        "ImageHeight", 2, "long", [=](Args&) { return Variant::I4(h); }, nullptr);
+    map_.Prop(
+        "RowPitch", 3, "long", [=](Args&) { return Variant::I4(pitch); }, nullptr);
     map_.Fn("SetImagePointer", 4, "void", {{"long", "NewValue"}}, [this, h, pitch](Args& a) {
       const auto entry = ResolveHandle(static_cast<std::uint32_t>(a.I4(0)), HandleTag::Buffer);
       if (!entry || entry->size < static_cast<std::size_t>(h) * pitch) ThrowError(CTL_E_TYPEMISMATCH, "no buffer");
@@ -49,14 +52,14 @@ class FakeImage : public DispatchObject {
 TEST_F(CameraTest, GrabCreatesTheChannelWithItsSettingsAndOneRgbSurface) {
   ASSERT_EQ(Call(camera.get(), "Grab").hr, S_OK);
   const auto log = Logged();
-  const std::vector<std::int32_t> ids = {163, 149, 150, 151, 153, 154, 155, 157, 158, 159, 160, 13, 14, 15, 18, 146,
-                                         138, 141, 142, 143, 144, 145, 170, 140, 66, 61, 64, 59, 62, 60, 63, 139,
-                                         163, 157, 163};
+  const std::vector<std::int32_t> ids = {163, 149, 150, 151, 153, 154, 155, 157, 158, 159, 160, 13,
+                                         14,  15,  18,  146, 138, 141, 142, 143, 144, 145, 170, 140,
+                                         66,  61,  64,  59,  62,  60,  63,  139, 163, 157, 163};
   ASSERT_EQ(log.size(), ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(log[i].first, ids[i]) << i;
-  EXPECT_EQ(log[15].second, 2);      // RGB24
-  EXPECT_EQ(log[17].second, 65536);  // pixel gain 1.0
-  EXPECT_EQ(log[7].second, -1);      // repeat count at creation
+  EXPECT_EQ(log[15].second, 2);                                         // RGB24
+  EXPECT_EQ(log[17].second, 65536);                                     // pixel gain 1.0
+  EXPECT_EQ(log[7].second, -1);                                         // repeat count at creation
   EXPECT_EQ(log[33], (std::pair<std::int32_t, std::int32_t>{157, 0}));  // one acquisition
   EXPECT_EQ(log[34], (std::pair<std::int32_t, std::int32_t>{163, 1}));
   const auto surfaces = object->Surfaces();
@@ -152,11 +155,13 @@ TEST_F(CameraTest, SurfaceHandlesAndSizesAreChecked) {
   // A registered buffer too small for the rows asked for.
   std::vector<std::uint8_t> mine(63);
   const std::uint32_t buffer = RegisterHandle(HandleTag::Buffer, {mine.data(), mine.size(), this});
-  r = Call(camera.get(), "CreateNewSurface", {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(8),
-                                              Variant::I4(8), Variant::I4(8), Variant::Ref(&handle)});
+  r = Call(camera.get(), "CreateNewSurface",
+           {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(8), Variant::I4(8), Variant::I4(8),
+            Variant::Ref(&handle)});
   EXPECT_EQ(Text(r).rfind("Could not create a new surface surface. The requested Width", 0), 0u) << Text(r);
-  r = Call(camera.get(), "CreateNewSurface", {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(2),
-                                              Variant::I4(7), Variant::I4(8), Variant::Ref(&handle)});
+  r = Call(camera.get(), "CreateNewSurface",
+           {Variant::I4(static_cast<std::int32_t>(buffer)), Variant::I4(2), Variant::I4(7), Variant::I4(8),
+            Variant::Ref(&handle)});
   EXPECT_EQ(r.hr, S_OK) << Text(r);
   EXPECT_NE(handle.lVal, 0);
   ReleaseHandle(buffer, HandleTag::Buffer);
@@ -172,17 +177,23 @@ TEST_F(CameraTest, ASurfaceWhosePitchIsShorterThanARowIsRefused) {
     bool made;
   };
   const Case cases[] = {
-      {0, 640, 48, 16, false},  {0, 768, 576, 1, false},   {0, 640, 48, 1919, false}, {0, 640, 48, 1920, true},
-      {1, 640, 48, 16, false},  {1, 768, 576, 1, false},   {1, 640, 48, 639, false},  {1, 640, 48, 640, true},
+      {0, 640, 48, 16, false},
+      {0, 768, 576, 1, false},
+      {0, 640, 48, 1919, false},
+      {0, 640, 48, 1920, true},
+      {1, 640, 48, 16, false},
+      {1, 768, 576, 1, false},
+      {1, 640, 48, 639, false},
+      {1, 640, 48, 640, true},
       {1, 0x40000, 0x4000, 0x40000, false},  // larger than any surface
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(c.colorFormat)).hr, S_OK);
     const std::size_t before = object->Surfaces().size();
     Variant handle = Variant::I4(7);
-    const CallResult r = Call(camera.get(), "CreateNewSurface", {Variant::I4(0), Variant::I4(c.width),
-                                                                 Variant::I4(c.height), Variant::I4(c.pitch),
-                                                                 Variant::Ref(&handle)});
+    const CallResult r = Call(
+        camera.get(), "CreateNewSurface",
+        {Variant::I4(0), Variant::I4(c.width), Variant::I4(c.height), Variant::I4(c.pitch), Variant::Ref(&handle)});
     if (c.made) {
       EXPECT_EQ(r.hr, S_OK) << c.pitch << " " << Text(r);
       EXPECT_NE(handle.lVal, 0);
@@ -218,12 +229,14 @@ TEST_F(CameraTest, AGetOutsideItsEnumerationStoresTheValueAndLeavesTheCallersAlo
     std::int32_t expected;  // -99: the caller's value is left alone
   };
   const Case cases[] = {
-      {"Standard", 13, 7, -99},     {"Standard", 13, 4, 4},        {"ColorFormat", 146, 1, -99},
-      {"ColorFormat", 146, 3, -99}, {"ColorFormat", 146, 0, 1},    {"ColorFormat", 146, 2, 0},
-      {"FieldMode", 18, 0, -99},    {"GrabSync", 151, -1, -99},    {"ColorTrap", 138, 3, -99},
-      {"ColorTrap", 138, 2, 1},     {"ColorTrap", 138, 0, 0},      {"Coring", 140, 4, -99},
-      {"GammaCorrection", 170, 2, -99}, {"TriggerMask", 159, 6, -99}, {"TriggerMode", 158, 2, -99},
-      {"AcquisitionTrigger", 150, 6, -99},
+      {"Standard", 13, 7, -99},         {"Standard", 13, 4, 4},
+      {"ColorFormat", 146, 1, -99},     {"ColorFormat", 146, 3, -99},
+      {"ColorFormat", 146, 0, 1},       {"ColorFormat", 146, 2, 0},
+      {"FieldMode", 18, 0, -99},        {"GrabSync", 151, -1, -99},
+      {"ColorTrap", 138, 3, -99},       {"ColorTrap", 138, 2, 1},
+      {"ColorTrap", 138, 0, 0},         {"Coring", 140, 4, -99},
+      {"GammaCorrection", 170, 2, -99}, {"TriggerMask", 159, 6, -99},
+      {"TriggerMode", 158, 2, -99},     {"AcquisitionTrigger", 150, 6, -99},
   };
   for (const Case& c : cases) {
     Override(c.id, c.read);
@@ -531,8 +544,9 @@ TEST_F(Frames, ReleasingTheCameraFromInsideADeliveryCompletes) {
 // current format (made in Y8, the format then RGB24) reaches no display.
 TEST_F(Frames, ASurfaceThatNoLongerFitsItsFormatIsNotShown) {
   Variant handle;
-  ASSERT_EQ(Call(camera.get(), "CreateNewSurface", {Variant::I4(0), Variant::I4(64), Variant::I4(48), Variant::I4(64),
-                                                    Variant::Ref(&handle)}).hr,
+  ASSERT_EQ(Call(camera.get(), "CreateNewSurface",
+                 {Variant::I4(0), Variant::I4(64), Variant::I4(48), Variant::I4(64), Variant::Ref(&handle)})
+                .hr,
             S_OK);
   ASSERT_EQ(Put(camera.get(), "ColorFormat", Variant::I4(0)).hr, S_OK);  // RGB24; the surface was never added
   ASSERT_EQ(object->Surfaces().size(), 1u);
@@ -609,13 +623,14 @@ TEST_F(CameraTest, AGrabLandsInImageControls) {
         }
       } else {
         Variant red, green, blue;
-        ASSERT_EQ(Call(image.get(), "GetPixel", {Variant::I4(1), Variant::I4(y), Variant::Ref(&red),
-                                                 Variant::Ref(&green), Variant::Ref(&blue)}).hr,
+        ASSERT_EQ(Call(image.get(), "GetPixel",
+                       {Variant::I4(1), Variant::I4(y), Variant::Ref(&red), Variant::Ref(&green), Variant::Ref(&blue)})
+                      .hr,
                   S_OK);
         ASSERT_EQ(green.iVal | red.iVal << 8, y);  // bytes 4 and 5 are pixel 1's green and red
         for (int x : {2, 100, width - 1}) {
-          Call(image.get(), "GetPixel", {Variant::I4(x), Variant::I4(y), Variant::Ref(&red), Variant::Ref(&green),
-                                         Variant::Ref(&blue)});
+          Call(image.get(), "GetPixel",
+               {Variant::I4(x), Variant::I4(y), Variant::Ref(&red), Variant::Ref(&green), Variant::Ref(&blue)});
           ASSERT_EQ(blue.iVal, byteOfRow(y, 3 * x)) << x << "," << y;
           ASSERT_EQ(green.iVal, byteOfRow(y, 3 * x + 1)) << x << "," << y;
           ASSERT_EQ(red.iVal, byteOfRow(y, 3 * x + 2)) << x << "," << y;

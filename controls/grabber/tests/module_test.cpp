@@ -124,7 +124,8 @@ TEST_F(Module, InitialisationFailureUnloadsTheDriver) {
 
 TEST_F(Module, UnknownClassesAndUnloading) {
   void* f = nullptr;
-  EXPECT_EQ(DllGetClassObject(*GuidFromString("{CA1DC8C0-767C-11D3-89F3-0050042A3D34}"), IID_IClassFactory, &f), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(DllGetClassObject(*GuidFromString("{CA1DC8C0-767C-11D3-89F3-0050042A3D34}"), IID_IClassFactory, &f),
+            CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
   auto camera = Camera();
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE);

@@ -155,7 +155,7 @@ TEST_F(CameraPersistTest, PropertyCategories) {
   auto cat = Query<ICategorizeProperties>(camera.get(), IID_ICategorizeProperties);
   ASSERT_TRUE(cat);
   const std::pair<DISPID, std::int32_t> cases[] = {{16, 3}, {20, 3}, {14, 4}, {45, 4}, {12, 5},
-                                                    {47, 5}, {15, 6}, {38, 6}, {36, 7}, {40, 7}};
+                                                   {47, 5}, {15, 6}, {38, 6}, {36, 7}, {40, 7}};
   for (auto [id, want] : cases) {
     std::int32_t c = 0;
     EXPECT_EQ(cat->MapPropertyToCategory(id, &c), S_OK) << id;
@@ -193,7 +193,7 @@ TEST_F(GrabberTest, DesignTimePictureAndNaturalExtent) {
   cameraView->Draw(a, RECT{10, 5, 60, 60});
   configView->Draw(b, RECT{10, 5, 60, 60});
   EXPECT_EQ(::GetPixel(a, 10, 5), RGB(192, 192, 192));
-  EXPECT_EQ(::GetPixel(a, 25, 22), RGB(0, 0, 160));  // the lens
+  EXPECT_EQ(::GetPixel(a, 25, 22), RGB(0, 0, 160));   // the lens
   EXPECT_EQ(::GetPixel(a, 45, 20), RGB(0, 0, 0));     // outside the picture
   EXPECT_EQ(::GetPixel(b, 14, 14), RGB(0, 110, 40));  // the board
   EXPECT_NE(::GetPixel(a, 20, 20), ::GetPixel(b, 20, 20));

@@ -31,23 +31,53 @@ TEST(GrabberTypeLibrary, EntriesInLibraryOrder) {
   EXPECT_EQ(lib.minor, 4);
   EXPECT_EQ(lib.lcid, 0x409u);
   EXPECT_EQ(lib.help, "Skarnel Quenta ActiveX Control Library");
-  const char* order[] = {"_IYCameraQuentaEvents", "enumYCameraError", "YCameraQuenta", "IYCameraQuenta",
-                         "enumExpParam", "enumExpParamStr", "enumVideoStandard", "enumColorFormat", "enumFieldMode",
-                         "enumGrabSync", "enumColorTrap", "enumCoring", "enumGamma", "enumTriggerMask",
-                         "enumTriggerMode", "enumAcquisitionTrigger", "_IYConfigQuentaEvents", "YConfigQuenta",
-                         "IYConfigQuenta", "enumBoardType", "enumWatchDogSetting", "enumWatchDogConfig",
-                         "enumOutputIndex", "enumOutputState", "enumInputIndex", "enumInputState", "enumInputConfig",
-                         "enumOutputConfig", "enumAlarmConfig", "enumOutputFunction", "enumInputFunction",
-                         "enumModuleCheck", "IQuentaCallBack", "_IQuentaCallBackEvents", "QuentaCallBack"};
+  const char* order[] = {"_IYCameraQuentaEvents",
+                         "enumYCameraError",
+                         "YCameraQuenta",
+                         "IYCameraQuenta",
+                         "enumExpParam",
+                         "enumExpParamStr",
+                         "enumVideoStandard",
+                         "enumColorFormat",
+                         "enumFieldMode",
+                         "enumGrabSync",
+                         "enumColorTrap",
+                         "enumCoring",
+                         "enumGamma",
+                         "enumTriggerMask",
+                         "enumTriggerMode",
+                         "enumAcquisitionTrigger",
+                         "_IYConfigQuentaEvents",
+                         "YConfigQuenta",
+                         "IYConfigQuenta",
+                         "enumBoardType",
+                         "enumWatchDogSetting",
+                         "enumWatchDogConfig",
+                         "enumOutputIndex",
+                         "enumOutputState",
+                         "enumInputIndex",
+                         "enumInputState",
+                         "enumInputConfig",
+                         "enumOutputConfig",
+                         "enumAlarmConfig",
+                         "enumOutputFunction",
+                         "enumInputFunction",
+                         "enumModuleCheck",
+                         "IQuentaCallBack",
+                         "_IQuentaCallBackEvents",
+                         "QuentaCallBack"};
   ASSERT_EQ(lib.types.size(), std::size(order));
   for (std::size_t i = 0; i < lib.types.size(); ++i) EXPECT_EQ(lib.types[i].name, order[i]) << i;
   // Identifiers of the classes and interfaces.
-  const std::pair<const char*, const GUID*> ids[] = {
-      {"YCameraQuenta", &g::kCameraClassId},       {"IYCameraQuenta", &g::kCameraInterfaceId},
-      {"_IYCameraQuentaEvents", &g::kCameraEventsId}, {"YConfigQuenta", &g::kConfigClassId},
-      {"IYConfigQuenta", &g::kConfigInterfaceId},  {"_IYConfigQuentaEvents", &g::kConfigEventsId},
-      {"QuentaCallBack", &g::kCallBackClassId},    {"IQuentaCallBack", &g::kCallBackInterfaceId},
-      {"_IQuentaCallBackEvents", &g::kCallBackEventsId}};
+  const std::pair<const char*, const GUID*> ids[] = {{"YCameraQuenta", &g::kCameraClassId},
+                                                     {"IYCameraQuenta", &g::kCameraInterfaceId},
+                                                     {"_IYCameraQuentaEvents", &g::kCameraEventsId},
+                                                     {"YConfigQuenta", &g::kConfigClassId},
+                                                     {"IYConfigQuenta", &g::kConfigInterfaceId},
+                                                     {"_IYConfigQuentaEvents", &g::kConfigEventsId},
+                                                     {"QuentaCallBack", &g::kCallBackClassId},
+                                                     {"IQuentaCallBack", &g::kCallBackInterfaceId},
+                                                     {"_IQuentaCallBackEvents", &g::kCallBackEventsId}};
   for (auto [name, guid] : ids) EXPECT_EQ(TypeNamed(lib, name)->guid, *guid) << name;
   // Each coclass: its default interface first, its events the default source.
   const auto* camera = TypeNamed(lib, "YCameraQuenta");
@@ -65,16 +95,26 @@ TEST(GrabberTypeLibrary, EnumerationValues) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"enumExpParam", "yImageScaleX", 59},        {"enumExpParam", "yDigitalIoStatusAsLong", 78},
-      {"enumExpParam", "yChannelState", 163},      {"enumExpParamStr", "yDigitalIoControl", 76},
-      {"enumColorFormat", "yRGB24", 0},            {"enumColorFormat", "yY8", 1},
-      {"enumVideoStandard", "ySECAM", 4},          {"enumFieldMode", "yProgressive", 1},
-      {"enumTriggerMask", "yBypass", 5},           {"enumAcquisitionTrigger", "yGoingAny", 5},
-      {"enumYCameraError", "yNoSignal", 1},        {"enumBoardType", "yQuentaMaxE", 6},
-      {"enumWatchDogSetting", "yWatchDogShort", 3}, {"enumOutputIndex", "yO1_0", 21},
-      {"enumOutputIndex", "yO2_1", 26},            {"enumOutputIndex", "yO4_4", 40},
-      {"enumInputIndex", "yI3_2", 31},             {"enumOutputState", "yOutputStateTOGGLE", 5},
-      {"enumOutputConfig", "yOutputConfigALARM", 3}, {"enumModuleCheck", "yModuleCheckMIO_4", 4},
+      {"enumExpParam", "yImageScaleX", 59},
+      {"enumExpParam", "yDigitalIoStatusAsLong", 78},
+      {"enumExpParam", "yChannelState", 163},
+      {"enumExpParamStr", "yDigitalIoControl", 76},
+      {"enumColorFormat", "yRGB24", 0},
+      {"enumColorFormat", "yY8", 1},
+      {"enumVideoStandard", "ySECAM", 4},
+      {"enumFieldMode", "yProgressive", 1},
+      {"enumTriggerMask", "yBypass", 5},
+      {"enumAcquisitionTrigger", "yGoingAny", 5},
+      {"enumYCameraError", "yNoSignal", 1},
+      {"enumBoardType", "yQuentaMaxE", 6},
+      {"enumWatchDogSetting", "yWatchDogShort", 3},
+      {"enumOutputIndex", "yO1_0", 21},
+      {"enumOutputIndex", "yO2_1", 26},
+      {"enumOutputIndex", "yO4_4", 40},
+      {"enumInputIndex", "yI3_2", 31},
+      {"enumOutputState", "yOutputStateTOGGLE", 5},
+      {"enumOutputConfig", "yOutputConfigALARM", 3},
+      {"enumModuleCheck", "yModuleCheckMIO_4", 4},
   };
   for (const auto& c : cases) EXPECT_EQ(ValueOf(c.en, c.item), c.value) << c.en << "." << c.item;
   EXPECT_EQ(TypeNamed(Library(), "enumExpParam")->constants.size(), 49u);

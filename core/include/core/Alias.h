@@ -61,8 +61,7 @@ inline bool SharePixels(YGenericROI* a, YGenericROI* b) {
   if (a == b) return true;
   if (a->GetTopParent() == b->GetTopParent()) {
     const int ax = a->GetTotalOrgX(), ay = a->GetTotalOrgY(), bx = b->GetTotalOrgX(), by = b->GetTotalOrgY();
-    return ax < bx + b->GetWidth() && bx < ax + a->GetWidth() && ay < by + b->GetHeight() &&
-           by < ay + a->GetHeight();
+    return ax < bx + b->GetWidth() && bx < ax + a->GetWidth() && ay < by + b->GetHeight() && by < ay + a->GetHeight();
   }
   std::uintptr_t alo, ahi, blo, bhi;
   detail::ByteSpan(a, alo, ahi);

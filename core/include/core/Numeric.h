@@ -38,8 +38,6 @@ constexpr D Saturate(S v) {
 }
 
 // A byte from a wider integer: below 0 gives 0, above 255 gives 255.
-constexpr std::uint8_t ClampByte(std::int64_t v) {
-  return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+constexpr std::uint8_t ClampByte(std::int64_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace lumarix::core

@@ -30,9 +30,7 @@ struct RowView {
   std::size_t Bytes() const { return RowBytes() * static_cast<std::size_t>(height); }
   bool Empty() const { return base == nullptr || width <= 0 || height <= 0; }
   // The same rows as raw bytes (width in bytes).
-  RowView<std::uint8_t> AsBytes() const {
-    return {base, pitch, static_cast<int>(RowBytes()), height};
-  }
+  RowView<std::uint8_t> AsBytes() const { return {base, pitch, static_cast<int>(RowBytes()), height}; }
 };
 
 template <class T>
@@ -126,9 +124,14 @@ template <class T>
 class Window {
  public:
   Window(const RowView<T>& src, int halfX, int halfY, Border border, T outside = T{})
-      : src_(src), hx_(halfX), hy_(halfY), border_(border), outside_(outside),
+      : src_(src),
+        hx_(halfX),
+        hy_(halfY),
+        border_(border),
+        outside_(outside),
         stride_(static_cast<std::size_t>(src.width) + 2 * static_cast<std::size_t>(halfX)),
-        lines_(static_cast<std::size_t>(2 * halfY + 2) * stride_), rowOf_(2 * halfY + 2, kNoRow) {}
+        lines_(static_cast<std::size_t>(2 * halfY + 2) * stride_),
+        rowOf_(2 * halfY + 2, kNoRow) {}
 
   int HalfX() const { return hx_; }
   int HalfY() const { return hy_; }

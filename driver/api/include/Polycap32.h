@@ -85,7 +85,6 @@ std::int32_t PolycapChannelSetParameterString(std::uint32_t channel, std::int32_
 std::int32_t PolycapChannelGetParameterInt(std::uint32_t channel, std::int32_t id, std::int32_t* value);
 std::int32_t PolycapChannelGetParameterFloat(std::uint32_t channel, std::int32_t id, float* value);
 // Writes at most `size` characters and no terminating zero.
-std::int32_t PolycapChannelGetParameterString(std::uint32_t channel, std::int32_t id, char* buffer,
-                                              std::int32_t size);
+std::int32_t PolycapChannelGetParameterString(std::uint32_t channel, std::int32_t id, char* buffer, std::int32_t size);
 
 }  // extern "C"

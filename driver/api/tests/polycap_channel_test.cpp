@@ -18,9 +18,8 @@ namespace {
 using lumarix::sim::SimChannelState;
 
 constexpr std::uint32_t kGetSystemBoard = PolycapCode(0x808), kGrabber = PolycapCode(0x809),
-                        kCreate = PolycapCode(0x80A), kDelete = PolycapCode(0x80B),
-                        kSetRisc = PolycapCode(0x80F), kOnline = PolycapCode(0x810),
-                        kOffline = PolycapCode(0x811), kOffCh = PolycapCode(0x812);
+                        kCreate = PolycapCode(0x80A), kDelete = PolycapCode(0x80B), kSetRisc = PolycapCode(0x80F),
+                        kOnline = PolycapCode(0x810), kOffline = PolycapCode(0x811), kOffCh = PolycapCode(0x812);
 
 class PolycapChannels : public PolycapTest {
  protected:
@@ -63,11 +62,26 @@ TEST_F(PolycapChannels, DesignatorsSelectBoards) {
     std::int32_t result;  // board index, or the error code
   };
   const Case cases[] = {
-      {"#0", 0, 0},           {"#3", 1, 3},        {"#4", 0, -1},         {"#0", 2, -2},
-      {"#1", 0, -2},          {"@quentaplus2_0", 0, 2}, {"@QUENTAPLUS_0", 0, 3}, {"@QuentaPlus_1", 0, -1},
-      {"@QUENTA", 0, -2},     {"@FRAMER_0", 0, -2}, {"@QUENTAMAXE_0", 0, -1}, {"&plusboard", 0, 3},
-      {"&PLUS2BOARD", 0, 2},  {"&Plus", 0, -1},     {"%9", 0, 3},          {"%3x", 0, 0},
-      {"#", 0, -2},           {"", 0, -2},          {nullptr, 0, -2},      {"!0", 0, -2},
+      {"#0", 0, 0},
+      {"#3", 1, 3},
+      {"#4", 0, -1},
+      {"#0", 2, -2},
+      {"#1", 0, -2},
+      {"@quentaplus2_0", 0, 2},
+      {"@QUENTAPLUS_0", 0, 3},
+      {"@QuentaPlus_1", 0, -1},
+      {"@QUENTA", 0, -2},
+      {"@FRAMER_0", 0, -2},
+      {"@QUENTAMAXE_0", 0, -1},
+      {"&plusboard", 0, 3},
+      {"&PLUS2BOARD", 0, 2},
+      {"&Plus", 0, -1},
+      {"%9", 0, 3},
+      {"%3x", 0, 0},
+      {"#", 0, -2},
+      {"", 0, -2},
+      {nullptr, 0, -2},
+      {"!0", 0, -2},
       {"#0", -1, -2},
   };
   for (const Case& c : cases) {
@@ -119,9 +133,9 @@ TEST_F(PolycapChannels, NewChannelSendsEverySetButNoProgram) {
   EXPECT_EQ(W(s.offline, 8), 0u);  // CCIR
   EXPECT_EQ(W(s.offline, 12), 0x66u);
   EXPECT_EQ(W(s.offline, 32), 768u);
-  EXPECT_EQ(W(s.offline, 36), 0u);  // 1.0 x 1.0 - 1.0
+  EXPECT_EQ(W(s.offline, 36), 0u);     // 1.0 x 1.0 - 1.0
   EXPECT_EQ(W(s.offline, 20), 1152u);  // 576 doubled in field mode 1
-  EXPECT_EQ(W(s.offline, 24), 0u);  // 512 - 512
+  EXPECT_EQ(W(s.offline, 24), 0u);     // 512 - 512
 }
 
 TEST_F(PolycapChannels, OnlineRegisterValues) {
@@ -132,13 +146,13 @@ TEST_F(PolycapChannels, OnlineRegisterValues) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {141, 155038, 24, 4, 511}, {141, 0, 24, 4, 0},       {142, -32768, 8, 4, 128}, {142, 0, 8, 4, 0},
-      {142, 32505, 8, 4, 127},   {119, -5852364, 20, 4, 127}, {119, 0, 20, 4, 0},   {119, 0x5A0000, 20, 4, 128},
-      {143, 131845, 12, 4, 511}, {144, 186050, 16, 4, 511}, {139, 7, 35, 1, 0},      {139, 7, 36, 1, 1},
-      {139, 7, 40, 4, 2},        {139, 3, 35, 1, 1},        {139, 3, 36, 1, 0},      {166, 2, 28, 1, 1},
-      {166, 2, 32, 2, 2},        {166, 6, 28, 1, 0},        {166, 6, 32, 2, 2},      {167, 0, 29, 1, 1},
-      {138, 0, 34, 1, 1},        {140, 2, 44, 1, 2},        {140, 4, 44, 1, 0},      {170, 0, 46, 1, 1},
-      {148, 254, 48, 1, 0},      {148, 255, 48, 1, 1},      {168, 1, 37, 1, 1},      {169, 1, 38, 1, 1},
+      {141, 155038, 24, 4, 511}, {141, 0, 24, 4, 0},          {142, -32768, 8, 4, 128}, {142, 0, 8, 4, 0},
+      {142, 32505, 8, 4, 127},   {119, -5852364, 20, 4, 127}, {119, 0, 20, 4, 0},       {119, 0x5A0000, 20, 4, 128},
+      {143, 131845, 12, 4, 511}, {144, 186050, 16, 4, 511},   {139, 7, 35, 1, 0},       {139, 7, 36, 1, 1},
+      {139, 7, 40, 4, 2},        {139, 3, 35, 1, 1},          {139, 3, 36, 1, 0},       {166, 2, 28, 1, 1},
+      {166, 2, 32, 2, 2},        {166, 6, 28, 1, 0},          {166, 6, 32, 2, 2},       {167, 0, 29, 1, 1},
+      {138, 0, 34, 1, 1},        {140, 2, 44, 1, 2},          {140, 4, 44, 1, 0},       {170, 0, 46, 1, 1},
+      {148, 254, 48, 1, 0},      {148, 255, 48, 1, 1},        {168, 1, 37, 1, 1},       {169, 1, 38, 1, 1},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(PolycapChannelSetParameterInt(h, c.id, c.value), 0) << c.id;
@@ -159,7 +173,7 @@ TEST_F(PolycapChannels, OfflineAndChannelOfflineRecords) {
   ASSERT_EQ(PolycapChannelSetParameterInt(h, 13, 3), 0);
   SimChannelState s = State(h);
   EXPECT_EQ(W(s.offline, 8), 3u);
-  EXPECT_EQ(W(s.offline, 16), 24u);  // vertical delay
+  EXPECT_EQ(W(s.offline, 16), 24u);   // vertical delay
   EXPECT_EQ(W(s.offline, 28), 123u);  // horizontal delay
   EXPECT_EQ(W(s.offline, 32), 640u);
   EXPECT_EQ(W(s.offline, 20), 480u);
@@ -176,7 +190,7 @@ TEST_F(PolycapChannels, OfflineAndChannelOfflineRecords) {
   EXPECT_EQ(W(s.channelOffline, 8), 7u);
   EXPECT_EQ(W(s.channelOffline, 12), 0u);
   EXPECT_EQ(W(s.channelOffline, 52), 0xFFFFFFFFu);  // endless repeat travels unchanged
-  EXPECT_EQ(s.channelOfflineCount, 4);  // creation + three changes
+  EXPECT_EQ(s.channelOfflineCount, 4);              // creation + three changes
 }
 
 TEST_F(PolycapChannels, ParameterCallCodes) {
@@ -328,7 +342,8 @@ TEST_F(PolycapChannels, InterpreterShowsTheCameraRowsInOrder) {
     Surface s = AddSurface(h, pitch, static_cast<std::uint32_t>(rows), &r);
     ASSERT_EQ(r, 0) << c.label;
     const std::uint32_t frames = device->Channels().Frames();
-    ASSERT_EQ(device->Channels().AcquireFrame(device->LastApp(), h & 0xFFFF), static_cast<std::int32_t>(s.handle & 0xFFFF))
+    ASSERT_EQ(device->Channels().AcquireFrame(device->LastApp(), h & 0xFFFF),
+              static_cast<std::int32_t>(s.handle & 0xFFFF))
         << c.label;
     for (std::uint32_t row = 0; row < static_cast<std::uint32_t>(rows); ++row) {
       const std::uint32_t k = c.flip ? static_cast<std::uint32_t>(rows) - 1 - row : row;
@@ -370,7 +385,8 @@ TEST_F(PolycapChannels, ProgramsOfTheClusterFollowTheGeometry) {
   const std::size_t before = device->LogOf(kSetRisc).size();
   ASSERT_EQ(PolycapChannelSetParameterInt(h, 66, 1), 0);
   EXPECT_EQ(device->LogOf(kSetRisc).size(), before + 1);
-  ASSERT_EQ(device->Channels().AcquireFrame(device->LastApp(), h & 0xFFFF), static_cast<std::int32_t>(s.handle & 0xFFFF));
+  ASSERT_EQ(device->Channels().AcquireFrame(device->LastApp(), h & 0xFFFF),
+            static_cast<std::int32_t>(s.handle & 0xFFFF));
   EXPECT_EQ(LineOf(s, 2304, 0), 575u);
   // A surface too small for the geometry: no program, -6.
   Surface small = AddSurface(h, 2304, 100, &r);
@@ -391,9 +407,8 @@ TEST_F(PolycapChannels, InterpreterRefusesAddressesOutsideTheSurface) {
   const std::uint32_t inside = good.words[3];
   // Programs that write elsewhere: a foreign address, one past the end of a
   // page entry, and a piece that would cross its page.
-  const std::uint32_t rogue[][2] = {{0x1C010000u | 16, 0x00001000u},
-                                    {0x1C010000u | 16, inside + 0x00100000u},
-                                    {0x1C010000u | 4095, inside + 2}};
+  const std::uint32_t rogue[][2] = {
+      {0x1C010000u | 16, 0x00001000u}, {0x1C010000u | 16, inside + 0x00100000u}, {0x1C010000u | 4095, inside + 2}};
   for (const auto& w : rogue) {
     std::vector<std::uint32_t> rec(131100 / 4, 0);
     const std::uint32_t words[] = {0x8CF08006u, 0, w[0], w[1], 0x8D02800Cu, 0};

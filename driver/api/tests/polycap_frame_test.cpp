@@ -222,7 +222,7 @@ TEST_F(PolycapTest, BoardParametersRoutedAsTheBoardExpects) {
     std::int32_t id, value, result;
     std::uint32_t sub, offset, sent;
   } sets[] = {
-      {123, 50, 0, 12, 172, 120},  {123, 0, 0, 12, 172, 0xFFFFFFFFu}, {123, 120, 0, 12, 172, 120},
+      {123, 50, 0, 12, 172, 120},  {123, 0, 0, 12, 172, 0xFFFFFFFFu},  {123, 120, 0, 12, 172, 120},
       {124, 1, 0, 13, 176, 120},   {125, -1, 0, 14, 180, 0xFFFFFFFFu}, {176, 9, 0, 18, 188, 9},
       {177, 300, 0, 20, 184, 300},
   };

@@ -92,8 +92,8 @@ TEST_F(PolycapSignals, EveryRecordDeliveredOnceInOrder) {
 TEST_F(PolycapSignals, UnknownChannelOrSurfaceAcknowledgedWithoutCallback) {
   Seen seen;
   ASSERT_EQ(PolycapSignalRegister(5, Record, &seen), 0);
-  device->Raise(app, 5, 9, surface & 0xFFFF);   // channel unknown
-  device->Raise(app, 5, 4, 999);                // surface unknown
+  device->Raise(app, 5, 9, surface & 0xFFFF);  // channel unknown
+  device->Raise(app, 5, 4, 999);               // surface unknown
   ASSERT_TRUE(WaitFor([&] { return device->Completed(app, 5) == 2; }));
   EXPECT_EQ(seen.calls.load(), 0);
   EXPECT_EQ(PolycapSignalWait(5), -3);
@@ -216,8 +216,8 @@ TEST_F(PolycapSignals, PendingControlsCompleteOneAtATime) {
       for (int i = 0; i < 10; ++i) {
         std::int32_t v = 0;
         if (PolycapSystemGetBoardParam(0, 0x201, &v) != 0 || v != 55) ++wrong;
-        const PolycapSignalInfo trig{3, 0x4A4D0004u, static_cast<std::uint32_t>(second), 0, 0,
-                                     static_cast<std::uint32_t>(t * 100 + i), 0};
+        const PolycapSignalInfo trig{
+            3, 0x4A4D0004u, static_cast<std::uint32_t>(second), 0, 0, static_cast<std::uint32_t>(t * 100 + i), 0};
         if (PolycapSignalTrigger(&trig) != 0) ++wrong;
       }
     });

@@ -61,8 +61,12 @@ inline std::uint16_t ColorFormatRegisterCode(std::int32_t format) {
     case 3: return 0x22;
     case 4: return 0x33;
     case 5: return 0x44;
-    case 7: case 9: case 12: return 0x88;
-    case 8: case 10: case 11: return 0x99;
+    case 7:
+    case 9:
+    case 12: return 0x88;
+    case 8:
+    case 10:
+    case 11: return 0x99;
     default: return 0x55;
   }
 }

@@ -26,7 +26,7 @@ class CQuentaParamide {
 
   // Change flags (sent and cleared by the channel's register-set transfer).
   struct Flags {
-    std::uint32_t online = 0xFFFFFFFFu;   // bit value 2: the I/O sequence
+    std::uint32_t online = 0xFFFFFFFFu;  // bit value 2: the I/O sequence
     bool channelOffline = true;
     bool offline = true;
     bool program = true;
@@ -65,9 +65,7 @@ class CQuentaParamide {
   void Store(std::int32_t id, std::int32_t v) { values_[static_cast<std::size_t>(id)] = v; }
   void StoreFloat(std::int32_t id, float v);
   std::vector<char>& Text(std::int32_t id) { return id == SK_PARAM_DigitalIoControl ? control_ : config_; }
-  const std::vector<char>& Text(std::int32_t id) const {
-    return id == SK_PARAM_DigitalIoControl ? control_ : config_;
-  }
+  const std::vector<char>& Text(std::int32_t id) const { return id == SK_PARAM_DigitalIoControl ? control_ : config_; }
 
   Variant variant_;
   int columns_;

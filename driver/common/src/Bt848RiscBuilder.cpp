@@ -19,8 +19,7 @@ std::uint32_t PieceFlags(bool first, bool last, std::uint32_t whole, std::uint32
 }
 }  // namespace
 
-std::uint32_t CBt848RiscBuilder::Physical(std::uint64_t offset, std::uint32_t wanted,
-                                          std::uint32_t* address) const {
+std::uint32_t CBt848RiscBuilder::Physical(std::uint64_t offset, std::uint32_t wanted, std::uint32_t* address) const {
   const std::uint64_t first = pages[0].length;
   std::uint64_t entry = 0, inPage = offset;
   if (offset >= first) {
@@ -96,8 +95,8 @@ bool CBt848RiscBuilder::BuildSequencePlanarDw(std::uint32_t field) {
   const std::uint32_t b = kRowFactor[code - 7];
   const bool exchange = code == 11 || code == 12;
   const std::uint32_t lines = field ? secondFieldLines : firstFieldLines;
-  const std::uint64_t c = fieldMode == 1 ? (field ? secondFieldLines : firstFieldLines)
-                                         : std::uint64_t{firstFieldLines} + secondFieldLines;
+  const std::uint64_t c =
+      fieldMode == 1 ? (field ? secondFieldLines : firstFieldLines) : std::uint64_t{firstFieldLines} + secondFieldLines;
   const std::uint64_t chromaBase = std::uint64_t{pitch} * c;
   const std::uint64_t planeSize = (std::uint64_t{pitch} * c / b) >> s;
   for (std::uint32_t i = 0; i < lines; ++i) {

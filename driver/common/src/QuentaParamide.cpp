@@ -99,11 +99,27 @@ constexpr Index kIndex;
 // Ids with a recomputation rule (the others are never changed by the walk).
 bool HasRule(std::int32_t id) {
   switch (id) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 32: case 34: case 36: case 37: case 40:
-    case 43: case 44: case 59: case 60: case 61: case 62: case 63: case 64: case 145:
-      return true;
-    default:
-      return false;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 32:
+    case 34:
+    case 36:
+    case 37:
+    case 40:
+    case 43:
+    case 44:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 145: return true;
+    default: return false;
   }
 }
 
@@ -145,10 +161,8 @@ std::int32_t CQuentaParamide::Level(std::int32_t id) const {
 
 bool CQuentaParamide::SetDefaults() {
   for (const Def& d : kDefs) {
-    if (d.type == Type::Float)
-      StoreFloat(d.id, static_cast<float>(d.def));
-    else
-      Store(d.id, static_cast<std::int32_t>(d.def));
+    if (d.type == Type::Float) StoreFloat(d.id, static_cast<float>(d.def));
+    else Store(d.id, static_cast<std::int32_t>(d.def));
   }
   const std::size_t size = static_cast<std::size_t>(kIoLines * columns_);
   control_.assign(size, 'X');
@@ -179,8 +193,7 @@ bool CQuentaParamide::SetPyrameter(std::int32_t id, std::int32_t value) {
   if (d.type != Type::Int && d.type != Type::SetOnly) return false;
   const std::int64_t v = value;
   switch (d.range) {
-    case Range::Any:
-      break;
+    case Range::Any: break;
     case Range::AtLeast:
       if (v < d.lo) return false;
       break;
@@ -230,38 +243,34 @@ bool CQuentaParamide::SetPyrameterString(std::int32_t id, const char* text) {
       if (c == '\n') break;
       char stored = 'X';
       switch (c) {
-        case '0': case '1':
-          stored = c, bits |= 2;
-          break;
-        case 'N': case 'n':
-          stored = 'N', bits |= 2;
-          break;
-        case 'P': case 'p':
-          stored = 'P', bits |= 2;
-          break;
-        case 'R': case 'r':
-          stored = 'R';
-          break;
-        case 'O': case 'o':
+        case '0':
+        case '1': stored = c, bits |= 2; break;
+        case 'N':
+        case 'n': stored = 'N', bits |= 2; break;
+        case 'P':
+        case 'p': stored = 'P', bits |= 2; break;
+        case 'R':
+        case 'r': stored = 'R'; break;
+        case 'O':
+        case 'o':
           if (config) stored = 'O', bits |= 2;
           break;
-        case 'I': case 'i':
+        case 'I':
+        case 'i':
           if (config) stored = 'I', bits |= 2;
           break;
-        case 'T': case 't':
+        case 'T':
+        case 't':
           if (config) stored = 'T', bits |= 6;
           break;
-        default:
-          break;
+        default: break;
       }
       table[static_cast<std::size_t>(row * columns_ + column)] = stored;
       ++column;
     }
   }
-  if (config)
-    flags.grabber |= bits;
-  else
-    flags.online |= bits;
+  if (config) flags.grabber |= bits;
+  else flags.online |= bits;
   return true;
 }
 
@@ -345,8 +354,10 @@ bool CQuentaParamide::ComputeParameter(std::int32_t id) {
       if (p40 > 0) Store(id, ClampToInt(std::floor(FloatValue(SK_PARAM_LinePeriod) / p40 + 0.5f)));
       break;
     }
-    case 59: case 62: Store(id, kFix1); break;
-    case 61: case 64: Store(id, 0); break;
+    case 59:
+    case 62: Store(id, kFix1); break;
+    case 61:
+    case 64: Store(id, 0); break;
     case 60: {
       // Scales are kept positive by the setter; a window larger than the
       // picture clamps the size at 0 instead of going negative.
@@ -359,8 +370,8 @@ bool CQuentaParamide::ComputeParameter(std::int32_t id) {
     case 63: {
       const std::int64_t scale = Value(SK_PARAM_ImageScaleY);
       if (scale > 0) {
-        std::int32_t v = ClampNonNegative(std::int64_t{Value(SK_PARAM_QntTmgSizeY)} * 65536 / scale -
-                                          Value(SK_PARAM_ImageOffsetY));
+        std::int32_t v =
+            ClampNonNegative(std::int64_t{Value(SK_PARAM_QntTmgSizeY)} * 65536 / scale - Value(SK_PARAM_ImageOffsetY));
         if (r14 == 0 && fieldMode == 1) v >>= 1;
         Store(id, v);
       }
@@ -369,8 +380,7 @@ bool CQuentaParamide::ComputeParameter(std::int32_t id) {
     case 145:
       if (l525) Store(id, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -433,9 +443,7 @@ IoSequence EncodeIoSequence(const CQuentaParamide& params, std::int32_t id, cons
           seq.length = static_cast<std::uint32_t>(k + 1);
           pulse = true;
           break;
-        case 'R':
-          en.read |= b;
-          break;
+        case 'R': en.read |= b; break;
         case 'O':
         case 'I':
         case 'T':
@@ -445,9 +453,7 @@ IoSequence EncodeIoSequence(const CQuentaParamide& params, std::int32_t id, cons
             en.care &= ~b;
           }
           break;
-        default:
-          en.care &= ~b;
-          break;
+        default: en.care &= ~b; break;
       }
     }
     e += pulse ? 2 : 1;

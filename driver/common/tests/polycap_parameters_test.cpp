@@ -24,11 +24,11 @@ TEST(Parameters, RangesRefuseWithoutChangingAnything) {
     bool accepted;
   };
   const Case cases[] = {
-      {3, 1136, false}, {3, 1135, true},  {14, 1, false},   {14, 0, true},      {75, 2, false},
-      {75, 1, true},    {18, 3, false},   {59, 0, false},   {62, -1, false},    {60, 769, false},
-      {60, 768, true},  {64, 577, false}, {142, -32769, false}, {142, -32768, true}, {141, 155039, false},
-      {145, 0x5A0001, false}, {44, 0, false}, {120, -7, true}, {161, -1, false}, {157, -1, true},
-      {36, 1, false},   {76, 1, false},   {78, 0, false},   {163, 1, false},    {0, 0, false},
+      {3, 1136, false},       {3, 1135, true},  {14, 1, false},       {14, 0, true},       {75, 2, false},
+      {75, 1, true},          {18, 3, false},   {59, 0, false},       {62, -1, false},     {60, 769, false},
+      {60, 768, true},        {64, 577, false}, {142, -32769, false}, {142, -32768, true}, {141, 155039, false},
+      {145, 0x5A0001, false}, {44, 0, false},   {120, -7, true},      {161, -1, false},    {157, -1, true},
+      {36, 1, false},         {76, 1, false},   {78, 0, false},       {163, 1, false},     {0, 0, false},
   };
   for (const Case& c : cases) {
     CQuentaParamide p;

@@ -27,8 +27,8 @@ struct Build {
   std::vector<PageEntry> pages;
   std::vector<std::uint32_t> program = std::vector<std::uint32_t>(32768);
   CBt848RiscBuilder b;
-  Build(std::uint32_t format, std::uint32_t width, std::uint32_t pitch, std::uint32_t lines,
-        std::uint32_t fieldMode, std::uint32_t flip, std::uint32_t offset = 0, std::uint32_t size = 0) {
+  Build(std::uint32_t format, std::uint32_t width, std::uint32_t pitch, std::uint32_t lines, std::uint32_t fieldMode,
+        std::uint32_t flip, std::uint32_t offset = 0, std::uint32_t size = 0) {
     b.colorFormat = format;
     b.width = width;
     b.pitch = pitch;

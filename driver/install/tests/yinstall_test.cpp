@@ -34,8 +34,8 @@ class YInstall : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base = std::getenv("LUMARIX_TEST_TMP");
-    dir = fs::path(base ? base : "/tmp") /
-          ("yinstall_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::path(base ? base : "/tmp") / ("yinstall_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "pci");
     lumarix::settings::SetStoreFiles((dir / "user").string(), (dir / "machine").string());

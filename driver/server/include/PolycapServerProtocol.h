@@ -44,8 +44,8 @@ struct CommandLengths {
   std::uint32_t in, out;
 };
 inline constexpr CommandLengths kCommandLengths[kCommandCount] = {
-    {4, 0}, {16, 0}, {28, 28}, {4, 0}, {8, 0}, {0, 1964}, {104, 104}, {24, 0},
-    {4120, 4120}, {12, 12}, {276, 276}, {276, 0}, {16, 16}, {16, 0}, {8, 0},
+    {4, 0},       {16, 0},  {28, 28},   {4, 0},   {8, 0},   {0, 1964}, {104, 104}, {24, 0},
+    {4120, 4120}, {12, 12}, {276, 276}, {276, 0}, {16, 16}, {16, 0},   {8, 0},
 };
 
 // One record of a signal queue (command 2's output, and what command 7 and
@@ -84,17 +84,17 @@ struct BoardList {
 };
 // Command 6: a board's system information by sub-command.
 enum SystemInfoRequest : std::uint32_t {
-  kInfoSetName = 1,       // refused to clients (-2)
-  kInfoFormatWord = 6,    // value = the EEPROM format word
-  kInfoResetFormat = 7,   // refused to clients (-2)
-  kInfoSetSerial = 8,     // refused to clients (-2)
-  kInfoDeviceHandle = 10, // never answered (-2)
+  kInfoSetName = 1,        // refused to clients (-2)
+  kInfoFormatWord = 6,     // value = the EEPROM format word
+  kInfoResetFormat = 7,    // refused to clients (-2)
+  kInfoSetSerial = 8,      // refused to clients (-2)
+  kInfoDeviceHandle = 10,  // never answered (-2)
 };
 struct SystemInfoData {
   std::uint32_t board;    // below 16
   std::uint32_t request;  // a SystemInfoRequest
   std::uint32_t value;
-  char name[16];          // sub-command 1
+  char name[16];  // sub-command 1
   std::uint8_t reserved[104 - 28];
 };
 struct EventTriggerData {  // command 7
@@ -121,15 +121,15 @@ struct ParameterData {
 struct ChannelCreateData {  // command 12
   std::uint32_t board;      // below 10
   std::uint32_t source;
-  std::uint32_t zero;       // out: 0
-  std::uint32_t channel;    // out: the new channel's index (120 when none is free)
+  std::uint32_t zero;     // out: 0
+  std::uint32_t channel;  // out: the new channel's index (120 when none is free)
 };
 struct ChannelData {  // command 13
   std::uint32_t channel;
 };
 struct ChannelSurfaceData {  // command 14
   std::uint32_t channel;
-  std::uint32_t surface;     // a slot of the caller's, below 512
+  std::uint32_t surface;  // a slot of the caller's, below 512
 };
 
 static_assert(sizeof(EventRecord) == 28 && sizeof(BoardList) <= kDataBytes);
@@ -140,14 +140,14 @@ static_assert(sizeof(ChannelCreateData) == 16 && sizeof(EventTriggerData) == 24)
 
 // Exit codes of the server program (as a process status, 256 + the code).
 enum ExitCode : int {
-  kExitNormal = 0,            // the last client left, or a close request (SIGTERM, SIGINT, SIGHUP)
-  kExitSignals = -1,          // the close requests could not be routed
-  kExitCloseChannel = -2,     // nor received
-  kExitConnections = -3,      // the connection server did not start (socket not usable)
+  kExitNormal = 0,         // the last client left, or a close request (SIGTERM, SIGINT, SIGHUP)
+  kExitSignals = -1,       // the close requests could not be routed
+  kExitCloseChannel = -2,  // nor received
+  kExitConnections = -3,   // the connection server did not start (socket not usable)
   kExitCloseEvent = -4,
   kExitConnectionAlloc = -5,
   kExitManagerAlloc = -6,
-  kExitAlreadyRunning = -7,   // another server serves this socket
+  kExitAlreadyRunning = -7,  // another server serves this socket
   kExitServerMutex = -9,
 };
 

@@ -141,10 +141,7 @@ TEST_F(PcServerBoard, SixSourceConflicts) {
     std::vector<std::uint32_t> unavailable;
   };
   const Case cases[] = {
-      {2, 4, {1, 2, 5}},
-      {2, 1, {4, 5}},
-      {2, 0, {}},
-      {4, 2, {4, 5}},  // type 4: 4 and 5 stay unavailable anyway
+      {2, 4, {1, 2, 5}}, {2, 1, {4, 5}}, {2, 0, {}}, {4, 2, {4, 5}},  // type 4: 4 and 5 stay unavailable anyway
   };
   for (const auto& c : cases) {
     VirtualDevice device({c.type});
@@ -224,9 +221,9 @@ TEST_F(PcServerBoard, BoardRecordListsItsSources) {
         EXPECT_EQ(e[0] | e[1] | e[3], 0u) << c.type << " " << s;
         continue;
       }
-      EXPECT_EQ(e[0], 0u);                                             // board index
-      EXPECT_EQ(e[1], s < c.count ? 0xFFFFFFFFu : 0xFFFFFFFEu) << s;   // free or unavailable
-      EXPECT_EQ(e[3], s);                                              // source index
+      EXPECT_EQ(e[0], 0u);                                            // board index
+      EXPECT_EQ(e[1], s < c.count ? 0xFFFFFFFFu : 0xFFFFFFFEu) << s;  // free or unavailable
+      EXPECT_EQ(e[3], s);                                             // source index
     }
   }
 }

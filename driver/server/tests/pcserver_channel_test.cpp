@@ -78,10 +78,10 @@ TEST_F(PcServerChannel, GrabCommandCarriesTheChannelsValues) {
   ASSERT_TRUE(WaitFor([&] { return rig.Grabs() == 1 && State() == kIdle; }));
   const auto g = LastGrab();
   EXPECT_EQ(g[0], 1u);
-  EXPECT_EQ(g[2], 2u);   // board type
+  EXPECT_EQ(g[2], 2u);  // board type
   EXPECT_EQ(g[3], ch);
-  EXPECT_EQ(g[4], 0u);   // position
-  EXPECT_EQ(g[5], 7u);   // first grab: initial delay
+  EXPECT_EQ(g[4], 0u);  // position
+  EXPECT_EQ(g[5], 7u);  // first grab: initial delay
   EXPECT_EQ(g[17], 216u);
   EXPECT_EQ(g[14], 254u);
   EXPECT_EQ(g[15], 180u);
@@ -96,8 +96,11 @@ TEST_F(PcServerChannel, ParametersRecomputeThroughTheSharedClass) {
     std::uint32_t id;
     std::int32_t expect;
   };
-  const Case cases[] = {{SK_PARAM_QntTmgSizeX, 640}, {SK_PARAM_QntTmgSizeY, 480}, {SK_PARAM_ImageSizeX, 640},
-                        {SK_PARAM_FirstFieldLines, 240}, {SK_PARAM_SecondFieldLines, 240}};
+  const Case cases[] = {{SK_PARAM_QntTmgSizeX, 640},
+                        {SK_PARAM_QntTmgSizeY, 480},
+                        {SK_PARAM_ImageSizeX, 640},
+                        {SK_PARAM_FirstFieldLines, 240},
+                        {SK_PARAM_SecondFieldLines, 240}};
   for (const Case& c : cases) {
     std::int32_t v = -1;
     ASSERT_EQ(rig.GetInt(0, ch, c.id, &v), 0) << c.id;
@@ -283,7 +286,8 @@ TEST_F(PcServerChannel, FilledSurfacesAreDeliveredNewestFirstAndReleasedOnComple
     std::lock_guard lock(set->Lock());
     std::int32_t best = -1;
     for (std::uint32_t s = 0; s < 3; ++s)
-      if (s != skip && (best < 0 || set->SurfaceAt(s)->sequence > set->SurfaceAt(static_cast<std::uint32_t>(best))->sequence))
+      if (s != skip &&
+          (best < 0 || set->SurfaceAt(s)->sequence > set->SurfaceAt(static_cast<std::uint32_t>(best))->sequence))
         best = static_cast<std::int32_t>(s);
     return static_cast<std::uint32_t>(best);
   };

@@ -179,8 +179,8 @@ TEST(PcServerCommands, BoardTableAndSystemInformation) {
   std::vector<std::uint32_t> d;
   ASSERT_EQ(rig.Run(0, 5, d), 0);
   EXPECT_EQ(d[0], 2u);
-  EXPECT_EQ(d[1], 2u);        // type of board 0
-  EXPECT_EQ(d[1 + 49], 1u);   // type of board 1
+  EXPECT_EQ(d[1], 2u);       // type of board 0
+  EXPECT_EQ(d[1 + 49], 1u);  // type of board 1
   d = {0, 6};
   ASSERT_EQ(rig.Run(0, 6, d), 0);
   EXPECT_EQ(d[2], static_cast<std::uint32_t>(rig.manager.BoardAt(0)->FormatWord()));

@@ -53,8 +53,8 @@ bool Grabbing(ServerClient& c, std::uint32_t source) {
 }
 
 // Registers an event on a signal; the event descriptor stays the caller's.
-std::int32_t Register(ServerClient& c, std::uint32_t handle, int fd, std::uint32_t signal,
-                      std::uint32_t capacity = 64, std::uint32_t mode = 1) {
+std::int32_t Register(ServerClient& c, std::uint32_t handle, int fd, std::uint32_t signal, std::uint32_t capacity = 64,
+                      std::uint32_t mode = 1) {
   if (!c.SendEvent(handle, fd)) return -100;
   std::uint32_t d[4] = {handle, signal, capacity, mode};
   return c.Command(1, d, 16, 0);
@@ -66,8 +66,7 @@ class Honest {
  public:
   bool Start(const std::string& path) {
     event_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (!WaitFor([&] { return c_.Connect(path); }, 10000) || Register(c_, 0x2, event_, 2) != 0 ||
-        !Grabbing(c_, 0))
+    if (!WaitFor([&] { return c_.Connect(path); }, 10000) || Register(c_, 0x2, event_, 2) != 0 || !Grabbing(c_, 0))
       return false;
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -125,8 +124,7 @@ struct RawClient {
     pollfd p{sock, POLLIN, 0};
     std::uint32_t hello[wire::kMaxWords] = {};
     std::size_t n = wire::kMaxFds;
-    if (poll(&p, 1, 10000) != 1 || wire::Receive(sock, hello, wire::kMaxWords, fds, &n) <= 0 || hello[1] != 0 ||
-        n != 4)
+    if (poll(&p, 1, 10000) != 1 || wire::Receive(sock, hello, wire::kMaxWords, fds, &n) <= 0 || hello[1] != 0 || n != 4)
       return false;
     slot = hello[2];
     void* b = mmap(nullptr, kCommandBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fds[0], 0);
@@ -206,8 +204,8 @@ class PcServerHostile : public ::testing::Test {
   void Serve(int descriptorLimit = 0) {
     std::vector<std::string> args{SERVER_EXE, path};
     if (descriptorLimit > 0)
-      args = {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptorLimit) + " && exec \"$0\" \"$1\"",
-              SERVER_EXE, path};
+      args = {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptorLimit) + " && exec \"$0\" \"$1\"", SERVER_EXE,
+              path};
     pid = Spawn(args, nullptr, {"LUMARIX_PCSERVER_BOARDS=2"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(honest.Start(path));

@@ -27,7 +27,7 @@ class PcServerProcess : public ::testing::Test {
   }
   pid_t Start(const std::vector<std::string>& env = {}) {
     const pid_t p = Spawn({SERVER_EXE, path}, nullptr, env);
-    struct stat st{};
+    struct stat st {};
     EXPECT_TRUE(WaitFor([&] { return stat(path.c_str(), &st) == 0; }, 10000));
     return p;
   }

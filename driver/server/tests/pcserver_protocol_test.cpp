@@ -166,8 +166,8 @@ TEST_F(PcServerProtocol, APeerOfAnotherUserIsRefused) {
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is missing";
   chmod(dir.c_str(), 0711);
   chmod(path.c_str(), 0666);
-  const pid_t pid = Spawn({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", TEST_CLIENT,
-                           "peek", path});
+  const pid_t pid =
+      Spawn({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", TEST_CLIENT, "peek", path});
   ASSERT_GT(pid, 0);
   const int status = Join(pid);
   if (status == 126 || status == 127) GTEST_SKIP() << "the test client cannot be run as nobody here";

@@ -76,7 +76,7 @@ TEST(PcServerThread, HaltEndsABodyBlockedInASystemCall) {
   Reader r(fds[0]);
   ASSERT_EQ(r.Start(true), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it block
-  EXPECT_EQ(r.Stop(false), 0);  // a stop request alone does not end it
+  EXPECT_EQ(r.Stop(false), 0);                                 // a stop request alone does not end it
   r.Halt();
   EXPECT_FALSE(r.Alive());
   EXPECT_EQ(r.ExitCode(), 9);

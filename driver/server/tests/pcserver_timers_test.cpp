@@ -192,7 +192,7 @@ TEST(PcServerClientEvent, OnlyNonBlockingCountingEventsAreTaken) {
 TEST(PcServerClientEvent, RaiseAndLowerNeverWaitOnAnEventMadeBlocking) {
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   ASSERT_TRUE(client_event::Acceptable(fd));
-  fcntl(fd, F_SETFL, 0);  // the client's side of the same open file
+  fcntl(fd, F_SETFL, 0);    // the client's side of the same open file
   client_event::Lower(fd);  // empty: a read would wait
   const std::uint64_t full = 0xFFFFFFFFFFFFFFFEull;
   ASSERT_EQ(write(fd, &full, sizeof full), 8);

@@ -50,11 +50,27 @@ void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
     // flags, dragging mode and, with `flags` non-zero, the daughters).
     YPointShape::Serialize(file, 1, version, flags);
     if (YGetError() >= 1000) return;
-    Fields d{m_CenterX, m_CenterY, m_PatternOrgX, m_PatternOrgY, m_PatternWidth, m_PatternHeight, m_AngleBias,
-             m_AngleTolerance, m_ScaleBias, m_ScaleTolerance, m_Interpolate, m_ContrastMode,
-             static_cast<std::int32_t>(m_MaxInstances), m_MinScore, static_cast<std::int32_t>(m_CoarseStage),
-             static_cast<std::int32_t>(m_FineStage), static_cast<std::int32_t>(m_MinFeaturePoints),
-             static_cast<std::int32_t>(m_MaxFeaturePoints), m_StrongMaxima, m_ScoreFactor, m_FeatureSelection,
+    Fields d{m_CenterX,
+             m_CenterY,
+             m_PatternOrgX,
+             m_PatternOrgY,
+             m_PatternWidth,
+             m_PatternHeight,
+             m_AngleBias,
+             m_AngleTolerance,
+             m_ScaleBias,
+             m_ScaleTolerance,
+             m_Interpolate,
+             m_ContrastMode,
+             static_cast<std::int32_t>(m_MaxInstances),
+             m_MinScore,
+             static_cast<std::int32_t>(m_CoarseStage),
+             static_cast<std::int32_t>(m_FineStage),
+             static_cast<std::int32_t>(m_MinFeaturePoints),
+             static_cast<std::int32_t>(m_MaxFeaturePoints),
+             m_StrongMaxima,
+             m_ScoreFactor,
+             m_FeatureSelection,
              m_State};
     unsigned char buf[88];
     unsigned char* at = buf;
@@ -129,8 +145,8 @@ void YFind::Serialize(void* file, int saving, unsigned version, int flags) {
   Each(d, [&](auto& x) {
     if constexpr (std::is_same_v<std::remove_reference_t<decltype(x)>, float>) finite = finite && std::isfinite(x);
   });
-  if (!finite || d.width < 1 || d.height < 1 || d.orgX < 0 || d.orgY < 0 || d.orgX > iw - d.width || d.orgY > ih - d.height ||
-      (hasDontCare && (dontCare.GetWidth() != iw || dontCare.GetHeight() != ih))) {
+  if (!finite || d.width < 1 || d.height < 1 || d.orgX < 0 || d.orgY < 0 || d.orgX > iw - d.width ||
+      d.orgY > ih - d.height || (hasDontCare && (dontCare.GetWidth() != iw || dontCare.GetHeight() != ih))) {
     YSetError(1105);
     return;
   }

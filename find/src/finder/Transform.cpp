@@ -78,7 +78,8 @@ inline void Accumulate(int mode, std::int64_t t, std::int64_t& sum) {
 
 inline float Finish(std::int64_t sum, std::int64_t energy, std::int64_t model) {
   if (energy < 1) return kFindScoreMarker;
-  return static_cast<float>(static_cast<double>(sum) / std::sqrt(static_cast<double>(energy) * static_cast<double>(model)));
+  return static_cast<float>(static_cast<double>(sum) /
+                            std::sqrt(static_cast<double>(energy) * static_cast<double>(model)));
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ void YFind::Learn(YROIBW8* pattern, YROIBW8* dontCare) {
     return fail(1007);
   auto* top = static_cast<YROIBW8*>(pattern->GetTopParent());
   if (!top || top->Void()) return fail(1400);
-  if (dontCare && (dontCare->Void() || dontCare->GetWidth() != top->GetWidth() ||
-                   dontCare->GetHeight() != top->GetHeight()))
+  if (dontCare &&
+      (dontCare->Void() || dontCare->GetWidth() != top->GetWidth() || dontCare->GetHeight() != top->GetHeight()))
     return fail(1403);
   const int orgX0 = pattern->GetTotalOrgX(), orgY0 = pattern->GetTotalOrgY();
   const int w0 = pattern->GetWidth(), h0 = pattern->GetHeight();

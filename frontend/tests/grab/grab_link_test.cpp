@@ -100,10 +100,14 @@ class GrabLinkTest : public ShellTest {
   std::string LastText() const { return asked.empty() ? "" : asked.back().text; }
 
   std::string ns;
-  ui::Form strip{ui::DialogTemplate{0, "", {0, 0, 400, 14},
+  ui::Form strip{ui::DialogTemplate{0,
+                                    "",
+                                    {0, 0, 400, 14},
                                     {{kBoardList, ui::Kind::Combo, "", {0, 0, 100, 70}, ui::kStyleDropDownList},
                                      {kImageList, ui::Kind::Combo, "", {110, 0, 100, 70}, ui::kStyleDropDownList}},
-                                    "Sans", 8, true}};
+                                    "Sans",
+                                    8,
+                                    true}};
   std::unique_ptr<FakeOrvaGrab> fake;
   std::vector<std::unique_ptr<Target>> targets;
   std::unique_ptr<YAccGrabberLink> link;
@@ -129,10 +133,8 @@ TEST_F(GrabLinkTest, BoardListEntriesBySlotVersionAndBoardType) {
     std::string entry;
   };
   const Case cases[] = {
-      {{64, 48, 2, 3, 2, 0, 0}, GrabBoardName(3) + " #3"},
-      {{64, 48, 3, 5, 2, 1, 2}, GrabBoardName(5) + " #1:2"},
-      {{64, 48, 2, 0, 2, 0, 0}, "Unknown Board #3"},
-      {{64, 48, 2, 18, 2, 0, 0}, "Unknown Board #3"},
+      {{64, 48, 2, 3, 2, 0, 0}, GrabBoardName(3) + " #3"},   {{64, 48, 3, 5, 2, 1, 2}, GrabBoardName(5) + " #1:2"},
+      {{64, 48, 2, 0, 2, 0, 0}, "Unknown Board #3"},         {{64, 48, 2, 18, 2, 0, 0}, "Unknown Board #3"},
       {{64, 48, 2, 16, 2, 0, 0}, GrabBoardName(16) + " #3"},
   };
   EXPECT_NE(GrabBoardName(16), "Unknown Board");
@@ -215,11 +217,20 @@ TEST_F(GrabLinkTest, TransferRefusals) {
       {"grey into colour", {64, 48, 2, 5, 2, 0, 0}, 2, 0, "You must select a 8 bit grayscale destination image!"},
       {"always grey board", {64, 48, 3, 1, 13, 0, 0}, 2, 0, "You must select a 8 bit grayscale destination image!"},
       {"unknown format", {64, 48, 3, 5, 7, 0, 0}, 1, 0, "OrvaAccess doesn't support this image format !"},
-      {"undersized image block", {64, 48, 2, 3, 2, 0, 0}, 1, 64 * 47,
+      {"undersized image block",
+       {64, 48, 2, 3, 2, 0, 0},
+       1,
+       64 * 47,
        "OrvaGrab's image block is smaller than its image!\nPlease, check your OrvaGrab."},
-      {"huge width", {1 << 20, 1, 2, 3, 2, 0, 0}, 1, 4096,
+      {"huge width",
+       {1 << 20, 1, 2, 3, 2, 0, 0},
+       1,
+       4096,
        "OrvaGrab announced an image size out of range!\nPlease, check your OrvaGrab."},
-      {"negative height", {64, -48, 2, 3, 2, 0, 0}, 1, 4096,
+      {"negative height",
+       {64, -48, 2, 3, 2, 0, 0},
+       1,
+       4096,
        "OrvaGrab announced an image size out of range!\nPlease, check your OrvaGrab."},
   };
   for (const Case& c : cases) {
@@ -237,7 +248,7 @@ TEST_F(GrabLinkTest, TransferRefusals) {
     EXPECT_EQ(asked[0].text, c.text);
     EXPECT_EQ(asked[0].style & 0xF0u, static_cast<unsigned>(platform::kMbIconError));
     EXPECT_EQ(dest.Image()->GetWidth(), 10);  // nothing resized
-    EXPECT_EQ(Ops(false).size(), lines);       // nothing recorded
+    EXPECT_EQ(Ops(false).size(), lines);      // nothing recorded
   }
 }
 

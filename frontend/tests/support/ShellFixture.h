@@ -59,7 +59,7 @@ class ShellTest : public ::testing::Test {
 
   std::unique_ptr<YAccApp> app;
   std::vector<Asked> asked;
-  std::deque<int> answers;                         // message boxes; OK when empty
+  std::deque<int> answers;                           // message boxes; OK when empty
   std::deque<std::optional<std::string>> savePaths;  // Save choosers; cancelled when empty
   int saveRequests = 0;
 

@@ -29,8 +29,7 @@ namespace {
 int ShapePixel(int x, int y) {
   auto disc = [x, y](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
   auto square = [x, y](int l, int t, int s) { return x >= l && x < l + s && y >= t && y < t + s; };
-  const bool in = disc(25, 25, 12) || disc(70, 25, 5) || disc(110, 25, 7) || square(20, 60, 25) ||
-                  square(100, 65, 10);
+  const bool in = disc(25, 25, 12) || disc(70, 25, 5) || disc(110, 25, 7) || square(20, 60, 25) || square(100, 65, 10);
   return in ? 255 : 0;
 }
 int RefPixel(int x, int y) { return (x * 37 + y * 11) % 256; }
@@ -45,10 +44,10 @@ void Save(SessionSteps& s, YAccImgDoc* doc) {
   app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
                                               {Code{name}, Literal{dir + "/script-" + name + ".bmp"}},
                                               ScriptLanguage::Cpp));
-  app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
-                                             {Code{name}, Literal{dir + "/vb-" + name + ".bmp"},
-                                              static_cast<long long>(Y_FILE_FORMAT_BMP)},
-                                             ScriptLanguage::VisualBasic));
+  app.VbScript().AddOperation(
+      FormatRecorded("%s.Save \"%s\", %d",
+                     {Code{name}, Literal{dir + "/vb-" + name + ".bmp"}, static_cast<long long>(Y_FILE_FORMAT_BMP)},
+                     ScriptLanguage::VisualBasic));
 }
 
 }  // namespace

@@ -61,11 +61,14 @@ int RunDocumentsSessionSteps(SessionSteps& s) {
   std::snprintf(buf, sizeof buf, "%a %u %u %d\n", static_cast<double>(kr.GetGain()), kr.GetOffset(),
                 kr.GetOutsideValue(), static_cast<int>(kr.GetRectifier()));
   s.printed += "kernel " + line + buf;
-  app.CppScript().AddOperation("__builtin_printf(\"kernel \"); for (int y = 0; y < " + k + ".GetSizeY(); ++y) "
-                               "for (int x = 0; x < " + k + ".GetSizeX(); ++x) { float v = 0; " + k +
+  app.CppScript().AddOperation("__builtin_printf(\"kernel \"); for (int y = 0; y < " + k +
+                               ".GetSizeY(); ++y) "
+                               "for (int x = 0; x < " +
+                               k + ".GetSizeX(); ++x) { float v = 0; " + k +
                                ".GetKernelData(x, y, v); __builtin_printf(\"%a \", (double)v); } "
-                               "__builtin_printf(\"%a %u %u %d\\n\", (double)" + k + ".GetGain(), " + k +
-                               ".GetOffset(), " + k + ".GetOutsideValue(), (int)" + k + ".GetRectifier())");
+                               "__builtin_printf(\"%a %u %u %d\\n\", (double)" +
+                               k + ".GetGain(), " + k + ".GetOffset(), " + k + ".GetOutsideValue(), (int)" + k +
+                               ".GetRectifier())");
   s.PrintInVb("kernel", coefficients);
   s.PrintInVb("kernel parameters", {{k + ".SizeX", w},
                                     {k + ".SizeY", h},

@@ -102,7 +102,8 @@ void FakeOrvaGrab::SetAnswer(int i, Answer answer) {
 void FakeOrvaGrab::FillPattern(int i, int seed) {
   std::lock_guard lock(m_Lock);
   Slot& s = m_Slots[static_cast<std::size_t>(i)];
-  for (std::size_t k = 0; k < s.imageSize; ++k) s.imageView[k] = static_cast<std::uint8_t>((k * 7 + static_cast<std::size_t>(seed)) & 255);
+  for (std::size_t k = 0; k < s.imageSize; ++k)
+    s.imageView[k] = static_cast<std::uint8_t>((k * 7 + static_cast<std::size_t>(seed)) & 255);
 }
 
 void FakeOrvaGrab::Respond() {

@@ -65,10 +65,10 @@ int RunImageSessionSteps(SessionSteps& s) {
     app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\", Y_FILE_FORMAT_BMP)",
                                                 {Code{n}, Literal{s.dir + "/script-" + n + ".bmp"}},
                                                 ScriptLanguage::Cpp));
-    app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
-                                               {Code{n}, Literal{s.dir + "/vb-" + n + ".bmp"},
-                                                static_cast<long long>(Y_FILE_FORMAT_BMP)},
-                                               ScriptLanguage::VisualBasic));
+    app.VbScript().AddOperation(
+        FormatRecorded("%s.Save \"%s\", %d",
+                       {Code{n}, Literal{s.dir + "/vb-" + n + ".bmp"}, static_cast<long long>(Y_FILE_FORMAT_BMP)},
+                       ScriptLanguage::VisualBasic));
     s.Compare(front, s.dir + "/script-" + n + ".bmp", ComparedFile::How::GreyPixels);
     s.Compare(front, s.dir + "/vb-" + n + ".bmp", ComparedFile::How::GreyPixels, true);
   }

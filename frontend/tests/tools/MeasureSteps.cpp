@@ -39,7 +39,7 @@ void Results(SessionSteps& s, YAccYMeasuFrame& f, const char* third) {
   YAccApp& app = s.app;
   const std::string& dir = s.dir;
   YMeasure& p = f.Live();
-  const float extra = std::string(third) == "GetMeasuredRadius" ? p.GetMeasuredRadius()
+  const float extra = std::string(third) == "GetMeasuredRadius"  ? p.GetMeasuredRadius()
                       : std::string(third) == "GetMeasuredSlope" ? p.GetMeasuredSlope()
                                                                  : 0.0f;
   if (FILE* out = std::fopen((dir + "/front-results.txt").c_str(), "a")) {

@@ -54,8 +54,8 @@ int RunOcrSessionSteps(SessionSteps& s) {
       f.Ctrl(ocrctl::kCharClass).UserSelect(classes[i]);
       f.UserPressEnter();
     });
-    tool->LearnCharAt(ocr.CharGetOrgX(i) + ocr.CharGetWidth(i) / 2, ocr.CharGetOrgY(i) + ocr.CharGetHeight(i) / 2,
-                      1.0f, 0.0f, 0.0f);
+    tool->LearnCharAt(ocr.CharGetOrgX(i) + ocr.CharGetWidth(i) / 2, ocr.CharGetOrgY(i) + ocr.CharGetHeight(i) / 2, 1.0f,
+                      0.0f, 0.0f);
   }
   tool->ShowPage(ocrctl::kRecoPage);
   tool->Page(ocrctl::kRecoPage)->Ctrl(ocrctl::kExecute).UserClick();

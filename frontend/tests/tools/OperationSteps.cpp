@@ -96,10 +96,8 @@ struct Session {
       const std::string name = doc->GetName();
       const bool bmp = doc->IsGrey();
       const IMAGE_FILE_TYPES type = bmp ? Y_FILE_FORMAT_BMP : Y_FILE_FORMAT_COLOR_BMP;
-      if (bmp)
-        doc->GetImageBW8()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
-      else
-        doc->GetImageC24()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
+      if (bmp) doc->GetImageBW8()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
+      else doc->GetImageC24()->Save((dir + "/front-" + name + ".bmp").c_str(), type);
       steps.Compare(dir + "/front-" + name + ".bmp", dir + "/script-" + name + ".bmp");
       const bool vb = std::find(noVisualBasicForm.begin(), noVisualBasicForm.end(), doc) == noVisualBasicForm.end();
       if (vb)
@@ -110,10 +108,9 @@ struct Session {
                                                    Code{bmp ? "Y_FILE_FORMAT_BMP" : "Y_FILE_FORMAT_COLOR_BMP"}},
                                                   ScriptLanguage::Cpp));
       if (vb)
-        app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\", %d",
-                                                 {Code{name}, Literal{dir + "/vb-" + name + ".bmp"},
-                                                  static_cast<long long>(type)},
-                                                 ScriptLanguage::VisualBasic));
+        app.VbScript().AddOperation(FormatRecorded(
+            "%s.Save \"%s\", %d", {Code{name}, Literal{dir + "/vb-" + name + ".bmp"}, static_cast<long long>(type)},
+            ScriptLanguage::VisualBasic));
     }
   }
 };
@@ -316,8 +313,8 @@ int RunOperationSessionSteps(SessionSteps& steps) {
     dlg.Open();
     using D = YAccGrayPixelStatisticsDlg;
     dlg.ChooseSource(g2);
-    for (lumarix::ui::CtrlId box : {D::kIdMinimum, D::kIdMaximum, D::kIdAverage, D::kIdVariance, D::kIdStdDev,
-                                    D::kIdPixelCount, D::kIdGravity})
+    for (lumarix::ui::CtrlId box :
+         {D::kIdMinimum, D::kIdMaximum, D::kIdAverage, D::kIdVariance, D::kIdStdDev, D::kIdPixelCount, D::kIdGravity})
       dlg.Ctrl(box).UserClick();
     dlg.RunExecute();
     dlg.Ctrl(D::kIdMaximum).UserClick();

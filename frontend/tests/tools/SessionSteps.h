@@ -24,17 +24,17 @@
 namespace lumarix::frontend {
 class YAccApp;
 class YAccImgDoc;
-}
+}  // namespace lumarix::frontend
 
 namespace lumarix::frontend::sessions {
 
 // Two files that must hold the same: the front-end's and a script's.
 struct ComparedFile {
   enum class How {
-    Bytes,       // the very same bytes (the C++ script writes with the same calls)
-    GreyPixels,  // the same grey image, whatever the file's layout
-    ColourPixels, // the same colour image
-    GreySize      // a grey image of the same size (the pixels are not recorded)
+    Bytes,         // the very same bytes (the C++ script writes with the same calls)
+    GreyPixels,    // the same grey image, whatever the file's layout
+    ColourPixels,  // the same colour image
+    GreySize       // a grey image of the same size (the pixels are not recorded)
   };
   std::string front;
   std::string replayed;

@@ -25,10 +25,8 @@ namespace {
 // whole number without decimals, else 15 significant digits.
 std::string VbDoubleText(double d) {
   char buf[64];
-  if (d == std::floor(d) && std::fabs(d) < 1e15)
-    std::snprintf(buf, sizeof buf, "%.0f", d);
-  else
-    std::snprintf(buf, sizeof buf, "%.15G", d);
+  if (d == std::floor(d) && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", d);
+  else std::snprintf(buf, sizeof buf, "%.15G", d);
   return buf;
 }
 }  // namespace

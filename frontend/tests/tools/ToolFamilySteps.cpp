@@ -80,10 +80,10 @@ int RunMatrixCodeFamily(SessionSteps& s) {
   s.app.CppScript().AddOperation("__builtin_printf(\"%s\\n%d %d %u %u\\n\", szMatrixCodeText, (int)" + name +
                                  ".GetSymbolSize(), (int)" + name + ".GetContrast(), " + name + ".GetNumErrors(), " +
                                  name + ".GetOverallGrade())");
-  s.app.CppScript().AddOperation(FormatRecorded("%s.Save(\"%s\")", {Code{name}, Literal{s.dir + "/script-reader.MXC"}},
-                                                ScriptLanguage::Cpp));
-  s.app.VbScript().AddOperation(FormatRecorded("%s.Save \"%s\"", {Code{name}, Literal{s.dir + "/vb-reader.MXC"}},
-                                               ScriptLanguage::VisualBasic));
+  s.app.CppScript().AddOperation(
+      FormatRecorded("%s.Save(\"%s\")", {Code{name}, Literal{s.dir + "/script-reader.MXC"}}, ScriptLanguage::Cpp));
+  s.app.VbScript().AddOperation(
+      FormatRecorded("%s.Save \"%s\"", {Code{name}, Literal{s.dir + "/vb-reader.MXC"}}, ScriptLanguage::VisualBasic));
   s.Compare(s.dir + "/front-saved.MXC", s.dir + "/script-reader.MXC");
   s.Compare(s.dir + "/front-saved.MXC", s.dir + "/vb-reader.MXC", ComparedFile::How::Bytes, true);
   return 0;

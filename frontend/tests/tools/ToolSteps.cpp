@@ -109,7 +109,8 @@ int RunToolSessionSteps(SessionSteps& s) {
   block += "  { float w = 0, h = 0; " + m->variableName +
            ".GetPixelDimensions(w, h); std::fprintf(out, \"pixel %.3f %.3f\\n\", w, h); }\n";
   block += "  for (unsigned i = 0; i < " + m->variableName + ".GetNumPositions(); ++i) { const YMatchPosition& p = *" +
-           m->variableName + ".GetPosition(i); std::fprintf(out, \"match %.3f %.3f %.3f %.4f\\n\", p.m_f32CenterX, "
+           m->variableName +
+           ".GetPosition(i); std::fprintf(out, \"match %.3f %.3f %.3f %.4f\\n\", p.m_f32CenterX, "
            "p.m_f32CenterY, p.m_f32Angle, p.m_f32Score); }\n";
   block += "  for (unsigned i = 0; i < " + f->variableName + ".GetNumInstances(); ++i) { " + f->variableName +
            ".SelectInstance(i); std::fprintf(out, \"find %.3f %.3f %.3f %.3f %.4f\\n\", " + f->variableName +

@@ -52,13 +52,19 @@ struct Family {
 // angle unit, JPEG quality and overlay colour they set hold for what
 // follows). A family joins the whole session with one row here.
 const Family kFamilies[] = {
-    {"replay", "Rp", RunReplaySessionSteps},       {"threshold", "Th", RunThresholdSessionSteps},
-    {"colour", "Cl", RunColourSessionSteps},       {"operation", "Op", RunOperationSessionSteps},
-    {"tool", "Tl", RunToolSessionSteps},           {"blob", "Bl", RunBlobSessionSteps},
-    {"ocr", "Oc", RunOcrSessionSteps},             {"measure", "Ms", RunMeasureSessionSteps},
-    {"ocv", "Ov", RunOcvFamily},                   {"matrix-code", "Mx", RunMatrixCodeFamily},
+    {"replay", "Rp", RunReplaySessionSteps},
+    {"threshold", "Th", RunThresholdSessionSteps},
+    {"colour", "Cl", RunColourSessionSteps},
+    {"operation", "Op", RunOperationSessionSteps},
+    {"tool", "Tl", RunToolSessionSteps},
+    {"blob", "Bl", RunBlobSessionSteps},
+    {"ocr", "Oc", RunOcrSessionSteps},
+    {"measure", "Ms", RunMeasureSessionSteps},
+    {"ocv", "Ov", RunOcvFamily},
+    {"matrix-code", "Mx", RunMatrixCodeFamily},
     {"bga", "Bg", RunBgaFamily},
-    {"image", "Im", RunImageSessionSteps},         {"documents", "Dc", RunDocumentsSessionSteps},
+    {"image", "Im", RunImageSessionSteps},
+    {"documents", "Dc", RunDocumentsSessionSteps},
     {"options", "Ot", RunOptionsSessionSteps},
 };
 
@@ -123,7 +129,7 @@ int Compare(const std::string& dir, bool visualBasic) {
     ComparedFile f;
     in >> language >> how >> f.front >> f.replayed;
     f.visualBasic = language == "vb";
-    f.how = how == "grey" ? ComparedFile::How::GreyPixels
+    f.how = how == "grey"     ? ComparedFile::How::GreyPixels
             : how == "colour" ? ComparedFile::How::ColourPixels
             : how == "size"   ? ComparedFile::How::GreySize
                               : ComparedFile::How::Bytes;
@@ -162,8 +168,8 @@ int Soak(const std::string& dir) {
     if (rounds == 2) warm = ResidentKiB();
   }
   const long grown = ResidentKiB() - warm;
-  std::printf("whole-session soak: %d rounds in %.1f s, resident memory %+ld KiB after the second\n", rounds,
-              elapsed(), grown);
+  std::printf("whole-session soak: %d rounds in %.1f s, resident memory %+ld KiB after the second\n", rounds, elapsed(),
+              grown);
   if (grown > 16 * 1024) {
     std::fprintf(stderr, "resident memory grew by %ld KiB\n", grown);
     return 1;

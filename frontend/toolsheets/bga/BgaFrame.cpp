@@ -333,7 +333,8 @@ void YAccYBgaFrame::ToggleBalls(const RECT& band) {
     lastRecordedSymmetry = s;
     if (s >= 0 && s <= 4) Record(RecordedCpp<"%s.SetSymmetry(%s)">(Code{variableName}, Code{names[s]}));
   }
-  Record(RecordedCpp<"%s.ToggleBalls(%d, %d, %d, %d)">(Code{variableName}, band.left, band.top, band.right, band.bottom));
+  Record(
+      RecordedCpp<"%s.ToggleBalls(%d, %d, %d, %d)">(Code{variableName}, band.left, band.top, band.right, band.bottom));
   SelectCurrentArray(m_Model);
   if (m_Doc) {
     m_Doc->SetModifiedFlag(true);
@@ -530,15 +531,9 @@ void YAccYBgaPackagePage::OnBox(ui::CtrlId id, bool picked) {
         Ctrl(kDiameterTol).SetText(FixedText(m_V.diameterTol, 2));
       }
       break;
-    case kDiameterTol:
-      m_V.diameterTol = v;
-      break;
-    case kCircularity:
-      m_V.circularity = v * 0.01f;
-      break;
-    case kDoughnutness:
-      m_V.doughnutness = v * 0.01f;
-      break;
+    case kDiameterTol: m_V.diameterTol = v; break;
+    case kCircularity: m_V.circularity = v * 0.01f; break;
+    case kDoughnutness: m_V.doughnutness = v * 0.01f; break;
     case kPitchTolX:
       m_V.pitchX = m_V.pitchY = v;
       Ctrl(kPitchTolY).SetText(ToleranceText(v));
@@ -557,8 +552,7 @@ void YAccYBgaPackagePage::OnBox(ui::CtrlId id, bool picked) {
       m_V.posX = x, m_V.posY = y;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   Ctrl(kApply).Enable(true);
 }
@@ -577,32 +571,25 @@ void YAccYBgaPackagePage::Apply() {
   };
   step(
       m_V.diameter != m.GetBallDiameter(), [&] { m.SetBallDiameter(m_V.diameter); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetBallDiameter(%.2f)">(name, m_V.diameter));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetBallDiameter(%.2f)">(name, m_V.diameter)); });
   step(
       m_V.diameterTol != m.GetBallDiameterTolerance(), [&] { m.SetBallDiameterTolerance(m_V.diameterTol); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetBallDiameterTolerance(%.2f)">(name, m_V.diameterTol));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetBallDiameterTolerance(%.2f)">(name, m_V.diameterTol)); });
   step(
       m_V.pitchX != m.GetBallPitchXTolerance() || m_V.pitchY != m.GetBallPitchYTolerance(),
       [&] { m.SetBallPitchTolerance(m_V.pitchX, m_V.pitchY); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetBallPitchTolerance(%.2f, %.2f)">(name, m_V.pitchX, m_V.pitchY));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetBallPitchTolerance(%.2f, %.2f)">(name, m_V.pitchX, m_V.pitchY)); });
   step(
       m_V.posX != m.GetBallOffsetXTolerance() || m_V.posY != m.GetBallOffsetYTolerance(),
       [&] { m.SetBallOffsetTolerance(m_V.posX, m_V.posY); },
       [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetBallOffsetTolerance(%s, %s)">(name, Code{tolText(m_V.posX)}, Code{tolText(m_V.posY)}));
+        m_Frame.Record(
+            RecordedCpp<"%s.SetBallOffsetTolerance(%s, %s)">(name, Code{tolText(m_V.posX)}, Code{tolText(m_V.posY)}));
       });
   step(
       m_V.width != m.GetPackageWidth() || m_V.height != m.GetPackageHeight(),
       [&] { m.SetPackageSize(m_V.width, m_V.height); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetPackageSize(%.2f, %.2f)">(name, m_V.width, m_V.height));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetPackageSize(%.2f, %.2f)">(name, m_V.width, m_V.height)); });
   // The fractions are recorded as they read back (two decimals of a
   // percentage would lose what was typed).
   step(
@@ -690,7 +677,8 @@ void YAccYBgaArraysPage::AddDefaultArray() {
   m.SetArrayPitches(px, py);
   // Recorded so that a replayed script starts from the same array.
   const Code name{m_Frame.variableName};
-  m_Frame.Record(RecordedCpp<"%s.AddArray(%s, %s, 11, 11, 0, 0, FALSE)">(name, Code{RoundTripText(w)}, Code{RoundTripText(h)}));
+  m_Frame.Record(
+      RecordedCpp<"%s.AddArray(%s, %s, 11, 11, 0, 0, FALSE)">(name, Code{RoundTripText(w)}, Code{RoundTripText(h)}));
   m_Frame.Record(RecordedCpp<"%s.SetArrayPitches(%s, %s)">(name, Code{RoundTripText(px)}, Code{RoundTripText(py)}));
 }
 
@@ -821,8 +809,7 @@ void YAccYBgaArraysPage::OnBox(ui::CtrlId id, bool picked) {
       m_Staggered = Ctrl(kStaggered).Check() != 0;
       Sync("All");
       break;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -867,14 +854,10 @@ void YAccYBgaArraysPage::Apply() {
   };
   step(
       centre, [&] { m.SetArrayCenter(m_CenterX, m_CenterY); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetArrayCenter(%.2f, %.2f)">(name, m_CenterX, m_CenterY));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetArrayCenter(%.2f, %.2f)">(name, m_CenterX, m_CenterY)); });
   step(
       size, [&] { m.SetArrayPhysicalSize(m_Width, m_Height); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetArrayPhysicalSize(%.2f, %.2f)">(name, m_Width, m_Height));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetArrayPhysicalSize(%.2f, %.2f)">(name, m_Width, m_Height)); });
   step(
       logical,
       [&] {
@@ -882,16 +865,15 @@ void YAccYBgaArraysPage::Apply() {
                               m_Staggered ? 1 : 0);
       },
       [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetArrayLogicalSize(%d, %d, %s)">(name, m_Cols, m_Rows, Code{m_Staggered ? "TRUE" : "FALSE"}));
+        m_Frame.Record(RecordedCpp<"%s.SetArrayLogicalSize(%d, %d, %s)">(name, m_Cols, m_Rows,
+                                                                         Code{m_Staggered ? "TRUE" : "FALSE"}));
       });
   // The pitches change when they or the counts did (the size follows both).
   const bool pitches = !a || logical || m_PitchX != m.GetArrayPitchX() || m_PitchY != m.GetArrayPitchY();
   YOk();
   step(
       pitches, [&] { m.SetArrayPitches(m_PitchX, m_PitchY); },
-      [&] {
-        m_Frame.Record(RecordedCpp<"%s.SetArrayPitches(%.2f, %.2f)">(name, m_PitchX, m_PitchY));
-      });
+      [&] { m_Frame.Record(RecordedCpp<"%s.SetArrayPitches(%.2f, %.2f)">(name, m_PitchX, m_PitchY)); });
   Refill();
   if (m.GetNumArrays() > 0) m.SetCurrentArray(m.GetCurrentArray());
   SelectCurrent();

@@ -391,7 +391,8 @@ bool YAccYBgaCalibratePage::CalibrateDotGrid() {
   for (const YPoint& p : dots)
     op(RecordedCpp<"OrvaWorld.AddPoint(YPoint(%s, %s))">(Code{RoundTripText(p.x)}, Code{RoundTripText(p.y)}));
   comment("}");
-  op(RecordedCpp<"OrvaWorld.RebuildGrid(%s, %s, 0xFFFFFFFF, YPoint(0, 0), TRUE)">(Code{RoundTripText(m_PitchX)}, Code{RoundTripText(m_PitchY)}));
+  op(RecordedCpp<"OrvaWorld.RebuildGrid(%s, %s, 0xFFFFFFFF, YPoint(0, 0), TRUE)">(Code{RoundTripText(m_PitchX)},
+                                                                                  Code{RoundTripText(m_PitchY)}));
   op(RecordedCpp<"OrvaWorld.SetSensorSize(%d, %d)">(image->GetWidth(), image->GetHeight()));
   comment("Calibrate, allowing scaling and rotation");
   op(RecordedCpp<"OrvaWorld.Calibrate(INS_SCALED | INS_SKEWED)">());
@@ -418,7 +419,8 @@ void YAccYBgaCalibratePage::CalibrateUsingComponent() {
   // Only what the tool did is recorded: an unticked box leaves its flag.
   const Code name{m_Frame.variableName};
   if (field) {
-    m_Frame.Record(RecordedCpp<"OrvaWorld.SetSensor(768, 580, 28.256603f, 21.339622f, FLT_MAX, FLT_MAX, 0, 0, 0, 0, 0, 0, FLT_MAX, FLT_MAX, 0)">());
+    m_Frame.Record(RecordedCpp<"OrvaWorld.SetSensor(768, 580, 28.256603f, 21.339622f, FLT_MAX, FLT_MAX, 0, 0, 0, 0, 0, "
+                               "0, FLT_MAX, FLT_MAX, 0)">());
     m_Frame.Record(RecordedCpp<"%s.SetAutoCalibrateWorld(%s)">(name, Code{BoolText(true)}));
     m_Frame.Record(RecordedCpp<"%s.Inspect(&%s)">(name, Code{SourceName()}));
   }
@@ -645,7 +647,8 @@ void YAccYBgaInspectPage::Execute() {
   const unsigned flags = QualityFlags();
   if (flags != m.GetEnabledQualityDiagnostics()) {
     m.SetEnabledQualityDiagnostics(flags);
-    if (m_Recording) m_Frame.Record(RecordedCpp<"%s.SetEnabledQualityDiagnostics(%s)">(name, Code{QualityFlagText(flags)}));
+    if (m_Recording)
+      m_Frame.Record(RecordedCpp<"%s.SetEnabledQualityDiagnostics(%s)">(name, Code{QualityFlagText(flags)}));
   }
   if (m.GetNumBalls() == 0) return;
   auto* image = static_cast<YROIBW8*>(m_Source.image);
@@ -1042,7 +1045,8 @@ void YAccYBgaStatisticsPage::Execute() {
   YBGA& m = m_Frame.Model();
   const unsigned f = StatisticsFlags();
   if (f != m.GetEnabledQualityStatistics()) {
-    m_Frame.Record(RecordedCpp<"%s.SetEnabledQualityStatistics(%s)">(Code{m_Frame.variableName}, Code{QualityFlagText(f)}));
+    m_Frame.Record(
+        RecordedCpp<"%s.SetEnabledQualityStatistics(%s)">(Code{m_Frame.variableName}, Code{QualityFlagText(f)}));
     m.SetEnabledQualityStatistics(f);
   }
   if (YAccYBgaInspectPage* i = m_Frame.InspectPage()) i->Reinspect(true);

@@ -266,10 +266,14 @@ struct PosOp {
   const char* vb;
 };
 constexpr PosOp kPosOps[] = {
-    {"Insert All", 0, "OBJ_INSERT_ALL", ""},          {"Insert In", 0, "OBJ_INSERT_IN", "yObjInsertIn"},
-    {"Insert Touch", 1, "OBJ_INSERT_TOUCH", "yObjInsertTouch"}, {"Insert Out", 2, "OBJ_INSERT_OUT", "yObjInsertOut"},
-    {"Remove All", 4, "OBJ_REMOVE_ALL", ""},          {"Remove In", 3, "OBJ_REMOVE_IN", "yObjRemoveIn"},
-    {"Remove Touch", 4, "OBJ_REMOVE_TOUCH", "yObjRemoveTouch"}, {"Remove Out", 5, "OBJ_REMOVE_OUT", "yObjRemoveOut"},
+    {"Insert All", 0, "OBJ_INSERT_ALL", ""},
+    {"Insert In", 0, "OBJ_INSERT_IN", "yObjInsertIn"},
+    {"Insert Touch", 1, "OBJ_INSERT_TOUCH", "yObjInsertTouch"},
+    {"Insert Out", 2, "OBJ_INSERT_OUT", "yObjInsertOut"},
+    {"Remove All", 4, "OBJ_REMOVE_ALL", ""},
+    {"Remove In", 3, "OBJ_REMOVE_IN", "yObjRemoveIn"},
+    {"Remove Touch", 4, "OBJ_REMOVE_TOUCH", "yObjRemoveTouch"},
+    {"Remove Out", 5, "OBJ_REMOVE_OUT", "yObjRemoveOut"},
     {"Remove Border", 6, "OBJ_REMOVE_BORDER", "yObjRemoveBorder"},
 };
 
@@ -290,7 +294,9 @@ ui::DialogTemplate SelectTemplate() {
   const struct {
     const char* label;
     ui::CtrlId edit, spin;
-  } rows[] = {{"Origin X", kOrgX, kOrgXSpin}, {"Origin Y", kOrgY, kOrgYSpin}, {"Width", kWidth, kWidthSpin},
+  } rows[] = {{"Origin X", kOrgX, kOrgXSpin},
+              {"Origin Y", kOrgY, kOrgYSpin},
+              {"Width", kWidth, kWidthSpin},
               {"Height", kHeight, kHeightSpin}};
   int y = 22;
   for (const auto& r : rows) {
@@ -311,8 +317,7 @@ long ParseLong(const std::string& text) { return std::strtol(text.c_str(), nullp
 
 }  // namespace
 
-YAccObjSelectFeatPage::YAccObjSelectFeatPage(YAccObjectFrame& frame)
-    : BlobPage(frame, SelectTemplate(), 0, kAnyImage) {
+YAccObjSelectFeatPage::YAccObjSelectFeatPage(YAccObjectFrame& frame) : BlobPage(frame, SelectTemplate(), 0, kAnyImage) {
   On(kByFeature, ui::Notice::Clicked, [this](ui::Event&) {
     if (Ctrl(kByFeature).Check() == 0) return;
     Ctrl(kByPosition).SetCheck(0);
@@ -468,12 +473,8 @@ void YAccObjSelectFeatPage::ExecuteByFeature() {
     StopTiming("ObjSelectObjectsUsingFeature");
     const Code n{Name()};
     switch (t.code) {
-      case 0:
-        Record(RecordedCall<"%s.SelectAllObjects()", "%s.SelectAllObjects">(n));
-        break;
-      case 4:
-        Record(RecordedCall<"%s.UnselectAllObjects()", "%s.UnselectAllObjects">(n));
-        break;
+      case 0: Record(RecordedCall<"%s.SelectAllObjects()", "%s.SelectAllObjects">(n)); break;
+      case 4: Record(RecordedCall<"%s.UnselectAllObjects()", "%s.UnselectAllObjects">(n)); break;
       case 1:
       case 5:
         Record(RecordedCall<"%s.SelectObjectsUsingFeature(%s,(INT32)%ld,(INT32)0, %s)",
@@ -557,9 +558,9 @@ void YAccObjSelectFeatPage::ExecuteByPosition() {
     }
   } else {
     StartTiming();
-    const short r = ObjSelectObjectsUsingPosition(Coded(), static_cast<int>(x), static_cast<int>(y),
-                                                  static_cast<int>(w), static_cast<int>(h),
-                                                  static_cast<SELECT_BY_POSITION>(op.code));
+    const short r =
+        ObjSelectObjectsUsingPosition(Coded(), static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                                      static_cast<int>(h), static_cast<SELECT_BY_POSITION>(op.code));
     if (!Succeeded(r, "Error while performing ObjSelectObjectUsingPosition operation !")) return;
     StopTiming("SelectObjectUsingPosition");
     Record(

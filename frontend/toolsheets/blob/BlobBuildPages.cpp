@@ -32,7 +32,8 @@ constexpr const char* kBlackKey = "BLACK";
 
 ui::DialogTemplate BuildTemplate() {
   ui::DialogTemplate t{215, "Object Building (Src Image and Results)", {0, 0, kBuildPageW, kBuildPageH}, {}};
-  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript | kWithExecute, 8, 6, 140, kBuildPageH - 4);
+  t.controls =
+      StandardOperationControls(kWithSource | kWithInsertIntoScript | kWithExecute, 8, 6, 140, kBuildPageH - 4);
   const int x = 160;
   t.controls.push_back({0, Kind::Group, "Threshold", {x, 4, 162, 62}});
   t.controls.push_back({kSimple, Kind::Radio, "Simple", {x + 8, 16, 50, 10}, ui::kStyleGroup});
@@ -46,8 +47,7 @@ ui::DialogTemplate BuildTemplate() {
   t.controls.push_back({kWhiteClass, Kind::Check, "White Class", {x + 8, 88, 100, 10}});
   t.controls.push_back({kWhiteLabel, Kind::Edit, "0", {x + 120, 87, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
   t.controls.push_back({kNeutralClass, Kind::Check, "Neutral Class", {x + 8, 102, 100, 10}});
-  t.controls.push_back(
-      {kNeutralLabel, Kind::Edit, "0", {x + 120, 101, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
+  t.controls.push_back({kNeutralLabel, Kind::Edit, "0", {x + 120, 101, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
   t.controls.push_back({kBlackClass, Kind::Check, "Black Class", {x + 8, 116, 100, 10}});
   t.controls.push_back({kBlackLabel, Kind::Edit, "0", {x + 120, 115, 24, 12}, ui::kStyleBorder | ui::kStyleReadOnly});
   t.controls.push_back({0, Kind::Group, "Connexity", {x, 134, 80, 26}});
@@ -64,8 +64,7 @@ YROIBW8* BlobGrey(YGenericROI* image) { return dynamic_cast<YROIBW8*>(image); }
 
 }  // namespace
 
-YAccObjBuildPage::YAccObjBuildPage(YAccObjectFrame& frame)
-    : BlobPage(frame, BuildTemplate(), 0, kAnyImage) {
+YAccObjBuildPage::YAccObjBuildPage(YAccObjectFrame& frame) : BlobPage(frame, BuildTemplate(), 0, kAnyImage) {
   YCodedImage* c = Coded();
   lowValue = static_cast<int>(c->GetLowThreshold());
   // A new coded image holds the minimum-residue code as its threshold.
@@ -162,7 +161,8 @@ void YAccObjBuildPage::OnClassClicked(ui::CtrlId id, const char* key) {
     }
   } else if (!on && held != 0) {
     // Close the gap: the later labels move up one place.
-    for (int i = held - 1; i < 2; ++i) m_Labels[static_cast<std::size_t>(i)] = m_Labels[static_cast<std::size_t>(i) + 1];
+    for (int i = held - 1; i < 2; ++i)
+      m_Labels[static_cast<std::size_t>(i)] = m_Labels[static_cast<std::size_t>(i) + 1];
     m_Labels[2].clear();
   }
   ShowLabels();
@@ -266,7 +266,8 @@ void YAccObjBuildPage::UpdateImageLists() {
     ClearObjects();
   }
   UpdateControls();
-  if (m_Picker && m_Picker->active && (m_Source.doc == nullptr || IsColour(m_Source.image))) m_Picker->UserPressEscape();
+  if (m_Picker && m_Picker->active && (m_Source.doc == nullptr || IsColour(m_Source.image)))
+    m_Picker->UserPressEscape();
   if (m_ColourPicker && m_ColourPicker->active && (m_Source.doc == nullptr || !IsColour(m_Source.image)))
     m_ColourPicker->UserPressEscape();
 }
@@ -400,10 +401,10 @@ void YAccObjBuildPage::RecordHistogramThreshold(std::string_view which, int meth
       break;
     default:  // minimum residue
       m_App.RecordStatement({"un32Threshold = IMG_MIN_RESIDUE_THRESHOLD;", {}}, insert);
-      m_App.Record(RecordedCall<"ImgHistogramThreshold(&BW8HistogramVector,un32Threshold, f32Average, f32Average)",
-                                "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object,yImgMinResidueThreshold, 0)">(
-                       src),
-                   insert);
+      m_App.Record(
+          RecordedCall<"ImgHistogramThreshold(&BW8HistogramVector,un32Threshold, f32Average, f32Average)",
+                       "intThreshold = OrvaMain1.AutoThresholdLevel(%s.Object,yImgMinResidueThreshold, 0)">(src),
+          insert);
       break;
   }
 }
@@ -441,9 +442,7 @@ void YAccObjBuildPage::RecordSingleThreshold() {
       RecordHistogramThreshold("", IMG_RELATIVE_THRESHOLD, highPercent, insert);
       Record(RecordedCall<"%s.SetThreshold(un32Threshold)", "%s.Threshold = intThreshold">(name));
       break;
-    default:
-      Record(RecordedCall<"%s.SetThreshold(%ld)", "%s.Threshold = %ld">(name, highValue));
-      break;
+    default: Record(RecordedCall<"%s.SetThreshold(%ld)", "%s.Threshold = %ld">(name, highValue)); break;
   }
 }
 
@@ -567,11 +566,11 @@ void YAccObjBuildPage::ApplyConnexity() {
   if (built == static_cast<short>(c->GetConnexity())) return;
   c->SetConnexity(static_cast<OBJECT_CONNEXITY>(built));
   if (connexity == 1) {
-    Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = yObjConnexity8", "YCodedImage">(
-        Code{Name()}));
+    Record(
+        RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_8)", "%s.Connexity = yObjConnexity8", "YCodedImage">(Code{Name()}));
   } else {
-    Record(RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = yObjConnexity4", "YCodedImage">(
-        Code{Name()}));
+    Record(
+        RecordedCall<"%s.SetConnexity(OBJ_CONNEXITY_4)", "%s.Connexity = yObjConnexity4", "YCodedImage">(Code{Name()}));
   }
 }
 
@@ -612,8 +611,7 @@ ui::DialogTemplate BuildMinMaxTemplate() {
     const char* useText;
   };
   const G groups[] = {
-      {"Low Image", 6, kLowThumb, kLowList, kLowOpen, kLowNew, kLowNext, kLowPrev, kUseLow,
-       "Use Low Threshold Image"},
+      {"Low Image", 6, kLowThumb, kLowList, kLowOpen, kLowNew, kLowNext, kLowPrev, kUseLow, "Use Low Threshold Image"},
       {"High Image", 168, kHighThumb, kHighList, kHighOpen, kHighNew, kHighNext, kHighPrev, kUseHigh,
        "Use High Threshold Image"},
   };
@@ -646,8 +644,8 @@ YAccObjMinMaxSelPage::YAccObjMinMaxSelPage(YAccObjectFrame& frame)
       ActivateDocFrame(*doc);
     });
     On(list, ui::Notice::DropDown, [this, high](ui::Event&) { FillGroup(high); });
-    const ui::CtrlId buttons[4] = {high ? kHighOpen : kLowOpen, high ? kHighNew : kLowNew,
-                                   high ? kHighNext : kLowNext, high ? kHighPrev : kLowPrev};
+    const ui::CtrlId buttons[4] = {high ? kHighOpen : kLowOpen, high ? kHighNew : kLowNew, high ? kHighNext : kLowNext,
+                                   high ? kHighPrev : kLowPrev};
     for (int which = 0; which < 4; ++which) {
       On(buttons[which], ui::Notice::Clicked, [this, high, which](ui::Event&) { Button(high, which); });
     }

@@ -79,12 +79,13 @@ const BlobFeature* FindBlobFeature(short id) {
 // ---------------------------------------------------------------- pages
 
 BlobPage::BlobPage(YAccObjectFrame& frame, ui::DialogTemplate t, unsigned parts, int sourceFilter)
-    : YAccOperationDialog(frame.App(),
-                          [&] {
-                            t.child = true;
-                            return std::move(t);
-                          }(),
-                          frame.Name(), sourceFilter, sourceFilter),
+    : YAccOperationDialog(
+          frame.App(),
+          [&] {
+            t.child = true;
+            return std::move(t);
+          }(),
+          frame.Name(), sourceFilter, sourceFilter),
       m_Frame(frame) {
   (void)parts;
   notifiedByOwner = true;
@@ -122,8 +123,8 @@ constexpr GraphicRow kGraphicRows[] = {
     {kDrawFeret, 1936, "Feret Box", nullptr},
 };
 constexpr YAccObjDrawingOptionsPage::Graphic kGraphicOfRow[] = {
-    YAccObjDrawingOptionsPage::kLimit,   YAccObjDrawingOptionsPage::kLimit45, YAccObjDrawingOptionsPage::kLimit22,
-    YAccObjDrawingOptionsPage::kLimit68, YAccObjDrawingOptionsPage::kGravity, YAccObjDrawingOptionsPage::kEllipse,
+    YAccObjDrawingOptionsPage::kLimit,    YAccObjDrawingOptionsPage::kLimit45, YAccObjDrawingOptionsPage::kLimit22,
+    YAccObjDrawingOptionsPage::kLimit68,  YAccObjDrawingOptionsPage::kGravity, YAccObjDrawingOptionsPage::kEllipse,
     YAccObjDrawingOptionsPage::kCentroid, YAccObjDrawingOptionsPage::kFeret};
 
 ui::CtrlId BoxOf(YAccObjDrawingOptionsPage::Graphic g) {
@@ -174,13 +175,9 @@ void YAccObjDrawingOptionsPage::Enable(Graphic g) {
 
 bool YAccObjDrawingOptionsPage::Available(Graphic g) const { return m_Frame.GraphicAvailable(g); }
 
-bool YAccObjDrawingOptionsPage::GetDrawObjects() {
-  return !m_Initialised || Ctrl(kDrawObjects).Check() != 0;
-}
+bool YAccObjDrawingOptionsPage::GetDrawObjects() { return !m_Initialised || Ctrl(kDrawObjects).Check() != 0; }
 
-bool YAccObjDrawingOptionsPage::GetDraw(Graphic g) {
-  return m_Initialised && Ctrl(BoxOf(g)).Check() != 0;
-}
+bool YAccObjDrawingOptionsPage::GetDraw(Graphic g) { return m_Initialised && Ctrl(BoxOf(g)).Check() != 0; }
 
 void YAccObjDrawingOptionsPage::ApplyDrawingOptions() { m_Frame.ApplyDrawingOptions(); }
 
@@ -194,8 +191,10 @@ YAccObjectFrame::YAccObjectFrame(YAccApp& app, const std::string& name, int slot
     : m_App(app), m_Name(name.empty() ? "Coded Image" : name), m_Slot(slot) {
   m_Coded = std::make_unique<YCodedImage>();
   m_CodedRaw = m_Coded.get();
-  app.Declare(CppInclude::Object, RecordedText<"YCodedImage %s;  // YCodedImage class instance",
-                                                        "'%s (YCodedImage) YCodedImage object instance">(Code{m_Name}));
+  app.Declare(
+      CppInclude::Object,
+      RecordedText<"YCodedImage %s;  // YCodedImage class instance", "'%s (YCodedImage) YCodedImage object instance">(
+          Code{m_Name}));
 }
 
 YAccObjectFrame::~YAccObjectFrame() {
@@ -215,9 +214,8 @@ bool YAccObjectFrame::CreateToolWindow(const std::string& caption) {
                [this]() -> std::unique_ptr<ui::Form> { return std::make_unique<YAccObjAnalyseSortPage>(*this); });
   tabs.AddPage("Objects Selection",
                [this]() -> std::unique_ptr<ui::Form> { return std::make_unique<YAccObjSelectFeatPage>(*this); });
-  tabs.AddPage("Drawing options", [this]() -> std::unique_ptr<ui::Form> {
-    return std::make_unique<YAccObjDrawingOptionsPage>(*this);
-  });
+  tabs.AddPage("Drawing options",
+               [this]() -> std::unique_ptr<ui::Form> { return std::make_unique<YAccObjDrawingOptionsPage>(*this); });
   if (!FinishSheet()) return false;
   tabs.SetActivePage(0);
   return true;

@@ -36,9 +36,7 @@ ui::DialogTemplate MinMaxTemplate() {
   return t;
 }
 
-bool NameUsed(const YAccApp& app, const std::string& name) {
-  return app.names.IsUsed(name);
-}
+bool NameUsed(const YAccApp& app, const std::string& name) { return app.names.IsUsed(name); }
 
 }  // namespace
 

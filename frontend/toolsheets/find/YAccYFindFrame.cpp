@@ -39,10 +39,10 @@ ui::DialogTemplate FindLearnTemplate() {
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   AddFileButtons(t);
   t.controls.insert(t.controls.end(), {
-      {kLoad, Kind::Button, "Load...", {160, 8, 60, 14}},
-      {kSaveAs, Kind::Button, "Save As...", {230, 8, 60, 14}},
-      {kFileName, Kind::Edit, "", {160, 28, 140, 40}, ui::kStyleMultiLine},
-  });
+                                          {kLoad, Kind::Button, "Load...", {160, 8, 60, 14}},
+                                          {kSaveAs, Kind::Button, "Save As...", {230, 8, 60, 14}},
+                                          {kFileName, Kind::Edit, "", {160, 28, 140, 40}, ui::kStyleMultiLine},
+                                      });
   return t;
 }
 
@@ -52,23 +52,23 @@ ui::DialogTemplate FindTemplate() {
   AddFileButtons(t);
   const int x = 160;
   t.controls.insert(t.controls.end(), {
-      {0, Kind::Static, "Max Instances", {x, 8, 70, 8}},
-      {kMaxInstances, Kind::Edit, "", {x + 80, 6, 50, 12}},
-      {0, Kind::Static, "Min Score", {x, 22, 70, 8}},
-      {kMinScore, Kind::Edit, "", {x + 80, 20, 50, 12}},
-      {0, Kind::Static, "Bias", {x + 50, 38, 40, 8}},
-      {0, Kind::Static, "Tolerance", {x + 100, 38, 40, 8}},
-      {kAngleLabel, Kind::Static, "Angle (Deg)", {x, 50, 50, 8}},
-      {kAngleBias, Kind::Edit, "", {x + 50, 48, 45, 12}},
-      {kAngleTolerance, Kind::Edit, "", {x + 100, 48, 45, 12}},
-      {0, Kind::Static, "Scale (%)", {x, 66, 50, 8}},
-      {kScaleBias, Kind::Edit, "", {x + 50, 64, 45, 12}},
-      {kScaleTolerance, Kind::Edit, "", {x + 100, 64, 45, 12}},
-      {0, Kind::Static, "Contrast", {x, 84, 50, 8}},
-      {kContrast, Kind::Combo, "", {x + 50, 82, 95, 60}, ui::kStyleDropDownList},
-      {kInterpolate, Kind::Check, "Sub-Pixel Interpolate", {x, 102, 140, 10}},
-      {kDrawEdges, Kind::Check, "Draw Edges", {x, 116, 140, 10}},
-  });
+                                          {0, Kind::Static, "Max Instances", {x, 8, 70, 8}},
+                                          {kMaxInstances, Kind::Edit, "", {x + 80, 6, 50, 12}},
+                                          {0, Kind::Static, "Min Score", {x, 22, 70, 8}},
+                                          {kMinScore, Kind::Edit, "", {x + 80, 20, 50, 12}},
+                                          {0, Kind::Static, "Bias", {x + 50, 38, 40, 8}},
+                                          {0, Kind::Static, "Tolerance", {x + 100, 38, 40, 8}},
+                                          {kAngleLabel, Kind::Static, "Angle (Deg)", {x, 50, 50, 8}},
+                                          {kAngleBias, Kind::Edit, "", {x + 50, 48, 45, 12}},
+                                          {kAngleTolerance, Kind::Edit, "", {x + 100, 48, 45, 12}},
+                                          {0, Kind::Static, "Scale (%)", {x, 66, 50, 8}},
+                                          {kScaleBias, Kind::Edit, "", {x + 50, 64, 45, 12}},
+                                          {kScaleTolerance, Kind::Edit, "", {x + 100, 64, 45, 12}},
+                                          {0, Kind::Static, "Contrast", {x, 84, 50, 8}},
+                                          {kContrast, Kind::Combo, "", {x + 50, 82, 95, 60}, ui::kStyleDropDownList},
+                                          {kInterpolate, Kind::Check, "Sub-Pixel Interpolate", {x, 102, 140, 10}},
+                                          {kDrawEdges, Kind::Check, "Draw Edges", {x, 116, 140, 10}},
+                                      });
   return t;
 }
 
@@ -92,7 +92,8 @@ void LoadFileStep(YAccApp& app, YAccImgDoc* doc, bool next) {
 }
 
 void WireFileButtons(YAccApp& app, YAccToolPage& page) {
-  page.On(kLoadPrevious, ui::Notice::Clicked, [&app, &page](ui::Event&) { LoadFileStep(app, page.Source().doc, false); });
+  page.On(kLoadPrevious, ui::Notice::Clicked,
+          [&app, &page](ui::Event&) { LoadFileStep(app, page.Source().doc, false); });
   page.On(kLoadNext, ui::Notice::Clicked, [&app, &page](ui::Event&) { LoadFileStep(app, page.Source().doc, true); });
 }
 
@@ -179,8 +180,8 @@ void YAccYFindLearnPage::Learn() {
     StopTiming("Learn");
     if (LibraryFailed("Error while performing Learn !")) return;
     Record({ScriptVariable::DontCareImage},
-           RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(name,
-                                                                                                   Code{SourceName()}));
+           RecordedCall<"%s.Learn(&%s, &YBW8DontCare)", "%s.LearnWithMask %s.Object, YBW8DontCare.Object">(
+               name, Code{SourceName()}));
   }
   if (YAccYFindFindPage* p = m_Frame.FindPage()) p->EnableSelector();
   m_Frame.SetModified();
@@ -291,8 +292,8 @@ void YAccYFindFindPage::ReloadFromFinder() {
 
 void YAccYFindFindPage::EnableSelector() {
   if (!Initialised()) return;
-  for (ui::CtrlId id : {opctl::kSourceList, opctl::kSourceOpen, opctl::kSourceNew, opctl::kSourceNext,
-                        opctl::kSourcePrev}) {
+  for (ui::CtrlId id :
+       {opctl::kSourceList, opctl::kSourceOpen, opctl::kSourceNew, opctl::kSourceNext, opctl::kSourcePrev}) {
     Ctrl(id).Enable(true);
   }
 }
@@ -475,8 +476,9 @@ std::vector<YAccToolFrame::PageSpec> YAccYFindFrame::MakePages() {
 }
 
 void YAccYFindFrame::RecordDeclaration() {
-  m_App.Declare(CppInclude::Find, RecordedText<"YFind %s;  // YFind class instance",
-                                                         "'%s (YFind) YFind object instance">(Code{variableName}));
+  m_App.Declare(
+      CppInclude::Find,
+      RecordedText<"YFind %s;  // YFind class instance", "'%s (YFind) YFind object instance">(Code{variableName}));
 }
 
 void YAccYFindFrame::RedrawThumbnails(const YAccImgDoc* modified) {

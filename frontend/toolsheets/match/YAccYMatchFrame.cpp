@@ -29,19 +29,20 @@ ui::DialogTemplate MatchLearnTemplate() {
   ui::DialogTemplate t{239, "Learning", {0, 0, kMatchPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Learn", kPageHeight);
   const int x = 152;
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Static, "Minimum Reduced Area", {x, 8, 80, 8}},
-      {kMinReducedArea, Kind::Edit, "64", {x + 82, 6, 34, 12}},
-      {kMinReducedAreaSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kMinReducedArea},
-      {0, Kind::Group, "Pixel Dimensions", {x, 24, 144, 40}},
-      {0, Kind::Static, "Width", {x + 6, 36, 40, 8}},
-      {kPixelWidth, Kind::Edit, "", {x + 50, 34, 50, 12}},
-      {0, Kind::Static, "Height", {x + 6, 50, 40, 8}},
-      {kPixelHeight, Kind::Edit, "", {x + 50, 48, 50, 12}},
-      {kLoad, Kind::Button, "Load...", {x, 72, 60, 14}},
-      {kSaveAs, Kind::Button, "Save As...", {x + 70, 72, 60, 14}},
-      {kFileName, Kind::Edit, "", {x, 90, 144, 40}, ui::kStyleMultiLine},
-  });
+  t.controls.insert(t.controls.end(),
+                    {
+                        {0, Kind::Static, "Minimum Reduced Area", {x, 8, 80, 8}},
+                        {kMinReducedArea, Kind::Edit, "64", {x + 82, 6, 34, 12}},
+                        {kMinReducedAreaSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kMinReducedArea},
+                        {0, Kind::Group, "Pixel Dimensions", {x, 24, 144, 40}},
+                        {0, Kind::Static, "Width", {x + 6, 36, 40, 8}},
+                        {kPixelWidth, Kind::Edit, "", {x + 50, 34, 50, 12}},
+                        {0, Kind::Static, "Height", {x + 6, 50, 40, 8}},
+                        {kPixelHeight, Kind::Edit, "", {x + 50, 48, 50, 12}},
+                        {kLoad, Kind::Button, "Load...", {x, 72, 60, 14}},
+                        {kSaveAs, Kind::Button, "Save As...", {x + 70, 72, 60, 14}},
+                        {kFileName, Kind::Edit, "", {x, 90, 144, 40}, ui::kStyleMultiLine},
+                    });
   return t;
 }
 
@@ -49,34 +50,35 @@ ui::DialogTemplate MatchTemplate() {
   ui::DialogTemplate t{240, "Matching", {0, 0, kMatchPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   const int x = 152;
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Static, "Correlation Mode", {8, 62, 70, 8}},
-      {kCorrelation, Kind::Combo, "", {8, 72, 140, 60}, ui::kStyleDropDownList},
-      {0, Kind::Static, "Contrast", {8, 90, 70, 8}},
-      {kContrast, Kind::Combo, "", {8, 100, 140, 60}, ui::kStyleDropDownList},
-      {kIsotropic, Kind::Radio, "Isotropic", {8, 120, 60, 10}, ui::kStyleGroup},
-      {kAnisotropic, Kind::Radio, "Anisotropic", {72, 120, 70, 10}},
-      {kInterpolate, Kind::Check, "Sub-Pixel Interpolate", {8, 134, 140, 10}, ui::kStyleGroup},
-      {0, Kind::Static, "Final Reduction", {x, 8, 80, 8}},
-      {kFinalReduction, Kind::Edit, "", {x + 82, 6, 34, 12}},
-      {kFinalReductionSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kFinalReduction},
-      {0, Kind::Static, "Max Occurrences", {x, 22, 80, 8}},
-      {kMaxPositions, Kind::Edit, "", {x + 82, 20, 34, 12}},
-      {kMaxPositionsSpin, Kind::Spin, "", {x + 117, 20, 24, 12}, 0, kMaxPositions},
-      {0, Kind::Static, "Max Initial Occurrences", {x, 36, 80, 8}},
-      {kMaxInitial, Kind::Edit, "", {x + 82, 34, 34, 12}},
-      {kMaxInitialSpin, Kind::Spin, "", {x + 117, 34, 24, 12}, 0, kMaxInitial},
-      {0, Kind::Static, "Min Score", {x, 50, 80, 8}},
-      {kMinScore, Kind::Edit, "", {x + 82, 48, 59, 12}},
-      {0, Kind::Static, "Min", {x + 39, 66, 40, 8}},
-      {0, Kind::Static, "Max", {x + 100, 66, 40, 8}},
-  });
+  t.controls.insert(t.controls.end(),
+                    {
+                        {0, Kind::Static, "Correlation Mode", {8, 62, 70, 8}},
+                        {kCorrelation, Kind::Combo, "", {8, 72, 140, 60}, ui::kStyleDropDownList},
+                        {0, Kind::Static, "Contrast", {8, 90, 70, 8}},
+                        {kContrast, Kind::Combo, "", {8, 100, 140, 60}, ui::kStyleDropDownList},
+                        {kIsotropic, Kind::Radio, "Isotropic", {8, 120, 60, 10}, ui::kStyleGroup},
+                        {kAnisotropic, Kind::Radio, "Anisotropic", {72, 120, 70, 10}},
+                        {kInterpolate, Kind::Check, "Sub-Pixel Interpolate", {8, 134, 140, 10}, ui::kStyleGroup},
+                        {0, Kind::Static, "Final Reduction", {x, 8, 80, 8}},
+                        {kFinalReduction, Kind::Edit, "", {x + 82, 6, 34, 12}},
+                        {kFinalReductionSpin, Kind::Spin, "", {x + 117, 6, 24, 12}, 0, kFinalReduction},
+                        {0, Kind::Static, "Max Occurrences", {x, 22, 80, 8}},
+                        {kMaxPositions, Kind::Edit, "", {x + 82, 20, 34, 12}},
+                        {kMaxPositionsSpin, Kind::Spin, "", {x + 117, 20, 24, 12}, 0, kMaxPositions},
+                        {0, Kind::Static, "Max Initial Occurrences", {x, 36, 80, 8}},
+                        {kMaxInitial, Kind::Edit, "", {x + 82, 34, 34, 12}},
+                        {kMaxInitialSpin, Kind::Spin, "", {x + 117, 34, 24, 12}, 0, kMaxInitial},
+                        {0, Kind::Static, "Min Score", {x, 50, 80, 8}},
+                        {kMinScore, Kind::Edit, "", {x + 82, 48, 59, 12}},
+                        {0, Kind::Static, "Min", {x + 39, 66, 40, 8}},
+                        {0, Kind::Static, "Max", {x + 100, 66, 40, 8}},
+                    });
   // The real-number rows: an edit and its spin for each bound.
   const struct {
     ui::CtrlId edit, spin;
     int column, top;
-  } reals[] = {{kMinAngle, kMinAngleSpin, 0, 76},   {kMaxAngle, kMaxAngleSpin, 1, 76},
-               {kMinScaleX, kMinScaleXSpin, 0, 94}, {kMaxScaleX, kMaxScaleXSpin, 1, 94},
+  } reals[] = {{kMinAngle, kMinAngleSpin, 0, 76},    {kMaxAngle, kMaxAngleSpin, 1, 76},
+               {kMinScaleX, kMinScaleXSpin, 0, 94},  {kMaxScaleX, kMaxScaleXSpin, 1, 94},
                {kMinScaleY, kMinScaleYSpin, 0, 112}, {kMaxScaleY, kMaxScaleYSpin, 1, 112}};
   t.controls.push_back({kAngleLabel, Kind::Static, "Angle (Deg)", {x - 3, 78, 42, 8}});
   t.controls.push_back({kScaleXLabel, Kind::Static, "Scale (%)", {x - 3, 96, 42, 8}});
@@ -121,7 +123,8 @@ template <class T>
 void CopyWithAreas(YImage<T>& source, YImage<T>& copy, const std::vector<DontCareArea>& areas, T black) {
   const int w = source.GetWidth(), h = source.GetHeight();
   copy.SetSize(w, h);
-  for (int y = 0; y < h; ++y) std::memcpy(copy.GetImagePtr(0, y), source.GetImagePtr(0, y), sizeof(T) * static_cast<std::size_t>(w));
+  for (int y = 0; y < h; ++y)
+    std::memcpy(copy.GetImagePtr(0, y), source.GetImagePtr(0, y), sizeof(T) * static_cast<std::size_t>(w));
   PaintDontCareAreas(copy, areas, black);
 }
 
@@ -326,19 +329,27 @@ YAccYMatchMatchPage::YAccYMatchMatchPage(YAccApp& app, YAccYMatchFrame& frame)
     : YAccToolPage(app, MatchTemplate(), frame.Caption(), kAnyImage), m_Frame(frame) {}
 
 void YAccYMatchMatchPage::InitPage() {
-  for (const char* s : {"Standard", "Offset Normalized", "Gain Normalized", "Normalized"}) Ctrl(kCorrelation).AddItem(s);
+  for (const char* s : {"Standard", "Offset Normalized", "Gain Normalized", "Normalized"})
+    Ctrl(kCorrelation).AddItem(s);
   for (const char* s : {"Normal", "Inverse", "Any"}) Ctrl(kContrast).AddItem(s);
   Ctrl(kMaxPositionsSpin).SetRange(1, 32000);
   Ctrl(kMaxInitialSpin).SetRange(0, 32000);
   for (ui::CtrlId id : {kFinalReduction, kMaxPositions, kMaxInitial}) SetUIntFilter(Ctrl(id));
   SetFinalReductionRange();
-  const std::pair<ui::CtrlId, const char*> tips[] = {
-      {kMaxPositions, "Maximum number of Matches"}, {kMaxInitial, "Maximum number of initial Matches"},
-      {kMinScore, "Minimum Score"}, {kMinAngle, "Minimum Angle"}, {kMaxAngle, "Maximum Angle"},
-      {kMinScaleX, "Minimum Scale / Scale X"}, {kMaxScaleX, "Maximum Scale / Scale X"},
-      {kMinScaleY, "Minimum Scale Y"}, {kMaxScaleY, "Maximum Scale Y"}, {kFinalReduction, "Final Reduction"},
-      {kCorrelation, "Correlation Mode"}, {kIsotropic, "Isotropic Scale"}, {kAnisotropic, "Anisotropic Scale"},
-      {kInterpolate, "Sub Pixel Interpolate"}};
+  const std::pair<ui::CtrlId, const char*> tips[] = {{kMaxPositions, "Maximum number of Matches"},
+                                                     {kMaxInitial, "Maximum number of initial Matches"},
+                                                     {kMinScore, "Minimum Score"},
+                                                     {kMinAngle, "Minimum Angle"},
+                                                     {kMaxAngle, "Maximum Angle"},
+                                                     {kMinScaleX, "Minimum Scale / Scale X"},
+                                                     {kMaxScaleX, "Maximum Scale / Scale X"},
+                                                     {kMinScaleY, "Minimum Scale Y"},
+                                                     {kMaxScaleY, "Maximum Scale Y"},
+                                                     {kFinalReduction, "Final Reduction"},
+                                                     {kCorrelation, "Correlation Mode"},
+                                                     {kIsotropic, "Isotropic Scale"},
+                                                     {kAnisotropic, "Anisotropic Scale"},
+                                                     {kInterpolate, "Sub Pixel Interpolate"}};
   for (const auto& t : tips) AddToolTip(t.first, t.second);
 
   On(kCorrelation, ui::Notice::SelChanged, [this](ui::Event&) {
@@ -368,8 +379,10 @@ void YAccYMatchMatchPage::InitPage() {
   for (ui::CtrlId id : {kMinScore, kMinAngle, kMaxAngle, kMinScaleX, kMaxScaleX, kMinScaleY, kMaxScaleY}) {
     On(id, ui::Notice::Changed, [this](ui::Event&) { ReadRealFields(); });
   }
-  On(kMaxPositions, ui::Notice::Changed, [this](ui::Event&) { ClampUnsigned(kMaxPositions, m_Entered.maxPositions, 1, 32000); });
-  On(kMaxInitial, ui::Notice::Changed, [this](ui::Event&) { ClampUnsigned(kMaxInitial, m_Entered.maxInitial, 0, 32000); });
+  On(kMaxPositions, ui::Notice::Changed,
+     [this](ui::Event&) { ClampUnsigned(kMaxPositions, m_Entered.maxPositions, 1, 32000); });
+  On(kMaxInitial, ui::Notice::Changed,
+     [this](ui::Event&) { ClampUnsigned(kMaxInitial, m_Entered.maxInitial, 0, 32000); });
   On(kFinalReduction, ui::Notice::Changed, [this](ui::Event&) {
     const unsigned n = m_Frame.Tool().GetNumReductions();
     ClampUnsigned(kFinalReduction, m_Entered.finalReduction, 0, n > 0 ? n - 1 : 0);
@@ -379,7 +392,7 @@ void YAccYMatchMatchPage::InitPage() {
   // The real spins step their edits by 0.1: angles -400 to 400, scales 0 to
   // 999.9 (percent). A step writes the edit, whose handler reads it.
   const ui::CtrlId realEdits[6] = {kMinAngle, kMaxAngle, kMinScaleX, kMaxScaleX, kMinScaleY, kMaxScaleY};
-  const ui::CtrlId realSpins[6] = {kMinAngleSpin, kMaxAngleSpin, kMinScaleXSpin,
+  const ui::CtrlId realSpins[6] = {kMinAngleSpin,  kMaxAngleSpin,  kMinScaleXSpin,
                                    kMaxScaleXSpin, kMinScaleYSpin, kMaxScaleYSpin};
   const float values[6] = {m_Applied.minAngle,  m_Applied.maxAngle,  m_Applied.minScaleX,
                            m_Applied.maxScaleX, m_Applied.minScaleY, m_Applied.maxScaleY};
@@ -479,8 +492,8 @@ void YAccYMatchMatchPage::UpdateAngleUnitLabel() {
 }
 
 void YAccYMatchMatchPage::SetSelectorEnabled(bool on) {
-  for (ui::CtrlId id : {opctl::kSourceList, opctl::kSourceOpen, opctl::kSourceNew, opctl::kSourceNext,
-                        opctl::kSourcePrev}) {
+  for (ui::CtrlId id :
+       {opctl::kSourceList, opctl::kSourceOpen, opctl::kSourceNew, opctl::kSourceNext, opctl::kSourcePrev}) {
     Ctrl(id).Enable(on);
   }
 }
@@ -553,7 +566,8 @@ bool YAccYMatchMatchPage::ApplyParameters(bool record) {
   }
   if (e.interpolate != a.interpolate) {
     m.SetInterpolate(e.interpolate);
-    rec(RecordedCall<"%s.SetInterpolate(%s)", "%s.Interpolate = %s">(name, Enumerator{e.interpolate ? "TRUE" : "FALSE", e.interpolate ? "True" : "False"}));
+    rec(RecordedCall<"%s.SetInterpolate(%s)", "%s.Interpolate = %s">(
+        name, Enumerator{e.interpolate ? "TRUE" : "FALSE", e.interpolate ? "True" : "False"}));
   }
   if (e.finalReduction != a.finalReduction) {
     m.SetFinalReduction(e.finalReduction);
@@ -783,8 +797,9 @@ std::vector<YAccToolFrame::PageSpec> YAccYMatchFrame::MakePages() {
 }
 
 void YAccYMatchFrame::RecordDeclaration() {
-  m_App.Declare(CppInclude::Match, RecordedText<"YMatch %s;  // YMatch class instance",
-                                                          "'%s (YMatch) YMatch object instance">(Code{variableName}));
+  m_App.Declare(
+      CppInclude::Match,
+      RecordedText<"YMatch %s;  // YMatch class instance", "'%s (YMatch) YMatch object instance">(Code{variableName}));
 }
 
 int YAccYMatchFrame::SelectedPosition() {

@@ -20,12 +20,11 @@ namespace matchctl {
 constexpr ui::CtrlId kMinReducedArea = 1716, kMinReducedAreaSpin = 1717, kPixelWidth = 1720, kPixelHeight = 1722,
                      kLoad = 2032, kSaveAs = 2033, kFileName = 1594;
 // Matching page.
-constexpr ui::CtrlId kCorrelation = 1718, kContrast = 2058, kIsotropic = 1841, kAnisotropic = 1842,
-                     kInterpolate = 1843, kFinalReduction = 1737, kFinalReductionSpin = 1738, kMaxPositions = 1719,
-                     kMaxPositionsSpin = 1720, kMaxInitial = 1735, kMaxInitialSpin = 1736, kMinScore = 1721,
-                     kMinAngle = 1723, kMaxAngle = 1725, kMinScaleX = 1727, kMaxScaleX = 1729, kMinScaleY = 1731,
-                     kMaxScaleY = 1732, kAngleLabel = 1922, kScaleXLabel = 1930, kScaleYLabel = 1931,
-                     kScaleYMinLabel = 1932, kScaleYMaxLabel = 1933;
+constexpr ui::CtrlId kCorrelation = 1718, kContrast = 2058, kIsotropic = 1841, kAnisotropic = 1842, kInterpolate = 1843,
+                     kFinalReduction = 1737, kFinalReductionSpin = 1738, kMaxPositions = 1719, kMaxPositionsSpin = 1720,
+                     kMaxInitial = 1735, kMaxInitialSpin = 1736, kMinScore = 1721, kMinAngle = 1723, kMaxAngle = 1725,
+                     kMinScaleX = 1727, kMaxScaleX = 1729, kMinScaleY = 1731, kMaxScaleY = 1732, kAngleLabel = 1922,
+                     kScaleXLabel = 1930, kScaleYLabel = 1931, kScaleYMinLabel = 1932, kScaleYMaxLabel = 1933;
 // The real-number spins of the matching page, each beside its edit: angle
 // min and max, scale X min and max, scale Y min and max.
 constexpr ui::CtrlId kMinAngleSpin = 1724, kMaxAngleSpin = 1726, kMinScaleXSpin = 1728, kMaxScaleXSpin = 1730,
@@ -93,8 +92,7 @@ class YAccYMatchMatchPage : public YAccToolPage {
   struct Params {
     int correlation = 3, contrast = 0, isotropic = 1, interpolate = 0;
     unsigned finalReduction = 0, maxPositions = 1, maxInitial = 0;
-    float minScore = -1, minAngle = 0, maxAngle = 0, minScaleX = 100, maxScaleX = 100, minScaleY = 100,
-          maxScaleY = 100;
+    float minScore = -1, minAngle = 0, maxAngle = 0, minScaleX = 100, maxScaleX = 100, minScaleY = 100, maxScaleY = 100;
   };
   void ReadRealFields();
   void WriteFields();

@@ -29,7 +29,7 @@ constexpr const char* kMatrixFilter = "OrvaMatrixCode Template Files (*.MXC) |*.
 constexpr const char* kReadCaption = "Error while performing YMatrixCode ReadSymbol !";
 
 // The Read page's fields in the order of their change flags.
-constexpr ui::CtrlId kFields[8] = {kSkewBias, kSkewTolerance, kSkewCount, kSkewStep,
+constexpr ui::CtrlId kFields[8] = {kSkewBias,  kSkewTolerance,  kSkewCount,  kSkewStep,
                                    kScaleBias, kScaleTolerance, kScaleCount, kScaleStep};
 enum Field { kBias, kTolerance, kCount, kStep, kSBias, kSTolerance, kSCount, kSStep };
 
@@ -51,12 +51,14 @@ ui::DialogTemplate ReadTemplate() {
   row(76, "Tolerance (%)", kScaleTolerance, kRight + 4);
   row(60, "Count", kScaleCount, kRight + 86);
   row(76, "Step (%)", kScaleStep, kRight + 86);
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Model", {kRight, 96, 166, 56}},
-      {kModelPath, Kind::Edit, "", {kRight + 6, 108, 154, 22}, ui::kStyleMultiLine | ui::kStyleReadOnly},
-      {kLoad, Kind::Button, "Load", {kRight + 6, 134, 50, 14}},
-      {kSaveAs, Kind::Button, "Save As...", {kRight + 62, 134, 50, 14}},
-  });
+  t.controls.insert(
+      t.controls.end(),
+      {
+          {0, Kind::Group, "Model", {kRight, 96, 166, 56}},
+          {kModelPath, Kind::Edit, "", {kRight + 6, 108, 154, 22}, ui::kStyleMultiLine | ui::kStyleReadOnly},
+          {kLoad, Kind::Button, "Load", {kRight + 6, 134, 50, 14}},
+          {kSaveAs, Kind::Button, "Save As...", {kRight + 62, 134, 50, 14}},
+      });
   return t;
 }
 
@@ -105,31 +107,44 @@ ui::DialogTemplate QualityTemplate() {
 ui::DialogTemplate MxcReadAdvancedTemplate() {
   ui::DialogTemplate t{500, "Advanced", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithExecute, "Execute", kPageHeight);
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Location Threshold", {4, 4, 158, 72}},
-      {kLocAbsolute, Kind::Radio, "Absolute", {10, 16, 70, 10}, ui::kStyleGroup},
-      {kLocMinResidue, Kind::Radio, "Minimum Residue", {10, 30, 80, 10}},
-      {kLocReadTime, Kind::Radio, "Read Time", {10, 44, 70, 10}},
-      {kLocThreshold, Kind::Edit, "", {100, 14, 40, 12}, ui::kStyleRight | ui::kStyleGroup},
-      {0, Kind::Group, "Reading Threshold", {166, 4, 158, 72}},
-      {kReadAbsolute, Kind::Radio, "Absolute", {172, 16, 70, 10}, ui::kStyleGroup},
-      {kReadMinResidue, Kind::Radio, "Minimum Residue", {172, 30, 80, 10}},
-      {kReadReadTime, Kind::Radio, "Read Time", {172, 44, 70, 10}},
-      {kReadThreshold, Kind::Edit, "", {262, 14, 40, 12}, ui::kStyleRight | ui::kStyleGroup},
-      {kImproveConnexity, Kind::Check, "Improve Connexity", {10, 86, 100, 10}},
-      {0, Kind::Static, "Cell Filling (%)", {10, 104, 70, 8}},
-      {kCellFilling, Kind::Edit, "", {84, 102, 40, 12}, ui::kStyleRight},
-  });
+  t.controls.insert(t.controls.end(),
+                    {
+                        {0, Kind::Group, "Location Threshold", {4, 4, 158, 72}},
+                        {kLocAbsolute, Kind::Radio, "Absolute", {10, 16, 70, 10}, ui::kStyleGroup},
+                        {kLocMinResidue, Kind::Radio, "Minimum Residue", {10, 30, 80, 10}},
+                        {kLocReadTime, Kind::Radio, "Read Time", {10, 44, 70, 10}},
+                        {kLocThreshold, Kind::Edit, "", {100, 14, 40, 12}, ui::kStyleRight | ui::kStyleGroup},
+                        {0, Kind::Group, "Reading Threshold", {166, 4, 158, 72}},
+                        {kReadAbsolute, Kind::Radio, "Absolute", {172, 16, 70, 10}, ui::kStyleGroup},
+                        {kReadMinResidue, Kind::Radio, "Minimum Residue", {172, 30, 80, 10}},
+                        {kReadReadTime, Kind::Radio, "Read Time", {172, 44, 70, 10}},
+                        {kReadThreshold, Kind::Edit, "", {262, 14, 40, 12}, ui::kStyleRight | ui::kStyleGroup},
+                        {kImproveConnexity, Kind::Check, "Improve Connexity", {10, 86, 100, 10}},
+                        {0, Kind::Static, "Cell Filling (%)", {10, 104, 70, 8}},
+                        {kCellFilling, Kind::Edit, "", {84, 102, 40, 12}, ui::kStyleRight},
+                    });
   return t;
 }
 
 // A skew angle's upper bound in the current unit, and how the message names it.
 void SkewLimit(float& limit, const char*& text) {
   switch (YGetAngleUnit()) {
-    case Y_ANGLE_UNIT_REVOLUTIONS: limit = 0.501f; text = "0.5"; break;
-    case Y_ANGLE_UNIT_RADIANS: limit = 3.1416f; text = "Pi"; break;
-    case Y_ANGLE_UNIT_GRADES: limit = 200.1f; text = "200"; break;
-    default: limit = 180.1f; text = "180"; break;
+    case Y_ANGLE_UNIT_REVOLUTIONS:
+      limit = 0.501f;
+      text = "0.5";
+      break;
+    case Y_ANGLE_UNIT_RADIANS:
+      limit = 3.1416f;
+      text = "Pi";
+      break;
+    case Y_ANGLE_UNIT_GRADES:
+      limit = 200.1f;
+      text = "200";
+      break;
+    default:
+      limit = 180.1f;
+      text = "180";
+      break;
   }
 }
 
@@ -278,7 +293,7 @@ void YAccMatrixReadPage::OnField(ui::CtrlId id) {
 }
 
 bool YAccMatrixReadPage::TakeMembers() {
-  float* floats[8] = {&m_SkewBias, &m_SkewTolerance, nullptr, &m_SkewStep,
+  float* floats[8] = {&m_SkewBias,  &m_SkewTolerance,  nullptr, &m_SkewStep,
                       &m_ScaleBias, &m_ScaleTolerance, nullptr, &m_ScaleStep};
   for (int i = 0; i < 8; ++i) {
     const bool ok = floats[i] ? ReadFloatField(Ctrl(kFields[i]), *floats[i])
@@ -429,8 +444,9 @@ void YAccMatrixReadPage::RecordRead() {
                      "%s.ReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   }
   if (YAccMatrixQualityPage* q = m_Frame.QualityPage(); q && q->Initialised() && q->Ctrl(kEnableCheck).Check()) {
-    m_App.Comment(RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()",
-                               "lngPrintQualityGrade= %s.GetOverallGrade()">(name));
+    m_App.Comment(
+        RecordedText<"un32PrintQualityGrade= %s.GetOverallGrade()", "lngPrintQualityGrade= %s.GetOverallGrade()">(
+            name));
   }
 }
 
@@ -441,9 +457,8 @@ void YAccMatrixReadPage::RecordThresholds(const YAccMatrixAdvancedPage& adv) {
   auto rec = [this](const RecordedLines& lines) { m_App.Record(lines); };
   auto thresholdLines = [&](MXC_THRESHOLD_MODES mode, MXC_THRESHOLD_MODES remembered, unsigned value,
                             unsigned rememberedValue, auto modeLine, auto valueLine) {
-    const Enumerator names[3] = {{"MXC_ABSOLUTE", "yMxcAbsolute"},
-                                 {"MXC_MIN_RESIDUE", "yMxcMinResidue"},
-                                 {"MXC_READ_TIME", "yMxcReadTime"}};
+    const Enumerator names[3] = {
+        {"MXC_ABSOLUTE", "yMxcAbsolute"}, {"MXC_MIN_RESIDUE", "yMxcMinResidue"}, {"MXC_READ_TIME", "yMxcReadTime"}};
     if (mode != remembered && mode >= 0 && mode <= 2) rec(modeLine(names[mode]));
     if (mode == MXC_ABSOLUTE && (remembered != MXC_ABSOLUTE || value != rememberedValue)) rec(valueLine(value));
   };
@@ -580,7 +595,7 @@ void YAccMatrixQualityPage::UpdateControls() {
   YMatrixCode& code = m_Frame.Tool();
   const bool on = code.GetCheckPrintQuality() != 0;
   Ctrl(kEnableCheck).SetCheck(on ? 1 : 0);
-  const ui::CtrlId results[] = {kContrastValue, kContrastGrade, kGrowthValue, kGrowthGrade, kAxialValue,
+  const ui::CtrlId results[] = {kContrastValue, kContrastGrade, kGrowthValue, kGrowthGrade,  kAxialValue,
                                 kAxialGrade,    kUecValue,      kUecGrade,    kOverallGrade, kGrowthMeasured};
   for (ui::CtrlId id : results) {
     if (!on) Ctrl(id).SetText("");
@@ -635,9 +650,8 @@ void YAccMatrixQualityPage::OnApply() {
     YOk();
     code.SetPrintGrowthRange(lo, mid, hi);
     if (!LibraryFailed("Error while performing SetPrintGrowthRange !")) {
-      m_App.Record(
-          RecordedCall<"%s.SetPrintGrowthRange(%.2f, %.2f, %.2f)", "%s.SetPrintGrowthRange %.2f, %.2f, %.2f">(
-              name, double{lo}, double{mid}, double{hi}));
+      m_App.Record(RecordedCall<"%s.SetPrintGrowthRange(%.2f, %.2f, %.2f)", "%s.SetPrintGrowthRange %.2f, %.2f, %.2f">(
+          name, double{lo}, double{mid}, double{hi}));
     }
     m_RangeChanged = false;
     UpdateControls();
@@ -667,13 +681,13 @@ void YAccMatrixAdvancedPage::InitPage() {
     AddToolTip(rd[i], modeTips[i]);
     const auto mode = static_cast<MXC_THRESHOLD_MODES>(i);
     On(loc[i], ui::Notice::Clicked, [this, mode](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    SetMode(true, mode);
-  });
+      if (e.origin != ui::Origin::User) return;
+      SetMode(true, mode);
+    });
     On(rd[i], ui::Notice::Clicked, [this, mode](ui::Event& e) {
-    if (e.origin != ui::Origin::User) return;
-    SetMode(false, mode);
-  });
+      if (e.origin != ui::Origin::User) return;
+      SetMode(false, mode);
+    });
   }
   AddToolTip(kLocThreshold, "Absolute threshold value.");
   AddToolTip(kReadThreshold, "Absolute threshold value.");

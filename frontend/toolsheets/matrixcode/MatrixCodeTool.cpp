@@ -190,7 +190,10 @@ void AddFamilyControls(std::vector<ui::ControlTemplate>& c, int y) {
   static const char* const kNames[6] = {"ECC 000", "ECC 050", "ECC 080", "ECC 100", "ECC 140", "ECC 200"};
   c.push_back({0, Kind::Group, "Family", {kRight, y, 166, 44}});
   for (int i = 0; i < 6; ++i) {
-    c.push_back({kFamilyFirst + i, Kind::Radio, kNames[i], {kRight + 6 + 54 * (i % 3), y + 12 + 14 * (i / 3), 50, 10},
+    c.push_back({kFamilyFirst + i,
+                 Kind::Radio,
+                 kNames[i],
+                 {kRight + 6 + 54 * (i % 3), y + 12 + 14 * (i / 3), 50, 10},
                  i == 0 ? ui::kStyleGroup : 0u});
   }
   c.push_back({kNoFamily, Kind::Radio, "", {kRight + 2, y + 2, 1, 1}, ui::kStyleHidden});
@@ -200,21 +203,23 @@ ui::DialogTemplate AutoReadTemplate() {
   ui::DialogTemplate t{502, "AutoRead", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ImagePageControls(kWithExecute, "Execute");
   AddResultControls(t.controls, kText);
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Logical Size", {kRight, 0, 166, 32}},
-      {kSizeList, Kind::Combo, "", {kRight + 6, 12, 110, 120}, ui::kStyleDropDownList | ui::kStyleGroup},
-      {kKeepSize, Kind::Check, "Keep", {kRight + 122, 13, 38, 10}},
-      {0, Kind::Group, "Contrast", {kRight, 36, 166, 40}},
-      {kBlackOnWhite, Kind::Radio, "Black on White", {kRight + 6, 48, 100, 10}, ui::kStyleGroup},
-      {kWhiteOnBlack, Kind::Radio, "White on Black", {kRight + 6, 60, 100, 10}},
-      {kNoContrast, Kind::Radio, "", {kRight + 2, 38, 1, 1}, ui::kStyleHidden},
-      {kKeepContrast, Kind::Check, "Keep", {kRight + 122, 54, 38, 10}, ui::kStyleGroup},
-      {0, Kind::Group, "Flip Image", {kRight, 80, 166, 28}},
-      {kFlipOn, Kind::Radio, "On", {kRight + 6, 92, 40, 10}, ui::kStyleGroup},
-      {kFlipOff, Kind::Radio, "Off", {kRight + 54, 92, 40, 10}},
-      {kNoFlipping, Kind::Radio, "", {kRight + 2, 82, 1, 1}, ui::kStyleHidden},
-      {kKeepFlipping, Kind::Check, "Keep", {kRight + 122, 92, 38, 10}, ui::kStyleGroup},
-  });
+  t.controls.insert(
+      t.controls.end(),
+      {
+          {0, Kind::Group, "Logical Size", {kRight, 0, 166, 32}},
+          {kSizeList, Kind::Combo, "", {kRight + 6, 12, 110, 120}, ui::kStyleDropDownList | ui::kStyleGroup},
+          {kKeepSize, Kind::Check, "Keep", {kRight + 122, 13, 38, 10}},
+          {0, Kind::Group, "Contrast", {kRight, 36, 166, 40}},
+          {kBlackOnWhite, Kind::Radio, "Black on White", {kRight + 6, 48, 100, 10}, ui::kStyleGroup},
+          {kWhiteOnBlack, Kind::Radio, "White on Black", {kRight + 6, 60, 100, 10}},
+          {kNoContrast, Kind::Radio, "", {kRight + 2, 38, 1, 1}, ui::kStyleHidden},
+          {kKeepContrast, Kind::Check, "Keep", {kRight + 122, 54, 38, 10}, ui::kStyleGroup},
+          {0, Kind::Group, "Flip Image", {kRight, 80, 166, 28}},
+          {kFlipOn, Kind::Radio, "On", {kRight + 6, 92, 40, 10}, ui::kStyleGroup},
+          {kFlipOff, Kind::Radio, "Off", {kRight + 54, 92, 40, 10}},
+          {kNoFlipping, Kind::Radio, "", {kRight + 2, 82, 1, 1}, ui::kStyleHidden},
+          {kKeepFlipping, Kind::Check, "Keep", {kRight + 122, 92, 38, 10}, ui::kStyleGroup},
+      });
   AddFamilyControls(t.controls, 112);
   return t;
 }
@@ -223,28 +228,33 @@ ui::DialogTemplate MxcLearnTemplate() {
   ui::DialogTemplate t{297, "Learn", {0, 0, kPageWidth, kPageHeight}, {}};
   t.controls = ImagePageControls(kWithInsertIntoScript, "Execute");
   AddResultControls(t.controls, kText);
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Size", {kRight, 0, 166, 50}},
-      {0, Kind::Static, "Logical", {kRight + 6, 14, 40, 8}},
-      {kSizeList, Kind::Combo, "", {kRight + 50, 12, 110, 120}, ui::kStyleDropDownList | ui::kStyleGroup},
-      {0, Kind::Static, "Physical", {kRight + 6, 32, 40, 8}},
-      {kCellWidth, Kind::Edit, "", {kRight + 50, 30, 34, 12}, ui::kStyleRight},
-      {0, Kind::Static, "x", {kRight + 88, 32, 8, 8}},
-      {kCellHeight, Kind::Edit, "", {kRight + 96, 30, 34, 12}, ui::kStyleRight},
-      {0, Kind::Static, "Pixels", {kRight + 134, 32, 28, 8}},
-      {0, Kind::Group, "Contrast", {kRight, 54, 166, 26}},
-      {kBlackOnWhite, Kind::Radio, "Black on White", {kRight + 6, 66, 74, 10}, ui::kStyleGroup},
-      {kWhiteOnBlack, Kind::Radio, "White on Black", {kRight + 84, 66, 74, 10}},
-      {kNoContrast, Kind::Radio, "", {kRight + 2, 56, 1, 1}, ui::kStyleHidden},
-  });
+  t.controls.insert(
+      t.controls.end(),
+      {
+          {0, Kind::Group, "Size", {kRight, 0, 166, 50}},
+          {0, Kind::Static, "Logical", {kRight + 6, 14, 40, 8}},
+          {kSizeList, Kind::Combo, "", {kRight + 50, 12, 110, 120}, ui::kStyleDropDownList | ui::kStyleGroup},
+          {0, Kind::Static, "Physical", {kRight + 6, 32, 40, 8}},
+          {kCellWidth, Kind::Edit, "", {kRight + 50, 30, 34, 12}, ui::kStyleRight},
+          {0, Kind::Static, "x", {kRight + 88, 32, 8, 8}},
+          {kCellHeight, Kind::Edit, "", {kRight + 96, 30, 34, 12}, ui::kStyleRight},
+          {0, Kind::Static, "Pixels", {kRight + 134, 32, 28, 8}},
+          {0, Kind::Group, "Contrast", {kRight, 54, 166, 26}},
+          {kBlackOnWhite, Kind::Radio, "Black on White", {kRight + 6, 66, 74, 10}, ui::kStyleGroup},
+          {kWhiteOnBlack, Kind::Radio, "White on Black", {kRight + 84, 66, 74, 10}},
+          {kNoContrast, Kind::Radio, "", {kRight + 2, 56, 1, 1}, ui::kStyleHidden},
+      });
   AddFamilyControls(t.controls, 84);
-  t.controls.insert(t.controls.end(), {
-      {kInstructions, Kind::Static,
-       "Click on the center of the four corner dots.  In the following order: NW, NE, SE and SW",
-       {kRight, 134, 166, 26}, ui::kStyleGroup},
-      {kReset, Kind::Button, "Reset", {kRight, 166, 50, 14}},
-      {kDetect, Kind::Button, "Execute", {8, kPageHeight - 20, 50, 14}},
-  });
+  t.controls.insert(t.controls.end(),
+                    {
+                        {kInstructions,
+                         Kind::Static,
+                         "Click on the center of the four corner dots.  In the following order: NW, NE, SE and SW",
+                         {kRight, 134, 166, 26},
+                         ui::kStyleGroup},
+                        {kReset, Kind::Button, "Reset", {kRight, 166, 50, 14}},
+                        {kDetect, Kind::Button, "Execute", {8, kPageHeight - 20, 50, 14}},
+                    });
   return t;
 }
 
@@ -362,8 +372,8 @@ void YAccMatrixImagePage::OnRoiPlacementChanged(const YAccImgDoc* moved) {
 void YAccMatrixImagePage::RegionMoved() { m_Frame.Tool().SetImage(Image()); }
 
 void YAccMatrixImagePage::ShowFamily() {
-  ShowChoice(*this, {kFamilyFirst, kFamilyFirst + 1, kFamilyFirst + 2, kFamilyFirst + 3, kFamilyFirst + 4,
-                     kFamilyFirst + 5},
+  ShowChoice(*this,
+             {kFamilyFirst, kFamilyFirst + 1, kFamilyFirst + 2, kFamilyFirst + 3, kFamilyFirst + 4, kFamilyFirst + 5},
              kNoFamily, m_Frame.Tool().GetEccFamily());
 }
 
@@ -409,7 +419,8 @@ void YAccMatrixAutoReadPage::InitPage() {
   ShowChoice(*this, {kFlipOff, kFlipOn}, kNoFlipping, -1);
   ShowFamily();
   AddToolTip(kSizeList, "Logical symbol size");
-  for (ui::CtrlId id : {kKeepSize, kKeepContrast, kKeepFlipping}) AddToolTip(id, "Keep current value for next reading.");
+  for (ui::CtrlId id : {kKeepSize, kKeepContrast, kKeepFlipping})
+    AddToolTip(id, "Keep current value for next reading.");
   AddToolTip(kBlackOnWhite, "Contrast indication: dark cells on a light background.");
   AddToolTip(kWhiteOnBlack, "Contrast indication: light cells on a dark background.");
   AddToolTip(kText, "Decoded symbol data");
@@ -446,9 +457,12 @@ void YAccMatrixAutoReadPage::InitPage() {
       chosen = false;
     });
   };
-  keep(kKeepSize, [&code] { code.SetSymbolSize(MXC_SIZE_UNKNOWN); }, m_SizeCleared, m_SizeChosen);
-  keep(kKeepContrast, [&code] { code.SetContrast(MXC_CONTRAST_UNKNOWN); }, m_ContrastCleared, m_ContrastChosen);
-  keep(kKeepFlipping, [&code] { code.SetFlipping(MXC_FLIPPING_UNKNOWN); }, m_FlippingCleared, m_FlippingChosen);
+  keep(
+      kKeepSize, [&code] { code.SetSymbolSize(MXC_SIZE_UNKNOWN); }, m_SizeCleared, m_SizeChosen);
+  keep(
+      kKeepContrast, [&code] { code.SetContrast(MXC_CONTRAST_UNKNOWN); }, m_ContrastCleared, m_ContrastChosen);
+  keep(
+      kKeepFlipping, [&code] { code.SetFlipping(MXC_FLIPPING_UNKNOWN); }, m_FlippingCleared, m_FlippingChosen);
   // The family buttons only show what the last reading found.
   for (int i = 0; i < 6; ++i) ops::OnUserClick(*this, kFamilyFirst + i, [this] { UpdateControls(); });
 }
@@ -504,8 +518,7 @@ void YAccMatrixAutoReadPage::Execute() {
   const Code name{m_Frame.variableName};
   YMatrixCode& code = m_Frame.Tool();
   if (m_ContrastCleared) {
-    m_App.Record(
-        RecordedCall<"%s.SetContrast(MXC_CONTRAST_UNKNOWN)", "%s.Contrast= yMxcContrastUnknown">(name));
+    m_App.Record(RecordedCall<"%s.SetContrast(MXC_CONTRAST_UNKNOWN)", "%s.Contrast= yMxcContrastUnknown">(name));
     m_ContrastCleared = false;
   }
   if (m_SizeCleared) {
@@ -513,16 +526,14 @@ void YAccMatrixAutoReadPage::Execute() {
     m_SizeCleared = false;
   }
   if (m_FlippingCleared) {
-    m_App.Record(
-        RecordedCall<"%s.SetFlipping(MXC_FLIPPING_UNKNOWN)", "%s.SymbolFlipping= yMxcFlippingUnknown">(name));
+    m_App.Record(RecordedCall<"%s.SetFlipping(MXC_FLIPPING_UNKNOWN)", "%s.SymbolFlipping= yMxcFlippingUnknown">(name));
     m_FlippingCleared = false;
   }
   // Values chosen on the page and kept: the script sets them as the tool did
   // before its reading (the reading itself may have changed them since).
   if (m_SizeChosen) {
     if (const MatrixSymbolSize* s = FindSymbolSize(ListedSize(Ctrl(kSizeList), Ctrl(kSizeList).Sel()))) {
-      m_App.Record(
-          RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, Enumerator{s->cppName, s->vbName}));
+      m_App.Record(RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, Enumerator{s->cppName, s->vbName}));
     }
     m_SizeChosen = false;
   }
@@ -542,10 +553,10 @@ void YAccMatrixAutoReadPage::Execute() {
   m_App.Declare(CppDecl::MatrixCodeText, VbDecl::MatrixCodeText);
   if (m_App.options.unicodeScript) {
     m_App.Record(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 2)",
-                                       "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+                              "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   } else {
     m_App.Record(RecordedCall<"%s.AutoReadSymbol(&%s, szMatrixCodeText, sizeof(szMatrixCodeText) - 1)",
-                                       "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
+                              "%s.AutoReadSymbol %s.Object, szMatrixCodeText(1023)">(name, Code{SourceName()}));
   }
   m_App.SetWorkspaceModified(1);
 }
@@ -574,7 +585,6 @@ void YAccMatrixAutoReadPage::UpdateImageLists() {
     AutoReadSymbol();
   }
 }
-
 
 
 // ---- Learn -----------------------------------------------------------------------
@@ -740,21 +750,23 @@ void YAccMatrixLearnPage::OnDetectButton() {
     if (YGetError() < 1000) Ctrl(kText).SetText(text);
   }
   if (record) {
-    m_App.Declare(ScriptVariable::MatrixCodeText, ScriptLanguage::VisualBasic);  // the Visual Basic member returns the text
+    m_App.Declare(ScriptVariable::MatrixCodeText,
+                  ScriptLanguage::VisualBasic);  // the Visual Basic member returns the text
     const MatrixSymbolSize* s = m_SizeChosen ? FindSymbolSize(size) : nullptr;
-    const Enumerator sizeName = s ? Enumerator{s->cppName, s->vbName} : Enumerator{"MXC_SIZE_UNKNOWN", "yMxcSizeUnknown"};
-    const Enumerator contrastName = contrast == MXC_BLACK_ON_WHITE   ? Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}
-                                    : contrast == MXC_WHITE_ON_BLACK ? Enumerator{"MXC_WHITE_ON_BLACK", "yMxcWhiteOnBlack"}
-                                                                     : Enumerator{"MXC_CONTRAST_UNKNOWN", "yMxcContrastUnknown"};
+    const Enumerator sizeName =
+        s ? Enumerator{s->cppName, s->vbName} : Enumerator{"MXC_SIZE_UNKNOWN", "yMxcSizeUnknown"};
+    const Enumerator contrastName =
+        contrast == MXC_BLACK_ON_WHITE   ? Enumerator{"MXC_BLACK_ON_WHITE", "yMxcBlackOnWhite"}
+        : contrast == MXC_WHITE_ON_BLACK ? Enumerator{"MXC_WHITE_ON_BLACK", "yMxcWhiteOnBlack"}
+                                         : Enumerator{"MXC_CONTRAST_UNKNOWN", "yMxcContrastUnknown"};
     if (!four) {
-      if (m_ContrastChosen)
-        m_App.Record(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(name, contrastName));
+      if (m_ContrastChosen) m_App.Record(RecordedCall<"%s.SetContrast(%s)", "%s.Contrast= %s">(name, contrastName));
       if (m_ContrastChosen || m_SizeChosen) {
         m_App.Record(RecordedCall<"%s.SetSymbolSize(%s)", "%s.SymbolSize= %s">(name, sizeName));
       }
     } else {
       m_App.Record(RecordedCall<"%s.AutoDetect(&%s, %s, MXC_ORIENTATION_UNKNOWN, %s)",
-                                         "%s.AutoDetect %s.Object, %s, yMxcUnknown, %s, szMatrixCodeText(1023)">(
+                                "%s.AutoDetect %s.Object, %s, yMxcUnknown, %s, szMatrixCodeText(1023)">(
           name, Code{SourceName()}, sizeName, contrastName));
     }
   }
@@ -794,7 +806,6 @@ void YAccMatrixLearnPage::UpdateImageLists() {
 }
 
 
-
 // ---- frame -----------------------------------------------------------------------
 
 // The sheet's form is numbered after the menu command, as the other tool sheets' are.
@@ -821,9 +832,8 @@ bool YAccMatrixFrame::CreateToolWindow(const std::string& caption) {
 
 void YAccMatrixFrame::RecordDeclaration() {
   m_App.Declare(CppInclude::MatrixCode,
-                          frontend::RecordedText<"YMatrixCode %s;  // YMatrixCode class instance",
-                                                 "'%s (YMatrixCode) YMatrixCode object instance">(
-                              frontend::Code{variableName}));
+                frontend::RecordedText<"YMatrixCode %s;  // YMatrixCode class instance",
+                                       "'%s (YMatrixCode) YMatrixCode object instance">(frontend::Code{variableName}));
 }
 
 void YAccMatrixFrame::UpdateImageLists() {
@@ -880,8 +890,8 @@ void YAccMatrixFrame::SaveModel() {
 }
 
 void YAccMatrixFrame::OnClosed() {
-  for (YAccMatrixImagePage* p : {static_cast<YAccMatrixImagePage*>(LearnPage()),
-                                 static_cast<YAccMatrixImagePage*>(ReadPage())}) {
+  for (YAccMatrixImagePage* p :
+       {static_cast<YAccMatrixImagePage*>(LearnPage()), static_cast<YAccMatrixImagePage*>(ReadPage())}) {
     if (p && p->Source().doc && IsImageDocOpen(m_App, p->Source().doc)) p->Source().doc->SetMatrixCodeDisplay(0);
   }
 }

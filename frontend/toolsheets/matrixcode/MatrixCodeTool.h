@@ -23,17 +23,17 @@ namespace mxcctl {
 // The file buttons of the source group.
 constexpr ui::CtrlId kLoadPrevious = 2161, kLoadNext = 2162;
 // AutoRead and Learn.
-constexpr ui::CtrlId kSizeList = 1964, kBlackOnWhite = 1000, kWhiteOnBlack = 1001, kFamilyFirst = 1955,
-                     kText = 1972, kErrorsCorrected = 1966;
+constexpr ui::CtrlId kSizeList = 1964, kBlackOnWhite = 1000, kWhiteOnBlack = 1001, kFamilyFirst = 1955, kText = 1972,
+                     kErrorsCorrected = 1966;
 constexpr ui::CtrlId kKeepSize = 2180, kKeepContrast = 2181, kKeepFlipping = 2182, kFlipOn = 1010, kFlipOff = 1011;
 constexpr ui::CtrlId kCellWidth = 1594, kCellHeight = 1961, kInstructions = 1968, kReset = 1962, kDetect = 1963;
 // Hidden radio buttons that hold a group's check while none of its values
 // is known (a shown group always has one button on in some toolkits).
 constexpr ui::CtrlId kNoContrast = 2990, kNoFlipping = 2991, kNoFamily = 2992;
 // Read.
-constexpr ui::CtrlId kSkewGroup = 1970, kSkewBias = 1018, kSkewTolerance = 1019, kSkewCount = 1020,
-                     kSkewStep = 1021, kScaleBias = 1023, kScaleTolerance = 1024, kScaleCount = 1025,
-                     kScaleStep = 1026, kModelPath = 1594, kLoad = 1896, kSaveAs = 1897, kReadText = 1965;
+constexpr ui::CtrlId kSkewGroup = 1970, kSkewBias = 1018, kSkewTolerance = 1019, kSkewCount = 1020, kSkewStep = 1021,
+                     kScaleBias = 1023, kScaleTolerance = 1024, kScaleCount = 1025, kScaleStep = 1026,
+                     kModelPath = 1594, kLoad = 1896, kSaveAs = 1897, kReadText = 1965;
 // Print Quality.
 constexpr ui::CtrlId kEnableCheck = 2170, kContrastValue = 1594, kContrastGrade = 1595, kGrowthValue = 1596,
                      kGrowthGrade = 1597, kAxialValue = 1598, kAxialGrade = 1599, kUecValue = 1600, kUecGrade = 1601,
@@ -205,8 +205,7 @@ class YAccMatrixReadPage : public YAccMatrixImagePage {
   void RecordRead();
   void RecordThresholds(const YAccMatrixAdvancedPage& adv);
 
-  float m_SkewBias = 0, m_SkewTolerance = 0, m_SkewStep = 0, m_ScaleBias = 0, m_ScaleTolerance = 0,
-        m_ScaleStep = 0;
+  float m_SkewBias = 0, m_SkewTolerance = 0, m_SkewStep = 0, m_ScaleBias = 0, m_ScaleTolerance = 0, m_ScaleStep = 0;
   unsigned m_SkewCount = 0, m_ScaleCount = 0;
   bool m_Changed[8] = {};
   bool m_Updating = false;

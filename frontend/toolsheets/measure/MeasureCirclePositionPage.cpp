@@ -28,8 +28,7 @@ class CirclePositionPage : public YAccMeasurePage {
     OnText(kCiX, [this](const std::string& t) { Set(t, ImageWidth(), kCiX, &YMeasure::SetNominalX, 0); });
     OnText(kCiY, [this](const std::string& t) { Set(t, ImageHeight(), kCiY, &YMeasure::SetNominalY, 0); });
     OnText(kCiRadius, [this](const std::string& t) { Set(t, 32767, kCiRadius, &YMeasure::SetNominalRadius, 1); });
-    OnText(kCiOutline,
-           [this](const std::string& t) { Set(t, 32767, kCiOutline, &YMeasure::SetOutlineTolerance, 0); });
+    OnText(kCiOutline, [this](const std::string& t) { Set(t, 32767, kCiOutline, &YMeasure::SetOutlineTolerance, 0); });
     OnText(kCiAxe, [this](const std::string& t) {
       float v = 0;
       if (!Attached() || !ParseF(t, v)) return;

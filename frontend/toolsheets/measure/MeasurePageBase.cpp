@@ -27,13 +27,13 @@ struct UnitRow {
   const char* vb;
 };
 const UnitRow kUnits[] = {
-    {&YUnitNone, "&YUnitNone", "yNoUnit"},       {&YUnit_um, "&YUnit_um", "yMicrons"},
-    {&YUnit_mm, "&YUnit_mm", "yMillimeters"},    {&YUnit_cm, "&YUnit_cm", "yCentimeters"},
-    {&YUnit_dm, "&YUnit_dm", "yDecimeters"},     {&YUnit_m, "&YUnit_m", "yMeters"},
-    {&YUnit_dam, "&YUnit_dam", "yDecameters"},   {&YUnit_hm, "&YUnit_hm", "yHectometers"},
-    {&YUnit_km, "&YUnit_km", "yKilometers"},     {&YUnit_mil, "&YUnit_mil", "yUSMiles"},
-    {&YUnit_inch, "&YUnit_inch", "yInches"},     {&YUnit_foot, "&YUnit_foot", "yFeet"},
-    {&YUnit_yard, "&YUnit_yard", "yYards"},      {&YUnit_mile, "&YUnit_mile", "yUKMiles"},
+    {&YUnitNone, "&YUnitNone", "yNoUnit"},     {&YUnit_um, "&YUnit_um", "yMicrons"},
+    {&YUnit_mm, "&YUnit_mm", "yMillimeters"},  {&YUnit_cm, "&YUnit_cm", "yCentimeters"},
+    {&YUnit_dm, "&YUnit_dm", "yDecimeters"},   {&YUnit_m, "&YUnit_m", "yMeters"},
+    {&YUnit_dam, "&YUnit_dam", "yDecameters"}, {&YUnit_hm, "&YUnit_hm", "yHectometers"},
+    {&YUnit_km, "&YUnit_km", "yKilometers"},   {&YUnit_mil, "&YUnit_mil", "yUSMiles"},
+    {&YUnit_inch, "&YUnit_inch", "yInches"},   {&YUnit_foot, "&YUnit_foot", "yFeet"},
+    {&YUnit_yard, "&YUnit_yard", "yYards"},    {&YUnit_mile, "&YUnit_mile", "yUKMiles"},
 };
 const UnitRow& UnitOf(const YMeasurementUnit* unit) {
   for (const UnitRow& r : kUnits) {
@@ -77,8 +77,7 @@ const char* AngleUnitSuffix() {
   }
 }
 
-void Row(ui::DialogTemplate& t, const char* label, ui::CtrlId id, Kind kind, int x, int y, int width,
-         unsigned style) {
+void Row(ui::DialogTemplate& t, const char* label, ui::CtrlId id, Kind kind, int x, int y, int width, unsigned style) {
   t.controls.push_back({0, Kind::Static, label, {x, y + 2, 70, 8}});
   t.controls.push_back({id, kind, "", {x + 72, y, width, 12}, style});
 }
@@ -213,7 +212,8 @@ void YAccMeasurePage::Quietly(ui::CtrlId id, const std::function<void()>& fn) {
 }
 void YAccMeasurePage::Write(ui::CtrlId id, const std::string& text) { WriteQuietly(Ctrl(id), text); }
 void YAccMeasurePage::WriteF(ui::CtrlId id, const char* format, double value) {
-  m_Shown.Show(*this, id, format, value, false, [&](ui::Control& c, const std::string& text) { WriteQuietly(c, text); });
+  m_Shown.Show(*this, id, format, value, false,
+               [&](ui::Control& c, const std::string& text) { WriteQuietly(c, text); });
 }
 void YAccMeasurePage::WriteI(ui::CtrlId id, const char* format, int value) {
   m_Shown.Show(*this, id, format, value, true, [&](ui::Control& c, const std::string& text) { WriteQuietly(c, text); });

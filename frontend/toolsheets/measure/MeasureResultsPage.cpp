@@ -29,8 +29,8 @@ class ResultsPage : public YAccMeasurePage {
     for (int i = 0; i < 3; ++i) {
       On(boxes[i], ui::Notice::Clicked, [this, i, circle](ui::Event& e) {
         if (e.origin != ui::Origin::User) return;
-        int& flag = circle ? m_Frame.circleDraw[static_cast<std::size_t>(i)]
-                           : m_Frame.lineDraw[static_cast<std::size_t>(i)];
+        int& flag =
+            circle ? m_Frame.circleDraw[static_cast<std::size_t>(i)] : m_Frame.lineDraw[static_cast<std::size_t>(i)];
         flag = !flag;
         if (m_Frame.attachedDoc != nullptr) m_Frame.attachedDoc->RefreshViews();
       });
@@ -57,8 +57,10 @@ class ResultsPage : public YAccMeasurePage {
     t.controls.push_back({0, Kind::Group, "Draw", {200, 6, 90, 60}});
     t.controls.push_back({circle ? kCiDrawPoints : kLnDrawPoints, Kind::Check, "Points", {206, 18, 70, 10}});
     t.controls.push_back({kLnDrawTolerances, Kind::Check, "Tolerances", {206, 32, 70, 10}});
-    t.controls.push_back({circle ? kCiDrawFitted : kLnDrawFitted, Kind::Check,
-                          circle ? "Fitted Circle" : "Fitted Line", {206, 46, 70, 10}});
+    t.controls.push_back({circle ? kCiDrawFitted : kLnDrawFitted,
+                          Kind::Check,
+                          circle ? "Fitted Circle" : "Fitted Line",
+                          {206, 46, 70, 10}});
     CloseButton(t);
     return t;
   }

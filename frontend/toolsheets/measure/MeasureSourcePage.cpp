@@ -81,18 +81,20 @@ YAccMeasureSourcePage::YAccMeasureSourcePage(YAccApp& app, YAccYMeasuFrame& fram
   const Code name{frame.Name()};
   switch (frame.Kind()) {
     case MeasureKind::Point:
-      app.Declare(CppInclude::Measure,
-                            RecordedText<"YMeasure %s;  // YMeasure class instance",
-                                         "'%s (YPointMeasure) YPointMeasure object instance">(name));
+      app.Declare(
+          CppInclude::Measure,
+          RecordedText<"YMeasure %s;  // YMeasure class instance", "'%s (YPointMeasure) YPointMeasure object instance">(
+              name));
       break;
     case MeasureKind::Line:
-      app.Declare(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
-                                                              "'%s (YLineMeasure) YLineMeasure object instance">(name));
+      app.Declare(
+          CppInclude::Measure,
+          RecordedText<"YMeasure %s;  // YMeasure class instance", "'%s (YLineMeasure) YLineMeasure object instance">(
+              name));
       break;
     case MeasureKind::Circle:
-      app.Declare(CppInclude::Measure,
-                            RecordedText<"YMeasure %s;  // YMeasure class instance",
-                                         "'%s (YCircleMeasure) YCircleMeasure object instance">(name));
+      app.Declare(CppInclude::Measure, RecordedText<"YMeasure %s;  // YMeasure class instance",
+                                                    "'%s (YCircleMeasure) YCircleMeasure object instance">(name));
       break;
   }
   frame.attachedDoc = nullptr;
@@ -286,8 +288,8 @@ void RecordPixelDimensions(YAccApp& app, const Code& name, const YMeasure& live,
   live.GetPixelDimensions(w, h, u);
   recorded.GetPixelDimensions(rw, rh, ru);
   if (w == rw && h == rh && u == ru) return;
-  app.Record(
-      RecordedCall<"%s.SetPixelDimensions(%f, %f, %s)", "%s.PixelWidth = %f", Object>(name, w, h, Code{CppUnitName(u)}));
+  app.Record(RecordedCall<"%s.SetPixelDimensions(%f, %f, %s)", "%s.PixelWidth = %f", Object>(name, w, h,
+                                                                                             Code{CppUnitName(u)}));
   RecordVbOnly<"%s.PixelHeight = %f">(app, name, h);
   RecordVbOnly<"%s.PixelUnit = %s">(app, name, Code{VbUnitName(u)});
 }
@@ -382,8 +384,8 @@ void RecordFitSettings(YAccApp& app, const Code& name, const YMeasure& p, const 
 // each language's order).
 template <FixedString Cpp, FixedString Vb, FixedString Object>
 void RecordMeasuringCall(YAccApp& app, const Code& image, const Code& probe) {
-  app.Record(RecordedLines{RecordedCall<Cpp, Vb, Object>(image, probe).cpp,
-                           RecordedCall<Cpp, Vb, Object>(probe, image).vb});
+  app.Record(
+      RecordedLines{RecordedCall<Cpp, Vb, Object>(image, probe).cpp, RecordedCall<Cpp, Vb, Object>(probe, image).vb});
 }
 
 }  // namespace
@@ -468,7 +470,7 @@ void YAccMeasureSourcePage::RecordMeasuring() {
       app.Comment(
           RecordedText<"f32MeasuredAngle = %s.GetMeasuredAngle();", "sngMeasuredAngle= %s.MeasuredAngle">(name));
       app.Comment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
-                                     "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
+                               "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
       return;
     case MeasureKind::Circle:
       RecordMeasuringCall<"MsrFitCircle(&%s,&%s)", "%s.FitCircle %s.Object", "YCircleMeasure">(app, image, name);
@@ -476,14 +478,12 @@ void YAccMeasureSourcePage::RecordMeasuring() {
       app.Declare(CppDecl::MeasuredY, VbDecl::MeasuredY);
       app.Declare(CppDecl::MeasuredRadius, VbDecl::MeasuredRadius);
       app.Declare(CppDecl::MeasuredDeviation, VbDecl::MeasuredDeviation);
-      app.Comment(
-          RecordedText<"f32MeasuredX      = %s.GetMeasuredX();", "sngMeasuredX      = %s.MeasuredX">(name));
-      app.Comment(
-          RecordedText<"f32MeasuredY      = %s.GetMeasuredY();", "sngMeasuredY      = %s.MeasuredY">(name));
+      app.Comment(RecordedText<"f32MeasuredX      = %s.GetMeasuredX();", "sngMeasuredX      = %s.MeasuredX">(name));
+      app.Comment(RecordedText<"f32MeasuredY      = %s.GetMeasuredY();", "sngMeasuredY      = %s.MeasuredY">(name));
       app.Comment(
           RecordedText<"f32MeasuredRadius = %s.GetMeasuredRadius();", "sngMeasuredRadius = %s.MeasuredRadius">(name));
       app.Comment(RecordedText<"f32MeasuredDeviation = %s.GetMeasuredStdDeviation();",
-                                     "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
+                               "sngMeasuredDeviation = %s.MeasuredDeviation">(name));
       return;
   }
 }

@@ -42,10 +42,10 @@ constexpr ui::CtrlId kPixelWidth = 1720, kPixelHeight = 1722, kUnit = 1951, kNum
 constexpr ui::CtrlId kPtX = 1578, kPtY = 1580, kOblique = 1010, kHorzVert = 1011, kAlongLength = 1594, kSlope = 1514,
                      kAngle = 1515, kHalfLength = 1582, kDirection = 1590, kAngleLabel = 1924;
 // Transition parameters (point parameters page and line/circle transition pages).
-constexpr ui::CtrlId kThreshold = 1574, kThresholdSpin = 1575, kHysteresis = 1580, kHysteresisSpin = 1581,
-                     kType = 1569, kChoice = 1570, kTransNumber = 1576, kTransNumberSpin = 1577, kSmoothing = 1571,
-                     kThickness = 1516, kThicknessSpin = 1518, kMeasuredX = 1594, kMeasuredY = 1595,
-                     kGreyStep = 1017, kMinGreyStep = 1517, kMinGreyStepSpin = 1519;
+constexpr ui::CtrlId kThreshold = 1574, kThresholdSpin = 1575, kHysteresis = 1580, kHysteresisSpin = 1581, kType = 1569,
+                     kChoice = 1570, kTransNumber = 1576, kTransNumberSpin = 1577, kSmoothing = 1571, kThickness = 1516,
+                     kThicknessSpin = 1518, kMeasuredX = 1594, kMeasuredY = 1595, kGreyStep = 1017, kMinGreyStep = 1517,
+                     kMinGreyStepSpin = 1519;
 // Line position page.
 constexpr ui::CtrlId kLnX = 1683, kLnY = 1684, kLnSlope = 1685, kLnFixedSlope = 1499, kLnBaseSize = 1686,
                      kLnOutline = 1691, kLnBaseAngle = 1926, kLnBaseAngleLabel = 1927, kLnBaseVert = 1690;
@@ -54,9 +54,8 @@ constexpr ui::CtrlId kCiX = 1820, kCiY = 1821, kCiRadius = 1818, kCiAxe = 1819, 
                      kCiExcursionLabel = 1941, kCiOutline = 1822, kCiFullCircle = 1840;
 // Fitting pages (line ids, then circle ids).
 constexpr ui::CtrlId kLnStep = 1694, kLnPasses = 1696, kLnPassesSpin = 1697, kLnFilterThr = 1698;
-constexpr ui::CtrlId kCiStep = 1829, kCiPasses = 1827, kCiPassesSpin = 1828, kCiFilterThr = 1826,
-                     kCiIterations = 1833, kCiIterationsSpin = 1835, kCiMaxDisp = 1834, kCiNormalPoint = 1832,
-                     kCiAutoStop = 1836;
+constexpr ui::CtrlId kCiStep = 1829, kCiPasses = 1827, kCiPassesSpin = 1828, kCiFilterThr = 1826, kCiIterations = 1833,
+                     kCiIterationsSpin = 1835, kCiMaxDisp = 1834, kCiNormalPoint = 1832, kCiAutoStop = 1836;
 // Results pages.
 constexpr ui::CtrlId kResX = 1594, kResY = 1595, kResSlope = 1596, kResAngle = 1597, kResDeviation = 1599,
                      kResCount = 1598, kResValid = 1600, kResRadius = 1601, kResAngleLabel = 1926;

@@ -104,11 +104,13 @@ class TransitionPage : public YAccMeasurePage {
 
   static ui::DialogTemplate Template(MeasureKind kind) {
     constexpr int kIds[] = {200, 233, 268};
-    ui::DialogTemplate t{kIds[KindIndex(kind)], kind == MeasureKind::Point ? "Parameters" : "Transition Parameters",
-                         {0, 0, kPageWidth, kPageHeight}, {}};
+    ui::DialogTemplate t{kIds[KindIndex(kind)],
+                         kind == MeasureKind::Point ? "Parameters" : "Transition Parameters",
+                         {0, 0, kPageWidth, kPageHeight},
+                         {}};
     t.child = true;
-    SpinRow(t, kind == MeasureKind::Circle ? "Derivative Threshod" : "Derivative Threshold", kThreshold,
-            kThresholdSpin, 6, 6);
+    SpinRow(t, kind == MeasureKind::Circle ? "Derivative Threshod" : "Derivative Threshold", kThreshold, kThresholdSpin,
+            6, 6);
     SpinRow(t, "Hysteresis", kHysteresis, kHysteresisSpin, 6, 22);
     Row(t, kind == MeasureKind::Point ? "Type" : "Trans. Type", kType, Kind::Combo, 6, 38, 140, 0);
     Row(t, kind == MeasureKind::Point ? "Choice" : "Trans. Choice", kChoice, Kind::Combo, 6, 54, 100, 0);
@@ -121,8 +123,7 @@ class TransitionPage : public YAccMeasurePage {
       Row(t, "Y", kMeasuredY, Kind::Edit, 150, 150, 50, ui::kStyleBorder | ui::kStyleReadOnly);
       Row(t, "Measured", kGreyStep, Kind::Edit, 6, 134, 40, ui::kStyleBorder | ui::kStyleReadOnly);
       t.controls.push_back({kViewPlot, Kind::Check, "View Plot", {10, kPageHeight - 18, 60, 14}});
-      t.controls.push_back(
-          {opctl::kExecute, Kind::Button, "Execute", {kPageWidth - 120, kPageHeight - 18, 50, 14}});
+      t.controls.push_back({opctl::kExecute, Kind::Button, "Execute", {kPageWidth - 120, kPageHeight - 18, 50, 14}});
     }
     CloseButton(t);
     return t;
@@ -138,7 +139,8 @@ class TransitionPage : public YAccMeasurePage {
     AddToolTip({kSmoothing}, "Smoothing Filter for Measurement");
     AddToolTip({kThickness, kThicknessSpin}, point ? "Image Segment Projection Thickness for Measurement (Must be odd)"
                                                    : "Image Segment Projection Thickness for Measurement");
-    AddToolTip({kMinGreyStep, kMinGreyStepSpin}, point ? "Min Grey Step for Measurement" : "Min grey step for Measurement");
+    AddToolTip({kMinGreyStep, kMinGreyStepSpin},
+               point ? "Min Grey Step for Measurement" : "Min grey step for Measurement");
     if (point) {
       AddToolTip({kMeasuredX}, "Last Measured X");
       AddToolTip({kMeasuredY}, "Last Measured Y");
@@ -154,7 +156,8 @@ class TransitionPage : public YAccMeasurePage {
     FillList(Ctrl(kType), kTypeNames, 5);
     FillList(Ctrl(kChoice), kChoiceNames, point ? 5 : 4);
     Ctrl(kSmoothing).ClearItems();
-    for (int i = 0; i < 5; ++i) Ctrl(kSmoothing).AddItem(kSmoothNames[i], static_cast<std::uintptr_t>(kSmoothValues[i]));
+    for (int i = 0; i < 5; ++i)
+      Ctrl(kSmoothing).AddItem(kSmoothNames[i], static_cast<std::uintptr_t>(kSmoothValues[i]));
     if (point) {
       Ctrl(kViewPlot).SetCheck(m_Frame.viewPlot);
       Refresh();

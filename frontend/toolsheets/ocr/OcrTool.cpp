@@ -46,8 +46,7 @@ const char* TrueFalse(int v, ScriptLanguage l) {
 }
 
 // Items of "Chars Color": item -> colour.
-constexpr OCRColor kColourOfItem[4] = {OCR_WHITE_ON_BLACK, OCR_BLACK_ON_WHITE, OCR_LIGHT_ON_DARK,
-                                       OCR_DARK_ON_LIGHT};
+constexpr OCRColor kColourOfItem[4] = {OCR_WHITE_ON_BLACK, OCR_BLACK_ON_WHITE, OCR_LIGHT_ON_DARK, OCR_DARK_ON_LIGHT};
 int ItemOfColour(OCRColor c) {
   for (int i = 0; i < 4; ++i)
     if (kColourOfItem[i] == c) return i;
@@ -87,8 +86,7 @@ void AddClose(ui::DialogTemplate& t) {
 // The source page's template: the standard source block and the switch.
 ui::DialogTemplate SourceTemplate() {
   ui::DialogTemplate t{kSourceTemplate, "Source Image", {0, 0, kOcrPageW, kPageH}, {}};
-  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript, 5, 5, kOcrPageW - 10,
-                                         kPageH - 2);
+  t.controls = StandardOperationControls(kWithSource | kWithInsertIntoScript, 5, 5, kOcrPageW - 10, kPageH - 2);
   return t;
 }
 
@@ -223,7 +221,7 @@ void YAccYOCRSrcImgPage::Segment() {
   if (status != 0) {
     m_Map.assign(static_cast<std::size_t>(std::max(ocr.GetNumChars(), 0)), -1);
     OcrErrorBox(m_App, "Error while performing BuildObjects OCR operation !",
-             YGetErrorText(static_cast<Y_ERRORS>(status)));
+                YGetErrorText(static_cast<Y_ERRORS>(status)));
     m_Frame.seg.segmentationValid = 0;
     return;
   }
@@ -231,7 +229,7 @@ void YAccYOCRSrcImgPage::Segment() {
   if (status != 0) {
     m_Map.assign(static_cast<std::size_t>(std::max(ocr.GetNumChars(), 0)), -1);
     OcrErrorBox(m_App, "Error while performing FindAllChars OCR operation !",
-             YGetErrorText(static_cast<Y_ERRORS>(status)));
+                YGetErrorText(static_cast<Y_ERRORS>(status)));
     return;
   }
   StopTiming("OCR BuildObjects - FindAllChars");
@@ -251,8 +249,7 @@ void YAccYOCRSrcImgPage::ApplySource() {
   } else {
     m_Frame.Ocr()->SetThreshold(static_cast<unsigned>(ComputeAutoThreshold(SourceImage(), IMG_MIN_RESIDUE_THRESHOLD)));
   }
-  if (params != nullptr && params->IsShown() &&
-      m_Frame.Sheet().Ctrl(kOcrSheetTabs).ActivePage() == kParamPage)
+  if (params != nullptr && params->IsShown() && m_Frame.Sheet().Ctrl(kOcrSheetTabs).ActivePage() == kParamPage)
     m_Source.doc->SetOcrSegmentationDisplay(1, m_Frame.Index());
   Segment();
 }
@@ -378,8 +375,8 @@ void YAccYOCRFrame::ShowPage(int page) {
 YAccYOCRSrcImgPage& YAccYOCRFrame::Source() { return *static_cast<YAccYOCRSrcImgPage*>(Page(kSourcePage)); }
 
 void YAccYOCRFrame::RecordDeclaration() {
-  m_App.Declare(CppInclude::Ocr, RecordedText<"YOCR %s;  // YOCR class instance",
-                                                        "'%s (YOCR) YOCR object instance">(Code{Name()}));
+  m_App.Declare(CppInclude::Ocr,
+                RecordedText<"YOCR %s;  // YOCR class instance", "'%s (YOCR) YOCR object instance">(Code{Name()}));
 }
 
 void YAccYOCRFrame::Record(const RecordedLines& lines) { m_App.Record(lines, Source().Recording()); }
@@ -446,7 +443,9 @@ void YAccYOCRFrame::RecordSegmentation() {
     last = now;
     return true;
   };
-  auto trueFalse = [](int v) { return Enumerator{TrueFalse(v, ScriptLanguage::Cpp), TrueFalse(v, ScriptLanguage::VisualBasic)}; };
+  auto trueFalse = [](int v) {
+    return Enumerator{TrueFalse(v, ScriptLanguage::Cpp), TrueFalse(v, ScriptLanguage::VisualBasic)};
+  };
   if (changed(seg.textColor, o.GetTextColor())) {
     Record(RecordedCall<"%s.SetTextColor(%s)", "%s.TextColor = %s">(
         n, Enumerator{ColourName(o.GetTextColor(), ScriptLanguage::Cpp),
@@ -478,8 +477,7 @@ void YAccYOCRFrame::RecordSegmentation() {
   if (changed(seg.cutLarge, o.GetCutLargeChars()))
     Record(RecordedCall<"%s.SetCutLargeChars(%s)", "%s.CutLargeCharacters = %s">(n, trueFalse(seg.cutLarge)));
   if (changed(seg.removeNarrow, o.GetRemoveNarrowOrFlat())) {
-    Record(RecordedCall<"%s.SetRemoveNarrowOrFlat(%s)", "%s.RemoveNarrowOrFlat = %s">(n,
-                                                                                     trueFalse(seg.removeNarrow)));
+    Record(RecordedCall<"%s.SetRemoveNarrowOrFlat(%s)", "%s.RemoveNarrowOrFlat = %s">(n, trueFalse(seg.removeNarrow)));
   }
   if (changed(seg.removeBorder, o.GetRemoveBorder()))
     Record(RecordedCall<"%s.SetRemoveBorder(%s)", "%s.RemoveBorder = %s">(n, trueFalse(seg.removeBorder)));
@@ -527,11 +525,10 @@ void YAccYOCRFrame::RecordRecognitionParams() {
     // holding a value from an earlier recognition.
     for (int i = 0; i < reco.count && on; ++i) {
       const std::uint32_t m = reco.masks[static_cast<std::size_t>(i)];
-      const Enumerator mask = m ? Enumerator{OcrMaskExpression(m, ScriptLanguage::Cpp),
-                                             OcrMaskExpression(m, ScriptLanguage::VisualBasic)}
-                                : Enumerator{"0", "0"};
-      m_App.RecordStatement(
-          RecordedText<"pun32OCRRecoClasses[%d] = %s;", "lngOCRRecoClasses(%d) = %s">(i, mask));
+      const Enumerator mask =
+          m ? Enumerator{OcrMaskExpression(m, ScriptLanguage::Cpp), OcrMaskExpression(m, ScriptLanguage::VisualBasic)}
+            : Enumerator{"0", "0"};
+      m_App.RecordStatement(RecordedText<"pun32OCRRecoClasses[%d] = %s;", "lngOCRRecoClasses(%d) = %s">(i, mask));
     }
     reco.perCharChanged = 0;
   }
@@ -540,7 +537,8 @@ void YAccYOCRFrame::RecordRecognitionParams() {
     reco.aspect = m_Ocr.GetCompareAspectRatio();
     if (ui::Form* p = PageIfMade(kRecoParamPage)) p->Ctrl(kAspect).SetCheck(reco.aspect ? 1 : 0);
     Record(RecordedCall<"%s.SetCompareAspectRatio(%s)", "%s.CompareAspectRatio = %s">(
-        n, Enumerator{TrueFalse(reco.aspect, ScriptLanguage::Cpp), TrueFalse(reco.aspect, ScriptLanguage::VisualBasic)}));
+        n,
+        Enumerator{TrueFalse(reco.aspect, ScriptLanguage::Cpp), TrueFalse(reco.aspect, ScriptLanguage::VisualBasic)}));
   }
   if (reco.matchChanged) {
     reco.matchChanged = 0;
@@ -569,8 +567,11 @@ void YAccYOCRFrame::RecordRecognitionParams() {
 namespace {
 ui::DialogTemplate OcrLearnTemplate() {
   ui::DialogTemplate t{kLearnTemplate, "Learn", {0, 0, kOcrPageW, kPageH}, {}};
-  t.controls.push_back({1001, Kind::Static, "\n\n\n\n\nClick on the character \nyou want to learn.",
-                        {10, 10, kOcrPageW - 20, 100}, ui::kStyleCenter});
+  t.controls.push_back({1001,
+                        Kind::Static,
+                        "\n\n\n\n\nClick on the character \nyou want to learn.",
+                        {10, 10, kOcrPageW - 20, 100},
+                        ui::kStyleCenter});
   AddClose(t);
   return t;
 }
@@ -771,10 +772,9 @@ void YAccYOCRRecoPage::Execute() {
                                   "%s.RecognizeClass %s.Object, %d, lngOCRRecoClasses, strOCRRecoText">(n, name, 256));
     } else {
       // The C++ buffer holds two bytes a character in a Unicode script.
-      m_Frame.Record(
-          RecordedCall<"%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)",
-                       "%1$s.RecognizeClass %2$s.Object, %4$d, lngOCRRecoClasses, strOCRRecoText">(
-              n, name, unicode ? 2 * r.count : r.count, r.count));
+      m_Frame.Record(RecordedCall<"%s.Recognize(&%s, %d,pun32OCRRecoClasses,szOCRRecoText)",
+                                  "%1$s.RecognizeClass %2$s.Object, %4$d, lngOCRRecoClasses, strOCRRecoText">(
+          n, name, unicode ? 2 * r.count : r.count, r.count));
     }
   }
   if (m_Text != text) m_Text = text;
@@ -804,19 +804,24 @@ void YAccYOCRRecoPage::FillResults() {
   m_Shown.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
     const int i = static_cast<int>(r);
-    const ShownRow now{ocr.GetFirstCharCode(i), ocr.GetSecondCharCode(i), ocr.GetFirstCharDistance(i),
-                       ocr.GetSecondCharDistance(i), ocr.CharGetOrgX(i), ocr.CharGetOrgY(i),
-                       ocr.CharGetWidth(i), ocr.CharGetHeight(i)};
+    const ShownRow now{ocr.GetFirstCharCode(i),      ocr.GetSecondCharCode(i), ocr.GetFirstCharDistance(i),
+                       ocr.GetSecondCharDistance(i), ocr.CharGetOrgX(i),       ocr.CharGetOrgY(i),
+                       ocr.CharGetWidth(i),          ocr.CharGetHeight(i)};
     std::vector<std::string>& row = g.cells[r];
     if (r < known && row.size() == 9 && m_Shown[r] == now) continue;
     changed = true;
     m_Shown[r] = now;
     // A second distance of 0 gives no confidence to show.
-    const std::string confid = now.d2 != 0.0f
-                                   ? Fmt("%3.1f %%", static_cast<double>((1.0f - now.d1 / now.d2) * 100.0f))
-                                   : std::string("-");
-    row = {Fmt("%c", now.code1), Fmt("%1.3f", static_cast<double>(now.d1)), Fmt("%c", now.code2),
-           Fmt("%1.3f", static_cast<double>(now.d2)), confid, Fmt("%d", now.x), Fmt("%d", now.y), Fmt("%d", now.w),
+    const std::string confid =
+        now.d2 != 0.0f ? Fmt("%3.1f %%", static_cast<double>((1.0f - now.d1 / now.d2) * 100.0f)) : std::string("-");
+    row = {Fmt("%c", now.code1),
+           Fmt("%1.3f", static_cast<double>(now.d1)),
+           Fmt("%c", now.code2),
+           Fmt("%1.3f", static_cast<double>(now.d2)),
+           confid,
+           Fmt("%d", now.x),
+           Fmt("%d", now.y),
+           Fmt("%d", now.w),
            Fmt("%d", now.h)};
     g.rowData[r] = static_cast<std::uintptr_t>(i);
   }
@@ -904,10 +909,8 @@ YAccYOCRRecoParamPage::YAccYOCRRecoParamPage(YAccYOCRFrame& frame) : OcrPage(Rec
     On(id, ui::Notice::Changed, [this, id, &flag, x](ui::Event&) {
       if (m_Filling || Ctrl(id).Text().empty()) return;
       const auto v = static_cast<unsigned>(GetEditInt(Ctrl(id).Text()));
-      if (x)
-        m_Frame.Ocr()->SetShiftXTolerance(v);
-      else
-        m_Frame.Ocr()->SetShiftYTolerance(v);
+      if (x) m_Frame.Ocr()->SetShiftXTolerance(v);
+      else m_Frame.Ocr()->SetShiftYTolerance(v);
       flag = 1;
       m_Frame.Source().Segment();
     });
@@ -983,12 +986,9 @@ void YAccYOCRRecoParamPage::ShowClassChecks() {
   // A check-list's ticks are kept in the item data (1 ticked).
   for (int i = 0; i < 32; ++i) list.SetItemData(i, 0);
   std::uint32_t mask = 0;
-  if (r.sameClasses)
-    mask = r.allMask;
-  else if (r.selected >= 0 && r.selected < r.count)
-    mask = r.masks[static_cast<std::size_t>(r.selected)];
-  else
-    return;
+  if (r.sameClasses) mask = r.allMask;
+  else if (r.selected >= 0 && r.selected < r.count) mask = r.masks[static_cast<std::size_t>(r.selected)];
+  else return;
   if (mask == OCR_ALL_CLASSES) {
     for (int i = 0; i < 32; ++i) list.SetItemData(i, 1);
     r.allClassesState = 1;
@@ -1035,17 +1035,13 @@ void YAccYOCRRecoParamPage::FillCharacterList() {
     return s;
   };
   if (r.sameClasses) {
-    if (Ctrl(kClassList).ItemData(0) || r.allMask == OCR_ALL_CLASSES)
-      list.AddItem("All characters : OCR_ALL_CLASSES");
-    else
-      list.AddItem("All characters " + names(r.allMask, " : %s"));
+    if (Ctrl(kClassList).ItemData(0) || r.allMask == OCR_ALL_CLASSES) list.AddItem("All characters : OCR_ALL_CLASSES");
+    else list.AddItem("All characters " + names(r.allMask, " : %s"));
   } else {
     for (int i = 0; i < r.count; ++i) {
       const std::uint32_t m = r.masks[static_cast<std::size_t>(i)];
-      if (m == OCR_ALL_CLASSES)
-        list.AddItem(Fmt("%d : OCR_ALL_CLASSES", i));
-      else
-        list.AddItem(Fmt("%d ", i) + names(m, ": %s"));
+      if (m == OCR_ALL_CLASSES) list.AddItem(Fmt("%d : OCR_ALL_CLASSES", i));
+      else list.AddItem(Fmt("%d ", i) + names(m, ": %s"));
     }
     if (r.selected >= 0) list.SetSel(r.selected);
   }
@@ -1366,7 +1362,7 @@ void YAccYOCRParamPage::ShowFromObject() {
   Ctrl(kThresholdSpin).SetRange(0, 255);
   ShowThreshold(o.GetThreshold());
   m_Writing = true;
-  const int sizes[6] = {o.GetMinCharWidth(), o.GetMaxCharWidth(), o.GetMinCharHeight(),
+  const int sizes[6] = {o.GetMinCharWidth(),  o.GetMaxCharWidth(), o.GetMinCharHeight(),
                         o.GetMaxCharHeight(), o.GetCharSpacing(),  o.GetNoiseArea()};
   const ui::CtrlId spins[6] = {1353, 1355, 1357, 1359, 1361, 1363};
   for (int i = 0; i < 6; ++i) {

@@ -42,10 +42,10 @@ enum Page : int { kSourcePage, kLearnPage, kRecoPage, kRecoParamPage, kFontPage,
 // Source page (the rest of its controls are the standard operation ones).
 constexpr ui::CtrlId kInsertOcr = 1337;
 // Segmentation parameters.
-constexpr ui::CtrlId kThreshold = 1351, kThresholdSpin = 1350, kSelect = 1793, kCharsColor = 1666,
-                     kMinWidth = 1352, kMaxWidth = 1354, kMinHeight = 1356, kMaxHeight = 1358, kSpacing = 1360,
-                     kNoiseArea = 1362, kRemoveNarrow = 2056, kRemoveBorder = 2060, kCutLarge = 1947,
-                     kRelSpacing = 1594, kRelSpacingSpin = 1364, kSegMode = 1667;
+constexpr ui::CtrlId kThreshold = 1351, kThresholdSpin = 1350, kSelect = 1793, kCharsColor = 1666, kMinWidth = 1352,
+                     kMaxWidth = 1354, kMinHeight = 1356, kMaxHeight = 1358, kSpacing = 1360, kNoiseArea = 1362,
+                     kRemoveNarrow = 2056, kRemoveBorder = 2060, kCutLarge = 1947, kRelSpacing = 1594,
+                     kRelSpacingSpin = 1364, kSegMode = 1667;
 // Character dialog.
 constexpr ui::CtrlId kCharText = 1677, kCharClass = 1678, kCharWidth = 1681, kCharHeight = 1682;
 // Recognition.

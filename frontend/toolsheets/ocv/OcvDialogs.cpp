@@ -53,12 +53,13 @@ void YAccSecurityFactorDlg::OnOK() {
 int YAccSecurityFactorDlg::Run() { return DoModal(); }
 
 YAccWarningDlg::YAccWarningDlg()
-    : ui::Form(ui::DialogTemplate{kWarningTemplate,
-                                  "Warning !",
-                                  {0, 0, 149, 63},
-                                  {{kWarningText, Kind::Edit, "", {8, 8, 133, 28}, ui::kStyleReadOnly | ui::kStyleMultiLine},
-                                   {ui::kIdOk, Kind::Button, "Ignore", {20, 42, 50, 14}, ui::kStyleDefault},
-                                   {ui::kIdCancel, Kind::Button, "Cancel", {80, 42, 50, 14}}}}) {}
+    : ui::Form(
+          ui::DialogTemplate{kWarningTemplate,
+                             "Warning !",
+                             {0, 0, 149, 63},
+                             {{kWarningText, Kind::Edit, "", {8, 8, 133, 28}, ui::kStyleReadOnly | ui::kStyleMultiLine},
+                              {ui::kIdOk, Kind::Button, "Ignore", {20, 42, 50, 14}, ui::kStyleDefault},
+                              {ui::kIdCancel, Kind::Button, "Cancel", {80, 42, 50, 14}}}}) {}
 
 void YAccWarningDlg::OnInitDialog() { Ctrl(kWarningText).SetText(message); }
 
@@ -187,8 +188,8 @@ using T = YOCVText;
 using C = YOCVChar;
 
 // Controls that "More >>" shows (besides the scale "Y" row).
-constexpr ui::CtrlId kMoreControls[] = {1008, 1009, 1022, 1006, 1007, 1021, 1101, 2003, 2004, 2005, 2006, 2007,
-                                        2012, 2013, 2014, kIsotropic, 1016, 1048, 1052, 1015, 1055, 1057};
+constexpr ui::CtrlId kMoreControls[] = {1008, 1009, 1022, 1006, 1007,       1021, 1101, 2003, 2004, 2005, 2006,
+                                        2007, 2012, 2013, 2014, kIsotropic, 1016, 1048, 1052, 1015, 1055, 1057};
 constexpr ui::CtrlId kScaleYControls[] = {1010, 1011, 1023, 1017, 1049, 1053, 2009, 2008};
 
 std::vector<OcvField<T>> TextPositionFields() {
@@ -424,8 +425,8 @@ std::array<bool, 6> RedSamples(const R& r) {
   if (!fl(r.m_f32TemplateBackgroundSum) && !fl(r.m_f32SampleBackgroundSum) && !fl(r.m_f32BackgroundSumTolerance))
     red[3] = std::fabs(r.m_f32TemplateBackgroundSum - r.m_f32SampleBackgroundSum) > r.m_f32BackgroundSumTolerance;
   if (!fl(r.m_f32TemplateForegroundSum) && !fl(r.m_f32SampleForegroundSum) && !fl(r.m_f32ForegroundSumTolerance))
-    red[4] = std::fabs(r.m_f32TemplateForegroundSum - r.m_f32SampleForegroundSum) >
-             std::fabs(r.m_f32ForegroundSumTolerance);
+    red[4] =
+        std::fabs(r.m_f32TemplateForegroundSum - r.m_f32SampleForegroundSum) > std::fabs(r.m_f32ForegroundSumTolerance);
   if (!fl(r.m_f32Correlation) && !fl(r.m_f32CorrelationTolerance))
     red[5] = 1.0f - r.m_f32Correlation > std::fabs(r.m_f32CorrelationTolerance);
   return red;
@@ -474,15 +475,22 @@ std::vector<OcvField<R>> QualityFields(const ui::CtrlId (&ids)[22], bool chars) 
   // read-only ones (sample, average, deviation of each row). The editable
   // fields are listed in the order the recorder writes them.
   std::vector<OcvField<R>> f = {
-      {ids[0], nullptr, &R::m_un32BackgroundAreaTolerance, "BackgroundAreaTolerance", 0, false, "Background Area Tolerance"},
-      {ids[1], &R::m_f32BackgroundSumTolerance, nullptr, "BackgroundSumTolerance", 2, false, "Background Sum Tolerance"},
+      {ids[0], nullptr, &R::m_un32BackgroundAreaTolerance, "BackgroundAreaTolerance", 0, false,
+       "Background Area Tolerance"},
+      {ids[1], &R::m_f32BackgroundSumTolerance, nullptr, "BackgroundSumTolerance", 2, false,
+       "Background Sum Tolerance"},
       {ids[2], &R::m_f32CorrelationTolerance, nullptr, "CorrelationTolerance", 4, false, "Correlation Tolerance"},
-      {ids[3], nullptr, &R::m_un32ForegroundAreaTolerance, "ForegroundAreaTolerance", 0, false, "Foreground Area Tolerance"},
-      {ids[4], &R::m_f32ForegroundSumTolerance, nullptr, "ForegroundSumTolerance", 2, false, "Foreground Sum Tolerance"},
-      {ids[10], &R::m_f32LocationScoreTolerance, nullptr, "LocationScoreTolerance", 2, false, "Location Score Tolerance"},
-      {ids[5], nullptr, &R::m_un32TemplateBackgroundArea, "TemplateBackgroundArea", 0, true, "Template Background Area"},
+      {ids[3], nullptr, &R::m_un32ForegroundAreaTolerance, "ForegroundAreaTolerance", 0, false,
+       "Foreground Area Tolerance"},
+      {ids[4], &R::m_f32ForegroundSumTolerance, nullptr, "ForegroundSumTolerance", 2, false,
+       "Foreground Sum Tolerance"},
+      {ids[10], &R::m_f32LocationScoreTolerance, nullptr, "LocationScoreTolerance", 2, false,
+       "Location Score Tolerance"},
+      {ids[5], nullptr, &R::m_un32TemplateBackgroundArea, "TemplateBackgroundArea", 0, true,
+       "Template Background Area"},
       {ids[6], &R::m_f32TemplateBackgroundSum, nullptr, "TemplateBackgroundSum", 2, true, "Template Background Sum"},
-      {ids[7], nullptr, &R::m_un32TemplateForegroundArea, "TemplateForegroundArea", 0, true, "Template Foreground Area"},
+      {ids[7], nullptr, &R::m_un32TemplateForegroundArea, "TemplateForegroundArea", 0, true,
+       "Template Foreground Area"},
       {ids[8], &R::m_f32TemplateForegroundSum, nullptr, "TemplateForegroundSum", 2, true, "Template Foreground Sum"},
       {ids[9], &R::m_f32TemplateLocationScore, nullptr, "TemplateLocationScore", 2, true, "Template Location Score"},
       {ids[11], &R::m_f32SampleLocationScore, nullptr, nullptr, 2, false, "Sample Location Score"},
@@ -523,8 +531,8 @@ ui::DialogTemplate QualityTemplate(int id, const char* caption, const ui::CtrlId
   const char* cols[] = {"Template", "Sample", "Tolerance", "Average", "Deviation"};
   const int x0 = 112;
   for (int i = 0; i < 5; ++i) c.push_back({0, Kind::Static, cols[i], {x0 + 50 * i, 6, 46, 8}});
-  const char* rows[] = {"Location Score", "Background", "Foreground", "Background", "Foreground",
-                        "Normalized Correlation"};
+  const char* rows[] = {"Location Score", "Background", "Foreground",
+                        "Background",     "Foreground", "Normalized Correlation"};
   const int ys[] = {18, 38, 52, 76, 90, 106};
   c.push_back({0, Kind::Static, "Area", {8, 40, 30, 8}});
   c.push_back({0, Kind::Static, "Normalized Gray-level Sum", {8, 66, 100, 8}});
@@ -650,8 +658,9 @@ namespace {
 // The grid's columns for the view options and quality indicators; each
 // column reads its cell from a text or a character record.
 template <class R>
-std::vector<std::pair<std::string, std::function<std::string(const R&)>>> ResultColumns(
-    const std::array<bool, 4>& view, std::uint32_t used, bool texts) {
+std::vector<std::pair<std::string, std::function<std::string(const R&)>>> ResultColumns(const std::array<bool, 4>& view,
+                                                                                        std::uint32_t used,
+                                                                                        bool texts) {
   std::vector<std::pair<std::string, std::function<std::string(const R&)>>> c;
   const bool tmpl = view[0], quality = view[1], position = view[2], advanced = view[3] && texts;
   const std::uint32_t notFound = texts ? 0x02 : 0x01, over = texts ? 0x20 : 0x04, under = texts ? 0x40 : 0x08,

@@ -39,44 +39,44 @@ ui::DialogTemplate OcvLearnTemplate() {
   t.controls = ToolPageControls(kWithSource, "", kPageHeight);
   const int x = 156, w = 150;
   t.controls.insert(t.controls.end(), {
-      {kStepTitle, Kind::Static, "", {8, 62, 140, 18}},
-      {kStepHelp, Kind::Static, "", {8, 82, 140, 120}},
-      // Step one: the threshold.
-      {1888, Kind::Group, "", {x, 6, w, 40}},
-      {1883, Kind::Static, "Threshold", {x + 6, 20, 40, 8}},
-      {kThreshold, Kind::Edit, "", {x + 50, 18, 34, 12}, ui::kStyleReadOnly},
-      {kSelectThreshold, Kind::Button, "Select", {x + 92, 17, 50, 14}},
-      // Step two: the edition mode and the area range.
-      {1879, Kind::Group, "", {x, 6, w, 56}},
-      {kEditionCaption, Kind::Static, "Edition Mode", {x + 6, 14, 80, 8}},
-      {kCut, Kind::Radio, "Cut Objects", {x + 6, 26, 80, 10}, ui::kStyleGroup},
-      {kRepair, Kind::Radio, "Repair Objects", {x + 6, 38, 80, 10}},
-      {kUndo, Kind::Button, "Undo", {x + 96, 30, 46, 14}},
-      {1880, Kind::Group, "", {x, 66, w, 46}},
-      {1893, Kind::Static, "Area range", {x + 6, 74, 80, 8}},
-      {1881, Kind::Static, "Minimum", {x + 6, 88, 40, 8}},
-      {kMinArea, Kind::Edit, "20", {x + 50, 86, 50, 12}},
-      {kMinAreaSpin, Kind::Spin, "", {x + 101, 86, 10, 12}, 0, kMinArea},
-      {1882, Kind::Static, "Maximum", {x + 6, 100, 40, 8}},
-      {kMaxArea, Kind::Edit, "20000", {x + 50, 98, 50, 12}},
-      {kMaxAreaSpin, Kind::Spin, "", {x + 101, 98, 10, 12}, 0, kMaxArea},
-      // Steps three and four: the characters and texts, and the legend.
-      {1885, Kind::Group, "", {x, 6, w, 76}},
-      {kUndoChars, Kind::Button, "Undo Char(s)", {x + 6, 16, 138, 14}},
-      {kFormSingle, Kind::Button, "Form Single Char", {x + 6, 32, 138, 14}},
-      {kFormMultiple, Kind::Button, "Form Multiple Chars", {x + 6, 48, 138, 14}},
-      {kFormAuto, Kind::Button, "Form Auto Chars", {x + 6, 64, 138, 14}},
-      {1934, Kind::Static, "/", {x + 6, 90, 14, 10}},
-      {1936, Kind::Static, "Selected Object", {x + 24, 91, 120, 8}},
-      {1935, Kind::Static, "/", {x + 6, 102, 14, 10}},
-      {1937, Kind::Static, "Unselected Object", {x + 24, 103, 120, 8}},
-      {1938, Kind::Static, "--", {x + 6, 114, 14, 10}},
-      {1940, Kind::Static, "Selected Character", {x + 24, 115, 120, 8}},
-      {1939, Kind::Static, "--", {x + 6, 126, 14, 10}},
-      {1941, Kind::Static, "Unselected Character", {x + 24, 127, 120, 8}},
-      {kBack, Kind::Button, "< Back", {x, kPageHeight - 20, 46, 14}},
-      {kNext, Kind::Button, "Next >", {x + 50, kPageHeight - 20, 46, 14}},
-  });
+                                          {kStepTitle, Kind::Static, "", {8, 62, 140, 18}},
+                                          {kStepHelp, Kind::Static, "", {8, 82, 140, 120}},
+                                          // Step one: the threshold.
+                                          {1888, Kind::Group, "", {x, 6, w, 40}},
+                                          {1883, Kind::Static, "Threshold", {x + 6, 20, 40, 8}},
+                                          {kThreshold, Kind::Edit, "", {x + 50, 18, 34, 12}, ui::kStyleReadOnly},
+                                          {kSelectThreshold, Kind::Button, "Select", {x + 92, 17, 50, 14}},
+                                          // Step two: the edition mode and the area range.
+                                          {1879, Kind::Group, "", {x, 6, w, 56}},
+                                          {kEditionCaption, Kind::Static, "Edition Mode", {x + 6, 14, 80, 8}},
+                                          {kCut, Kind::Radio, "Cut Objects", {x + 6, 26, 80, 10}, ui::kStyleGroup},
+                                          {kRepair, Kind::Radio, "Repair Objects", {x + 6, 38, 80, 10}},
+                                          {kUndo, Kind::Button, "Undo", {x + 96, 30, 46, 14}},
+                                          {1880, Kind::Group, "", {x, 66, w, 46}},
+                                          {1893, Kind::Static, "Area range", {x + 6, 74, 80, 8}},
+                                          {1881, Kind::Static, "Minimum", {x + 6, 88, 40, 8}},
+                                          {kMinArea, Kind::Edit, "20", {x + 50, 86, 50, 12}},
+                                          {kMinAreaSpin, Kind::Spin, "", {x + 101, 86, 10, 12}, 0, kMinArea},
+                                          {1882, Kind::Static, "Maximum", {x + 6, 100, 40, 8}},
+                                          {kMaxArea, Kind::Edit, "20000", {x + 50, 98, 50, 12}},
+                                          {kMaxAreaSpin, Kind::Spin, "", {x + 101, 98, 10, 12}, 0, kMaxArea},
+                                          // Steps three and four: the characters and texts, and the legend.
+                                          {1885, Kind::Group, "", {x, 6, w, 76}},
+                                          {kUndoChars, Kind::Button, "Undo Char(s)", {x + 6, 16, 138, 14}},
+                                          {kFormSingle, Kind::Button, "Form Single Char", {x + 6, 32, 138, 14}},
+                                          {kFormMultiple, Kind::Button, "Form Multiple Chars", {x + 6, 48, 138, 14}},
+                                          {kFormAuto, Kind::Button, "Form Auto Chars", {x + 6, 64, 138, 14}},
+                                          {1934, Kind::Static, "/", {x + 6, 90, 14, 10}},
+                                          {1936, Kind::Static, "Selected Object", {x + 24, 91, 120, 8}},
+                                          {1935, Kind::Static, "/", {x + 6, 102, 14, 10}},
+                                          {1937, Kind::Static, "Unselected Object", {x + 24, 103, 120, 8}},
+                                          {1938, Kind::Static, "--", {x + 6, 114, 14, 10}},
+                                          {1940, Kind::Static, "Selected Character", {x + 24, 115, 120, 8}},
+                                          {1939, Kind::Static, "--", {x + 6, 126, 14, 10}},
+                                          {1941, Kind::Static, "Unselected Character", {x + 24, 127, 120, 8}},
+                                          {kBack, Kind::Button, "< Back", {x, kPageHeight - 20, 46, 14}},
+                                          {kNext, Kind::Button, "Next >", {x + 50, kPageHeight - 20, 46, 14}},
+                                      });
   // "Close" sits at the right of the buttons.
   for (auto& c : t.controls) {
     if (c.id == opctl::kClose) c.rect = {x + w - 50, kPageHeight - 20, 50, 14};
@@ -88,58 +88,61 @@ ui::DialogTemplate OcvInspectTemplate() {
   ui::DialogTemplate t{kInspectTemplate, "Inspect", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(kWithSource | kWithInsertIntoScript | kWithExecute, "Execute", kPageHeight);
   const int x = 156, w = 150;
-  t.controls.insert(t.controls.end(), {
-      {kLoadPrevFile, Kind::Button, "<<", {8, 62, 30, 14}},
-      {kLoadNextFile, Kind::Button, ">>", {40, 62, 30, 14}},
-      {kSelectThreshold, Kind::Button, "Select", {98, 62, 50, 14}},
-      {0, Kind::Group, "Quality Indicators", {x, 6, w, 62}},
-      {kQualityLocation, Kind::Check, "Location", {x + 6, 18, 130, 10}},
-      {kQualityArea, Kind::Check, "Areas", {x + 6, 30, 130, 10}},
-      {kQualitySum, Kind::Check, "Gray-level Sums", {x + 6, 42, 130, 10}},
-      {kQualityCorrelation, Kind::Check, "Normalized Correlation", {x + 6, 54, 130, 10}},
-      {0, Kind::Group, "Model", {x, 72, w, 48}},
-      {kModelPath, Kind::Edit, "", {x + 6, 84, 138, 12}, ui::kStyleReadOnly},
-      {kLoad, Kind::Button, "Load", {x + 6, 100, 60, 14}},
-      {kSaveAs, Kind::Button, "Save As...", {x + 84, 100, 60, 14}},
-      {0, Kind::Group, "Statistics", {x, 124, w, 30}},
-      {kAddStatistics, Kind::Button, "Add to statistics", {x + 6, 136, 70, 14}},
-      {kClearStatistics, Kind::Button, "Clear Statistics", {x + 80, 136, 64, 14}},
-  });
+  t.controls.insert(t.controls.end(),
+                    {
+                        {kLoadPrevFile, Kind::Button, "<<", {8, 62, 30, 14}},
+                        {kLoadNextFile, Kind::Button, ">>", {40, 62, 30, 14}},
+                        {kSelectThreshold, Kind::Button, "Select", {98, 62, 50, 14}},
+                        {0, Kind::Group, "Quality Indicators", {x, 6, w, 62}},
+                        {kQualityLocation, Kind::Check, "Location", {x + 6, 18, 130, 10}},
+                        {kQualityArea, Kind::Check, "Areas", {x + 6, 30, 130, 10}},
+                        {kQualitySum, Kind::Check, "Gray-level Sums", {x + 6, 42, 130, 10}},
+                        {kQualityCorrelation, Kind::Check, "Normalized Correlation", {x + 6, 54, 130, 10}},
+                        {0, Kind::Group, "Model", {x, 72, w, 48}},
+                        {kModelPath, Kind::Edit, "", {x + 6, 84, 138, 12}, ui::kStyleReadOnly},
+                        {kLoad, Kind::Button, "Load", {x + 6, 100, 60, 14}},
+                        {kSaveAs, Kind::Button, "Save As...", {x + 84, 100, 60, 14}},
+                        {0, Kind::Group, "Statistics", {x, 124, w, 30}},
+                        {kAddStatistics, Kind::Button, "Add to statistics", {x + 6, 136, 70, 14}},
+                        {kClearStatistics, Kind::Button, "Clear Statistics", {x + 80, 136, 64, 14}},
+                    });
   return t;
 }
 
 ui::DialogTemplate ResultsPageTemplate() {
   ui::DialogTemplate t{kResultsPageTemplate, "Parameters and results", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(0, "", kPageHeight);
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Selected texts parameters", {8, 6, 146, 44}},
-      {kTextPosition, Kind::Check, "Position", {14, 18, 40, 12}},
-      {kTextQuality, Kind::Check, "Quality", {58, 18, 40, 12}},
-      {kTextOverview, Kind::Check, "Text Overview", {14, 32, 100, 12}},
-      {0, Kind::Group, "Selected characters parameters", {158, 6, 146, 44}},
-      {kCharPosition, Kind::Check, "Position", {164, 18, 40, 12}},
-      {kCharQuality, Kind::Check, "Quality", {208, 18, 40, 12}},
-      {kCharOverview, Kind::Check, "Characters Overview", {164, 32, 100, 12}},
-      {0, Kind::Group, "Diagnostics", {8, 54, 146, 80}},
-      {0, Kind::Static, "Text", {82, 64, 26, 8}},
-      {0, Kind::Static, "Characters", {110, 64, 40, 8}},
-      {0, Kind::Group, "Statistic Tolerance Adjustment", {158, 54, 146, 34}},
-      {kAdjustShift, Kind::Button, "Shift (From ROI)", {164, 68, 56, 14}},
-      {kAdjustPosition, Kind::Button, "Position", {222, 68, 38, 14}},
-      {kAdjustQuality, Kind::Button, "Quality", {262, 68, 38, 14}},
-      {0, Kind::Group, "Contrast:", {158, 92, 146, 86}},
-      {0, Kind::Static, "Template", {164, 104, 60, 8}},
-      {kTemplateContrast, Kind::Edit, "", {230, 102, 60, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Sample", {164, 118, 60, 8}},
-      {kSampleContrast, Kind::Edit, "", {230, 116, 60, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Tolerance", {164, 132, 60, 8}},
-      {kContrastTolerance, Kind::Edit, "", {230, 130, 60, 12}},
-      {0, Kind::Static, "Average", {164, 146, 60, 8}},
-      {kContrastAverage, Kind::Edit, "", {230, 144, 60, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Deviation", {164, 160, 60, 8}},
-      {kContrastDeviation, Kind::Edit, "", {230, 158, 60, 12}, ui::kStyleReadOnly},
-      {kExecuteInspection, Kind::Button, "Execute Inspection", {8, kPageHeight - 20, 80, 14}, ui::kStyleDefault},
-  });
+  t.controls.insert(
+      t.controls.end(),
+      {
+          {0, Kind::Group, "Selected texts parameters", {8, 6, 146, 44}},
+          {kTextPosition, Kind::Check, "Position", {14, 18, 40, 12}},
+          {kTextQuality, Kind::Check, "Quality", {58, 18, 40, 12}},
+          {kTextOverview, Kind::Check, "Text Overview", {14, 32, 100, 12}},
+          {0, Kind::Group, "Selected characters parameters", {158, 6, 146, 44}},
+          {kCharPosition, Kind::Check, "Position", {164, 18, 40, 12}},
+          {kCharQuality, Kind::Check, "Quality", {208, 18, 40, 12}},
+          {kCharOverview, Kind::Check, "Characters Overview", {164, 32, 100, 12}},
+          {0, Kind::Group, "Diagnostics", {8, 54, 146, 80}},
+          {0, Kind::Static, "Text", {82, 64, 26, 8}},
+          {0, Kind::Static, "Characters", {110, 64, 40, 8}},
+          {0, Kind::Group, "Statistic Tolerance Adjustment", {158, 54, 146, 34}},
+          {kAdjustShift, Kind::Button, "Shift (From ROI)", {164, 68, 56, 14}},
+          {kAdjustPosition, Kind::Button, "Position", {222, 68, 38, 14}},
+          {kAdjustQuality, Kind::Button, "Quality", {262, 68, 38, 14}},
+          {0, Kind::Group, "Contrast:", {158, 92, 146, 86}},
+          {0, Kind::Static, "Template", {164, 104, 60, 8}},
+          {kTemplateContrast, Kind::Edit, "", {230, 102, 60, 12}, ui::kStyleReadOnly},
+          {0, Kind::Static, "Sample", {164, 118, 60, 8}},
+          {kSampleContrast, Kind::Edit, "", {230, 116, 60, 12}, ui::kStyleReadOnly},
+          {0, Kind::Static, "Tolerance", {164, 132, 60, 8}},
+          {kContrastTolerance, Kind::Edit, "", {230, 130, 60, 12}},
+          {0, Kind::Static, "Average", {164, 146, 60, 8}},
+          {kContrastAverage, Kind::Edit, "", {230, 144, 60, 12}, ui::kStyleReadOnly},
+          {0, Kind::Static, "Deviation", {164, 160, 60, 8}},
+          {kContrastDeviation, Kind::Edit, "", {230, 158, 60, 12}, ui::kStyleReadOnly},
+          {kExecuteInspection, Kind::Button, "Execute Inspection", {8, kPageHeight - 20, 80, 14}, ui::kStyleDefault},
+      });
   const char* rows[] = {"Not Found", "Overprinted", "Underprinted", "Mismatching"};
   for (int i = 0; i < 4; ++i) {
     // The boxes show the cross as an "X".
@@ -153,32 +156,34 @@ ui::DialogTemplate ResultsPageTemplate() {
 ui::DialogTemplate OcvAdvancedTemplate() {
   ui::DialogTemplate t{kAdvancedTemplate, "Advanced", {0, 0, kOcvPageWidth, kPageHeight}, {}};
   t.controls = ToolPageControls(0, "", kPageHeight);
-  t.controls.insert(t.controls.end(), {
-      {0, Kind::Group, "Reference Gray Levels", {8, 6, 146, 62}},
-      {0, Kind::Static, "Template", {62, 16, 40, 8}},
-      {0, Kind::Static, "Sample", {106, 16, 40, 8}},
-      {0, Kind::Static, "Foreground", {14, 28, 44, 8}},
-      {kTemplateForeground, Kind::Edit, "", {60, 26, 42, 12}, ui::kStyleReadOnly},
-      {kSampleForeground, Kind::Edit, "", {104, 26, 42, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Threshold", {14, 42, 44, 8}},
-      {kTemplateThreshold, Kind::Edit, "", {60, 40, 42, 12}, ui::kStyleReadOnly},
-      {kSampleThreshold, Kind::Edit, "", {104, 40, 42, 12}, ui::kStyleReadOnly},
-      {0, Kind::Static, "Background", {14, 56, 44, 8}},
-      {kTemplateBackground, Kind::Edit, "", {60, 54, 42, 12}, ui::kStyleReadOnly},
-      {kSampleBackground, Kind::Edit, "", {104, 54, 42, 12}, ui::kStyleReadOnly},
-      {0, Kind::Group, "Location Mode", {158, 6, 146, 62}},
-      {kRaw, Kind::Radio, "Raw", {166, 18, 100, 10}, ui::kStyleGroup},
-      {kBinarized, Kind::Radio, "Binarized", {166, 30, 100, 10}},
-      {kGradient, Kind::Radio, "Gradient", {166, 42, 100, 10}},
-      {kLaplacian, Kind::Radio, "Laplacian", {166, 54, 100, 10}},
-      {0, Kind::Group, "Location Score", {8, 72, 146, 50}},
-      {kNormalize, Kind::Check, "Normalize", {14, 84, 130, 10}, ui::kStyleGroup},
-      {kReduce, Kind::Check, "Reduce", {14, 96, 130, 10}},
-      {kAccurate, Kind::Check, "Accurate Text Score", {14, 108, 130, 10}},
-      {0, Kind::Group, "Inspection Mode", {158, 72, 146, 26}},
-      {kResample, Kind::Check, "Resample Characters", {166, 84, 130, 10}, ui::kStyleGroup},
-      {kExecuteInspection, Kind::Button, "Execute Inspection", {8, kPageHeight - 20, 80, 14}, ui::kStyleDefault},
-  });
+  t.controls.insert(
+      t.controls.end(),
+      {
+          {0, Kind::Group, "Reference Gray Levels", {8, 6, 146, 62}},
+          {0, Kind::Static, "Template", {62, 16, 40, 8}},
+          {0, Kind::Static, "Sample", {106, 16, 40, 8}},
+          {0, Kind::Static, "Foreground", {14, 28, 44, 8}},
+          {kTemplateForeground, Kind::Edit, "", {60, 26, 42, 12}, ui::kStyleReadOnly},
+          {kSampleForeground, Kind::Edit, "", {104, 26, 42, 12}, ui::kStyleReadOnly},
+          {0, Kind::Static, "Threshold", {14, 42, 44, 8}},
+          {kTemplateThreshold, Kind::Edit, "", {60, 40, 42, 12}, ui::kStyleReadOnly},
+          {kSampleThreshold, Kind::Edit, "", {104, 40, 42, 12}, ui::kStyleReadOnly},
+          {0, Kind::Static, "Background", {14, 56, 44, 8}},
+          {kTemplateBackground, Kind::Edit, "", {60, 54, 42, 12}, ui::kStyleReadOnly},
+          {kSampleBackground, Kind::Edit, "", {104, 54, 42, 12}, ui::kStyleReadOnly},
+          {0, Kind::Group, "Location Mode", {158, 6, 146, 62}},
+          {kRaw, Kind::Radio, "Raw", {166, 18, 100, 10}, ui::kStyleGroup},
+          {kBinarized, Kind::Radio, "Binarized", {166, 30, 100, 10}},
+          {kGradient, Kind::Radio, "Gradient", {166, 42, 100, 10}},
+          {kLaplacian, Kind::Radio, "Laplacian", {166, 54, 100, 10}},
+          {0, Kind::Group, "Location Score", {8, 72, 146, 50}},
+          {kNormalize, Kind::Check, "Normalize", {14, 84, 130, 10}, ui::kStyleGroup},
+          {kReduce, Kind::Check, "Reduce", {14, 96, 130, 10}},
+          {kAccurate, Kind::Check, "Accurate Text Score", {14, 108, 130, 10}},
+          {0, Kind::Group, "Inspection Mode", {158, 72, 146, 26}},
+          {kResample, Kind::Check, "Resample Characters", {166, 84, 130, 10}, ui::kStyleGroup},
+          {kExecuteInspection, Kind::Button, "Execute Inspection", {8, kPageHeight - 20, 80, 14}, ui::kStyleDefault},
+      });
   return t;
 }
 
@@ -226,8 +231,8 @@ const StepTexts& TextsOfStep(int step) {
 }
 
 constexpr ui::CtrlId kThresholdGroup[] = {1888, 1883, kThreshold, kSelectThreshold};
-constexpr ui::CtrlId kStepTwoGroup[] = {1879, kEditionCaption, kCut, kRepair, kUndo, 1880, 1893, 1881,
-                                        kMinArea, kMinAreaSpin, 1882, kMaxArea, kMaxAreaSpin};
+constexpr ui::CtrlId kStepTwoGroup[] = {1879, kEditionCaption, kCut,         kRepair, kUndo,    1880,        1893,
+                                        1881, kMinArea,        kMinAreaSpin, 1882,    kMaxArea, kMaxAreaSpin};
 constexpr ui::CtrlId kStepThreeGroup[] = {1885, kUndoChars, kFormSingle, kFormMultiple, kFormAuto};
 constexpr ui::CtrlId kLegend[] = {1934, 1936, 1935, 1937, 1938, 1940, 1939, 1941};
 
@@ -292,11 +297,19 @@ void YAccOCVLearnPage::InitPage() {
   SetUIntFilter(Ctrl(kMaxArea));
   Ctrl(kSelectThreshold).Enable(false);
   const std::pair<ui::CtrlId, const char*> tips[] = {
-      {opctl::kClose, "Close Window"}, {kNext, "Next Step"}, {kBack, "Previous Step"}, {kCut, "Cut Objects"},
-      {kRepair, "Repair Objects"}, {kMinArea, "Minimum Area for Objects Building"},
-      {kMaxArea, "Maximum Area for Objects Building"}, {kUndo, "Undo Last Operation"}, {kUndoChars, "Undo Chars"},
-      {kFormSingle, "Merge Objects"}, {kFormMultiple, "Convert Objects to Characters"},
-      {kSelectThreshold, "Select Threshold Level"}, {kThreshold, "Threshold Level"},
+      {opctl::kClose, "Close Window"},
+      {kNext, "Next Step"},
+      {kBack, "Previous Step"},
+      {kCut, "Cut Objects"},
+      {kRepair, "Repair Objects"},
+      {kMinArea, "Minimum Area for Objects Building"},
+      {kMaxArea, "Maximum Area for Objects Building"},
+      {kUndo, "Undo Last Operation"},
+      {kUndoChars, "Undo Chars"},
+      {kFormSingle, "Merge Objects"},
+      {kFormMultiple, "Convert Objects to Characters"},
+      {kSelectThreshold, "Select Threshold Level"},
+      {kThreshold, "Threshold Level"},
       {kFormAuto, "Form Single Characters Out Of Blobs Whose Bounding Box Overlap"}};
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   On(kNext, ui::Notice::Clicked, [this](ui::Event&) { Next(); });
@@ -468,18 +481,19 @@ void YAccOCVLearnPage::SetStepTexts(int step) {
   // Steps three and four share their buttons and legend, captioned per step.
   if (step == 4 || step == 5) {
     const bool four = step == 5;
-    const std::pair<ui::CtrlId, const char*> captions[] = {
-        {kUndoChars, four ? "Undo Text(s)" : "Undo Char(s)"},
-        {kFormSingle, four ? "Form Text(s)" : "Form Single Char"},
-        {kNext, four ? "Finish" : "Next >"},
-        {1936, four ? "Selected Character" : "Selected Object"},
-        {1937, four ? "Unselected Character" : "Unselected Object"},
-        {1940, four ? "Selected Text" : "Selected Character"},
-        {1941, four ? "Unselected Text" : "Unselected Character"},
-        // The legend's glyphs: objects a stroke, characters a dotted line,
-        // texts a double line.
-        {1934, four ? "--" : "/"}, {1935, four ? "--" : "/"},
-        {1938, four ? "==" : "--"}, {1939, four ? "==" : "--"}};
+    const std::pair<ui::CtrlId, const char*> captions[] = {{kUndoChars, four ? "Undo Text(s)" : "Undo Char(s)"},
+                                                           {kFormSingle, four ? "Form Text(s)" : "Form Single Char"},
+                                                           {kNext, four ? "Finish" : "Next >"},
+                                                           {1936, four ? "Selected Character" : "Selected Object"},
+                                                           {1937, four ? "Unselected Character" : "Unselected Object"},
+                                                           {1940, four ? "Selected Text" : "Selected Character"},
+                                                           {1941, four ? "Unselected Text" : "Unselected Character"},
+                                                           // The legend's glyphs: objects a stroke, characters a dotted
+                                                           // line, texts a double line.
+                                                           {1934, four ? "--" : "/"},
+                                                           {1935, four ? "--" : "/"},
+                                                           {1938, four ? "==" : "--"},
+                                                           {1939, four ? "==" : "--"}};
     for (const auto& c : captions) Ctrl(c.first).SetText(c.second);
   } else if (step != 6) {
     Ctrl(kNext).SetText("Next >");
@@ -555,7 +569,8 @@ void YAccOCVLearnPage::Next() {
     case 4: {
       // Characters not yet in a text and not selected are left out.
       bool unselected = false;
-      for (unsigned i = 0; i < ocv.m_Chars.GetNumElements(); ++i) unselected |= ocv.m_Chars.GetDataPtr()[i].m_bSelected != 1;
+      for (unsigned i = 0; i < ocv.m_Chars.GetNumElements(); ++i)
+        unselected |= ocv.m_Chars.GetDataPtr()[i].m_bSelected != 1;
       if (unselected) {
         YAccWarningDlg warning;
         warning.message = "CAUTION: There are unselected Characters";
@@ -566,11 +581,8 @@ void YAccOCVLearnPage::Next() {
       if (m_Source.doc) m_Source.doc->RefreshViews();
       return;
     }
-    case 5:
-      Finish();
-      return;
-    default:
-      return;
+    case 5: Finish(); return;
+    default: return;
   }
 }
 
@@ -633,16 +645,14 @@ void YAccOCVLearnPage::Back() {
         m_Source.doc->RefreshViews();
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
 void YAccOCVLearnPage::ResetLearning() {
   YOCV& ocv = m_Frame.Tool();
   switch (m_Frame.learnStep) {
-    case 2:
-      break;
+    case 2: break;
     case 4:
       ocv.DeleteTemplateChars(Y_SELECTED_ANY);
       ocv.DeleteTemplateObjects(Y_SELECTED_ANY);
@@ -652,10 +662,8 @@ void YAccOCVLearnPage::ResetLearning() {
       ocv.DeleteTemplateChars(Y_SELECTED_ANY);
       ocv.DeleteTemplateObjects(Y_SELECTED_ANY);
       break;
-    case 6:
-      break;
-    default:
-      return;
+    case 6: break;
+    default: return;
   }
   GoToStepOne();
 }
@@ -732,8 +740,9 @@ void YAccOCVLearnPage::OnSetActive() {
 bool YAccOCVLearnPage::OnKillActive() {
   const int step = m_Frame.learnStep;
   if (step >= 2 && step <= 5) {
-    const int answer = m_App.GetPrompts().Ask("Warning !", "Do you really want to interrupt the learn process and lose data ?",
-                                              platform::kMbYesNo | platform::kMbIconWarning);
+    const int answer =
+        m_App.GetPrompts().Ask("Warning !", "Do you really want to interrupt the learn process and lose data ?",
+                               platform::kMbYesNo | platform::kMbIconWarning);
     if (answer != platform::kIdYes) return false;
     ResetLearning();
   }
@@ -767,22 +776,29 @@ void YAccOCVGlobalParametersPage::InitPage() {
        "values)."},
       {kQualityCorrelation, "Use Normalized Correlation Indicator"},
       {kModelPath, "Model Path and Filename"},
-      {kLoad, "Loads the OCV context from a file (before inspection). Only the members related to the template are "
-              "retrieved."},
-      {kSaveAs, "Saves the OCV context to a file for later use. Only the members related to the template are "
-                "stored."},
+      {kLoad,
+       "Loads the OCV context from a file (before inspection). Only the members related to the template are "
+       "retrieved."},
+      {kSaveAs,
+       "Saves the OCV context to a file for later use. Only the members related to the template are "
+       "stored."},
       {kAddStatistics, "Adds the parameters of the last inspection to the statistics."},
       {opctl::kExecute, "Execute Operation"},
       {opctl::kInsertIntoScript, "Insert Operation Source Code into Cpp Script"}};
   for (const auto& t : tips) AddToolTip(t.first, t.second);
-  On(kQualityLocation, ui::Notice::Clicked,
-     [this](ui::Event& e) { if (e.origin == ui::Origin::User) QualityBox(kQualityLocation, OCV_QUALITY_LOCATION, "QualityLocation", "OCV_QUALITY_LOCATION"); });
-  On(kQualityArea, ui::Notice::Clicked,
-     [this](ui::Event& e) { if (e.origin == ui::Origin::User) QualityBox(kQualityArea, OCV_QUALITY_AREA, "QualityArea", "OCV_QUALITY_AREA"); });
-  On(kQualitySum, ui::Notice::Clicked,
-     [this](ui::Event& e) { if (e.origin == ui::Origin::User) QualityBox(kQualitySum, OCV_QUALITY_SUM, "QualitySum", "OCV_QUALITY_SUM"); });
+  On(kQualityLocation, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User)
+      QualityBox(kQualityLocation, OCV_QUALITY_LOCATION, "QualityLocation", "OCV_QUALITY_LOCATION");
+  });
+  On(kQualityArea, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) QualityBox(kQualityArea, OCV_QUALITY_AREA, "QualityArea", "OCV_QUALITY_AREA");
+  });
+  On(kQualitySum, ui::Notice::Clicked, [this](ui::Event& e) {
+    if (e.origin == ui::Origin::User) QualityBox(kQualitySum, OCV_QUALITY_SUM, "QualitySum", "OCV_QUALITY_SUM");
+  });
   On(kQualityCorrelation, ui::Notice::Clicked, [this](ui::Event& e) {
-    if (e.origin == ui::Origin::User) QualityBox(kQualityCorrelation, OCV_QUALITY_CORRELATION, "QualityCorrelation", "OCV_QUALITY_CORRELATION");
+    if (e.origin == ui::Origin::User)
+      QualityBox(kQualityCorrelation, OCV_QUALITY_CORRELATION, "QualityCorrelation", "OCV_QUALITY_CORRELATION");
   });
   On(kLoad, ui::Notice::Clicked, [this](ui::Event&) { LoadModel(); });
   On(kSaveAs, ui::Notice::Clicked, [this](ui::Event&) { SaveModelAs(); });
@@ -1042,10 +1058,10 @@ void YAccOCVGlobalParametersPage::RecordSelectionParameters() {
     m_App.ForgetDeclared(CppDecl::OcvTextReset, VbDecl::OcvTextReset);
   }
   if (group(ch, charDialogs, false)) {
-    RecordAlways(m_App,
-                 RecordedCall<"%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
-                              "%s.ScatterTextsCharsParameters YOCVChar1.Object, ySelectedAny, ySelectedTrue", "YOCV">(
-                     name));
+    RecordAlways(
+        m_App,
+        RecordedCall<"%s.ScatterTextsCharsParameters(OCVChar, Y_SELECTED_ANY, Y_SELECTED_TRUE)",
+                     "%s.ScatterTextsCharsParameters YOCVChar1.Object, ySelectedAny, ySelectedTrue", "YOCV">(name));
     m_App.ForgetDeclared(CppDecl::OcvCharReset, VbDecl::OcvCharReset);
   }
   for (auto* d : textDialogs) d->ClearChangedFlags();
@@ -1092,16 +1108,16 @@ YAccOCVResultsPage::YAccOCVResultsPage(YAccApp& app, YAccOCVFrame& frame)
     : YAccToolPage(app, ResultsPageTemplate(), frame.Caption(), kGreyImages), m_Frame(frame) {}
 
 void YAccOCVResultsPage::InitPage() {
-  const std::pair<ui::CtrlId, const char*> tips[] = {
-      {kTextPosition, "View Texts Position Parameters"}, {kTextQuality, "View Texts Quality Parameters"},
-      {kTextOverview, "View Texts Results"},            {kCharPosition, "View Chars Position Parameters"},
-      {kCharQuality, "View Chars Quality Parameters"},   {kCharOverview, "View Chars Results"},
-      {opctl::kClose, "Close Window"}};
+  const std::pair<ui::CtrlId, const char*> tips[] = {{kTextPosition, "View Texts Position Parameters"},
+                                                     {kTextQuality, "View Texts Quality Parameters"},
+                                                     {kTextOverview, "View Texts Results"},
+                                                     {kCharPosition, "View Chars Position Parameters"},
+                                                     {kCharQuality, "View Chars Quality Parameters"},
+                                                     {kCharOverview, "View Chars Results"},
+                                                     {opctl::kClose, "Close Window"}};
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   for (ui::CtrlId id : {kTextPosition, kTextQuality, kTextOverview, kCharPosition, kCharQuality, kCharOverview}) {
-    On(id, ui::Notice::Clicked, [this, id](ui::Event&) {
-      m_Frame.ShowDialog(id, Ctrl(id).Check() != 0);
-    });
+    On(id, ui::Notice::Clicked, [this, id](ui::Event&) { m_Frame.ShowDialog(id, Ctrl(id).Check() != 0); });
   }
   On(kAdjustShift, ui::Notice::Clicked, [this](ui::Event&) { AdjustShift(); });
   On(kAdjustPosition, ui::Notice::Clicked, [this](ui::Event&) { Adjust(true); });
@@ -1228,15 +1244,19 @@ YAccOCVAdvancedParametersPage::YAccOCVAdvancedParametersPage(YAccApp& app, YAccO
 
 void YAccOCVAdvancedParametersPage::InitPage() {
   const std::pair<ui::CtrlId, const char*> tips[] = {
-      {kTemplateForeground, "Template Foreground"}, {kSampleForeground, "Sample Foreground"},
-      {kTemplateThreshold, "Template Threshold"},   {kSampleThreshold, "Sample Threshold"},
-      {kTemplateBackground, "Template Background"}, {kSampleBackground, "Sample Background"},
+      {kTemplateForeground, "Template Foreground"},
+      {kSampleForeground, "Sample Foreground"},
+      {kTemplateThreshold, "Template Threshold"},
+      {kSampleThreshold, "Sample Threshold"},
+      {kTemplateBackground, "Template Background"},
+      {kSampleBackground, "Sample Background"},
       {kRaw, "The raw gray-level image is used to locate the characters."},
       {kBinarized, "The gray-level image is thresholded before location."},
       {kGradient, "The gradient  (edge-detection) of the image is operated."},
       {kLaplacian, "The laplacian of the image is operated on."},
-      {kResample, "Character resampling mode.  Check it if the characters pixels are to be resampled in case of "
-                  "rotation, shearing and scaling."},
+      {kResample,
+       "Character resampling mode.  Check it if the characters pixels are to be resampled in case of "
+       "rotation, shearing and scaling."},
       {opctl::kClose, "Close Window"}};
   for (const auto& t : tips) AddToolTip(t.first, t.second);
   const ui::CtrlId radios[] = {kRaw, kBinarized, kGradient, kLaplacian};
@@ -1357,8 +1377,8 @@ void YAccOCVFrame::Hide() {
 }
 
 void YAccOCVFrame::RecordDeclaration() {
-  m_App.Declare(CppInclude::Ocv, RecordedText<"YOCV %s;  // YOCV class instance",
-                                                        "'%s (YOCV) YOCV object instance">(Code{variableName}));
+  m_App.Declare(CppInclude::Ocv, RecordedText<"YOCV %s;  // YOCV class instance", "'%s (YOCV) YOCV object instance">(
+                                     Code{variableName}));
 }
 
 void YAccOCVFrame::OnRoiPlacementChanged(const YAccImgDoc* moved) {
@@ -1503,8 +1523,7 @@ void YAccOCVFrame::Select(int state, const RECT& r, bool deselect) {
       m_Ocv.SelectSampleTexts(r.left, r.top, w, h, mode);
       m_Ocv.SelectSampleTextsChars(r.left, r.top, w, h, Y_SELECTED_ANY, mode);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1549,8 +1568,7 @@ void YAccOCVFrame::DrawModel(HDC dc, float zoom, float panX, float panY, const O
         with(pens.unselected, [&] { m_Ocv.DrawTexts(dc, Y_SELECTED_FALSE, z, z, panX, panY); });
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -34,18 +34,17 @@ enum Page : int { kLearnPage, kInspectPage, kResultsPage, kAdvancedPage };
 // Learn page.
 constexpr ui::CtrlId kStepTitle = 1884, kStepHelp = 1933, kBack = 1871, kNext = 1870, kThreshold = 1930,
                      kSelectThreshold = 1887, kCut = 1875, kRepair = 1876, kUndo = 1890, kMinArea = 1594,
-                     kMinAreaSpin = 1877, kMaxArea = 1595, kMaxAreaSpin = 1878, kUndoChars = 1891,
-                     kFormSingle = 1892, kFormMultiple = 1894, kFormAuto = 2000, kEditionCaption = 1874;
+                     kMinAreaSpin = 1877, kMaxArea = 1595, kMaxAreaSpin = 1878, kUndoChars = 1891, kFormSingle = 1892,
+                     kFormMultiple = 1894, kFormAuto = 2000, kEditionCaption = 1874;
 // Inspect page.
 constexpr ui::CtrlId kLoadNextFile = 2162, kLoadPrevFile = 2161, kQualityLocation = 1085, kQualityArea = 1083,
-                     kQualitySum = 1084, kQualityCorrelation = 1086, kModelPath = 1594, kLoad = 1896,
-                     kSaveAs = 1897, kAddStatistics = 1895, kClearStatistics = 2024;
+                     kQualitySum = 1084, kQualityCorrelation = 1086, kModelPath = 1594, kLoad = 1896, kSaveAs = 1897,
+                     kAddStatistics = 1895, kClearStatistics = 2024;
 // Parameters and results page.
 constexpr ui::CtrlId kTextPosition = 1989, kTextQuality = 1990, kTextOverview = 1993, kCharPosition = 1991,
                      kCharQuality = 1992, kCharOverview = 1994, kAdjustShift = 2021, kAdjustPosition = 2022,
-                     kAdjustQuality = 2023, kTemplateContrast = 1594, kSampleContrast = 1017,
-                     kContrastTolerance = 1016, kContrastAverage = 1018, kContrastDeviation = 1019,
-                     kExecuteInspection = 2034;
+                     kAdjustQuality = 2023, kTemplateContrast = 1594, kSampleContrast = 1017, kContrastTolerance = 1016,
+                     kContrastAverage = 1018, kContrastDeviation = 1019, kExecuteInspection = 2034;
 // The diagnostic boxes of the results page and the quality dialogs: texts
 // (not found, overprinted, underprinted, mismatching), then characters.
 constexpr ui::CtrlId kTextDiagBoxes[4] = {1940, 1941, 1943, 1944};
@@ -391,9 +390,7 @@ class YAccOCVFrame : public YAccToolFrame, public OcvToolFrame {
   YAccOCVLearnPage* LearnPage() { return PageAs<YAccOCVLearnPage>(ocvctl::kLearnPage); }
   YAccOCVGlobalParametersPage* InspectPage() { return PageAs<YAccOCVGlobalParametersPage>(ocvctl::kInspectPage); }
   YAccOCVResultsPage* ResultsPage() { return PageAs<YAccOCVResultsPage>(ocvctl::kResultsPage); }
-  YAccOCVAdvancedParametersPage* AdvancedPage() {
-    return PageAs<YAccOCVAdvancedParametersPage>(ocvctl::kAdvancedPage);
-  }
+  YAccOCVAdvancedParametersPage* AdvancedPage() { return PageAs<YAccOCVAdvancedParametersPage>(ocvctl::kAdvancedPage); }
 
   // 0, 2, 4, 5, 6: the learning steps; 7 the other pages.
   int learnStep = 0;

@@ -73,10 +73,8 @@ UnaryRowFn InvertRow(Level level, bool stream) {
 }
 
 void FillRow(std::uint8_t c, std::uint8_t* d, std::size_t n, Level level) {
-  if (level == Level::kPlain)
-    PlainFill(c, d, n);
-  else if (n != 0)
-    std::memset(d, c, n);
+  if (level == Level::kPlain) PlainFill(c, d, n);
+  else if (n != 0) std::memset(d, c, n);
 }
 
 void BuildConstTable(int op, std::uint8_t c, bool constFirst, std::uint8_t table[256]) {

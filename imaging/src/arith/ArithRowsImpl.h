@@ -37,8 +37,8 @@ inline void PlainFill(std::uint8_t c, std::uint8_t* d, std::size_t n) {
 // Operators with a vector body: all byte rules but division, modulo, the
 // shifts and the scaled division.
 constexpr bool SimdRule(int op) {
-  return HasByteRule(op) && op != kOpDivide && op != kOpModulo && op != kOpScaledDivide &&
-         op != kOpShiftLeft && op != kOpShiftRight;
+  return HasByteRule(op) && op != kOpDivide && op != kOpModulo && op != kOpScaledDivide && op != kOpShiftLeft &&
+         op != kOpShiftRight;
 }
 // Operators whose result depends on the destination's current value.
 constexpr bool ReadsDestination(int op) { return op == kOpSetZero || op == kOpSetNonZero; }
@@ -85,10 +85,8 @@ inline std::size_t HeadToAlign(const std::uint8_t* d, std::size_t n) {
 // Store, or streaming store (aligned, past the caches) for large images.
 template <class S, bool Stream>
 inline void Put(std::uint8_t* p, typename S::V v) {
-  if constexpr (Stream)
-    S::stream(p, v);
-  else
-    S::store(p, v);
+  if constexpr (Stream) S::stream(p, v);
+  else S::store(p, v);
 }
 
 template <class S, int Op, bool Stream>

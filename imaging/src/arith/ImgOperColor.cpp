@@ -84,10 +84,8 @@ void MixedForm(int op, YROIBW8* grey, YROIC24* color, YROIC24* dst, bool greyFir
       const int n = std::min(kChunk, w - x0);
       for (int i = 0; i < n; ++i) PutGrey(spread + 3 * i, rg[x0 + i]);
       std::uint8_t* out = rd + 3 * x0;
-      if (greyFirst)
-        row(spread, rc + 3 * x0, out, 3 * static_cast<std::size_t>(n));
-      else
-        row(rc + 3 * x0, spread, out, 3 * static_cast<std::size_t>(n));
+      if (greyFirst) row(spread, rc + 3 * x0, out, 3 * static_cast<std::size_t>(n));
+      else row(rc + 3 * x0, spread, out, 3 * static_cast<std::size_t>(n));
       if (complement)
         for (int i = 0; i < 3 * n; ++i) out[i] = static_cast<std::uint8_t>(~out[i]);
     }
@@ -111,12 +109,9 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src, YROIC24* dst) {
     return;
   const YC24 overlay = OverlayColor();
   ForEachPixelBytes(src, dst, [op, &overlay](const std::uint8_t* s, std::uint8_t* d) {
-    if (op == IMG_COPY)
-      PutGrey(d, *s);
-    else if (op == IMG_INVERT)
-      PutGrey(d, static_cast<std::uint8_t>(255 - *s));
-    else if (*s != 0)
-      Put(d, overlay);
+    if (op == IMG_COPY) PutGrey(d, *s);
+    else if (op == IMG_INVERT) PutGrey(d, static_cast<std::uint8_t>(255 - *s));
+    else if (*s != 0) Put(d, overlay);
   });
 }
 
@@ -180,10 +175,8 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIC24* src2, YROIC24* d
     return;
   }
   ForEachPixelBytes(src1, src2, dst, [](const std::uint8_t* g, const std::uint8_t* c, std::uint8_t* d) {
-    if (IsBlack(c))
-      PutGrey(d, *g);
-    else
-      CopyPixel(d, c);
+    if (IsBlack(c)) PutGrey(d, *g);
+    else CopyPixel(d, c);
   });
 }
 
@@ -194,10 +187,8 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIC24* d
     return;
   const YC24 overlay = OverlayColor();
   ForEachPixelBytes(src1, src2, dst, [&overlay](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d) {
-    if (*b != 0)
-      Put(d, overlay);
-    else
-      PutGrey(d, *a);
+    if (*b != 0) Put(d, overlay);
+    else PutGrey(d, *a);
   });
 }
 
@@ -210,9 +201,7 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIC24* src1, YROIBW8* src2, YROIC24* d
   }
   const YC24 overlay = OverlayColor();
   ForEachPixelBytes(src1, src2, dst, [&overlay](const std::uint8_t* c, const std::uint8_t* g, std::uint8_t* d) {
-    if (*g != 0)
-      Put(d, overlay);
-    else
-      CopyPixel(d, c);
+    if (*g != 0) Put(d, overlay);
+    else CopyPixel(d, c);
   });
 }

@@ -16,9 +16,7 @@ constexpr bool ConstFirstRefuses(int op) {
          op == kOpLogicalXor || op == kOpSetZero || op == kOpSetNonZero;
 }
 // Constant second (b = c): no logical operators.
-constexpr bool ConstSecondRefuses(int op) {
-  return op == kOpLogicalAnd || op == kOpLogicalOr || op == kOpLogicalXor;
-}
+constexpr bool ConstSecondRefuses(int op) { return op == kOpLogicalAnd || op == kOpLogicalOr || op == kOpLogicalXor; }
 // Two images: no shifts.
 constexpr bool TwoImagesRefuse(int op) { return op == kOpShiftLeft || op == kOpShiftRight; }
 constexpr bool IsLogical(int op) { return op == kOpLogicalAnd || op == kOpLogicalOr || op == kOpLogicalXor; }
@@ -32,8 +30,7 @@ inline bool ConstantFormChecks(core::OpFrame& call, int op, YGenericROI* src, YG
 
 // Copy or invert whole rows: bytes are bytes whatever the pixel type. Large
 // regions are written past the caches, with one fence at the end.
-inline void CopyOrInvertRows(const core::RowView<std::uint8_t>& s, const core::RowView<std::uint8_t>& d,
-                             bool invert) {
+inline void CopyOrInvertRows(const core::RowView<std::uint8_t>& s, const core::RowView<std::uint8_t>& d, bool invert) {
   const Level level = core::simd::Active();
   const bool stream = core::simd::UseStreaming(s.Bytes() + d.Bytes());
   const UnaryRowFn row = invert ? InvertRow(level, stream) : CopyRow(level, stream);

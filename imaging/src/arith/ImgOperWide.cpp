@@ -27,12 +27,13 @@ inline std::uint16_t WideRule(int op, unsigned a, unsigned b) {
 
 template <class A>
 void WideForm(int op, YROI<A>* src1, YROIBW8* src2, YROIBW16* dst) {
-  lumarix::imaging::ForEachPixelBytes(src1, src2, dst, [op](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d) {
-    A va;
-    std::memcpy(&va, a, sizeof(A));
-    const std::uint16_t r = WideRule(op, va, *b);
-    std::memcpy(d, &r, 2);
-  });
+  lumarix::imaging::ForEachPixelBytes(src1, src2, dst,
+                                      [op](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d) {
+                                        A va;
+                                        std::memcpy(&va, a, sizeof(A));
+                                        const std::uint16_t r = WideRule(op, va, *b);
+                                        std::memcpy(d, &r, 2);
+                                      });
 }
 
 }  // namespace
@@ -53,8 +54,7 @@ void ImgOper(ARITH_LOGIC_OPERATIONS op, YBW16 c, YROIBW16* dst) {
 void ImgOper(ARITH_LOGIC_OPERATIONS op, YROIBW8* src1, YROIBW8* src2, YROIBW16* dst) {
   core::OpFrame call("ImgOper (BW8 Image and BW8 Image to BW16 Image)");
   if (!call.SameSize(src1, dst) || !call.SameSize(src2, dst) || !call.NotVoid(src1) || !call.NotVoid(src2) ||
-      !call.NotVoid(dst) ||
-      !call.Accept(op == IMG_ADD || op == IMG_SUBTRACT || op == IMG_MULTIPLY || op == IMG_DIVIDE))
+      !call.NotVoid(dst) || !call.Accept(op == IMG_ADD || op == IMG_SUBTRACT || op == IMG_MULTIPLY || op == IMG_DIVIDE))
     return;
   WideForm(op, src1, src2, dst);
 }

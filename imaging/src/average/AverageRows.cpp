@@ -23,7 +23,8 @@ void AverageRowPlain(const AverageRow& r, int from, int n, unsigned period, unsi
 }
 
 int AverageRowSimd(const AverageRow& r, int n, unsigned period, unsigned shift) {
-  if (shift == 0) return core::simd::Active() == core::simd::Level::kAvx2 ? simd_avx2::AverageRowDivide(r, n, period) : 0;
+  if (shift == 0)
+    return core::simd::Active() == core::simd::Level::kAvx2 ? simd_avx2::AverageRowDivide(r, n, period) : 0;
   switch (core::simd::Active()) {
     case core::simd::Level::kAvx2: {
       const int done = simd_avx2::AverageRow(r, n, shift);

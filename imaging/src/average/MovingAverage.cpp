@@ -57,8 +57,8 @@ void YMovingAverage::SetSize(unsigned int un32Period, int n32Width, int n32Heigh
   m_n32NumFrames = 0;
   m_n32Index = 0;
   m_bInternal = bInternal != 0;
-  const std::int32_t frames = bInternal ? static_cast<std::int32_t>(un32Period)
-                                        : static_cast<std::int32_t>(un32Period) - 1;
+  const std::int32_t frames =
+      bInternal ? static_cast<std::int32_t>(un32Period) : static_cast<std::int32_t>(un32Period) - 1;
   if (!op.InRange(un32Period >= 1 && un32Period <= kLargestPeriod && frames >= 1)) return;
   m_ppFrames = new (std::nothrow) YImageBW8*[frames]();
   if (!m_ppFrames) {

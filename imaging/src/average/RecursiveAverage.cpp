@@ -62,8 +62,7 @@ void ImgSetRecursiveAverageLUT(YBW16Vector* pLut, float f32Reduction, float f32W
 void ImgRecursiveAverage(YROIBW8* pSrc, YROIBW16* pStore, YROIBW8* pDst, YBW16Vector* pLut) {
   // The code is not cleared on entry: a success leaves it as it was.
   const char* trace = "ImgRecursiveAverage";
-  if (!pSrc || !pStore || !pDst || !pSrc->GetImagePtr(0, 0) || !pStore->GetImagePtr(0, 0) ||
-      !pDst->GetImagePtr(0, 0)) {
+  if (!pSrc || !pStore || !pDst || !pSrc->GetImagePtr(0, 0) || !pStore->GetImagePtr(0, 0) || !pDst->GetImagePtr(0, 0)) {
     core::Fail(core::kErrNoMemory, trace);
     return;
   }
@@ -83,7 +82,8 @@ void ImgRecursiveAverage(YROIBW8* pSrc, YROIBW16* pStore, YROIBW8* pDst, YBW16Ve
   const core::RowView<YBW16> st = core::RowsOf(pStore);
   const bool vector = core::simd::Active() == core::simd::Level::kAvx2;
   for (int y = 0; y < s.height; ++y) {
-    const int done = vector ? lumarix::imaging::simd_avx2::RecursiveRow(s.Row(y), st.Row(y), d.Row(y), s.width, lut) : 0;
+    const int done =
+        vector ? lumarix::imaging::simd_avx2::RecursiveRow(s.Row(y), st.Row(y), d.Row(y), s.width, lut) : 0;
     lumarix::imaging::RecursiveRowPlain(s.Row(y), st.Row(y), d.Row(y), done, s.width, lut);
   }
 }

@@ -189,8 +189,8 @@ using namespace lumarix::imaging;
 
 void ImgContour(YROIBW8* src, CONTOUR_MODE ContourMode, int StartX, int StartY, CONTOUR_THRESHOLD ThresholdMode,
                 unsigned threshold, CONNEXITY ConnexityMode, YPathVector* path) {
-  ContourIntoPath("ImgContour (YPathVector)", src, ContourMode, StartX, StartY, ThresholdMode, threshold,
-                  ConnexityMode, path, [](int x, int y, int) {
+  ContourIntoPath("ImgContour (YPathVector)", src, ContourMode, StartX, StartY, ThresholdMode, threshold, ConnexityMode,
+                  path, [](int x, int y, int) {
                     return YPath{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
                   });
 }
@@ -211,8 +211,7 @@ short ImgContour(YROIBW8* src, CONTOUR_MODE ContourMode, int StartX, int StartY,
   if (!op.Check(path != nullptr, 1601)) return YShortCode(YGetError());
   constexpr int kGroupBytes = 12;
   constexpr int kGrowth = 24576;
-  const std::int64_t most =
-      src && src->GetImagePtr(0, 0) ? std::int64_t{src->GetWidth()} * src->GetHeight() / 8 : 0;
+  const std::int64_t most = src && src->GetImagePtr(0, 0) ? std::int64_t{src->GetWidth()} * src->GetHeight() / 8 : 0;
   int count = 0;
   const auto reset = [&] {
     if (!path->IsSameVectType(1)) {

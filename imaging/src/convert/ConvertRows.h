@@ -12,9 +12,9 @@ namespace lumarix::imaging {
 using ConvertRowFn = void (*)(const std::uint8_t* s, std::uint8_t* d, std::size_t n);
 
 enum class ConvertKind {
-  kBw8ToC24,   // 1 byte -> 3 bytes
-  kC24ToBw8,   // 3 bytes -> 1 byte, ((b0 + b1 + b2) * 85) >> 8
-  kC24ToC15,   // 3 bytes -> 16-bit word, bit 15 of the destination kept
+  kBw8ToC24,  // 1 byte -> 3 bytes
+  kC24ToBw8,  // 3 bytes -> 1 byte, ((b0 + b1 + b2) * 85) >> 8
+  kC24ToC15,  // 3 bytes -> 16-bit word, bit 15 of the destination kept
   kC15ToC24,
   kC24ToC16,
   kC16ToC24,

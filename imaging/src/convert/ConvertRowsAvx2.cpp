@@ -70,10 +70,8 @@ inline std::size_t HeadToAlign(const std::uint8_t* d, std::size_t n) {
 }
 template <bool Stream>
 inline void Put(std::uint8_t* p, __m256i v) {
-  if constexpr (Stream)
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-  else
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  if constexpr (Stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+  else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 template <bool Stream>
@@ -178,21 +176,21 @@ template <bool Stream, int kL1, int kM1, int kR2>
 inline void WordsToPixels16(const std::uint8_t* s, std::uint8_t* d) {
   const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
   const __m256i f8 = _mm256_set1_epi16(0xF8);
-  const __m256i lo = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 3), f8),
-                                     _mm256_and_si256(_mm256_slli_epi16(w, kL1), _mm256_set1_epi16(static_cast<short>(kM1))));
+  const __m256i lo =
+      _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 3), f8),
+                      _mm256_and_si256(_mm256_slli_epi16(w, kL1), _mm256_set1_epi16(static_cast<short>(kM1))));
   const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(w, kR2), f8);
   // Per lane: front = output bytes 0-15, back = bytes 16-23 of that lane's eight pixels.
-  const __m256i front = _mm256_or_si256(_mm256_shuffle_epi8(lo, Twice(kFrontL)), _mm256_shuffle_epi8(hi, Twice(kFrontH)));
+  const __m256i front =
+      _mm256_or_si256(_mm256_shuffle_epi8(lo, Twice(kFrontL)), _mm256_shuffle_epi8(hi, Twice(kFrontH)));
   const __m256i back = _mm256_or_si256(_mm256_shuffle_epi8(lo, Twice(kBackL)), _mm256_shuffle_epi8(hi, Twice(kBackH)));
   const __m128i f0 = _mm256_castsi256_si128(front), f1 = _mm256_extracti128_si256(front, 1);
   const __m128i b0 = _mm256_castsi256_si128(back), b1 = _mm256_extracti128_si256(back, 1);
   // 48 bytes: f0 (16) | b0 (8) f1 (first 8) | f1 (last 8) b1 (8).
   const __m128i out[3] = {f0, _mm_unpacklo_epi64(b0, f1), _mm_unpacklo_epi64(_mm_srli_si128(f1, 8), b1)};
   for (int k = 0; k < 3; ++k) {
-    if constexpr (Stream)
-      _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * k), out[k]);
-    else
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), out[k]);
+    if constexpr (Stream) _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * k), out[k]);
+    else _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), out[k]);
   }
 }
 

@@ -9,9 +9,7 @@
 namespace lumarix::imaging {
 namespace {
 
-inline std::uint16_t LoadWord(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t LoadWord(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline void StoreWord(std::uint8_t* p, unsigned w) {
   p[0] = static_cast<std::uint8_t>(w);
   p[1] = static_cast<std::uint8_t>(w >> 8);
@@ -26,8 +24,8 @@ inline void PlainC24ToBw8(const std::uint8_t* s, std::uint8_t* d, std::size_t n)
 }
 inline void PlainC24ToC15(const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned w = (LoadWord(d + 2 * i) & 0x8000u) | ((s[3 * i + 2] >> 3) << 10) | ((s[3 * i + 1] >> 3) << 5) |
-                       (s[3 * i] >> 3);
+    const unsigned w =
+        (LoadWord(d + 2 * i) & 0x8000u) | ((s[3 * i + 2] >> 3) << 10) | ((s[3 * i + 1] >> 3) << 5) | (s[3 * i] >> 3);
     StoreWord(d + 2 * i, w);
   }
 }

@@ -22,7 +22,8 @@ void Correlogram(YROIBW8* first, YROIBW8* second, YImage<Pixel>* dst, const char
   core::OpFrame op(trace);
   // The destination is resized: it may not be the image either source reads.
   if (!op.NotVoid(first) || !op.NotVoid(second) || !op.SameSize(second, first) ||
-      !op.Check(dst != nullptr, core::kErrNoMemory) || !op.Check(first->GetTopParent() != dst && second->GetTopParent() != dst, kErrOverlap))
+      !op.Check(dst != nullptr, core::kErrNoMemory) ||
+      !op.Check(first->GetTopParent() != dst && second->GetTopParent() != dst, kErrOverlap))
     return;
   std::vector<std::uint32_t> counts(256 * 256, 0);
   const core::RowView<YBW8> a = core::RowsOf(first), b = core::RowsOf(second);

@@ -75,8 +75,8 @@ void LmxConvol3x3Border(NeighbourhoodFn fn, PostStepFn post, const std::uint8_t*
     return src[static_cast<std::ptrdiff_t>(y) * sp + x];
   };
   const auto one = [&](int x, int y) {
-    const YNeighbourhood3x3 n{at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), at(x - 1, y),    at(x, y),
-                              at(x + 1, y),     at(x - 1, y + 1), at(x, y + 1), at(x + 1, y + 1)};
+    const YNeighbourhood3x3 n{at(x - 1, y - 1), at(x, y - 1),     at(x + 1, y - 1), at(x - 1, y),    at(x, y),
+                              at(x + 1, y),     at(x - 1, y + 1), at(x, y + 1),     at(x + 1, y + 1)};
     dst[static_cast<std::ptrdiff_t>(y) * dp + x] = post(fn(n, user), mode, offset);
   };
   for (int x = 0; x < width; ++x) one(x, 0);

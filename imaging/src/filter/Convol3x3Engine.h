@@ -40,8 +40,18 @@ void LmxConvol3x3Border(NeighbourhoodFn fn, PostStepFn post, const std::uint8_t*
 void LmxConvol3x3(YROIBW8* src, YROIBW8* dst, InteriorFn interior, NeighbourhoodFn fn);
 
 // The ten fixed filters that run on the engine.
-enum class EngineFilter { kHighpass1, kHighpass2, kLowpass2, kSobelX, kSobelY, kSobel, kPrewittY, kPrewitt, kLaplacian4,
-                          kLaplacian8 };
+enum class EngineFilter {
+  kHighpass1,
+  kHighpass2,
+  kLowpass2,
+  kSobelX,
+  kSobelY,
+  kSobel,
+  kPrewittY,
+  kPrewitt,
+  kLaplacian4,
+  kLaplacian8
+};
 // Plain source-to-destination worker of one of them on checked regions.
 void RunEngineFilter(EngineFilter f, YROIBW8* src, YROIBW8* dst);
 

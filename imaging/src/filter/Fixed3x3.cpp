@@ -10,7 +10,9 @@
 using namespace lumarix::imaging;
 namespace core = lumarix::core;
 
-void ImgConvolSobel(YROIBW8* s, YROIBW8* d) { EngineFilterEntry("ImgConvolSobel (BW8)", kSobel, EngineFilter::kSobel, s, d); }
+void ImgConvolSobel(YROIBW8* s, YROIBW8* d) {
+  EngineFilterEntry("ImgConvolSobel (BW8)", kSobel, EngineFilter::kSobel, s, d);
+}
 void ImgConvolSobelX(YROIBW8* s, YROIBW8* d) {
   EngineFilterEntry("ImgConvolSobelX (BW8)", kSobelX, EngineFilter::kSobelX, s, d);
 }
@@ -24,7 +26,9 @@ void ImgConvolPrewittX(YROIBW8* s, YROIBW8* d) { ReplicatingFilter("ImgConvolPre
 void ImgConvolPrewittY(YROIBW8* s, YROIBW8* d) {
   EngineFilterEntry("ImgConvolPrewittY (BW8)", kPrewittY, EngineFilter::kPrewittY, s, d);
 }
-void ImgConvolGaussian3x3(YROIBW8* s, YROIBW8* d) { ReplicatingFilter("ImgConvolGaussian3x3 (BW8)", kGaussian3x3, s, d); }
+void ImgConvolGaussian3x3(YROIBW8* s, YROIBW8* d) {
+  ReplicatingFilter("ImgConvolGaussian3x3 (BW8)", kGaussian3x3, s, d);
+}
 void ImgConvolLowpass3(YROIBW8* s, YROIBW8* d) { ReplicatingFilter("ImgConvolLowpass3 (BW8)", kGaussian3x3, s, d); }
 void ImgConvolUniform3x3(YROIBW8* s, YROIBW8* d) { ReplicatingFilter("ImgConvolUniform3x3 (BW8)", kUniform3x3, s, d); }
 void ImgConvolLowpass1(YROIBW8* s, YROIBW8* d) { ReplicatingFilter("ImgConvolLowpass1 (BW8)", kUniform3x3, s, d); }
@@ -46,10 +50,8 @@ namespace {
 void Extreme3x3(const char* trace, bool dilate, YROIBW8* src, YROIBW8* dst) {
   const int op = dilate ? kDilate3x3 : kErode3x3;
   const auto box = [dilate](YROIBW8* from, YROIBW8* to) {
-    if (dilate)
-      LmxDilateBox(from, to, 1, 1);
-    else
-      LmxErodeBox(from, to, 1, 1);
+    if (dilate) LmxDilateBox(from, to, 1, 1);
+    else LmxErodeBox(from, to, 1, 1);
     return YGetError();
   };
   RunFilterFrame(

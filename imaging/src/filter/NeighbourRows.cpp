@@ -26,9 +26,8 @@ inline std::uint8_t Rule(const std::uint8_t* a, const std::uint8_t* c, const std
   const auto d = [&](int i) { return a[i] - b[i]; };
   const auto hi = [&](int i) { return Max3(a[i], c[i], b[i]); };
   const auto lo = [&](int i) { return Min3(a[i], c[i], b[i]); };
-  const int s9 = (Op == kLaplacian8 || Op == kHighpass2 || Op == kLowpass2 || Op == kUniform3x3)
-                     ? v1(l) + v1(x) + v1(r)
-                     : 0;
+  const int s9 =
+      (Op == kLaplacian8 || Op == kHighpass2 || Op == kLowpass2 || Op == kUniform3x3) ? v1(l) + v1(x) + v1(r) : 0;
   const int s4 = a[x] + b[x] + c[l] + c[r];
   if constexpr (Op == kSobel) return Sat(std::abs(v2(l) - v2(r)) + std::abs(d(l) + 2 * d(x) + d(r)));
   else if constexpr (Op == kPrewitt) return Sat(std::abs(v1(l) - v1(r)) + std::abs(d(l) + d(x) + d(r)));
@@ -157,7 +156,9 @@ Y_ERRORS FilterPasses(const int* ops, int count, core::simd::Level level, const 
   std::unique_ptr<std::uint8_t[]> rings(new (std::nothrow) std::uint8_t[3 * sw * static_cast<std::size_t>(count - 1)]);
   std::unique_ptr<std::uint16_t[]> scratch(new (std::nothrow) std::uint16_t[sw + 2]);
   if (!rings || !scratch) return 1303;
-  const auto ring = [&](int j, int r) { return rings.get() + (static_cast<std::size_t>(j) * 3 + static_cast<std::size_t>(r % 3)) * sw; };
+  const auto ring = [&](int j, int r) {
+    return rings.get() + (static_cast<std::size_t>(j) * 3 + static_cast<std::size_t>(r % 3)) * sw;
+  };
   const auto clampRow = [h](int r) { return r < 0 ? 0 : r >= h ? h - 1 : r; };
   for (int t = 0; t < h + count - 1; ++t)
     for (int j = 0; j < count; ++j) {

@@ -29,9 +29,13 @@ struct Avx2 {
   static W mullo(W p, W q) { return _mm256_mullo_epi16(p, q); }
   static W abs(W p) { return _mm256_abs_epi16(p); }
   template <int K>
-  static W slli(W p) { return _mm256_slli_epi16(p, K); }
+  static W slli(W p) {
+    return _mm256_slli_epi16(p, K);
+  }
   template <int K>
-  static W srli(W p) { return _mm256_srli_epi16(p, K); }
+  static W srli(W p) {
+    return _mm256_srli_epi16(p, K);
+  }
   static B ldb(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void stb(std::uint8_t* p, B v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static B maxb(B p, B q) { return _mm256_max_epu8(p, q); }

@@ -25,9 +25,13 @@ struct Sse2 {
   static W mullo(W p, W q) { return _mm_mullo_epi16(p, q); }
   static W abs(W p) { return _mm_max_epi16(p, _mm_sub_epi16(_mm_setzero_si128(), p)); }
   template <int K>
-  static W slli(W p) { return _mm_slli_epi16(p, K); }
+  static W slli(W p) {
+    return _mm_slli_epi16(p, K);
+  }
   template <int K>
-  static W srli(W p) { return _mm_srli_epi16(p, K); }
+  static W srli(W p) {
+    return _mm_srli_epi16(p, K);
+  }
   static B ldb(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void stb(std::uint8_t* p, B v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static B maxb(B p, B q) { return _mm_max_epu8(p, q); }

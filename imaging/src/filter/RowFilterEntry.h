@@ -30,10 +30,8 @@ inline void EngineFilterEntry(const char* trace, int op, EngineFilter engine, YR
   RunFilterFrame(
       trace, src, dst,
       [op, engine](YROIBW8* from, YROIBW8* to, Level level) {
-        if (level == Level::kPlain)
-          RunEngineFilter(engine, from, to);
-        else
-          FilterRows(op, level, core::RowsOf(from), core::RowsOf(to));
+        if (level == Level::kPlain) RunEngineFilter(engine, from, to);
+        else FilterRows(op, level, core::RowsOf(from), core::RowsOf(to));
         return Y_ERRORS{0};
       },
       [op](YROIBW8* img, Level level) { return FilterRowsInPlace(op, level, core::RowsOf(img)); });

@@ -147,8 +147,8 @@ void ImgBinaryMoments(YROIBW8* pSrc, unsigned int un32Threshold, float& M, float
   M = o.m, Mx = o.mx, My = o.my;
 }
 
-void ImgBinaryMoments(YROIBW8* pSrc, unsigned int un32Threshold, float& M, float& Mx, float& My, float& Mxx,
-                      float& Mxy, float& Myy) {
+void ImgBinaryMoments(YROIBW8* pSrc, unsigned int un32Threshold, float& M, float& Mx, float& My, float& Mxx, float& Mxy,
+                      float& Myy) {
   MomentCall call(pSrc, "ImgBinaryMoments (second order)");
   if (!call.Ok()) return;
   const LowOrders o = LowMoments(pSrc, true, un32Threshold);

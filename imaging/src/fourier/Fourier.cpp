@@ -32,8 +32,8 @@ void DirectTable(std::vector<YComplex64>& w, int n) {
 }
 
 // out[u] = sum over k of in[k] w[(u k) mod n].
-void DirectTransform(const std::vector<YComplex64>& in, std::vector<YComplex64>& out,
-                     const std::vector<YComplex64>& w, int n) {
+void DirectTransform(const std::vector<YComplex64>& in, std::vector<YComplex64>& out, const std::vector<YComplex64>& w,
+                     int n) {
   for (int u = 0; u < n; ++u) {
     float re = 0, im = 0;
     int index = 0;
@@ -218,8 +218,7 @@ void ImgFastDFT(YROIBW8* src, YROIComplex64* dst, float gain) {
   if (!op.HasMemory(src) || !op.HasMemory(dst) || !op.SizesMatch(src, dst) ||
       !op.Check(PowerOfTwo(src->GetWidth()) && PowerOfTwo(src->GetHeight()), 2600))
     return;
-  const float scale =
-      gain / std::sqrt(static_cast<float>(src->GetWidth()) * static_cast<float>(src->GetHeight()));
+  const float scale = gain / std::sqrt(static_cast<float>(src->GetWidth()) * static_cast<float>(src->GetHeight()));
   const core::RowView<YComplex64> d = core::RowsOf(dst);
   FftRowsPass(core::RowsOf(src), d, scale);
   FftColumnsPass(d);

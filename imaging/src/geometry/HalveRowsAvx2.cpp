@@ -24,10 +24,8 @@ int HalveBody(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int
     const __m256i hi = PairSums(_mm256_loadu_si256(pa + 1), _mm256_loadu_si256(pb + 1));
     // The pack works per 128-bit lane: put the quarters back in order.
     const __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
-    if constexpr (kStream)
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), out);
-    else
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    if constexpr (kStream) _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i), out);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
   }
   return i;
 }

@@ -37,8 +37,7 @@ namespace {
 // First source index of each destination block: floor(src j / dst), j = 0..dst.
 std::vector<int> BlockStarts(int src, int dst) {
   std::vector<int> starts(static_cast<std::size_t>(dst) + 1);
-  for (int j = 0; j <= dst; ++j)
-    starts[static_cast<std::size_t>(j)] = static_cast<int>(std::int64_t{src} * j / dst);
+  for (int j = 0; j <= dst; ++j) starts[static_cast<std::size_t>(j)] = static_cast<int>(std::int64_t{src} * j / dst);
   return starts;
 }
 

@@ -45,8 +45,7 @@ void LinearTransform(YROI<T>* src, float a, float b, float c, float d, float e, 
   core::OpFrame op(trace);
   if (!op.HasMemory(src) || !op.HasMemory(dst)) return;
   const float det = a * e - b * d;
-  if (!op.Check(det != 0.0f, kErrNullConstant) || !op.Check(bits == 0 || bits == 4 || bits == 8, kErrSelector))
-    return;
+  if (!op.Check(det != 0.0f, kErrNullConstant) || !op.Check(bits == 0 || bits == 4 || bits == 8, kErrSelector)) return;
   bool failed = false;
   const std::unique_ptr<YImage<T>> aside = core::CopyIfSharing(src, dst, &failed);
   if (failed) {
@@ -93,8 +92,7 @@ bool SolvePivots(const float* x, const float* y, float* u) {
 }
 
 template <class T>
-void RegisterThree(YROI<T>* src, YROI<T>* dst, const float (&s)[6], const float (&d)[6], int bits,
-                   const char* trace) {
+void RegisterThree(YROI<T>* src, YROI<T>* dst, const float (&s)[6], const float (&d)[6], int bits, const char* trace) {
   const float xs[3] = {s[0], s[2], s[4]}, ys[3] = {s[1], s[3], s[5]};
   float row0[3] = {d[0], d[2], d[4]}, row1[3] = {d[1], d[3], d[5]};
   {
@@ -118,8 +116,8 @@ void ImgLinearTransform(YROIBW8* src, float a, float b, float c, float d, float 
 
 short ImgScaleRotate(YROIBW8* src, float SrcPivotX, float SrcPivotY, float DstPivotX, float DstPivotY, float scaleX,
                      float scaleY, float Rotation, YROIBW8* dst, int InterpolationBits) {
-  return ScaleRotate(src, SrcPivotX, SrcPivotY, DstPivotX, DstPivotY, scaleX, scaleY, Rotation, dst,
-                     InterpolationBits, "ImgScaleRotate", "ImgLinearTransform");
+  return ScaleRotate(src, SrcPivotX, SrcPivotY, DstPivotX, DstPivotY, scaleX, scaleY, Rotation, dst, InterpolationBits,
+                     "ImgScaleRotate", "ImgLinearTransform");
 }
 
 void ImgRegister(YROIBW8* src, YROIBW8* dst, float srcX0, float srcY0, float dstX0, float dstY0,

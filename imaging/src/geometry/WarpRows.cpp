@@ -71,12 +71,9 @@ void Warp(const core::RowView<T>& s, const core::RowView<T>& d, const WarpMap& m
     ZeroPixels(out, 0, lo);
     if (hi > lo) {
       const std::int64_t xs = x + std::int64_t{lo} * m.dxX, ys = y + std::int64_t{lo} * m.dyX;
-      if (bits == 0)
-        NearestRow(s, out, lo, hi, xs, ys, m.dxX, m.dyX);
-      else if (bits == 4)
-        BilinearRow<4>(s, out, lo, hi, xs, ys, m.dxX, m.dyX);
-      else
-        BilinearRow<8>(s, out, lo, hi, xs, ys, m.dxX, m.dyX);
+      if (bits == 0) NearestRow(s, out, lo, hi, xs, ys, m.dxX, m.dyX);
+      else if (bits == 4) BilinearRow<4>(s, out, lo, hi, xs, ys, m.dxX, m.dyX);
+      else BilinearRow<8>(s, out, lo, hi, xs, ys, m.dxX, m.dyX);
     }
     ZeroPixels(out, hi, d.width);
   }
@@ -87,7 +84,7 @@ void Warp(const core::RowView<T>& s, const core::RowView<T>& d, const WarpMap& m
 Span InsideSpan(std::int64_t p0, std::int64_t dp, std::int64_t limit, int width) {
   if (limit <= 0) return {0, 0};
   const std::int64_t top = (limit << 16) - 1;  // the last position inside
-  std::int64_t lo, hi;                          // columns lo..hi inclusive
+  std::int64_t lo, hi;                         // columns lo..hi inclusive
   if (dp == 0) {
     if (p0 < 0 || p0 > top) return {0, 0};
     lo = 0;

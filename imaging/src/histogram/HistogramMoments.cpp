@@ -277,10 +277,8 @@ short AnalyseVector(YVector* hist, int minIndex, int maxIndex, int feature, R& r
   constexpr bool kInteger = std::is_same_v<R, int>;
   if ((kInteger && feature >= 0 && feature <= 6) || (!kInteger && (feature == 7 || feature == 8))) {
     Feature(static_cast<const unsigned*>(hist->GetDataPtr()), minIndex, maxIndex, feature, whole, real);
-    if constexpr (kInteger)
-      result = static_cast<int>(static_cast<std::uint32_t>(whole));
-    else
-      result = real;
+    if constexpr (kInteger) result = static_cast<int>(static_cast<std::uint32_t>(whole));
+    else result = real;
   }
   return 0;
 }

@@ -152,10 +152,8 @@ void ImgHistogram(YROIBW16* src, YBW8HistogramVector* hist, unsigned highBit, un
     for (int x = 0; x < v.width; ++x) {
       const unsigned bin = static_cast<unsigned>(s[x]) >> shift;
       // Bits above the highest used bit: the last bin, or not counted.
-      if (bin <= last)
-        ++h[bin];
-      else if (saturate)
-        ++h[last];
+      if (bin <= last) ++h[bin];
+      else if (saturate) ++h[last];
     }
   }
   StoreCounts(op, h.data(), bins, hist->GetDataPtr());
@@ -209,9 +207,7 @@ void ImgEqualize(YROIBW8* src, YROIBW8* dst) {
   op.Passed();
 }
 
-void ImgProjectOnARow(YROIBW8* src, YBW32Vector* proj) {
-  ProjectInto(src, proj, true, "ImgProjectOnARow (BW8 Image)");
-}
+void ImgProjectOnARow(YROIBW8* src, YBW32Vector* proj) { ProjectInto(src, proj, true, "ImgProjectOnARow (BW8 Image)"); }
 void ImgProjectOnARow(YROIBW16* src, YBW32Vector* proj) {
   ProjectInto(src, proj, true, "ImgProjectOnARow (BW16 Image)");
 }

@@ -24,8 +24,7 @@ int FieldRows(int frameHeight, int parity) { return (frameHeight + 1 - parity) /
 // of its field.
 bool FieldChecks(core::OpFrame& op, YROIBW8* first, YROIBW8* second, YROIBW8* frame, YROIBW8* field, int parity) {
   return op.NotVoid(first) && op.NotVoid(second) &&
-         op.Check(field->GetWidth() == frame->GetWidth() &&
-                      field->GetHeight() == FieldRows(frame->GetHeight(), parity),
+         op.Check(field->GetWidth() == frame->GetWidth() && field->GetHeight() == FieldRows(frame->GetHeight(), parity),
                   core::kErrSize);
 }
 
@@ -72,7 +71,8 @@ void Realign(YROI<T>* src, YROI<T>* dst, int offset, unsigned fixedRow, const ch
   core::RowView<T> s;
   if (!PairChecks(op, src, dst) || !SourceRows(op, src, dst, aside, s)) return;
   const core::RowView<T> d = core::RowsOf(dst);
-  for (int y = 1 - static_cast<int>(fixedRow & 1); y < s.height; y += 2) RealignRow(s.Row(y), d.Row(y), s.width, offset);
+  for (int y = 1 - static_cast<int>(fixedRow & 1); y < s.height; y += 2)
+    RealignRow(s.Row(y), d.Row(y), s.width, offset);
 }
 
 // Squared difference of two pixels, summed over their bytes.

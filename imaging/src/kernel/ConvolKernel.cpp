@@ -175,7 +175,8 @@ void ImgConvolKernel(YROIBW8* SrcImage, YROIBW8* DstImage, YKernel* Kernel) {
       // Weights of 8 fractional bits, the offset unused; negative sums
       // clip to 0.
       w.resize(9);
-      for (int i = 0; i < 9; ++i) w[static_cast<std::size_t>(i)] = TruncToInt(static_cast<double>(256.0f * scale * k[i]));
+      for (int i = 0; i < 9; ++i)
+        w[static_cast<std::size_t>(i)] = TruncToInt(static_cast<double>(256.0f * scale * k[i]));
       taps.nw = taps.nh = 3;
       taps.w = w.data();
       taps.shift = 8;

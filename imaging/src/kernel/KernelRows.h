@@ -13,10 +13,10 @@ namespace lumarix::imaging {
 enum class FixedPost { kClip, kAbs };
 
 struct FixedTaps {
-  int nw = 0, nh = 0;        // kernel size
-  const std::int32_t* w{};   // nw * nh weights, row order
-  std::int32_t bias = 0;     // added to every sum
-  int shift = 0;             // fractional bits of the weights
+  int nw = 0, nh = 0;       // kernel size
+  const std::int32_t* w{};  // nw * nh weights, row order
+  std::int32_t bias = 0;    // added to every sum
+  int shift = 0;            // fractional bits of the weights
   FixedPost post = FixedPost::kClip;
 };
 

@@ -73,8 +73,8 @@ int ColumnsVec(const std::uint8_t* const* rows, const std::uint16_t* wv, int tap
 
 // Row sums of the column sums two taps at a time (16-bit multiply-add into
 // 32 bits; column sums and weights stay below 2^15), then the scaling.
-int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift,
-           std::uint8_t* out, int n) {
+int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift, std::uint8_t* out,
+           int n) {
   constexpr int L = 16;
   if (n < L) return 0;
   const __m256i m = _mm256_set1_epi32(static_cast<int>(mul));
@@ -91,7 +91,8 @@ int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uin
         const int k = taps - 1 - i;
         __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x + i));
         if (k != i) c = _mm256_add_epi16(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x + k)));
-        sum = _mm256_add_epi16(sum, wh[i] == 1 ? c : _mm256_mullo_epi16(c, _mm256_set1_epi16(static_cast<short>(wh[i]))));
+        sum =
+            _mm256_add_epi16(sum, wh[i] == 1 ? c : _mm256_mullo_epi16(c, _mm256_set1_epi16(static_cast<short>(wh[i]))));
       }
       if (small) {  // the result is the sum shifted: no 32-bit step at all
         sum = _mm256_srl_epi16(sum, count);

@@ -73,22 +73,27 @@ int FixedRowL(const lumarix::imaging::FixedTaps& k, const std::uint8_t* const* r
 
 template <int L>
 int FixedRowAny(const lumarix::imaging::FixedTaps& k, const std::uint8_t* const* rows, std::uint8_t* out, int n) {
-  return k.post == lumarix::imaging::FixedPost::kAbs ? FixedRowL<L, lumarix::imaging::FixedPost::kAbs>(k, rows, out, n)
-                                                     : FixedRowL<L, lumarix::imaging::FixedPost::kClip>(k, rows, out, n);
+  return k.post == lumarix::imaging::FixedPost::kAbs
+             ? FixedRowL<L, lumarix::imaging::FixedPost::kAbs>(k, rows, out, n)
+             : FixedRowL<L, lumarix::imaging::FixedPost::kClip>(k, rows, out, n);
 }
 
 template <class U>
-inline U Min(U a, U b) { return a < b ? a : b; }
+inline U Min(U a, U b) {
+  return a < b ? a : b;
+}
 template <class U>
-inline U Max(U a, U b) { return a < b ? b : a; }
+inline U Max(U a, U b) {
+  return a < b ? b : a;
+}
 
 // The 3x3 median in two steps over a stretch of the row: every column's
 // three values sorted once (lowest, middle, highest), then each pixel's
 // median from the sorted columns at x, x + 1 and x + 2: the median of the
 // highest lowest, the middle middle and the lowest highest.
 template <int L>
-inline void SortColumns(const std::uint8_t* const* rows, int x, std::uint8_t* lo, std::uint8_t* mid,
-                        std::uint8_t* hi, int j) {
+inline void SortColumns(const std::uint8_t* const* rows, int x, std::uint8_t* lo, std::uint8_t* mid, std::uint8_t* hi,
+                        int j) {
   using V = Lanes<L>;
   using U = typename V::U8;
   const U a = V::Load(rows[0] + x + j), b = V::Load(rows[1] + x + j), c = V::Load(rows[2] + x + j);

@@ -82,8 +82,8 @@ inline __m128i MulLow32(__m128i t, __m128i f) {
 
 // Row sums of the column sums two taps at a time (16-bit multiply-add into
 // 32 bits; column sums and weights stay below 2^15), then the scaling.
-int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift,
-           std::uint8_t* out, int n) {
+int RowVec(const std::uint16_t* col, const std::uint32_t* wh, int taps, std::uint32_t mul, int shift, std::uint8_t* out,
+           int n) {
   constexpr int L = 8;
   if (n < L) return 0;
   const __m128i m = _mm_set1_epi32(static_cast<int>(mul));

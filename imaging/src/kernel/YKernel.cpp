@@ -14,11 +14,11 @@ constexpr Y_ERRORS kRow = 1012;
 
 // Rows from the top of the fourteen predefined kernels.
 constexpr float kPredefined[14][9] = {
-    {0, 0, 0, -1, 1, -1, 1, 1, 1},    {0, 0, 0, -1, 0, -1, 1, 1, 1},    {1, 1, 1, 1, 1, 1, 1, 1, 1},
-    {-1, 0, 1, -2, 0, 2, -1, 0, 1},   {-1, -2, -1, 0, 0, 0, 1, 2, 1},   {-1, 0, 1, -1, 0, 1, -1, 0, 1},
-    {-1, -1, -1, 0, 0, 0, 1, 1, 1},   {0, 1, 0, 1, -4, 1, 0, 1, 0},     {1, 1, 1, 1, -8, 1, 1, 1, 1},
-    {1, 2, 1, 2, 4, 2, 1, 2, 1},      {1, 1, 1, 1, 0, 1, 1, 1, 1},      {1, 1, 1, 1, 1, 1, 1, 1, 1},
-    {0, -1, 0, -1, 5, -1, 0, -1, 0},  {-1, -1, -1, -1, 9, -1, -1, -1, -1},
+    {0, 0, 0, -1, 1, -1, 1, 1, 1},   {0, 0, 0, -1, 0, -1, 1, 1, 1},       {1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {-1, 0, 1, -2, 0, 2, -1, 0, 1},  {-1, -2, -1, 0, 0, 0, 1, 2, 1},      {-1, 0, 1, -1, 0, 1, -1, 0, 1},
+    {-1, -1, -1, 0, 0, 0, 1, 1, 1},  {0, 1, 0, 1, -4, 1, 0, 1, 0},        {1, 1, 1, 1, -8, 1, 1, 1, 1},
+    {1, 2, 1, 2, 4, 2, 1, 2, 1},     {1, 1, 1, 1, 0, 1, 1, 1, 1},         {1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {0, -1, 0, -1, 5, -1, 0, -1, 0}, {-1, -1, -1, -1, 9, -1, -1, -1, -1},
 };
 }  // namespace
 
@@ -85,28 +85,25 @@ short YKernel::Fill(int n, const float* values, const char* trace) {
   return 0;
 }
 
-short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7,
-                             float a8) {
+short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7, float a8) {
   const float v[9] = {a0, a1, a2, a3, a4, a5, a6, a7, a8};
   return Fill(3, v, "YKernel::SetKernelData 3x3");
 }
 
-short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7,
-                             float a8, float a9, float a10, float a11, float a12, float a13, float a14, float a15,
-                             float a16, float a17, float a18, float a19, float a20, float a21, float a22, float a23,
-                             float a24) {
+short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7, float a8,
+                             float a9, float a10, float a11, float a12, float a13, float a14, float a15, float a16,
+                             float a17, float a18, float a19, float a20, float a21, float a22, float a23, float a24) {
   const float v[25] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12,
                        a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24};
   return Fill(5, v, "YKernel::SetKernelData 5x5");
 }
 
-short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7,
-                             float a8, float a9, float a10, float a11, float a12, float a13, float a14, float a15,
-                             float a16, float a17, float a18, float a19, float a20, float a21, float a22, float a23,
-                             float a24, float a25, float a26, float a27, float a28, float a29, float a30, float a31,
-                             float a32, float a33, float a34, float a35, float a36, float a37, float a38, float a39,
-                             float a40, float a41, float a42, float a43, float a44, float a45, float a46, float a47,
-                             float a48) {
+short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7, float a8,
+                             float a9, float a10, float a11, float a12, float a13, float a14, float a15, float a16,
+                             float a17, float a18, float a19, float a20, float a21, float a22, float a23, float a24,
+                             float a25, float a26, float a27, float a28, float a29, float a30, float a31, float a32,
+                             float a33, float a34, float a35, float a36, float a37, float a38, float a39, float a40,
+                             float a41, float a42, float a43, float a44, float a45, float a46, float a47, float a48) {
   const float v[49] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12, a13, a14, a15, a16,
                        a17, a18, a19, a20, a21, a22, a23, a24, a25, a26, a27, a28, a29, a30, a31, a32, a33,
                        a34, a35, a36, a37, a38, a39, a40, a41, a42, a43, a44, a45, a46, a47, a48};
@@ -116,7 +113,8 @@ short YKernel::SetKernelData(float a0, float a1, float a2, float a3, float a4, f
 short YKernel::GetKernelData(int column, int row, float& value) {
   YOk();
   if (data_ == nullptr) return lumarix::core::Fail(kNoKernelArray, "YKernel::GetKernelData");
-  if (column < 0 || column >= width_) return lumarix::core::Fail(lumarix::core::kErrParameter, "YKernel::GetKernelData");
+  if (column < 0 || column >= width_)
+    return lumarix::core::Fail(lumarix::core::kErrParameter, "YKernel::GetKernelData");
   if (row < 0 || row >= height_) return lumarix::core::Fail(kRow, "YKernel::GetKernelData");
   value = data_[column + row * width_];
   return 0;
@@ -125,14 +123,21 @@ short YKernel::GetKernelData(int column, int row, float& value) {
 short YKernel::SetKernelData(int column, int row, float value) {
   YOk();
   if (data_ == nullptr) return lumarix::core::Fail(kNoKernelArray, "YKernel::SetKernelData");
-  if (column < 0 || column >= width_) return lumarix::core::Fail(lumarix::core::kErrParameter, "YKernel::SetKernelData");
+  if (column < 0 || column >= width_)
+    return lumarix::core::Fail(lumarix::core::kErrParameter, "YKernel::SetKernelData");
   if (row < 0 || row >= height_) return lumarix::core::Fail(kRow, "YKernel::SetKernelData");
   data_[column + row * width_] = value;
   return 0;
 }
 
-short YKernel::GetSizeX() { YOk(); return width_; }
-short YKernel::GetSizeY() { YOk(); return height_; }
+short YKernel::GetSizeX() {
+  YOk();
+  return width_;
+}
+short YKernel::GetSizeY() {
+  YOk();
+  return height_;
+}
 
 short YKernel::SetSizeX(short width) {
   YOk();
@@ -165,13 +170,43 @@ short YKernel::SetAllocatedSize(unsigned int count) {
   return 0;
 }
 
-unsigned int YKernel::GetAllocatedSize() { YOk(); return allocated_; }
-float* YKernel::GetDataPtr() { YOk(); return data_; }
-void YKernel::SetGain(float gain) { gain_ = gain; YOk(); }
-float YKernel::GetGain() { YOk(); return gain_; }
-void YKernel::SetOffset(unsigned int offset) { offset_ = offset; YOk(); }
-unsigned int YKernel::GetOffset() { YOk(); return offset_; }
-void YKernel::SetRectifier(short rectifier) { rectifier_ = rectifier; YOk(); }
-short YKernel::GetRectifier() { YOk(); return rectifier_; }
-void YKernel::SetOutsideValue(unsigned int value) { outside_ = value; YOk(); }
-unsigned int YKernel::GetOutsideValue() { YOk(); return outside_; }
+unsigned int YKernel::GetAllocatedSize() {
+  YOk();
+  return allocated_;
+}
+float* YKernel::GetDataPtr() {
+  YOk();
+  return data_;
+}
+void YKernel::SetGain(float gain) {
+  gain_ = gain;
+  YOk();
+}
+float YKernel::GetGain() {
+  YOk();
+  return gain_;
+}
+void YKernel::SetOffset(unsigned int offset) {
+  offset_ = offset;
+  YOk();
+}
+unsigned int YKernel::GetOffset() {
+  YOk();
+  return offset_;
+}
+void YKernel::SetRectifier(short rectifier) {
+  rectifier_ = rectifier;
+  YOk();
+}
+short YKernel::GetRectifier() {
+  YOk();
+  return rectifier_;
+}
+void YKernel::SetOutsideValue(unsigned int value) {
+  outside_ = value;
+  YOk();
+}
+unsigned int YKernel::GetOutsideValue() {
+  YOk();
+  return outside_;
+}

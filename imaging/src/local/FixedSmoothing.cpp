@@ -25,8 +25,7 @@ struct Smoothing {
 constexpr Smoothing kUniform5{"ConvolUniform5x5", 5, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, 335544, 23};
 constexpr Smoothing kGaussian5{"ConvolGaussian5x5", 5, {1, 4, 6, 4, 1}, {1, 4, 6, 4, 1}, 1, 8};
 constexpr Smoothing kUniform7{"ImgConvolUniform7x7", 7, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, 171196, 23};
-constexpr Smoothing kGaussian7{
-    "ImgConvolGaussian7x7", 7, {1, 6, 15, 20, 15, 6, 1}, {1, 6, 15, 20, 15, 6, 1}, 1, 12};
+constexpr Smoothing kGaussian7{"ImgConvolGaussian7x7", 7, {1, 6, 15, 20, 15, 6, 1}, {1, 6, 15, 20, 15, 6, 1}, 1, 12};
 
 void Smooth(const Smoothing& k, YROIBW8* src, YROIBW8* dst) {
   core::OpFrame op(k.trace);

@@ -19,7 +19,8 @@ struct Tables {
   explicit Tables(const std::uint8_t* table) {
     for (int k = 0; k < 16; ++k) {
       __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
-      if (k != 0 && k != 8) t = _mm_xor_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (k - 1))));
+      if (k != 0 && k != 8)
+        t = _mm_xor_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (k - 1))));
       s[k] = _mm256_broadcastsi128_si256(t);
     }
   }

@@ -20,7 +20,9 @@ namespace {
 constexpr Y_ERRORS kErrOverlap = 1413;
 
 template <bool Max>
-inline int Ext(int a, int b) { return Max ? std::max(a, b) : std::min(a, b); }
+inline int Ext(int a, int b) {
+  return Max ? std::max(a, b) : std::min(a, b);
+}
 
 // One pass from `src` into `dst` (which may be the same region).
 template <bool Max>
@@ -159,8 +161,7 @@ void SubtractInto(YROIBW8* a, YROIBW8* b, YROIBW8* dst) {
 }
 }  // namespace
 
-short ImgWhiteTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int ErodeOutsideValue,
-                     int DilateOutsideValue) {
+short ImgWhiteTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int ErodeOutsideValue, int DilateOutsideValue) {
   core::OpFrame op("ImgWhiteTopHat");
   if (!op.Check(Distinct(SrcImage, DstImage), kErrOverlap)) return YGetError();
   if (!op.HasMemory(SrcImage) || !op.HasMemory(DstImage)) return YGetError();
@@ -172,8 +173,7 @@ short ImgWhiteTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int Erode
   return 0;
 }
 
-short ImgBlackTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int DilateOutsideValue,
-                     int ErodeOutsideValue) {
+short ImgBlackTopHat(YROIBW8* SrcImage, YROIBW8* DstImage, int Passes, int DilateOutsideValue, int ErodeOutsideValue) {
   core::OpFrame op("ImgBlackTopHat");
   if (!op.NotVoid(SrcImage)) return YGetError();
   if (!op.Check(Distinct(SrcImage, DstImage), kErrOverlap)) return YGetError();

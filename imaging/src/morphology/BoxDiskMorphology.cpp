@@ -112,8 +112,7 @@ void OpenCloseEntry(const char* trace, bool open, const Shape& shape, YROIBW8* s
 // White top-hat: source minus its opening; black: closing minus the source.
 void TopHat(const char* trace, bool white, const Shape& shape, YROIBW8* src, YROIBW8* dst) {
   core::OpFrame op(trace);
-  if (!op.NotVoid(src) || !op.Check(dst != nullptr && dst != src, 1413) || !op.NotVoid(dst) ||
-      !op.SameSize(dst, src))
+  if (!op.NotVoid(src) || !op.Check(dst != nullptr && dst != src, 1413) || !op.NotVoid(dst) || !op.SameSize(dst, src))
     return;
   // A destination over pixels of the source works from a copy of it.
   bool failed = false;
@@ -139,10 +138,8 @@ void TopHat(const char* trace, bool white, const Shape& shape, YROIBW8* src, YRO
     op.Fail(code);
     return;
   }
-  if (white)
-    ImgOper(IMG_SUBTRACT, from, dst, dst);
-  else
-    ImgOper(IMG_SUBTRACT, dst, from, dst);
+  if (white) ImgOper(IMG_SUBTRACT, from, dst, dst);
+  else ImgOper(IMG_SUBTRACT, dst, from, dst);
   op.Passed();
 }
 
@@ -191,8 +188,12 @@ void Gradient(const char* trace, const Shape& shape, YROIBW8* src, YROIBW8* dst)
 using lumarix::imaging::Shape;
 namespace img = lumarix::imaging;
 
-void ImgDilateBox(YROIBW8* s, YROIBW8* d, unsigned hx, unsigned hy) { img::Morph("ImgDilateBox", true, Shape::Box(hx, hy), s, d); }
-void ImgErodeBox(YROIBW8* s, YROIBW8* d, unsigned hx, unsigned hy) { img::Morph("ImgErodeBox", false, Shape::Box(hx, hy), s, d); }
+void ImgDilateBox(YROIBW8* s, YROIBW8* d, unsigned hx, unsigned hy) {
+  img::Morph("ImgDilateBox", true, Shape::Box(hx, hy), s, d);
+}
+void ImgErodeBox(YROIBW8* s, YROIBW8* d, unsigned hx, unsigned hy) {
+  img::Morph("ImgErodeBox", false, Shape::Box(hx, hy), s, d);
+}
 void ImgOpenBox(YROIBW8* s, YROIBW8* d, unsigned hx, unsigned hy) {
   img::OpenCloseEntry("ImgOpenBox", true, Shape::Box(hx, hy), s, d);
 }
@@ -211,8 +212,18 @@ void ImgMorphoGradientBox(YROIBW8* s, YROIBW8* d, unsigned hx, unsigned hy) {
 
 void ImgDilateDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::Morph("ImgDilateDisk", true, Shape::Disk(n), s, d); }
 void ImgErodeDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::Morph("ImgErodeDisk", false, Shape::Disk(n), s, d); }
-void ImgOpenDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::OpenCloseEntry("ImgOpenDisk ", true, Shape::Disk(n), s, d); }
-void ImgCloseDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::OpenCloseEntry("ImgCloseDisk", false, Shape::Disk(n), s, d); }
-void ImgWhiteTopHatDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::TopHat("ImgWhiteTopHatDisk", true, Shape::Disk(n), s, d); }
-void ImgBlackTopHatDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::TopHat("ImgBlackTopHatDisk", false, Shape::Disk(n), s, d); }
-void ImgMorphoGradientDisk(YROIBW8* s, YROIBW8* d, unsigned n) { img::Gradient("ImgMorphoGradientDisk", Shape::Disk(n), s, d); }
+void ImgOpenDisk(YROIBW8* s, YROIBW8* d, unsigned n) {
+  img::OpenCloseEntry("ImgOpenDisk ", true, Shape::Disk(n), s, d);
+}
+void ImgCloseDisk(YROIBW8* s, YROIBW8* d, unsigned n) {
+  img::OpenCloseEntry("ImgCloseDisk", false, Shape::Disk(n), s, d);
+}
+void ImgWhiteTopHatDisk(YROIBW8* s, YROIBW8* d, unsigned n) {
+  img::TopHat("ImgWhiteTopHatDisk", true, Shape::Disk(n), s, d);
+}
+void ImgBlackTopHatDisk(YROIBW8* s, YROIBW8* d, unsigned n) {
+  img::TopHat("ImgBlackTopHatDisk", false, Shape::Disk(n), s, d);
+}
+void ImgMorphoGradientDisk(YROIBW8* s, YROIBW8* d, unsigned n) {
+  img::Gradient("ImgMorphoGradientDisk", Shape::Disk(n), s, d);
+}

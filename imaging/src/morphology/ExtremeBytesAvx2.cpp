@@ -24,8 +24,9 @@ int ExtremeBytesBody(bool max, const std::uint8_t* p, const std::uint8_t* q, std
 int SubtractBytesBody(const std::uint8_t* p, const std::uint8_t* q, std::uint8_t* d, int n) {
   int i = 0;
   for (; i + 32 <= n; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)),
-                                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                        _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i))));
   return i;
 }
 

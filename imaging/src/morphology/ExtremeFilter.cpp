@@ -13,7 +13,9 @@ namespace {
 using Rows8 = core::RowView<std::uint8_t>;
 using Level = core::simd::Level;
 
-std::unique_ptr<std::uint8_t[]> Bytes(std::size_t n) { return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n]); }
+std::unique_ptr<std::uint8_t[]> Bytes(std::size_t n) {
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n]);
+}
 
 // Rows of the row pass, whole or in part: columns [x0, x0 + n) of row y
 // are the extreme over 2 bx + 1 pixels of the row, pixels beyond the row left
@@ -61,10 +63,8 @@ struct Sink {
   void Put(int y, int x0, int n, const std::uint8_t* p, const std::uint8_t* q) const {
     std::uint8_t* out = dst.Row(y) + x0;
     if (other == nullptr) {
-      if (q != nullptr)
-        ExtremeBytes(max, level, p, q, out, n);
-      else
-        std::memcpy(out, p, static_cast<std::size_t>(n));
+      if (q != nullptr) ExtremeBytes(max, level, p, q, out, n);
+      else std::memcpy(out, p, static_cast<std::size_t>(n));
       return;
     }
     const std::uint8_t* v = p;
@@ -73,10 +73,8 @@ struct Sink {
       v = tmp;
     }
     const std::uint8_t* o = other->Row(y) + x0;
-    if (otherFirst)
-      SubtractBytes(level, o, v, out, n);
-    else
-      SubtractBytes(level, v, o, out, n);
+    if (otherFirst) SubtractBytes(level, o, v, out, n);
+    else SubtractBytes(level, v, o, out, n);
   }
 };
 
@@ -92,15 +90,13 @@ void ColumnStrip(const RowSource& rows, const Sink& sink, int hy, int x0, int n,
   const bool max = rows.max;
   const Level level = rows.level;
   const std::size_t sn = static_cast<std::size_t>(n);
-  std::uint8_t* raw = work;                 // k rows: the block being closed
-  std::uint8_t* next = raw + k * sn;        // k rows: the block being read
-  std::uint8_t* suf = next + k * sn;        // k rows: suffix extremes
+  std::uint8_t* raw = work;           // k rows: the block being closed
+  std::uint8_t* next = raw + k * sn;  // k rows: the block being read
+  std::uint8_t* suf = next + k * sn;  // k rows: suffix extremes
   const auto load = [&](int r, std::uint8_t* line) {
     const int y = r - hy;
-    if (y >= 0 && y < h)
-      rows.Fill(y, x0, n, line);
-    else
-      std::memset(line, max ? 0 : 255, sn);
+    if (y >= 0 && y < h) rows.Fill(y, x0, n, line);
+    else std::memset(line, max ? 0 : 255, sn);
   };
   const auto line = [&](std::uint8_t* base, int t) { return base + static_cast<std::size_t>(t) * sn; };
   for (int t = 0; t < k; ++t) load(t, line(raw, t));
@@ -113,10 +109,8 @@ void ColumnStrip(const RowSource& rows, const Sink& sink, int hy, int x0, int n,
     for (int t = 1; t < k; ++t) {
       std::uint8_t* got = line(next, t - 1);
       load((j + 1) * k + t - 1, got);
-      if (t == 1)
-        std::memcpy(pre, got, sn);
-      else
-        ExtremeBytes(max, level, pre, got, pre, n);
+      if (t == 1) std::memcpy(pre, got, sn);
+      else ExtremeBytes(max, level, pre, got, pre, n);
       if (y0 + t < h) sink.Put(y0 + t, x0, n, line(suf, t), pre);
     }
     load((j + 2) * k - 1, line(next, k - 1));

@@ -56,18 +56,10 @@ void ImgConvolPrewitt(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolPrewitt, 
 void ImgConvolGradientX(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolGradientX, "ImgConvolGradientX (C24)"); }
 void ImgConvolGradientY(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolGradientY, "ImgConvolGradientY (C24)"); }
 void ImgConvolGradient(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolGradient, "ImgConvolGradient (C24)"); }
-void ImgConvolLaplacianX(YROIC24* s, YROIC24* d) {
-  InPlace(s, d, ImgConvolLaplacianX, "ImgConvolLaplacianX (C24)");
-}
-void ImgConvolLaplacianY(YROIC24* s, YROIC24* d) {
-  InPlace(s, d, ImgConvolLaplacianY, "ImgConvolLaplacianY (C24)");
-}
-void ImgConvolLaplacian4(YROIC24* s, YROIC24* d) {
-  InPlace(s, d, ImgConvolLaplacian4, "ImgConvolLaplacian4 (C24)");
-}
-void ImgConvolLaplacian8(YROIC24* s, YROIC24* d) {
-  InPlace(s, d, ImgConvolLaplacian8, "ImgConvolLaplacian8 (C24)");
-}
+void ImgConvolLaplacianX(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolLaplacianX, "ImgConvolLaplacianX (C24)"); }
+void ImgConvolLaplacianY(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolLaplacianY, "ImgConvolLaplacianY (C24)"); }
+void ImgConvolLaplacian4(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolLaplacian4, "ImgConvolLaplacian4 (C24)"); }
+void ImgConvolLaplacian8(YROIC24* s, YROIC24* d) { InPlace(s, d, ImgConvolLaplacian8, "ImgConvolLaplacian8 (C24)"); }
 void ImgConvolRoberts(YROIC24* s, YROIC24* d) {
   TwoPlanes(s, d, "ImgConvolRoberts (C24)", true, [](YROIBW8* a, YROIBW8* b) { ImgConvolRoberts(a, b); });
 }
@@ -171,14 +163,12 @@ void ImgDilate(YROIC24* s, YROIC24* d, int Passes, YC24 v) {
               [&](YROIBW8* a, YROIBW8* b, unsigned k) { ImgDilate(a, b, Passes, Component(v, k)); });
 }
 void ImgOpen(YROIC24* s, YROIC24* d, int Passes, YC24 v1, YC24 v2) {
-  SizedPlanes(s, d, "ImgOpen (C24)", [&](YROIBW8* a, YROIBW8* b, unsigned k) {
-    ImgOpen(a, b, Passes, Component(v1, k), Component(v2, k));
-  });
+  SizedPlanes(s, d, "ImgOpen (C24)",
+              [&](YROIBW8* a, YROIBW8* b, unsigned k) { ImgOpen(a, b, Passes, Component(v1, k), Component(v2, k)); });
 }
 void ImgClose(YROIC24* s, YROIC24* d, int Passes, YC24 v1, YC24 v2) {
-  SizedPlanes(s, d, "ImgClose (C24)", [&](YROIBW8* a, YROIBW8* b, unsigned k) {
-    ImgClose(a, b, Passes, Component(v1, k), Component(v2, k));
-  });
+  SizedPlanes(s, d, "ImgClose (C24)",
+              [&](YROIBW8* a, YROIBW8* b, unsigned k) { ImgClose(a, b, Passes, Component(v1, k), Component(v2, k)); });
 }
 void ImgBlackTopHat(YROIC24* s, YROIC24* d, int Passes, YC24 v1, YC24 v2) {
   SizedPlanes(s, d, "ImgBlackTopHat (C24)", [&](YROIBW8* a, YROIBW8* b, unsigned k) {
@@ -200,8 +190,8 @@ namespace {
 using GreyHitOrMiss = short (*)(YROIBW8*, YROIBW8*, YKernel*, KERNEL_ROTATION, int&);
 // Every plane gets its own copy of the request; the caller gets back the
 // largest count made.
-void HitOrMiss(YROIC24* s, YROIC24* d, YKernel* kernel, KERNEL_ROTATION rotation, int& iterations,
-               GreyHitOrMiss grey, const char* trace) {
+void HitOrMiss(YROIC24* s, YROIC24* d, YKernel* kernel, KERNEL_ROTATION rotation, int& iterations, GreyHitOrMiss grey,
+               const char* trace) {
   const int requested = iterations;
   int most = 0;
   bool any = false;

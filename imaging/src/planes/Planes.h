@@ -77,8 +77,7 @@ void OnePlaneByStrips(YROIC24* src, YROIC24* dst, const char* trace, Grey&& grey
   const int w = src->GetWidth(), h = src->GetHeight();
   // Another region over the source's pixels takes the whole-plane form: its
   // context rows may already hold results.
-  if (h <= kStrip || (dst != src && core::SharePixels(src, dst)))
-    return OnePlane(src, dst, trace, grey, sizingStops);
+  if (h <= kStrip || (dst != src && core::SharePixels(src, dst))) return OnePlane(src, dst, trace, grey, sizingStops);
   const bool inPlace = dst == src;
   YImageBW8 planes[3], kept;
   Run([&] {
@@ -100,9 +99,8 @@ void OnePlaneByStrips(YROIC24* src, YROIC24* dst, const char* trace, Grey&& grey
                      {&planes[1], 0, fromSource, w, rows - fromSource},
                      {&planes[2], 0, fromSource, w, rows - fromSource}};
     YROIBW8 all[3] = {{&planes[0], 0, 0, w, rows}, {&planes[1], 0, 0, w, rows}, {&planes[2], 0, 0, w, rows}};
-    YROIBW8 out[3] = {{&planes[0], 0, top, w, y1 - y0},
-                      {&planes[1], 0, top, w, y1 - y0},
-                      {&planes[2], 0, top, w, y1 - y0}};
+    YROIBW8 out[3] = {
+        {&planes[0], 0, top, w, y1 - y0}, {&planes[1], 0, top, w, y1 - y0}, {&planes[2], 0, top, w, y1 - y0}};
     if (!Run([&] { ClrDecompose(&srcRows, &in[0], &in[1], &in[2]); })) return Stop(trace);
     for (int k = 0; k < 3; ++k) {
       if (inPlace) {

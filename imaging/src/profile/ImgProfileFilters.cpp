@@ -69,7 +69,8 @@ using namespace lumarix::imaging;
 void ImgProfileDerivative(YBW8Vector* pSrc, YBW8Vector* pDst) {
   core::OpFrame op("ImgProfileDerivative");
   // Both end differences need two elements.
-  if (!op.Check(pSrc != nullptr && pSrc->GetNumElements() >= 2, kFilterErrElements) || !SizeLike(op, pSrc, pDst)) return;
+  if (!op.Check(pSrc != nullptr && pSrc->GetNumElements() >= 2, kFilterErrElements) || !SizeLike(op, pSrc, pDst))
+    return;
   const unsigned n = pSrc->GetNumElements();
   const std::uint8_t* s = pSrc->GetDataPtr();
   std::uint8_t* d = pDst->GetDataPtr();
@@ -125,17 +126,18 @@ void ImgConvolUniform(YBW8Vector* pSrc, YBW8Vector* pDst, unsigned int un32HalfW
 }
 
 void ImgConvolBinomial(YBW8Vector* pSrc, YBW8Vector* pDst, unsigned int un32Passes) {
-  Passes(pSrc, pDst, un32Passes, "ImgConvolBinomial (YBW8Vector)", [](int l, int c, int r) {
-    return static_cast<std::uint8_t>((l + 2 * c + r) >> 2);
-  });
+  Passes(pSrc, pDst, un32Passes, "ImgConvolBinomial (YBW8Vector)",
+         [](int l, int c, int r) { return static_cast<std::uint8_t>((l + 2 * c + r) >> 2); });
 }
 
 void ImgDilate(YBW8Vector* pSrc, YBW8Vector* pDst, unsigned int un32Passes) {
-  Passes(pSrc, pDst, un32Passes, "ImgDilate (YBW8Vector)",
-         [](std::uint8_t l, std::uint8_t c, std::uint8_t r) { return std::max({l, c, r}); });
+  Passes(pSrc, pDst, un32Passes, "ImgDilate (YBW8Vector)", [](std::uint8_t l, std::uint8_t c, std::uint8_t r) {
+    return std::max({l, c, r});
+  });
 }
 
 void ImgErode(YBW8Vector* pSrc, YBW8Vector* pDst, unsigned int un32Passes) {
-  Passes(pSrc, pDst, un32Passes, "ImgErode (YBW8Vector)",
-         [](std::uint8_t l, std::uint8_t c, std::uint8_t r) { return std::min({l, c, r}); });
+  Passes(pSrc, pDst, un32Passes, "ImgErode (YBW8Vector)", [](std::uint8_t l, std::uint8_t c, std::uint8_t r) {
+    return std::min({l, c, r});
+  });
 }

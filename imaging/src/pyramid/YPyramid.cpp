@@ -87,7 +87,8 @@ bool Supported(Y_IMAGE_TYPES t) {
 using namespace lumarix::imaging;
 namespace core = lumarix::core;
 
-YPyramid::YPyramid() : m_eLevelType(static_cast<Y_IMAGE_TYPES>(-1)), m_un32NumLevels(0), m_ppLevels(nullptr), m_bTruncate(1) {}
+YPyramid::YPyramid()
+    : m_eLevelType(static_cast<Y_IMAGE_TYPES>(-1)), m_un32NumLevels(0), m_ppLevels(nullptr), m_bTruncate(1) {}
 
 YPyramid::~YPyramid() {
   for (std::uint32_t k = 0; k < m_un32NumLevels; ++k) delete m_ppLevels[k];
@@ -150,8 +151,7 @@ void YPyramid::Build() {
   for (std::uint32_t k = 1; k < m_un32NumLevels; ++k) {
     if (m_eLevelType == Y_IMAGE_BW8)
       Halve(static_cast<YROIBW8*>(m_ppLevels[k - 1]), static_cast<YROIBW8*>(m_ppLevels[k]), m_bTruncate);
-    else
-      Halve(static_cast<YROIBW32*>(m_ppLevels[k - 1]), static_cast<YROIBW32*>(m_ppLevels[k]), m_bTruncate);
+    else Halve(static_cast<YROIBW32*>(m_ppLevels[k - 1]), static_cast<YROIBW32*>(m_ppLevels[k]), m_bTruncate);
   }
 }
 

@@ -60,8 +60,7 @@ Y_ERRORS BoxMean(const core::RowView<std::uint8_t>& src, const core::RowView<std
       for (std::size_t i = 0; i < len; ++i) p[i + 1] = p[i] + sums[i];
       for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(((p[x + span] - p[x]) * f64) >> 48);
     }
-    if (y + 1 < h)
-      MoveColumnSums(level, s, src.Row(std::max(y - by, 0)), src.Row(std::min(y + by + 1, h - 1)), w);
+    if (y + 1 < h) MoveColumnSums(level, s, src.Row(std::max(y - by, 0)), src.Row(std::min(y + by + 1, h - 1)), w);
   }
   return 0;
 }

@@ -313,10 +313,8 @@ short ImgPixelStat(YROIBW8* src, unsigned char& un8MinPixVal, unsigned char& un8
     u64 s = 0;
     for (int x = 0; x < r.width; ++x) {
       const unsigned char v = p[x];
-      if (v < lo)
-        lo = v;
-      else if (v > hi)
-        hi = v;
+      if (v < lo) lo = v;
+      else if (v > hi) hi = v;
       s += v;
     }
     total += static_cast<float>(s) / static_cast<float>(r.width);

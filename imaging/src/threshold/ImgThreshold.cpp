@@ -31,7 +31,8 @@ void ThresholdRegion(YROIBW8* src, YROIBW8* dst, unsigned threshold, YBW8 low, Y
   for (unsigned v = 0; v < 256; ++v) table[v] = v < threshold ? low : high;
   const core::RowView<YBW8> s = core::RowsOf(src), d = core::RowsOf(dst);
   // Far beyond the caches, stores that bypass them leave the bandwidth to the loads.
-  const bool stream = core::simd::Active() != core::simd::Level::kPlain && core::simd::UseStreaming(s.Bytes() + d.Bytes());
+  const bool stream =
+      core::simd::Active() != core::simd::Level::kPlain && core::simd::UseStreaming(s.Bytes() + d.Bytes());
   core::ForEachRowPair(s, d, [&](const std::uint8_t* rs, std::uint8_t* rd, int n) {
     const int done = ThresholdRowSimd(rs, rd, n, threshold, low, high, stream);
     LutRow(table, rs + done, rd + done, static_cast<std::size_t>(n - done));

@@ -148,8 +148,8 @@ void ImgThreshold(YROIBW1* src, YROIBW8* dst, unsigned char zeroValue, unsigned 
   if (!op.HasMemory(dst) || !op.HasMemory(src) || !op.SameSize(src, dst)) return;
   const core::RowView<YBW8> d = core::RowsOf(dst);
   for (int y = 0; y < d.height; ++y)
-    UnpackRow(reinterpret_cast<const std::uint8_t*>(src->GetImagePtr(0, y)), src->GetBitIndex(0, y), d.width,
-              zeroValue, oneValue, d.Row(y));
+    UnpackRow(reinterpret_cast<const std::uint8_t*>(src->GetImagePtr(0, y)), src->GetBitIndex(0, y), d.width, zeroValue,
+              oneValue, d.Row(y));
 }
 
 void ImgThreshold(YROIC24* src, YROIBW8* dst, YC24 low, YC24 high, YColorLookup* lookup, unsigned char rejectValue,

@@ -24,9 +24,8 @@ constexpr Masks MakeMasks() {
 constexpr Masks kPlane = MakeMasks();
 
 inline __m256i Load2(const std::uint8_t* lowLane, const std::uint8_t* highLane) {
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lowLane))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(highLane)), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lowLane))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(highLane)), 1);
 }
 
 }  // namespace
@@ -55,10 +54,8 @@ int BandRow(const std::uint8_t* s, std::uint8_t* d, int n, const Band& band, boo
     }
   }
   const auto store = [stream](std::uint8_t* p, __m256i v) {
-    if (stream)
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    if (stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   };
   if (allLow) {
     for (; i + 32 <= n; i += 32) store(d + i, lowV);

@@ -28,7 +28,8 @@ constexpr Masks kPlane = MakeMasks();
 inline __m128i Plane(const __m128i in[3], int c) {
   __m128i v = _mm_setzero_si128();
   for (int r = 0; r < 3; ++r)
-    v = _mm_or_si128(v, _mm_shuffle_epi8(in[r], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPlane[c][r].data()))));
+    v = _mm_or_si128(v,
+                     _mm_shuffle_epi8(in[r], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPlane[c][r].data()))));
   return v;
 }
 
@@ -53,8 +54,8 @@ int BoxRow(const std::uint8_t* s, std::uint8_t* d, int n, const Box& box) {
     for (int c = 0; c < 3; ++c) {
       const __m128i v = Plane(in, c);
       // lo <= v <= hi: max(v, lo) == v and min(v, hi) == v (a lo above hi fails one of them).
-      inside = _mm_and_si128(inside, _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo[c]), v),
-                                                   _mm_cmpeq_epi8(_mm_min_epu8(v, hi[c]), v)));
+      inside = _mm_and_si128(
+          inside, _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo[c]), v), _mm_cmpeq_epi8(_mm_min_epu8(v, hi[c]), v)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
                      _mm_or_si128(_mm_and_si128(inside, accept), _mm_andnot_si128(inside, reject)));

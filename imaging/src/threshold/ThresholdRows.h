@@ -20,8 +20,8 @@ int ThresholdRow(const std::uint8_t* s, std::uint8_t* d, int n, unsigned thresho
 }  // namespace simd_sse2
 namespace simd_avx2 {
 // Thirty-two pixels per step.
-int ThresholdRow(const std::uint8_t* s, std::uint8_t* d, int n, unsigned threshold, std::uint8_t low,
-                 std::uint8_t high, bool stream);
+int ThresholdRow(const std::uint8_t* s, std::uint8_t* d, int n, unsigned threshold, std::uint8_t low, std::uint8_t high,
+                 bool stream);
 }  // namespace simd_avx2
 
 }  // namespace lumarix::imaging

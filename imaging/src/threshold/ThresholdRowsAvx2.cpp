@@ -13,10 +13,8 @@ template <bool kStream>
 int ThresholdBody(const std::uint8_t* s, std::uint8_t* d, int i, int n, unsigned threshold, std::uint8_t low,
                   std::uint8_t high) {
   const auto store = [](std::uint8_t* p, __m256i v) {
-    if constexpr (kStream)
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    if constexpr (kStream) _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   };
   const __m256i lo = _mm256_set1_epi8(static_cast<char>(low));
   if (threshold > 255) {
@@ -36,8 +34,8 @@ int ThresholdBody(const std::uint8_t* s, std::uint8_t* d, int i, int n, unsigned
 }  // namespace
 
 namespace simd_avx2 {
-int ThresholdRow(const std::uint8_t* s, std::uint8_t* d, int n, unsigned threshold, std::uint8_t low,
-                 std::uint8_t high, bool stream) {
+int ThresholdRow(const std::uint8_t* s, std::uint8_t* d, int n, unsigned threshold, std::uint8_t low, std::uint8_t high,
+                 bool stream) {
   if (!stream) return ThresholdBody<false>(s, d, 0, n, threshold, low, high);
   // Streaming stores need 32-byte aligned addresses: the pixels before the
   // first aligned destination byte are mapped one by one.

@@ -168,9 +168,7 @@ void ImgHistogramThreshold(YBW8HistogramVector* histogram, unsigned int& thresho
   unsigned split = value;
   bool bothEmpty = false;
   switch (static_cast<int>(value)) {
-    case IMG_RELATIVE_THRESHOLD:
-      t = split = SelectRelative(h, lo, hi, relativeFraction);
-      break;
+    case IMG_RELATIVE_THRESHOLD: t = split = SelectRelative(h, lo, hi, relativeFraction); break;
     case IMG_MIN_RESIDUE_THRESHOLD:
     case IMG_MAX_ENTROPY_THRESHOLD:
     case IMG_ISODATA_THRESHOLD:
@@ -184,8 +182,7 @@ void ImgHistogramThreshold(YBW8HistogramVector* histogram, unsigned int& thresho
       t = SelectBlackWhite(h, lo, hi, value == Code(IMG_BLACK_WHITE_SQUARE_THRESHOLD));
       split = t + 1;
       break;
-    default:
-      break;
+    default: break;
   }
   u64 nl = 0, sl = 0, nu = 0, su = 0;
   if (!bothEmpty) {

@@ -70,8 +70,8 @@ short ImgConvolVect(YVector* source, YVector* destination, YKernel* kernel, int 
     if (!copy) return Fail(1303, trace);
     in = copy.get();
   }
-  if (const short code = destination->SetStructure(source->GetDataSize(), last - first + 1, length,
-                                                   source->GetDataType())) {
+  if (const short code =
+          destination->SetStructure(source->GetDataSize(), last - first + 1, length, source->GetDataType())) {
     YTraceError(trace);
     return code;
   }
@@ -136,8 +136,8 @@ bool Apply(ARITH_LOGIC_OPERATIONS op, const Kind& k, std::int64_t x, std::int64_
       // values fits in 64 bits, taken modulo 2^64 first.
       r = upper(static_cast<std::int64_t>(static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(c)));
       return true;
-    case IMG_DIVIDE: r = k.Wrap(x / c); return true;   // c != 0; INT_MIN / -1 wraps
-    case IMG_MODULO: r = k.Wrap(x % c); return true;   // c != 0
+    case IMG_DIVIDE: r = k.Wrap(x / c); return true;  // c != 0; INT_MIN / -1 wraps
+    case IMG_MODULO: r = k.Wrap(x % c); return true;  // c != 0
     case IMG_SHIFT_LEFT:
       if (!countInWidth) {
         r = x != 0 ? max : 0;
@@ -159,8 +159,7 @@ bool Apply(ARITH_LOGIC_OPERATIONS op, const Kind& k, std::int64_t x, std::int64_
 
 }  // namespace
 
-short ImgVect1c2(ARITH_LOGIC_OPERATIONS op, YVector* source, int constant, YVector* destination, int first,
-                 int last) {
+short ImgVect1c2(ARITH_LOGIC_OPERATIONS op, YVector* source, int constant, YVector* destination, int first, int last) {
   const char* trace = "ImgVect1c2";
   YOk();
   if (!source || !destination) return Fail(1400, trace);
@@ -191,7 +190,8 @@ short ImgVect1c2(ARITH_LOGIC_OPERATIONS op, YVector* source, int constant, YVect
   // The constant in the element's width and signedness.
   const std::int64_t c = kind.Wrap(constant);
   void* out = destination->GetDataPtr();
-  const std::int64_t from = static_cast<std::int64_t>(first) * length, to = static_cast<std::int64_t>(last + 1) * length;
+  const std::int64_t from = static_cast<std::int64_t>(first) * length,
+                     to = static_cast<std::int64_t>(last + 1) * length;
   if ((op == IMG_DIVIDE || op == IMG_MODULO) && c == 0) {
     for (std::int64_t i = from; i < to; ++i) Store(out, kind, i, kind.Max());
     return Fail(1411, trace);

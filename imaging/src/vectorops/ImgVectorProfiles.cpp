@@ -170,9 +170,8 @@ short Extremes(YVector* profile, YVector* extremes, std::int64_t upper, std::int
     if (count >= extremes->GetAllocatedSize() / 12) {
       const std::int64_t before = extremes->GetAllocatedSize() / 12;
       const std::int64_t grown = std::int64_t{extremes->GetAllocatedSize()} + 24576;
-      const short code = grown > std::numeric_limits<int>::max()
-                             ? static_cast<short>(YSetError(1303))
-                             : extremes->Reallocate(static_cast<int>(grown));
+      const short code = grown > std::numeric_limits<int>::max() ? static_cast<short>(YSetError(1303))
+                                                                 : extremes->Reallocate(static_cast<int>(grown));
       if (code || !extremes->GetDataPtr()) {
         extremes->SetNbGroup(static_cast<int>(before));
         return Fail(code ? code : 1303, trace);

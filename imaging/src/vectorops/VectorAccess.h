@@ -39,8 +39,7 @@ struct Kind {
 // 0 and the kind, or the code: 1606 for a type other than the accepted
 // ones, 1605 for a size other than 8, 16 or 32 bits. `typeFirst` decides
 // which test runs first.
-inline Y_ERRORS KindOf(YVector* v, Kind& kind, bool typeFirst, bool acceptUnsigned = true,
-                       bool acceptSigned = true) {
+inline Y_ERRORS KindOf(YVector* v, Kind& kind, bool typeFirst, bool acceptUnsigned = true, bool acceptSigned = true) {
   const int type = v->GetDataType(), size = v->GetDataSize();
   const bool typeOk = (type == YVector::kUnsigned && acceptUnsigned) || (type == YVector::kSigned && acceptSigned);
   const bool sizeOk = size == 2 || size == 4 || size == 8;

@@ -44,8 +44,7 @@ void YBW8HistogramVector::Draw(HDC dc, float width, float height, float orgX, fl
   plot.YMin = 0;
   plot.YMax = 1;
   for (unsigned i = 0; i < count; ++i) plot.YMax = std::max(plot.YMax, static_cast<double>(bins[i]));
-  plot.DrawAnnotations(dc, TruncToInt(width), TruncToInt(height), TruncToInt(orgX), TruncToInt(orgY), "Value",
-                       "Count");
+  plot.DrawAnnotations(dc, TruncToInt(width), TruncToInt(height), TruncToInt(orgX), TruncToInt(orgY), "Value", "Count");
   for (unsigned i = 0; i < count; ++i) {
     const int xa = plot.XView(i);
     const int xb = plot.XView(static_cast<double>(i) + 1.0);

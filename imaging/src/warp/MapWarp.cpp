@@ -147,7 +147,9 @@ void ImgSetCircleWarp(float XCenter, float YCenter, int NumCircles, float MinRad
     const int n = static_cast<int>(px.size());
     const int doneX = CircleMapRowSimd(px.data(), qx.data(), tj, sj, rx, n);
     const int doneY = CircleMapRowSimd(py.data(), qy.data(), tj, sj, ry, n);
-    for (int k = doneX; k < n; ++k) rx[k] = Coordinate16(tj * px[static_cast<std::size_t>(k)] + sj * qx[static_cast<std::size_t>(k)]);
-    for (int k = doneY; k < n; ++k) ry[k] = Coordinate16(tj * py[static_cast<std::size_t>(k)] + sj * qy[static_cast<std::size_t>(k)]);
+    for (int k = doneX; k < n; ++k)
+      rx[k] = Coordinate16(tj * px[static_cast<std::size_t>(k)] + sj * qx[static_cast<std::size_t>(k)]);
+    for (int k = doneY; k < n; ++k)
+      ry[k] = Coordinate16(tj * py[static_cast<std::size_t>(k)] + sj * qy[static_cast<std::size_t>(k)]);
   }
 }

@@ -53,10 +53,8 @@ float YMatch::InterpolateMaximum(int k, float* t) {
         int m = 0;
         for (int e = 0; e < k; ++e) {
           const int index = (cell / stride[e]) % 3;
-          if (e == d)
-            m = index;
-          else
-            weight *= w[e][index];
+          if (e == d) m = index;
+          else weight *= w[e][index];
         }
         s[m] += weight * m_Block[cell];
       }

@@ -27,8 +27,8 @@ inline unsigned CareAverage(unsigned sum, unsigned count) {
 // byte of each 2 x 2 block (pair at an odd last column or row, single pixel
 // at the odd corner) becomes the average of the block's bytes that reach
 // the threshold.
-void CareReduce(const unsigned char* src, int srcPitch, int w, int h, unsigned char* dst, int dstPitch,
-                int planes, unsigned threshold) {
+void CareReduce(const unsigned char* src, int srcPitch, int w, int h, unsigned char* dst, int dstPitch, int planes,
+                unsigned threshold) {
   const int dw = (w + 1) >> 1, dh = (h + 1) >> 1;
   for (int j = 0; j < dh; ++j) {
     const unsigned char* r0 = src + static_cast<std::ptrdiff_t>(2 * j) * srcPitch;
@@ -93,24 +93,23 @@ unsigned char* MutableBytes(YGenericROI* r) { return static_cast<unsigned char*>
 short YMatch::ReducePattern(YROIBW8* src, YROIBW8* dst) {
   core::OpFrame op("MchReducePattern (BW8)");
   if (!op.HasMemory(src) || !op.HasMemory(dst) || !op.Check(HalfSize(src, dst), 1403)) return YShortCode(YGetError());
-  CareReduce(Bytes(src), src->GetRowPitch(), src->GetWidth(), src->GetHeight(), MutableBytes(dst),
-             dst->GetRowPitch(), 1, m_DontCareThreshold);
+  CareReduce(Bytes(src), src->GetRowPitch(), src->GetWidth(), src->GetHeight(), MutableBytes(dst), dst->GetRowPitch(),
+             1, m_DontCareThreshold);
   return 0;
 }
 
 short YMatch::ReduceImage(YROIBW8* src, YROIBW8* dst) {
   core::OpFrame op("YMatch::ReduceImage (BW8)");
   if (!op.HasMemory(src) || !op.HasMemory(dst) || !op.Check(HalfSize(src, dst), 1403)) return YShortCode(YGetError());
-  PlainReduce(Bytes(src), src->GetRowPitch(), src->GetWidth(), src->GetHeight(), MutableBytes(dst),
-              dst->GetRowPitch());
+  PlainReduce(Bytes(src), src->GetRowPitch(), src->GetWidth(), src->GetHeight(), MutableBytes(dst), dst->GetRowPitch());
   return 0;
 }
 
 short YMatch::Reduce(YROIC24* src, YROIC24* dst) {
   core::OpFrame op("MchReduce (C24)");
   if (!op.HasMemory(src) || !op.HasMemory(dst) || !op.Check(HalfSize(src, dst), 1403)) return YShortCode(YGetError());
-  CareReduce(Bytes(src), src->GetRowPitch(), src->GetWidth(), src->GetHeight(), MutableBytes(dst),
-             dst->GetRowPitch(), 3, m_DontCareThreshold);
+  CareReduce(Bytes(src), src->GetRowPitch(), src->GetWidth(), src->GetHeight(), MutableBytes(dst), dst->GetRowPitch(),
+             3, m_DontCareThreshold);
   return 0;
 }
 
@@ -173,10 +172,8 @@ void YMatch::LearnPatternOf(YROI<T>* pattern, const char* trace) {
     dst->SetSize((src->GetWidth() + 1) >> 1, (src->GetHeight() + 1) >> 1);
     short code;
     YOk();
-    if constexpr (planes == 3)
-      code = Reduce(src, dst);
-    else
-      code = ReducePattern(src, dst);
+    if constexpr (planes == 3) code = Reduce(src, dst);
+    else code = ReducePattern(src, dst);
     if (code != 0 || YGetError() >= 1000) {
       m_NumReductions = 0;
       op.Passed();
@@ -186,9 +183,8 @@ void YMatch::LearnPatternOf(YROI<T>* pattern, const char* trace) {
   m_NumReductions = levels;
   if constexpr (planes == 1) {
     if (m_DontCareThreshold != 0) {
-      while (m_NumReductions > 0 &&
-             CareCount(static_cast<YROIBW8*>(m_PatternLevels[m_NumReductions - 1]), m_DontCareThreshold) <
-                 m_MinReducedArea)
+      while (m_NumReductions > 0 && CareCount(static_cast<YROIBW8*>(m_PatternLevels[m_NumReductions - 1]),
+                                              m_DontCareThreshold) < m_MinReducedArea)
         --m_NumReductions;
     }
   }
@@ -214,10 +210,8 @@ void YMatch::LearnImageOf(YROI<T>* image, const char* trace) {
     dst->SetSize((src->GetWidth() + 1) >> 1, (src->GetHeight() + 1) >> 1);
     YOk();
     short code;
-    if constexpr (planes == 3)
-      code = Reduce(src, dst);
-    else
-      code = ReduceImage(src, dst);
+    if constexpr (planes == 3) code = Reduce(src, dst);
+    else code = ReduceImage(src, dst);
     if (code != 0) {
       op.Passed();
       return;

@@ -41,9 +41,24 @@ struct Fields {
   std::uint32_t v[18];
 };
 enum Field {
-  kPixelHeight, kPixelWidth, kFinalReduction, kMinReducedArea, kPlanes, kInterpolate, kMaxAngle, kMinAngle,
-  kIsotropic, kMaxScaleX, kMinScaleX, kMaxScaleY, kMinScaleY, kMaxInitial, kMaxPositions, kCorrelation,
-  kDontCare, kContrast,
+  kPixelHeight,
+  kPixelWidth,
+  kFinalReduction,
+  kMinReducedArea,
+  kPlanes,
+  kInterpolate,
+  kMaxAngle,
+  kMinAngle,
+  kIsotropic,
+  kMaxScaleX,
+  kMinScaleX,
+  kMaxScaleY,
+  kMinScaleY,
+  kMaxInitial,
+  kMaxPositions,
+  kCorrelation,
+  kDontCare,
+  kContrast,
 };
 
 std::uint32_t F32(float f) {
@@ -161,10 +176,8 @@ void YMatch::Serialize(void* file, int save, unsigned version) {
       return fail();
     }
     YOk();
-    if (planes == 1)
-      rebuilt->LearnPattern(&grey);
-    else
-      rebuilt->LearnPattern(&colour);
+    if (planes == 1) rebuilt->LearnPattern(&grey);
+    else rebuilt->LearnPattern(&colour);
     if (YGetError() >= 1000) return fail();
   }
   m_PixelHeight = AsF32(x.v[kPixelHeight]);
@@ -236,14 +249,10 @@ void YMatch::Load(const char* path) {
   }
   YObjectFileHeader header;
   Y_ERRORS code = 0;
-  if (!YReadObjectHeader(f, header))
-    code = 1103;
-  else if (!header.IsWellFormed())
-    code = 1105;
-  else if (header.Code() != Y_OBJECT_MATCH)
-    code = 6004;
-  else if (header.Version() > kNewestVersion)
-    code = 6005;
+  if (!YReadObjectHeader(f, header)) code = 1103;
+  else if (!header.IsWellFormed()) code = 1105;
+  else if (header.Code() != Y_OBJECT_MATCH) code = 6004;
+  else if (header.Version() > kNewestVersion) code = 6005;
   if (code != 0) {
     std::fclose(f);
     core::Fail(code, trace);

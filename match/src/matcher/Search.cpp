@@ -58,9 +58,7 @@ unsigned Count(float n) {
   if (!(n >= 1.0f)) return 1;
   return n > 1e6f ? 1000000u : static_cast<unsigned>(n);
 }
-unsigned CeilCount(float range, float step) {
-  return step > 0.0f ? Count(std::ceil(std::fabs(range) / step)) : 1u;
-}
+unsigned CeilCount(float range, float step) { return step > 0.0f ? Count(std::ceil(std::fabs(range) / step)) : 1u; }
 unsigned RoundCount(float v) { return Count(std::trunc(v + 0.5f) + 1.0f); }
 
 std::vector<float> GridValues(float lo, float hi, unsigned n, float step) {
@@ -163,7 +161,8 @@ struct YMatchSearch {
       if (left < 0 || top < 0 || left + w > m.m_ImageWidth || top + h > m.m_ImageHeight) return -2.0f;
       for (int v = 0; v < h; ++v) {
         const unsigned char* p = m.m_pPatternOrigin + static_cast<std::ptrdiff_t>(v) * m.m_PatternPitch;
-        const unsigned char* q = m.m_pImageOrigin + static_cast<std::ptrdiff_t>(top + v) * m.m_ImagePitch + left * planes;
+        const unsigned char* q =
+            m.m_pImageOrigin + static_cast<std::ptrdiff_t>(top + v) * m.m_ImagePitch + left * planes;
         std::int64_t a = 0, b = 0, c = 0;
         for (int i = 0; i < w * planes; ++i) {
           if (p[i] < t) continue;
@@ -193,8 +192,7 @@ struct YMatchSearch {
         for (int u = 0; u < w; ++u, cx += M00, cy += M10) {
           const std::int64_t col = cx >> 16, row = cy >> 16;
           const bool inside = col >= 0 && row >= 0 && col < m.m_ImageWidth && row < m.m_ImageHeight;
-          const unsigned char* q =
-              inside ? m.m_pImageOrigin + row * m.m_ImagePitch + col * planes : nullptr;
+          const unsigned char* q = inside ? m.m_pImageOrigin + row * m.m_ImagePitch + col * planes : nullptr;
           for (int b = 0; b < planes; ++b) {
             const int pv = p[u * planes + b];
             if (pv < static_cast<int>(t)) continue;
@@ -333,10 +331,8 @@ struct YMatchSearch {
         complete = m.m_GridStamp[index] == m.m_Stamp && m.m_Grid[index] != -2.0f;
         if (complete) m.m_Block[i] = m.m_Grid[index];
       }
-      if (complete)
-        c.m_f32Score = m.InterpolateMaximum(k, t);
-      else
-        c.m_bInterpolated = 0;
+      if (complete) c.m_f32Score = m.InterpolateMaximum(k, t);
+      else c.m_bInterpolated = 0;
     }
     c.m_f32CenterX += static_cast<float>(best[0]) + t[0];
     c.m_f32CenterY += static_cast<float>(best[1]) + t[1];
@@ -385,8 +381,8 @@ struct YMatchSearch {
     const float d = std::sqrt(w * w + h * h);
     unsigned nA, nS, nX, nY;
     if (!m.m_EffectiveRoughSteps) {
-      const float mean = d / 6.0f + (w * w / (12.0f * h)) * std::log((h + d) / w) +
-                         (h * h / (12.0f * w)) * std::log((w + d) / h);
+      const float mean =
+          d / 6.0f + (w * w / (12.0f * h)) * std::log((h + d) / w) + (h * h / (12.0f * w)) * std::log((w + d) / h);
       m.m_ScaleStep = 1.0f / mean;
       m.m_AngleStep = YFromRadians(1.0f / mean);
       m.m_ScaleXStep = 4.0f / w;

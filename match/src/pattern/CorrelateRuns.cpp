@@ -4,8 +4,8 @@
 
 namespace lumarix::match {
 
-void CorrelateRunsPlain(const std::uint8_t* samples, const RunRef* runs, std::size_t count,
-                        const std::uint8_t* origin, RunSums& sums) {
+void CorrelateRunsPlain(const std::uint8_t* samples, const RunRef* runs, std::size_t count, const std::uint8_t* origin,
+                        RunSums& sums) {
   std::uint64_t si = 0, sii = 0, sip = 0;
   for (std::size_t r = 0; r < count; ++r) {
     const std::uint8_t* p = samples + runs[r].begin;

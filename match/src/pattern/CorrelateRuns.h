@@ -24,8 +24,8 @@ void CorrelateRuns(const std::uint8_t* samples, const RunRef* runs, std::size_t 
 using CorrelateRunsFn = void (*)(const std::uint8_t*, const RunRef*, std::size_t, const std::uint8_t*, RunSums&);
 // The body of the active vector level, for loops that call it many times.
 CorrelateRunsFn CorrelateRunsForLevel();
-void CorrelateRunsPlain(const std::uint8_t* samples, const RunRef* runs, std::size_t count,
-                        const std::uint8_t* origin, RunSums& sums);
+void CorrelateRunsPlain(const std::uint8_t* samples, const RunRef* runs, std::size_t count, const std::uint8_t* origin,
+                        RunSums& sums);
 
 namespace simd_sse2 {
 void CorrelateRuns(const std::uint8_t* samples, const RunRef* runs, std::size_t count, const std::uint8_t* origin,

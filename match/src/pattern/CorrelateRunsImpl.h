@@ -120,8 +120,8 @@ inline void Fold(Acc256& w, Acc128& a) {
 #endif
 
 template <bool kWide>
-void CorrelateRunsBody(const std::uint8_t* samples, const RunRef* runs, std::size_t count,
-                       const std::uint8_t* origin, RunSums& sums) {
+void CorrelateRunsBody(const std::uint8_t* samples, const RunRef* runs, std::size_t count, const std::uint8_t* origin,
+                       RunSums& sums) {
   Acc128 a;
   RunSums total;
 #if defined(__AVX2__)

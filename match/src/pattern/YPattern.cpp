@@ -26,8 +26,7 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); 
 
 // The x for which lo <= a*x + c <= hi; false when none. A zero coefficient
 // bounds nothing (the whole row, or nothing when c is out of range).
-bool Interval(std::int64_t a, std::int64_t c, std::int64_t lo, std::int64_t hi, std::int64_t& xLo,
-              std::int64_t& xHi) {
+bool Interval(std::int64_t a, std::int64_t c, std::int64_t lo, std::int64_t hi, std::int64_t& xLo, std::int64_t& xHi) {
   if (a == 0) {
     if (c < lo || c > hi) return false;
     xLo = std::numeric_limits<std::int32_t>::min();
@@ -46,8 +45,8 @@ bool Interval(std::int64_t a, std::int64_t c, std::int64_t lo, std::int64_t hi, 
 
 }  // namespace
 
-double ScoreFromSums(Y_CORRELATION_MODE mode, MCH_CONTRAST_MODE contrast, double n, double si, double sii,
-                     double sp, double spp, double sip) {
+double ScoreFromSums(Y_CORRELATION_MODE mode, MCH_CONTRAST_MODE contrast, double n, double si, double sii, double sp,
+                     double spp, double sip) {
   if (n <= 0.0) return -1.0;
   double score;
   switch (mode) {
@@ -63,16 +62,12 @@ double ScoreFromSums(Y_CORRELATION_MODE mode, MCH_CONTRAST_MODE contrast, double
       const double vp = n * spp - sp * sp;
       if (vi <= 0.0 || vp <= 0.0) return -1.0;
       const double c = n * sip - si * sp;
-      if (mode == Y_MATCH_OFFSET_NORMALIZED)
-        score = 2.0 * c / (vi + vp);
-      else if (mode == Y_MATCH_GAIN_NORMALIZED)
-        score = 2.0 * std::sqrt(vi * vp) * sip / (sii * vp + vi * spp);
-      else
-        score = c / std::sqrt(vi * vp);
+      if (mode == Y_MATCH_OFFSET_NORMALIZED) score = 2.0 * c / (vi + vp);
+      else if (mode == Y_MATCH_GAIN_NORMALIZED) score = 2.0 * std::sqrt(vi * vp) * sip / (sii * vp + vi * spp);
+      else score = c / std::sqrt(vi * vp);
       break;
     }
-    default:
-      return -1.0;  // no such mode: no match
+    default: return -1.0;  // no such mode: no match
   }
   if (contrast == MCH_CONTRAST_INVERSE) return -score;
   if (contrast == MCH_CONTRAST_ANY) return std::fabs(score);
@@ -127,10 +122,10 @@ void YPattern::SetupRuns(int pitch, int fitWidth, int fitHeight) {
   const float yMinF = std::ceil(*std::min_element(ys, ys + 4)), yMaxF = std::floor(*std::max_element(ys, ys + 4));
   // A transform that places the pattern beyond any image: nothing to resample.
   constexpr float kLimit = 1 << 30;
-  const bool finite = std::isfinite(iu) && std::isfinite(iv) && std::fabs(yMinF) < kLimit && std::fabs(yMaxF) < kLimit &&
-                      std::fabs(65536.0f * i00) < 2e9f && std::fabs(65536.0f * i01) < 2e9f &&
-                      std::fabs(65536.0f * i10) < 2e9f && std::fabs(65536.0f * i11) < 2e9f &&
-                      std::fabs(65536.0f * iu) < 9e18f && std::fabs(65536.0f * iv) < 9e18f;
+  const bool finite =
+      std::isfinite(iu) && std::isfinite(iv) && std::fabs(yMinF) < kLimit && std::fabs(yMaxF) < kLimit &&
+      std::fabs(65536.0f * i00) < 2e9f && std::fabs(65536.0f * i01) < 2e9f && std::fabs(65536.0f * i10) < 2e9f &&
+      std::fabs(65536.0f * i11) < 2e9f && std::fabs(65536.0f * iu) < 9e18f && std::fabs(65536.0f * iv) < 9e18f;
   if (!finite || w <= 0 || h <= 0) {
     core::Fail(1051, trace);
     return;
@@ -233,8 +228,8 @@ float YPattern::Correlate(int x, int y) {
   if (!m_Runs.empty()) {
     const auto* origin = static_cast<const std::uint8_t*>(m_pImage->GetGenericImagePtr(x, y));
     if (!origin) return -2.0f;
-    match::CorrelateRuns(m_Samples.data(), reinterpret_cast<const match::RunRef*>(m_Runs.data()), m_Runs.size(),
-                         origin, s);
+    match::CorrelateRuns(m_Samples.data(), reinterpret_cast<const match::RunRef*>(m_Runs.data()), m_Runs.size(), origin,
+                         s);
   }
   return static_cast<float>(match::ScoreFromSums(m_CorrelationMode, m_ContrastMode, m_N, static_cast<double>(s.si),
                                                  static_cast<double>(s.sii), static_cast<double>(m_SP),

@@ -44,8 +44,7 @@ void MchLinearMatch(YBW8Vector& pattern, YBW8Vector& profile, float& position, f
     return;
   score = 0.0f;
   for (std::int64_t k = start; k <= last; k += shiftStep) {
-    const float s = static_cast<float>(
-        WindowScore(pattern.GetDataPtr(), profile.GetDataPtr() + k, n, sampling, mode));
+    const float s = static_cast<float>(WindowScore(pattern.GetDataPtr(), profile.GetDataPtr() + k, n, sampling, mode));
     if (s > score) {
       score = s;
       position = static_cast<float>(k);

@@ -146,7 +146,8 @@ std::uint32_t EncodeStep(const ConvCode& code, std::uint32_t& state, std::uint32
 
 std::uint16_t Crc16(std::uint16_t crc, unsigned char byte) {
   crc ^= byte;
-  for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+  for (int i = 0; i < 8; ++i)
+    crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
   return crc;
 }
 
@@ -206,7 +207,8 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   for (int x = 0; x < words; ++x) {
     Ranked& r = ranked[x];
     for (int u = 0; u < nb; ++u) {
-      const int differ = kOnes[static_cast<std::uint32_t>(x) ^ CodeWord(code, static_cast<std::uint32_t>(u) << (code.R - code.k))];
+      const int differ =
+          kOnes[static_cast<std::uint32_t>(x) ^ CodeWord(code, static_cast<std::uint32_t>(u) << (code.R - code.k))];
       const int offset = (code.n - differ) - code.penalty * differ;
       int at = u;
       for (; at > 0 && r.offset[at - 1] < offset; --at) {
@@ -278,7 +280,8 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   steps = cur;
   for (int i = 0; i < cur; ++i) {
     const std::uint32_t u = ranked[gNodes[i].word].input[gNodes[i].tried];
-    for (int b = 0; b < code.k; ++b) SetBit(stream, start + i * code.k + b, static_cast<int>((u >> (code.k - 1 - b)) & 1u));
+    for (int b = 0; b < code.k; ++b)
+      SetBit(stream, start + i * code.k + b, static_cast<int>((u >> (code.k - 1 - b)) & 1u));
   }
   if (!decoded) return -1;
   return (cur * code.n - gNodes[cur].metric) / (code.penalty + 1);
@@ -378,7 +381,8 @@ int DecodeEcc000(unsigned char* stream, unsigned char* reencoded, int N, char* t
     };
     for (int p = h; p < q; p += code->k) {
       std::uint32_t u = 0;
-      for (int b = 0; b < code->k; ++b) u = (u << 1) | static_cast<std::uint32_t>(p + b < q ? GetBit(stream, p + b) : 0);
+      for (int b = 0; b < code->k; ++b)
+        u = (u << 1) | static_cast<std::uint32_t>(p + b < q ? GetBit(stream, p + b) : 0);
       emit(EncodeStep(*code, state, u));
     }
     for (int f = 0; f < (code->R - code->k + code->k - 1) / code->k; ++f) emit(EncodeStep(*code, state, 0));

@@ -104,9 +104,7 @@ struct Decoder {
         else if (v <= 13) Put(v + 44);
         else if (v <= 39) Put(v + (isText ? 83 : 51));
         break;
-      case 1:
-        Put(v);
-        break;
+      case 1: Put(v); break;
       case 2:
         if (v <= 14) Put(v + 33);
         else if (v <= 21) Put(v + 43);
@@ -126,9 +124,7 @@ struct Decoder {
     while (pos < count) {
       const int c1 = Next();
       switch (mode) {
-        case Mode::Ascii:
-          Ascii(c1);
-          break;
+        case Mode::Ascii: Ascii(c1); break;
         case Mode::C40:
         case Mode::Text:
         case Mode::X12: {

@@ -41,9 +41,7 @@ constexpr GaloisTables MakeGaloisTables() {
 
 constexpr GaloisTables kGf = MakeGaloisTables();
 
-inline unsigned char Mul(unsigned a, unsigned b) {
-  return a == 0 || b == 0 ? 0 : kGf.exp[kGf.log[a] + kGf.log[b]];
-}
+inline unsigned char Mul(unsigned a, unsigned b) { return a == 0 || b == 0 ? 0 : kGf.exp[kGf.log[a] + kGf.log[b]]; }
 inline unsigned char Div(unsigned a, unsigned b) {
   return a == 0 || b == 0 ? 0 : kGf.exp[kGf.log[a] + 255 - kGf.log[b]];
 }

@@ -8,14 +8,14 @@
 namespace lumarix::mxc {
 
 // Module grid values.
-constexpr unsigned char kInk = 0x20;        // foreground, a 1 bit
-constexpr unsigned char kPaper = 0xDB;      // background, a 0 bit
-constexpr unsigned char kInkError = 0xDF;   // foreground marked as read in error
-constexpr unsigned char kPaperError = 0x24; // background marked as read in error
+constexpr unsigned char kInk = 0x20;         // foreground, a 1 bit
+constexpr unsigned char kPaper = 0xDB;       // background, a 0 bit
+constexpr unsigned char kInkError = 0xDF;    // foreground marked as read in error
+constexpr unsigned char kPaperError = 0x24;  // background marked as read in error
 
 struct SizeInfo {
   int width, height;
-  int regionsX, regionsY;   // data regions across and down (ECC 200)
+  int regionsX, regionsY;  // data regions across and down (ECC 200)
   int totalCodewords;
   int dataPerBlock, checkPerBlock, blocks;
 };

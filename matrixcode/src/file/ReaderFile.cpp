@@ -44,12 +44,31 @@ void FromLittle(const unsigned char* in, long bytes, Settings& s) {
 
 struct MatrixCodeFile {
   static Settings Get(YMatrixCode& m) {
-    return {m.m_eContrast, m.m_eEccFamily, m.m_eLocationThresholdMode, m.m_eReadingThresholdMode, m.m_eSymbolSize,
-            m.m_f32CellFilling, m.m_f32CellPitchY, m.m_f32CellPitchX, m.m_f32SkewBias, m.m_f32SkewStep,
-            m.m_f32SkewTolerance, m.m_un32LocationThreshold, m.m_un32RefinementPasses, m.m_un32ReadingThreshold,
-            m.m_un32MarginWidth, m.m_un32SkewCount, m.m_f32ScaleBias, m.m_f32ScaleStep, m.m_f32ScaleTolerance,
-            m.m_un32ScaleCount, m.m_n32ImproveConnexity, m.m_n32CheckPrintQuality, m.m_f32MinimumPrintGrowth,
-            m.m_f32NominalPrintGrowth, m.m_f32MaximumPrintGrowth};
+    return {m.m_eContrast,
+            m.m_eEccFamily,
+            m.m_eLocationThresholdMode,
+            m.m_eReadingThresholdMode,
+            m.m_eSymbolSize,
+            m.m_f32CellFilling,
+            m.m_f32CellPitchY,
+            m.m_f32CellPitchX,
+            m.m_f32SkewBias,
+            m.m_f32SkewStep,
+            m.m_f32SkewTolerance,
+            m.m_un32LocationThreshold,
+            m.m_un32RefinementPasses,
+            m.m_un32ReadingThreshold,
+            m.m_un32MarginWidth,
+            m.m_un32SkewCount,
+            m.m_f32ScaleBias,
+            m.m_f32ScaleStep,
+            m.m_f32ScaleTolerance,
+            m.m_un32ScaleCount,
+            m.m_n32ImproveConnexity,
+            m.m_n32CheckPrintQuality,
+            m.m_f32MinimumPrintGrowth,
+            m.m_f32NominalPrintGrowth,
+            m.m_f32MaximumPrintGrowth};
   }
   static void Put(YMatrixCode& m, const Settings& s) {
     m.m_eContrast = static_cast<MXC_SYMBOL_CONTRAST>(s.contrast);

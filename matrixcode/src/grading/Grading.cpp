@@ -20,7 +20,8 @@ unsigned GradeAtMost(float x, float a, float b, float c, float d) {
 // row by row into the histogram.
 void CountQuad(YROIBW8& roi, const float (*q)[2], unsigned* hist, std::uint64_t& n) {
   int px[4], py[4];
-  for (int i = 0; i < 4; ++i) px[i] = static_cast<int>(std::floor(q[i][0])), py[i] = static_cast<int>(std::floor(q[i][1]));
+  for (int i = 0; i < 4; ++i)
+    px[i] = static_cast<int>(std::floor(q[i][0])), py[i] = static_cast<int>(std::floor(q[i][1]));
   const int top = std::max(0, *std::min_element(py, py + 4));
   const int bottom = std::min(roi.GetHeight() - 1, *std::max_element(py, py + 4));
   for (int y = top; y <= bottom; ++y) {
@@ -94,11 +95,13 @@ struct MatrixCodeGrading {
     // Means of the darkest and brightest tenth, whole bins at a time.
     const std::uint64_t n10 = n / 10;
     std::uint64_t cnt = 0, sum = 0;
-    for (int g = 0; g < 256 && (cnt < n10 || cnt == 0); ++g) cnt += hist[g], sum += static_cast<std::uint64_t>(g) * hist[g];
+    for (int g = 0; g < 256 && (cnt < n10 || cnt == 0); ++g)
+      cnt += hist[g], sum += static_cast<std::uint64_t>(g) * hist[g];
     const std::uint64_t lowCount = cnt;
     const std::uint64_t rLow = cnt ? sum / cnt : 0;
     cnt = sum = 0;
-    for (int g = 255; g >= 0 && (cnt < n10 || cnt == 0); --g) cnt += hist[g], sum += static_cast<std::uint64_t>(g) * hist[g];
+    for (int g = 255; g >= 0 && (cnt < n10 || cnt == 0); --g)
+      cnt += hist[g], sum += static_cast<std::uint64_t>(g) * hist[g];
     const std::uint64_t rHigh = cnt ? sum / cnt : 0;
     const std::uint64_t mid = (rLow + rHigh) / 2;
     if (n < 10 || lowCount == 0 || cnt == 0 || mid == 0 || m.m_un32NumForegroundModules == 0) {
@@ -119,7 +122,9 @@ struct MatrixCodeGrading {
   }
 };
 
-void YMatrixCode::CheckPrintQuality(YROIBW8* roi, int fromCorners) { MatrixCodeGrading::Check(*this, roi, fromCorners); }
+void YMatrixCode::CheckPrintQuality(YROIBW8* roi, int fromCorners) {
+  MatrixCodeGrading::Check(*this, roi, fromCorners);
+}
 
 float YMatrixCode::GetPrintGrowth() {
   const float m = m_f32MeasuredPrintGrowth, n = m_f32NominalPrintGrowth;

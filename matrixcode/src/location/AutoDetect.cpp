@@ -51,8 +51,10 @@ struct MatrixCodeDetect {
         const auto& a = C[from[side]];
         const auto& b = C[to[side]];
         for (int u = 0; u < n; ++u) {
-          const int x = static_cast<int>(std::floor((static_cast<float>(n - u) * a.x + static_cast<float>(u) * b.x) / static_cast<float>(n) + 0.5f));
-          const int y = static_cast<int>(std::floor((static_cast<float>(n - u) * a.y + static_cast<float>(u) * b.y) / static_cast<float>(n) + 0.5f));
+          const int x = static_cast<int>(std::floor(
+              (static_cast<float>(n - u) * a.x + static_cast<float>(u) * b.x) / static_cast<float>(n) + 0.5f));
+          const int y = static_cast<int>(std::floor(
+              (static_cast<float>(n - u) * a.y + static_cast<float>(u) * b.y) / static_cast<float>(n) + 0.5f));
           window.SetPlacement(x - t / 2, y - t / 2, t, t);
           YOk();
           float v = 0;

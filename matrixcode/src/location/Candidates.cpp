@@ -68,8 +68,7 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
   // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
   if (major < (1 << 22))
     WalkGradient<int>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
-  else
-    WalkGradient<long>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
+  else WalkGradient<long>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
   const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
@@ -83,8 +82,6 @@ void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, in
 }
 
 namespace {
-
-
 
 
 // The contrasts of the segments one corner descent has measured, keyed by
@@ -279,9 +276,7 @@ struct ModuleGeometry {
   }
 
   // Centre of module (column a along Q0->Q1, row b along Q0->Q3).
-  void Centre(int a, int b, double& x, double& y) const {
-    map.Map(ColumnTerms(a), RowTerms(b), x, y);
-  }
+  void Centre(int a, int b, double& x, double& y) const { map.Map(ColumnTerms(a), RowTerms(b), x, y); }
   Projective::Terms ColumnTerms(int a) const { return map.TermsOfU((a + 0.5) / A); }
   Projective::Terms RowTerms(int b) const { return map.TermsOfV((b + 0.5) / B); }
 
@@ -350,8 +345,8 @@ struct TermRuns {
 
 // Points u0..u0+m-1 of border side `side` mapped (see BorderModule), from
 // the terms of every column and row.
-void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& rows, int side, int u0, int m,
-               double* fx, double* fy) {
+void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& rows, int side, int u0, int m, double* fx,
+               double* fy) {
   const Projective& map = g.map;
   const int A = g.A, B = g.B;
   switch (side) {
@@ -705,8 +700,10 @@ void YMatrixCode::AutoDigitize(int flipped) {
   if (lw == 0 || lh == 0) return;
   Shared& w = Work();
   if (w.width != W || w.height != H) BuildPlacement(W, H);
-  float c[4][2] = {{m_Corners[0].x, m_Corners[0].y}, {m_Corners[1].x, m_Corners[1].y},
-                   {m_Corners[2].x, m_Corners[2].y}, {m_Corners[3].x, m_Corners[3].y}};
+  float c[4][2] = {{m_Corners[0].x, m_Corners[0].y},
+                   {m_Corners[1].x, m_Corners[1].y},
+                   {m_Corners[2].x, m_Corners[2].y},
+                   {m_Corners[3].x, m_Corners[3].y}};
   if (flipped != 0) std::swap(c[0], c[2]);
   m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
   const float dw = static_cast<float>(W - 1), dh = static_cast<float>(H - 1);

@@ -46,8 +46,8 @@ double Spread(double W, double H) {
 namespace lumarix::mxc {
 
 // Fills `out` with k pixels per module over (W + 2a) x (H + 2a) modules.
-void Resample(YROIBW8& image, YImage<unsigned char>& out, int W, int H, int a, int k, float cx, float cy,
-              float theta, float s, float pX, float pY) {
+void Resample(YROIBW8& image, YImage<unsigned char>& out, int W, int H, int a, int k, float cx, float cy, float theta,
+              float s, float pX, float pY) {
   const int w = k * (W + 2 * a), h = k * (H + 2 * a);
   out.SetSize(w, h);
   const Transform t = MakeTransform(cx, cy, theta, s, pX, pY, w, h, k);

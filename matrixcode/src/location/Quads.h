@@ -17,7 +17,8 @@ inline bool CornersSquare(const YMatrixCodeCandidate& q) {
   for (int i = 0; i < 4; ++i) {
     const int p = (i + 3) % 4, n = (i + 1) % 4;
     const std::int64_t ax = q.x[i] - q.x[p], ay = q.y[i] - q.y[p], bx = q.x[n] - q.x[i], by = q.y[n] - q.y[i];
-    const float la = std::sqrt(static_cast<float>(ax * ax + ay * ay)), lb = std::sqrt(static_cast<float>(bx * bx + by * by));
+    const float la = std::sqrt(static_cast<float>(ax * ax + ay * ay)),
+                lb = std::sqrt(static_cast<float>(bx * bx + by * by));
     if (la <= 0 || lb <= 0) return false;
     const float least = 0.985f - 1.0f / la - 1.0f / lb;
     if (lb * (la * least) > static_cast<float>(ax * by - ay * bx)) return false;

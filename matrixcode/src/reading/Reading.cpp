@@ -142,10 +142,12 @@ struct MatrixCodeReading {
     coded.SortObjectsUsingFeature(OBJ_AREA, OBJ_SORT_DESCENDING);
     coded.AnalyseObjects(OBJ_GRAVITY_CENTER_X, OBJ_GRAVITY_CENTER_Y);
     YListItem* first = coded.GetFirstObjPtr();
-    const struct { OBJECT_FEATURES f; float skew; } extents[8] = {
-        {OBJ_LIMIT_WIDTH, 0}, {OBJ_LIMIT_HEIGHT, 0}, {OBJ_LIMIT22_WIDTH, 3 * M_PI / 8}, {OBJ_LIMIT45_WIDTH, M_PI / 4},
-        {OBJ_LIMIT68_WIDTH, M_PI / 8}, {OBJ_LIMIT22_HEIGHT, 3 * M_PI / 8}, {OBJ_LIMIT45_HEIGHT, M_PI / 4},
-        {OBJ_LIMIT68_HEIGHT, M_PI / 8}};
+    const struct {
+      OBJECT_FEATURES f;
+      float skew;
+    } extents[8] = {{OBJ_LIMIT_WIDTH, 0},           {OBJ_LIMIT_HEIGHT, 0},         {OBJ_LIMIT22_WIDTH, 3 * M_PI / 8},
+                    {OBJ_LIMIT45_WIDTH, M_PI / 4},  {OBJ_LIMIT68_WIDTH, M_PI / 8}, {OBJ_LIMIT22_HEIGHT, 3 * M_PI / 8},
+                    {OBJ_LIMIT45_HEIGHT, M_PI / 4}, {OBJ_LIMIT68_HEIGHT, M_PI / 8}};
     float smallest = 0;
     for (int i = 0; i < 8; ++i) {
       float v = 0;
@@ -285,20 +287,21 @@ struct MatrixCodeReading {
     YImage<unsigned char>& work = ink ? I : WorkOf(m, p);
     const bool meanThreshold = !ink && m.m_n32EdgeOperator < 0;
     if (!ink) switch (m.m_n32EdgeOperator) {
-      case 0: case 1: ImgConvolSobel(&I, &work); break;
-      case 2: ImgMorphoGradientDisk(&I, &work, 2); break;
-      case 3: ImgMorphoGradientBox(&I, &work, 1, 1); break;
-      default:
-        if (meanThreshold) {
-          ImgConvolUniform(&I, &work, static_cast<unsigned>(-m.m_n32EdgeOperator));
-          coded.SetThresholdImage(&work);
-          coded.SetWhiteClass(1);
-          coded.SetBlackClass(2);
-        } else {
-          ImgConvolSobel(&I, &work);
-        }
-        break;
-    }
+        case 0:
+        case 1: ImgConvolSobel(&I, &work); break;
+        case 2: ImgMorphoGradientDisk(&I, &work, 2); break;
+        case 3: ImgMorphoGradientBox(&I, &work, 1, 1); break;
+        default:
+          if (meanThreshold) {
+            ImgConvolUniform(&I, &work, static_cast<unsigned>(-m.m_n32EdgeOperator));
+            coded.SetThresholdImage(&work);
+            coded.SetWhiteClass(1);
+            coded.SetBlackClass(2);
+          } else {
+            ImgConvolSobel(&I, &work);
+          }
+          break;
+      }
     unsigned threshold = 0;
     // The histogram of what is split, counted once: the passes split the
     // same image.
@@ -348,7 +351,8 @@ struct MatrixCodeReading {
       // blobs, and their area is cheaper to test than their position (both
       // tests only drop blobs, so their order leaves the same ones).
       coded.AnalyseObjects(OBJ_AREA);
-      const int limit = static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
+      const int limit =
+          static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
       coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
       if (coded.GetNumSelectedObjects() == 0) {
         YOk();
@@ -582,7 +586,8 @@ struct MatrixCodeReading {
         // The same size and corners as before read no better.
         bool same = true;
         for (int i = 0; i < 4; ++i)
-          same = same && std::fabs(first[i][0] - m.m_Corners[i].x) < 0.5f && std::fabs(first[i][1] - m.m_Corners[i].y) < 0.5f;
+          same = same && std::fabs(first[i][0] - m.m_Corners[i].x) < 0.5f &&
+                 std::fabs(first[i][1] - m.m_Corners[i].y) < 0.5f;
         if (same) return false;
       } else if (pass == 0) {
         for (int i = 0; i < 4; ++i) first[i][0] = m.m_Corners[i].x, first[i][1] = m.m_Corners[i].y;
@@ -716,8 +721,8 @@ struct MatrixCodeReading {
   // and the corners are not counted as tried. A symbol that reads only so
   // is mostly found again, better fitted, on level 2; a false candidate
   // costs little.
-  static bool TryAhead(YMatrixCode& m, int p, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast,
-                       char* text, unsigned size, Tried& tried) {
+  static bool TryAhead(YMatrixCode& m, int p, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
+                       unsigned size, Tried& tried) {
     unsigned best = 0;
     for (unsigned c = 1; c < m.m_un32NumCandidates; ++c)
       if (m.m_Candidates[c].score > m.m_Candidates[best].score) best = c;

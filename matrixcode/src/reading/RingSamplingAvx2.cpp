@@ -119,8 +119,7 @@ int SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, con
       const __m256 fy = _mm256_add_ps(
           _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, c0y), _mm256_mul_ps(w1, c1y)), _mm256_mul_ps(w2, c2y)),
           _mm256_mul_ps(w3, c3y));
-      const __m256i at =
-          _mm256_add_epi32(_mm256_mullo_epi32(Clamp8(fy, topY, topYi), pitchV), Clamp8(fx, topX, topXi));
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(Clamp8(fy, topY, topYi), pitchV), Clamp8(fx, topX, topXi));
       const __m256i dark = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&ring.dark[i]));
       lanes.Add(Bytes8(image.base, at, lastSafe), dark);
     }

@@ -105,8 +105,10 @@ void YMatrixCode::DigitizeFromCorners(YROIBW8* image) {
   if (W == 0 || H == 0) return;
   Shared& w = Work();
   if (w.width != W || w.height != H) BuildPlacement(W, H);
-  const float c[4][2] = {{m_Corners[0].x, m_Corners[0].y}, {m_Corners[1].x, m_Corners[1].y},
-                         {m_Corners[2].x, m_Corners[2].y}, {m_Corners[3].x, m_Corners[3].y}};
+  const float c[4][2] = {{m_Corners[0].x, m_Corners[0].y},
+                         {m_Corners[1].x, m_Corners[1].y},
+                         {m_Corners[2].x, m_Corners[2].y},
+                         {m_Corners[3].x, m_Corners[3].y}};
   const float diag = std::hypot(c[2][0] - c[0][0], c[2][1] - c[0][1]);
   int K = static_cast<int>(diag * 0.70710677f / std::hypot(static_cast<float>(W), static_cast<float>(H)) + 0.5f);
   if (K < 1) K = 1;

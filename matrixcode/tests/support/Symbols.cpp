@@ -81,7 +81,8 @@ Grid EncodeEcc000(int n, int family, int format, const std::string& text) {
   const int m = n - 2, N = m * m;
   std::vector<unsigned char> info;  // information bits
   auto push = [&](unsigned v, int bits, bool msbFirst) {
-    for (int i = 0; i < bits; ++i) info.push_back(static_cast<unsigned char>(msbFirst ? (v >> (bits - 1 - i)) & 1 : (v >> i) & 1));
+    for (int i = 0; i < bits; ++i)
+      info.push_back(static_cast<unsigned char>(msbFirst ? (v >> (bits - 1 - i)) & 1 : (v >> i) & 1));
   };
   std::uint16_t crc = Crc16(0, static_cast<unsigned char>(format + 1));
   crc = Crc16(crc, 0);
@@ -105,9 +106,12 @@ Grid EncodeEcc000(int n, int family, int format, const std::string& text) {
       ++i;
       continue;
     }
-    const int count = static_cast<int>(std::min<std::size_t>(text.size() - i, static_cast<std::size_t>(groups[format])));
+    const int count =
+        static_cast<int>(std::min<std::size_t>(text.size() - i, static_cast<std::size_t>(groups[format])));
     std::uint64_t v = 0, span = 1;
-    for (int k = count - 1; k >= 0; --k) v = v * static_cast<std::uint64_t>(bases[format]) + digit(static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]));
+    for (int k = count - 1; k >= 0; --k)
+      v = v * static_cast<std::uint64_t>(bases[format]) +
+          digit(static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]));
     for (int k = 0; k < count; ++k) span *= static_cast<std::uint64_t>(bases[format]);
     int bits = 0;
     while ((std::uint64_t{1} << bits) < span) ++bits;
@@ -129,14 +133,16 @@ Grid EncodeEcc000(int n, int family, int format, const std::string& text) {
     };
     for (std::size_t p = 0; p < info.size(); p += static_cast<std::size_t>(code.k)) {
       std::uint32_t u = 0;
-      for (int b = 0; b < code.k; ++b) u = (u << 1) | (p + static_cast<std::size_t>(b) < info.size() ? info[p + static_cast<std::size_t>(b)] : 0u);
+      for (int b = 0; b < code.k; ++b)
+        u = (u << 1) | (p + static_cast<std::size_t>(b) < info.size() ? info[p + static_cast<std::size_t>(b)] : 0u);
       emit(EncodeStep(code, state, u));
     }
     for (int f = 0; f < (code.R - code.k + code.k - 1) / code.k; ++f) emit(EncodeStep(code, state, 0));
   }
   if (q > N) return Grid{};
   const unsigned char* rnd = MasterRandom();
-  for (std::size_t b = 0; b < stream.size() && b < static_cast<std::size_t>(kMasterRandomBytes); ++b) stream[b] ^= rnd[b];
+  for (std::size_t b = 0; b < stream.size() && b < static_cast<std::size_t>(kMasterRandomBytes); ++b)
+    stream[b] ^= rnd[b];
   Grid g;
   g.width = g.height = n;
   g.dark.assign(static_cast<std::size_t>(n * n), 0);

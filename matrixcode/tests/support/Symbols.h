@@ -29,10 +29,10 @@ Grid EncodeWithZxing(const std::string& text);
 Grid EncodeEcc000(int n, int family, int format, const std::string& text);
 
 struct Render {
-  double pitch = 1;        // pixels per module
-  double angleDeg = 0;     // turn of the symbol, counter-clockwise on screen is negative y
-  double cx = -1, cy = -1; // centre of the symbol in pixels (-1: image centre)
-  int quiet = 2;           // quiet zone in modules (only sizes the image when width 0)
+  double pitch = 1;         // pixels per module
+  double angleDeg = 0;      // turn of the symbol, counter-clockwise on screen is negative y
+  double cx = -1, cy = -1;  // centre of the symbol in pixels (-1: image centre)
+  int quiet = 2;            // quiet zone in modules (only sizes the image when width 0)
   int width = 0, height = 0;
   unsigned char ink = 0, paper = 200;
   bool mirror = false;

@@ -123,9 +123,7 @@ void MapPerspective(const float* k, float x, float y, float& X, float& Y) {
 void MsrLinearCalibration(float x, float y, float& X, float& Y) { MapLinear(g_cal.coef, x, y, X, Y); }
 void MsrPerspectiveCalibration(float x, float y, float& X, float& Y) { MapPerspective(g_cal.coef, x, y, X, Y); }
 void MsrInvLinearCalibration(float X, float Y, float& x, float& y) { MapLinear(g_cal.inverse, X, Y, x, y); }
-void MsrInvPerspectiveCalibration(float X, float Y, float& x, float& y) {
-  MapPerspective(g_cal.inverse, X, Y, x, y);
-}
+void MsrInvPerspectiveCalibration(float X, float Y, float& x, float& y) { MapPerspective(g_cal.inverse, X, Y, x, y); }
 
 void MsrGetCalibration(float& c0, float& c1, float& c2, float& c3, float& c4, float& c5, float& c6, float& c7) {
   const float* c = g_cal.coef;
@@ -190,19 +188,15 @@ inline std::int64_t DivTrunc(std::int64_t u, std::int64_t w) {
   std::int64_t t = static_cast<std::int64_t>(q);
   const std::int64_t r = u - t * w;
   const bool negative = (u < 0) != (w < 0);
-  if (r != 0 && (r < 0) != (u < 0))
-    t += negative ? 1 : -1;  // one too far from zero
-  else if ((r < 0 ? -r : r) >= (w < 0 ? -w : w))
-    t += negative ? -1 : 1;  // one short
+  if (r != 0 && (r < 0) != (u < 0)) t += negative ? 1 : -1;               // one too far from zero
+  else if ((r < 0 ? -r : r) >= (w < 0 ? -w : w)) t += negative ? -1 : 1;  // one short
   return t;
 }
 
 template <class Acc>
 inline Acc Quotient(Acc u, Acc w) {
-  if constexpr (sizeof(Acc) == 8)
-    return DivTrunc(u, w);
-  else
-    return u / w;
+  if constexpr (sizeof(Acc) == 8) return DivTrunc(u, w);
+  else return u / w;
 }
 
 template <class Acc>
@@ -251,15 +245,11 @@ void Warp(YROIBW8* source, YROIBW8* destination, const float* coefficients, bool
   const bool narrow = FitsIn64(k, perspective ? 8 : 6, d.width, d.height) && std::llabs(k[2]) < (1ll << 61) &&
                       std::llabs(k[5]) < (1ll << 61);
   if (perspective) {
-    if (narrow)
-      WarpPerspectiveRows<std::int64_t>(s, d, k);
-    else
-      WarpPerspectiveRows<__int128>(s, d, k);
+    if (narrow) WarpPerspectiveRows<std::int64_t>(s, d, k);
+    else WarpPerspectiveRows<__int128>(s, d, k);
   } else {
-    if (narrow)
-      WarpLinearRows<std::int64_t>(s, d, k);
-    else
-      WarpLinearRows<__int128>(s, d, k);
+    if (narrow) WarpLinearRows<std::int64_t>(s, d, k);
+    else WarpLinearRows<__int128>(s, d, k);
   }
 }
 

@@ -165,8 +165,7 @@ struct YMeasureDraw {
         p[kTol1] = on(r + t, a[1]);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -214,10 +213,8 @@ struct YMeasureDraw {
   // A circle of `radius` about the nominal centre in the box of `box`,
   // full or as the arc between two radial directions (first, then second).
   static void Circle(HDC dc, const YMeasure& m, POINT lt, POINT rb, POINT first, POINT second) {
-    if (m.m_SectorExcursion == static_cast<float>(2.0 * kPi))
-      FullCircle(dc, lt.x, lt.y, rb.x, rb.y);
-    else
-      Arc(dc, lt.x, lt.y, rb.x, rb.y, first.x, first.y, second.x, second.y);
+    if (m.m_SectorExcursion == static_cast<float>(2.0 * kPi)) FullCircle(dc, lt.x, lt.y, rb.x, rb.y);
+    else Arc(dc, lt.x, lt.y, rb.x, rb.y, first.x, first.y, second.x, second.y);
   }
 
   static void Draw(YMeasure& m, HDC dc, MEASURE_DRAWING_MODE mode, int handles, const Screen& s) {
@@ -266,10 +263,8 @@ struct YMeasureDraw {
           if (handles) Square(dc, p[kOrg]), Square(dc, p[kMid]), Square(dc, p[kEnd]);
           break;
         case MEASURE_DRAW_TRANSITION:
-          if (m.m_BaseVertically)
-            DrawTransitionIcon(dc, p[kOrg].x, p[kOrg].y, kPi, m.m_TransitionType);
-          else
-            DrawTransitionIcon(dc, p[kEnd].x, p[kEnd].y, -kPi / 2, m.m_TransitionType);
+          if (m.m_BaseVertically) DrawTransitionIcon(dc, p[kOrg].x, p[kOrg].y, kPi, m.m_TransitionType);
+          else DrawTransitionIcon(dc, p[kEnd].x, p[kEnd].y, -kPi / 2, m.m_TransitionType);
           break;
         case MEASURE_DRAW_TOLERANCE:
           Line(dc, p[kA], p[kB]);
@@ -284,8 +279,7 @@ struct YMeasureDraw {
             const double nx = m.m_NominalX, ny = m.m_NominalY, half = m.m_BaseSize / 2.0;
             if (m.m_BaseVertically)
               Line(dc, s.Floor(mx + (ny - half - my) * k, ny - half), s.Floor(mx + (ny + half - my) * k, ny + half));
-            else
-              Line(dc, s.Floor(nx - half, my + (nx - half - mx) * k), s.Floor(nx + half, my + (nx + half - mx) * k));
+            else Line(dc, s.Floor(nx - half, my + (nx - half - mx) * k), s.Floor(nx + half, my + (nx + half - mx) * k));
           }
           break;
         default: DrawSamples(dc, m, s, mode); break;
@@ -302,10 +296,8 @@ struct YMeasureDraw {
           if (handles) Square(dc, p[kCenter]), Square(dc, p[kOrg]), Square(dc, p[kMid]), Square(dc, p[kEnd]);
           break;
         case MEASURE_DRAW_TRANSITION:
-          if (positive)
-            DrawTransitionIcon(dc, p[kOrg].x, p[kOrg].y, m.m_SectorAngles[0] - kPi, m.m_TransitionType);
-          else
-            DrawTransitionIcon(dc, p[kEnd].x, p[kEnd].y, m.m_SectorAngles[2] - kPi, m.m_TransitionType);
+          if (positive) DrawTransitionIcon(dc, p[kOrg].x, p[kOrg].y, m.m_SectorAngles[0] - kPi, m.m_TransitionType);
+          else DrawTransitionIcon(dc, p[kEnd].x, p[kEnd].y, m.m_SectorAngles[2] - kPi, m.m_TransitionType);
           break;
         case MEASURE_DRAW_TOLERANCE: {
           Circle(dc, m, s.Round(nx - (r - t), ny - (r - t)), s.Round(nx + (r - t), ny + (r - t)),

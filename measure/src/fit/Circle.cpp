@@ -36,9 +36,11 @@ void YMeasureAccess::FitCircle(YMeasure& m) {
     };
     mean([&](int j, int w) { return w == 0 ? std::pair(j, n / 2 - 1 - j) : std::pair(n - 1 - j, n / 2 + j); }, true,
          m.m_MeasuredX);
-    mean([&](int j, int w) {
-      return w == 0 ? std::pair(n / 4 - 1 - j, n - n / 4 + j) : std::pair(n / 4 + j, n - n / 4 - 1 - j);
-    }, false, m.m_MeasuredY);
+    mean(
+        [&](int j, int w) {
+          return w == 0 ? std::pair(n / 4 - 1 - j, n - n / 4 + j) : std::pair(n / 4 + j, n - n / 4 - 1 - j);
+        },
+        false, m.m_MeasuredY);
   }
 
   // Distance of every valid sample from the current centre (at least half

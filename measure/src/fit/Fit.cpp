@@ -105,10 +105,8 @@ short YMeasureAccess::FitSampledShape(const Bw8Rows& roi, YMeasure& m, const cha
   m.m_MeasuredSlope = m.m_NominalSlope;
   const int parameters = circle ? 3 : (m.m_FixedSlope ? 1 : 2);
   auto fit = [&] {
-    if (circle)
-      FitCircle(m);
-    else
-      FitLine(m);
+    if (circle) FitCircle(m);
+    else FitLine(m);
     StdDeviation(m, parameters);
   };
   fit();

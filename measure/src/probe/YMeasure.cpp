@@ -28,7 +28,10 @@ short YMeasureAccess::GrowSamples(YMeasure& m, int count) {
   return m.m_Samples.Reallocate(wanted * int(sizeof(YMeasureSample)));
 }
 
-YMeasure::YMeasure() : m_SectorAngles{kMeasurePi / 3.0f, kMeasurePi, 5.0f * kMeasurePi / 3.0f}, m_SectorAxe(kMeasurePi), m_SectorExcursion(kMeasureTwoPi) {
+YMeasure::YMeasure()
+    : m_SectorAngles{kMeasurePi / 3.0f, kMeasurePi, 5.0f * kMeasurePi / 3.0f},
+      m_SectorAxe(kMeasurePi),
+      m_SectorExcursion(kMeasureTwoPi) {
   m_Profile.SetStructure(4, 1, 1024, YVector::kSigned);
   m_Derivative.SetStructure(4, 1, 1024, YVector::kSigned);
   m_Samples.SetStructure(8, 3, 128, YVector::kFloat);  // 96 sample records
@@ -129,8 +132,7 @@ void YMeasure::SetPixelDimensions(float width, float height, YMeasurementUnit* u
       fields[count++] = {&m_OutlineTolerance, !baseVertical};
       fields[count++] = {&m_SamplingStep, false};
       break;
-    default:
-      break;
+    default: break;
   }
   const float oldW = m_PixelWidth.GetValue(), oldH = m_PixelHeight.GetValue();
   for (int i = 0; i < count; ++i) *fields[i].value /= fields[i].alongY ? oldH : oldW;

@@ -273,9 +273,7 @@ short YMeasureAccess::MeasureAlongPointProbe(const Bw8Rows& roi, YMeasure& m, in
   const int s = Clamp(centreAlong - h, 0, extent - n);
 
   std::int16_t* p = Data16(m.m_Profile);
-  auto pixel = [&](int along, int acr) -> int {
-    return vertical ? roi.Row(along)[acr] : roi.Row(acr)[along];
-  };
+  auto pixel = [&](int along, int acr) -> int { return vertical ? roi.Row(along)[acr] : roi.Row(acr)[along]; };
   if (m.m_PointSlope == 0.0f) {
     const int t = m.m_ProjectionThickness;
     if (t == 1) {
@@ -379,9 +377,7 @@ short YMeasureAccess::MeasureProfile(YMeasure& m, int start, int n, int& graySte
     if (q >= n) return 0;
   }
   grayStep = 0;
-  if (vertical)
-    y = m.m_PointPositionY;
-  else
-    x = m.m_PointPositionX;
+  if (vertical) y = m.m_PointPositionY;
+  else x = m.m_PointPositionX;
   return 0;
 }

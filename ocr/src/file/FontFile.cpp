@@ -77,11 +77,20 @@ short YOCR::Save(const char* path) {
   std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
   if (!f) return YShortCode(op.Return(1102));
   FileCloser closer{f};
-  const std::int32_t fields[] = {
-      static_cast<std::int32_t>(m_un32PatternWidth), static_cast<std::int32_t>(m_un32PatternHeight),
-      m_eSegmentationMode, m_bCutLargeChars, m_bCompareAspectRatio, m_n32MinCharWidth, m_n32MaxCharWidth,
-      m_n32MinCharHeight, m_n32MaxCharHeight, m_n32CharSpacing, m_n32NoiseArea, m_bRemoveNarrowOrFlat,
-      m_bRemoveBorder, m_bDeskew};
+  const std::int32_t fields[] = {static_cast<std::int32_t>(m_un32PatternWidth),
+                                 static_cast<std::int32_t>(m_un32PatternHeight),
+                                 m_eSegmentationMode,
+                                 m_bCutLargeChars,
+                                 m_bCompareAspectRatio,
+                                 m_n32MinCharWidth,
+                                 m_n32MaxCharWidth,
+                                 m_n32MinCharHeight,
+                                 m_n32MaxCharHeight,
+                                 m_n32CharSpacing,
+                                 m_n32NoiseArea,
+                                 m_bRemoveNarrowOrFlat,
+                                 m_bRemoveBorder,
+                                 m_bDeskew};
   bool ok = YWriteI32(f, static_cast<std::int32_t>(kNewestMagic));
   for (std::int32_t v : fields) ok = ok && YWriteI32(f, v);
   ok = ok && WriteF32(f, m_f32RelativeSpacing) && YWriteI32(f, m_MatchingMode) && YWriteI32(f, m_eShiftingMode) &&
@@ -121,8 +130,7 @@ short YOCR::Load(const char* path) {
        YReadI32(f, t.m_n32NoiseArea);
   if (ok && version >= 5) ok = YReadI32(f, narrow);
   if (ok && version >= 6) ok = YReadI32(f, border) && YReadI32(f, deskew) && ReadF32(f, spacing);
-  if (ok && version >= 7)
-    ok = YReadI32(f, matching) && YReadI32(f, shifting) && ReadU32(f, tx) && ReadU32(f, ty);
+  if (ok && version >= 7) ok = YReadI32(f, matching) && YReadI32(f, shifting) && ReadU32(f, tx) && ReadU32(f, ty);
   ok = ok && YReadI32(f, color) && YReadI32(f, count);
   if (!ok) return YShortCode(op.Return(1103));
   if (!lumarix::ocr::ValidPatternSize(pw, ph) || count < 0) return YShortCode(op.Return(1105));

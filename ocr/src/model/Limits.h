@@ -12,7 +12,9 @@ inline constexpr std::uint64_t kMaxPatternCells = 65536;
 // these come from hostile or damaged files) are held here.
 inline constexpr std::uint32_t kMaxShiftTolerance = 0x7FFFFFFFu;
 
-inline std::uint32_t SaturatedShiftTolerance(std::uint32_t t) { return t < kMaxShiftTolerance ? t : kMaxShiftTolerance; }
+inline std::uint32_t SaturatedShiftTolerance(std::uint32_t t) {
+  return t < kMaxShiftTolerance ? t : kMaxShiftTolerance;
+}
 
 inline bool ValidPatternSize(unsigned width, unsigned height) {
   return width >= 1 && height >= 1 && width <= kMaxPatternSide && height <= kMaxPatternSide &&

@@ -43,11 +43,11 @@ short YOCR::AddChar(int orgX, int orgY, int dstX, int dstY) {
   return 0;
 }
 
-#define OCR_CHAR_GETTER(Name, Expr, Bad) \
-  int YOCR::Name(int i) const {          \
+#define OCR_CHAR_GETTER(Name, Expr, Bad)         \
+  int YOCR::Name(int i) const {                  \
     if (i < 0 || i >= m_n32NumChars) return Bad; \
-    const YOCRChar& c = m_pChars[i];     \
-    return Expr;                         \
+    const YOCRChar& c = m_pChars[i];             \
+    return Expr;                                 \
   }
 OCR_CHAR_GETTER(CharGetOrgX, c.m_n32OrgX, -1)
 OCR_CHAR_GETTER(CharGetOrgY, c.m_n32OrgY, -1)

@@ -6,11 +6,9 @@
 
 using lumarix::core::OpFrame;
 
-void YOCR::AddPatternFromImage(YROI<unsigned char>* roi, int x, int y, int w, int h, int code,
-                               unsigned int classMask) {
+void YOCR::AddPatternFromImage(YROI<unsigned char>* roi, int x, int y, int w, int h, int code, unsigned int classMask) {
   OpFrame op("YOCR::AddPatternFromImage");
-  if (!op.Check(w >= static_cast<int>(m_un32PatternWidth) && h >= static_cast<int>(m_un32PatternHeight), 7004))
-    return;
+  if (!op.Check(w >= static_cast<int>(m_un32PatternWidth) && h >= static_cast<int>(m_un32PatternHeight), 7004)) return;
   if (Y_ERRORS e = AppendPattern()) {
     op.Fail(e);
     return;
@@ -45,9 +43,13 @@ inline int CodeOf(unsigned short c) { return c; }
 template <class Ch>
 const char* LearnTrace();
 template <>
-const char* LearnTrace<char>() { return "YOCR::AddPatternsFromImage (ASCII)"; }
+const char* LearnTrace<char>() {
+  return "YOCR::AddPatternsFromImage (ASCII)";
+}
 template <>
-const char* LearnTrace<unsigned short>() { return "YOCR::AddPatternsFromImage (Unicode)"; }
+const char* LearnTrace<unsigned short>() {
+  return "YOCR::AddPatternsFromImage (Unicode)";
+}
 }  // namespace
 
 template <class Ch, class Mask>

@@ -7,14 +7,11 @@
 #include "YOCR.h"
 #include "core/Frame.h"
 
-short YOCRPattern::Resample(YROI<unsigned char>* roi, int x, int y, int w, int h, OCRColor color,
-                            unsigned threshold) {
+short YOCRPattern::Resample(YROI<unsigned char>* roi, int x, int y, int w, int h, OCRColor color, unsigned threshold) {
   const unsigned PW = m_un32Width, PH = m_un32Height;
   Y_ERRORS code = 0;
-  if (!roi || !roi->GetImagePtr(0, 0))
-    code = 1400;
-  else if (w < static_cast<int>(PW) || h < static_cast<int>(PH) || !m_pBitmap || PW == 0 || PH == 0)
-    code = 7004;
+  if (!roi || !roi->GetImagePtr(0, 0)) code = 1400;
+  else if (w < static_cast<int>(PW) || h < static_cast<int>(PH) || !m_pBitmap || PW == 0 || PH == 0) code = 7004;
   else if (x < 0 || y < 0 || static_cast<long long>(x) + w > roi->GetWidth() ||
            static_cast<long long>(y) + h > roi->GetHeight())
     code = 1007;
@@ -59,8 +56,7 @@ short YOCRPattern::Resample(YROI<unsigned char>* roi, int x, int y, int w, int h
       ++row;
     }
   }
-  for (unsigned i = 0; i < m_un32Size; ++i)
-    m_pBitmap[i] = static_cast<unsigned char>(count[i] ? sum[i] / count[i] : 0);
+  for (unsigned i = 0; i < m_un32Size; ++i) m_pBitmap[i] = static_cast<unsigned char>(count[i] ? sum[i] / count[i] : 0);
   YSetError(0);
   return 0;
 }
@@ -107,17 +103,13 @@ float YOCRPattern::Distance(YOCRPattern* sample, int compareAspectRatio, OCR_MAT
       d = vp * vs > 0 ? static_cast<float>(1.0 - cps / std::sqrt(vp * vs)) : 1.0f;
       break;
     }
-    default:
-      d = 0.0f;
-      break;
+    default: d = 0.0f; break;
   }
   if (compareAspectRatio && m_n32ActualWidth != 0 && sample->m_n32ActualHeight != 0) {
     const float r = static_cast<float>(m_n32ActualHeight) * static_cast<float>(sample->m_n32ActualWidth) /
                     (static_cast<float>(sample->m_n32ActualHeight) * static_cast<float>(m_n32ActualWidth));
-    if (r > 1.0f)
-      d *= r;
-    else if (r != 0.0f)
-      d /= r;
+    if (r > 1.0f) d *= r;
+    else if (r != 0.0f) d /= r;
   }
   return d;
 }

@@ -9,8 +9,8 @@
 using lumarix::core::Fail;
 using lumarix::core::OpFrame;
 
-short YOCR::FindBestPatterns(YOCRPattern* sample, unsigned int classMask, int* first, float* firstDistance,
-                             int* second, float* secondDistance) {
+short YOCR::FindBestPatterns(YOCRPattern* sample, unsigned int classMask, int* first, float* firstDistance, int* second,
+                             float* secondDistance) {
   int f = -1, s = -1;
   float fd = FLT_MAX, sd = FLT_MAX;
   for (int i = 0; i < m_n32NumPatterns; ++i) {
@@ -88,9 +88,13 @@ struct ManyMasks {
 template <class Ch>
 const char* ReadTrace();
 template <>
-const char* ReadTrace<char>() { return "YOCR::ReadText (ASCII)"; }
+const char* ReadTrace<char>() {
+  return "YOCR::ReadText (ASCII)";
+}
 template <>
-const char* ReadTrace<unsigned short>() { return "YOCR::ReadText (Unicode)"; }
+const char* ReadTrace<unsigned short>() {
+  return "YOCR::ReadText (Unicode)";
+}
 
 }  // namespace
 

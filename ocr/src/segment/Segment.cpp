@@ -183,8 +183,8 @@ void YOCR::Deskew() {
   auto* top = static_cast<YROI<unsigned char>*>(src->GetTopParent());
   const float cx = static_cast<float>(src->GetTotalOrgX()) + 0.5f * static_cast<float>(src->GetWidth());
   const float cy = static_cast<float>(src->GetTotalOrgY()) + 0.5f * static_cast<float>(src->GetHeight());
-  if (short e = ImgScaleRotate(top, cx, cy, 0.5f * static_cast<float>(m_DeskewedImage.GetWidth()),
-                               0.5f * static_cast<float>(m_DeskewedImage.GetHeight()), 1.0f, 1.0f, a,
-                               &m_DeskewedImage, 4))
+  if (short e =
+          ImgScaleRotate(top, cx, cy, 0.5f * static_cast<float>(m_DeskewedImage.GetWidth()),
+                         0.5f * static_cast<float>(m_DeskewedImage.GetHeight()), 1.0f, 1.0f, a, &m_DeskewedImage, 4))
     op.Return(e);
 }

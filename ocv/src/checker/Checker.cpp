@@ -57,8 +57,7 @@ void YChecker::SetTolerance(unsigned tx, unsigned ty) {
   PlaceInset();
 }
 
-void YChecker::Draw(HDC dc, OCV_DRAWING_MODES mode, int handles, float zoomX, float zoomY, float panX,
-                    float panY) {
+void YChecker::Draw(HDC dc, OCV_DRAWING_MODES mode, int handles, float zoomX, float zoomY, float panX, float panY) {
   if (!m_pSrcImage) return;
   if (zoomY == 0.0f) zoomY = zoomX;
   const bool second = (m_un32DegreesOfFreedom & 6) != 0;
@@ -76,14 +75,9 @@ void YChecker::Draw(HDC dc, OCV_DRAWING_MODES mode, int handles, float zoomX, fl
       m_Matcher1.DrawPositions(dc, handles, zoomX, zoomY, panX, panY);
       if (second) m_Matcher2.DrawPositions(dc, handles, zoomX, zoomY, panX, panY);
       break;
-    case OCV_DRAW_INSPECTION_AREA:
-      frame(m_InspectionRoi, handles);
-      break;
-    case OCV_DRAW_INSET_AREA:
-      frame(m_InsetRoi, 0);
-      break;
-    default:
-      break;
+    case OCV_DRAW_INSPECTION_AREA: frame(m_InspectionRoi, handles); break;
+    case OCV_DRAW_INSET_AREA: frame(m_InsetRoi, 0); break;
+    default: break;
   }
 }
 
@@ -95,19 +89,13 @@ int YChecker::HitTest(int x, int y) {
   };
   const bool second = (m_un32DegreesOfFreedom & 6) != 0;
   ROI_HIT found = ROI_HIT_NONE;
-  if (hit(m_PatternRoi1))
-    found = ROI_HIT_PATTERN_1;
-  else if (hit(m_SearchRoi1))
-    found = ROI_HIT_SEARCH_1;
-  else if (second && hit(m_PatternRoi2))
-    found = ROI_HIT_PATTERN_2;
-  else if (second && hit(m_SearchRoi2))
-    found = ROI_HIT_SEARCH_2;
+  if (hit(m_PatternRoi1)) found = ROI_HIT_PATTERN_1;
+  else if (hit(m_SearchRoi1)) found = ROI_HIT_SEARCH_1;
+  else if (second && hit(m_PatternRoi2)) found = ROI_HIT_PATTERN_2;
+  else if (second && hit(m_SearchRoi2)) found = ROI_HIT_SEARCH_2;
   else if (hit(m_InspectionRoi)) {
-    if (m_eHitHandle == Y_HANDLE_INSIDE)
-      m_eHitHandle = Y_HANDLE_NONE;
-    else
-      found = ROI_HIT_INSPECTION;
+    if (m_eHitHandle == Y_HANDLE_INSIDE) m_eHitHandle = Y_HANDLE_NONE;
+    else found = ROI_HIT_INSPECTION;
   }
   m_eHitRoi = found;
   return found != ROI_HIT_NONE ? 1 : 0;
@@ -146,17 +134,10 @@ void YChecker::Drag(int x, int y, ROI_HIT roi, Y_HANDLES handle) {
       drag(m_PatternRoi2);
       PlaceSearch(m_SearchRoi2, m_PatternRoi2);
       break;
-    case ROI_HIT_SEARCH_1:
-      followSearch(m_SearchRoi1, m_PatternRoi1);
-      break;
-    case ROI_HIT_SEARCH_2:
-      followSearch(m_SearchRoi2, m_PatternRoi2);
-      break;
-    case ROI_HIT_INSPECTION:
-      drag(m_InspectionRoi);
-      break;
-    default:
-      break;
+    case ROI_HIT_SEARCH_1: followSearch(m_SearchRoi1, m_PatternRoi1); break;
+    case ROI_HIT_SEARCH_2: followSearch(m_SearchRoi2, m_PatternRoi2); break;
+    case ROI_HIT_INSPECTION: drag(m_InspectionRoi); break;
+    default: break;
   }
 }
 

@@ -66,8 +66,8 @@ void YChecker::Serialize(void* file, int save, unsigned version) {
   m_Matcher2.Serialize(f, save, 1);
   if (YGetError()) return;
   for (YGenericROI* part : std::initializer_list<YGenericROI*>{
-           &m_PatternRoi1, &m_PatternRoi2, &m_SearchRoi1, &m_SearchRoi2, &m_InspectionRoi, &m_InsetRoi,
-           &m_SumImage, &m_SquareSumImage, &m_LowImage, &m_HighImage}) {
+           &m_PatternRoi1, &m_PatternRoi2, &m_SearchRoi1, &m_SearchRoi2, &m_InspectionRoi, &m_InsetRoi, &m_SumImage,
+           &m_SquareSumImage, &m_LowImage, &m_HighImage}) {
     YOk();
     part->Serialize(f, save, 1);
     if (YGetError()) return;
@@ -99,14 +99,10 @@ void YChecker::Load(const char* path) {
   if (!op.Check(f != nullptr, 1102)) return;
   unsigned char h[4];
   Y_ERRORS e = 0;
-  if (std::fread(h, 1, 4, f) != 4)
-    e = 1103;
-  else if (h[0] != 'Y' || h[3] != (h[0] ^ h[1] ^ h[2]))
-    e = 1105;
-  else if (h[1] != kType)
-    e = 11004;
-  else if (h[2] > kVersion)
-    e = 11005;
+  if (std::fread(h, 1, 4, f) != 4) e = 1103;
+  else if (h[0] != 'Y' || h[3] != (h[0] ^ h[1] ^ h[2])) e = 1105;
+  else if (h[1] != kType) e = 11004;
+  else if (h[2] > kVersion) e = 11005;
   if (!e) {
     // A dry run into a scratch checker laid out on the same source; only a
     // body that reads whole is then read into this checker.

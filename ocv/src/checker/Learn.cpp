@@ -42,10 +42,14 @@ void YChecker::Register() {
   const float f2y = static_cast<float>(m_SearchRoi2.GetOrgY()) + p2.m_f32CenterY;
   const float ix = static_cast<float>(m_InspectionRoi.GetTotalOrgX());
   const float iy = static_cast<float>(m_InspectionRoi.GetTotalOrgY());
-  const float r1x = static_cast<float>(m_PatternRoi1.GetOrgX()) + 0.5f * static_cast<float>(m_PatternRoi1.GetWidth()) - ix;
-  const float r1y = static_cast<float>(m_PatternRoi1.GetOrgY()) + 0.5f * static_cast<float>(m_PatternRoi1.GetHeight()) - iy;
-  const float r2x = static_cast<float>(m_PatternRoi2.GetOrgX()) + 0.5f * static_cast<float>(m_PatternRoi2.GetWidth()) - ix;
-  const float r2y = static_cast<float>(m_PatternRoi2.GetOrgY()) + 0.5f * static_cast<float>(m_PatternRoi2.GetHeight()) - iy;
+  const float r1x =
+      static_cast<float>(m_PatternRoi1.GetOrgX()) + 0.5f * static_cast<float>(m_PatternRoi1.GetWidth()) - ix;
+  const float r1y =
+      static_cast<float>(m_PatternRoi1.GetOrgY()) + 0.5f * static_cast<float>(m_PatternRoi1.GetHeight()) - iy;
+  const float r2x =
+      static_cast<float>(m_PatternRoi2.GetOrgX()) + 0.5f * static_cast<float>(m_PatternRoi2.GetWidth()) - ix;
+  const float r2y =
+      static_cast<float>(m_PatternRoi2.GetOrgY()) + 0.5f * static_cast<float>(m_PatternRoi2.GetHeight()) - iy;
   ImgRegister(m_pSrcImage, &m_RegisteredImage, f1x, f1y, f2x, f2y, r1x, r1y, r2x, r2y, 4,
               static_cast<int>(m_un32DegreesOfFreedom & 4));
   if (!op.Passed()) return;
@@ -82,9 +86,7 @@ void YChecker::Register() {
       }
       break;
     }
-    default:
-      op.Fail(11008);
-      return;
+    default: op.Fail(11008); return;
   }
   op.Passed();
 }
@@ -180,14 +182,14 @@ void AddSampleRow(const unsigned char* p, unsigned short* S, unsigned int* Q, in
 }
 
 void AddDeviationRow(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first) {
-  AddDeviationPlain(p, S, Q, VectorPrefix(simd_sse2::AddDeviation, simd_avx2::AddDeviation, p, S, Q, w, N, first), w,
-                    N, first);
+  AddDeviationPlain(p, S, Q, VectorPrefix(simd_sse2::AddDeviation, simd_avx2::AddDeviation, p, S, Q, w, N, first), w, N,
+                    first);
 }
 
-void LimitsRow(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w,
-               unsigned N, bool rms, float k) {
-  LimitsPlain(S, Q, lo, hi, VectorPrefix(simd_sse2::Limits, simd_avx2::Limits, S, Q, lo, hi, w, N, rms, k), w, N,
-              rms, k);
+void LimitsRow(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w, unsigned N,
+               bool rms, float k) {
+  LimitsPlain(S, Q, lo, hi, VectorPrefix(simd_sse2::Limits, simd_avx2::Limits, S, Q, lo, hi, w, N, rms, k), w, N, rms,
+              k);
 }
 
 }  // namespace lumarix::ocv
@@ -225,30 +227,31 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
     case OCV_LEARN_AVERAGE:
       if (!op.Check(state != 0, 11009) || !op.Check(state == 1 || state == 2, 11010) || !sized()) return;
       if (!op.Check(N < kMaxSamples, 1007)) return;
-      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
-        (state == 1 ? FirstSampleRow : AddSampleRow)(p, S, Q, w, false);
-      });
+      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage,
+           [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
+             (state == 1 ? FirstSampleRow : AddSampleRow)(p, S, Q, w, false);
+           });
       ++N;
       m_un32LearningState = 2;
       return;
     case OCV_LEARN_RMS_DEVIATION:
-      if (!op.Check(state != 0, 11009) || !op.Check(state == 1 || state == 3 || state == 6, 11010) || !sized())
-        return;
+      if (!op.Check(state != 0, 11009) || !op.Check(state == 1 || state == 3 || state == 6, 11010) || !sized()) return;
       if (!op.Check(N < kMaxSamples, 1007)) return;
-      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
-        (state == 1 ? FirstSampleRow : AddSampleRow)(p, S, Q, w, true);
-      });
+      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage,
+           [state](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
+             (state == 1 ? FirstSampleRow : AddSampleRow)(p, S, Q, w, true);
+           });
       ++N;
       ++M;
       m_un32LearningState = 3;
       return;
     case OCV_LEARN_ABS_DEVIATION:
-      if (!op.Check(state != 0, 11009) || !op.Check(state == 2 || state == 4 || state == 7, 11010) || !sized())
-        return;
+      if (!op.Check(state != 0, 11009) || !op.Check(state == 2 || state == 4 || state == 7, 11010) || !sized()) return;
       if (!op.Check(M < kMaxSamples, 1007)) return;
-      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage, [state, N](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
-        AddDeviationRow(p, S, Q, w, N, state == 2);
-      });
+      Rows(m_RegisteredImage, m_SumImage, m_SquareSumImage,
+           [state, N](const unsigned char* p, unsigned short* S, unsigned* Q, int w) {
+             AddDeviationRow(p, S, Q, w, N, state == 2);
+           });
       ++M;
       if (state == 2) m_un32LearningState = 4;
       return;
@@ -257,16 +260,15 @@ void YChecker::Learn(OCV_LEARNING_MODES mode) {
           !op.Check(state == 3 || state == 4 || state == 6 || state == 7, 11010))
         return;
       const bool rms = state == 3 || state == 6;
-      const float k = rms ? m_f32RelativeTolerance / static_cast<float>(M)
-                          : m_f32RelativeTolerance / static_cast<float>(N * M);
+      const float k =
+          rms ? m_f32RelativeTolerance / static_cast<float>(M) : m_f32RelativeTolerance / static_cast<float>(N * M);
       for (int y = 0; y < m_SumImage.GetHeight(); ++y)
         LimitsRow(m_SumImage.GetImagePtr(0, y), m_SquareSumImage.GetImagePtr(0, y), m_LowImage.GetImagePtr(0, y),
-               m_HighImage.GetImagePtr(0, y), m_SumImage.GetWidth(), N, rms, k);
+                  m_HighImage.GetImagePtr(0, y), m_SumImage.GetWidth(), N, rms, k);
       m_un32LearningState = rms ? 6 : 7;
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -14,16 +14,15 @@ void AddSampleRow(const unsigned char* p, unsigned short* S, unsigned int* Q, in
 // Q (+)= |p * N - S| (assigned for the first deviation sample). N <= 257.
 void AddDeviationRow(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first);
 // lo / hi = mean -/+ the deviation times k, clamped to grey levels.
-void LimitsRow(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w,
-               unsigned N, bool rms, float k);
+void LimitsRow(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w, unsigned N,
+               bool rms, float k);
 
-#define LUMARIX_LEARN_ROW_BODIES                                                                               \
-  int FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares);            \
-  int AddSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares);              \
-  int AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N,        \
-                   bool first);                                                                                \
-  int Limits(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w,      \
-             unsigned N, bool rms, float k);
+#define LUMARIX_LEARN_ROW_BODIES                                                                                      \
+  int FirstSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares);                   \
+  int AddSample(const unsigned char* p, unsigned short* S, unsigned int* Q, int w, bool squares);                     \
+  int AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* Q, int w, unsigned N, bool first);  \
+  int Limits(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w, unsigned N, \
+             bool rms, float k);
 
 namespace simd_sse2 {
 LUMARIX_LEARN_ROW_BODIES

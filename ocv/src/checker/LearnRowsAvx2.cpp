@@ -64,8 +64,7 @@ int AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* 
 int Limits(const unsigned short* S, const unsigned int* Q, unsigned char* lo, unsigned char* hi, int w, unsigned N,
            bool rms, float k) {
   const __m256 n = _mm256_set1_ps(static_cast<float>(N));
-  const __m256d dn = _mm256_set1_pd(N), dk = _mm256_set1_pd(k), cap = _mm256_set1_pd(512.0),
-                none = _mm256_setzero_pd();
+  const __m256d dn = _mm256_set1_pd(N), dk = _mm256_set1_pd(k), cap = _mm256_set1_pd(512.0), none = _mm256_setzero_pd();
   int x = 0;
   for (; x + 8 <= w; x += 8) {
     const __m256i s = _mm256_cvtepu16_epi32(Load128(S + x));

@@ -60,10 +60,8 @@ int AddDeviation(const unsigned char* p, const unsigned short* S, unsigned int* 
   const __m128i n = _mm_set1_epi16(static_cast<short>(N));
   int x = 0;
   for (; x + 8 <= w; x += 8) {
-    const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(static_cast<const __m128i*>(
-                                                            static_cast<const void*>(p + x))),
-                                                        zero),
-                                      n);
+    const __m128i a = _mm_mullo_epi16(
+        _mm_unpacklo_epi8(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(p + x))), zero), n);
     const __m128i s = Load(S + x);
     AddWide(Q + x, _mm_or_si128(_mm_subs_epu16(a, s), _mm_subs_epu16(s, a)), first);
   }
@@ -97,7 +95,8 @@ int Limits(const unsigned short* S, const unsigned int* Q, unsigned char* lo, un
         v1 = _mm_mul_pd(v1, dk);
       }
       // min_pd answers its second operand for NaN, as the plain "v < 512 ? v : 512".
-      const __m128i d = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(v0, cap)), _mm_cvttpd_epi32(_mm_min_pd(v1, cap)));
+      const __m128i d =
+          _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(v0, cap)), _mm_cvttpd_epi32(_mm_min_pd(v1, cap)));
       l[half] = _mm_sub_epi32(mean, d);
       h[half] = _mm_add_epi32(mean, d);
     }

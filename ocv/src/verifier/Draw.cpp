@@ -111,8 +111,8 @@ void YOCV::DrawTemplateTextsChars(HDC dc, Y_SELECTION_MODE textMode, Y_SELECTION
 }
 
 void YOCV::DrawText(HDC dc, YOCVText& t, float zoomX, float zoomY, float panX, float panY) {
-  TextTransform(*this, t, zoomX, zoomY, panX, panY).Outline(dc, t.m_f32HalfWidth, t.m_f32HalfHeight,
-                                                             t.m_un32Diagnostics != 0);
+  TextTransform(*this, t, zoomX, zoomY, panX, panY)
+      .Outline(dc, t.m_f32HalfWidth, t.m_f32HalfHeight, t.m_un32Diagnostics != 0);
 }
 
 void YOCV::DrawTexts(HDC dc, Y_SELECTION_MODE mode, float zoomX, float zoomY, float panX, float panY) {

@@ -43,10 +43,8 @@ class FieldIo {
   }
   FieldIo& U8(std::uint8_t& v) {
     if (!ok_) return *this;
-    if (save_)
-      ok_ = std::fwrite(&v, 1, 1, f_) == 1;
-    else
-      ok_ = std::fread(&v, 1, 1, f_) == 1;
+    if (save_) ok_ = std::fwrite(&v, 1, 1, f_) == 1;
+    else ok_ = std::fread(&v, 1, 1, f_) == 1;
     return *this;
   }
   template <class E>

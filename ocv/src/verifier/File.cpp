@@ -85,14 +85,10 @@ void YOCV::Load(const char* path) {
   }
   unsigned char h[4];
   Y_ERRORS e = 0;
-  if (std::fread(h, 1, 4, f) != 4)
-    e = 1103;
-  else if (h[0] != 0x59 || h[3] != (h[0] ^ h[1] ^ h[2]))
-    e = 1105;
-  else if (h[1] != kVerifierType)
-    e = 11001;
-  else if (h[2] > kVerifierVersion)
-    e = 11002;
+  if (std::fread(h, 1, 4, f) != 4) e = 1103;
+  else if (h[0] != 0x59 || h[3] != (h[0] ^ h[1] ^ h[2])) e = 1105;
+  else if (h[1] != kVerifierType) e = 11001;
+  else if (h[2] > kVerifierVersion) e = 11002;
   const unsigned version = h[2];
   YOCV scratch;
   if (!e) {
@@ -134,7 +130,8 @@ void YOCV::Load(const char* path) {
     }
     // Without texts there is nothing to size the learning window from: the
     // learn image gives it.
-    if (scratch.m_Texts.GetNumElements() == 0 || !(maxX - minX + 1 < 4294967296.0f) || !(maxY - minY + 1 < 4294967296.0f)) {
+    if (scratch.m_Texts.GetNumElements() == 0 || !(maxX - minX + 1 < 4294967296.0f) ||
+        !(maxY - minY + 1 < 4294967296.0f)) {
       scratch.m_un32LearnWidth = static_cast<std::uint32_t>(scratch.m_LearnImage.GetWidth());
       scratch.m_un32LearnHeight = static_cast<std::uint32_t>(scratch.m_LearnImage.GetHeight());
     } else {
@@ -164,7 +161,8 @@ void YOCV::Load(const char* path) {
   m_f32TemplateForeground = scratch.m_f32TemplateForeground;
   m_Texts = scratch.m_Texts;
   m_LearnImage.SetSize(scratch.m_LearnImage.GetWidth(), scratch.m_LearnImage.GetHeight());
-  if (m_LearnImage.GetWidth() > 0 && m_LearnImage.GetHeight() > 0) ImgOper(IMG_COPY, &scratch.m_LearnImage, &m_LearnImage);
+  if (m_LearnImage.GetWidth() > 0 && m_LearnImage.GetHeight() > 0)
+    ImgOper(IMG_COPY, &scratch.m_LearnImage, &m_LearnImage);
   YOk();
   ClearStatistics();
 }

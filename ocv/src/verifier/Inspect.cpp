@@ -94,10 +94,8 @@ void YOCV::Inspect(YROI<unsigned char>* roi, unsigned int threshold) {
         weights += static_cast<float>(ch.m_un32NumContourPoints);
         plain += ch.m_f32SampleLocationScore;
       }
-      if (!m_bReduceLocationScore)
-        t.m_f32SampleLocationScore = plain;
-      else if (weights > 0)
-        t.m_f32SampleLocationScore = weighted / weights;
+      if (!m_bReduceLocationScore) t.m_f32SampleLocationScore = plain;
+      else if (weights > 0) t.m_f32SampleLocationScore = weighted / weights;
     }
     RateSampleText(t);
     m_un32Diagnostics |= t.m_un32Diagnostics;

@@ -12,20 +12,11 @@ void YOCV::FillLocationImage(YROIBW8* src, YImageBW8& dst, unsigned int threshol
   dst.SetSize(src->GetWidth(), src->GetHeight());
   if (src->GetWidth() <= 0 || src->GetHeight() <= 0) return;
   switch (m_eLocationMode) {
-    case OCV_LOCATION_RAW:
-      ImgOper(IMG_COPY, src, &dst);
-      break;
-    case OCV_LOCATION_BINARIZED:
-      ImgThreshold(src, &dst, threshold, 0, 255, 0.5f);
-      break;
-    case OCV_LOCATION_GRADIENT:
-      ImgConvolGradient(src, &dst);
-      break;
-    case OCV_LOCATION_LAPLACIAN:
-      ImgConvolLaplacian4(src, &dst);
-      break;
-    default:
-      break;
+    case OCV_LOCATION_RAW: ImgOper(IMG_COPY, src, &dst); break;
+    case OCV_LOCATION_BINARIZED: ImgThreshold(src, &dst, threshold, 0, 255, 0.5f); break;
+    case OCV_LOCATION_GRADIENT: ImgConvolGradient(src, &dst); break;
+    case OCV_LOCATION_LAPLACIAN: ImgConvolLaplacian4(src, &dst); break;
+    default: break;
   }
 }
 
@@ -49,12 +40,8 @@ void YOCV::Learn(YROI<unsigned char>* roi, Y_SELECTION_MODE textsMode, Y_SELECTI
   ImgOper(IMG_COPY, roi, &m_LearnImage);
   unsigned threshold;
   switch (m_pCodedImage->GetThresholdMode()) {
-    case OBJ_SINGLE_THRESHOLD:
-      threshold = (m_pCodedImage->GetTrueThreshold() + 1) % 256;
-      break;
-    case OBJ_DOUBLE_THRESHOLD:
-      threshold = (m_pCodedImage->GetHighThreshold() + 1) % 256;
-      break;
+    case OBJ_SINGLE_THRESHOLD: threshold = (m_pCodedImage->GetTrueThreshold() + 1) % 256; break;
+    case OBJ_DOUBLE_THRESHOLD: threshold = (m_pCodedImage->GetHighThreshold() + 1) % 256; break;
     default:
       YSetError(3017);
       YTraceError("YOCV::Learn");

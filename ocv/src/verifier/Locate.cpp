@@ -42,13 +42,10 @@ float Normalize(const YOCV& m, float score, unsigned n) {
   const float g = (m.m_f32TemplateForeground - m.m_f32TemplateBackground) / range;
   const float o = m.m_f32TemplateBackground - g * m.m_f32SampleBackground;
   switch (m.m_eLocationMode) {
-    case OCV_LOCATION_RAW:
-      return g * score + static_cast<float>(n) * o;
+    case OCV_LOCATION_RAW: return g * score + static_cast<float>(n) * o;
     case OCV_LOCATION_GRADIENT:
-    case OCV_LOCATION_LAPLACIAN:
-      return g * score;
-    default:
-      return score;
+    case OCV_LOCATION_LAPLACIAN: return g * score;
+    default: return score;
   }
 }
 

@@ -53,10 +53,8 @@ void Undefine(R& r, const Member<R>& m) {
   std::visit(
       [&](auto p) {
         using V = std::remove_reference_t<decltype(r.*p)>;
-        if constexpr (std::is_same_v<V, float>)
-          r.*p = FLT_MAX;
-        else
-          r.*p = static_cast<V>(-1);
+        if constexpr (std::is_same_v<V, float>) r.*p = FLT_MAX;
+        else r.*p = static_cast<V>(-1);
       },
       m);
 }
@@ -86,10 +84,8 @@ bool Defined(const R& r, const Member<R>& m) {
   return std::visit(
       [&](auto p) {
         using V = std::remove_cvref_t<decltype(r.*p)>;
-        if constexpr (std::is_same_v<V, float>)
-          return r.*p != FLT_MAX;
-        else
-          return r.*p != static_cast<V>(-1);
+        if constexpr (std::is_same_v<V, float>) return r.*p != FLT_MAX;
+        else return r.*p != static_cast<V>(-1);
       },
       m);
 }
@@ -149,8 +145,8 @@ void GetOne(R& record, const R& item, const Table<R>& table, std::uint32_t indic
 }
 
 template <class R>
-void GatherInto(R& record, const R& item, bool first, const Table<R>& table, std::uint32_t indicators,
-                std::uint32_t n, std::uint8_t* mask, bool lenient) {
+void GatherInto(R& record, const R& item, bool first, const Table<R>& table, std::uint32_t indicators, std::uint32_t n,
+                std::uint8_t* mask, bool lenient) {
   record.m_un32Diagnostics |= item.m_un32Diagnostics;
   for (const auto& f : table.values) {
     if (!InUse(f.group, indicators)) continue;
@@ -436,8 +432,8 @@ void YOCV::GetTextCharParameters(YOCVChar& record, unsigned int textIndex, unsig
   if (textIndex >= m_Texts.GetNumElements() && BadIndex()) return;
   YOCVText& text = m_Texts.GetDataPtr()[textIndex];
   if (charIndex >= text.m_Chars.GetNumElements() && BadIndex()) return;
-  GetOne(record, text.m_Chars.GetDataPtr()[charIndex], CharTable(), m_un32UsedQualityIndicators,
-         m_un32StatisticsCount, m_un8DefinedParameters);
+  GetOne(record, text.m_Chars.GetDataPtr()[charIndex], CharTable(), m_un32UsedQualityIndicators, m_un32StatisticsCount,
+         m_un8DefinedParameters);
 }
 
 void YOCV::GatherTextsCharsParameters(YOCVChar& record, Y_SELECTION_MODE textMode, Y_SELECTION_MODE charMode) {

@@ -91,8 +91,8 @@ void YOCV::RateSampleTextChar(YOCVText& text, YOCVChar& ch) {
   const bool area = used & OCV_QUALITY_AREA, sum = used & OCV_QUALITY_SUM, corr = used & OCV_QUALITY_CORRELATION;
   const float X = m_f32OriginX + text.m_f32SampleCenterX + ch.m_f32SampleCenterX;
   const float Y = m_f32OriginY + text.m_f32SampleCenterY + ch.m_f32SampleCenterY;
-  const bool resample = m_bResampleChars && (text.m_f32Skew != 0 || text.m_f32ScaleX != 1 || text.m_f32ScaleY != 1 ||
-                                             text.m_f32Shear != 0);
+  const bool resample = m_bResampleChars &&
+                        (text.m_f32Skew != 0 || text.m_f32ScaleX != 1 || text.m_f32ScaleY != 1 || text.m_f32Shear != 0);
   const Clamped learn(m_LearnImage);
   YROIBW8 dummy;
   const Clamped sample(m_pSampleImage ? *m_pSampleImage : dummy);
@@ -274,8 +274,7 @@ std::uint64_t lumarix::ocv::RatedPixels(const YOCVTextVector& texts) {
     const YOCVText& text = texts.GetDataPtr()[t];
     for (unsigned c = 0; c < text.m_Chars.GetNumElements(); ++c) {
       int x0, y0, w, h, m;
-      if (RatingWindow(text.m_Chars.GetDataPtr()[c], x0, y0, w, h, m))
-        total += std::uint64_t(w) * std::uint64_t(h);
+      if (RatingWindow(text.m_Chars.GetDataPtr()[c], x0, y0, w, h, m)) total += std::uint64_t(w) * std::uint64_t(h);
     }
   }
   return total;

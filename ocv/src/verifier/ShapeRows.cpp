@@ -12,11 +12,8 @@ int ShapeRowSimd(const std::uint8_t* p, const ShapeOffsets& s, int count, std::u
       done = simd_avx2::ShapeRow(p, s, count, out);
       done += simd_sse2::ShapeRow(p + done, s, count - done, out + done);
       break;
-    case core::simd::Level::kSse2:
-      done = simd_sse2::ShapeRow(p, s, count, out);
-      break;
-    default:
-      return 0;
+    case core::simd::Level::kSse2: done = simd_sse2::ShapeRow(p, s, count, out); break;
+    default: return 0;
   }
   // The last positions: one more step of sixteen ending at the last one,
   // overlapping positions already scored (with the same sums).

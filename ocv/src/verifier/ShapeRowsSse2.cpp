@@ -41,8 +41,7 @@ int ShapeRow(const std::uint8_t* p, const ShapeOffsets& s, int count, std::uint3
     const Sum4 w = SumPoints(p + k, s.white, s.nw);
     const Sum4 b = SumPoints(p + k, s.black, s.nb);
     for (int q = 0; q < 4; ++q)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4 * q),
-                       _mm_sub_epi32(_mm_add_epi32(w.q[q], dark), b.q[q]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4 * q), _mm_sub_epi32(_mm_add_epi32(w.q[q], dark), b.q[q]));
   }
   return k;
 }

@@ -119,8 +119,8 @@ void YOCV::TransformCoefficients(float scaleX, float scaleY, float shear, float 
   c6 = shiftY;
 }
 
-void YOCV::Bound(float& xMin, float& xMax, float& yMin, float& yMax, float halfWidth, float halfHeight,
-                 float scaleX, float scaleY, float shear, float skew, float shiftX, float shiftY) {
+void YOCV::Bound(float& xMin, float& xMax, float& yMin, float& yMax, float halfWidth, float halfHeight, float scaleX,
+                 float scaleY, float shear, float skew, float shiftX, float shiftY) {
   float a, b, tx, c, d, ty;
   TransformCoefficients(scaleX, scaleY, shear, skew, shiftX, shiftY, a, b, tx, c, d, ty);
   xMin = std::min(xMin, -std::fabs(a) * halfWidth - std::fabs(b) * halfHeight + tx);
@@ -139,7 +139,12 @@ void YOCV::CharToShape(YOCVText& text, YOCVChar& ch, YROIBW8& image) {
   ch.m_f32TemplateCenterY = c4 * o + c5 * u;
   const float sx = static_cast<float>(std::int64_t{ch.m_n32Left} + ch.m_n32Right);
   const float sy = static_cast<float>(std::int64_t{ch.m_n32Top} + ch.m_n32Bottom);
-  Builder bld{c1, c2, -0.5f * c1 * sx - 0.5f * c2 * sy + 0.5f, c4, c5, -0.5f * c4 * sx - 0.5f * c5 * sy + 0.5f,
+  Builder bld{c1,
+              c2,
+              -0.5f * c1 * sx - 0.5f * c2 * sy + 0.5f,
+              c4,
+              c5,
+              -0.5f * c4 * sx - 0.5f * c5 * sy + 0.5f,
               image.GetRowPitch()};
   ClearShapes();
   bld.Corners(ch.m_n32Left, ch.m_n32Top, ch.m_n32Right, ch.m_n32Bottom);
@@ -152,8 +157,8 @@ void YOCV::TextToShape(YOCVText& text, float scaleX, float scaleY, float shear, 
   TransformCoefficients(scaleX, scaleY, shear, skew, 0, 0, a, b, tx, c, d, ty);
   const float sx = static_cast<float>(std::int64_t{text.m_n32Left} + text.m_n32Right);
   const float sy = static_cast<float>(std::int64_t{text.m_n32Top} + text.m_n32Bottom);
-  Builder bld{a, b, -0.5f * a * sx - 0.5f * b * sy + 0.5f, c, d, -0.5f * c * sx - 0.5f * d * sy + 0.5f,
-              image.GetRowPitch()};
+  Builder bld{
+      a, b, -0.5f * a * sx - 0.5f * b * sy + 0.5f, c, d, -0.5f * c * sx - 0.5f * d * sy + 0.5f, image.GetRowPitch()};
   ClearShapes();
   bld.Corners(text.m_n32Left, text.m_n32Top, text.m_n32Right, text.m_n32Bottom);
   const unsigned step = StepOf(text.m_un32TotalContourPoints, text.m_un32NumContourPoints);
@@ -177,10 +182,9 @@ void YOCV::BestShapeTranslation(YROI<unsigned char>& roi, int& x, int& y, unsign
   const unsigned char* origin = roi.GetImagePtr(0, 0);
   if (!origin) return;
   const std::int64_t pitch = roi.GetRowPitch();
-  const ShapeOffsets shape{reinterpret_cast<const std::int32_t*>(m_WhiteShape.GetDataPtr()),
-                           m_WhiteShape.GetNumElements(),
-                           reinterpret_cast<const std::int32_t*>(m_BlackShape.GetDataPtr()),
-                           m_BlackShape.GetNumElements()};
+  const ShapeOffsets shape{
+      reinterpret_cast<const std::int32_t*>(m_WhiteShape.GetDataPtr()), m_WhiteShape.GetNumElements(),
+      reinterpret_cast<const std::int32_t*>(m_BlackShape.GetDataPtr()), m_BlackShape.GetNumElements()};
   const std::int64_t xEnd = std::int64_t{W} - xMax, yEnd = std::int64_t{H} - yMax;
   unsigned best = 0;
   std::int64_t bx = x, by = y;

@@ -114,7 +114,8 @@ void Raise(std::uint32_t& tolerance, float d) {
 template <class R>
 void Widen(R& r, std::uint32_t used, float half) {
   if (used & OCV_QUALITY_LOCATION)
-    Raise(r.m_f32LocationScoreTolerance, 2 * std::fabs(r.m_f32TemplateLocationScore - r.m_f32SampleLocationScore + half));
+    Raise(r.m_f32LocationScoreTolerance,
+          2 * std::fabs(r.m_f32TemplateLocationScore - r.m_f32SampleLocationScore + half));
   if (used & OCV_QUALITY_AREA) {
     const double db = static_cast<double>(std::int64_t{r.m_un32TemplateBackgroundArea} - r.m_un32SampleBackgroundArea);
     const double df = static_cast<double>(std::int64_t{r.m_un32TemplateForegroundArea} - r.m_un32SampleForegroundArea);
@@ -122,8 +123,10 @@ void Widen(R& r, std::uint32_t used, float half) {
     Raise(r.m_un32ForegroundAreaTolerance, static_cast<float>(2 * std::fabs(df + half)));
   }
   if (used & OCV_QUALITY_SUM) {
-    Raise(r.m_f32BackgroundSumTolerance, 2 * std::fabs(r.m_f32TemplateBackgroundSum - r.m_f32SampleBackgroundSum + half));
-    Raise(r.m_f32ForegroundSumTolerance, 2 * std::fabs(r.m_f32TemplateForegroundSum - r.m_f32SampleForegroundSum + half));
+    Raise(r.m_f32BackgroundSumTolerance,
+          2 * std::fabs(r.m_f32TemplateBackgroundSum - r.m_f32SampleBackgroundSum + half));
+    Raise(r.m_f32ForegroundSumTolerance,
+          2 * std::fabs(r.m_f32TemplateForegroundSum - r.m_f32SampleForegroundSum + half));
   }
   if (used & OCV_QUALITY_CORRELATION) Raise(r.m_f32CorrelationTolerance, 2 * (1 - r.m_f32Correlation));
 }

@@ -75,7 +75,8 @@ void YOCV::DrawTemplateObjects(HDC dc, Y_SELECTION_MODE mode, float zoomX, float
   if (!m_pCodedImage) return;
   for (unsigned i = 0; i < m_Objects.GetNumElements(); ++i) {
     const YOCVObject& e = m_Objects.GetDataPtr()[i];
-    if (e.m_pObject && Chosen(mode, e.m_bSelected)) m_pCodedImage->DrawObject(dc, e.m_pObject, zoomX, zoomY, panX, panY);
+    if (e.m_pObject && Chosen(mode, e.m_bSelected))
+      m_pCodedImage->DrawObject(dc, e.m_pObject, zoomX, zoomY, panX, panY);
   }
 }
 

@@ -18,8 +18,8 @@ constexpr unsigned CF_DIB = 8;
 // `owner` names the window that opens it; false while another owner has it.
 bool OpenClipboard(const void* owner);
 bool CloseClipboard();
-bool EmptyClipboard();  // only while open
-bool SetClipboardData(unsigned format, std::vector<std::uint8_t> block);  // only while open
+bool EmptyClipboard();                                                       // only while open
+bool SetClipboardData(unsigned format, std::vector<std::uint8_t> block);     // only while open
 std::optional<std::vector<std::uint8_t>> GetClipboardData(unsigned format);  // only while open
 // The stored block itself, without a copy; null when absent or not open.
 std::shared_ptr<const std::vector<std::uint8_t>> GetClipboardBlock(unsigned format);

@@ -58,8 +58,8 @@ constexpr HRESULT TYPE_E_LIBNOTREGISTERED = Hr(0x8002801D);
 constexpr HRESULT TYPE_E_CANTLOADLIBRARY = Hr(0x80029C4A);
 // Control errors a Visual Basic host knows by number (0x800A0000 | n).
 constexpr HRESULT CTL_E_TYPEMISMATCH = Hr(0x800A0005);
-constexpr HRESULT CTL_E_SETNOTSUPPORTED = Hr(0x800A017F);   // 383
-constexpr HRESULT CTL_E_GETNOTSUPPORTED = Hr(0x800A018A);   // 394
+constexpr HRESULT CTL_E_SETNOTSUPPORTED = Hr(0x800A017F);  // 383
+constexpr HRESULT CTL_E_GETNOTSUPPORTED = Hr(0x800A018A);  // 394
 inline bool Failed(HRESULT hr) { return hr < 0; }
 
 constexpr std::uint16_t DISPATCH_METHOD = 1;
@@ -114,7 +114,7 @@ class IUnknown {
 struct Variant;
 
 struct DISPPARAMS {
-  Variant* rgvarg = nullptr;          // arguments, last first
+  Variant* rgvarg = nullptr;  // arguments, last first
   DISPID* rgdispidNamedArgs = nullptr;
   unsigned cArgs = 0;
   unsigned cNamedArgs = 0;
@@ -137,8 +137,7 @@ class IDispatch : public IUnknown {
   virtual HRESULT GetTypeInfo(unsigned index, std::uint32_t lcid, ITypeInfo** out) = 0;
   // Names compare without case; one id per name (the first is the member,
   // the others its named parameters, which this layer does not bind).
-  virtual HRESULT GetIDsOfNames(const IID& iid, const Bstr* names, unsigned count, std::uint32_t lcid,
-                                DISPID* ids) = 0;
+  virtual HRESULT GetIDsOfNames(const IID& iid, const Bstr* names, unsigned count, std::uint32_t lcid, DISPID* ids) = 0;
   virtual HRESULT Invoke(DISPID id, const IID& iid, std::uint32_t lcid, std::uint16_t flags, DISPPARAMS* params,
                          Variant* result, EXCEPINFO* excep, unsigned* argErr) = 0;
 };
@@ -183,8 +182,20 @@ class ComPtr {
 
 // ---------------------------------------------------------------- variants
 enum VarType : std::uint16_t {
-  VT_EMPTY = 0, VT_NULL = 1, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_CY = 6, VT_BSTR = 8,
-  VT_DISPATCH = 9, VT_ERROR = 10, VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13, VT_UI1 = 17,
+  VT_EMPTY = 0,
+  VT_NULL = 1,
+  VT_I2 = 2,
+  VT_I4 = 3,
+  VT_R4 = 4,
+  VT_R8 = 5,
+  VT_CY = 6,
+  VT_BSTR = 8,
+  VT_DISPATCH = 9,
+  VT_ERROR = 10,
+  VT_BOOL = 11,
+  VT_VARIANT = 12,
+  VT_UNKNOWN = 13,
+  VT_UI1 = 17,
   VT_BYREF = 0x4000,
 };
 constexpr std::int16_t VARIANT_TRUE = -1;
@@ -320,11 +331,11 @@ struct MemberDecl {
   std::string name;
   DISPID dispid = 0;
   bool isProperty = false;
-  std::string type;  // property value or method result
+  std::string type;               // property value or method result
   std::vector<ParamDecl> params;  // method parameters or property indices
-  Getter get;   // property: null means write-only
-  Setter put;   // property: null means read-only
-  Method call;  // method
+  Getter get;                     // property: null means write-only
+  Setter put;                     // property: null means read-only
+  Method call;                    // method
   std::vector<std::string> aliases;
   // The variant types the declaration gives, worked out once when the map
   // is built: the value or result's, and each parameter's with whether it
@@ -379,8 +390,7 @@ class DispatchObject : public ObjectBase {
   virtual const DispatchMap& Map() const = 0;
   HRESULT GetTypeInfoCount(unsigned* count) override;
   HRESULT GetTypeInfo(unsigned index, std::uint32_t lcid, ITypeInfo** out) override;
-  HRESULT GetIDsOfNames(const IID& iid, const Bstr* names, unsigned count, std::uint32_t lcid,
-                        DISPID* ids) override;
+  HRESULT GetIDsOfNames(const IID& iid, const Bstr* names, unsigned count, std::uint32_t lcid, DISPID* ids) override;
   HRESULT Invoke(DISPID id, const IID& iid, std::uint32_t lcid, std::uint16_t flags, DISPPARAMS* params,
                  Variant* result, EXCEPINFO* excep, unsigned* argErr) override;
   // The module that made the object and its class: how a module finds its
@@ -471,7 +481,7 @@ struct TYPEATTR {
 };
 
 struct ELEMDESC {
-  std::string type;         // as the library writes it ("short", "float*", "enumAngleUnits")
+  std::string type;             // as the library writes it ("short", "float*", "enumAngleUnits")
   std::uint16_t vt = VT_EMPTY;  // the variant type values travel as (VT_BYREF added for "T*" parameters)
 };
 
@@ -544,8 +554,8 @@ struct TypeLibData {
     GUID guid;
     std::string name;
     std::string help;
-    std::vector<Constant> constants;  // enumerations and modules
-    std::vector<Member> members;      // dispatch interfaces (events too)
+    std::vector<Constant> constants;                  // enumerations and modules
+    std::vector<Member> members;                      // dispatch interfaces (events too)
     std::vector<std::pair<unsigned, int>> implTypes;  // coclasses: (type index, IMPLTYPEFLAG_*)
     std::uint16_t flags = 0;                          // TYPEFLAG_*
   };
@@ -577,7 +587,7 @@ enum class HandleTag : std::uint8_t { Object = 1, Buffer = 2, DeviceContext = 3,
 
 struct HandleEntry {
   void* target = nullptr;
-  std::size_t size = 0;   // buffers: bytes usable from target
+  std::size_t size = 0;  // buffers: bytes usable from target
   const void* owner = nullptr;
 };
 
@@ -591,14 +601,14 @@ std::uint32_t FindHandle(HandleTag tag, const void* target);
 // What registration writes for one class (HKCR\CLSID\{...}, HKCR\<ProgID>).
 struct ClassRegistration {
   CLSID clsid;
-  std::string progId;           // "ORVAX.YBW8ImageCtrl.1"
-  std::string typeName;         // "YBW8Image Control"
-  std::string modulePath;       // InprocServer32
-  bool control = false;         // a control (Control, ToolboxBitmap32, MiscStatus, TypeLib, Version)
+  std::string progId;      // "ORVAX.YBW8ImageCtrl.1"
+  std::string typeName;    // "YBW8Image Control"
+  std::string modulePath;  // InprocServer32
+  bool control = false;    // a control (Control, ToolboxBitmap32, MiscStatus, TypeLib, Version)
   int toolboxBitmap = 0;
   std::uint32_t miscStatus = 0;
   GUID typeLib;
-  std::string version;          // "6.0"
+  std::string version;  // "6.0"
   // Registrar-script extras: the empty keys Programmable and Insertable,
   // and the TypeLib key of a class that is not a control.
   bool programmable = false;

@@ -167,8 +167,8 @@ HRESULT DispatchMap::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params, 
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   if (put && !m->isProperty) return DISP_E_MEMBERNOTFOUND;
   if (!put && !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
-  if (put && (params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
-              params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
+  if (put &&
+      (params->cNamedArgs != 1 || !params->rgdispidNamedArgs || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
     return DISP_E_PARAMNOTOPTIONAL;
   if (!put && params->cNamedArgs != 0) return DISP_E_PARAMNOTFOUND;
 

@@ -38,19 +38,17 @@ std::optional<GUID> GuidFromString(const std::string& text) {
 }
 
 // CP1252's 0x80..0x9F block; 0 where the code page has no character.
-static const char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+static const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 Bstr FromNarrow(const std::string& text) {
   Bstr out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (c >= 0x80 && c < 0xA0)
-      out.push_back(kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : char16_t(c));
-    else
-      out.push_back(char16_t(c));
+    if (c >= 0x80 && c < 0xA0) out.push_back(kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : char16_t(c));
+    else out.push_back(char16_t(c));
   }
   return out;
 }

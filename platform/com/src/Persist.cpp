@@ -208,31 +208,58 @@ bool ReadFontRecord(Reader& r, FontDesc* f) {
 bool ReadValue(Reader& r, std::uint16_t vt, Variant* v) {
   switch (vt) {
     case VT_EMPTY: *v = Variant(); return true;
-    case VT_I2: { std::int16_t x; if (!r.Le(&x)) return false; *v = Variant::I2(x); return true; }
+    case VT_I2: {
+      std::int16_t x;
+      if (!r.Le(&x)) return false;
+      *v = Variant::I2(x);
+      return true;
+    }
     case VT_BOOL: {
       std::int16_t x;
       if (!r.Le(&x) || (x != VARIANT_TRUE && x != VARIANT_FALSE)) return false;
       *v = Variant::Bool(x != 0);
       return true;
     }
-    case VT_I4: { std::int32_t x; if (!r.Le(&x)) return false; *v = Variant::I4(x); return true; }
+    case VT_I4: {
+      std::int32_t x;
+      if (!r.Le(&x)) return false;
+      *v = Variant::I4(x);
+      return true;
+    }
     case VT_R4: {
-      std::uint32_t x; float f;
+      std::uint32_t x;
+      float f;
       if (!r.Le(&x)) return false;
       std::memcpy(&f, &x, 4);
       *v = Variant::R4(f);
       return true;
     }
     case VT_R8: {
-      std::uint64_t x; double d;
+      std::uint64_t x;
+      double d;
       if (!r.Le(&x)) return false;
       std::memcpy(&d, &x, 8);
       *v = Variant::R8(d);
       return true;
     }
-    case VT_CY: { std::int64_t x; if (!r.Le(&x)) return false; *v = Variant::Cy(x); return true; }
-    case VT_UI1: { std::uint8_t x; if (!r.Le(&x)) return false; *v = Variant::UI1(x); return true; }
-    case VT_BSTR: { Bstr s; if (!r.Text(&s)) return false; *v = Variant::Str16(std::move(s)); return true; }
+    case VT_CY: {
+      std::int64_t x;
+      if (!r.Le(&x)) return false;
+      *v = Variant::Cy(x);
+      return true;
+    }
+    case VT_UI1: {
+      std::uint8_t x;
+      if (!r.Le(&x)) return false;
+      *v = Variant::UI1(x);
+      return true;
+    }
+    case VT_BSTR: {
+      Bstr s;
+      if (!r.Text(&s)) return false;
+      *v = Variant::Str16(std::move(s));
+      return true;
+    }
     case VT_DISPATCH: {
       FontDesc f;
       if (!ReadFontRecord(r, &f)) return false;
@@ -255,9 +282,18 @@ void WritePropertySet(Stream* stream, const PropertySet& set) {
     const Variant v = Deref(value);
     FontDesc font;
     switch (v.vt) {
-      case VT_I2: w.Le<std::uint16_t>(VT_I2); w.Le<std::int16_t>(v.iVal); break;
-      case VT_BOOL: w.Le<std::uint16_t>(VT_BOOL); w.Le<std::int16_t>(v.boolVal ? VARIANT_TRUE : VARIANT_FALSE); break;
-      case VT_I4: w.Le<std::uint16_t>(VT_I4); w.Le<std::int32_t>(v.lVal); break;
+      case VT_I2:
+        w.Le<std::uint16_t>(VT_I2);
+        w.Le<std::int16_t>(v.iVal);
+        break;
+      case VT_BOOL:
+        w.Le<std::uint16_t>(VT_BOOL);
+        w.Le<std::int16_t>(v.boolVal ? VARIANT_TRUE : VARIANT_FALSE);
+        break;
+      case VT_I4:
+        w.Le<std::uint16_t>(VT_I4);
+        w.Le<std::int32_t>(v.lVal);
+        break;
       case VT_R4: {
         std::uint32_t x;
         std::memcpy(&x, &v.fltVal, 4);
@@ -272,9 +308,18 @@ void WritePropertySet(Stream* stream, const PropertySet& set) {
         w.Le(x);
         break;
       }
-      case VT_CY: w.Le<std::uint16_t>(VT_CY); w.Le<std::int64_t>(v.cyVal); break;
-      case VT_UI1: w.Le<std::uint16_t>(VT_UI1); w.Le<std::uint8_t>(v.bVal); break;
-      case VT_BSTR: w.Le<std::uint16_t>(VT_BSTR); w.Text(v.bstrVal); break;
+      case VT_CY:
+        w.Le<std::uint16_t>(VT_CY);
+        w.Le<std::int64_t>(v.cyVal);
+        break;
+      case VT_UI1:
+        w.Le<std::uint16_t>(VT_UI1);
+        w.Le<std::uint8_t>(v.bVal);
+        break;
+      case VT_BSTR:
+        w.Le<std::uint16_t>(VT_BSTR);
+        w.Text(v.bstrVal);
+        break;
       case VT_DISPATCH:
         if (v.pdispVal && ReadFont(v.pdispVal.get(), &font)) {
           w.Le<std::uint16_t>(VT_DISPATCH);
@@ -322,37 +367,61 @@ FontHolder::FontHolder(const FontDesc& d) : desc(d) {
   auto notify = [this] {
     if (changed) changed();
   };
-  map_.Prop("Name", 0, "BSTR", [this](Args&) { return Variant::Str(desc.name); },
-            [this, notify](Args&, const Variant& v) { desc.name = ToText(v); notify(); })
-      .Prop("Size", 2, "CY", [this](Args&) { return Variant::Cy(desc.size); },
-            [this, notify](Args&, const Variant& v) {
-              Variant cy;
-              if (Failed(ChangeType(cy, v, VT_CY)) || cy.cyVal <= 0) ThrowError(E_INVALIDARG, "Invalid font size");
-              desc.size = cy.cyVal;
-              notify();
-            })
-      .Prop("Bold", 3, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.Bold()); },
-            [this, notify](Args&, const Variant& v) { desc.weight = ToBool(v) ? 700 : 400; notify(); })
-      .Prop("Italic", 4, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.italic); },
-            [this, notify](Args&, const Variant& v) { desc.italic = ToBool(v); notify(); })
-      .Prop("Underline", 5, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.underline); },
-            [this, notify](Args&, const Variant& v) { desc.underline = ToBool(v); notify(); })
-      .Prop("Strikethrough", 6, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.strikethrough); },
-            [this, notify](Args&, const Variant& v) { desc.strikethrough = ToBool(v); notify(); })
-      .Prop("Weight", 7, "short", [this](Args&) { return Variant::I2(desc.weight); },
-            [this, notify](Args&, const Variant& v) {
-              const std::int16_t w = ToI2(v);
-              if (w < 0 || w > 1000) ThrowError(E_INVALIDARG, "Invalid font weight");
-              desc.weight = w;
-              notify();
-            })
-      .Prop("Charset", 8, "short", [this](Args&) { return Variant::I2(desc.charset); },
-            [this, notify](Args&, const Variant& v) { desc.charset = ToI2(v); notify(); });
+  map_.Prop(
+          "Name", 0, "BSTR", [this](Args&) { return Variant::Str(desc.name); },
+          [this, notify](Args&, const Variant& v) {
+            desc.name = ToText(v);
+            notify();
+          })
+      .Prop(
+          "Size", 2, "CY", [this](Args&) { return Variant::Cy(desc.size); },
+          [this, notify](Args&, const Variant& v) {
+            Variant cy;
+            if (Failed(ChangeType(cy, v, VT_CY)) || cy.cyVal <= 0) ThrowError(E_INVALIDARG, "Invalid font size");
+            desc.size = cy.cyVal;
+            notify();
+          })
+      .Prop(
+          "Bold", 3, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.Bold()); },
+          [this, notify](Args&, const Variant& v) {
+            desc.weight = ToBool(v) ? 700 : 400;
+            notify();
+          })
+      .Prop(
+          "Italic", 4, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.italic); },
+          [this, notify](Args&, const Variant& v) {
+            desc.italic = ToBool(v);
+            notify();
+          })
+      .Prop(
+          "Underline", 5, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.underline); },
+          [this, notify](Args&, const Variant& v) {
+            desc.underline = ToBool(v);
+            notify();
+          })
+      .Prop(
+          "Strikethrough", 6, "VARIANT_BOOL", [this](Args&) { return Variant::Bool(desc.strikethrough); },
+          [this, notify](Args&, const Variant& v) {
+            desc.strikethrough = ToBool(v);
+            notify();
+          })
+      .Prop(
+          "Weight", 7, "short", [this](Args&) { return Variant::I2(desc.weight); },
+          [this, notify](Args&, const Variant& v) {
+            const std::int16_t w = ToI2(v);
+            if (w < 0 || w > 1000) ThrowError(E_INVALIDARG, "Invalid font weight");
+            desc.weight = w;
+            notify();
+          })
+      .Prop(
+          "Charset", 8, "short", [this](Args&) { return Variant::I2(desc.charset); },
+          [this, notify](Args&, const Variant& v) {
+            desc.charset = ToI2(v);
+            notify();
+          });
 }
 
-void* FontHolder::QueryExtra(const IID& iid) {
-  return iid == IID_IFontDisp ? static_cast<IDispatch*>(this) : nullptr;
-}
+void* FontHolder::QueryExtra(const IID& iid) { return iid == IID_IFontDisp ? static_cast<IDispatch*>(this) : nullptr; }
 
 bool ReadFont(IDispatch* font, FontDesc* out) {
   if (!font) return false;

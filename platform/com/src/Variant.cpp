@@ -8,17 +8,67 @@
 
 namespace lumarix::com {
 
-Variant Variant::I2(std::int16_t v) { Variant r; r.vt = VT_I2; r.iVal = v; return r; }
-Variant Variant::I4(std::int32_t v) { Variant r; r.vt = VT_I4; r.lVal = v; return r; }
-Variant Variant::R4(float v) { Variant r; r.vt = VT_R4; r.fltVal = v; return r; }
-Variant Variant::R8(double v) { Variant r; r.vt = VT_R8; r.dblVal = v; return r; }
-Variant Variant::Cy(std::int64_t scaled) { Variant r; r.vt = VT_CY; r.cyVal = scaled; return r; }
-Variant Variant::Bool(bool v) { Variant r; r.vt = VT_BOOL; r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; return r; }
-Variant Variant::UI1(std::uint8_t v) { Variant r; r.vt = VT_UI1; r.bVal = v; return r; }
-Variant Variant::Error(SCODE v) { Variant r; r.vt = VT_ERROR; r.scode = v; return r; }
+Variant Variant::I2(std::int16_t v) {
+  Variant r;
+  r.vt = VT_I2;
+  r.iVal = v;
+  return r;
+}
+Variant Variant::I4(std::int32_t v) {
+  Variant r;
+  r.vt = VT_I4;
+  r.lVal = v;
+  return r;
+}
+Variant Variant::R4(float v) {
+  Variant r;
+  r.vt = VT_R4;
+  r.fltVal = v;
+  return r;
+}
+Variant Variant::R8(double v) {
+  Variant r;
+  r.vt = VT_R8;
+  r.dblVal = v;
+  return r;
+}
+Variant Variant::Cy(std::int64_t scaled) {
+  Variant r;
+  r.vt = VT_CY;
+  r.cyVal = scaled;
+  return r;
+}
+Variant Variant::Bool(bool v) {
+  Variant r;
+  r.vt = VT_BOOL;
+  r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+  return r;
+}
+Variant Variant::UI1(std::uint8_t v) {
+  Variant r;
+  r.vt = VT_UI1;
+  r.bVal = v;
+  return r;
+}
+Variant Variant::Error(SCODE v) {
+  Variant r;
+  r.vt = VT_ERROR;
+  r.scode = v;
+  return r;
+}
 Variant Variant::Str(const std::string& narrow) { return Str16(FromNarrow(narrow)); }
-Variant Variant::Str16(Bstr v) { Variant r; r.vt = VT_BSTR; r.bstrVal = std::move(v); return r; }
-Variant Variant::Dispatch(IDispatch* d) { Variant r; r.vt = VT_DISPATCH; r.pdispVal = ComPtr<IDispatch>(d); return r; }
+Variant Variant::Str16(Bstr v) {
+  Variant r;
+  r.vt = VT_BSTR;
+  r.bstrVal = std::move(v);
+  return r;
+}
+Variant Variant::Dispatch(IDispatch* d) {
+  Variant r;
+  r.vt = VT_DISPATCH;
+  r.pdispVal = ComPtr<IDispatch>(d);
+  return r;
+}
 Variant Variant::Ref(Variant* target) { return RefTo(VT_VARIANT, target); }
 
 Variant Deref(const Variant& v) {
@@ -57,8 +107,14 @@ HRESULT NumberOf(const Variant& v, double* out) {
       std::size_t b = s.find_last_not_of(" \t");
       if (a == std::string::npos) return DISP_E_TYPEMISMATCH;
       s = s.substr(a, b - a + 1);
-      if (s == "True" || s == "true" || s == "TRUE") { *out = -1; return S_OK; }
-      if (s == "False" || s == "false" || s == "FALSE") { *out = 0; return S_OK; }
+      if (s == "True" || s == "true" || s == "TRUE") {
+        *out = -1;
+        return S_OK;
+      }
+      if (s == "False" || s == "false" || s == "FALSE") {
+        *out = 0;
+        return S_OK;
+      }
       if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) {
         char* end = nullptr;
         errno = 0;
@@ -148,7 +204,9 @@ HRESULT ChangeType(Variant& out, const Variant& inRaw, std::uint16_t vt) {
       out = Variant::Cy(static_cast<std::int64_t>(scaled));
       return S_OK;
     }
-    case VT_I2: case VT_I4: case VT_UI1: {
+    case VT_I2:
+    case VT_I4:
+    case VT_UI1: {
       const double r = BankersRound(d);
       const double lo = vt == VT_I2 ? -32768.0 : vt == VT_I4 ? -2147483648.0 : 0.0;
       const double hi = vt == VT_I2 ? 32767.0 : vt == VT_I4 ? 2147483647.0 : 255.0;

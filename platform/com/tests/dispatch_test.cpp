@@ -42,7 +42,7 @@ TEST(ComVariant, VisualBasicCoercions) {
     double number;  // expected numeric value where hr is S_OK and vt is numeric
   };
   const Case cases[] = {
-      {Variant::R8(2.5), VT_I2, S_OK, 2},        // half to even
+      {Variant::R8(2.5), VT_I2, S_OK, 2},  // half to even
       {Variant::R8(3.5), VT_I2, S_OK, 4},
       {Variant::R4(-2.5f), VT_I4, S_OK, -2},
       {Variant::I4(40000), VT_I2, DISP_E_OVERFLOW, 0},
@@ -90,9 +90,11 @@ TEST(ComVariant, ByReferenceReadsAndStoresThroughTheTarget) {
 class Sample : public DispatchObject {
  public:
   Sample() {
-    map_.Prop("Value", 1, "short", [this](Args&) { return Variant::I2(value_); },
-              [this](Args&, const Variant& v) { value_ = ToI2(v); })
-        .Prop("Name", 2, "BSTR", [](Args&) { return Variant::Str("sample"); }, nullptr)
+    map_.Prop(
+            "Value", 1, "short", [this](Args&) { return Variant::I2(value_); },
+            [this](Args&, const Variant& v) { value_ = ToI2(v); })
+        .Prop(
+            "Name", 2, "BSTR", [](Args&) { return Variant::Str("sample"); }, nullptr)
         .Prop("Secret", 3, "long", nullptr, [this](Args&, const Variant& v) { secret_ = ToI4(v); })
         .Fn("Add", 4, "long", {{"long", "A"}, {"long", "B"}}, [](Args& a) { return Variant::I4(a.I4(0) + a.I4(1)); })
         .Fn("Twice", 5, "void", {{"float*", "X"}},
@@ -102,7 +104,8 @@ class Sample : public DispatchObject {
             })
         .Fn("Fail", 6, "void", {}, [](Args&) -> Variant { ThrowError(Hr(0x800A0000 | 1011), "Bad parameter"); })
         .Fn("Take", 7, "BOOL", {{"IDispatch*", "Other"}}, [](Args& a) { return Variant::Bool(a.Disp(0) != nullptr); })
-        .Prop("PanX", 8, "float", [](Args&) { return Variant::R4(-3); }, nullptr)
+        .Prop(
+            "PanX", 8, "float", [](Args&) { return Variant::R4(-3); }, nullptr)
         .Alias(8, "OriginX");
   }
   const DispatchMap& Map() const override { return map_; }
@@ -278,7 +281,8 @@ TEST(ComRegistration, CreatesByProgIdFromATemporaryStoreAndForgetsOnUnregister) 
   r.version = "6.0";
   ASSERT_TRUE(RegisterClass(r));
   using lumarix::settings::Hive;
-  auto misc = lumarix::settings::QueryValue(Hive::ClassesRoot, "CLSID\\" + GuidToString(kClass) + "\\MiscStatus\\1", "");
+  auto misc =
+      lumarix::settings::QueryValue(Hive::ClassesRoot, "CLSID\\" + GuidToString(kClass) + "\\MiscStatus\\1", "");
   ASSERT_TRUE(misc);
   EXPECT_EQ(misc->text, "131473");
 

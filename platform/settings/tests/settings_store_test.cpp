@@ -39,10 +39,15 @@ class SettingsStore : public ::testing::Test {
 };
 
 TEST_F(SettingsStore, ValuesRoundTripThroughTheFile) {
-  const Value values[] = {Value::Sz("C:\\path \"quoted\"\nsecond line\x01"), Value::Dword(0xFFFFFFFFu),
-                          Value::Dword(0), Value::Binary({0, 0xFF, 0x10}), Value::Binary({}), Value::Sz("")};
+  const Value values[] = {Value::Sz("C:\\path \"quoted\"\nsecond line\x01"),
+                          Value::Dword(0xFFFFFFFFu),
+                          Value::Dword(0),
+                          Value::Binary({0, 0xFF, 0x10}),
+                          Value::Binary({}),
+                          Value::Sz("")};
   int i = 0;
-  for (const Value& v : values) ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Lumarix\\T", "v" + std::to_string(i++), v));
+  for (const Value& v : values)
+    ASSERT_TRUE(SetValue(Hive::CurrentUser, "Software\\Lumarix\\T", "v" + std::to_string(i++), v));
   i = 0;
   for (const Value& v : values) {
     auto got = QueryValue(Hive::CurrentUser, "software\\LUMARIX\\t", "V" + std::to_string(i++));
@@ -88,14 +93,10 @@ TEST_F(SettingsStore, ClassesAreTheUsersOverTheMachines) {
 TEST_F(SettingsStore, DamagedOrMissingFileReadsAsEmpty) {
   EXPECT_FALSE(KeyExists(Hive::CurrentUser, "Software"));
   const char* damaged[] = {
-      "[Software\\X]\n\"a\"=sz:\"unterminated\n",
-      "\"orphan\"=dword:00000001\n",
-      "[Software\\X]\n\"a\"=dword:123\n",
-      "[Software\\X]\n\"a\"=hex:0g\n",
-      "[Software\\X]\n\"a\"=hex:01,\n",
-      "[Software\\X\n",
-      "[Software\\X]\n\"a\"=qword:1\n",
-      "\xff\xfe\x00garbage",
+      "[Software\\X]\n\"a\"=sz:\"unterminated\n", "\"orphan\"=dword:00000001\n",
+      "[Software\\X]\n\"a\"=dword:123\n",         "[Software\\X]\n\"a\"=hex:0g\n",
+      "[Software\\X]\n\"a\"=hex:01,\n",           "[Software\\X\n",
+      "[Software\\X]\n\"a\"=qword:1\n",           "\xff\xfe\x00garbage",
   };
   for (const char* text : damaged) {
     {

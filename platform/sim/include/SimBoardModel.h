@@ -61,8 +61,8 @@ class BoardRegisters {
 // words at 0-160).
 constexpr std::size_t kEepromImageSize = 168;
 std::array<std::uint8_t, kEepromImageSize> EepromImage(std::uint32_t serial, const char (&name)[16],
-                                                        const std::uint8_t* reserved8 = nullptr,
-                                                        const std::uint8_t* reserved64 = nullptr);
+                                                       const std::uint8_t* reserved8 = nullptr,
+                                                       const std::uint8_t* reserved64 = nullptr);
 std::uint32_t EepromCheckWord(const std::uint8_t* image);
 bool EepromCheckMatches(const std::uint8_t* image);
 

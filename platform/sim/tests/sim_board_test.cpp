@@ -171,8 +171,7 @@ TEST(SimBoard, IoModuleLines) {
   }
   for (std::int32_t id : {256 + 21, 512 + 40, 768 + 30, 1024 + 21, 1280 + 21, 1536 + 40, 1792, 1796})
     EXPECT_TRUE(IoModules::Covers(id)) << id;
-  for (std::int32_t id : {256 + 20, 512 + 41, 0x301, 1797, 79, 1791})
-    EXPECT_FALSE(IoModules::Covers(id)) << id;
+  for (std::int32_t id : {256 + 20, 512 + 41, 0x301, 1797, 79, 1791}) EXPECT_FALSE(IoModules::Covers(id)) << id;
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ std::intptr_t SendMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wPara
 // As SendMessage, waiting at most `ms` for another thread's answer: false
 // (ERROR_TIMEOUT) when it has not come, or when the window is gone
 // (ERROR_INVALID_HANDLE); the answer goes to *result.
-bool SendMessageTimeout(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                        std::uint32_t ms, std::intptr_t* result);
+bool SendMessageTimeout(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::uint32_t ms,
+                        std::intptr_t* result);
 // WM_CLOSE destroys the window; everything else gives 0.
 std::intptr_t DefWindowProc(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
@@ -165,8 +165,8 @@ class Device {
  public:
   virtual ~Device() = default;
   // Exact byte buffers; returns false to fail the control.
-  virtual bool Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                       std::uint32_t outSize, std::uint32_t* returned) = 0;
+  virtual bool Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
+                       std::uint32_t* returned) = 0;
   // True when an overlapped call of this control completes later, on a
   // thread of the device: DeviceIoControl then returns false with
   // ERROR_IO_PENDING, and the caller's buffers must stay valid until the

@@ -126,12 +126,10 @@ void Serve(Served* s) {
 
 std::string RuntimeDirectory() {
   std::string dir;
-  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x)
-    dir = std::string(x) + "/lumarix";
-  else
-    dir = "/tmp/lumarix-" + std::to_string(getuid());
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) dir = std::string(x) + "/lumarix";
+  else dir = "/tmp/lumarix-" + std::to_string(getuid());
   mkdir(dir.c_str(), 0700);
-  struct stat st{};
+  struct stat st {};
   // Ours, a real directory, and nobody else's to write or read.
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
     return {};
@@ -154,7 +152,7 @@ void* MapViewOfFile(HANDLE mapping, std::size_t* size) {
   auto o = detail::Lookup(mapping);
   if (!o || o->kind != detail::Kind::Mapping) return nullptr;
   const int fd = static_cast<MappingObject&>(*o).fd;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size <= 0) return nullptr;
   void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) return nullptr;

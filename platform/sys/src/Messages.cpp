@@ -58,9 +58,9 @@ struct Queue {
   std::deque<std::shared_ptr<Sent>> sent;
   // By window (null for the thread's own) and id.
   std::map<std::pair<HWND, std::uintptr_t>, Timer> timers;
-  bool closed = false;                      // its thread has ended
-  int fd;      // readable while anything is queued (message-aware waits)
-  int sentFd;  // readable while sent messages wait (a sender's own wait)
+  bool closed = false;  // its thread has ended
+  int fd;               // readable while anything is queued (message-aware waits)
+  int sentFd;           // readable while sent messages wait (a sender's own wait)
 };
 
 void Wake(int fd) {
@@ -343,8 +343,8 @@ bool PostMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::i
   return true;
 }
 
-bool SendMessageTimeout(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                        std::uint32_t ms, std::intptr_t* result) {
+bool SendMessageTimeout(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::uint32_t ms,
+                        std::intptr_t* result) {
   if (result) *result = 0;
   auto w = WindowOf(hwnd);
   if (!w) {

@@ -85,8 +85,7 @@ std::shared_ptr<Object> Remove(HANDLE h) {
     std::lock_guard lock(g_tableLock);
     if (index == 0 || index >= g_slots.size()) return nullptr;
     Slot& s = g_slots[index];
-    if (!s.object || s.generation != ((h >> 16) & 0xFF) ||
-        static_cast<std::uint8_t>(s.object->kind) != (h >> 24))
+    if (!s.object || s.generation != ((h >> 16) & 0xFF) || static_cast<std::uint8_t>(s.object->kind) != (h >> 24))
       return nullptr;
     out = std::move(s.object);
     s.object.reset();
@@ -172,7 +171,9 @@ struct ThreadObject : detail::FdObject {
 // Priorities as nice values of the thread. Raising one needs a privilege
 // the process rarely has: Linux then refuses and the setting stays a hint.
 void ApplyPriority(pid_t tid, int priority) {
-  const int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : priority >= THREAD_PRIORITY_TIME_CRITICAL ? -19 : -5 * priority;
+  const int nice = priority <= THREAD_PRIORITY_IDLE            ? 19
+                   : priority >= THREAD_PRIORITY_TIME_CRITICAL ? -19
+                                                               : -5 * priority;
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
@@ -476,10 +477,8 @@ int GetThreadPriority(HANDLE h) {
 }
 
 void Sleep(std::uint32_t ms) {
-  if (ms == 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms == 0) std::this_thread::yield();
+  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::uint32_t HandleTag(HANDLE h) { return h >> 24; }

@@ -116,10 +116,8 @@ class Completer {
     }
     cv_.notify_all();
     if (!thread_.joinable()) return;
-    if (thread_.get_id() == std::this_thread::get_id())
-      thread_.detach();
-    else
-      thread_.join();
+    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+    else thread_.join();
   }
   // Throws when no thread can be started.
   void Queue(std::function<void()> job) {
@@ -191,8 +189,8 @@ bool StartService(const std::string& name) {
     }
   }
   if (!start) {
-    const auto image = settings::QueryValue(settings::Hive::LocalMachine,
-                                            "System\\CurrentControlSet\\Services\\" + name, "ImagePath");
+    const auto image =
+        settings::QueryValue(settings::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\" + name, "ImagePath");
     if (!image || image->type != settings::Value::Type::Sz || image->text.empty()) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;
@@ -208,7 +206,8 @@ bool StartService(const std::string& name) {
     }
     using Exit = void (*)(const char*);
     std::function<void()> stop;
-    if (auto exit = reinterpret_cast<Exit>(dlsym(module, "LumarixServiceStop"))) stop = [exit, name] { exit(name.c_str()); };
+    if (auto exit = reinterpret_cast<Exit>(dlsym(module, "LumarixServiceStop")))
+      stop = [exit, name] { exit(name.c_str()); };
     std::lock_guard lock(g_servicesLock);
     // Started from its module from now on: a stop and a new start reuse it.
     g_services[name] = Service{[entry, name] { return entry(name.c_str()) != 0; }, std::move(stop), true};
@@ -229,9 +228,9 @@ bool QueryServiceStatus(const std::string& name, std::uint32_t* state) {
     if (it != g_services.end()) known = true, running = it->second.running;
   }
   if (!known)
-    known = settings::QueryValue(settings::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\" + name,
-                                 "ImagePath")
-                .has_value();
+    known =
+        settings::QueryValue(settings::Hive::LocalMachine, "System\\CurrentControlSet\\Services\\" + name, "ImagePath")
+            .has_value();
   if (!known) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return false;
@@ -348,10 +347,8 @@ bool GetOverlappedResult(HANDLE device, Overlapped* overlapped, std::uint32_t* b
       SetLastError(ERROR_IO_INCOMPLETE);
       return false;
     }
-    if (overlapped->hEvent)
-      WaitForSingleObject(overlapped->hEvent, INFINITE);
-    else
-      Sleep(1);
+    if (overlapped->hEvent) WaitForSingleObject(overlapped->hEvent, INFINITE);
+    else Sleep(1);
     status = overlapped->status.load(std::memory_order_acquire);
   }
   if (bytes) *bytes = overlapped->bytes;

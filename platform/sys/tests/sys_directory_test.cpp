@@ -113,10 +113,8 @@ TEST(SysDirectory, DirectoryOthersCanReachIsRefused) {
   EXPECT_FALSE(RuntimeDirectory().empty());
   rmdir(dir.c_str());
   rmdir(base.c_str());
-  if (oldEnv)
-    setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
+  if (oldEnv) setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ std::uint32_t RunChild(const std::string& test) {
   char self[PATH_MAX] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1000;
   std::uint32_t pid = 0;
-  const HANDLE p = CreateProcess({self, "--gtest_filter=SysChild.DISABLED_" + test, "--gtest_also_run_disabled_tests"},
-                                 &pid);
+  const HANDLE p =
+      CreateProcess({self, "--gtest_filter=SysChild.DISABLED_" + test, "--gtest_also_run_disabled_tests"}, &pid);
   if (p == kNullHandle) return 1001;
   std::uint32_t code = 0;
   GetExitCodeProcess(p, &code);

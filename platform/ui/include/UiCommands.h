@@ -16,7 +16,7 @@ namespace lumarix::ui {
 class Menu;
 
 struct MenuItem {
-  int id = 0;  // command id; 0 for a pop-up; a separator may carry an id
+  int id = 0;        // command id; 0 for a pop-up; a separator may carry an id
   std::string text;  // "&File" style; "\t" starts the shortcut text
   bool separator = false, checked = false, enabled = true, radio = false;
   bool checkable = false;  // set once the item has been checked or unchecked: it shows a mark
@@ -85,7 +85,7 @@ class CommandTable {
   void OnRange(int first, int last, std::function<void(int id)> fn);
   void OnUpdate(int id, std::function<void(CmdUI&)> fn);
   void OnUpdateRange(int first, int last, std::function<void(CmdUI&)> fn);
-  bool Execute(int id) const;   // false when this table has no handler
+  bool Execute(int id) const;    // false when this table has no handler
   bool Update(CmdUI& ui) const;  // false when no update handler
   bool Handles(int id) const;
 
@@ -108,8 +108,8 @@ void UpdateMenu(Menu& menu, const std::vector<const CommandTable*>& chain);
 enum class ButtonKind : std::uint8_t { Button, Check, Separator, Control };
 struct ToolButton {
   ButtonKind kind = ButtonKind::Button;
-  int id = 0;     // command id; for a Control the control's id in Strip()
-  int width = 0;  // separator or control width in pixels (0: the default 6 / the control's)
+  int id = 0;      // command id; for a Control the control's id in Strip()
+  int width = 0;   // separator or control width in pixels (0: the default 6 / the control's)
   int image = -1;  // index into the bar's images
   bool checked = false, enabled = true;
   std::string prompt, tooltip;  // status-bar prompt and tip ("prompt\ntip" resource split in two)
@@ -186,9 +186,24 @@ struct AcceleratorTable {
 
 // Virtual-key codes the front-end uses.
 enum : int {
-  kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkShift = 0x10, kVkControl = 0x11, kVkEscape = 0x1B,
-  kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26,
-  kVkRight = 0x27, kVkDown = 0x28, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkF1 = 0x70, kVkF10 = 0x79,
+  kVkBack = 0x08,
+  kVkTab = 0x09,
+  kVkReturn = 0x0D,
+  kVkShift = 0x10,
+  kVkControl = 0x11,
+  kVkEscape = 0x1B,
+  kVkPrior = 0x21,
+  kVkNext = 0x22,
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkInsert = 0x2D,
+  kVkDelete = 0x2E,
+  kVkF1 = 0x70,
+  kVkF10 = 0x79,
 };
 
 }  // namespace lumarix::ui

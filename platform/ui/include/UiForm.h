@@ -34,7 +34,20 @@ using CtrlId = int;
 constexpr CtrlId kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7;
 
 enum class Kind : std::uint8_t {
-  Static, Edit, Check, Radio, Button, Combo, List, Spin, Slider, Progress, RichText, Grid, Tab, Group,
+  Static,
+  Edit,
+  Check,
+  Radio,
+  Button,
+  Combo,
+  List,
+  Spin,
+  Slider,
+  Progress,
+  RichText,
+  Grid,
+  Tab,
+  Group,
   ScrollBar,
   Raster,  // an area drawn by a View (previews, thumbnails, pickers)
 };
@@ -52,9 +65,9 @@ enum : unsigned {
   kStyleGroup = 1u << 7,         // first control of a group (radio groups)
   kStyleDisabled = 1u << 8,
   kStyleHidden = 1u << 9,
-  kStyleSort = 1u << 10,         // list, combo: items kept sorted (case-insensitive)
-  kStyleRight = 1u << 11,        // text aligned right
-  kStyleCenter = 1u << 12,       // text centred
+  kStyleSort = 1u << 10,    // list, combo: items kept sorted (case-insensitive)
+  kStyleRight = 1u << 11,   // text aligned right
+  kStyleCenter = 1u << 12,  // text centred
   kStyleBorder = 1u << 13,
   kStylePassword = 1u << 14,
   kStyleSetBuddyInt = 1u << 15,  // spin writes its position into its buddy's text
@@ -96,8 +109,18 @@ struct DialogTemplate {
 };
 
 enum class Notice : std::uint8_t {
-  Changed, Clicked, SelChanged, SetFocus, KillFocus, DropDown, DeltaPos, DoubleClicked, ColumnClick,
-  RightClick, KeyDown, PageChanged,
+  Changed,
+  Clicked,
+  SelChanged,
+  SetFocus,
+  KillFocus,
+  DropDown,
+  DeltaPos,
+  DoubleClicked,
+  ColumnClick,
+  RightClick,
+  KeyDown,
+  PageChanged,
 };
 const char* NoticeName(Notice n);
 enum class Origin : std::uint8_t { Program, User };
@@ -119,13 +142,29 @@ using Handler = std::function<void(Event&)>;
 
 // What part of a control or form changed (bits), for the adapter.
 enum : unsigned {
-  kAspectText = 1u << 0, kAspectCheck = 1u << 1, kAspectEnabled = 1u << 2, kAspectVisible = 1u << 3,
-  kAspectItems = 1u << 4, kAspectSelection = 1u << 5, kAspectRange = 1u << 6, kAspectPos = 1u << 7,
-  kAspectReadOnly = 1u << 8, kAspectColour = 1u << 9, kAspectFocus = 1u << 10, kAspectGrid = 1u << 11,
-  kAspectPages = 1u << 12, kAspectCaption = 1u << 13, kAspectDefault = 1u << 14, kAspectAdded = 1u << 15,
-  kAspectGeometry = 1u << 16, kAspectShown = 1u << 17, kAspectEnded = 1u << 18, kAspectImages = 1u << 19,
+  kAspectText = 1u << 0,
+  kAspectCheck = 1u << 1,
+  kAspectEnabled = 1u << 2,
+  kAspectVisible = 1u << 3,
+  kAspectItems = 1u << 4,
+  kAspectSelection = 1u << 5,
+  kAspectRange = 1u << 6,
+  kAspectPos = 1u << 7,
+  kAspectReadOnly = 1u << 8,
+  kAspectColour = 1u << 9,
+  kAspectFocus = 1u << 10,
+  kAspectGrid = 1u << 11,
+  kAspectPages = 1u << 12,
+  kAspectCaption = 1u << 13,
+  kAspectDefault = 1u << 14,
+  kAspectAdded = 1u << 15,
+  kAspectGeometry = 1u << 16,
+  kAspectShown = 1u << 17,
+  kAspectEnded = 1u << 18,
+  kAspectImages = 1u << 19,
   kAspectTicks = 1u << 20,  // the item data of a check list
-  kAspectFont = 1u << 21, kAspectToolTip = 1u << 22,
+  kAspectFont = 1u << 21,
+  kAspectToolTip = 1u << 22,
 };
 class FormObserver {
  public:
@@ -190,9 +229,9 @@ class Control {
   // is the control's value (edit, static, group, rich text, combo).
   void SetText(std::string_view text);
   std::string Text() const;
-  void SetInt(long long v);  // "%lld"
+  void SetInt(long long v);                    // "%lld"
   long long GetInt(bool* ok = nullptr) const;  // whole text must be a number (blanks around allowed)
-  void SetFloat(double v, int decimals);  // "%.*f"
+  void SetFloat(double v, int decimals);       // "%.*f"
   double GetFloat(bool* ok = nullptr) const;
   std::size_t LimitText() const { return limit_; }
   void SetLimitText(std::size_t chars);  // what the user may type or paste (0: no limit); SetText is not cut
@@ -219,7 +258,7 @@ class Control {
   bool HasBackColour() const { return hasBack_; }
 
   // Combo and list items. Indexes are 0-based; -1 is "none".
-  int AddItem(std::string_view text, std::uintptr_t data = 0);  // sorted position with kStyleSort
+  int AddItem(std::string_view text, std::uintptr_t data = 0);                // sorted position with kStyleSort
   int InsertItem(int index, std::string_view text, std::uintptr_t data = 0);  // -1: at the end
   bool DeleteItem(int index);
   void ClearItems();  // the selection becomes -1 (no notice)

@@ -23,7 +23,16 @@ enum : unsigned { kMkLButton = 0x01, kMkRButton = 0x02, kMkShift = 0x04, kMkCont
 
 struct MouseEvent {
   enum Type : std::uint8_t {
-    Move, LeftDown, LeftUp, LeftDouble, RightDown, RightUp, MiddleDown, MiddleUp, Wheel, Leave
+    Move,
+    LeftDown,
+    LeftUp,
+    LeftDouble,
+    RightDown,
+    RightUp,
+    MiddleDown,
+    MiddleUp,
+    Wheel,
+    Leave
   } type = Move;
   POINT pt{0, 0};     // client pixels
   unsigned keys = 0;  // kMk* bits
@@ -31,7 +40,7 @@ struct MouseEvent {
 };
 struct KeyEvent {
   enum Type : std::uint8_t { Down, Up, Char } type = Down;
-  int key = 0;  // Down/Up: virtual-key code; Char: the character (code point)
+  int key = 0;        // Down/Up: virtual-key code; Char: the character (code point)
   unsigned mods = 0;  // kMod* bits of UiCommands.h
 };
 
@@ -43,9 +52,17 @@ enum : int { kSbHorz = 0, kSbVert = 1 };
 
 // Standard cursors (the system ids); the program registers its own.
 enum : int {
-  kCursorArrow = 32512, kCursorIBeam = 32513, kCursorWait = 32514, kCursorCross = 32515,
-  kCursorSizeNWSE = 32642, kCursorSizeNESW = 32643, kCursorSizeWE = 32644, kCursorSizeNS = 32645,
-  kCursorSizeAll = 32646, kCursorNo = 32648, kCursorHand = 32649,
+  kCursorArrow = 32512,
+  kCursorIBeam = 32513,
+  kCursorWait = 32514,
+  kCursorCross = 32515,
+  kCursorSizeNWSE = 32642,
+  kCursorSizeNESW = 32643,
+  kCursorSizeWE = 32644,
+  kCursorSizeNS = 32645,
+  kCursorSizeAll = 32646,
+  kCursorNo = 32648,
+  kCursorHand = 32649,
 };
 struct CursorImage {
   int width = 32, height = 32, hotX = 0, hotY = 0;
@@ -284,7 +301,7 @@ class MainFrame {
   std::vector<const CommandTable*> Chain() const;
   bool Command(int id);
   CmdUI UpdateCommand(int id) const;
-  void UpdateMenus();     // every menu item and tool button, through the chain
+  void UpdateMenus();        // every menu item and tool button, through the chain
   void UpdateStatusPanes();  // the update handlers of the status panes' ids set their texts
   // The close box: onClose decides (default: close).
   std::function<bool()> onClose;

@@ -16,7 +16,7 @@ struct FileRequest {
   std::string title;
   // Pairs "description|pattern|description|pattern" ("Images (*.bmp;*.tif)|*.bmp;*.tif|All files (*.*)|*.*").
   std::string filter;
-  int filterIndex = 1;  // 1-based, as the dialogs count
+  int filterIndex = 1;     // 1-based, as the dialogs count
   std::string defaultExt;  // without the dot; added to a typed name without an extension
   std::string initialDir;
   std::string fileName;  // proposed name
@@ -49,7 +49,7 @@ bool ChooseColour(COLORREF* colour, bool fullOpen = true);
 // Filter pairs of a filter string.
 std::vector<std::pair<std::string, std::string>> SplitFilter(const std::string& filter);
 
-void QueueFileAnswer(FileAnswer answer);  // ok false: cancelled
+void QueueFileAnswer(FileAnswer answer);               // ok false: cancelled
 void QueueFontAnswer(std::optional<FontChoice> font);  // nullopt: cancelled
 void QueueColourAnswer(std::optional<COLORREF> colour);
 void ClearChooserAnswers();

@@ -222,8 +222,7 @@ DialogTemplate StripTemplate(int id, const std::string& title) {
 }
 }  // namespace
 
-ToolBar::ToolBar(int id, std::string title)
-    : id_(id), title_(std::move(title)), strip_(StripTemplate(id_, title_)) {}
+ToolBar::ToolBar(int id, std::string title) : id_(id), title_(std::move(title)), strip_(StripTemplate(id_, title_)) {}
 
 void ToolBar::AddButton(int cmd, std::string prompt, std::string tooltip, int image, bool check) {
   ToolButton b;

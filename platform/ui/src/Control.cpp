@@ -26,15 +26,14 @@ bool IsValueText(Kind k) {
 }  // namespace
 
 const char* KindName(Kind k) {
-  static const char* names[] = {"static", "edit",  "check",    "radio", "button", "combo",     "list",  "spin",
+  static const char* names[] = {"static", "edit",     "check",    "radio", "button", "combo", "list",      "spin",
                                 "slider", "progress", "richtext", "grid",  "tab",    "group", "scrollbar", "raster"};
   return names[static_cast<int>(k)];
 }
 
 const char* NoticeName(Notice n) {
-  static const char* names[] = {"Changed",      "Clicked",     "SelChanged", "SetFocus",
-                                "KillFocus",    "DropDown",    "DeltaPos",   "DoubleClicked",
-                                "ColumnClick",  "RightClick",  "KeyDown",    "PageChanged"};
+  static const char* names[] = {"Changed",  "Clicked",       "SelChanged",  "SetFocus",   "KillFocus", "DropDown",
+                                "DeltaPos", "DoubleClicked", "ColumnClick", "RightClick", "KeyDown",   "PageChanged"};
   return names[static_cast<int>(n)];
 }
 
@@ -228,10 +227,8 @@ int Control::InsertItem(int index, std::string_view text, std::uintptr_t data) {
 bool Control::DeleteItem(int index) {
   if (index < 0 || index >= ItemCount()) return false;
   items_.erase(items_.begin() + index);
-  if (sel_ == index)
-    sel_ = -1;
-  else if (sel_ > index)
-    --sel_;
+  if (sel_ == index) sel_ = -1;
+  else if (sel_ > index) --sel_;
   Changed(kAspectItems);
   return true;
 }
@@ -413,8 +410,7 @@ bool Control::UserFocus() {
 }
 
 bool Control::UserSetText(std::string_view text) {
-  if (!UserOk() || readOnly_ || !(kind_ == Kind::Edit || kind_ == Kind::Combo || kind_ == Kind::RichText))
-    return false;
+  if (!UserOk() || readOnly_ || !(kind_ == Kind::Edit || kind_ == Kind::Combo || kind_ == Kind::RichText)) return false;
   if (kind_ == Kind::Combo && (style_ & kStyleDropDownList)) return false;
   owner_->MoveFocusForUser(id_);
   if (kind_ == Kind::RichText) {
@@ -453,12 +449,9 @@ bool Control::UserType(std::string_view typed) {
     const auto s = static_cast<std::size_t>(std::min<long>(editSelStart_, static_cast<long>(cps.size())));
     const auto e = static_cast<std::size_t>(std::min<long>(editSelEnd_, static_cast<long>(cps.size())));
     if (c == U'\b') {
-      if (s == e && s > 0)
-        cps.erase(s - 1, 1), editSelStart_ = static_cast<long>(s - 1);
-      else if (s != e)
-        cps.erase(s, e - s), editSelStart_ = static_cast<long>(s);
-      else
-        continue;
+      if (s == e && s > 0) cps.erase(s - 1, 1), editSelStart_ = static_cast<long>(s - 1);
+      else if (s != e) cps.erase(s, e - s), editSelStart_ = static_cast<long>(s);
+      else continue;
     } else {
       if (limit_ && cps.size() - (e - s) + 1 > limit_) {
         MessageBeep(0);
@@ -528,8 +521,7 @@ bool Control::UserClick() {
       owner_->MoveFocusForUser(id_);
       Fire(Notice::Clicked, Origin::User, 0, sel_);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

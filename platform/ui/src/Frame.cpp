@@ -33,12 +33,18 @@ const CursorImage* FindCursor(int id) {
 
 bool IsStandardCursor(int id) {
   switch (id) {
-    case kCursorArrow: case kCursorIBeam: case kCursorWait: case kCursorCross: case kCursorSizeNWSE:
-    case kCursorSizeNESW: case kCursorSizeWE: case kCursorSizeNS: case kCursorSizeAll: case kCursorNo:
-    case kCursorHand:
-      return true;
-    default:
-      return false;
+    case kCursorArrow:
+    case kCursorIBeam:
+    case kCursorWait:
+    case kCursorCross:
+    case kCursorSizeNWSE:
+    case kCursorSizeNESW:
+    case kCursorSizeWE:
+    case kCursorSizeNS:
+    case kCursorSizeAll:
+    case kCursorNo:
+    case kCursorHand: return true;
+    default: return false;
   }
 }
 

@@ -133,8 +133,8 @@ std::string RichText::TextRange(long start, long end) const {
   start = std::clamp(start, 0L, Length());
   end = Clamp(end);
   if (end < start) return {};
-  return CodePointsToUtf8(std::u32string_view(text_).substr(static_cast<std::size_t>(start),
-                                                            static_cast<std::size_t>(end - start)));
+  return CodePointsToUtf8(
+      std::u32string_view(text_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 void RichText::SetSel(long start, long end) {

@@ -78,9 +78,8 @@ int RunDueTimers() {
   std::vector<Due> due;
   for (const Timer& t : s.timers)
     if (Remaining(t, now) == 0) due.push_back({now - t.start - t.period, t.seq, t.owner, t.id});
-  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
-    return a.overdue != b.overdue ? a.overdue > b.overdue : a.seq < b.seq;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const Due& a, const Due& b) { return a.overdue != b.overdue ? a.overdue > b.overdue : a.seq < b.seq; });
   int fired = 0;
   for (const Due& d : due) {
     // A procedure may kill or reset timers: look the timer up again.

@@ -81,21 +81,25 @@ TEST(FormNotices, EachProgrammaticWriteGivesExactlyOneNotice) {
       {"scroll bar", [&] { f.Ctrl(23).SetPos(7); }, {"23:Changed:P"}},
       {"rich text", [&] { f.Ctrl(21).Rich().SetText("a\nb"); }, {"21:Changed:P"}},
       {"rich append", [&] { f.Ctrl(21).Rich().Append("c"); }, {"21:Changed:P"}},
-      {"rich colour is no text change", [&] {
+      {"rich colour is no text change",
+       [&] {
          ui::CharFormat cf;
          cf.colour = RGB(255, 0, 0);
          f.Ctrl(21).Rich().SetSel(0, 1);
          f.Ctrl(21).Rich().SetSelectionCharFormat(cf, ui::kCfmColour);
-       }, {}},
+       },
+       {}},
       // The spin writes its buddy through SetBuddyInt: the buddy's notice, then its own.
       {"spin", [&] { f.Ctrl(18).SetRange(0, 10), f.Ctrl(18).SetPos(4); }, {"10:Changed:P", "18:Changed:P"}},
-      {"enable/show/items/range are no value writes", [&] {
+      {"enable/show/items/range are no value writes",
+       [&] {
          f.Ctrl(10).Enable(false);
          f.Ctrl(10).Enable(true);
          f.Ctrl(11).Show(false);
          f.Ctrl(17).AddItem("z");
          f.Ctrl(19).SetRange(0, 10);
-       }, {}},
+       },
+       {}},
   };
   for (const Case& c : cases) {
     c.write();
@@ -124,9 +128,9 @@ TEST(FormNotices, EachUserEditGivesOneNoticeAfterTheFocusMoves) {
   EXPECT_TRUE(f.Ctrl(16).UserSelect(0));
   EXPECT_EQ(f.Ctrl(16).Text(), "x");
   EXPECT_TRUE(f.Ctrl(19).UserSetPos(60));
-  EXPECT_EQ(r.Take(), (std::vector<std::string>{"30:KillFocus:U", "12:SetFocus:U", "12:Clicked:U",
-                                                "12:KillFocus:U", "16:SetFocus:U", "16:SelChanged:U",
-                                                "16:KillFocus:U", "19:SetFocus:U", "19:Changed:U"}));
+  EXPECT_EQ(r.Take(), (std::vector<std::string>{"30:KillFocus:U", "12:SetFocus:U", "12:Clicked:U", "12:KillFocus:U",
+                                                "16:SetFocus:U", "16:SelChanged:U", "16:KillFocus:U", "19:SetFocus:U",
+                                                "19:Changed:U"}));
   // Disabled and hidden controls take nothing.
   f.Ctrl(17).Enable(false);
   EXPECT_FALSE(f.Ctrl(17).UserSelect(0));
@@ -338,8 +342,8 @@ TEST(FormGrid, UserClicksOnRowsColumnsAndKeysGiveTheirNotices) {
   std::vector<std::string> seen;
   f.OnAny([&](ui::Event& e) {
     if (e.id == 22 && e.notice != ui::Notice::SetFocus)
-      seen.push_back(std::string(ui::NoticeName(e.notice)) + " " + std::to_string(e.row) + "," +
-                     std::to_string(e.col) + (e.key ? " key " + std::to_string(e.key) : ""));
+      seen.push_back(std::string(ui::NoticeName(e.notice)) + " " + std::to_string(e.row) + "," + std::to_string(e.col) +
+                     (e.key ? " key " + std::to_string(e.key) : ""));
   });
   EXPECT_TRUE(g.UserGridClick(1, 1, false));
   EXPECT_TRUE(g.UserGridClick(0, 0, true));
@@ -347,7 +351,8 @@ TEST(FormGrid, UserClicksOnRowsColumnsAndKeysGiveTheirNotices) {
   EXPECT_TRUE(g.UserKey(ui::kVkDelete));
   EXPECT_FALSE(g.UserGridClick(5, 0, false));
   EXPECT_FALSE(g.UserColumnClick(2));
-  EXPECT_EQ(seen, (std::vector<std::string>{"SelChanged 1,1", "RightClick 0,0", "ColumnClick -1,1", "KeyDown 1,-1 key 46"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"SelChanged 1,1", "RightClick 0,0", "ColumnClick -1,1", "KeyDown 1,-1 key 46"}));
   EXPECT_EQ(g.Sel(), 1) << "a right click does not select";
   g.Grid().cells.pop_back();
   g.GridChanged();
@@ -375,10 +380,10 @@ TEST(FormObserver, TheBackEndHearsEveryChangeOnceWithItsAspect) {
     f.Add({40, ui::Kind::Static, "replaced", {}});
     EXPECT_EQ(f.Ctrl(40).GetKind(), ui::Kind::Static);
     EXPECT_EQ(log.controls, (std::vector<std::pair<int, unsigned>>{{10, ui::kAspectEnabled},
-                                                                    {17, ui::kAspectItems},
-                                                                    {12, ui::kAspectCheck},
-                                                                    {40, ui::kAspectAdded},
-                                                                    {40, ui::kAspectAdded}}));
+                                                                   {17, ui::kAspectItems},
+                                                                   {12, ui::kAspectCheck},
+                                                                   {40, ui::kAspectAdded},
+                                                                   {40, ui::kAspectAdded}}));
     EXPECT_EQ(log.forms, (std::vector<unsigned>{ui::kAspectCaption}));
     EXPECT_EQ(f.Caption(), "New caption");
   }
@@ -386,8 +391,11 @@ TEST(FormObserver, TheBackEndHearsEveryChangeOnceWithItsAspect) {
 }
 
 TEST(FormCombo, EditableComboTextAndDropDownLists) {
-  ui::Form f(ui::DialogTemplate{1, "c", {}, {{5, ui::Kind::Combo, "", {}, ui::kStyleDropDown},
-                                              {6, ui::Kind::Combo, "", {}, ui::kStyleDropDownList}}});
+  ui::Form f(ui::DialogTemplate{
+      1,
+      "c",
+      {},
+      {{5, ui::Kind::Combo, "", {}, ui::kStyleDropDown}, {6, ui::Kind::Combo, "", {}, ui::kStyleDropDownList}}});
   f.Ctrl(5).AddItem("one");
   f.Ctrl(5).UserSelect(0);
   EXPECT_EQ(f.Ctrl(5).Text(), "one");

@@ -93,10 +93,10 @@ class FormPanel : public wxPanel, public ui::FormObserver {
   std::map<ui::CtrlId, int> widths_;
   // By id; the controls without one of their own (the labels) share theirs.
   std::multimap<ui::CtrlId, std::unique_ptr<Slot>> slots_;
-  ui::CtrlId nativeId_ = 0;  // the control whose widget event is being handled
-  int muted_ = 0;            // >0 while the adapter writes into widgets
-  bool gone_ = false;        // the form was destroyed before the panel
-  bool building_ = false;    // widgets being made: no layout yet
+  ui::CtrlId nativeId_ = 0;      // the control whose widget event is being handled
+  int muted_ = 0;                // >0 while the adapter writes into widgets
+  bool gone_ = false;            // the form was destroyed before the panel
+  bool building_ = false;        // widgets being made: no layout yet
   bool arrangePending_ = false;  // a layout is due once the loop runs
   FormObserver* previous_ = nullptr;
 };

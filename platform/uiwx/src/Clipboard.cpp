@@ -11,7 +11,9 @@
 namespace lumarix::uiwx {
 
 namespace {
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) v[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x >> (8 * i));
@@ -148,7 +150,8 @@ bool TakeNewDesktopBitmap() {
   clipboard::CloseClipboard();
   wxImage mine;
   if (block && DibToImage(*block, &mine) && mine.GetSize() == desktop.GetSize() &&
-      std::memcmp(mine.GetData(), desktop.GetData(), static_cast<std::size_t>(mine.GetWidth()) * mine.GetHeight() * 3) == 0)
+      std::memcmp(mine.GetData(), desktop.GetData(),
+                  static_cast<std::size_t>(mine.GetWidth()) * mine.GetHeight() * 3) == 0)
     return false;
   return TakeBitmap(desktop);
 }

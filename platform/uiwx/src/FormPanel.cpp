@@ -102,10 +102,8 @@ void FormPanel::Build() {
       Slot& s = AddSlot(*c, wxRect(wxDefaultPosition, size));
       // Scrolled widgets must never be given less room than their scroll bars take.
       if (layout_ == Layout::Fill && s.kind->Scrolls()) s.w->SetMinSize(wxSize(48, 48));
-      if (layout_ == Layout::Row)
-        sizer->Add(s.w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-      else
-        sizer->Add(s.w, 1, wxEXPAND);
+      if (layout_ == Layout::Row) sizer->Add(s.w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+      else sizer->Add(s.w, 1, wxEXPAND);
     }
     SetSizer(sizer);
     if (layout_ == Layout::Row) {
@@ -121,7 +119,8 @@ void FormPanel::Build() {
   Arrange();
   // A control's own font takes effect in the toolkit at its next turn: the
   // form is measured again then.
-  if (std::any_of(slots_.begin(), slots_.end(), [](const auto& e) { return !(e.second->c->Font() == ui::ControlFont{}); }))
+  if (std::any_of(slots_.begin(), slots_.end(),
+                  [](const auto& e) { return !(e.second->c->Font() == ui::ControlFont{}); }))
     ArrangeLater();
   if (ui::Control* d = form_.Find(form_.DefaultId()))
     if (auto* b = dynamic_cast<wxButton*>(Widget(d->Id()))) b->SetDefault();
@@ -313,10 +312,8 @@ void FormPanel::Push(Slot& s, unsigned aspects) {
   if (aspects & ui::kAspectEnabled) w->Enable(c.IsEnabled());
   if (aspects & ui::kAspectVisible) w->Show(c.IsVisible());
   if ((aspects & ui::kAspectToolTip) && w->GetToolTipText() != W(c.ToolTip())) {
-    if (c.ToolTip().empty())
-      w->UnsetToolTip();
-    else
-      w->SetToolTip(W(c.ToolTip()));
+    if (c.ToolTip().empty()) w->UnsetToolTip();
+    else w->SetToolTip(W(c.ToolTip()));
   }
   if ((aspects & ui::kAspectColour) && s.kind->TakesColours()) {
     w->SetForegroundColour(ToWx(c.TextColour()));
@@ -414,10 +411,8 @@ void FormPanel::FormChanged(ui::Form& form, unsigned aspects) {
     }
   }
   if ((aspects & ui::kAspectEnded) && mine && form_.Ended()) {
-    if (dialog->IsModal())
-      dialog->EndModal(form_.Result());
-    else
-      dialog->Hide();
+    if (dialog->IsModal()) dialog->EndModal(form_.Result());
+    else dialog->Hide();
   }
 }
 
@@ -455,8 +450,9 @@ bool SimulateClick(FormPanel& panel, ui::CtrlId id) {
     return true;
   }
   if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
-    const auto next = c->Is3State() ? static_cast<wxCheckBoxState>((c->Get3StateValue() + 1) % 3)
-                                    : c->GetValue() ? wxCHK_UNCHECKED : wxCHK_CHECKED;
+    const auto next = c->Is3State()   ? static_cast<wxCheckBoxState>((c->Get3StateValue() + 1) % 3)
+                      : c->GetValue() ? wxCHK_UNCHECKED
+                                      : wxCHK_CHECKED;
     c->Set3StateValue(next);
     Send(c, wxEVT_CHECKBOX, static_cast<int>(next));
     return true;

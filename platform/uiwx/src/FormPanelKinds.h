@@ -108,10 +108,10 @@ class ControlKind {
 };
 
 // The adapters, each in the file of its family.
-extern const ControlKind &kStaticKind, &kGroupKind, &kEditKind, &kRichTextKind;  // FormPanelText.cpp
-extern const ControlKind &kButtonKind, &kCheckKind, &kRadioKind;                    // FormPanelButtons.cpp
-extern const ControlKind &kComboKind, &kListKind, &kGridKind;                       // FormPanelLists.cpp
-extern const ControlKind &kSpinKind, &kSliderKind, &kProgressKind, &kScrollBarKind; // FormPanelRanges.cpp
-extern const ControlKind &kTabKind, &kRasterKind;                                   // FormPanelPanes.cpp
+extern const ControlKind &kStaticKind, &kGroupKind, &kEditKind, &kRichTextKind;      // FormPanelText.cpp
+extern const ControlKind &kButtonKind, &kCheckKind, &kRadioKind;                     // FormPanelButtons.cpp
+extern const ControlKind &kComboKind, &kListKind, &kGridKind;                        // FormPanelLists.cpp
+extern const ControlKind &kSpinKind, &kSliderKind, &kProgressKind, &kScrollBarKind;  // FormPanelRanges.cpp
+extern const ControlKind &kTabKind, &kRasterKind;                                    // FormPanelPanes.cpp
 
 }  // namespace lumarix::uiwx

@@ -158,7 +158,8 @@ class GridAdapter : public ControlKind {
         g->InsertItem(row, cells.empty() ? wxString() : W(cells[0]));
         for (std::size_t k = 1; k < cells.size() && k < m.columns.size(); ++k)
           g->SetItem(row, static_cast<int>(k), W(cells[k]));
-        if (static_cast<std::size_t>(row) < m.rowData.size()) g->SetItemPtrData(row, m.rowData[static_cast<std::size_t>(row)]);
+        if (static_cast<std::size_t>(row) < m.rowData.size())
+          g->SetItemPtrData(row, m.rowData[static_cast<std::size_t>(row)]);
       }
     }
     if (aspects & (ui::kAspectGrid | ui::kAspectSelection)) {

@@ -112,7 +112,8 @@ class ScrollBarAdapter : public ControlKind {
       const int lo = RangeLow(c);
       const int range = std::max(1, std::abs(c.RangeMax() - c.RangeMin()) + std::max(c.Page(), 1));
       const int page = std::max(c.Page(), 1);
-      if (sb->GetThumbPosition() != c.Pos() - lo || sb->GetRange() != range) sb->SetScrollbar(c.Pos() - lo, page, range, page);
+      if (sb->GetThumbPosition() != c.Pos() - lo || sb->GetRange() != range)
+        sb->SetScrollbar(c.Pos() - lo, page, range, page);
     }
   }
   void Bind(FormPanel& panel, Slot& s) const override {

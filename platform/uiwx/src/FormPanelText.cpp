@@ -36,7 +36,8 @@ class StaticAdapter : public ControlKind {
  public:
   wxWindow* Make(FormPanel& panel, ui::Control& c, const wxRect& r) const override {
     const unsigned st = c.Style();
-    if (st & ui::kStyleRule) return new wxStaticLine(&panel, wxID_ANY, r.GetPosition(), wxSize(r.width, -1), wxLI_HORIZONTAL);
+    if (st & ui::kStyleRule)
+      return new wxStaticLine(&panel, wxID_ANY, r.GetPosition(), wxSize(r.width, -1), wxLI_HORIZONTAL);
     const long align = (st & ui::kStyleRight) ? wxALIGN_RIGHT : (st & ui::kStyleCenter) ? wxALIGN_CENTRE_HORIZONTAL : 0;
     return new wxStaticText(&panel, wxID_ANY, W(c.Text()), r.GetPosition(), r.GetSize(), align | wxST_NO_AUTORESIZE);
   }

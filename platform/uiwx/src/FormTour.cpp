@@ -12,7 +12,8 @@ namespace {
 std::string DescribeControl(const ui::Control& c) {
   std::string text = c.Text();
   if (text.size() > 40) text = text.substr(0, 40) + "...";
-  return std::string(ui::KindName(c.GetKind())) + " " + std::to_string(c.Id()) + (text.empty() ? "" : " \"" + text + "\"");
+  return std::string(ui::KindName(c.GetKind())) + " " + std::to_string(c.Id()) +
+         (text.empty() ? "" : " \"" + text + "\"");
 }
 std::string DescribeRect(const wxRect& r) {
   char b[64];
@@ -86,7 +87,8 @@ std::vector<std::string> TourForm(FormDialog& dialog, const std::string& dir, co
   dialog.Raise();
   PumpUntil([&] { return dialog.IsShownOnScreen(); }, 2000);
   Pump(20);
-  const std::string base = name.empty() ? std::to_string(dialog.Model().TemplateId()) + "-" + FileNamePart(dialog.Model().Caption()) : name;
+  const std::string base =
+      name.empty() ? std::to_string(dialog.Model().TemplateId()) + "-" + FileNamePart(dialog.Model().Caption()) : name;
   auto onScreen = [&](const std::string& shot) {
     const wxRect screen(0, 0, 1280, 1024);
     const wxRect r = dialog.GetScreenRect();
@@ -97,7 +99,7 @@ std::vector<std::string> TourForm(FormDialog& dialog, const std::string& dir, co
   };
   // A form and, one after the other, the pages of its tab controls.
   std::function<void(FormPanel&, const std::string&, bool)> visit = [&](FormPanel& panel, const std::string& shot,
-                                                                       bool shoot) {
+                                                                        bool shoot) {
     for (std::string& p : CheckFormLayout(panel)) problems.push_back(std::move(p));
     bool tabs = false;
     for (const auto& c : panel.Model().Controls()) {

@@ -148,7 +148,8 @@ wxMenu* BuildMenu(const ui::Menu& m) {
     } else if (it.popup) {
       menu->AppendSubMenu(BuildMenu(*it.popup), W(it.text));
     } else {
-      wxMenuItem* item = menu->Append(WxIdOf(it.id), W(it.text), wxString(), it.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+      wxMenuItem* item =
+          menu->Append(WxIdOf(it.id), W(it.text), wxString(), it.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
       if (it.checkable) item->Check(it.checked);
       item->Enable(it.enabled);
     }
@@ -264,9 +265,11 @@ void MainFrameWindow::RebuildMenu() {
 void MainFrameWindow::RebuildToolBars() {
   // Tool bars are made once for each model bar; their buttons are remade when the bar changes.
   for (const auto& tb : frame_.ToolBars()) {
-    auto it = std::find_if(bars_->tools.begin(), bars_->tools.end(), [&](const Bars::Tool& t) { return t.model == tb.get(); });
+    auto it = std::find_if(bars_->tools.begin(), bars_->tools.end(),
+                           [&](const Bars::Tool& t) { return t.model == tb.get(); });
     if (it == bars_->tools.end()) {
-      auto* bar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+      auto* bar =
+          new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
       bar->SetToolBitmapSize(wxSize(16, 16));
       topBars_->Insert(bars_->tools.size(), bar, 0, wxEXPAND);
       bars_->tools.push_back({tb.get(), bar});
@@ -281,9 +284,7 @@ void MainFrameWindow::RebuildToolBars() {
       bool stripPlaced = false;
       for (const ui::ToolButton& b : tb->Buttons()) {
         switch (b.kind) {
-          case ui::ButtonKind::Separator:
-            it->bar->AddSeparator();
-            break;
+          case ui::ButtonKind::Separator: it->bar->AddSeparator(); break;
           case ui::ButtonKind::Control:
             // The strip's controls sit together where the first of them is.
             if (!stripPlaced) {
@@ -362,7 +363,8 @@ void MainFrameWindow::SyncBars() {
       if (sb->GetFieldsCount() != static_cast<int>(panes.size())) sb->SetFieldsCount(static_cast<int>(panes.size()));
       sb->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
       for (std::size_t i = 0; i < panes.size(); ++i)
-        if (sb->GetStatusText(static_cast<int>(i)) != W(panes[i].text)) sb->SetStatusText(W(panes[i].text), static_cast<int>(i));
+        if (sb->GetStatusText(static_cast<int>(i)) != W(panes[i].text))
+          sb->SetStatusText(W(panes[i].text), static_cast<int>(i));
     }
     sb->Show(st.IsVisible());
     bars_->statusVersion = st.Version();
@@ -400,10 +402,8 @@ void MainFrameWindow::BuildChild(ui::ChildFrame& c, wxWindow* page) {
     wxWindow* a = make(split, 0);
     wxWindow* b = make(split, 1);
     const int h = c.RowHeight(0);
-    if (c.Rows() >= 2)
-      split->SplitHorizontally(a, b, h > 0 && h < room.y - 48 ? h : 0);
-    else
-      split->SplitVertically(a, b, 0);
+    if (c.Rows() >= 2) split->SplitHorizontally(a, b, h > 0 && h < room.y - 48 ? h : 0);
+    else split->SplitVertically(a, b, 0);
     split->SetSashGravity(0.5);
     sizer->Add(split, 1, wxEXPAND);
     if (h > 0 && c.Rows() >= 2)
@@ -431,10 +431,8 @@ void MainFrameWindow::ChildRemoved(ui::ChildFrame& c) {
   auto it = pages_.find(&c);
   if (it == pages_.end()) return;
   const int index = book_->FindPage(it->second);
-  if (index != wxNOT_FOUND)
-    book_->DeletePage(static_cast<std::size_t>(index));
-  else
-    it->second->Destroy();
+  if (index != wxNOT_FOUND) book_->DeletePage(static_cast<std::size_t>(index));
+  else it->second->Destroy();
   pages_.erase(it);
 }
 

@@ -81,12 +81,12 @@ RasterPanel::RasterPanel(wxWindow* parent, ui::View& view)
   view_->hostData = this;
   Bind(wxEVT_PAINT, &RasterPanel::OnPaint, this);
   Bind(wxEVT_SIZE, &RasterPanel::OnSize, this);
-  for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,
-                    wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOUSEWHEEL, wxEVT_LEAVE_WINDOW})
+  for (auto type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
+                    wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOUSEWHEEL, wxEVT_LEAVE_WINDOW})
     Bind(type, &RasterPanel::OnMouse, this);
-  for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-                    wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
-                    wxEVT_SCROLLWIN_THUMBRELEASE})
+  for (auto type :
+       {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+        wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
     Bind(type, &RasterPanel::OnScrollBar, this);
   Bind(wxEVT_KEY_DOWN, &RasterPanel::OnKey, this);
   Bind(wxEVT_KEY_UP, &RasterPanel::OnKey, this);
@@ -133,7 +133,9 @@ void RasterPanel::ViewDestroyed() {
   Refresh();
 }
 
-void RasterPanel::Invalidated(const RECT& r) { RefreshRect(wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false); }
+void RasterPanel::Invalidated(const RECT& r) {
+  RefreshRect(wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false);
+}
 void RasterPanel::ScrollChanged(int bar) {
   if (!view_) return;
   // The view's scroll bar as the toolkit's: hidden when the view says so.

@@ -33,7 +33,8 @@ bool GrabScreen(int x, int y, int width, int height, std::vector<unsigned char>*
         for (int xx = x0; xx < x1; ++xx) {
           const unsigned long p = XGetPixel(xi, xx - x0, yy - y0);
           unsigned char* out = &(*rgb)[(static_cast<std::size_t>(yy - y) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(xx - x)) * 3];
+                                        static_cast<std::size_t>(xx - x)) *
+                                       3];
           out[0] = static_cast<unsigned char>((p & xi->red_mask) >> rs);
           out[1] = static_cast<unsigned char>((p & xi->green_mask) >> gs);
           out[2] = static_cast<unsigned char>((p & xi->blue_mask) >> bs);

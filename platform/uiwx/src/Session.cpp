@@ -32,7 +32,7 @@ struct Session {
   ui::Form* activeForm = nullptr;  // the modeless form whose window the user activated last
   bool holdParentless = false;     // modeless forms made before the main window wait for it
   std::vector<ui::Form*> held;
-  wxEventFilter* activation = nullptr;  // kept for the run (wx keeps a link to it)
+  wxEventFilter* activation = nullptr;            // kept for the run (wx keeps a link to it)
   std::vector<std::function<void()>> afterModal;  // AfterModalLoop
 };
 Session& S() {
@@ -157,16 +157,13 @@ int ShowBox(const char* caption, const char* text, unsigned flags) {
     default: break;
   }
   const std::vector<int> buttons = platform::MessageButtons(flags);
-  if (buttons.size() == 1)
-    style |= wxOK;
-  else if (buttons.size() == 2 && buttons[0] == platform::kIdOk)
-    style |= wxOK | wxCANCEL;
-  else if (buttons.size() == 2 && buttons[0] == platform::kIdYes)
-    style |= wxYES_NO;
-  else
-    style |= wxYES_NO | wxCANCEL;
+  if (buttons.size() == 1) style |= wxOK;
+  else if (buttons.size() == 2 && buttons[0] == platform::kIdOk) style |= wxOK | wxCANCEL;
+  else if (buttons.size() == 2 && buttons[0] == platform::kIdYes) style |= wxYES_NO;
+  else style |= wxYES_NO | wxCANCEL;
   const int def = platform::DefaultMessageAnswer(flags);
-  if (def == buttons.back() && buttons.size() > 1) style |= (buttons.size() == 2 && buttons[0] == platform::kIdYes) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
+  if (def == buttons.back() && buttons.size() > 1)
+    style |= (buttons.size() == 2 && buttons[0] == platform::kIdYes) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
   wxMessageDialog box(wxTheApp->GetTopWindow(), W(text ? text : ""), W(caption ? caption : ""), style);
   if (buttons.size() == 2 && buttons[0] == platform::kIdRetry) box.SetOKCancelLabels("&Retry", "Cancel");
   if (buttons.size() == 3 && buttons[0] == platform::kIdAbort) box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
@@ -191,10 +188,8 @@ class WxChoosers final : public ui::ChooserHandler {
     d.SetFilterIndex(std::max(0, r.filterIndex - 1));
     if (d.ShowModal() != wxID_OK) return false;
     wxArrayString paths;
-    if (style & wxFD_MULTIPLE)
-      d.GetPaths(paths);
-    else
-      paths.Add(d.GetPath());
+    if (style & wxFD_MULTIPLE) d.GetPaths(paths);
+    else paths.Add(d.GetPath());
     a->paths.clear();
     for (const wxString& p : paths) a->paths.push_back(U(p));
     a->filterIndex = d.GetFilterIndex() + 1;
@@ -204,7 +199,8 @@ class WxChoosers final : public ui::ChooserHandler {
   bool Font(ui::FontChoice* f) override {
     if (S().headlessPrompts) return false;
     wxFontData data;
-    wxFont font(wxFontInfo(std::max(1, f->pointTenths / 10)).FaceName(W(f->face)).Bold(f->weight >= 700).Italic(f->italic));
+    wxFont font(
+        wxFontInfo(std::max(1, f->pointTenths / 10)).FaceName(W(f->face)).Bold(f->weight >= 700).Italic(f->italic));
     data.SetInitialFont(font);
     data.SetColour(ToWx(f->colour));
     wxFontDialog d(wxTheApp->GetTopWindow(), data);
@@ -252,10 +248,11 @@ void ShowApplicationCursor(int id) {
 void InstallHandlers() {
   wxInitAllImageHandlers();
   // A failed wx check is reported, never shown as a dialog that would wait for a person.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
-    std::fprintf(stderr, "wxWidgets assertion failed: %s(%d) %s: %s %s\n", U(file).c_str(), line, U(func).c_str(),
-                 U(cond).c_str(), U(msg).c_str());
-  });
+  wxSetAssertHandler(
+      [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "wxWidgets assertion failed: %s(%d) %s: %s %s\n", U(file).c_str(), line, U(func).c_str(),
+                     U(cond).c_str(), U(msg).c_str());
+      });
   ui::SetHost(&Host());
   ui::SetChooserHandler(&Choosers());
   platform::SetMessageHandler(ShowBox);
@@ -440,20 +437,31 @@ int VirtualKeyOf(int k) {
   switch (k) {
     case WXK_BACK: return ui::kVkBack;
     case WXK_TAB: return ui::kVkTab;
-    case WXK_RETURN: case WXK_NUMPAD_ENTER: return ui::kVkReturn;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return ui::kVkReturn;
     case WXK_ESCAPE: return ui::kVkEscape;
     case WXK_SHIFT: return ui::kVkShift;
     case WXK_CONTROL: return ui::kVkControl;
-    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: return ui::kVkPrior;
-    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: return ui::kVkNext;
-    case WXK_END: case WXK_NUMPAD_END: return ui::kVkEnd;
-    case WXK_HOME: case WXK_NUMPAD_HOME: return ui::kVkHome;
-    case WXK_LEFT: case WXK_NUMPAD_LEFT: return ui::kVkLeft;
-    case WXK_UP: case WXK_NUMPAD_UP: return ui::kVkUp;
-    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return ui::kVkRight;
-    case WXK_DOWN: case WXK_NUMPAD_DOWN: return ui::kVkDown;
-    case WXK_INSERT: case WXK_NUMPAD_INSERT: return ui::kVkInsert;
-    case WXK_DELETE: case WXK_NUMPAD_DELETE: return ui::kVkDelete;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP: return ui::kVkPrior;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN: return ui::kVkNext;
+    case WXK_END:
+    case WXK_NUMPAD_END: return ui::kVkEnd;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME: return ui::kVkHome;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT: return ui::kVkLeft;
+    case WXK_UP:
+    case WXK_NUMPAD_UP: return ui::kVkUp;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT: return ui::kVkRight;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN: return ui::kVkDown;
+    case WXK_INSERT:
+    case WXK_NUMPAD_INSERT: return ui::kVkInsert;
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE: return ui::kVkDelete;
     default: break;
   }
   if (k >= WXK_F1 && k <= WXK_F24) return ui::kVkF1 + (k - WXK_F1);

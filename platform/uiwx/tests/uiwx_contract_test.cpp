@@ -69,8 +69,8 @@ struct Recorder {
   std::vector<std::string> seen, focus;
   explicit Recorder(ui::Form& f) {
     f.OnAny([this](ui::Event& e) {
-      const std::string s = std::to_string(e.id) + ":" + ui::NoticeName(e.notice) +
-                            (e.origin == ui::Origin::User ? ":U" : ":P");
+      const std::string s =
+          std::to_string(e.id) + ":" + ui::NoticeName(e.notice) + (e.origin == ui::Origin::User ? ":U" : ":P");
       (e.notice == ui::Notice::SetFocus || e.notice == ui::Notice::KillFocus ? focus : seen).push_back(s);
     });
   }
@@ -350,8 +350,8 @@ TEST(Contract, ListAndGridEventsReachTheModelWithTheirRowColumnAndKey) {
   Strings seen;
   f.OnAny([&seen](ui::Event& e) {
     if (e.origin == ui::Origin::User && e.notice != ui::Notice::SetFocus && e.notice != ui::Notice::KillFocus)
-      seen.push_back(std::to_string(e.id) + ":" + ui::NoticeName(e.notice) + " row " + std::to_string(e.row) +
-                     " col " + std::to_string(e.col) + " key " + std::to_string(e.key));
+      seen.push_back(std::to_string(e.id) + ":" + ui::NoticeName(e.notice) + " row " + std::to_string(e.row) + " col " +
+                     std::to_string(e.col) + " key " + std::to_string(e.key));
   });
   auto gridEvent = [&s](wxEventType type, long row, int col, int code) {
     auto* grid = s.W<wxListCtrl>(22);
@@ -369,7 +369,8 @@ TEST(Contract, ListAndGridEventsReachTheModelWithTheirRowColumnAndKey) {
   } cases[] = {
       {"grid right click", [&] { gridEvent(wxEVT_LIST_ITEM_RIGHT_CLICK, 1, 0, 0); }, "22:RightClick row 1 col 0 key 0"},
       {"grid column click", [&] { gridEvent(wxEVT_LIST_COL_CLICK, -1, 1, 0); }, "22:ColumnClick row -1 col 1 key 0"},
-      {"grid row activated", [&] { gridEvent(wxEVT_LIST_ITEM_ACTIVATED, 0, 0, 0); }, "22:DoubleClicked row 0 col -1 key 0"},
+      {"grid row activated", [&] { gridEvent(wxEVT_LIST_ITEM_ACTIVATED, 0, 0, 0); },
+       "22:DoubleClicked row 0 col -1 key 0"},
       {"grid key", [&] { gridEvent(wxEVT_LIST_KEY_DOWN, -1, 0, WXK_DELETE); }, "22:KeyDown row -1 col -1 key 46"},
       {"list double click",
        [&] {
@@ -419,7 +420,13 @@ TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
     tab.AddPage("Page " + std::to_string(i), [&made, i]() -> std::unique_ptr<ui::Form> {
       ++made;
       return std::make_unique<ui::Form>(
-          ui::DialogTemplate{720 + i, "", {0, 0, 180, 90}, {{5, ui::Kind::Edit, "p" + std::to_string(i), {4, 4, 60, 12}}}, "Sans", 8, true});
+          ui::DialogTemplate{720 + i,
+                             "",
+                             {0, 0, 180, 90},
+                             {{5, ui::Kind::Edit, "p" + std::to_string(i), {4, 4, 60, 12}}},
+                             "Sans",
+                             8,
+                             true});
     });
   uiwx::Pump(10);
   auto* book = s.W<wxNotebook>(100);
@@ -447,15 +454,17 @@ TEST(Contract, PagesAreMadeLazilyAndShownWhenForced) {
 // as much: nothing overlaps, nothing is clipped, rows and groups stay.
 TEST(Contract, TemplateLayoutGrowsWhereAWidgetNeedsRoomAndKeepsTheOrder) {
   ui::RegisterBitmap(9001, ui::Bitmap{16, 16, std::vector<std::uint8_t>(16 * 16 * 3, 90)});
-  ui::DialogTemplate t{711, "Growth", {0, 0, 150, 80}, {
-      {40, ui::Kind::Group, "Settings", {2, 2, 146, 50}},
-      {41, ui::Kind::Static, "A label far longer than its rectangle", {8, 14, 20, 8}},
-      {42, ui::Kind::Edit, "12", {30, 12, 40, 12}},
-      {43, ui::Kind::Spin, "", {62, 12, 10, 12}, ui::kStyleSetBuddyInt, 42},
-      {44, ui::Kind::Check, "Keep", {80, 12, 30, 10}},
-      {45, ui::Kind::Combo, "", {8, 30, 60, 80}, ui::kStyleDropDownList},
-      {46, ui::Kind::Button, "Pick", {112, 30, 16, 14}, ui::kStyleBitmap},
-      {ui::kIdOk, ui::Kind::Button, "OK", {50, 60, 40, 14}, ui::kStyleDefault}}};
+  ui::DialogTemplate t{711,
+                       "Growth",
+                       {0, 0, 150, 80},
+                       {{40, ui::Kind::Group, "Settings", {2, 2, 146, 50}},
+                        {41, ui::Kind::Static, "A label far longer than its rectangle", {8, 14, 20, 8}},
+                        {42, ui::Kind::Edit, "12", {30, 12, 40, 12}},
+                        {43, ui::Kind::Spin, "", {62, 12, 10, 12}, ui::kStyleSetBuddyInt, 42},
+                        {44, ui::Kind::Check, "Keep", {80, 12, 30, 10}},
+                        {45, ui::Kind::Combo, "", {8, 30, 60, 80}, ui::kStyleDropDownList},
+                        {46, ui::Kind::Button, "Pick", {112, 30, 16, 14}, ui::kStyleBitmap},
+                        {ui::kIdOk, ui::Kind::Button, "OK", {50, 60, 40, 14}, ui::kStyleDefault}}};
   Shown s(t);
   s.form.Ctrl(46).SetImages(9001, 0, 0);
   uiwx::Pump(10);
@@ -553,7 +562,9 @@ TEST(Contract, ClipboardBitmapRoundTripsThroughTheDesktop) {
   const std::uint8_t px[2][3][3] = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{10, 11, 12}, {13, 14, 15}, {200, 100, 50}}};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x)
-      for (int k = 0; k < 3; ++k) dib[40 + static_cast<std::size_t>(y) * 12 + static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(k)] = px[y][x][k];
+      for (int k = 0; k < 3; ++k)
+        dib[40 + static_cast<std::size_t>(y) * 12 + static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(k)] =
+            px[y][x][k];
   ASSERT_TRUE(cb::OpenClipboard(&dib));
   cb::EmptyClipboard();
   cb::SetClipboardData(cb::CF_DIB, dib);
@@ -595,7 +606,8 @@ TEST(Contract, ClipboardChangesReachTheDesktopByThemselves) {
   std::vector<std::uint8_t> grey(40 + 256 * 4 + 2 * 4, 0);
   grey[0] = 40, grey[4] = 2, grey[8] = 2, grey[12] = 1, grey[14] = 8;
   for (int i = 0; i < 256; ++i)
-    for (int k = 0; k < 3; ++k) grey[40 + static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(i);
+    for (int k = 0; k < 3; ++k)
+      grey[40 + static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(i);
   grey[40 + 1024] = 17;
   ASSERT_TRUE(cb::OpenClipboard(&grey));
   cb::EmptyClipboard();
@@ -641,7 +653,8 @@ TEST(Contract, AViewShowsItsRasterUnchanged) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 48; ++x) {
       const COLORREF c = GetPixel(raster, x, y);
-      if (img.GetRed(x, y) != GetRValue(c) || img.GetGreen(x, y) != GetGValue(c) || img.GetBlue(x, y) != GetBValue(c)) ++wrong;
+      if (img.GetRed(x, y) != GetRValue(c) || img.GetGreen(x, y) != GetGValue(c) || img.GetBlue(x, y) != GetBValue(c))
+        ++wrong;
     }
   EXPECT_EQ(wrong, 0);
   top->Destroy();
@@ -697,8 +710,9 @@ TEST(Contract, ACheckListDrawsTheTicksOfItsItemDataAndHandsTickClicksToTheModel)
   list.SetItemData(1, 0);
   const wxImage again = ShotOf(s.panel);
   ASSERT_EQ(before.GetSize(), again.GetSize());
-  EXPECT_EQ(memcmp(before.GetData(), again.GetData(), static_cast<std::size_t>(before.GetWidth()) * before.GetHeight() * 3),
-            0);
+  EXPECT_EQ(
+      memcmp(before.GetData(), again.GetData(), static_cast<std::size_t>(before.GetWidth()) * before.GetHeight() * 3),
+      0);
 
   // A tick box clicked on an unselected item selects it (the model ticks it),
   // on the selected item it is a click (the model unticks it).
@@ -906,8 +920,8 @@ TEST(Contract, AProgramRunsACommandFileAndSavesScreenshots) {
                              "command 57665\n";
   const char* display = std::getenv("DISPLAY");
   ASSERT_NE(display, nullptr);
-  const testsupport::ProgramRun run =
-      testsupport::RunOnDisplay({UIWX_DEMO}, display, {"LUMARIX_UI_COMMANDS=" + commands, "LUMARIX_ARTIFACTS=" + dir}, 60);
+  const testsupport::ProgramRun run = testsupport::RunOnDisplay(
+      {UIWX_DEMO}, display, {"LUMARIX_UI_COMMANDS=" + commands, "LUMARIX_ARTIFACTS=" + dir}, 60);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err.find("Gtk-CRITICAL"), std::string::npos) << run.err;
   const auto size = testsupport::PngSize(dir + "/uiwx_demo_main.png");

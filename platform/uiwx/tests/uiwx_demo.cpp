@@ -37,7 +37,9 @@ struct CardView : ui::View {
   }
 };
 
-ui::DialogTemplate PaneTemplate(int id) { return ui::DialogTemplate{id, "", {}, {{100, ui::Kind::RichText, "", {}, ui::kStyleReadOnly}}, "Sans", 8, true}; }
+ui::DialogTemplate PaneTemplate(int id) {
+  return ui::DialogTemplate{id, "", {}, {{100, ui::Kind::RichText, "", {}, ui::kStyleReadOnly}}, "Sans", 8, true};
+}
 
 class DemoApp : public wxApp {
  public:
@@ -127,14 +129,21 @@ class DemoApp : public wxApp {
   ui::CommandTable app_;
   CardView card_;
   ui::Form decl_{PaneTemplate(901)}, ops_{PaneTemplate(902)};
-  ui::Form timeBar_{ui::DialogTemplate{136, "Execution Time ToolBar", {0, 0, 330, 14},
-                                       {{2220, ui::Kind::Static, "Oper.", {2, 3, 22, 8}},
-                                        {2223, ui::Kind::Edit, "", {26, 1, 140, 12}, ui::kStyleReadOnly},
-                                        {2221, ui::Kind::Static, "Execution time", {172, 3, 52, 8}},
-                                        {2224, ui::Kind::Edit, "", {226, 1, 50, 12}, ui::kStyleReadOnly | ui::kStyleRight},
-                                        {2225, ui::Kind::Static, "microsec.", {280, 3, 45, 8}}},
-                                       "Sans", 8, true}};
-  ui::Form options_{ui::DialogTemplate{300, "Options", {0, 0, 200, 110},
+  ui::Form timeBar_{
+      ui::DialogTemplate{136,
+                         "Execution Time ToolBar",
+                         {0, 0, 330, 14},
+                         {{2220, ui::Kind::Static, "Oper.", {2, 3, 22, 8}},
+                          {2223, ui::Kind::Edit, "", {26, 1, 140, 12}, ui::kStyleReadOnly},
+                          {2221, ui::Kind::Static, "Execution time", {172, 3, 52, 8}},
+                          {2224, ui::Kind::Edit, "", {226, 1, 50, 12}, ui::kStyleReadOnly | ui::kStyleRight},
+                          {2225, ui::Kind::Static, "microsec.", {280, 3, 45, 8}}},
+                         "Sans",
+                         8,
+                         true}};
+  ui::Form options_{ui::DialogTemplate{300,
+                                       "Options",
+                                       {0, 0, 200, 110},
                                        {{20, ui::Kind::Group, "Display", {5, 5, 190, 75}},
                                         {10, ui::Kind::Static, "Overlay colour:", {12, 18, 60, 10}},
                                         {11, ui::Kind::Edit, "255", {75, 16, 50, 12}},

@@ -23,13 +23,26 @@ void MapAviStatus(int status, const char* function) {
     Y_ERRORS code;
   };
   static constexpr Row kTable[] = {
-      {p::kAviErrClassNotRegistered, 1109}, {p::kAviErrUnsupported, 1151}, {p::kAviErrBadFormat, 1105},
-      {p::kAviErrMemory, 1303},             {p::kAviErrFileRead, 1103},    {p::kAviErrFileOpen, 1102},
-      {p::kAviErrNoCompressor, 1152},       {p::kAviErrReadOnly, 1110},    {p::kAviErrNoData, 1150},
-      {kStatusInternal, 32767},             {kStatusNotSupported, 1003},   {kStatusPastEnd, 104},
-      {kStatusBadType, 1418},               {kStatusCancelled, 105},       {kStatusBadMove, 1003},
-      {kStatusNotOpened, 1102},             {kStatusNoFrame, 1103},        {kStatusWriteFailed, 1104},
-      {kStatusFormatRefused, 1153},         {kStatusShortBuffer, 1403},
+      {p::kAviErrClassNotRegistered, 1109},
+      {p::kAviErrUnsupported, 1151},
+      {p::kAviErrBadFormat, 1105},
+      {p::kAviErrMemory, 1303},
+      {p::kAviErrFileRead, 1103},
+      {p::kAviErrFileOpen, 1102},
+      {p::kAviErrNoCompressor, 1152},
+      {p::kAviErrReadOnly, 1110},
+      {p::kAviErrNoData, 1150},
+      {kStatusInternal, 32767},
+      {kStatusNotSupported, 1003},
+      {kStatusPastEnd, 104},
+      {kStatusBadType, 1418},
+      {kStatusCancelled, 105},
+      {kStatusBadMove, 1003},
+      {kStatusNotOpened, 1102},
+      {kStatusNoFrame, 1103},
+      {kStatusWriteFailed, 1104},
+      {kStatusFormatRefused, 1153},
+      {kStatusShortBuffer, 1403},
       {p::kAviErrFileWrite, 1104},
   };
   Y_ERRORS code = 0;
@@ -111,7 +124,8 @@ void YAviWriter::SetFormat(int width, int height, Y_IMAGE_TYPES type) {
   std::memcpy(format_.data(), &bih, sizeof bih);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::uint32_t e = entries[i];
-    for (int b = 0; b < 4; ++b) format_[sizeof bih + 4 * i + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(e >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      format_[sizeof bih + 4 * i + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(e >> (8 * b));
   }
   header_.dwSuggestedBufferSize = static_cast<std::uint32_t>(frameBytes_);
   header_.rcFrame = {0, 0, width, height};
@@ -160,10 +174,12 @@ int YAviWriter::WriteFrame(Y_IMAGE_TYPES type, const unsigned char* buffer, std:
     flipped_.resize(frameBytes_);
     const std::size_t row = frameBytes_ / static_cast<std::size_t>(rows_);
     for (int i = 0; i < rows_; ++i)
-      std::memcpy(flipped_.data() + static_cast<std::size_t>(rows_ - 1 - i) * row, buffer + static_cast<std::size_t>(i) * row, row);
+      std::memcpy(flipped_.data() + static_cast<std::size_t>(rows_ - 1 - i) * row,
+                  buffer + static_cast<std::size_t>(i) * row, row);
     frame = flipped_.data();
   }
-  const int s = p::AviStreamWrite(compressed_, index_, 1, frame, static_cast<std::int32_t>(frameBytes_), 0, nullptr, nullptr);
+  const int s =
+      p::AviStreamWrite(compressed_, index_, 1, frame, static_cast<std::int32_t>(frameBytes_), 0, nullptr, nullptr);
   ++index_;
   return s != 0 ? kStatusWriteFailed : 0;
 }

@@ -13,16 +13,16 @@
 namespace lumarix::sequence {
 
 inline constexpr int kStatusInternal = -1;
-inline constexpr int kStatusNotSupported = -4;     // operation of the other direction
-inline constexpr int kStatusPastEnd = -5;          // position at or beyond the last frame
-inline constexpr int kStatusBadType = -10;         // a type the writer cannot store
-inline constexpr int kStatusCancelled = -13;       // options dialog cancelled
+inline constexpr int kStatusNotSupported = -4;  // operation of the other direction
+inline constexpr int kStatusPastEnd = -5;       // position at or beyond the last frame
+inline constexpr int kStatusBadType = -10;      // a type the writer cannot store
+inline constexpr int kStatusCancelled = -13;    // options dialog cancelled
 inline constexpr int kStatusBadMove = -14;
-inline constexpr int kStatusNotOpened = -15;       // file or stream not made or opened
-inline constexpr int kStatusNoFrame = -17;         // no frame decoded
+inline constexpr int kStatusNotOpened = -15;  // file or stream not made or opened
+inline constexpr int kStatusNoFrame = -17;    // no frame decoded
 inline constexpr int kStatusWriteFailed = -18;
-inline constexpr int kStatusFormatRefused = -19;   // the compressor refuses the format
-inline constexpr int kStatusShortBuffer = -20;     // a buffer smaller than one frame
+inline constexpr int kStatusFormatRefused = -19;  // the compressor refuses the format
+inline constexpr int kStatusShortBuffer = -20;    // a buffer smaller than one frame
 
 // Sets the error code of `status` and traces `function`.
 void MapAviStatus(int status, const char* function);

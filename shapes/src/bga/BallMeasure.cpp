@@ -24,8 +24,8 @@ struct FieldElement {
 struct BallWork {
   std::vector<FieldElement> field;
   int fieldWidth = 0, fieldHeight = 0;
-  YROIBW8 window;   // attached to the measured image; ring mask with offsets
-  int side = 0;     // the window's side (it may be clipped by a small image)
+  YROIBW8 window;  // attached to the measured image; ring mask with offsets
+  int side = 0;    // the window's side (it may be clipped by a small image)
   YROIBW8* image = nullptr;
 };
 

@@ -11,10 +11,7 @@
 
 using namespace lumarix::shapes;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 // --- statistics ------------------------------------------------------------------
 

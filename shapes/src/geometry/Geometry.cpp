@@ -219,7 +219,9 @@ void YCircle::Set(YPoint p0, YPoint p1, YPoint p2, int full) {
   m_f32Angle = start;
 }
 
-YPoint YCircle::GetPoint(float t) const { return GetCenter() + GeometryDir(m_f32Angle + t * m_f32Amplitude) * m_f32Radius; }
+YPoint YCircle::GetPoint(float t) const {
+  return GetCenter() + GeometryDir(m_f32Angle + t * m_f32Amplitude) * m_f32Radius;
+}
 int YCircle::GetFull() const { return std::fabs(m_f32Amplitude) == kGeometryTwoPi; }
 float YCircle::GetApexAngle() const { return YFromRadians(m_f32Angle + m_f32Amplitude / 2); }
 float YCircle::GetEndAngle() const { return YFromRadians(m_f32Angle + m_f32Amplitude); }

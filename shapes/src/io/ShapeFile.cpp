@@ -53,9 +53,7 @@ YShape* MakeShape(std::uint32_t type) {
     case INS_BGA_BALL: s = new (std::nothrow) YBGABall(0, 0, 1, 1, 0); break;
     case INS_BGA_ARRAY: s = new (std::nothrow) YBGAArray; break;
     case INS_BGA_COMPONENT: s = new (std::nothrow) YBGAComponent; break;
-    default:
-      YSetError(32767);
-      return nullptr;
+    default: YSetError(32767); return nullptr;
   }
   if (!s) YSetError(1303);
   return s;
@@ -202,9 +200,7 @@ void YShape::Save(const char* path, int daughters) {
 
 namespace {
 
-std::FILE* OpenBytes(std::vector<unsigned char>& bytes) {
-  return fmemopen(bytes.data(), bytes.size(), "rb");
-}
+std::FILE* OpenBytes(std::vector<unsigned char>& bytes) { return fmemopen(bytes.data(), bytes.size(), "rb"); }
 
 }  // namespace
 
@@ -277,8 +273,8 @@ bool GeometryHead(G& geometry, void* file, int save, unsigned version) {
 
 }  // namespace
 
-#define SHAPE_BODY(geometry)                                                                   \
-  (GeometryHead(geometry, file, save, version) &&                                              \
+#define SHAPE_BODY(geometry)                      \
+  (GeometryHead(geometry, file, save, version) && \
    (SerializeShared(file, save, version, daughters, nullptr), YGetError() < 1000))
 
 void YPointShape::Serialize(void* file, int save, unsigned version, int daughters) {

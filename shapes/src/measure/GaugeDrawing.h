@@ -51,11 +51,13 @@ inline void DrawSegment(HDC hdc, const YTransition& t, int x0, int y0, int x1, i
   if (std::llabs(static_cast<long long>(dx1) - dx0) < std::llabs(static_cast<long long>(dy1) - dy0)) {
     const double a = -shift(YShape::GetZoomX()), b = shift(YShape::GetZoomX());
     MoveToEx(hdc, at(dx0, a), dy0, nullptr);
-    LineTo(hdc, at(dx1, a), dy1), LineTo(hdc, at(dx1, b), dy1), LineTo(hdc, at(dx0, b), dy0), LineTo(hdc, at(dx0, a), dy0);
+    LineTo(hdc, at(dx1, a), dy1), LineTo(hdc, at(dx1, b), dy1), LineTo(hdc, at(dx0, b), dy0),
+        LineTo(hdc, at(dx0, a), dy0);
   } else {
     const double a = -shift(YShape::GetZoomY()), b = shift(YShape::GetZoomY());
     MoveToEx(hdc, dx0, at(dy0, a), nullptr);
-    LineTo(hdc, dx1, at(dy1, a)), LineTo(hdc, dx1, at(dy1, b)), LineTo(hdc, dx0, at(dy0, b)), LineTo(hdc, dx0, at(dy0, a));
+    LineTo(hdc, dx1, at(dy1, a)), LineTo(hdc, dx1, at(dy1, b)), LineTo(hdc, dx0, at(dy0, b)),
+        LineTo(hdc, dx0, at(dy0, a));
   }
 }
 

@@ -19,8 +19,8 @@ inline int Floor(float v) {
 
 // Detects `tr` along the probe org-end (coordinates of `frame`); a valid
 // transition is stored in `sample` in the same coordinates. True when valid.
-inline bool DetectSample(YROI<unsigned char>* roi, YShape* frame, YTransition& tr, const YPoint& org,
-                         const YPoint& end, YSampledPoint& sample) {
+inline bool DetectSample(YROI<unsigned char>* roi, YShape* frame, YTransition& tr, const YPoint& org, const YPoint& end,
+                         YSampledPoint& sample) {
   tr.GetToleranceSegment().Set(org, end);
   const YPoint a = frame->LocalToSensor(org), b = frame->LocalToSensor(end);
   tr.Detect(roi, Floor(a.x), Floor(a.y), Floor(b.x), Floor(b.y));

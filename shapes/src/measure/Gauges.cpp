@@ -518,8 +518,7 @@ void YCircleMeasure::PlaceSample(unsigned i, unsigned n) {
   YLine& seg = m_Transition.GetToleranceSegment();
   const bool full = m_Circle.GetFull() != 0;
   const float f = full ? static_cast<float>(i) / n : (n > 1 ? static_cast<float>(i) / (n - 1) : 0.0f);
-  seg.Set(m_Circle.GetPoint(f), seg.GetLength(),
-          YFromRadians(m_Circle.GetRadians() + f * m_Circle.GetRadAmplitude()));
+  seg.Set(m_Circle.GetPoint(f), seg.GetLength(), YFromRadians(m_Circle.GetRadians() + f * m_Circle.GetRadAmplitude()));
 }
 
 void YCircleMeasure::Measure(YROI<unsigned char>* roi) {

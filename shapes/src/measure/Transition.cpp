@@ -166,10 +166,8 @@ void YTransition::SampleProfile(YROI<unsigned char>* roi) {
   };
   using Down = std::true_type;
   using Up = std::false_type;
-  if (t < 2)
-    step >= 0 ? walk(read1, Down{}) : walk(read1, Up{});
-  else
-    step >= 0 ? walk(readBand, Down{}) : walk(readBand, Up{});
+  if (t < 2) step >= 0 ? walk(read1, Down{}) : walk(read1, Up{});
+  else step >= 0 ? walk(readBand, Down{}) : walk(readBand, Up{});
   std::int32_t* kept = m_Profile.data();
   for (long long i = lo; i < m; ++i) kept[i - lo] = out[0];
   for (long long i = l + 1; i <= hi; ++i) kept[i - lo] = out[l - m];
@@ -229,9 +227,7 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
   std::size_t start = 0;
   __int128 extreme = 0, sum = 0, moment = 0;
   auto abs128 = [](__int128 v) { return v < 0 ? -v : v; };
-  auto open = [&](std::size_t i, int s, long long d) {
-    state = s, start = i, extreme = d, sum = d, moment = d;
-  };
+  auto open = [&](std::size_t i, int s, long long d) { state = s, start = i, extreme = d, sum = d, moment = d; };
   // low <= x <= high as one unsigned comparison (levels within +-2^40, so
   // the differences fit); with low above high no sample lies between.
   const unsigned long long width = low <= high ? static_cast<unsigned long long>(high - low) : 0;
@@ -262,8 +258,10 @@ void YTransition::FindPeaks(const std::vector<std::int32_t>& v, int lowLevel, in
         YPeak p{};
         p.Start = static_cast<std::uint32_t>(start);
         p.Length = static_cast<std::uint32_t>(i - start);
-        p.Center = sum != 0 ? static_cast<float>(static_cast<double>(i) - static_cast<double>(moment) / static_cast<double>(sum))
-                            : static_cast<float>((start + i - 1) / 2.0);
+        p.Center =
+            sum != 0
+                ? static_cast<float>(static_cast<double>(i) - static_cast<double>(moment) / static_cast<double>(sum))
+                : static_cast<float>((start + i - 1) / 2.0);
         p.Amplitude = static_cast<std::int32_t>(std::min<__int128>(abs128(extreme) / g, 0x7FFFFFFF));
         p.Area = static_cast<std::int32_t>(std::min<__int128>(abs128(sum) / g, 0x7FFFFFFF));
         m_Peaks.push_back(p);
@@ -323,7 +321,8 @@ void YTransition::Detect(YROI<unsigned char>* roi, int x0, int y0, int x1, int y
     }
     case MSR_CLOSEST: {
       // The middle of the whole segment, in the kept samples' indices.
-      const float mid = static_cast<float>(static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst));
+      const float mid =
+          static_cast<float>(static_cast<double>(m_ProfileSteps) / 2 - static_cast<double>(m_ProfileFirst));
       float best = std::numeric_limits<float>::max();
       for (unsigned i = 0; i < N; ++i) {
         const float d = std::fabs(m_Peaks[i].Center - mid);
@@ -395,9 +394,7 @@ YPeak YTransition::GetMeasuredPeak(unsigned i) {
   return p;
 }
 
-float YTransition::GetProfileCenter(unsigned i) const {
-  return i < m_Peaks.size() ? m_Peaks[i].Center : 0.0f;
-}
+float YTransition::GetProfileCenter(unsigned i) const { return i < m_Peaks.size() ? m_Peaks[i].Center : 0.0f; }
 
 void YTransition::Serialize(void* file, int save, unsigned version) {
   YOk();

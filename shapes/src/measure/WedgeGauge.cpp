@@ -81,7 +81,7 @@ void YWedgeMeasure::SampleSegment(int edge, unsigned i, unsigned n, YPoint& org,
   const float t0 = m_Wedge.GetRadians(), A = m_Wedge.GetRadAmplitude();
   const float ri = m_Wedge.GetInnerRadius(), ro = m_Wedge.GetOuterRadius();
   const float side = A >= 0 ? 1.0f : -1.0f;  // the inside lies towards positive angles for a direct wedge
-  YPoint c, d;  // centre and direction (outside to inside)
+  YPoint c, d;                               // centre and direction (outside to inside)
   switch (edge) {
     case 0:  // origin side
       c = C + Dir(t0) * (ri + f * (ro - ri)), d = Dir(t0 + side * kHalfPi);
@@ -121,10 +121,10 @@ YPoint YWedgeMeasure::ToleranceVector(int edge, float angle) const {
   const float side = A >= 0 ? 1.0f : -1.0f;
   YPoint d;
   switch (edge & 3) {
-    case 0: d = Dir(t0 + side * kHalfPi); break;       // origin side
-    case 1: d = Dir(angle) * -1.0f; break;             // outer arc, towards the centre
-    case 2: d = Dir(t0 + A - side * kHalfPi); break;   // end side
-    default: d = Dir(angle); break;                    // inner arc, away from the centre
+    case 0: d = Dir(t0 + side * kHalfPi); break;      // origin side
+    case 1: d = Dir(angle) * -1.0f; break;            // outer arc, towards the centre
+    case 2: d = Dir(t0 + A - side * kHalfPi); break;  // end side
+    default: d = Dir(angle); break;                   // inner arc, away from the centre
   }
   return d * m_Transition[edge & 3].GetTolerance();
 }
@@ -188,10 +188,9 @@ void YWedgeMeasure::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
     m_Wedge.GetCorners(innerOrg, innerEnd, outerOrg, outerEnd);
     const YPoint ta = ToleranceVector(0, t0), tA = ToleranceVector(2, t1);
     for (float sgn : {-1.0f, 1.0f}) {
-      const YPoint band[4] = {innerOrg + (ta + ToleranceVector(3, t0)) * sgn,
-                              innerEnd + (tA + ToleranceVector(3, t1)) * sgn,
-                              outerEnd + (tA + ToleranceVector(1, t1)) * sgn,
-                              outerOrg + (ta + ToleranceVector(1, t0)) * sgn};
+      const YPoint band[4] = {
+          innerOrg + (ta + ToleranceVector(3, t0)) * sgn, innerEnd + (tA + ToleranceVector(3, t1)) * sgn,
+          outerEnd + (tA + ToleranceVector(1, t1)) * sgn, outerOrg + (ta + ToleranceVector(1, t0)) * sgn};
       OutlineThrough(hdc, frame, band, 4);
     }
     YWedgeShape::Draw(hdc, mode, 0);

@@ -540,8 +540,12 @@ void YWedgeShape::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
       }
       SelectObject(hdc, old);
     }
-    const double v[6] = {2.0 * m_Wedge.GetInnerRadius(), 2.0 * m_Wedge.GetOuterRadius(), m_Wedge.GetAmplitude(),
-                         m_Wedge.GetAngle(), m_Wedge.x, m_Wedge.y};
+    const double v[6] = {2.0 * m_Wedge.GetInnerRadius(),
+                         2.0 * m_Wedge.GetOuterRadius(),
+                         m_Wedge.GetAmplitude(),
+                         m_Wedge.GetAngle(),
+                         m_Wedge.x,
+                         m_Wedge.y};
     DrawLabel(hdc, cx, cy, GetFormat(), v, 6);
   }
   YShape::Draw(hdc, mode, recursive);

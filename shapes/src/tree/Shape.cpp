@@ -280,9 +280,7 @@ void YShape::EnableFilter(INS_SHAPE_BEHAVIOR mask, int value) {
   else m_un32BehaviorFilterValue &= ~static_cast<unsigned>(mask);
 }
 void YShape::DisableFilter(INS_SHAPE_BEHAVIOR mask) { m_un32BehaviorFilterUse &= ~static_cast<unsigned>(mask); }
-int YShape::FilteredIn() const {
-  return ((m_un32Flags ^ m_un32BehaviorFilterValue) & m_un32BehaviorFilterUse) == 0;
-}
+int YShape::FilteredIn() const { return ((m_un32Flags ^ m_un32BehaviorFilterValue) & m_un32BehaviorFilterUse) == 0; }
 
 // --- the world cache ---------------------------------------------------------
 
@@ -504,10 +502,10 @@ void YShape::Clone(YShape* mother, unsigned n) {
 // --- dump --------------------------------------------------------------------
 
 void YShape::Dump(int recursive) {
-  static const char* const kNames[] = {"No shape !", nullptr, "YPointShape", "YLineShape", "YCircleShape",
-                                       "YWedgeShape", "YRectangleShape", "YFrameShape", "YWorldShape",
-                                       "YPointMeasure", "YLineMeasure", "YCircleMeasure", "YRectangleMeasure",
-                                       "YBGABall", "YBGAArray", "YBGAComponent", "YBGA", "YWedgeMeasure"};
+  static const char* const kNames[] = {
+      "No shape !",        nullptr,       "YPointShape", "YLineShape",    "YCircleShape", "YWedgeShape",
+      "YRectangleShape",   "YFrameShape", "YWorldShape", "YPointMeasure", "YLineMeasure", "YCircleMeasure",
+      "YRectangleMeasure", "YBGABall",    "YBGAArray",   "YBGAComponent", "YBGA",         "YWedgeMeasure"};
   ++m_n32DumpDepth;
   const int type = GetType();
   if (type < 0 || type >= static_cast<int>(sizeof kNames / sizeof kNames[0]) || !kNames[type]) {
@@ -532,9 +530,7 @@ void YShape::Dump(int recursive) {
               f->GetScale());
   switch (type) {
     case INS_LINE_SHAPE:
-    case INS_LINE_MEASURE:
-      std::printf(", Length: %.2f", static_cast<const YLine*>(f)->GetLength());
-      break;
+    case INS_LINE_MEASURE: std::printf(", Length: %.2f", static_cast<const YLine*>(f)->GetLength()); break;
     case INS_CIRCLE_SHAPE:
     case INS_CIRCLE_MEASURE:
     case INS_BGA_BALL: {
@@ -563,8 +559,7 @@ void YShape::Dump(int recursive) {
       std::printf(", Size: (%.2f, %.2f)", s->GetSizeX(), s->GetSizeY());
       break;
     }
-    default:
-      break;
+    default: break;
   }
   std::printf("\n");
   for (unsigned i = 0; i < GetMaxIndex(); ++i) {

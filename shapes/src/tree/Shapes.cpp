@@ -190,9 +190,7 @@ void YLineShape::Drag(int x, int y) {
   float a = m_Line.GetRadians(), h = m_Line.GetHalfLength();
   const bool byPoints = m_eDraggingMode == Y_DRAG_BY_POINTS;
   switch (m_eHitHandle) {
-    case INS_HANDLE_CENTER:
-      m_Line.SetCenter(P);
-      break;
+    case INS_HANDLE_CENTER: m_Line.SetCenter(P); break;
     case INS_HANDLE_ORG:
       if (!byPoints) {
         if (GetRotatable()) a = (C - P).Argument();
@@ -213,8 +211,7 @@ void YLineShape::Drag(int x, int y) {
         m_Line.SetCenter(O + Dir(a) * h);
       }
       break;
-    default:
-      return;
+    default: return;
   }
   m_Line.SetRadians(a);
   m_Line.SetLength(2 * h);
@@ -298,9 +295,7 @@ YCircleShape::YCircleShape(const YCircleShape& o)
 YCircleShape::~YCircleShape() { CircleFormat().Release(); }
 YShape* YCircleShape::New() { return Copy(new (std::nothrow) YCircleShape(*this), 1); }
 unsigned YCircleShape::GetSignature() { return Signature(Y_OBJECT_CIRCLE_SHAPE); }
-void YCircleShape::SetFormat(const char* format) {
-  SetFormatOf(CircleFormat(), format, 5, "YCircleShape::SetFormat");
-}
+void YCircleShape::SetFormat(const char* format) { SetFormatOf(CircleFormat(), format, 5, "YCircleShape::SetFormat"); }
 const char* YCircleShape::GetFormat() { return CircleFormat().Get(); }
 unsigned YCircleShape::GetReferenceCount() { return CircleFormat().Count(); }
 void YCircleShape::SetIndexed(unsigned slots) { SetIndexedAs(slots, "YCircleShape::SetIndexed"); }
@@ -472,8 +467,7 @@ void YCircleShape::Draw(HDC hdc, INS_DRAWING_MODES mode, int recursive) {
         }
       }
     }
-    const double v[5] = {m_Circle.GetDiameter(), m_Circle.GetAmplitude(), m_Circle.GetAngle(), m_Circle.x,
-                         m_Circle.y};
+    const double v[5] = {m_Circle.GetDiameter(), m_Circle.GetAmplitude(), m_Circle.GetAngle(), m_Circle.x, m_Circle.y};
     DrawLabel(hdc, cx, cy, GetFormat(), v, 5);
   }
   YShape::Draw(hdc, mode, recursive);
@@ -561,9 +555,7 @@ void YFrameShape::Drag(int x, int y) {
   const YPoint P = CursorInMother(x, y);
   const YPoint C = m_Frame.GetCenter();
   switch (m_eHitHandle) {
-    case INS_HANDLE_ORIGIN:
-      SetCenter(P);
-      break;
+    case INS_HANDLE_ORIGIN: SetCenter(P); break;
     case INS_HANDLE_X_AXIS:
       if (GetRotatable()) m_Frame.SetRadians((P - C).Argument());
       if (GetResizable()) m_Frame.SetScale((P - C).Modulus() / m_f32SizeX);
@@ -572,8 +564,7 @@ void YFrameShape::Drag(int x, int y) {
       if (GetRotatable()) m_Frame.SetRadians((P - C).Argument() - kHalfPi);
       if (GetResizable()) m_Frame.SetScale((P - C).Modulus() / m_f32SizeY);
       break;
-    default:
-      return;
+    default: return;
   }
   InvalidateWorld();
 }

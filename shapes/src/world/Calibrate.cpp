@@ -25,8 +25,12 @@ struct Observation {
 struct Trig {
   double c, s, cX, sX, cY, sY;
   explicit Trig(const double* a)
-      : c(std::cos(a[kAngle])), s(std::sin(a[kAngle])), cX(std::cos(a[kTiltX])), sX(std::sin(a[kTiltX])),
-        cY(std::cos(a[kTiltY])), sY(std::sin(a[kTiltY])) {}
+      : c(std::cos(a[kAngle])),
+        s(std::sin(a[kAngle])),
+        cX(std::cos(a[kTiltX])),
+        sX(std::sin(a[kTiltX])),
+        cY(std::cos(a[kTiltY])),
+        sY(std::sin(a[kTiltY])) {}
 };
 
 // Sensor value on one axis (0: Y, 1: X) of world (x, y) and its derivatives

@@ -11,11 +11,11 @@
 namespace lumarix::shapes {
 
 struct UnwarpSource {
-  const std::uint8_t* base;  // source pixel (0, 0)
-  std::int64_t pitch;        // bytes between rows
-  std::uint32_t maxNearest;  // largest offset a nearest sample may read
-  std::uint32_t maxBilinear; // largest offset a bilinear sample may start at
-  bool nearestOk;            // false: no sample lies inside (every pixel black)
+  const std::uint8_t* base;   // source pixel (0, 0)
+  std::int64_t pitch;         // bytes between rows
+  std::uint32_t maxNearest;   // largest offset a nearest sample may read
+  std::uint32_t maxBilinear;  // largest offset a bilinear sample may start at
+  bool nearestOk;             // false: no sample lies inside (every pixel black)
   bool bilinearOk;
 };
 

@@ -68,8 +68,7 @@ void YWorld::SetSensor(int width, int height, float fieldWidth, float fieldHeigh
   const bool raw = (m_un32Modes & INS_RAW) != 0;
   x = originX != kDefault ? originX : (raw ? 0.0f : (width - 1) * 0.5f);
   y = originY != kDefault ? originY
-                          : (raw ? ((m_un32Modes & INS_INVERSE) ? 0.0f : ToFloat(height - 1))
-                                 : (height - 1) * 0.5f);
+                          : (raw ? ((m_un32Modes & INS_INVERSE) ? 0.0f : ToFloat(height - 1)) : (height - 1) * 0.5f);
   m_f32TiltX = YToRadians(tiltX), m_f32TiltY = YToRadians(tiltY);
   m_f32Perspective = perspectiveStrength;
   if (m_f32TiltX != 0 || m_f32TiltY != 0) m_un32Modes |= INS_TILTED;
@@ -265,15 +264,9 @@ YPoint YWorld::WorldToSensor(YPoint p, float& d1, float& d2, float& d3, float& d
   const double x = p.x, y = p.y;
   double X, Y, J[4];
   switch (m_n32Family) {
-    case kRaw:
-      d1 = 1, d2 = 0, d3 = 0, d4 = 1;
-      return p;
-    case kCenteredInverse:
-      d1 = 1, d2 = 0, d3 = 0, d4 = 1;
-      return YPoint(ToFloat(x + M.tx), ToFloat(y + M.ty));
-    case kCenteredDirect:
-      d1 = 1, d2 = 0, d3 = 0, d4 = -1;
-      return YPoint(ToFloat(x + M.tx), ToFloat(M.ty - y));
+    case kRaw: d1 = 1, d2 = 0, d3 = 0, d4 = 1; return p;
+    case kCenteredInverse: d1 = 1, d2 = 0, d3 = 0, d4 = 1; return YPoint(ToFloat(x + M.tx), ToFloat(y + M.ty));
+    case kCenteredDirect: d1 = 1, d2 = 0, d3 = 0, d4 = -1; return YPoint(ToFloat(x + M.tx), ToFloat(M.ty - y));
     case kUser: {
       float ox = 0, oy = 0;
       m_pUserWorldToSensorD(p.x, p.y, ox, oy, d1, d2, d3, d4);
@@ -281,9 +274,7 @@ YPoint YWorld::WorldToSensor(YPoint p, float& d1, float& d2, float& d3, float& d
     }
     case kScaled:
     case kAffine:
-    case kPerspective:
-      Linear(M, m_n32Family, x, y, X, Y, J);
-      break;
+    case kPerspective: Linear(M, m_n32Family, x, y, X, Y, J); break;
     default: {
       double U, V;
       Linear(M, m_n32Family, x, y, U, V, J);
@@ -296,8 +287,7 @@ YPoint YWorld::WorldToSensor(YPoint p, float& d1, float& d2, float& d3, float& d
       break;
     }
   }
-  d1 = ToFloat(J[0]), d2 = ToFloat(J[1]), d3 = ToFloat(J[2]),
-  d4 = ToFloat(J[3]);
+  d1 = ToFloat(J[0]), d2 = ToFloat(J[1]), d3 = ToFloat(J[2]), d4 = ToFloat(J[3]);
   return YPoint(ToFloat(X), ToFloat(Y));
 }
 
@@ -305,12 +295,9 @@ YPoint YWorld::SensorToWorld(YPoint p) {
   const Model& M = m_Model;
   double X = p.x, Y = p.y;
   switch (m_n32Family) {
-    case kRaw:
-      return p;
-    case kCenteredInverse:
-      return YPoint(ToFloat(X - M.tx), ToFloat(Y - M.ty));
-    case kCenteredDirect:
-      return YPoint(ToFloat(X - M.tx), ToFloat(-(Y - M.ty)));
+    case kRaw: return p;
+    case kCenteredInverse: return YPoint(ToFloat(X - M.tx), ToFloat(Y - M.ty));
+    case kCenteredDirect: return YPoint(ToFloat(X - M.tx), ToFloat(-(Y - M.ty)));
     case kUser: {
       float ox = 0, oy = 0;
       m_pUserSensorToWorld(p.x, p.y, ox, oy);
@@ -318,22 +305,15 @@ YPoint YWorld::SensorToWorld(YPoint p) {
     }
     case kRadialScaled:
     case kRadialAffine:
-    case kRadialPerspective:
-      Undistort(M.k, X - M.ox, (Y - M.oy) / M.R, X, Y);
-      break;
-    default:
-      break;
+    case kRadialPerspective: Undistort(M.k, X - M.ox, (Y - M.oy) / M.R, X, Y); break;
+    default: break;
   }
   double wx, wy;
   switch (m_n32Family) {
     case kScaled:
-    case kRadialScaled:
-      wx = M.b11 * X + M.u1, wy = M.b22 * Y + M.u2;
-      break;
+    case kRadialScaled: wx = M.b11 * X + M.u1, wy = M.b22 * Y + M.u2; break;
     case kAffine:
-    case kRadialAffine:
-      wx = M.b11 * X + M.b12 * Y + M.u1, wy = M.b21 * X + M.b22 * Y + M.u2;
-      break;
+    case kRadialAffine: wx = M.b11 * X + M.b12 * Y + M.u1, wy = M.b21 * X + M.b22 * Y + M.u2; break;
     default: {
       const double e = M.q1 * X + M.q2 * Y + 1;
       wx = (M.b11 * X + M.b12 * Y + M.u1) / e, wy = (M.b21 * X + M.b22 * Y + M.u2) / e;

@@ -31,8 +31,8 @@ class Display : public com::DispatchObject,
   const void* ClassTag() const override { return &kDisplayModuleTag; }
 
   // IYDisplayCallBack
-  com::HRESULT UpdateImage(std::int32_t size, const std::uint8_t* buffer, std::int32_t colorFormat,
-                           std::int32_t sizeX, std::int32_t sizeY) override;
+  com::HRESULT UpdateImage(std::int32_t size, const std::uint8_t* buffer, std::int32_t colorFormat, std::int32_t sizeX,
+                           std::int32_t sizeY) override;
   com::HRESULT UpdateImageEx(std::int32_t size, const std::uint8_t* buffer, std::int32_t colorFormat,
                              std::int32_t sizeX, std::int32_t sizeY, const std::int32_t* palette) override;
   com::HRESULT UpdateImageShared(std::shared_ptr<const void> owner, std::int32_t size, const std::uint8_t* buffer,

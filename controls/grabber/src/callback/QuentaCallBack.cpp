@@ -25,8 +25,8 @@ QuentaCallBack::QuentaCallBack() {
   // The worker reaches this object only through the client thread's window.
   worker_ = std::make_shared<CallBackWorker>([target = target_](RecordKind kind, const PolycapSignalInfo& record) {
     const sys::HWND w = target->load();
-    if (w) sys::SendMessage(w, kDeliverMessage, static_cast<std::uintptr_t>(kind),
-                            reinterpret_cast<std::intptr_t>(&record));
+    if (w)
+      sys::SendMessage(w, kDeliverMessage, static_cast<std::uintptr_t>(kind), reinterpret_cast<std::intptr_t>(&record));
   });
   workerHandle_ = RegisterWorker(worker_);
   map_.Fn("ErrorCallback", 1, "void", kRecordParams, [this](Args& a) {
@@ -99,9 +99,10 @@ HRESULT QuentaCallBack::Terminate() {
 }
 
 void QuentaCallBack::Fire(DISPID id, const PolycapSignalInfo& r) {
-  events_.Fire(id, {Variant::I4(static_cast<std::int32_t>(r.channel)), Variant::I4(static_cast<std::int32_t>(r.surface)),
-                    Variant::I4(static_cast<std::int32_t>(r.reserved)), Variant::I4(static_cast<std::int32_t>(r.flags)),
-                    Variant::I4(static_cast<std::int32_t>(r.sequence)), Variant::I4(static_cast<std::int32_t>(r.time))});
+  events_.Fire(id,
+               {Variant::I4(static_cast<std::int32_t>(r.channel)), Variant::I4(static_cast<std::int32_t>(r.surface)),
+                Variant::I4(static_cast<std::int32_t>(r.reserved)), Variant::I4(static_cast<std::int32_t>(r.flags)),
+                Variant::I4(static_cast<std::int32_t>(r.sequence)), Variant::I4(static_cast<std::int32_t>(r.time))});
 }
 
 }  // namespace lumarix::grabber

@@ -194,8 +194,8 @@ void Camera::FormatDriverError(std::int32_t code, int form, const std::string& n
 
 void Camera::RangeError(const std::string& name, std::int32_t low, std::int32_t high, bool asFloat) {
   if (asFloat)
-    ReportError(Format("Error: the %s property value must be in the range from %f to %f.", name.c_str(),
-                       low / 65536.0, high / 65536.0));
+    ReportError(Format("Error: the %s property value must be in the range from %f to %f.", name.c_str(), low / 65536.0,
+                       high / 65536.0));
   ReportError(Format("Error: the %s property value must be in the range from %d to %d.", name.c_str(), low, high));
 }
 
@@ -313,8 +313,7 @@ void Camera::DeleteChannel() {
 std::uint32_t Camera::CreateSurface(std::uint8_t* pointer, std::shared_ptr<SurfaceMemory> memory, std::int32_t width,
                                     std::int32_t height, std::int32_t pitch, ComPtr<IUnknown> image) {
   // A pitch shorter than a row of the current colour format is refused.
-  if (pitch <= 0 || !SurfaceHoldsRows(width, height, pitch, 0x7FFFFFFF, s_.colorFormat))
-    ReportError(kSurfaceSizeText);
+  if (pitch <= 0 || !SurfaceHoldsRows(width, height, pitch, 0x7FFFFFFF, s_.colorFormat)) ReportError(kSurfaceSizeText);
   const std::uint32_t size = static_cast<std::uint32_t>(height) * static_cast<std::uint32_t>(pitch);
   if (!pointer) {
     // The camera allocates the memory itself (not the driver), so that every
@@ -402,8 +401,8 @@ std::uint32_t Camera::CreateLumarixSurface(IDispatch* image) {
                                    "YImageName is not a valid YImage Object (HT).");
   const std::int32_t width = read("IMAGEWIDTH", "YImageName is not a valid YImage Object (W).",
                                   "YImageName is not a valid YImage Object (WT).");
-  const std::int32_t pitch = read("ROWPITCH", "YImageName is not a valid YImage Object (P).",
-                                  "YImageName is not a valid YImage Object (RT).");
+  const std::int32_t pitch =
+      read("ROWPITCH", "YImageName is not a valid YImage Object (P).", "YImageName is not a valid YImage Object (RT).");
   DISPID setPointer = 0;
   if (Failed(GetIdOfName(image, "SETIMAGEPOINTER", &setPointer)))
     ReportError("YImageName is not a valid YImage Object (SIP).");
@@ -414,9 +413,8 @@ std::uint32_t Camera::CreateLumarixSurface(IDispatch* image) {
   const std::uint32_t surface = CreateSurface(nullptr, nullptr, width, height, pitch, imageRef);
   // The image receives the buffer handle of the surface's pixels; it checks
   // the size against its own rows.
-  const CallResult r =
-      InvokeById(image, setPointer, DISPATCH_METHOD,
-                 {Variant::I4(static_cast<std::int32_t>(SurfaceBufferHandle(surface)))});
+  const CallResult r = InvokeById(image, setPointer, DISPATCH_METHOD,
+                                  {Variant::I4(static_cast<std::int32_t>(SurfaceBufferHandle(surface)))});
   if (Failed(r.hr)) {
     DeleteSurface(surface);
     ReportError("YImageName is not a valid YImage Object (SIP-I).");
@@ -514,8 +512,9 @@ void Camera::RemoveDisplay(IDispatch* display) {
     found = true;
   }
   if (!found)
-    ReportError("Could not perform RemoveDisplay operation. Check if DisplayName was ever registered by a call to the "
-                "AddDisplay method.");
+    ReportError(
+        "Could not perform RemoveDisplay operation. Check if DisplayName was ever registered by a call to the "
+        "AddDisplay method.");
 }
 
 // ---------------------------------------------------------------- frames
@@ -527,8 +526,7 @@ void Camera::FireEvent(DISPID id, std::vector<std::int32_t> values) {
 
 void Camera::OnRecord(DISPID id, const Variant* a) {
   // a: ChannelID, SurfaceID, Data, Flags, TimeCode, Reserved.
-  const std::int32_t surface = a[1].lVal, data = a[2].lVal, flags = a[3].lVal, time = a[4].lVal,
-                     reserved = a[5].lVal;
+  const std::int32_t surface = a[1].lVal, data = a[2].lVal, flags = a[3].lVal, time = a[4].lVal, reserved = a[5].lVal;
   const bool noSignal = (flags & 0x4000) != 0;
   if (id == QuentaCallBack::kError) {
     FireEvent(2, {surface, noSignal ? 1 : 0, data, flags, time, reserved});
@@ -554,8 +552,7 @@ void Camera::OnRecord(DISPID id, const Variant* a) {
     if (e.memory)
       displayCallBacks_[i]->UpdateImageShared(e.memory, static_cast<std::int32_t>(e.size), e.address, format, e.width,
                                               e.height);
-    else
-      displayCallBacks_[i]->UpdateImage(static_cast<std::int32_t>(e.size), e.address, format, e.width, e.height);
+    else displayCallBacks_[i]->UpdateImage(static_cast<std::int32_t>(e.size), e.address, format, e.width, e.height);
   }
   FireEvent(id == QuentaCallBack::kSurfaceState ? 3 : 1, {surface, data, flags, time, reserved});
 }

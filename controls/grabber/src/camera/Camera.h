@@ -47,8 +47,7 @@ class Camera : public com::DispatchObject,
   // surface handle of 0 from a failed surface creation, and the caller's
   // value left alone by a get that read a value outside its enumeration.
   com::HRESULT Invoke(com::DISPID id, const com::IID& iid, std::uint32_t lcid, std::uint16_t flags,
-                      com::DISPPARAMS* params, com::Variant* result, com::EXCEPINFO* excep,
-                      unsigned* argErr) override;
+                      com::DISPPARAMS* params, com::Variant* result, com::EXCEPINFO* excep, unsigned* argErr) override;
 
   // IDesignView: the toolbox picture.
   void Draw(HDC dc, const RECT& bounds) override { DrawDesignBitmap(kCameraBitmap, dc, bounds); }
@@ -94,7 +93,7 @@ class Camera : public com::DispatchObject,
   [[noreturn]] static void FormatDriverError(std::int32_t code, int form, const std::string& name);
   [[noreturn]] static void RangeError(const std::string& name, std::int32_t low, std::int32_t high, bool asFloat);
 
- struct SurfaceEntry {
+  struct SurfaceEntry {
     std::uint32_t handle = 0;
     std::shared_ptr<SurfaceMemory> memory;
     std::uint8_t* address = nullptr;
@@ -116,11 +115,10 @@ class Camera : public com::DispatchObject,
  private:
   struct Settings {
     std::int32_t videoSource = 0, standard = 2, colorFormat = kRgb24, fieldMode = 2, grabSync = 0, colorTrap = 1,
-                 coring = 0, gamma = 0, triggerMask = 1, triggerMode = 0, acquisitionPause = 0,
-                 acquisitionTrigger = 0, repeatGrabCount = -1, pixelGain = 65536, pixelOffset = 0,
-                 pixelUGain = 65536, pixelVGain = 65536, hue = 0, sizeX = 768, sizeY = 576, scaleX = 65536,
-                 scaleY = 65536, offsetX = 0, offsetY = 0, flipY = 0, enableSurfaceAvailable = 1,
-                 enableSurfaceState = 1;
+                 coring = 0, gamma = 0, triggerMask = 1, triggerMode = 0, acquisitionPause = 0, acquisitionTrigger = 0,
+                 repeatGrabCount = -1, pixelGain = 65536, pixelOffset = 0, pixelUGain = 65536, pixelVGain = 65536,
+                 hue = 0, sizeX = 768, sizeY = 576, scaleX = 65536, scaleY = 65536, offsetX = 0, offsetY = 0, flipY = 0,
+                 enableSurfaceAvailable = 1, enableSurfaceState = 1;
   };
   class Sink;
 

@@ -103,7 +103,10 @@ void Camera::BuildMap() {
     return MapNothing();
   });
   map_.Fn("CreateNewSurface", 7, "void",
-          {{"long", "Pointer"}, {"long", "ImageWidth"}, {"long", "ImageHeight"}, {"long", "ImagePitch"},
+          {{"long", "Pointer"},
+           {"long", "ImageWidth"},
+           {"long", "ImageHeight"},
+           {"long", "ImagePitch"},
            {"long*", "SurfaceHandle"}},
           [this](Args& a) {
             a.Out(4) = Variant::I4(0);
@@ -174,8 +177,9 @@ void Camera::BuildProperties() {
         const Bstr text = FromNarrow(ToText(v));
         if (text.size() > 32) ReportError("Error: BoardId property value is too long.");
         if (text.empty() || (text[0] != u'#' && text[0] != u'%' && text[0] != u'&' && text[0] != u'@'))
-          ReportError("Error : Cannot set BoardId property value. The BoardId must begin with either '#', '&', '%' "
-                      "or '@'.");
+          ReportError(
+              "Error : Cannot set BoardId property value. The BoardId must begin with either '#', '&', '%' "
+              "or '@'.");
         const std::string old = boardId_;
         boardId_ = ToNarrow(text);
         modified_ = true;
@@ -198,8 +202,9 @@ void Camera::BuildProperties() {
   map_.Prop(
       "VideoSource", 20, "long", [this](Args&) { return Variant::I4(s_.videoSource); },
       [this](Args&, const Variant& v) { RecreatePut(s_.videoSource, ToI4(v), true, true); });
-  map_.Prop("Standard", 14, "enumVideoStandard", enumGet(SK_PARAM_Standard, "Standard", &s_.standard, 0, 4),
-            [=, this](Args&, const Variant& v) { RecreatePut(s_.standard, checked("Standard", 0, 4, v), false, true); });
+  map_.Prop(
+      "Standard", 14, "enumVideoStandard", enumGet(SK_PARAM_Standard, "Standard", &s_.standard, 0, 4),
+      [=, this](Args&, const Variant& v) { RecreatePut(s_.standard, checked("Standard", 0, 4, v), false, true); });
   map_.Prop(
       "ColorFormat", 19, "enumColorFormat",
       [this](Args&) {
@@ -275,8 +280,7 @@ void Camera::BuildProperties() {
         [put](Args&, const Variant& v) { put(ToI4(v)); });
     if (g.floatName)
       map_.Prop(
-          g.floatName, g.floatId, "float",
-          [get](Args& a) { return Variant::R4(static_cast<float>(get(a) / 65536.0)); },
+          g.floatName, g.floatId, "float", [get](Args& a) { return Variant::R4(static_cast<float>(get(a) / 65536.0)); },
           [put](Args&, const Variant& v) { put(Fixed(ToR4(v))); });
   }
 
@@ -287,8 +291,9 @@ void Camera::BuildProperties() {
         return Variant::Bool(s_.flipY != 0);
       },
       [this](Args&, const Variant& v) { RecreatePut(s_.flipY, ToI4(v) != 0 ? 1 : 0, true, true); });
-  map_.Prop("FieldMode", 39, "enumFieldMode", enumGet(SK_PARAM_FieldMode, "FieldMode", &s_.fieldMode, 1, 2),
-            [=, this](Args&, const Variant& v) { RecreatePut(s_.fieldMode, checked("FieldMode", 1, 2, v), true, true); });
+  map_.Prop(
+      "FieldMode", 39, "enumFieldMode", enumGet(SK_PARAM_FieldMode, "FieldMode", &s_.fieldMode, 1, 2),
+      [=, this](Args&, const Variant& v) { RecreatePut(s_.fieldMode, checked("FieldMode", 1, 2, v), true, true); });
   map_.Prop("GrabSync", 35, "enumGrabSync", enumGet(SK_PARAM_InitGrabSync, "GrabSync", &s_.grabSync, 0, 2),
             [=, this](Args&, const Variant& v) {
               LivePut(s_.grabSync, checked("GrabSync", 0, 2, v), {SK_PARAM_InitGrabSync, SK_PARAM_RepeatGrabSync},
@@ -312,14 +317,12 @@ void Camera::BuildProperties() {
             [=, this](Args&, const Variant& v) {
               LivePut(s_.gamma, checked("GammaCorrection", 0, 1, v), {SK_PARAM_Gamma}, "GammaCorrection");
             });
-  map_.Prop("TriggerMask", 41, "enumTriggerMask", enumGet(SK_PARAM_TriggerMask, "TriggerMask", &s_.triggerMask, 0, 5),
-            [=, this](Args&, const Variant& v) {
-              RecreatePut(s_.triggerMask, checked("TriggerMask", 0, 5, v), true, true);
-            });
-  map_.Prop("TriggerMode", 42, "enumTriggerMode", enumGet(SK_PARAM_TriggerMode, "TriggerMode", &s_.triggerMode, 0, 1),
-            [=, this](Args&, const Variant& v) {
-              RecreatePut(s_.triggerMode, checked("TriggerMode", 0, 1, v), true, true);
-            });
+  map_.Prop(
+      "TriggerMask", 41, "enumTriggerMask", enumGet(SK_PARAM_TriggerMask, "TriggerMask", &s_.triggerMask, 0, 5),
+      [=, this](Args&, const Variant& v) { RecreatePut(s_.triggerMask, checked("TriggerMask", 0, 5, v), true, true); });
+  map_.Prop(
+      "TriggerMode", 42, "enumTriggerMode", enumGet(SK_PARAM_TriggerMode, "TriggerMode", &s_.triggerMode, 0, 1),
+      [=, this](Args&, const Variant& v) { RecreatePut(s_.triggerMode, checked("TriggerMode", 0, 1, v), true, true); });
   map_.Prop(
       "AcquisitionPause", 43, "long",
       [this](Args&) {
@@ -369,13 +372,34 @@ struct Persisted {
   DISPID id;
 };
 constexpr Persisted kPersisted[] = {
-    {"BoardId", 16},          {"VideoSource", 20},        {"Standard", 14},          {"ColorFormat", 19},
-    {"PixelGainAsLong", 22},  {"PixelOffsetAsLong", 23},  {"PixelUGainAsLong", 24},  {"PixelVGainAsLong", 25},
-    {"PixelNtscHueAsLong", 46}, {"ImageSizeX", 15},       {"ImageSizeY", 17},        {"ImageScaleXAsLong", 29},
-    {"ImageScaleYAsLong", 31}, {"ImageOffsetX", 32},      {"ImageOffsetY", 33},      {"ImageFlipY", 38},
-    {"EnableSurfaceAvailable", 48}, {"EnableSurfaceState", 49}, {"FieldMode", 39},  {"GrabSync", 35},
-    {"ColorTrap", 36},        {"Coring", 37},             {"GammaCorrection", 40},   {"TriggerMode", 42},
-    {"TriggerMask", 41},      {"AcquisitionPause", 43},   {"AcquisitionTrigger", 44}, {"RepeatGrabCount", 45},
+    {"BoardId", 16},
+    {"VideoSource", 20},
+    {"Standard", 14},
+    {"ColorFormat", 19},
+    {"PixelGainAsLong", 22},
+    {"PixelOffsetAsLong", 23},
+    {"PixelUGainAsLong", 24},
+    {"PixelVGainAsLong", 25},
+    {"PixelNtscHueAsLong", 46},
+    {"ImageSizeX", 15},
+    {"ImageSizeY", 17},
+    {"ImageScaleXAsLong", 29},
+    {"ImageScaleYAsLong", 31},
+    {"ImageOffsetX", 32},
+    {"ImageOffsetY", 33},
+    {"ImageFlipY", 38},
+    {"EnableSurfaceAvailable", 48},
+    {"EnableSurfaceState", 49},
+    {"FieldMode", 39},
+    {"GrabSync", 35},
+    {"ColorTrap", 36},
+    {"Coring", 37},
+    {"GammaCorrection", 40},
+    {"TriggerMode", 42},
+    {"TriggerMask", 41},
+    {"AcquisitionPause", 43},
+    {"AcquisitionTrigger", 44},
+    {"RepeatGrabCount", 45},
 };
 constexpr std::uint32_t kMapStreamVersion = 0x300;
 // At most 32 characters and the terminator, in bytes.

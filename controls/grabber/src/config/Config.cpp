@@ -186,7 +186,8 @@ void Config::BuildMap() {
       "WatchDogSetting", 10, "enumWatchDogSetting", index,
       [this](Args& a) {
         RequireMax(a.I4(0));
-        switch (GetParam(a.I4(0), SK_BOARD_PARAM_WatchDog, "Error: Could not get WatchDog Setting. Polycap operation failed.")) {
+        switch (GetParam(a.I4(0), SK_BOARD_PARAM_WatchDog,
+                         "Error: Could not get WatchDog Setting. Polycap operation failed.")) {
           case 8: return Variant::I4(1);
           case 2: return Variant::I4(2);
           case 4: return Variant::I4(3);
@@ -198,7 +199,8 @@ void Config::BuildMap() {
         RequireMax(board);
         const std::int32_t value = setting == 1 ? 8 : setting == 2 ? 2 : setting == 3 ? 4 : 0;
         if (value && !EnsureBoardChannel(board)) ReportError("Error: Cannot enable WatchDog operation.");
-        SetParam(board, SK_BOARD_PARAM_WatchDog, value, "Error: Could not set WatchDog Setting. Polycap operation failed.");
+        SetParam(board, SK_BOARD_PARAM_WatchDog, value,
+                 "Error: Could not set WatchDog Setting. Polycap operation failed.");
       });
   map_.Fn("ResetWatchDogTimer", 11, "void", index, [this](Args& a) {
     RequireMax(a.I4(0));
@@ -209,21 +211,22 @@ void Config::BuildMap() {
       "SerialLineSettings", 12, "long", index,
       [this](Args& a) {
         RequireMax(a.I4(0));
-        return Variant::I4(
-            GetParam(a.I4(0), SK_BOARD_PARAM_SerialSettings, "Error: Could not get Serial Line Settings. Polycap operation failed."));
+        return Variant::I4(GetParam(a.I4(0), SK_BOARD_PARAM_SerialSettings,
+                                    "Error: Could not get Serial Line Settings. Polycap operation failed."));
       },
       [this](Args& a, const Variant& v) {
         const std::int32_t board = a.I4(0), value = ToI4(v);
         RequireMax(board);
         if (value & 0x7F) ReportError("Error: Invalid parameter value.");
         if (!EnsureBoardChannel(board)) ReportError(kSerialText);
-        SetParam(board, SK_BOARD_PARAM_SerialSettings, value, "Error: Could not set Serial Line Settings. Polycap operation failed.");
+        SetParam(board, SK_BOARD_PARAM_SerialSettings, value,
+                 "Error: Could not set Serial Line Settings. Polycap operation failed.");
       });
   map_.Fn("SerialLineGetChar", 13, "void", {{"long", "Index"}, {"VARIANT*", "pData"}}, [this](Args& a) {
     RequireMax(a.I4(0));
     if (!EnsureBoardChannel(a.I4(0))) ReportError(kSerialText);
-    a.Out(1) = Variant::I4(
-        GetParam(a.I4(0), SK_BOARD_PARAM_SerialChar, "Error: Could not get Serial Line character. Polycap operation failed."));
+    a.Out(1) = Variant::I4(GetParam(a.I4(0), SK_BOARD_PARAM_SerialChar,
+                                    "Error: Could not get Serial Line character. Polycap operation failed."));
     return Nothing();
   });
   map_.Fn("SerialLinePutChar", 14, "void", {{"long", "Index"}, {"VARIANT", "Data"}}, [this](Args& a) {
@@ -243,7 +246,8 @@ void Config::BuildMap() {
       }
       default: ReportError("Error: Argument Data has an invalid type.\n");
     }
-    SetParam(a.I4(0), SK_BOARD_PARAM_SerialChar, byte, "Error: Could not put Serial Line character. Polycap operation failed.");
+    SetParam(a.I4(0), SK_BOARD_PARAM_SerialChar, byte,
+             "Error: Could not put Serial Line character. Polycap operation failed.");
     return Nothing();
   });
 
@@ -261,9 +265,11 @@ void Config::BuildMap() {
   static const MaxParam kMax[] = {
       {"BootTimeout", 15, SK_BOARD_PARAM_BootTimeout, "Error: Could not get BootTimeout. Polycap operation failed.",
        "Error: Could not set BootTimeout. Polycap operation failed.", -1, nullptr, "long"},
-      {"ApplicationTimeout", 16, SK_BOARD_PARAM_ApplicationTimeout, "Error: Could not get ApplicationTimeout. Polycap operation failed.",
+      {"ApplicationTimeout", 16, SK_BOARD_PARAM_ApplicationTimeout,
+       "Error: Could not get ApplicationTimeout. Polycap operation failed.",
        "Error: Could not set ApplicationTimeout. Polycap operation failed.", -1, nullptr, "long"},
-      {"WatchDogConfig", 17, SK_BOARD_PARAM_WatchDogConfig, "Error: Could not get WatchDogConfig. Polycap operation failed.",
+      {"WatchDogConfig", 17, SK_BOARD_PARAM_WatchDogConfig,
+       "Error: Could not get WatchDogConfig. Polycap operation failed.",
        "Error: Could not set WatchDogConfig. Polycap operation failed.", 2, "Error : WatchDogConfig : invalid value.",
        "enumWatchDogConfig"},
       {"AlarmConfig", 22, SK_BOARD_PARAM_AlarmConfig, "Error: Could not get AlarmConfig. Polycap operation failed.",
@@ -301,18 +307,24 @@ void Config::BuildMap() {
     const char* badValue;
   };
   static const IoParam kIo[] = {
-      {"OutputState", 18, 1536, "outputname", "enumOutputIndex", "enumOutputState", "Error: Could not get OutputState. Polycap operation failed.",
+      {"OutputState", 18, 1536, "outputname", "enumOutputIndex", "enumOutputState",
+       "Error: Could not get OutputState. Polycap operation failed.",
        "Error: Could not set OutputState. Polycap operation failed.", 0, 4, "Error : OutputState : invalid value."},
-      {"InputState", 19, 1280, "inputname", "enumInputIndex", "enumInputState", "Error: Could not get InputState. Polycap operation failed.", nullptr, 0, 4,
+      {"InputState", 19, 1280, "inputname", "enumInputIndex", "enumInputState",
+       "Error: Could not get InputState. Polycap operation failed.", nullptr, 0, 4,
        "Error : InputState : invalid value."},
-      {"InputConfig", 20, 256, "inputname", "enumInputIndex", "enumInputConfig", "Error: Could not get InputConfig. Polycap operation failed.",
+      {"InputConfig", 20, 256, "inputname", "enumInputIndex", "enumInputConfig",
+       "Error: Could not get InputConfig. Polycap operation failed.",
        "Error: Could not set InputConfig. Polycap operation failed.", 1, 1, "Error : InputConfig : invalid value."},
-      {"OutputConfig", 21, 512, "outputname", "enumOutputIndex", "enumOutputConfig", "Error: Could not get OutputConfig. Polycap operation failed.",
+      {"OutputConfig", 21, 512, "outputname", "enumOutputIndex", "enumOutputConfig",
+       "Error: Could not get OutputConfig. Polycap operation failed.",
        "Error: Could not set OutputConfig. Polycap operation failed.", 1, 3, "Error : OutputConfig : invalid value."},
-      {"OuputFunction", 23, 1024, "outputname", "enumOutputIndex", "enumOutputFunction", "Error: Could not get OutputFunction. Polycap operation failed.",
-       nullptr, 1, 3, "Error : OutputFunction : invalid value."},
-      {"InputFunction", 24, 768, "inputname", "enumInputIndex", "enumInputFunction", "Error: Could not get InputFunction. Polycap operation failed.", nullptr,
-       1, 1, "Error : InputFunction : invalid value."},
+      {"OuputFunction", 23, 1024, "outputname", "enumOutputIndex", "enumOutputFunction",
+       "Error: Could not get OutputFunction. Polycap operation failed.", nullptr, 1, 3,
+       "Error : OutputFunction : invalid value."},
+      {"InputFunction", 24, 768, "inputname", "enumInputIndex", "enumInputFunction",
+       "Error: Could not get InputFunction. Polycap operation failed.", nullptr, 1, 1,
+       "Error : InputFunction : invalid value."},
   };
   for (const IoParam& p : kIo) {
     Setter put;
@@ -320,8 +332,9 @@ void Config::BuildMap() {
       put = [this, &p](Args& a, const Variant& v) {
         const std::int32_t value = ToI4(v);
         if (p.id == 18 && value >= 2 && value <= 4)
-          ReportError("Error: Could not set OutputState. Invalid value:\n values on SET must be yOutputStateLOW, "
-                      "yOutputStateHIGH or yOutputStateTOGGLE");
+          ReportError(
+              "Error: Could not set OutputState. Invalid value:\n values on SET must be yOutputStateLOW, "
+              "yOutputStateHIGH or yOutputStateTOGGLE");
         SetParam(a.I4(0), p.base + a.I4(1), value, p.putText);
       };
     map_.IndexedProp(

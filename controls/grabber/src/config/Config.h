@@ -24,8 +24,7 @@ class Config : public com::DispatchObject,
   const com::DispatchMap& Map() const override { return map_; }
   // The map's call, with the class's name as the source of its errors.
   com::HRESULT Invoke(com::DISPID id, const com::IID& iid, std::uint32_t lcid, std::uint16_t flags,
-                      com::DISPPARAMS* params, com::Variant* result, com::EXCEPINFO* excep,
-                      unsigned* argErr) override {
+                      com::DISPPARAMS* params, com::Variant* result, com::EXCEPINFO* excep, unsigned* argErr) override {
     const com::HRESULT hr = DispatchObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
     SetErrorSource(hr, excep, "YQuentaACL.YConfigQuenta.1");
     return hr;

@@ -36,16 +36,16 @@ Picture Make(DesignBitmap which) {
       for (int x = x0; x < x1; ++x) put(x, y, c);
   };
   if (which == kCameraBitmap) {
-    box(4, 10, 28, 26, RGB(40, 40, 40));   // body
-    box(8, 7, 14, 10, RGB(40, 40, 40));    // viewfinder
-    for (int y = 12; y < 24; ++y)          // lens
+    box(4, 10, 28, 26, RGB(40, 40, 40));  // body
+    box(8, 7, 14, 10, RGB(40, 40, 40));   // viewfinder
+    for (int y = 12; y < 24; ++y)         // lens
       for (int x = 10; x < 22; ++x) {
         const int dx = 2 * x - 31, dy = 2 * y - 35;
         if (dx * dx + dy * dy <= 121) put(x, y, dx * dx + dy * dy <= 36 ? RGB(0, 0, 160) : RGB(200, 200, 200));
       }
   } else {
-    box(3, 8, 29, 24, RGB(0, 110, 40));    // board
-    box(6, 11, 14, 19, RGB(20, 20, 20));   // chip
+    box(3, 8, 29, 24, RGB(0, 110, 40));   // board
+    box(6, 11, 14, 19, RGB(20, 20, 20));  // chip
     box(17, 11, 25, 15, RGB(20, 20, 20));
     for (int x = 5; x < 27; x += 3) box(x, 24, x + 2, 27, RGB(210, 170, 0));  // connector
   }
@@ -60,8 +60,7 @@ const Picture& PictureOf(DesignBitmap which) {
 
 void DrawDesignBitmap(DesignBitmap which, HDC dc, const RECT& bounds) {
   const Picture& p = PictureOf(which);
-  SetDIBitsToDevice(dc, bounds.left, bounds.top, kSide, kSide, 0, 0, 0, kSide, p.bits.data(), &p.info,
-                    DIB_RGB_COLORS);
+  SetDIBitsToDevice(dc, bounds.left, bounds.top, kSide, kSide, 0, 0, 0, kSide, p.bits.data(), &p.info, DIB_RGB_COLORS);
 }
 
 void DesignExtent(DesignBitmap, int* cx, int* cy) {

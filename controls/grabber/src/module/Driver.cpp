@@ -52,9 +52,7 @@ void OnSurfaceAvailable(void*, const PolycapSignalInfo* info) {
   Relay(info, kFlagSurfaceAvailable, RecordKind::SurfaceAvailable);
 }
 void OnError(void*, const PolycapSignalInfo* info) { Relay(info, kFlagError, RecordKind::Error); }
-void OnSurfaceState(void*, const PolycapSignalInfo* info) {
-  Relay(info, kFlagSurfaceState, RecordKind::SurfaceState);
-}
+void OnSurfaceState(void*, const PolycapSignalInfo* info) { Relay(info, kFlagSurfaceState, RecordKind::SurfaceState); }
 
 template <class F>
 bool Bind(F& slot, const char* name) {

@@ -21,15 +21,15 @@ F Next(const char* name) {
 }
 }  // namespace
 
-#define FORWARD(name, params, args)                                   \
+#define FORWARD(name, params, args)                                            \
   extern "C" __attribute__((visibility("default"))) std::int32_t name params { \
-    static auto next = Next<decltype(&::name)>(#name);                \
-    return next args;                                                 \
+    static auto next = Next<decltype(&::name)>(#name);                         \
+    return next args;                                                          \
   }
 
 extern "C" __attribute__((visibility("default"))) std::int32_t PolycapChannelSetParameterInt(std::uint32_t channel,
-                                                                                            std::int32_t id,
-                                                                                            std::int32_t value) {
+                                                                                             std::int32_t id,
+                                                                                             std::int32_t value) {
   static auto next = Next<decltype(&::PolycapChannelSetParameterInt)>("PolycapChannelSetParameterInt");
   {
     std::lock_guard g(g_lock);
@@ -45,8 +45,8 @@ std::mutex g_overrideLock;
 std::vector<std::pair<std::int32_t, std::int32_t>> g_overrides;
 
 extern "C" __attribute__((visibility("default"))) std::int32_t PolycapChannelGetParameterInt(std::uint32_t channel,
-                                                                                            std::int32_t id,
-                                                                                            std::int32_t* value) {
+                                                                                             std::int32_t id,
+                                                                                             std::int32_t* value) {
   static auto next = Next<decltype(&::PolycapChannelGetParameterInt)>("PolycapChannelGetParameterInt");
   const std::int32_t r = next(channel, id, value);
   std::lock_guard g(g_overrideLock);
@@ -66,7 +66,7 @@ extern "C" __attribute__((visibility("default"))) void OverrideParameter(std::in
 // The logged (id, value) pairs: copies at most `capacity` words, returns
 // how many there are; a null buffer clears the log.
 extern "C" __attribute__((visibility("default"))) std::int32_t LoggedParameters(std::int32_t* out,
-                                                                               std::int32_t capacity) {
+                                                                                std::int32_t capacity) {
   std::lock_guard g(g_lock);
   if (!out) {
     g_log.clear();
@@ -92,14 +92,14 @@ FORWARD(PolycapSignalUnregister, (std::int32_t s), (s))
 #ifndef DRIVER_WITHOUT_SIGNAL_WAIT
 FORWARD(PolycapSignalWait, (std::int32_t s), (s))
 #endif
-FORWARD(PolycapSurfaceCreate, (PolycapSurfaceInfo* i), (i))
+FORWARD(PolycapSurfaceCreate, (PolycapSurfaceInfo * i), (i))
 FORWARD(PolycapSurfaceDelete, (std::uint32_t s), (s))
 FORWARD(PolycapSystemAcquisitionStart, (), ())
 FORWARD(PolycapSystemAcquisitionStop, (), ())
-FORWARD(PolycapSystemGetBoardInfo, (std::int32_t* b, std::int32_t n, std::int32_t* c), (b, n, c))
+FORWARD(PolycapSystemGetBoardInfo, (std::int32_t * b, std::int32_t n, std::int32_t* c), (b, n, c))
 FORWARD(PolycapSystemInitialize, (), ())
 FORWARD(PolycapSystemSetBoardName, (std::uint32_t b, const char* n), (b, n))
 FORWARD(PolycapSystemTerminate, (), ())
-FORWARD(PolycapSystemGetBoardInfoEx, (std::int32_t* b, std::int32_t n, std::int32_t* c), (b, n, c))
+FORWARD(PolycapSystemGetBoardInfoEx, (std::int32_t * b, std::int32_t n, std::int32_t* c), (b, n, c))
 FORWARD(PolycapSystemGetBoardParam, (std::int32_t b, std::int32_t i, std::int32_t* v), (b, i, v))
 FORWARD(PolycapSystemSetBoardParam, (std::int32_t b, std::int32_t i, std::int32_t v), (b, i, v))

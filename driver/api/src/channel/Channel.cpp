@@ -76,8 +76,7 @@ void BuildOnlineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32_
   }
 }
 
-void BuildOfflineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32_t channel,
-                        std::uint32_t rec[10]) {
+void BuildOfflineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32_t channel, std::uint32_t rec[10]) {
   const std::int64_t scaleY = p.Value(SK_PARAM_ImageScaleY), scaleX = p.Value(SK_PARAM_ImageScaleX);
   std::int64_t h = p.Value(SK_PARAM_ImageSizeY);
   if (p.Value(SK_PARAM_FieldMode) == 1 && p.Value(SK_PARAM_Reserved14) == 0) h *= 2;
@@ -90,9 +89,9 @@ void BuildOfflineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32
   rec[5] = static_cast<std::uint32_t>((scaleY * h) >> 16);
   rec[6] = static_cast<std::uint32_t>((512 - (scaleY >> 7)) & 0x1FFF);
   // The setter keeps the scales positive.
-  rec[7] = static_cast<std::uint32_t>(p.Value(SK_PARAM_ImageOffsetX) +
-                                      (scaleX > 0 ? std::int64_t{p.Value(SK_PARAM_QntTmgOffsetX)} * 65536 / scaleX
-                                                  : 0));
+  rec[7] =
+      static_cast<std::uint32_t>(p.Value(SK_PARAM_ImageOffsetX) +
+                                 (scaleX > 0 ? std::int64_t{p.Value(SK_PARAM_QntTmgOffsetX)} * 65536 / scaleX : 0));
   rec[8] = static_cast<std::uint32_t>(p.Value(SK_PARAM_ImageSizeX));
   const std::int32_t c = p.Value(SK_PARAM_QntTmgScaleX), d = p.Value(SK_PARAM_ImageScaleX);
   // c x d in 4.12 fixed point, minus 1.0, with 32-bit wrap-around.

@@ -65,7 +65,6 @@ class Channel {
 // Record builders, exposed for the tests that check the register sets.
 void BuildOnlineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32_t channel, std::uint32_t mask,
                        std::uint8_t out[1080]);
-void BuildOfflineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32_t channel,
-                        std::uint32_t out[10]);
+void BuildOfflineRecord(const CQuentaParamide& p, std::uint32_t app, std::uint32_t channel, std::uint32_t out[10]);
 
 }  // namespace lumarix::polycap

@@ -46,12 +46,8 @@ static bool ParseDesignator(const char* text, Designator* d) {
   d->kind = text[0];
   switch (d->kind) {
     case '#':
-    case '%':
-      d->number = ReadNumber(text + 1);
-      return true;
-    case '&':
-      d->name = text + 1;
-      return true;
+    case '%': d->number = ReadNumber(text + 1); return true;
+    case '&': d->name = text + 1; return true;
     case '@': {
       const char* underscore = std::strchr(text + 1, '_');
       if (!underscore) return false;
@@ -68,8 +64,7 @@ static bool ParseDesignator(const char* text, Designator* d) {
         }
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -104,8 +99,7 @@ std::int32_t Manager::ChannelCreate(const char*, const char* designator, std::ui
 
   // A creation that cannot take the lock in time fails; it never goes on
   // unlocked.
-  if (sys::WaitForSingleObject(createMutex_, sys::TimeoutSetting(kSettingCreateLock, 15000)) !=
-      sys::WAIT_OBJECT_0)
+  if (sys::WaitForSingleObject(createMutex_, sys::TimeoutSetting(kSettingCreateLock, 15000)) != sys::WAIT_OBJECT_0)
     return SK_ERROR_CHANNEL;
   struct Release {
     sys::HANDLE m;
@@ -117,8 +111,7 @@ std::int32_t Manager::ChannelCreate(const char*, const char* designator, std::ui
   const std::uint32_t number = rec[4];
   if (rec[3] != 0 || number >= 120 || ChannelExists(number)) return SK_ERROR_CHANNEL;
   const auto type = static_cast<std::uint32_t>(board[0]);
-  if (std::find(std::begin(kBoardTypes), std::end(kBoardTypes), type) == std::end(kBoardTypes))
-    return SK_ERROR_CHANNEL;
+  if (std::find(std::begin(kBoardTypes), std::end(kBoardTypes), type) == std::end(kBoardTypes)) return SK_ERROR_CHANNEL;
   auto channel = std::make_shared<Channel>(*this, number, type);
   {
     std::lock_guard lock(tablesLock_);

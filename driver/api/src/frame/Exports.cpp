@@ -221,8 +221,7 @@ std::int32_t PolycapChannelGetParameterFloat(std::uint32_t channel, std::int32_t
   return m ? m->ChannelGetParameterFloat(ChannelNumber(channel), id, value) : SK_ERROR_DEVICE_NOT_FOUND;
 }
 
-std::int32_t PolycapChannelGetParameterString(std::uint32_t channel, std::int32_t id, char* buffer,
-                                              std::int32_t size) {
+std::int32_t PolycapChannelGetParameterString(std::uint32_t channel, std::int32_t id, char* buffer, std::int32_t size) {
   Manager* m = g_manager.load();
   return m ? m->ChannelGetParameterString(ChannelNumber(channel), id, buffer, size) : SK_ERROR_DEVICE_NOT_FOUND;
 }

@@ -37,8 +37,8 @@ Manager::~Manager() {
   if (event_) sys::CloseHandle(event_);
 }
 
-bool Manager::IoControl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                        std::uint32_t outSize, std::uint32_t* returned) {
+bool Manager::IoControl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
+                        std::uint32_t* returned) {
   std::lock_guard lock(ioLock_);
   std::uint32_t n = 0;
   bool ok = sys::DeviceIoControl(g_device, code, in, inSize, out, outSize, &n, &overlapped_);
@@ -190,15 +190,16 @@ std::int32_t Manager::SignalRegister(std::uint32_t signal, PolycapSignalCallback
 
 std::int32_t Manager::SignalTrigger(const PolycapSignalInfo* info) {
   if (!info) return SK_ERROR_INVALID_PARAMETER;
-  const std::uint32_t rec[7] = {g_app.load(), static_cast<std::uint32_t>(info->signal), info->channel,
-                                info->surface, 0, info->flags, info->sequence};
+  const std::uint32_t rec[7] = {
+      g_app.load(),  static_cast<std::uint32_t>(info->signal), info->channel, info->surface, 0, info->flags,
+      info->sequence};
   return IoControl(kTriggerEvent, rec, sizeof rec, nullptr, 0) ? 0 : SK_ERROR_CHANNEL;
 }
 
 // ---- boards ----
 
-std::int32_t Manager::SystemGetBoardInfo(std::int32_t* buffer, std::int32_t capacity, std::int32_t* count,
-                                         bool raw, bool extended) {
+std::int32_t Manager::SystemGetBoardInfo(std::int32_t* buffer, std::int32_t capacity, std::int32_t* count, bool raw,
+                                         bool extended) {
   std::vector<std::uint32_t> table(5248 / 4, 0);
   table[0] = g_app.load();
   if (!IoControl(kGetSystemBoard, table.data(), 5248, table.data(), 5248)) return SK_ERROR_SYSTEM;
@@ -315,10 +316,8 @@ std::int32_t Manager::SetBoardParam(std::int32_t board, std::int32_t id, std::in
   if (route == Route::SysInfo) {
     if (p->timeout) {
       if (value == -1) return SK_ERROR_INVALID_PARAMETER_VALUE;
-      if (value == 0)
-        value = -1;
-      else if (value >= 1 && value <= 119)
-        value = 120;
+      if (value == 0) value = -1;
+      else if (value >= 1 && value <= 119) value = 120;
     }
     std::uint32_t rec[48] = {g_app.load(), static_cast<std::uint32_t>(board), p->writeSub};
     rec[p->offset / 4] = static_cast<std::uint32_t>(value);

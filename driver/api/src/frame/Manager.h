@@ -15,12 +15,10 @@
 namespace lumarix::polycap {
 
 constexpr std::uint32_t Ioctl(std::uint32_t function) { return 0x222000u + 4u * (function - 0x800u); }
-constexpr std::uint32_t kCreateAppSet = Ioctl(0x800), kTerminateAppSet = Ioctl(0x801),
-                        kRegisterEvent = Ioctl(0x802), kGetEventData = Ioctl(0x803),
-                        kEventComplete = Ioctl(0x804), kRegisterSurface = Ioctl(0x805),
-                        kUnregisterSurface = Ioctl(0x806), kTriggerEvent = Ioctl(0x807),
-                        kGetSystemBoard = Ioctl(0x808), kAcquisition = Ioctl(0x814),
-                        kMaskSignal = Ioctl(0x815), kSystemInfoCmd = Ioctl(0x816),
+constexpr std::uint32_t kCreateAppSet = Ioctl(0x800), kTerminateAppSet = Ioctl(0x801), kRegisterEvent = Ioctl(0x802),
+                        kGetEventData = Ioctl(0x803), kEventComplete = Ioctl(0x804), kRegisterSurface = Ioctl(0x805),
+                        kUnregisterSurface = Ioctl(0x806), kTriggerEvent = Ioctl(0x807), kGetSystemBoard = Ioctl(0x808),
+                        kAcquisition = Ioctl(0x814), kMaskSignal = Ioctl(0x815), kSystemInfoCmd = Ioctl(0x816),
                         kSetBoardParam = Ioctl(0x819), kGetBoardParam = Ioctl(0x81A);
 
 constexpr std::uint32_t kChannelTag = 0x4A4D0000u, kSurfaceTag = 0x75D40000u;
@@ -28,11 +26,11 @@ constexpr std::uint32_t kChannelTag = 0x4A4D0000u, kSurfaceTag = 0x75D40000u;
 std::int32_t Untag(std::uint32_t handle, std::uint32_t tag);
 
 // Time-out settings (defaults in milliseconds).
-constexpr char kSettingSignalWait[] = "PolycapSignalWait";          // 1000
-constexpr char kSettingHandlerLock[] = "PolycapHandlerLock";        // 15000
-constexpr char kSettingThreadStart[] = "PolycapThreadStart";        // 5000
-constexpr char kSettingThreadStop[] = "PolycapThreadStop";          // 5000
-constexpr char kSettingCreateLock[] = "PolycapCreateLock";          // 15000
+constexpr char kSettingSignalWait[] = "PolycapSignalWait";    // 1000
+constexpr char kSettingHandlerLock[] = "PolycapHandlerLock";  // 15000
+constexpr char kSettingThreadStart[] = "PolycapThreadStart";  // 5000
+constexpr char kSettingThreadStop[] = "PolycapThreadStop";    // 5000
+constexpr char kSettingCreateLock[] = "PolycapCreateLock";    // 15000
 
 class EventHandler;
 class Channel;

@@ -164,7 +164,8 @@ bool ListPciDevices(std::vector<PciDevice>* devices) {
   for (const std::string& n : names) {
     unsigned vendor = 0, device = 0, subVendor = 0, subDevice = 0, revision = 0;
     if (!ReadHex(dir / n / "vendor", &vendor) || !ReadHex(dir / n / "device", &device)) break;
-    const bool sub = ReadHex(dir / n / "subsystem_vendor", &subVendor) && ReadHex(dir / n / "subsystem_device", &subDevice);
+    const bool sub =
+        ReadHex(dir / n / "subsystem_vendor", &subVendor) && ReadHex(dir / n / "subsystem_device", &subDevice);
     const bool rev = ReadHex(dir / n / "revision", &revision);
     char buf[96];
     PciDevice d{n, {}};

@@ -34,7 +34,7 @@ bool IsDriverInf(const Inf& inf);
 bool ReadBoardList(const char* infPath, std::vector<std::string>* ids);
 
 struct PciDevice {
-  std::string name;                   // entry in the device list
+  std::string name;                      // entry in the device list
   std::vector<std::string> hardwareIds;  // most specific first
 };
 // False when the list cannot be opened; a device whose identifiers cannot

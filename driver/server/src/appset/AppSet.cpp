@@ -226,7 +226,9 @@ bool AppSet::DeliverSurface(std::uint32_t channel) {
   if (best < 0) return false;
   Surface& f = *surfaces_[best];
   f.state = 4;
-  EventTrigger(SK_SIGNAL_SURFACE_AVAILABLE, EventRecord{{SK_SIGNAL_SURFACE_AVAILABLE, channel, static_cast<std::uint32_t>(best), 0, f.flags, f.sequence, f.time}});
+  EventTrigger(SK_SIGNAL_SURFACE_AVAILABLE,
+               EventRecord{{SK_SIGNAL_SURFACE_AVAILABLE, channel, static_cast<std::uint32_t>(best), 0, f.flags,
+                            f.sequence, f.time}});
   return true;
 }
 

@@ -14,7 +14,9 @@ TimerThread& TimerThread::Instance() {
   return *instance;
 }
 
-TimerThread::TimerThread() { thread_ = std::thread([this] { Body(); }); }
+TimerThread::TimerThread() {
+  thread_ = std::thread([this] { Body(); });
+}
 
 TimerThread::~TimerThread() {
   {
@@ -62,8 +64,8 @@ void TimerThread::Body() {
       continue;
     }
     auto it = map_.begin();
-    const auto left = static_cast<std::int32_t>(static_cast<std::uint32_t>(it->second.due) -
-                                                static_cast<std::uint32_t>(Now()));
+    const auto left =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(it->second.due) - static_cast<std::uint32_t>(Now()));
     if (left <= 0) {
       // The client is told under this lock: removing a timer therefore
       // also guarantees it is not being reported any more.
@@ -78,7 +80,9 @@ void TimerThread::Body() {
   }
 }
 
-PauseTable::PauseTable() { thread_ = std::thread([this] { Wait(); }); }
+PauseTable::PauseTable() {
+  thread_ = std::thread([this] { Wait(); });
+}
 
 PauseTable::~PauseTable() {
   {

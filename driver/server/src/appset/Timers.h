@@ -97,8 +97,8 @@ class PauseTable : public TimerClient {
   void Cancel(Entry& e, std::uint32_t index);
   void Wait();
 
-  std::mutex m_;                     // entries and running
-  std::condition_variable idle_;     // a call-back has returned
+  std::mutex m_;                  // entries and running
+  std::condition_variable idle_;  // a call-back has returned
   std::array<Entry, kEntries> entries_;
   bool running_ = false;
   // Due reports from the timer thread, taken without the entries' lock.

@@ -367,7 +367,8 @@ bool Board::RunBoardCommand(BoardCommand& cmd) {
   if (cmd.flags & 0x08) {
     std::uint32_t in[kVxdWords] = {}, out[kVxdWords] = {};
     in[1] = 3;
-    if (Vxd(kReqChannelCommand, in, out)) cmd.lines = out[2]; else ok = false;
+    if (Vxd(kReqChannelCommand, in, out)) cmd.lines = out[2];
+    else ok = false;
   }
   if (cmd.flags & 0x04) {
     std::uint32_t in[kVxdWords] = {};

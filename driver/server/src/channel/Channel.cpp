@@ -47,9 +47,11 @@ Encoded Encode(const polycap::CQuentaParamide& params, std::int32_t id, bool con
       } else if (c == 'R') {
         cur[3] |= b;
       } else if (config && c == 'O') {
-        if (k == 0) out.oeSet |= b; else cur[0] &= ~b;
+        if (k == 0) out.oeSet |= b;
+        else cur[0] &= ~b;
       } else if (config && (c == 'I' || c == 'T')) {
-        if (k == 0) out.oeReset |= b; else cur[0] &= ~b;
+        if (k == 0) out.oeReset |= b;
+        else cur[0] &= ~b;
       } else {
         cur[0] &= ~b;
       }
@@ -432,8 +434,7 @@ void Channel::AcquisitionStart() {
   if (!alive_) return;
   stopRequested_ = false;
   if (state_ != kIdle) {
-    if (triggerMode_ != 1)
-      ArmEntry(remaining_ == -1 ? -1 : remaining_ - static_cast<std::int32_t>(frameCounter_));
+    if (triggerMode_ != 1) ArmEntry(remaining_ == -1 ? -1 : remaining_ - static_cast<std::int32_t>(frameCounter_));
     state_ = kWaitTrigger;
   }
   if (triggerMode_ == 1) externalEnabled_ = 1;
@@ -545,7 +546,8 @@ void Channel::Grab(std::uint32_t code, std::uint32_t position, bool external) {
     s->state = 0;
     s->owner = -1;
     backToBack_ = false;
-    set_->EventTrigger(SK_SIGNAL_ASM_ERROR, EventRecord{{SK_SIGNAL_ASM_ERROR, index_, slot, 0, s->flags, s->sequence, 1}});
+    set_->EventTrigger(SK_SIGNAL_ASM_ERROR,
+                       EventRecord{{SK_SIGNAL_ASM_ERROR, index_, slot, 0, s->flags, s->sequence, 1}});
     state_ = kWaitTrigger;
     return;
   }
@@ -555,9 +557,7 @@ void Channel::Grab(std::uint32_t code, std::uint32_t position, bool external) {
 
 void Channel::NotReady(std::uint32_t code, std::int32_t candidate, bool external) {
   switch (policy_) {
-    case 1:
-      pending_ = code;
-      break;
+    case 1: pending_ = code; break;
     case 2:
     case 3:
       pending_ = code;
@@ -639,7 +639,8 @@ void Channel::GrabDone(std::uint32_t position, std::uint32_t flags, std::uint32_
   s->state = 3;
   s->flags |= flags;
   s->time = time;
-  set_->EventTrigger(SK_SIGNAL_SURFACE_STATE, EventRecord{{SK_SIGNAL_SURFACE_STATE, index_, slot, 3, s->flags, s->sequence, s->time}});
+  set_->EventTrigger(SK_SIGNAL_SURFACE_STATE,
+                     EventRecord{{SK_SIGNAL_SURFACE_STATE, index_, slot, 3, s->flags, s->sequence, s->time}});
   set_->DeliverSurfaces();
 }
 
@@ -651,7 +652,8 @@ void Channel::ErrorSignal(std::uint32_t position, std::uint32_t value) {
   Surface* s = set_->SurfaceAt(slot);
   if (!s) return;
   s->flags |= value;
-  set_->EventTrigger(SK_SIGNAL_ASM_ERROR, EventRecord{{SK_SIGNAL_ASM_ERROR, index_, slot, 0, s->flags, s->sequence, 1}});
+  set_->EventTrigger(SK_SIGNAL_ASM_ERROR,
+                     EventRecord{{SK_SIGNAL_ASM_ERROR, index_, slot, 0, s->flags, s->sequence, 1}});
 }
 
 void Channel::ClusterGoesAvailable(std::uint32_t slot) {

@@ -215,9 +215,15 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
       }
       break;
     case kCmdEventRegister: {
-      if (d[1] >= kSignals) { r = -1; break; }
+      if (d[1] >= kSignals) {
+        r = -1;
+        break;
+      }
       const int fd = link ? link->TakeEvent(d[0]) : -1;
-      if (fd < 0) { r = -2; break; }
+      if (fd < 0) {
+        r = -2;
+        break;
+      }
       if (!set->EventRegister(d[1], fd, d[2], d[3])) {
         close(fd);
         r = -2;
@@ -233,13 +239,17 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
     }
     case kCmdEventComplete: r = d[0] >= kSignals ? -1 : set->EventComplete(d[0]) ? 0 : -2; break;
     case kCmdSignalMask:
-      if (d[0] == SK_SIGNAL_SURFACE_AVAILABLE) set->SetDeliverySwitch(d[1]); else r = -1;
+      if (d[0] == SK_SIGNAL_SURFACE_AVAILABLE) set->SetDeliverySwitch(d[1]);
+      else r = -1;
       break;
     case kCmdGetSystemBoard: {
       std::uint32_t n = 0;
       while (n < kMaxBoards && BoardAt(n)) ++n;
       // Every board record must fit in what the client provides.
-      if (4 + 196 * n > outLength || 4 + 196 * n > kDataBytes) { r = -1; break; }
+      if (4 + 196 * n > outLength || 4 + 196 * n > kDataBytes) {
+        r = -1;
+        break;
+      }
       d[0] = n;
       for (std::uint32_t b = 0; b < n; ++b)
         BoardAt(b)->SystemGetBoardInfo(reinterpret_cast<std::uint8_t*>(d) + 4 + 196 * b);
@@ -260,16 +270,28 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
     }
     case kCmdParameterGet:
     case kCmdParameterSet: {
-      if (d[0] >= kMaxChannels) { r = -1; break; }
+      if (d[0] >= kMaxChannels) {
+        r = -1;
+        break;
+      }
       auto ch = OwnedChannel(slot, d[0]);
-      if (!ch) { r = -2; break; }
+      if (!ch) {
+        r = -2;
+        break;
+      }
       char* text = reinterpret_cast<char*>(d) + 20;
       if (command == kCmdParameterGet) {
         std::int32_t iv = 0;
         float fv = 0;
         switch (d[2]) {
-          case kParamGetInt: r = ch->GetInt(d[1], &iv); if (r == 0) d[3] = static_cast<std::uint32_t>(iv); break;
-          case kParamGetFloat: r = ch->GetFloat(d[1], &fv); if (r == 0) std::memcpy(&d[4], &fv, 4); break;
+          case kParamGetInt:
+            r = ch->GetInt(d[1], &iv);
+            if (r == 0) d[3] = static_cast<std::uint32_t>(iv);
+            break;
+          case kParamGetFloat:
+            r = ch->GetFloat(d[1], &fv);
+            if (r == 0) std::memcpy(&d[4], &fv, 4);
+            break;
           case kParamGetString: r = ch->GetString(d[1], text); break;
           default: r = -1;
         }
@@ -295,7 +317,10 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
           if (!channels_[c]) index = c;
         d[2] = 0;
         d[3] = index;
-        if (index == kMaxChannels) { r = -2; break; }
+        if (index == kMaxChannels) {
+          r = -2;
+          break;
+        }
         ch = std::make_shared<Channel>(index, set);
         channels_[index] = ch;
       }
@@ -308,10 +333,16 @@ std::int32_t Manager::Execute(std::uint32_t slot, std::uint32_t command, std::ui
       break;
     }
     case kCmdChannelDelete: {
-      if (d[0] >= kMaxChannels) { r = -1; break; }
+      if (d[0] >= kMaxChannels) {
+        r = -1;
+        break;
+      }
       std::lock_guard lock(lock_);
       auto ch = OwnedChannel(slot, d[0]);
-      if (!ch) { r = -2; break; }
+      if (!ch) {
+        r = -2;
+        break;
+      }
       ch->Shutdown();
       channels_[d[0]].reset();
       break;

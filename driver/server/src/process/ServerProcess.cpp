@@ -95,32 +95,52 @@ int RunServer(const std::string& socketPath) {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, s);
 
   do {
-    if (!serverMutex) { code = kExitServerMutex; break; }
+    if (!serverMutex) {
+      code = kExitServerMutex;
+      break;
+    }
     // Close requests are read from a descriptor by the main loop; every
     // thread, started after this, inherits the blocked mask.
-    if (pthread_sigmask(SIG_BLOCK, &mask, nullptr) != 0) { code = kExitSignals; break; }
+    if (pthread_sigmask(SIG_BLOCK, &mask, nullptr) != 0) {
+      code = kExitSignals;
+      break;
+    }
     // Writes to a client that has gone fail instead of ending the server.
     signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
     TimerThread::Instance();
     signalFd = signalfd(-1, &mask, SFD_CLOEXEC);
-    if (signalFd < 0) { code = kExitCloseChannel; break; }
+    if (signalFd < 0) {
+      code = kExitCloseChannel;
+      break;
+    }
     closeFd = eventfd(0, EFD_CLOEXEC);
-    if (closeFd < 0) { code = kExitCloseEvent; break; }
+    if (closeFd < 0) {
+      code = kExitCloseEvent;
+      break;
+    }
     device = std::make_unique<VirtualDevice>(ConfiguredBoards());
     manager.reset(new (std::nothrow) Manager(device.get()));
-    if (!manager) { code = kExitManagerAlloc; break; }
+    if (!manager) {
+      code = kExitManagerAlloc;
+      break;
+    }
     server.reset(new (std::nothrow) ConnectionServer(manager.get(), [&] {
       std::lock_guard lock(*serverMutex);
       const std::uint64_t one = 1;
       [[maybe_unused]] ssize_t n = write(closeFd, &one, sizeof one);
     }));
-    if (!server) { code = kExitConnectionAlloc; break; }
+    if (!server) {
+      code = kExitConnectionAlloc;
+      break;
+    }
     const auto started = server->Start(socketPath);
-    if (started == ConnectionServer::StartResult::kAlreadyRunning) { code = kExitAlreadyRunning; break; }
+    if (started == ConnectionServer::StartResult::kAlreadyRunning) {
+      code = kExitAlreadyRunning;
+      break;
+    }
     if (started != ConnectionServer::StartResult::kStarted) {
-      platform::ShowMessage("FATAL ERROR", "PolycapServer: cannot initialize Channel-Manager Server.",
-                            platform::kMbOk);
+      platform::ShowMessage("FATAL ERROR", "PolycapServer: cannot initialize Channel-Manager Server.", platform::kMbOk);
       code = kExitConnections;
       break;
     }

@@ -172,12 +172,11 @@ ConnectionServer::StartResult ConnectionServer::Start(const std::string& socketP
     return StartResult::kAlreadyRunning;
   }
   tableFd_ = MemoryFile("lumarix-primary", kPrimaryTableBytes);
-  void* t = tableFd_ >= 0 ? mmap(nullptr, kPrimaryTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, tableFd_, 0)
-                          : MAP_FAILED;
+  void* t =
+      tableFd_ >= 0 ? mmap(nullptr, kPrimaryTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, tableFd_, 0) : MAP_FAILED;
   // Only the mapping made here can write the table: the seal refuses every
   // later writable mapping and write, whoever reopens the file.
-  const bool sealed =
-      t != MAP_FAILED && fcntl(tableFd_, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) == 0;
+  const bool sealed = t != MAP_FAILED && fcntl(tableFd_, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SEAL) == 0;
   stopFd_ = eventfd(0, EFD_CLOEXEC);
   listenFd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -336,8 +335,7 @@ bool ConnectionServer::Accept() {
   unit->cmdFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   unit->ackFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   unit->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  void* b = unit->blockFd >= 0 ? mmap(nullptr, kCommandBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
-                                      unit->blockFd, 0)
+  void* b = unit->blockFd >= 0 ? mmap(nullptr, kCommandBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED, unit->blockFd, 0)
                                : MAP_FAILED;
   if (b != MAP_FAILED) {
     unit->block = static_cast<std::uint8_t*>(b);
@@ -357,8 +355,8 @@ bool ConnectionServer::Accept() {
   // The client gets a read-only view of the table.
   const int tableRo = open(("/proc/self/fd/" + std::to_string(tableFd_)).c_str(), O_RDONLY | O_CLOEXEC);
   const std::uint32_t tag = 0x50430000u | slot << 4;
-  const std::uint32_t hello[8] = {wire::kHello, 0, slot, static_cast<std::uint32_t>(cred.pid),
-                                  tag | 1, tag | 2, tag | 3, tag | 4};
+  const std::uint32_t hello[8] = {wire::kHello, 0,       slot,    static_cast<std::uint32_t>(cred.pid),
+                                  tag | 1,      tag | 2, tag | 3, tag | 4};
   const int fds[4] = {unit->blockFd, unit->cmdFd, unit->ackFd, tableRo};
   {
     std::lock_guard lock(m_);

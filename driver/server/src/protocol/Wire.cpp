@@ -44,7 +44,8 @@ long Receive(int sock, std::uint32_t* words, std::size_t count, int* fds, std::s
       for (std::size_t i = 0; i < k; ++i) {
         int fd;
         std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-        if (got < want) fds[got++] = fd; else close(fd);
+        if (got < want) fds[got++] = fd;
+        else close(fd);
       }
     }
   } else if (n > 0) {

@@ -17,8 +17,7 @@ constexpr std::size_t kMaxFds = 4;
 
 // The server sends without waiting: a client that does not read its
 // socket loses its connection rather than stalling the server.
-bool Send(int sock, const std::uint32_t* words, std::size_t count, const int* fds, std::size_t nfds,
-          bool wait = true);
+bool Send(int sock, const std::uint32_t* words, std::size_t count, const int* fds, std::size_t nfds, bool wait = true);
 // Returns the number of words received (0 at the end of the stream, -1 on
 // error); descriptors beyond *nfds are closed, missing ones read -1.
 long Receive(int sock, std::uint32_t* words, std::size_t count, int* fds, std::size_t* nfds);

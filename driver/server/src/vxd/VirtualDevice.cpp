@@ -91,7 +91,10 @@ bool VirtualDevice::Request(std::uint32_t code, const std::uint32_t* in, std::ui
       out[66] = b->type;
       return true;
     }
-    case kReqRegisterCallback: b->callback = true; if (b->pending) Pend(*b, 0); return true;
+    case kReqRegisterCallback:
+      b->callback = true;
+      if (b->pending) Pend(*b, 0);
+      return true;
     case kReqUnregisterCallback: b->callback = false; return true;
     case kReqReadEvents: {
       if (!out) return false;
@@ -115,13 +118,17 @@ bool VirtualDevice::Request(std::uint32_t code, const std::uint32_t* in, std::ui
       if (b->posted.size() > kGrabHistory) b->posted.pop_front();
       ++b->postedCount;
       out[0] = b->nextCommand++;
-      if (held_) b->held.push_back(grab); else Complete(*b, grab);
+      if (held_) b->held.push_back(grab);
+      else Complete(*b, grab);
       return true;
     }
     case kReqFlushCommand: ++b->flushes; return true;
     case kReqReadRecord: {
       if (!out) return false;
-      if (b->records.empty()) { out[1] = 0; return true; }
+      if (b->records.empty()) {
+        out[1] = 0;
+        return true;
+      }
       const auto r = b->records.front();
       b->records.pop_front();
       out[1] = b->records.empty() ? 2u : 1u;
@@ -129,14 +136,31 @@ bool VirtualDevice::Request(std::uint32_t code, const std::uint32_t* in, std::ui
       return true;
     }
     case kReqChannelCommand: {
-      if (in[1] == 3 && in[2] == 0) { if (!out) return false; out[2] = b->inputs; return true; }
-      if (in[1] == 4 && in[2] == 0) { b->mux = in[3]; return true; }
-      if (in[2] == 1) { ++b->resets; return true; }
+      if (in[1] == 3 && in[2] == 0) {
+        if (!out) return false;
+        out[2] = b->inputs;
+        return true;
+      }
+      if (in[1] == 4 && in[2] == 0) {
+        b->mux = in[3];
+        return true;
+      }
+      if (in[2] == 1) {
+        ++b->resets;
+        return true;
+      }
       return false;
     }
     case kReqSystemTrigger: {
-      if (in[1] == 1) { b->triggerMasks.assign(in + 2, in + 12); return true; }
-      if (in[1] == 4) { if (!out) return false; for (int i = 0; i < 5; ++i) out[2 + i] = b->triggerWords[i]; return true; }
+      if (in[1] == 1) {
+        b->triggerMasks.assign(in + 2, in + 12);
+        return true;
+      }
+      if (in[1] == 4) {
+        if (!out) return false;
+        for (int i = 0; i < 5; ++i) out[2 + i] = b->triggerWords[i];
+        return true;
+      }
       return false;
     }
     default: return false;
@@ -174,10 +198,17 @@ void VirtualDevice::WriteRegister(std::uint32_t board, std::uint32_t index, std:
 
 void VirtualDevice::FailRequest(std::uint32_t code, bool fail) {
   std::lock_guard lock(m_);
-  if (fail) failing_.insert(code); else failing_.erase(code);
+  if (fail) failing_.insert(code);
+  else failing_.erase(code);
 }
-void VirtualDevice::BreakI2c(bool broken) { std::lock_guard lock(m_); i2cBroken_ = broken; }
-void VirtualDevice::Hold(bool held) { std::lock_guard lock(m_); held_ = held; }
+void VirtualDevice::BreakI2c(bool broken) {
+  std::lock_guard lock(m_);
+  i2cBroken_ = broken;
+}
+void VirtualDevice::Hold(bool held) {
+  std::lock_guard lock(m_);
+  held_ = held;
+}
 
 bool VirtualDevice::Step(std::uint32_t board) {
   std::lock_guard lock(m_);
@@ -211,7 +242,7 @@ void VirtualDevice::RaiseSystemTrigger(std::uint32_t board, const std::uint32_t 
   }
 }
 
-#define PCS_GETTER(type, name, expr)            \
+#define PCS_GETTER(type, name, expr)              \
   type VirtualDevice::name(std::uint32_t board) { \
     std::lock_guard lock(m_);                     \
     Board* b = At(board);                         \
@@ -252,8 +283,7 @@ bool VirtualDevice::WriteDma(std::uint32_t token, std::uint32_t offset, const vo
   return true;
 }
 
-std::vector<std::uint32_t> VirtualDevice::ReadDmaWords(std::uint32_t token, std::uint32_t offset,
-                                                       std::uint32_t words) {
+std::vector<std::uint32_t> VirtualDevice::ReadDmaWords(std::uint32_t token, std::uint32_t offset, std::uint32_t words) {
   std::lock_guard lock(m_);
   std::vector<std::uint32_t> out;
   auto it = dma_.find(token);

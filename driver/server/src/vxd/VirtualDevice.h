@@ -39,8 +39,8 @@ class VirtualDevice {
   // Test hooks.
   void FailRequest(std::uint32_t code, bool fail);
   void BreakI2c(bool broken);
-  void Hold(bool held);                      // keep posted grabs until Step
-  bool Step(std::uint32_t board);            // acknowledge + complete the oldest held grab
+  void Hold(bool held);            // keep posted grabs until Step
+  bool Step(std::uint32_t board);  // acknowledge + complete the oldest held grab
   std::size_t HeldGrabs(std::uint32_t board);
   void RaiseRecord(std::uint32_t board, std::uint32_t kind, const std::uint32_t args[5]);
   void RaiseSystemTrigger(std::uint32_t board, const std::uint32_t words[5]);

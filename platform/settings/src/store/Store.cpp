@@ -250,12 +250,9 @@ std::string Format(const Tree& tree) {
 std::string DefaultUserFile() {
   if (const char* e = std::getenv("LUMARIX_SETTINGS_USER"); e && *e) return e;
   std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::string(h) + "/.config";
-  else
-    base = "/tmp";
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) base = x;
+  else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.config";
+  else base = "/tmp";
   return base + "/lumarix/user.settings";
 }
 
@@ -411,12 +408,9 @@ struct Place {
 std::vector<Place> ReadPlaces(Hive hive, const std::string& path) {
   const std::string p = Normalise(path);
   switch (hive) {
-    case Hive::CurrentUser:
-      return {{true, p}};
-    case Hive::LocalMachine:
-      return {{false, p}};
-    case Hive::ClassesRoot:
-      break;
+    case Hive::CurrentUser: return {{true, p}};
+    case Hive::LocalMachine: return {{false, p}};
+    case Hive::ClassesRoot: break;
   }
   const std::string c = p.empty() ? "Software\\Classes" : "Software\\Classes\\" + p;
   return {{true, c}, {false, c}};
@@ -597,7 +591,8 @@ std::vector<std::string> EnumKeys(Hive hive, const std::string& path) {
       if (!Below(key, p.path) || Lower(key) == Lower(p.path)) continue;
       const std::size_t start = p.path.empty() ? 0 : p.path.size() + 1;
       const std::string child = key.substr(start, key.find('\\', start) - start);
-      const bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& s) { return Lower(s) == Lower(child); });
+      const bool seen =
+          std::any_of(out.begin(), out.end(), [&](const std::string& s) { return Lower(s) == Lower(child); });
       if (!seen) out.push_back(child);
     }
   }
@@ -613,7 +608,8 @@ std::vector<std::string> EnumValues(Hive hive, const std::string& path) {
     if (k == t.end()) continue;
     for (const auto& entry : k->second) {
       const std::string& name = entry.first;
-      const bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& s) { return Lower(s) == Lower(name); });
+      const bool seen =
+          std::any_of(out.begin(), out.end(), [&](const std::string& s) { return Lower(s) == Lower(name); });
       if (!seen) out.push_back(name);
     }
   }

@@ -13,9 +13,7 @@ BoardRegisters::BoardRegisters() {
   eeprom_.fill(0xFF);
 }
 
-std::uint32_t BoardRegisters::Read(std::uint32_t index) const {
-  return index < kCount ? regs_[index] : 0xFFFFFFFFu;
-}
+std::uint32_t BoardRegisters::Read(std::uint32_t index) const { return index < kCount ? regs_[index] : 0xFFFFFFFFu; }
 
 bool BoardRegisters::Write(std::uint32_t index, std::uint32_t value) {
   if (index >= kCount) return false;
@@ -84,8 +82,7 @@ std::uint32_t EepromCheckWord(const std::uint8_t* image) {
 bool EepromCheckMatches(const std::uint8_t* image) { return EepromCheckWord(image) == WordAt(image + 164); }
 
 std::array<std::uint8_t, kEepromImageSize> EepromImage(std::uint32_t serial, const char (&name)[16],
-                                                        const std::uint8_t* reserved8,
-                                                        const std::uint8_t* reserved64) {
+                                                       const std::uint8_t* reserved8, const std::uint8_t* reserved64) {
   std::array<std::uint8_t, kEepromImageSize> img{};
   PutWord(img.data(), 0x10000);
   if (reserved8) std::memcpy(img.data() + 4, reserved8, 8);
@@ -103,28 +100,19 @@ bool Watchdog::Write(std::int32_t value) {
     case 0:
     case 2:
     case 4:
-    case 8:
-      mode_ = value;
-      [[fallthrough]];
-    case 1:
-      restarted_ = sys::GetTickCount();
-      return true;
-    default:
-      return false;
+    case 8: mode_ = value; [[fallthrough]];
+    case 1: restarted_ = sys::GetTickCount(); return true;
+    default: return false;
   }
 }
 
 bool Watchdog::Expired() const {
   const std::uint32_t elapsed = sys::GetTickCount() - restarted_;  // wraps with the tick count
   switch (mode_) {
-    case 8:
-      return true;
-    case 2:
-      return elapsed >= kLongMs;
-    case 4:
-      return elapsed >= kShortMs;
-    default:
-      return false;
+    case 8: return true;
+    case 2: return elapsed >= kLongMs;
+    case 4: return elapsed >= kShortMs;
+    default: return false;
   }
 }
 

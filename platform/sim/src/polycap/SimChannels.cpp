@@ -9,9 +9,8 @@ namespace lumarix::sim {
 
 namespace {
 constexpr std::uint32_t kGrabberCmd = PolycapCode(0x809), kAddSurface = PolycapCode(0x80C),
-                        kGetPhysical = PolycapCode(0x80E), kSetRisc = PolycapCode(0x80F),
-                        kOnline = PolycapCode(0x810), kOffline = PolycapCode(0x811),
-                        kOffCh = PolycapCode(0x812), kParameters = PolycapCode(0x813);
+                        kGetPhysical = PolycapCode(0x80E), kSetRisc = PolycapCode(0x80F), kOnline = PolycapCode(0x810),
+                        kOffline = PolycapCode(0x811), kOffCh = PolycapCode(0x812), kParameters = PolycapCode(0x813);
 
 // Physical pages of surface n lie in their own 32 MiB region, in reverse
 // order, so a program that assumes contiguous pages writes to wrong places.
@@ -83,9 +82,9 @@ void SimCamera::Fill(std::uint8_t* out, std::uint32_t frame, std::uint32_t video
   }
 }
 
-bool RunRiscProgram(const SimProgram& p,
-                    const std::function<bool(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                             std::uint32_t)>& write) {
+bool RunRiscProgram(
+    const SimProgram& p,
+    const std::function<bool(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>& write) {
   if (p.length > p.words.size() || p.secondStart > p.length || p.firstStart > p.secondStart) return false;
   for (std::uint32_t field = 0; field < 2; ++field) {
     std::uint32_t i = field ? p.secondStart : p.firstStart;
@@ -173,8 +172,7 @@ bool SimChannels::Handle(std::uint32_t code, const std::uint32_t* in, std::uint3
       c->cluster.push_back(static_cast<std::int32_t>(in[2]));
       return true;
     }
-    case kGetPhysical:
-      return PageList(static_cast<std::int32_t>(in[2]), out);
+    case kGetPhysical: return PageList(static_cast<std::int32_t>(in[2]), out);
     case kSetRisc: {
       SimProgram p;
       p.fieldMode = in[3];
@@ -186,15 +184,9 @@ bool SimChannels::Handle(std::uint32_t code, const std::uint32_t* in, std::uint3
       c->programs[static_cast<std::int32_t>(in[2])] = std::move(p);
       return true;
     }
-    case kOnline:
-      c->online = keep(in, 1080), ++c->onlineCount;
-      return true;
-    case kOffline:
-      c->offline = keep(in, 40), ++c->offlineCount;
-      return true;
-    case kOffCh:
-      c->channelOffline = keep(in, 72), ++c->channelOfflineCount;
-      return true;
+    case kOnline: c->online = keep(in, 1080), ++c->onlineCount; return true;
+    case kOffline: c->offline = keep(in, 40), ++c->offlineCount; return true;
+    case kOffCh: c->channelOffline = keep(in, 72), ++c->channelOfflineCount; return true;
     case kGrabberCmd:
       c->grabber = keep(in, 1096), ++c->grabberCount;
       if (in[2] & 8u) out[1092 / 4] = c->ioStates;
@@ -206,8 +198,7 @@ bool SimChannels::Handle(std::uint32_t code, const std::uint32_t* in, std::uint3
       out[5] = static_cast<std::uint32_t>(c->cluster.size());
       out[6] = c->acquisitions;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -228,8 +219,7 @@ std::int32_t SimChannels::AcquireFrame(std::uint32_t app, std::uint32_t channel,
     if (!SurfaceLayout(address, std::min<std::size_t>(size, surf->second.size), &l)) return -1;
     const std::uint32_t frame = ++frames_;
     const bool ok = RunRiscProgram(
-        prog->second, [&](std::uint32_t a, std::uint32_t plane, std::uint32_t line, std::uint32_t x,
-                          std::uint32_t n) {
+        prog->second, [&](std::uint32_t a, std::uint32_t plane, std::uint32_t line, std::uint32_t x, std::uint32_t n) {
           const std::int64_t at = Translate(l, surface, a, n);
           if (at < 0) return false;
           SimCamera::Fill(l.base + at, frame, line, plane, x, n);
@@ -238,8 +228,8 @@ std::int32_t SimChannels::AcquireFrame(std::uint32_t app, std::uint32_t channel,
     if (!ok) return -1;
     ++c->acquisitions;
   }
-  if (signal >= 0 && signal < 10) owner_.Raise(app, static_cast<std::uint32_t>(signal), channel,
-                                               static_cast<std::uint32_t>(surface));
+  if (signal >= 0 && signal < 10)
+    owner_.Raise(app, static_cast<std::uint32_t>(signal), channel, static_cast<std::uint32_t>(surface));
   return surface;
 }
 

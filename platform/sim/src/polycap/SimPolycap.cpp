@@ -23,15 +23,30 @@ bool SizesOk(std::uint32_t code, std::uint32_t in, std::uint32_t out) {
   struct Size {
     std::uint32_t code, in, out;
   };
-  static constexpr Size kSizes[] = {
-      {kCreateApp, 0, 4},          {kTerminateApp, 4, 0},       {kRegisterEvent, 12, 0},
-      {kGetEventData, 32, 32},     {kEventComplete, 8, 0},      {kRegisterSurface, 24, 24},
-      {kUnregisterSurface, 8, 0},  {kTriggerEvent, 28, 0},      {kSystemBoard, 5248, 5248},
-      {PolycapCode(0x809), 1096, 1096}, {kChannelCreate, 20, 20}, {kChannelDelete, 8, 0},
-      {PolycapCode(0x80C), 12, 0}, {PolycapCode(0x80E), 32788, 32788}, {PolycapCode(0x80F), 131100, 0},
-      {PolycapCode(0x810), 1080, 0}, {PolycapCode(0x811), 40, 0}, {PolycapCode(0x812), 72, 0},
-      {PolycapCode(0x813), 28, 28}, {kAcquisition, 8, 0},      {kMaskSignal, 12, 0},
-      {kSystemInfo, 192, 192},     {kSetBoardParam, 16, 16},   {kGetBoardParam, 16, 16}};
+  static constexpr Size kSizes[] = {{kCreateApp, 0, 4},
+                                    {kTerminateApp, 4, 0},
+                                    {kRegisterEvent, 12, 0},
+                                    {kGetEventData, 32, 32},
+                                    {kEventComplete, 8, 0},
+                                    {kRegisterSurface, 24, 24},
+                                    {kUnregisterSurface, 8, 0},
+                                    {kTriggerEvent, 28, 0},
+                                    {kSystemBoard, 5248, 5248},
+                                    {PolycapCode(0x809), 1096, 1096},
+                                    {kChannelCreate, 20, 20},
+                                    {kChannelDelete, 8, 0},
+                                    {PolycapCode(0x80C), 12, 0},
+                                    {PolycapCode(0x80E), 32788, 32788},
+                                    {PolycapCode(0x80F), 131100, 0},
+                                    {PolycapCode(0x810), 1080, 0},
+                                    {PolycapCode(0x811), 40, 0},
+                                    {PolycapCode(0x812), 72, 0},
+                                    {PolycapCode(0x813), 28, 28},
+                                    {kAcquisition, 8, 0},
+                                    {kMaskSignal, 12, 0},
+                                    {kSystemInfo, 192, 192},
+                                    {kSetBoardParam, 16, 16},
+                                    {kGetBoardParam, 16, 16}};
   for (const Size& s : kSizes)
     if (s.code == code) return s.in == in && s.out == out;
   return false;
@@ -60,8 +75,8 @@ bool SimPolycap::CompletesLater(std::uint32_t) {
   return true;
 }
 
-bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
-                         std::uint32_t outSize, std::uint32_t* returned) {
+bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
+                         std::uint32_t* returned) {
   // Counts the controls in progress before the device's own lock, so that
   // callers that do not serialise their controls show up. One that
   // completes later was counted when it was issued.
@@ -91,8 +106,7 @@ bool SimPolycap::Control(std::uint32_t code, const void* in, std::uint32_t inSiz
   return true;
 }
 
-bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32_t, std::uint32_t* out,
-                        std::uint32_t) {
+bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32_t, std::uint32_t* out, std::uint32_t) {
   auto app = [&]() -> AppSet* {
     auto it = apps_.find(in[0]);
     return it == apps_.end() ? nullptr : &it->second;
@@ -227,10 +241,8 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       bool write = false;
       const int slot = SysInfoSlot(in[2], &write);
       if (slot < 0) return false;
-      if (write)
-        b.sysinfo[slot] = static_cast<std::int32_t>(in[43 + slot]);
-      else
-        out[43 + slot] = static_cast<std::uint32_t>(b.sysinfo[slot]);
+      if (write) b.sysinfo[slot] = static_cast<std::int32_t>(in[43 + slot]);
+      else out[43 + slot] = static_cast<std::uint32_t>(b.sysinfo[slot]);
       return true;
     }
     case kSetBoardParam: {
@@ -268,8 +280,7 @@ bool SimPolycap::Handle(std::uint32_t code, const std::uint32_t* in, std::uint32
       }
       return true;
     }
-    default:
-      return app() != nullptr && channels_->Handle(code, in, out);
+    default: return app() != nullptr && channels_->Handle(code, in, out);
   }
 }
 
@@ -292,10 +303,8 @@ SimBoard& SimPolycap::Board(std::size_t i) {
 }
 void SimPolycap::Fail(std::uint32_t code, bool fail) {
   std::lock_guard lock(m_);
-  if (fail)
-    fail_.insert(code);
-  else
-    fail_.erase(code);
+  if (fail) fail_.insert(code);
+  else fail_.erase(code);
 }
 void SimPolycap::FailAfter(std::uint32_t code, int okCount) {
   std::lock_guard lock(m_);
@@ -357,8 +366,7 @@ void InstallPolycap(std::shared_ptr<SimPolycap> device) {
   }
   sys::UnregisterDevice("Polycap");
   sys::RegisterService(
-      "POLYCAP", [device] { return sys::RegisterDevice("Polycap", device); },
-      [] { sys::UnregisterDevice("Polycap"); });
+      "POLYCAP", [device] { return sys::RegisterDevice("Polycap", device); }, [] { sys::UnregisterDevice("Polycap"); });
 }
 
 }  // namespace lumarix::sim
