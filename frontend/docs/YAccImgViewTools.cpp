@@ -989,32 +989,41 @@ void YAccImgViewTools::DrawWarpTools(HDC dc) {
   }
 }
 
-bool YAccImgViewTools::PivotPress(POINT pt) {
+// The register tool's pivots shown on this document: the source's when its
+// display is on here, the destination's when its preview is; null otherwise.
+float* YAccImgViewTools::ShownPivots(RegisterToolDialog*& r) {
   ImageViewToolWindows* w = Windows();
-  RegisterToolDialog* r = w ? w->registerDialog : nullptr;
-  if (!r) return false;
+  r = w ? w->registerDialog : nullptr;
+  if (!r) return nullptr;
   YAccImgDoc& doc = m_View.GetDocument();
   const bool src = &doc == r->PivotSource() && doc.GetRegisterDisplay();
   const bool dst = &doc == r->PivotDestination() && doc.GetRegisterPreview();
-  if (!src && !dst) return false;
-  const float* p = r->Pivots(!src);
-  m_GrabbedPivots = 0;
-  for (int i = 0; i < r->PivotCount(); ++i) {
+  if (!src && !dst) return nullptr;
+  return r->Pivots(!src);
+}
+
+// The pivots within 4 pixels of a window point, one bit each.
+unsigned YAccImgViewTools::PivotsNear(RegisterToolDialog& r, const float* p, POINT pt) const {
+  unsigned near = 0;
+  for (int i = 0; i < r.PivotCount(); ++i) {
     const POINT c = PivotAt(p, i, m_View.GetZoom(), PanX(), PanY());
-    if (std::abs(c.x - pt.x) <= 4 && std::abs(c.y - pt.y) <= 4) m_GrabbedPivots |= 1u << i;
+    if (std::abs(c.x - pt.x) <= 4 && std::abs(c.y - pt.y) <= 4) near |= 1u << i;
   }
+  return near;
+}
+
+bool YAccImgViewTools::PivotPress(POINT pt) {
+  RegisterToolDialog* r = nullptr;
+  const float* p = ShownPivots(r);
+  if (!p) return false;
+  m_GrabbedPivots = PivotsNear(*r, p, pt);
   return m_GrabbedPivots != 0;
 }
 
 bool YAccImgViewTools::PivotMove(const ui::MouseEvent& e) {
-  ImageViewToolWindows* w = Windows();
-  RegisterToolDialog* r = w ? w->registerDialog : nullptr;
-  if (!r) return false;
-  YAccImgDoc& doc = m_View.GetDocument();
-  const bool src = &doc == r->PivotSource() && doc.GetRegisterDisplay();
-  const bool dst = &doc == r->PivotDestination() && doc.GetRegisterPreview();
-  if (!src && !dst) return false;
-  float* p = r->Pivots(!src);
+  RegisterToolDialog* r = nullptr;
+  float* p = ShownPivots(r);
+  if (!p) return false;
   if (m_GrabbedPivots != 0 && (e.keys & ui::kMkLButton)) {
     const POINT at = ToImage(e.pt);
     for (int i = 0; i < 3; ++i) {
@@ -1027,14 +1036,9 @@ bool YAccImgViewTools::PivotMove(const ui::MouseEvent& e) {
     m_View.Invalidate();
     return true;
   }
-  for (int i = 0; i < r->PivotCount(); ++i) {
-    const POINT c = PivotAt(p, i, m_View.GetZoom(), PanX(), PanY());
-    if (std::abs(c.x - e.pt.x) <= 4 && std::abs(c.y - e.pt.y) <= 4) {
-      m_View.SetCursorMode(3);
-      return true;
-    }
-  }
-  return false;
+  if (PivotsNear(*r, p, e.pt) == 0) return false;
+  m_View.SetCursorMode(3);
+  return true;
 }
 
 bool YAccImgViewTools::RingPress(POINT pt) {

@@ -309,6 +309,8 @@ class YAccImgViewTools {
   bool DontCareRightPress();
   // The register pivots and the ring of the image-warp dialogs.
   void DrawWarpTools(HDC dc);
+  float* ShownPivots(RegisterToolDialog*& r);
+  unsigned PivotsNear(RegisterToolDialog& r, const float* p, POINT pt) const;
   bool PivotPress(POINT pt);
   bool PivotMove(const ui::MouseEvent& e);
   bool RingPress(POINT pt);
