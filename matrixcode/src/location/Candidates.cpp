@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "YMatrixCode.h"
 #include "core/Simd.h"
@@ -42,33 +43,48 @@ void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, 
 }
 
 // EdgeContrast, called within this file directly rather than through the
-// library's symbol table. The negative part is the positive one less the
-// sum of the gradient.
-void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+// library's symbol table; through `plane` (the gradient plane of img, see
+// GradientPlane) when given. The negative part is the positive one less
+// the sum of the gradient.
+void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
+              const std::int32_t* plane = nullptr) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
   if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
   const int dx = x2 - x1, dy = y2 - y1;
   if (dx == 0 && dy == 0) return;
   const int adx = std::abs(dx), ady = std::abs(dy);
-  const std::ptrdiff_t pitch = img.pitch;
   const bool xMajor = adx >= ady;
-  const std::ptrdiff_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-  const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
-  const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
-  const unsigned char* c = img.base + y1 * pitch + x1;
-  long p = 0, sum = 0;
-  std::ptrdiff_t offset = 0, err = major / 2, done = 0;
+  const std::ptrdiff_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx, err = major / 2;
+  // The moves along the major and the minor axis, rows `pitch` apart.
+  const auto moves = [&](std::ptrdiff_t pitch, std::ptrdiff_t& stepMajor, std::ptrdiff_t& stepMinor) {
+    stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
+    stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
+  };
   // Eight pixels a step under AVX2, where every lane's sums and offsets
-  // stay in 32 bits (the rest, and every pixel of the plain level, below).
-  const std::ptrdiff_t span = pitch < 0 ? -pitch : pitch;
-  if (major >= 15 && major < 4096 && (major + 16) * (span + 2) < (std::ptrdiff_t{1} << 30) &&
-      lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2)
-    done = lumarix::mxc::simd_avx2::EdgeWalk(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, offset, err, p, sum);
-  // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
-  if (major < (1 << 22))
-    WalkGradient<int>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
-  else WalkGradient<long>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
+  // stay in 32 bits; else pixel by pixel.
+  const bool avx2 = lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  const auto fits = [&](std::ptrdiff_t pitch) {
+    return major < 4096 && (major + 16) * ((pitch < 0 ? -pitch : pitch) + 2) < (std::ptrdiff_t{1} << 30);
+  };
+  long p = 0, sum = 0;
+  std::ptrdiff_t stepMajor = 0, stepMinor = 0;
+  if (plane != nullptr && avx2 && fits(w)) {
+    // A plane's rows are w pixels apart.
+    moves(w, stepMajor, stepMinor);
+    lumarix::mxc::simd_avx2::PlaneWalk(plane + static_cast<std::ptrdiff_t>(y1) * w + x1, dx, dy, major, minor,
+                                       stepMajor, stepMinor, err, p, sum);
+  } else {
+    const std::ptrdiff_t pitch = img.pitch;
+    moves(pitch, stepMajor, stepMinor);
+    const unsigned char* c = img.base + y1 * pitch + x1;
+    if (avx2 && fits(pitch))
+      lumarix::mxc::simd_avx2::EdgeWalk(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, p, sum);
+    // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
+    else if (major < (1 << 22))
+      WalkGradient<int>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1, p, sum);
+    else WalkGradient<long>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1, p, sum);
+  }
   const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
@@ -77,8 +93,24 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
 
 }  // namespace
 
-void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
-  EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
+                                const std::int32_t* plane) {
+  EdgeWalk(img, x1, y1, x2, y2, pos, neg, plane);
+}
+
+void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::vector<std::int32_t>& plane) {
+  const int w = img.w, h = img.h;
+  plane.resize(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)));
+  for (int y = 1; y + 1 < h; ++y) {
+    const unsigned char* row = img.base + y * img.pitch;
+    const unsigned char* up = row - img.pitch;
+    const unsigned char* down = row + img.pitch;
+    std::int32_t* out = plane.data() + static_cast<std::ptrdiff_t>(y) * w;
+    for (int x = 1; x + 1 < w; ++x) {
+      const int gx = row[x + 1] - row[x - 1], gy = down[x] - up[x];
+      out[x] = static_cast<std::int32_t>(static_cast<std::uint32_t>(gy) << 16 | static_cast<std::uint16_t>(gx));
+    }
+  }
 }
 
 namespace {
@@ -93,10 +125,12 @@ class SegmentMemo {
  public:
   explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)) {}
 
-  // Empty, for the segments of img.
-  void Reset(const PixelRows& img) {
+  // Empty, for the segments of img; `samePixels` when img is the image of
+  // before, pixel for pixel (its gradient plane stays).
+  void Reset(const PixelRows& img, bool samePixels = false) {
     img_ = img, packed_ = Packs(img), used_ = 0;
     std::fill(std::begin(keys_), std::end(keys_), std::uint64_t{0});
+    if (!samePixels) planeReady_ = false, walked_ = 0;
   }
   // Over three eighths full: a fit that starts with it may still store as
   // many segments as a table of half the size held for one fit alone,
@@ -120,13 +154,26 @@ class SegmentMemo {
         pos = pos_[slot], neg = neg_[slot];
         return;
       }
-    EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
+    EdgeWalk(img_, x1, y1, x2, y2, pos, neg, planeReady_ ? plane_.data() : nullptr);
+    Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
     if (used_ < kSlots / 4 * 3) keys_[slot] = key, pos_[slot] = pos, neg_[slot] = neg, ++used_;
   }
 
  private:
   static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
+  // Counts the pixels walked on the image: once they are half as many as
+  // the image has, its gradient plane is made, and the walks from then on
+  // read one pair per pixel instead of four neighbours (under AVX2, the
+  // only walk that reads a plane).
+  void Walked(int pixels) {
+    if (planeReady_) return;
+    walked_ += static_cast<std::size_t>(pixels);
+    const std::size_t area = static_cast<std::size_t>(img_.w) * static_cast<std::size_t>(img_.h);
+    if (walked_ * 2 < area || lumarix::core::simd::Active() != lumarix::core::simd::Level::kAvx2) return;
+    MakeGradientPlane(img_, plane_);
+    planeReady_ = true;
+  }
   static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   PixelRows img_;
@@ -134,6 +181,9 @@ class SegmentMemo {
   std::size_t used_ = 0;
   std::uint64_t keys_[kSlots] = {};
   float pos_[kSlots], neg_[kSlots];
+  std::vector<std::int32_t> plane_;
+  bool planeReady_ = false;
+  std::size_t walked_ = 0;
 };
 
 // Measures segments straight on the image.
@@ -235,7 +285,7 @@ struct LevelSegments {
     if (!memo) memo = std::make_unique<SegmentMemo>(level);
     if (!same || memo->Crowded()) {
       reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
-      memo->Reset(level);
+      memo->Reset(level, same);
     }
     return *memo;
   }
