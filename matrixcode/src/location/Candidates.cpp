@@ -129,7 +129,7 @@ class SegmentMemo {
   // before, pixel for pixel (its gradient plane stays).
   void Reset(const PixelRows& img, bool samePixels = false) {
     img_ = img, packed_ = Packs(img), used_ = 0;
-    std::fill(std::begin(keys_), std::end(keys_), std::uint64_t{0});
+    for (Entry& e : table_) e.key = 0;
     if (!samePixels) planeReady_ = false, walked_ = 0;
   }
   // Over three eighths full: a fit that starts with it may still store as
@@ -149,15 +149,15 @@ class SegmentMemo {
     const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
                               static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
     std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
-    for (; keys_[slot] != 0; slot = (slot + 1) & (kSlots - 1))
-      if (keys_[slot] == key) {
-        pos = pos_[slot], neg = neg_[slot];
+    for (; table_[slot].key != 0; slot = (slot + 1) & (kSlots - 1))
+      if (table_[slot].key == key) {
+        pos = table_[slot].pos, neg = table_[slot].neg;
         return;
       }
     EdgeWalk(img_, x1, y1, x2, y2, pos, neg, planeReady_ ? plane_.data() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
-    if (used_ < kSlots / 4 * 3) keys_[slot] = key, pos_[slot] = pos, neg_[slot] = neg, ++used_;
+    if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
   }
 
  private:
@@ -179,8 +179,12 @@ class SegmentMemo {
   PixelRows img_;
   bool packed_;
   std::size_t used_ = 0;
-  std::uint64_t keys_[kSlots] = {};
-  float pos_[kSlots], neg_[kSlots];
+  // A segment's key and contrasts side by side: a look-up reads one line.
+  struct Entry {
+    std::uint64_t key;
+    float pos, neg;
+  };
+  Entry table_[kSlots] = {};
   std::vector<std::int32_t> plane_;
   bool planeReady_ = false;
   std::size_t walked_ = 0;
