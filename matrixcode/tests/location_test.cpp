@@ -207,8 +207,8 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
     pos = static_cast<float>(p) / len, neg = static_cast<float>(n) / len;
   };
   const lumarix::mxc::PixelRows rows(image);
-  std::vector<std::int32_t> plane;
-  lumarix::mxc::MakeGradientPlane(rows, plane);
+  std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h);
+  lumarix::mxc::MakeGradientPlane(rows, plane.data());
   const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}, {w - 2, 1}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     int measured = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "YMatrixCode.h"
 #include "core/Simd.h"
@@ -98,14 +98,13 @@ void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, in
   EdgeWalk(img, x1, y1, x2, y2, pos, neg, plane);
 }
 
-void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::vector<std::int32_t>& plane) {
+void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) {
   const int w = img.w, h = img.h;
-  plane.resize(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)));
   for (int y = 1; y + 1 < h; ++y) {
     const unsigned char* row = img.base + y * img.pitch;
     const unsigned char* up = row - img.pitch;
     const unsigned char* down = row + img.pitch;
-    std::int32_t* out = plane.data() + static_cast<std::ptrdiff_t>(y) * w;
+    std::int32_t* out = plane + static_cast<std::ptrdiff_t>(y) * w;
     for (int x = 1; x + 1 < w; ++x) {
       const int gx = row[x + 1] - row[x - 1], gy = down[x] - up[x];
       out[x] = static_cast<std::int32_t>(static_cast<std::uint32_t>(gy) << 16 | static_cast<std::uint16_t>(gx));
@@ -154,7 +153,7 @@ class SegmentMemo {
         pos = table_[slot].pos, neg = table_[slot].neg;
         return;
       }
-    EdgeWalk(img_, x1, y1, x2, y2, pos, neg, planeReady_ ? plane_.data() : nullptr);
+    EdgeWalk(img_, x1, y1, x2, y2, pos, neg, planeReady_ ? plane_.get() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
     if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
@@ -163,17 +162,29 @@ class SegmentMemo {
  private:
   static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
   // Counts the pixels walked on the image: once they are half as many as
-  // the image has, its gradient plane is made, and the walks from then on
-  // read one pair per pixel instead of four neighbours (under AVX2, the
-  // only walk that reads a plane).
+  // the image has, its gradient plane is made (for an image of at most
+  // kPlaneMost pixels, and when the memory is there), and the walks from
+  // then on read one pair per pixel instead of four neighbours (under
+  // AVX2, the only walk that reads a plane).
   void Walked(int pixels) {
     if (planeReady_) return;
     walked_ += static_cast<std::size_t>(pixels);
     const std::size_t area = static_cast<std::size_t>(img_.w) * static_cast<std::size_t>(img_.h);
-    if (walked_ * 2 < area || lumarix::core::simd::Active() != lumarix::core::simd::Level::kAvx2) return;
-    MakeGradientPlane(img_, plane_);
+    if (walked_ * 2 < area || area > kPlaneMost || lumarix::core::simd::Active() != lumarix::core::simd::Level::kAvx2)
+      return;
+    if (planeRoom_ < area) {
+      plane_.reset(new (std::nothrow) std::int32_t[area]);
+      planeRoom_ = plane_ ? area : 0;
+      // None: asked again only after as many walks again.
+      if (!plane_) {
+        walked_ = 0;
+        return;
+      }
+    }
+    MakeGradientPlane(img_, plane_.get());
     planeReady_ = true;
   }
+  static constexpr std::size_t kPlaneMost = std::size_t{1} << 22;
   static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   PixelRows img_;
@@ -185,7 +196,8 @@ class SegmentMemo {
     float pos, neg;
   };
   Entry table_[kSlots] = {};
-  std::vector<std::int32_t> plane_;
+  std::unique_ptr<std::int32_t[]> plane_;
+  std::size_t planeRoom_ = 0;
   bool planeReady_ = false;
   std::size_t walked_ = 0;
 };

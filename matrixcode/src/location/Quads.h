@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "YMatrixCode.h"
 
@@ -72,10 +71,11 @@ struct PixelRows {
 void EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
                   const std::int32_t* plane = nullptr);
 
-// The gradient plane of img: w x h pairs, rows w pairs apart, each inner
-// pixel's central differences gx (low 16 bits) and gy (high 16 bits), both
-// signed; the border pairs are left as they are (no walk reads them).
-void MakeGradientPlane(const PixelRows& img, std::vector<std::int32_t>& plane);
+// The gradient plane of img into plane (w x h pairs, rows w pairs apart):
+// each inner pixel's central differences gx (low 16 bits) and gy (high 16
+// bits), both signed; the border pairs are left as they are (no walk reads
+// them).
+void MakeGradientPlane(const PixelRows& img, std::int32_t* plane);
 
 // floor(v) as an integer: within 2^52 the truncation, less one below a
 // negative fraction; beyond (and for what is no number) std::floor.
