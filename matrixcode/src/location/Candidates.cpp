@@ -293,6 +293,19 @@ struct LevelSegments {
   std::ptrdiff_t pitch = 0;
   int w = 0, h = 0;
   std::unique_ptr<SegmentMemo> memo;
+  // The last fits on the level: the range, the corners it started from
+  // and those it ended at, and its score. A fit depends on nothing else,
+  // and a reading fits the same corners again (a candidate tried ahead is
+  // carried down the levels by the same fits as the level's passes carry
+  // it, and the box and the hull of a blob often start alike).
+  struct Fit {
+    int range = 0;
+    std::int32_t from[8] = {}, to[8] = {};
+    float score = 0;
+  };
+  static constexpr unsigned kFits = 16;
+  Fit fits[kFits];
+  unsigned numFits = 0, nextFit = 0;
 
   // The memo for the segments of `level` (pyramid level of `r`).
   SegmentMemo& For(const YMatrixCode* r, const PixelRows& level) {
@@ -302,8 +315,28 @@ struct LevelSegments {
     if (!same || memo->Crowded()) {
       reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
       memo->Reset(level, same);
+      if (!same) numFits = nextFit = 0;
     }
     return *memo;
+  }
+  // The fit of `range` from the corners of q, when kept.
+  const Fit* Fitted(int range, const YMatrixCodeCandidate& q) const {
+    for (unsigned i = 0; i < numFits; ++i) {
+      const Fit& f = fits[i];
+      bool same = f.range == range;
+      for (int k = 0; k < 4 && same; ++k) same = f.from[2 * k] == q.x[k] && f.from[2 * k + 1] == q.y[k];
+      if (same) return &f;
+    }
+    return nullptr;
+  }
+  void Keep(int range, const YMatrixCodeCandidate& from, const YMatrixCodeCandidate& to, float score) {
+    Fit& f = fits[nextFit];
+    nextFit = (nextFit + 1) % kFits, numFits = std::min(numFits + 1, kFits);
+    f.range = range, f.score = score;
+    for (int k = 0; k < 4; ++k) {
+      f.from[2 * k] = from.x[k], f.from[2 * k + 1] = from.y[k];
+      f.to[2 * k] = to.x[k], f.to[2 * k + 1] = to.y[k];
+    }
   }
 };
 
@@ -579,6 +612,13 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   std::unique_ptr<SegmentMemo> own;
   if (level < 0) own = std::make_unique<SegmentMemo>(view);
   SegmentMemo& memo = level >= 0 ? tLevels[level].For(this, view) : *own;
+  LevelSegments* kept = level >= 0 ? &tLevels[level] : nullptr;
+  if (kept != nullptr)
+    if (const LevelSegments::Fit* f = kept->Fitted(range, q)) {
+      for (int k = 0; k < 4; ++k) q.x[k] = f->to[2 * k], q.y[k] = f->to[2 * k + 1];
+      return f->score;
+    }
+  const YMatrixCodeCandidate from = q;
   Sides sides;
   for (int i = 0; i < 4; ++i) sides.Measure(memo, q.x, q.y, i);
   for (;;) {
@@ -610,8 +650,10 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
         sides.Measure(memo, q.x, q.y, corner);
       }
     }
-    if (!(best > start)) return best;
+    if (!(best > start)) break;
   }
+  if (kept != nullptr) kept->Keep(range, from, q, best);
+  return best;
 }
 
 void YMatrixCode::AutoFind() { AutoFindOn(false); }
