@@ -42,11 +42,15 @@ void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, 
   }
 }
 
+// Whether the walks take the AVX2 bodies: asked once per fit or memo, not
+// per walk.
+bool WalksAvx2() { return lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2; }
+
 // EdgeContrast, called within this file directly rather than through the
 // library's symbol table; through `plane` (the gradient plane of img, see
-// GradientPlane) when given. The negative part is the positive one less
-// the sum of the gradient.
-void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
+// MakeGradientPlane) when given, under AVX2 (`avx2`, see WalksAvx2). The
+// negative part is the positive one less the sum of the gradient.
+void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg, bool avx2,
               const std::int32_t* plane = nullptr) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
@@ -63,7 +67,6 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
   };
   // Eight pixels a step under AVX2, where every lane's sums and offsets
   // stay in 32 bits; else pixel by pixel.
-  const bool avx2 = lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
   const auto fits = [&](std::ptrdiff_t pitch) {
     return major < 4096 && (major + 16) * ((pitch < 0 ? -pitch : pitch) + 2) < (std::ptrdiff_t{1} << 30);
   };
@@ -95,7 +98,7 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
 
 void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
                                 const std::int32_t* plane) {
-  EdgeWalk(img, x1, y1, x2, y2, pos, neg, plane);
+  EdgeWalk(img, x1, y1, x2, y2, pos, neg, WalksAvx2(), plane);
 }
 
 void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) {
@@ -122,12 +125,12 @@ namespace {
 // than the look-up. What it gives back is what the walk gave.
 class SegmentMemo {
  public:
-  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)) {}
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)), avx2_(WalksAvx2()) {}
 
   // Empty, for the segments of img; `samePixels` when img is the image of
   // before, pixel for pixel (its gradient plane stays).
   void Reset(const PixelRows& img, bool samePixels = false) {
-    img_ = img, packed_ = Packs(img), used_ = 0;
+    img_ = img, packed_ = Packs(img), used_ = 0, avx2_ = WalksAvx2();
     for (Entry& e : table_) e.key = 0;
     if (!samePixels) planeReady_ = false, walked_ = 0;
   }
@@ -141,7 +144,7 @@ class SegmentMemo {
     // for the packed key is walked each time.
     const int w = img_.w, h = img_.h;
     if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
-      EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
+      EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
     // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
@@ -153,7 +156,7 @@ class SegmentMemo {
         pos = table_[slot].pos, neg = table_[slot].neg;
         return;
       }
-    EdgeWalk(img_, x1, y1, x2, y2, pos, neg, planeReady_ ? plane_.get() : nullptr);
+    EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, planeReady_ ? plane_.get() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
     if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
@@ -170,8 +173,7 @@ class SegmentMemo {
     if (planeReady_) return;
     walked_ += static_cast<std::size_t>(pixels);
     const std::size_t area = static_cast<std::size_t>(img_.w) * static_cast<std::size_t>(img_.h);
-    if (walked_ * 2 < area || area > kPlaneMost || lumarix::core::simd::Active() != lumarix::core::simd::Level::kAvx2)
-      return;
+    if (walked_ * 2 < area || area > kPlaneMost || !avx2_) return;
     if (planeRoom_ < area) {
       plane_.reset(new (std::nothrow) std::int32_t[area]);
       planeRoom_ = plane_ ? area : 0;
@@ -188,7 +190,7 @@ class SegmentMemo {
   static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   PixelRows img_;
-  bool packed_;
+  bool packed_, avx2_;
   std::size_t used_ = 0;
   // A segment's key and contrasts side by side: a look-up reads one line.
   struct Entry {
@@ -205,8 +207,9 @@ class SegmentMemo {
 // Measures segments straight on the image.
 struct Walk {
   const PixelRows& img;
+  bool avx2 = WalksAvx2();
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) const {
-    EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+    EdgeWalk(img, x1, y1, x2, y2, pos, neg, avx2);
   }
 };
 
