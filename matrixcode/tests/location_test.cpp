@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/mman.h>
+#include <vector>
 
 #include "YMatrixCode.h"
 #include "YUnits.h"
@@ -171,8 +172,9 @@ TEST(Candidates, CornerAngleTest) {
 
 // The edge contrast of the candidate fit is the plain Bresenham walk with
 // the positive and negative gradient summed apart, in every direction, up
-// to the border and off it, at every vector level (segments long enough
-// for several vector steps and a remainder, along and next to the border).
+// to the border and off it, at every vector level (segments of a few
+// pixels, and long enough for several vector steps and a remainder, along
+// and next to the border), read from the level or from its gradient plane.
 TEST(Candidates, EdgeContrastIsThePlainWalk) {
   const int w = 150, h = 97;
   YImage<unsigned char> image(w, h);
@@ -205,6 +207,8 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
     pos = static_cast<float>(p) / len, neg = static_cast<float>(n) / len;
   };
   const lumarix::mxc::PixelRows rows(image);
+  std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h);
+  lumarix::mxc::MakeGradientPlane(rows, plane.data());
   const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}, {w - 2, 1}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     int measured = 0;
@@ -216,6 +220,9 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
           plain(s[0], s[1], ex, ey, wantPos, wantNeg);
           ASSERT_EQ(pos, wantPos) << s[0] << "," << s[1] << " to " << ex << "," << ey;
           ASSERT_EQ(neg, wantNeg) << s[0] << "," << s[1] << " to " << ex << "," << ey;
+          lumarix::mxc::EdgeContrast(rows, s[0], s[1], ex, ey, pos, neg, plane.data());
+          ASSERT_EQ(pos, wantPos) << "plane " << s[0] << "," << s[1] << " to " << ex << "," << ey;
+          ASSERT_EQ(neg, wantNeg) << "plane " << s[0] << "," << s[1] << " to " << ex << "," << ey;
           measured += pos > 0 || neg > 0;
         }
     EXPECT_GT(measured, 5000);

@@ -34,6 +34,7 @@ struct MatrixCodeTestAccess {
     r.m_un32Smoothing = smoothing;
   }
   static YImage<unsigned char>& Level(YMatrixCode& r, int p) { return r.m_Pyramid[p]; }
+  static float Improve(YMatrixCode& r, int p, int range) { return r.Improve(&r.m_Pyramid[p], range); }
 };
 
 #ifdef LUMARIX_MXC_TESTS_WITH_BLOBS
@@ -522,6 +523,44 @@ TEST(AutoReadSymbol, BackgroundFilterModes) {
       }
     }
   }
+}
+
+// The corner fits on a level of the reading's pyramid, from the same
+// corners with other ranges and again, and on another reader's pyramid of
+// the same image: each ends where a fit of its own range from those
+// corners ends, whatever was fitted before.
+TEST(AutoReadSymbol, FitsOfALevelDependOnTheirCornersAndRange) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  Placed s(mxtest::EncodeEcc200(3, "FIT AGAIN", 0), 6, 20, 320, 280, 160, 140);
+  YMatrixCode first, second;
+  char text[64];
+  for (YMatrixCode* r : {&first, &second}) {
+    YOk();
+    r->AutoReadSymbol(&s.image, text, sizeof text);
+    ASSERT_EQ(std::string(text), "FIT AGAIN");
+  }
+  // The corners that read, on level 1 and pulled a few pixels off.
+  YMatrixCodeCandidate start = MatrixCodeTestAccess::Candidate(first, MatrixCodeTestAccess::Current(first));
+  for (int i = 0; i < 4; ++i)
+    start.x[i] = start.x[i] / 2 + (i % 2 ? 3 : -2), start.y[i] = start.y[i] / 2 + (i < 2 ? -3 : 2);
+  const auto fit = [&](YMatrixCode& r, int range) {
+    MatrixCodeTestAccess::SetCandidate(r, start);
+    const float score = MatrixCodeTestAccess::Improve(r, 1, range);
+    return std::pair{MatrixCodeTestAccess::Candidate(r, 0), score};
+  };
+  const auto same = [](const std::pair<YMatrixCodeCandidate, float>& a,
+                       const std::pair<YMatrixCodeCandidate, float>& b) {
+    for (int i = 0; i < 4; ++i)
+      if (a.first.x[i] != b.first.x[i] || a.first.y[i] != b.first.y[i]) return false;
+    return a.second == b.second;
+  };
+  // Ranges 8 and 1 end apart from these corners.
+  const auto wide = fit(first, 8), narrow = fit(first, 1);
+  EXPECT_FALSE(same(wide, narrow));
+  EXPECT_TRUE(same(fit(first, 8), wide));
+  EXPECT_TRUE(same(fit(first, 1), narrow));
+  EXPECT_TRUE(same(fit(second, 1), narrow));
+  EXPECT_TRUE(same(fit(second, 8), wide));
 }
 
 // One reader kept for many images of several sizes (its pyramid and edge

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "YMatrixCode.h"
 #include "core/Simd.h"
@@ -41,34 +42,52 @@ void WalkGradient(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, 
   }
 }
 
+// Whether the walks take the AVX2 bodies: asked once per fit or memo, not
+// per walk.
+bool WalksAvx2() { return lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2; }
+
 // EdgeContrast, called within this file directly rather than through the
-// library's symbol table. The negative part is the positive one less the
-// sum of the gradient.
-void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
+// library's symbol table; through `plane` (the gradient plane of img, see
+// MakeGradientPlane) when given, under AVX2 (`avx2`, see WalksAvx2). The
+// negative part is the positive one less the sum of the gradient.
+void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg, bool avx2,
+              const std::int32_t* plane = nullptr) {
   pos = neg = 0;
   const int w = img.w, h = img.h;
   if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) return;
   const int dx = x2 - x1, dy = y2 - y1;
   if (dx == 0 && dy == 0) return;
   const int adx = std::abs(dx), ady = std::abs(dy);
-  const std::ptrdiff_t pitch = img.pitch;
   const bool xMajor = adx >= ady;
-  const std::ptrdiff_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-  const std::ptrdiff_t stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
-  const std::ptrdiff_t stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
-  const unsigned char* c = img.base + y1 * pitch + x1;
-  long p = 0, sum = 0;
-  std::ptrdiff_t offset = 0, err = major / 2, done = 0;
+  const std::ptrdiff_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx, err = major / 2;
+  // The moves along the major and the minor axis, rows `pitch` apart.
+  const auto moves = [&](std::ptrdiff_t pitch, std::ptrdiff_t& stepMajor, std::ptrdiff_t& stepMinor) {
+    stepMajor = xMajor ? (dx > 0 ? 1 : -1) : (dy > 0 ? pitch : -pitch);
+    stepMinor = xMajor ? (dy > 0 ? pitch : -pitch) : (dx > 0 ? 1 : -1);
+  };
   // Eight pixels a step under AVX2, where every lane's sums and offsets
-  // stay in 32 bits (the rest, and every pixel of the plain level, below).
-  const std::ptrdiff_t span = pitch < 0 ? -pitch : pitch;
-  if (major >= 15 && major < 4096 && (major + 16) * (span + 2) < (std::ptrdiff_t{1} << 30) &&
-      lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2)
-    done = lumarix::mxc::simd_avx2::EdgeWalk(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, offset, err, p, sum);
-  // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
-  if (major < (1 << 22))
-    WalkGradient<int>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
-  else WalkGradient<long>(c + offset, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1 - done, p, sum);
+  // stay in 32 bits; else pixel by pixel.
+  const auto fits = [&](std::ptrdiff_t pitch) {
+    return major < 4096 && (major + 16) * ((pitch < 0 ? -pitch : pitch) + 2) < (std::ptrdiff_t{1} << 30);
+  };
+  long p = 0, sum = 0;
+  std::ptrdiff_t stepMajor = 0, stepMinor = 0;
+  if (plane != nullptr && avx2 && fits(w)) {
+    // A plane's rows are w pixels apart.
+    moves(w, stepMajor, stepMinor);
+    lumarix::mxc::simd_avx2::PlaneWalk(plane + static_cast<std::ptrdiff_t>(y1) * w + x1, dx, dy, major, minor,
+                                       stepMajor, stepMinor, err, p, sum);
+  } else {
+    const std::ptrdiff_t pitch = img.pitch;
+    moves(pitch, stepMajor, stepMinor);
+    const unsigned char* c = img.base + y1 * pitch + x1;
+    if (avx2 && fits(pitch))
+      lumarix::mxc::simd_avx2::EdgeWalk(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, p, sum);
+    // |v| <= 2 * 255 * major: in 32 bits below 2^22 pixels.
+    else if (major < (1 << 22))
+      WalkGradient<int>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1, p, sum);
+    else WalkGradient<long>(c, pitch, dx, dy, major, minor, stepMajor, stepMinor, err, major + 1, p, sum);
+  }
   const long n = p - sum;
   const float len = std::sqrt(static_cast<float>(dx * dx + dy * dy));
   pos = static_cast<float>(p) / len;
@@ -77,8 +96,23 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
 
 }  // namespace
 
-void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg) {
-  EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
+                                const std::int32_t* plane) {
+  EdgeWalk(img, x1, y1, x2, y2, pos, neg, WalksAvx2(), plane);
+}
+
+void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) {
+  const int w = img.w, h = img.h;
+  for (int y = 1; y + 1 < h; ++y) {
+    const unsigned char* row = img.base + y * img.pitch;
+    const unsigned char* up = row - img.pitch;
+    const unsigned char* down = row + img.pitch;
+    std::int32_t* out = plane + static_cast<std::ptrdiff_t>(y) * w;
+    for (int x = 1; x + 1 < w; ++x) {
+      const int gx = row[x + 1] - row[x - 1], gy = down[x] - up[x];
+      out[x] = static_cast<std::int32_t>(static_cast<std::uint32_t>(gy) << 16 | static_cast<std::uint16_t>(gx));
+    }
+  }
 }
 
 namespace {
@@ -91,12 +125,14 @@ namespace {
 // than the look-up. What it gives back is what the walk gave.
 class SegmentMemo {
  public:
-  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)) {}
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)), avx2_(WalksAvx2()) {}
 
-  // Empty, for the segments of img.
-  void Reset(const PixelRows& img) {
-    img_ = img, packed_ = Packs(img), used_ = 0;
-    std::fill(std::begin(keys_), std::end(keys_), std::uint64_t{0});
+  // Empty, for the segments of img; `samePixels` when img is the image of
+  // before, pixel for pixel (its gradient plane stays).
+  void Reset(const PixelRows& img, bool samePixels = false) {
+    img_ = img, packed_ = Packs(img), used_ = 0, avx2_ = WalksAvx2();
+    for (Entry& e : table_) e.key = 0;
+    if (!samePixels) planeReady_ = false, walked_ = 0;
   }
   // Over three eighths full: a fit that starts with it may still store as
   // many segments as a table of half the size held for one fit alone,
@@ -108,39 +144,72 @@ class SegmentMemo {
     // for the packed key is walked each time.
     const int w = img_.w, h = img_.h;
     if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
-      EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
+      EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
     // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
     const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
                               static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
     std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
-    for (; keys_[slot] != 0; slot = (slot + 1) & (kSlots - 1))
-      if (keys_[slot] == key) {
-        pos = pos_[slot], neg = neg_[slot];
+    for (; table_[slot].key != 0; slot = (slot + 1) & (kSlots - 1))
+      if (table_[slot].key == key) {
+        pos = table_[slot].pos, neg = table_[slot].neg;
         return;
       }
-    EdgeWalk(img_, x1, y1, x2, y2, pos, neg);
+    EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, planeReady_ ? plane_.get() : nullptr);
+    Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
-    if (used_ < kSlots / 4 * 3) keys_[slot] = key, pos_[slot] = pos, neg_[slot] = neg, ++used_;
+    if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
   }
 
  private:
   static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
+  // Counts the pixels walked on the image: once they are half as many as
+  // the image has, its gradient plane is made (for an image of at most
+  // kPlaneMost pixels, and when the memory is there), and the walks from
+  // then on read one pair per pixel instead of four neighbours (under
+  // AVX2, the only walk that reads a plane).
+  void Walked(int pixels) {
+    if (planeReady_) return;
+    walked_ += static_cast<std::size_t>(pixels);
+    const std::size_t area = static_cast<std::size_t>(img_.w) * static_cast<std::size_t>(img_.h);
+    if (walked_ * 2 < area || area > kPlaneMost || !avx2_) return;
+    if (planeRoom_ < area) {
+      plane_.reset(new (std::nothrow) std::int32_t[area]);
+      planeRoom_ = plane_ ? area : 0;
+      // None: asked again only after as many walks again.
+      if (!plane_) {
+        walked_ = 0;
+        return;
+      }
+    }
+    MakeGradientPlane(img_, plane_.get());
+    planeReady_ = true;
+  }
+  static constexpr std::size_t kPlaneMost = std::size_t{1} << 22;
   static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   PixelRows img_;
-  bool packed_;
+  bool packed_, avx2_;
   std::size_t used_ = 0;
-  std::uint64_t keys_[kSlots] = {};
-  float pos_[kSlots], neg_[kSlots];
+  // A segment's key and contrasts side by side: a look-up reads one line.
+  struct Entry {
+    std::uint64_t key;
+    float pos, neg;
+  };
+  Entry table_[kSlots] = {};
+  std::unique_ptr<std::int32_t[]> plane_;
+  std::size_t planeRoom_ = 0;
+  bool planeReady_ = false;
+  std::size_t walked_ = 0;
 };
 
 // Measures segments straight on the image.
 struct Walk {
   const PixelRows& img;
+  bool avx2 = WalksAvx2();
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) const {
-    EdgeWalk(img, x1, y1, x2, y2, pos, neg);
+    EdgeWalk(img, x1, y1, x2, y2, pos, neg, avx2);
   }
 };
 
@@ -227,6 +296,19 @@ struct LevelSegments {
   std::ptrdiff_t pitch = 0;
   int w = 0, h = 0;
   std::unique_ptr<SegmentMemo> memo;
+  // The last fits on the level: the range, the corners it started from
+  // and those it ended at, and its score. A fit depends on nothing else,
+  // and a reading fits the same corners again (a candidate tried ahead is
+  // carried down the levels by the same fits as the level's passes carry
+  // it, and the box and the hull of a blob often start alike).
+  struct Fit {
+    int range = 0;
+    std::int32_t from[8] = {}, to[8] = {};
+    float score = 0;
+  };
+  static constexpr unsigned kFits = 16;
+  Fit fits[kFits];
+  unsigned numFits = 0, nextFit = 0;
 
   // The memo for the segments of `level` (pyramid level of `r`).
   SegmentMemo& For(const YMatrixCode* r, const PixelRows& level) {
@@ -235,9 +317,29 @@ struct LevelSegments {
     if (!memo) memo = std::make_unique<SegmentMemo>(level);
     if (!same || memo->Crowded()) {
       reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
-      memo->Reset(level);
+      memo->Reset(level, same);
+      if (!same) numFits = nextFit = 0;
     }
     return *memo;
+  }
+  // The fit of `range` from the corners of q, when kept.
+  const Fit* Fitted(int range, const YMatrixCodeCandidate& q) const {
+    for (unsigned i = 0; i < numFits; ++i) {
+      const Fit& f = fits[i];
+      bool same = f.range == range;
+      for (int k = 0; k < 4 && same; ++k) same = f.from[2 * k] == q.x[k] && f.from[2 * k + 1] == q.y[k];
+      if (same) return &f;
+    }
+    return nullptr;
+  }
+  void Keep(int range, const YMatrixCodeCandidate& from, const YMatrixCodeCandidate& to, float score) {
+    Fit& f = fits[nextFit];
+    nextFit = (nextFit + 1) % kFits, numFits = std::min(numFits + 1, kFits);
+    f.range = range, f.score = score;
+    for (int k = 0; k < 4; ++k) {
+      f.from[2 * k] = from.x[k], f.from[2 * k + 1] = from.y[k];
+      f.to[2 * k] = to.x[k], f.to[2 * k + 1] = to.y[k];
+    }
   }
 };
 
@@ -513,6 +615,13 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   std::unique_ptr<SegmentMemo> own;
   if (level < 0) own = std::make_unique<SegmentMemo>(view);
   SegmentMemo& memo = level >= 0 ? tLevels[level].For(this, view) : *own;
+  LevelSegments* kept = level >= 0 ? &tLevels[level] : nullptr;
+  if (kept != nullptr)
+    if (const LevelSegments::Fit* f = kept->Fitted(range, q)) {
+      for (int k = 0; k < 4; ++k) q.x[k] = f->to[2 * k], q.y[k] = f->to[2 * k + 1];
+      return f->score;
+    }
+  const YMatrixCodeCandidate from = q;
   Sides sides;
   for (int i = 0; i < 4; ++i) sides.Measure(memo, q.x, q.y, i);
   for (;;) {
@@ -544,8 +653,10 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
         sides.Measure(memo, q.x, q.y, corner);
       }
     }
-    if (!(best > start)) return best;
+    if (!(best > start)) break;
   }
+  if (kept != nullptr) kept->Keep(range, from, q, best);
+  return best;
 }
 
 void YMatrixCode::AutoFind() { AutoFindOn(false); }

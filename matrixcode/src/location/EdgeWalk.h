@@ -1,16 +1,20 @@
-// The AVX2 body of the edge contrast walk (see EdgeContrast in
-// location/Quads.h), apart so that its object sees no inline function of
+// The AVX2 bodies of the edge contrast walk (see EdgeContrast in
+// location/Quads.h), apart so that their object sees no inline function of
 // the library's headers.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace lumarix::mxc::simd_avx2 {
-// The first pixels of the walk of EdgeContrast from c, a multiple of eight
-// (none when it is shorter than eight): their sums added to p and sum, the
-// walk's offset from c and its error moved on to the next pixel; returns
-// how many it walked. Every offset and lane sum must fit in 32 bits.
-std::ptrdiff_t EdgeWalk(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major,
-                        std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor,
-                        std::ptrdiff_t& offset, std::ptrdiff_t& err, long& p, long& sum);
+// The whole walk of EdgeContrast from c (major + 1 pixels, the error
+// starting at err): its sums added to p and sum. Every offset and lane sum
+// must fit in 32 bits.
+void EdgeWalk(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major, std::ptrdiff_t minor,
+              std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, std::ptrdiff_t err, long& p, long& sum);
+
+// The same walk over a gradient plane: one 32-bit pair per pixel, gx in
+// the low half and gy in the high one, both signed; steps in pixels.
+void PlaneWalk(const std::int32_t* c, int dx, int dy, std::ptrdiff_t major, std::ptrdiff_t minor,
+               std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, std::ptrdiff_t err, long& p, long& sum);
 
 }  // namespace lumarix::mxc::simd_avx2

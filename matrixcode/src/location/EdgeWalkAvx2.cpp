@@ -1,11 +1,14 @@
-// AVX2 body of the edge contrast walk: eight pixels of the Bresenham walk
+// AVX2 bodies of the edge contrast walk: eight pixels of the Bresenham walk
 // a step, each lane eight pixels ahead of the one before. Every lane steps
 // on by the same eight moves of the plain walk at once: eight along the
 // major axis and q (or q + 1, when its error runs out) along the minor one,
-// where 8 * minor = q * major + r. The four neighbours of a pixel come in
-// three gathers of four bytes, each laid so that it reads only bytes of
-// the rows around the pixel (the walk stays a pixel inside the image);
-// the sums are of integers, so they are those of the plain walk.
+// where 8 * minor = q * major + r. On the level itself the four neighbours
+// of a pixel come in three gathers of four bytes, each laid so that it
+// reads only bytes of the rows around the pixel (the walk stays a pixel
+// inside the image); on a gradient plane the pixel's pair comes in one.
+// The last step gathers only the lanes still on the segment, the others
+// adding nothing. The sums are of integers, so they are those of the plain
+// walk.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -14,61 +17,114 @@
 
 namespace lumarix::mxc::simd_avx2 {
 
-std::ptrdiff_t EdgeWalk(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major,
-                        std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor,
-                        std::ptrdiff_t& offset, std::ptrdiff_t& err, long& p, long& sum) {
-  const std::ptrdiff_t blocks = (major + 1) / 8;
-  if (blocks == 0) return 0;
-  // The first eight pixels as the plain walk reaches them.
-  alignas(32) std::int32_t at[8], left[8];
-  std::ptrdiff_t o = offset, e = err;
-  for (int j = 0; j < 8; ++j) {
-    at[j] = static_cast<std::int32_t>(o), left[j] = static_cast<std::int32_t>(e);
-    e -= minor;
-    const std::ptrdiff_t ranOut = e < 0 ? -1 : 0;
-    o += stepMajor + (stepMinor & ranOut);
-    e += major & ranOut;
+namespace {
+
+// The walk's lanes: where each stands (offsets in pixels from the first)
+// and its error, moved on eight pixels a step.
+struct WalkLanes {
+  __m256i off, error, moveAll, moveMinor, rest, wrap;
+  __m256i total = _mm256_setzero_si256(), positive = _mm256_setzero_si256();
+
+  WalkLanes(std::ptrdiff_t major, std::ptrdiff_t minor, std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor,
+            std::ptrdiff_t err) {
+    // After j moves the plain walk has made k = (j * minor + major - 1 -
+    // err) / major minor moves (its error, err - j * minor + k * major,
+    // stays in 0 .. major - 1); the quotients of these small integers are
+    // exact in double precision, and truncated they are the integer ones.
+    const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i jMinor = _mm256_mullo_epi32(j, _mm256_set1_epi32(static_cast<std::int32_t>(minor)));
+    const __m256i num = _mm256_add_epi32(jMinor, _mm256_set1_epi32(static_cast<std::int32_t>(major - 1 - err)));
+    const __m256d den = _mm256_set1_pd(static_cast<double>(major));
+    const __m128i k0 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)), den));
+    const __m128i k1 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)), den));
+    const __m256i k = _mm256_set_m128i(k1, k0);
+    off = _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(static_cast<std::int32_t>(stepMajor))),
+                           _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<std::int32_t>(stepMinor))));
+    error = _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(err)), jMinor),
+                             _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<std::int32_t>(major))));
+    const std::ptrdiff_t q = 8 * minor / major, r = 8 * minor % major;
+    moveAll = _mm256_set1_epi32(static_cast<std::int32_t>(8 * stepMajor + q * stepMinor));
+    moveMinor = _mm256_set1_epi32(static_cast<std::int32_t>(stepMinor));
+    rest = _mm256_set1_epi32(static_cast<std::int32_t>(r));
+    wrap = _mm256_set1_epi32(static_cast<std::int32_t>(major));
   }
-  const std::ptrdiff_t q = 8 * minor / major, r = 8 * minor % major;
-  const __m256i moveAll = _mm256_set1_epi32(static_cast<std::int32_t>(8 * stepMajor + q * stepMinor));
-  const __m256i moveMinor = _mm256_set1_epi32(static_cast<std::int32_t>(stepMinor));
-  const __m256i rest = _mm256_set1_epi32(static_cast<std::int32_t>(r));
-  const __m256i wrap = _mm256_set1_epi32(static_cast<std::int32_t>(major));
+  void Add(__m256i v) {
+    total = _mm256_add_epi32(total, v);
+    positive = _mm256_add_epi32(positive, _mm256_max_epi32(v, _mm256_setzero_si256()));
+  }
+  // Eight moves on: the error less r, and one more minor move (and the
+  // error back up by major) where it ran out.
+  void Next() {
+    error = _mm256_sub_epi32(error, rest);
+    const __m256i ranOut = _mm256_cmpgt_epi32(_mm256_setzero_si256(), error);
+    off = _mm256_add_epi32(off, _mm256_add_epi32(moveAll, _mm256_and_si256(moveMinor, ranOut)));
+    error = _mm256_add_epi32(error, _mm256_and_si256(wrap, ranOut));
+  }
+  // The lanes' sums, widened (a lane's sum fits in 32 bits, eight of them
+  // may not), added to p and sum.
+  void Total(long& p, long& sum) const {
+    const auto wide = [](__m256i a) {
+      return _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(a)),
+                              _mm256_cvtepi32_epi64(_mm256_extracti128_si256(a, 1)));
+    };
+    const __m256i t = wide(total), s = wide(positive);
+    const __m256i both = _mm256_add_epi64(_mm256_unpacklo_epi64(t, s), _mm256_unpackhi_epi64(t, s));
+    const __m128i two = _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    sum += _mm_cvtsi128_si64(two);
+    p += _mm_extract_epi64(two, 1);
+  }
+};
+
+// All ones in the lanes 0 .. n - 1.
+inline __m256i FirstLanes(std::ptrdiff_t n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+}  // namespace
+
+void EdgeWalk(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std::ptrdiff_t major, std::ptrdiff_t minor,
+              std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, std::ptrdiff_t err, long& p, long& sum) {
+  const std::ptrdiff_t count = major + 1, blocks = count / 8, last = count % 8;
+  WalkLanes lanes(major, minor, stepMajor, stepMinor, err);
   const __m256i gdx = _mm256_set1_epi32(dx), gdy = _mm256_set1_epi32(dy);
   const __m256i low = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
-  __m256i off = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
-  __m256i error = _mm256_load_si256(reinterpret_cast<const __m256i*>(left));
-  __m256i total = zero, positive = zero;
   // c[-1] c[0] c[1] c[2]; c[-pitch] .. c[-pitch + 3]; c[pitch - 3] .. c[pitch].
   const int* across = reinterpret_cast<const int*>(c - 1);
   const int* above = reinterpret_cast<const int*>(c - pitch);
   const int* below = reinterpret_cast<const int*>(c + pitch - 3);
-  for (std::ptrdiff_t b = 0; b < blocks; ++b) {
-    const __m256i row = _mm256_i32gather_epi32(across, off, 1);
-    const __m256i up = _mm256_i32gather_epi32(above, off, 1);
-    const __m256i down = _mm256_i32gather_epi32(below, off, 1);
+  // v = dy * gx - dx * gy of the gathered neighbours.
+  const auto across8 = [&](__m256i row, __m256i up, __m256i down) {
     const __m256i gx = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(row, 16), low), _mm256_and_si256(row, low));
     const __m256i gy = _mm256_sub_epi32(_mm256_srli_epi32(down, 24), _mm256_and_si256(up, low));
-    const __m256i v = _mm256_sub_epi32(_mm256_mullo_epi32(gdy, gx), _mm256_mullo_epi32(gdx, gy));
-    total = _mm256_add_epi32(total, v);
-    positive = _mm256_add_epi32(positive, _mm256_max_epi32(v, zero));
-    // Eight moves on: the error less r, and one more minor move (and the
-    // error back up by major) where it ran out.
-    error = _mm256_sub_epi32(error, rest);
-    const __m256i ranOut = _mm256_cmpgt_epi32(zero, error);
-    off = _mm256_add_epi32(off, _mm256_add_epi32(moveAll, _mm256_and_si256(moveMinor, ranOut)));
-    error = _mm256_add_epi32(error, _mm256_and_si256(wrap, ranOut));
+    return _mm256_sub_epi32(_mm256_mullo_epi32(gdy, gx), _mm256_mullo_epi32(gdx, gy));
+  };
+  for (std::ptrdiff_t b = 0; b < blocks; ++b, lanes.Next())
+    lanes.Add(across8(_mm256_i32gather_epi32(across, lanes.off, 1), _mm256_i32gather_epi32(above, lanes.off, 1),
+                      _mm256_i32gather_epi32(below, lanes.off, 1)));
+  if (last > 0) {
+    const __m256i on = FirstLanes(last);
+    lanes.Add(across8(_mm256_mask_i32gather_epi32(zero, across, lanes.off, on, 1),
+                      _mm256_mask_i32gather_epi32(zero, above, lanes.off, on, 1),
+                      _mm256_mask_i32gather_epi32(zero, below, lanes.off, on, 1)));
   }
-  alignas(32) std::int32_t lane[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), total);
-  for (const std::int32_t x : lane) sum += x;
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), positive);
-  for (const std::int32_t x : lane) p += x;
-  // Lane 0 stands where the plain walk goes on.
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), off);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(left), error);
-  offset = at[0], err = left[0];
-  return 8 * blocks;
+  lanes.Total(p, sum);
+}
+
+void PlaneWalk(const std::int32_t* c, int dx, int dy, std::ptrdiff_t major, std::ptrdiff_t minor,
+               std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, std::ptrdiff_t err, long& p, long& sum) {
+  const std::ptrdiff_t count = major + 1, blocks = count / 8, last = count % 8;
+  WalkLanes lanes(major, minor, stepMajor, stepMinor, err);
+  const __m256i gdx = _mm256_set1_epi32(dx), gdy = _mm256_set1_epi32(dy), zero = _mm256_setzero_si256();
+  const int* base = reinterpret_cast<const int*>(c);
+  // v = dy * gx - dx * gy of the gathered pairs (gx low, gy high).
+  const auto across8 = [&](__m256i g) {
+    const __m256i gx = _mm256_srai_epi32(_mm256_slli_epi32(g, 16), 16), gy = _mm256_srai_epi32(g, 16);
+    return _mm256_sub_epi32(_mm256_mullo_epi32(gdy, gx), _mm256_mullo_epi32(gdx, gy));
+  };
+  for (std::ptrdiff_t b = 0; b < blocks; ++b, lanes.Next())
+    lanes.Add(across8(_mm256_i32gather_epi32(base, lanes.off, 4)));
+  if (last > 0) lanes.Add(across8(_mm256_mask_i32gather_epi32(zero, base, lanes.off, FirstLanes(last), 4)));
+  lanes.Total(p, sum);
 }
 
 }  // namespace lumarix::mxc::simd_avx2

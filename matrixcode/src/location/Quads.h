@@ -66,8 +66,16 @@ struct PixelRows {
 // dy * gx - dx * gy per pixel with central differences, summed apart where
 // positive and where negative (as a positive number), each over the
 // segment's length. Both 0 when an end is within a pixel of the border or
-// the segment is a point.
-void EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg);
+// the segment is a point. With `plane` (img's gradient plane), the same
+// sums read from the plane.
+void EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
+                  const std::int32_t* plane = nullptr);
+
+// The gradient plane of img into plane (w x h pairs, rows w pairs apart):
+// each inner pixel's central differences gx (low 16 bits) and gy (high 16
+// bits), both signed; the border pairs are left as they are (no walk reads
+// them).
+void MakeGradientPlane(const PixelRows& img, std::int32_t* plane);
 
 // floor(v) as an integer: within 2^52 the truncation, less one below a
 // negative fraction; beyond (and for what is no number) std::floor.

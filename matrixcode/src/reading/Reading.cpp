@@ -181,10 +181,11 @@ struct MatrixCodeReading {
   }
 
   // Points the pyramid levels (each half the one before, as ImgHalve makes
-  // them, while the one before is at least 2 x 2) and their edge images at
-  // slices of the reader's level block, grown when a larger image comes: no
-  // zero-filled allocation per reading, as each is overwritten whole by the
-  // lookup, the halving or the edge filter before it is read.
+  // them, while the one before is at least 2 x 2) and their edge images
+  // (m_WorkImage for the full level) at slices of the reader's level block,
+  // grown when a larger image comes: no zero-filled allocation per reading,
+  // as each is overwritten whole by the lookup, the halving or the edge
+  // filter before it is read.
   static void LayOutLevels(YMatrixCode& m, int w, int h) {
     constexpr std::size_t kAlign = 32;
     const auto bytesOf = [](int lw, int lh) {
@@ -195,10 +196,11 @@ struct MatrixCodeReading {
     lw[0] = w, lh[0] = h;
     while (n < 6 && lw[n - 1] >= 2 && lh[n - 1] >= 2) lw[n] = lw[n - 1] >> 1, lh[n] = lh[n - 1] >> 1, ++n;
     std::size_t total = kAlign;
-    for (int k = 0; k < n; ++k) total += bytesOf(lw[k], lh[k]) * (k > 0 ? 2 : 1);
+    for (int k = 0; k < n; ++k) total += bytesOf(lw[k], lh[k]) * 2;
     if (!m.m_LevelBlock || m.m_LevelBlockBytes < total) {
       for (auto& level : m.m_Pyramid) level.SetSize(0, 0);
       for (auto& work : m.m_LevelWork) work.SetSize(0, 0);
+      m.m_WorkImage.SetSize(0, 0);
       m.m_LevelBlock.reset(new (std::nothrow) unsigned char[total]);
       m.m_LevelBlockBytes = m.m_LevelBlock ? total : 0;
       if (!m.m_LevelBlock) {
@@ -217,10 +219,8 @@ struct MatrixCodeReading {
       }
       m.m_Pyramid[k].SetImagePtr(lw[k], lh[k], at, 0);
       at += bytesOf(lw[k], lh[k]);
-      if (k > 0) {
-        m.m_LevelWork[k - 1].SetImagePtr(lw[k], lh[k], at, 0);
-        at += bytesOf(lw[k], lh[k]);
-      }
+      (k > 0 ? m.m_LevelWork[k - 1] : m.m_WorkImage).SetImagePtr(lw[k], lh[k], at, 0);
+      at += bytesOf(lw[k], lh[k]);
     }
   }
 
