@@ -59,25 +59,91 @@ unsigned CountResult(OpFrame& op, u64 n) {
   return static_cast<unsigned>(kMaxCount);
 }
 
+// Counts the grey levels of a large pixel set two neighbouring pixels at a
+// time: one 32-bit counter per pair of levels (256 x 256, 256 KB), so that
+// a row takes half the counter updates of a table per level. Each pair
+// adds to the bins of both its levels when the table is folded, whichever
+// byte of the pair is which. Eight equal pixels in a row (a flat stretch)
+// go to their level at once: the four updates of one counter would wait on
+// each other. Clearing and folding the table cost about as much as counting
+// a few hundred thousand pixels: small sets are counted by level.
+class PairCounter {
+ public:
+  // The pixels from which a set is counted by pairs.
+  static constexpr u64 kFrom = u64{1} << 18;
+  // No table (counted by level) unless `wanted` and the table is had.
+  explicit PairCounter(bool wanted) : pairs_(wanted ? new (std::nothrow) unsigned[65536]() : nullptr) {}
+  bool Ready() const { return pairs_ != nullptr; }
+  // The pairs of the row, and its last pixel when n is odd.
+  void AddRow(const unsigned char* p, int n, LevelCounter& rest) {
+    unsigned* t = pairs_.get();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      if (v == (v & 0xFF) * 0x0101010101010101ull) {
+        flat_[v & 0xFF] += 8;
+        continue;
+      }
+      ++t[v & 0xFFFF];
+      ++t[(v >> 16) & 0xFFFF];
+      ++t[(v >> 32) & 0xFFFF];
+      ++t[v >> 48];
+    }
+    for (; i + 2 <= n; i += 2) {
+      std::uint16_t a;
+      std::memcpy(&a, p + i, 2);
+      ++t[a];
+    }
+    if (i < n) rest.AddRow(p + i, n - i);
+  }
+  // Adds the pairs' levels to `bins` and clears the table.
+  void Finish(u64* bins) {
+    unsigned* t = pairs_.get();
+    u64 second[256] = {};
+    for (int hi = 0; hi < 256; ++hi) {
+      unsigned* row = t + hi * 256;
+      u64 sum = 0;
+      for (int lo = 0; lo < 256; ++lo) {
+        sum += row[lo];
+        second[lo] += row[lo];
+      }
+      bins[hi] += sum;
+      std::memset(row, 0, 256 * sizeof *row);
+    }
+    for (int v = 0; v < 256; ++v) bins[v] += second[v] + flat_[v], flat_[v] = 0;
+  }
+
+ private:
+  std::unique_ptr<unsigned[]> pairs_;
+  u64 flat_[256] = {};
+};
+
 // Counts the grey levels of the pixel set into 256 bins of 64 bits: the
 // 32-bit counter takes at most kMaxCount pixels at a time, so none wraps.
 void CountLevels(YROIBW8* src, u64* bins) {
   unsigned part[256];
   for (int v = 0; v < 256; ++v) bins[v] = 0;
   LevelCounter counter;
+  const u64 most = static_cast<u64>(src->GetWidth()) * static_cast<u64>(src->GetHeight());
+  PairCounter pairs(most >= PairCounter::kFrom);
   u64 pending = 0;
+  const auto flush = [&] {
+    counter.Finish(part);
+    for (int v = 0; v < 256; ++v) bins[v] += part[v];
+    if (pairs.Ready()) pairs.Finish(bins);
+  };
   ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
     if (pending + static_cast<u64>(n) > kMaxCount) {
-      counter.Finish(part);
-      for (int v = 0; v < 256; ++v) bins[v] += part[v];
+      flush();
       counter = LevelCounter();
       pending = 0;
     }
-    counter.AddRow(p, n);
+    if (pairs.Ready()) pairs.AddRow(p, n, counter);
+    else counter.AddRow(p, n);
     pending += static_cast<u64>(n);
   });
-  counter.Finish(part);
-  for (int v = 0; v < 256; ++v) bins[v] += part[v];
+  flush();
 }
 
 // Centre of a profile: sum of i * p[i] over the sum of p[i], 0 when empty.
