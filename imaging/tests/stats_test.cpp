@@ -87,7 +87,7 @@ void FillHistogramFixture(YImageBW8& img) {
       if (x % 29 != 5) img.SetPixel(200, x, y);
 }
 
-// Small regions are counted pixel by pixel, those of 2^18 pixels and more
+// Small regions are counted pixel by pixel, those of 2^19 pixels and more
 // by pairs of neighbouring pixels (flat stretches of eight at once): both
 // must give the simple count, whatever the offset, the width's parity and
 // the mask.
@@ -95,7 +95,7 @@ TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
   const struct {
     int width;
     std::vector<int> widths;
-  } fixtures[] = {{301, {1, 2, 15, 16, 17, 33, 294}}, {777, {375, 376, 770}}};
+  } fixtures[] = {{301, {1, 2, 15, 16, 17, 33, 294}}, {1201, {750, 751, 1190}}};
   for (const auto& fixture : fixtures) {
     SCOPED_TRACE(fixture.width);
     YImageBW8 img(fixture.width, 700);

@@ -65,12 +65,12 @@ unsigned CountResult(OpFrame& op, u64 n) {
 // adds to the bins of both its levels when the table is folded, whichever
 // byte of the pair is which. Eight equal pixels in a row (a flat stretch)
 // go to their level at once: the four updates of one counter would wait on
-// each other. Clearing and folding the table cost about as much as counting
-// a few hundred thousand pixels: small sets are counted by level.
+// each other. Below about half a million pixels, clearing and folding the
+// table take what the pairs save: smaller sets are counted by level.
 class PairCounter {
  public:
   // The pixels from which a set is counted by pairs.
-  static constexpr u64 kFrom = u64{1} << 18;
+  static constexpr u64 kFrom = u64{1} << 19;
   // No table (counted by level) unless `wanted` and the table is had.
   explicit PairCounter(bool wanted) : pairs_(wanted ? new (std::nothrow) unsigned[65536]() : nullptr) {}
   bool Ready() const { return pairs_ != nullptr; }
