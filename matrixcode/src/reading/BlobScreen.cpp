@@ -20,11 +20,11 @@ inline std::uint64_t AboveBits(std::uint64_t x, std::uint64_t c) {
 }
 
 // A run [start, end) of a row and its set.
-struct Run {
+struct ScreenRun {
   int start, end, set;
 };
 
-class Sets {
+class ScreenSets {
  public:
   int Make(std::uint64_t pixels) {
     parent_.push_back(static_cast<int>(parent_.size()));
@@ -73,7 +73,7 @@ void RowBits(const std::uint8_t* p, int w, std::uint8_t t, std::uint64_t c, bool
 }
 
 // Appends the runs of the set bits of a row of w pixels.
-void RowRuns(const std::uint64_t* bits, int w, std::vector<Run>& runs) {
+void RowRuns(const std::uint64_t* bits, int w, std::vector<ScreenRun>& runs) {
   const int words = (w + 63) >> 6;
   int start = -1;
   for (int i = 0; i < words; ++i) {
@@ -89,12 +89,12 @@ void RowRuns(const std::uint64_t* bits, int w, std::vector<Run>& runs) {
       if (start < 0) {
         start = (i << 6) + at;
       } else {
-        runs.push_back(Run{start, (i << 6) + at, -1});
+        runs.push_back(ScreenRun{start, (i << 6) + at, -1});
         start = -1;
       }
     }
   }
-  if (start >= 0) runs.push_back(Run{start, w, -1});
+  if (start >= 0) runs.push_back(ScreenRun{start, w, -1});
 }
 
 }  // namespace
@@ -102,15 +102,15 @@ void RowRuns(const std::uint64_t* bits, int w, std::vector<Run>& runs) {
 bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
                    std::uint64_t area) {
   const std::uint64_t c = static_cast<std::uint64_t>(255 - threshold) * 0x0101010101010101ull;
-  Sets sets;
-  std::vector<Run> prev, cur;
+  ScreenSets sets;
+  std::vector<ScreenRun> prev, cur;
   std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
   for (int y = 0; y < h; ++y) {
     cur.clear();
     RowBits(base + y * pitch, w, threshold, c, above, bits.data());
     RowRuns(bits.data(), w, cur);
     std::size_t j = 0;
-    for (Run& r : cur) {
+    for (ScreenRun& r : cur) {
       // The runs above that touch r, corners included.
       while (j < prev.size() && prev[j].end < r.start) ++j;
       int root = -1;
