@@ -87,19 +87,26 @@ void FillHistogramFixture(YImageBW8& img) {
       if (x % 29 != 5) img.SetPixel(200, x, y);
 }
 
-// Small regions are counted pixel by pixel, those of 2^19 pixels and more
-// by pairs of neighbouring pixels (flat stretches of eight at once): both
-// must give the simple count, whatever the offset, the width's parity and
-// the mask.
+// Small regions are counted pixel by pixel; those of 2^19 pixels and more
+// by pairs of neighbouring pixels (flat stretches of eight at once) when
+// the first pixels' neighbours are alike, as in the fixture with its noise
+// narrowed to a few levels, else still pixel by pixel. Every way must give
+// the simple count, whatever the offset, the width's parity and the mask.
 TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
   const struct {
     int width;
+    bool narrow;
     std::vector<int> widths;
-  } fixtures[] = {{301, {1, 2, 15, 16, 17, 33, 294}}, {1201, {750, 751, 1190}}};
+  } fixtures[] = {
+      {301, false, {1, 2, 15, 16, 17, 33, 294}}, {1201, false, {750, 751, 1190}}, {1201, true, {750, 751, 1190}}};
   for (const auto& fixture : fixtures) {
-    SCOPED_TRACE(fixture.width);
+    SCOPED_TRACE(testing::Message() << fixture.width << (fixture.narrow ? " narrow" : ""));
     YImageBW8 img(fixture.width, 700);
     FillHistogramFixture(img);
+    if (fixture.narrow)
+      for (int y = 16; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+          if (img.GetPixel(x, y) != 200) img.SetPixel(96 + img.GetPixel(x, y) % 24, x, y);
     const int h = img.GetHeight();
     // Rectangles at misaligned offsets with odd and even widths.
     for (int x0 : {0, 1, 3, 7})

@@ -24,7 +24,9 @@ using u64 = std::uint64_t;
 class LevelCounter {
  public:
   LevelCounter() { std::memset(count_, 0, sizeof count_); }
-  void AddRow(const unsigned char* p, int n) {
+  // Kept out of line: inlined into a caller with more to hold, its four
+  // table pointers and pixels go to the stack.
+  [[gnu::noinline]] void AddRow(const unsigned char* p, int n) {
     unsigned* c0 = count_[0];
     unsigned* c1 = count_[1];
     unsigned* c2 = count_[2];
@@ -65,17 +67,40 @@ unsigned CountResult(OpFrame& op, u64 n) {
 // adds to the bins of both its levels when the table is folded, whichever
 // byte of the pair is which. Eight equal pixels in a row (a flat stretch)
 // go to their level at once: the four updates of one counter would wait on
-// each other. Below about half a million pixels, clearing and folding the
-// table take what the pairs save: smaller sets are counted by level.
+// each other. The pairs pay where neighbours are alike (edges, shading,
+// flat ground), their counters then few and in the data cache: the first
+// pixels of a set are counted by level while the table lines their pairs
+// would touch are looked at, and the rest go by pairs only when those lines
+// are few (pixel noise over all levels spreads its pairs over the whole
+// table, and counts faster by level). Below about half a million pixels,
+// clearing and folding the table take what the pairs save: smaller sets
+// are counted by level.
 class PairCounter {
  public:
-  // The pixels from which a set is counted by pairs.
+  // The pixels from which a set may be counted by pairs.
   static constexpr u64 kFrom = u64{1} << 19;
-  // No table (counted by level) unless `wanted` and the table is had.
-  explicit PairCounter(bool wanted) : pairs_(wanted ? new (std::nothrow) unsigned[65536]() : nullptr) {}
+  // The pixels counted by level first, their pairs looked at.
+  static constexpr u64 kLook = u64{1} << 16;
+  // The most table lines (of 64 bytes) the looked-at pairs may touch for
+  // the rest to go by pairs: what the first-level data cache holds.
+  static constexpr int kMostLines = 512;
+  // Marks the table lines of every sixteenth pair of the row.
+  void Look(const unsigned char* p, int n) {
+    for (int i = 0; i + 1 < n; i += 16) {
+      const unsigned pair = p[i] | static_cast<unsigned>(p[i + 1]) << 8;
+      lines_[pair >> 10] |= 1ull << ((pair >> 4) & 63);
+    }
+  }
+  // Takes the table (cleared) when the looked-at pairs touched few of its
+  // lines; without it (or when it cannot be had) all is counted by level.
+  void Decide() {
+    int lines = 0;
+    for (const u64 w : lines_) lines += __builtin_popcountll(w);
+    if (lines <= kMostLines) pairs_.reset(new (std::nothrow) unsigned[65536]());
+  }
   bool Ready() const { return pairs_ != nullptr; }
   // The pairs of the row, and its last pixel when n is odd.
-  void AddRow(const unsigned char* p, int n, LevelCounter& rest) {
+  [[gnu::noinline]] void AddRow(const unsigned char* p, int n, LevelCounter& rest) {
     unsigned* t = pairs_.get();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -117,6 +142,7 @@ class PairCounter {
  private:
   std::unique_ptr<unsigned[]> pairs_;
   u64 flat_[256] = {};
+  u64 lines_[64] = {};
 };
 
 // Counts the grey levels of the pixel set into 256 bins of 64 bits: the
@@ -126,7 +152,9 @@ void CountLevels(YROIBW8* src, u64* bins) {
   for (int v = 0; v < 256; ++v) bins[v] = 0;
   LevelCounter counter;
   const u64 most = static_cast<u64>(src->GetWidth()) * static_cast<u64>(src->GetHeight());
-  PairCounter pairs(most >= PairCounter::kFrom);
+  PairCounter pairs;
+  // Pixels still to be looked at before the choice (none: counted by level).
+  u64 toLook = most >= PairCounter::kFrom ? PairCounter::kLook : 0;
   u64 pending = 0;
   const auto flush = [&] {
     counter.Finish(part);
@@ -139,8 +167,16 @@ void CountLevels(YROIBW8* src, u64* bins) {
       counter = LevelCounter();
       pending = 0;
     }
-    if (pairs.Ready()) pairs.AddRow(p, n, counter);
-    else counter.AddRow(p, n);
+    if (pairs.Ready()) {
+      pairs.AddRow(p, n, counter);
+    } else {
+      counter.AddRow(p, n);
+      if (toLook > 0) {
+        pairs.Look(p, n);
+        toLook = static_cast<u64>(n) >= toLook ? 0 : toLook - static_cast<u64>(n);
+        if (toLook == 0) pairs.Decide();
+      }
+    }
     pending += static_cast<u64>(n);
   });
   flush();
