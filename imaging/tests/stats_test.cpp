@@ -87,56 +87,74 @@ void FillHistogramFixture(YImageBW8& img) {
       if (x % 29 != 5) img.SetPixel(200, x, y);
 }
 
+// Small regions are counted pixel by pixel; those of 2^19 pixels and more
+// by pairs of neighbouring pixels (flat stretches of eight at once) when
+// the first pixels' neighbours are alike, as in the fixture with its noise
+// narrowed to a few levels, else still pixel by pixel. Every way must give
+// the simple count, whatever the offset, the width's parity and the mask.
 TEST(Histogram, MatchesASimpleCountOverOddRegionsAndMasks) {
-  YImageBW8 img(301, 700);
-  FillHistogramFixture(img);
-  const int h = img.GetHeight();
-  // Rectangles at misaligned offsets with odd and even widths.
-  for (int x0 : {0, 1, 3, 7})
-    for (int w : {1, 2, 15, 16, 17, 33, 294}) {
-      YROIBW8 roi(&img, x0, 0, w, h);
-      YBW8HistogramVector hist;
-      ImgHistogram(&roi, &hist);
-      ASSERT_EQ(YGetError(), 0);
-      std::vector<unsigned> expected(256, 0u);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) ++expected[img.GetPixel(x0 + x, y)];
-      for (int v = 0; v < 256; ++v) ASSERT_EQ(hist[v], expected[v]) << "x0 " << x0 << " w " << w << " level " << v;
-      if (w == 294) {
-        EXPECT_GT(expected[200], 65535u * 2);  // more than two 16-bit counters hold
+  const struct {
+    int width;
+    bool narrow;
+    std::vector<int> widths;
+  } fixtures[] = {
+      {301, false, {1, 2, 15, 16, 17, 33, 294}}, {1201, false, {750, 751, 1190}}, {1201, true, {750, 751, 1190}}};
+  for (const auto& fixture : fixtures) {
+    SCOPED_TRACE(testing::Message() << fixture.width << (fixture.narrow ? " narrow" : ""));
+    YImageBW8 img(fixture.width, 700);
+    FillHistogramFixture(img);
+    if (fixture.narrow)
+      for (int y = 16; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x)
+          if (img.GetPixel(x, y) != 200) img.SetPixel(96 + img.GetPixel(x, y) % 24, x, y);
+    const int h = img.GetHeight();
+    // Rectangles at misaligned offsets with odd and even widths.
+    for (int x0 : {0, 1, 3, 7})
+      for (int w : fixture.widths) {
+        YROIBW8 roi(&img, x0, 0, w, h);
+        YBW8HistogramVector hist;
+        ImgHistogram(&roi, &hist);
+        ASSERT_EQ(YGetError(), 0);
+        std::vector<unsigned> expected(256, 0u);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) ++expected[img.GetPixel(x0 + x, y)];
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(hist[v], expected[v]) << "x0 " << x0 << " w " << w << " level " << v;
+        if (w == fixture.widths.back()) {
+          EXPECT_GT(expected[200], 65535u * 2);  // more than two 16-bit counters hold
+        }
       }
+    // A mask of many runs: single pixels, short and long stretches, more than
+    // 65535 pixels in all; only the pixels of the runs count.
+    YROIBW8 roi(&img, 3, 0, fixture.width - 4, h);
+    roi.SetMaskOffsets(1);
+    std::vector<unsigned> expected(256, 0u);
+    const std::ptrdiff_t pitch = roi.GetRowPitch();
+    auto addRun = [&](int x, int y, int n) {
+      YRun run;
+      run.start = static_cast<std::int32_t>(y * pitch + x);
+      run.end = run.start + n;
+      run.x = static_cast<std::int16_t>(x);
+      run.y = static_cast<std::int16_t>(y);
+      roi.GetMaskRuns().AddElement(run);
+      for (int i = 0; i < n; ++i) ++expected[img.GetPixel(3 + x + i, y)];
+    };
+    for (int y = 0; y < h; ++y) {
+      addRun(y % 5, y, 1);
+      addRun(9 + y % 3, y, 1 + (y * 7) % 40);
+      addRun(55 + y % 17, y, 220 + y % 7);
     }
-  // A mask of many runs: single pixels, short and long stretches, more than
-  // 65535 pixels in all; only the pixels of the runs count.
-  YROIBW8 roi(&img, 3, 0, 297, h);
-  roi.SetMaskOffsets(1);
-  std::vector<unsigned> expected(256, 0u);
-  const std::ptrdiff_t pitch = roi.GetRowPitch();
-  auto addRun = [&](int x, int y, int n) {
-    YRun run;
-    run.start = static_cast<std::int32_t>(y * pitch + x);
-    run.end = run.start + n;
-    run.x = static_cast<std::int16_t>(x);
-    run.y = static_cast<std::int16_t>(y);
-    roi.GetMaskRuns().AddElement(run);
-    for (int i = 0; i < n; ++i) ++expected[img.GetPixel(3 + x + i, y)];
-  };
-  for (int y = 0; y < h; ++y) {
-    addRun(y % 5, y, 1);
-    addRun(9 + y % 3, y, 1 + (y * 7) % 40);
-    addRun(55 + y % 17, y, 220 + y % 7);
+    YBW8HistogramVector hist(256);
+    ImgHistogram(&roi, &hist);
+    ASSERT_EQ(YGetError(), 0);
+    unsigned total = 0;
+    for (int v = 0; v < 256; ++v) {
+      EXPECT_EQ(hist[v], expected[v]) << "masked, level " << v;
+      EXPECT_GT(expected[v], 0u) << "the fixture misses level " << v;
+      total += hist[v];
+    }
+    EXPECT_GT(total, 65535u * 2);
+    EXPECT_GT(expected[200], 65535u);
   }
-  YBW8HistogramVector hist(256);
-  ImgHistogram(&roi, &hist);
-  ASSERT_EQ(YGetError(), 0);
-  unsigned total = 0;
-  for (int v = 0; v < 256; ++v) {
-    EXPECT_EQ(hist[v], expected[v]) << "masked, level " << v;
-    EXPECT_GT(expected[v], 0u) << "the fixture misses level " << v;
-    total += hist[v];
-  }
-  EXPECT_GT(total, 65535u * 2);
-  EXPECT_GT(expected[200], 65535u);
 }
 
 TEST(Statistics, TightBorrowedBuffers) {

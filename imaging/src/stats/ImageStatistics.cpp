@@ -24,7 +24,9 @@ using u64 = std::uint64_t;
 class LevelCounter {
  public:
   LevelCounter() { std::memset(count_, 0, sizeof count_); }
-  void AddRow(const unsigned char* p, int n) {
+  // Kept out of line: inlined into a caller with more to hold, its four
+  // table pointers and pixels go to the stack.
+  [[gnu::noinline]] void AddRow(const unsigned char* p, int n) {
     unsigned* c0 = count_[0];
     unsigned* c1 = count_[1];
     unsigned* c2 = count_[2];
@@ -59,25 +61,125 @@ unsigned CountResult(OpFrame& op, u64 n) {
   return static_cast<unsigned>(kMaxCount);
 }
 
+// Counts the grey levels of a large pixel set two neighbouring pixels at a
+// time: one 32-bit counter per pair of levels (256 x 256, 256 KB), so that
+// a row takes half the counter updates of a table per level. Each pair
+// adds to the bins of both its levels when the table is folded, whichever
+// byte of the pair is which. Eight equal pixels in a row (a flat stretch)
+// go to their level at once: the four updates of one counter would wait on
+// each other. The pairs pay where neighbours are alike (edges, shading,
+// flat ground), their counters then few and in the data cache: the first
+// pixels of a set are counted by level while the table lines their pairs
+// would touch are looked at, and the rest go by pairs only when those lines
+// are few (pixel noise over all levels spreads its pairs over the whole
+// table, and counts faster by level). Below about half a million pixels,
+// clearing and folding the table take what the pairs save: smaller sets
+// are counted by level.
+class PairCounter {
+ public:
+  // The pixels from which a set may be counted by pairs.
+  static constexpr u64 kFrom = u64{1} << 19;
+  // The pixels counted by level first, their pairs looked at.
+  static constexpr u64 kLook = u64{1} << 16;
+  // The most table lines (of 64 bytes) the looked-at pairs may touch for
+  // the rest to go by pairs: what the first-level data cache holds.
+  static constexpr int kMostLines = 512;
+  // Marks the table lines of every sixteenth pair of the row.
+  void Look(const unsigned char* p, int n) {
+    for (int i = 0; i + 1 < n; i += 16) {
+      const unsigned pair = p[i] | static_cast<unsigned>(p[i + 1]) << 8;
+      lines_[pair >> 10] |= 1ull << ((pair >> 4) & 63);
+    }
+  }
+  // Takes the table (cleared) when the looked-at pairs touched few of its
+  // lines; without it (or when it cannot be had) all is counted by level.
+  void Decide() {
+    int lines = 0;
+    for (const u64 w : lines_) lines += __builtin_popcountll(w);
+    if (lines <= kMostLines) pairs_.reset(new (std::nothrow) unsigned[65536]());
+  }
+  bool Ready() const { return pairs_ != nullptr; }
+  // The pairs of the row, and its last pixel when n is odd.
+  [[gnu::noinline]] void AddRow(const unsigned char* p, int n, LevelCounter& rest) {
+    unsigned* t = pairs_.get();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      if (v == (v & 0xFF) * 0x0101010101010101ull) {
+        flat_[v & 0xFF] += 8;
+        continue;
+      }
+      ++t[v & 0xFFFF];
+      ++t[(v >> 16) & 0xFFFF];
+      ++t[(v >> 32) & 0xFFFF];
+      ++t[v >> 48];
+    }
+    for (; i + 2 <= n; i += 2) {
+      std::uint16_t a;
+      std::memcpy(&a, p + i, 2);
+      ++t[a];
+    }
+    if (i < n) rest.AddRow(p + i, n - i);
+  }
+  // Adds the pairs' levels to `bins` and clears the table.
+  void Finish(u64* bins) {
+    unsigned* t = pairs_.get();
+    u64 second[256] = {};
+    for (int hi = 0; hi < 256; ++hi) {
+      unsigned* row = t + hi * 256;
+      u64 sum = 0;
+      for (int lo = 0; lo < 256; ++lo) {
+        sum += row[lo];
+        second[lo] += row[lo];
+      }
+      bins[hi] += sum;
+      std::memset(row, 0, 256 * sizeof *row);
+    }
+    for (int v = 0; v < 256; ++v) bins[v] += second[v] + flat_[v], flat_[v] = 0;
+  }
+
+ private:
+  std::unique_ptr<unsigned[]> pairs_;
+  u64 flat_[256] = {};
+  u64 lines_[64] = {};
+};
+
 // Counts the grey levels of the pixel set into 256 bins of 64 bits: the
 // 32-bit counter takes at most kMaxCount pixels at a time, so none wraps.
 void CountLevels(YROIBW8* src, u64* bins) {
   unsigned part[256];
   for (int v = 0; v < 256; ++v) bins[v] = 0;
   LevelCounter counter;
+  const u64 most = static_cast<u64>(src->GetWidth()) * static_cast<u64>(src->GetHeight());
+  PairCounter pairs;
+  // Pixels still to be looked at before the choice (none: counted by level).
+  u64 toLook = most >= PairCounter::kFrom ? PairCounter::kLook : 0;
   u64 pending = 0;
+  const auto flush = [&] {
+    counter.Finish(part);
+    for (int v = 0; v < 256; ++v) bins[v] += part[v];
+    if (pairs.Ready()) pairs.Finish(bins);
+  };
   ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
     if (pending + static_cast<u64>(n) > kMaxCount) {
-      counter.Finish(part);
-      for (int v = 0; v < 256; ++v) bins[v] += part[v];
+      flush();
       counter = LevelCounter();
       pending = 0;
     }
-    counter.AddRow(p, n);
+    if (pairs.Ready()) {
+      pairs.AddRow(p, n, counter);
+    } else {
+      counter.AddRow(p, n);
+      if (toLook > 0) {
+        pairs.Look(p, n);
+        toLook = static_cast<u64>(n) >= toLook ? 0 : toLook - static_cast<u64>(n);
+        if (toLook == 0) pairs.Decide();
+      }
+    }
     pending += static_cast<u64>(n);
   });
-  counter.Finish(part);
-  for (int v = 0; v < 256; ++v) bins[v] += part[v];
+  flush();
 }
 
 // Centre of a profile: sum of i * p[i] over the sum of p[i], 0 when empty.

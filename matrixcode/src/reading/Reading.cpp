@@ -31,6 +31,7 @@
 #include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
+#include "reading/BlobScreen.h"
 #include "reading/RingSampling.h"
 
 using namespace lumarix::mxc;
@@ -278,6 +279,19 @@ struct MatrixCodeReading {
     unsigned t1 = 0, t2 = 0;
   };
 
+  // True when a large level's blobs at the threshold (of the ink's side
+  // for dark ink, else above it) all stay at or under the area floor, so
+  // that none would be kept: the blob list need not be built.
+  static bool NoBlobOverFloor(YImage<unsigned char>& work, unsigned threshold, Split split, int floor) {
+    const int w = work.GetWidth(), h = work.GetHeight();
+    if (floor < 0 || threshold > 255 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) < kBlobScreenFrom)
+      return false;
+    const unsigned char* base = work.GetImagePtr(0, 0);
+    const std::ptrdiff_t pitch = h > 1 ? work.GetImagePtr(0, 1) - base : 0;
+    return !AnyBlobLarger(base, pitch, w, h, static_cast<std::uint8_t>(threshold), split != Split::kDarkInk,
+                          static_cast<std::uint64_t>(floor));
+  }
+
   static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges,
                      InkCuts* cuts = nullptr) {
     const bool ink = split != Split::kEdges;
@@ -343,6 +357,9 @@ struct MatrixCodeReading {
         if (cut.secondFound) coded.SetThreshold(threshold = cut.t2);
       }
       YOk();
+      const int limit =
+          static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
+      if (!meanThreshold && NoBlobOverFloor(work, threshold, split, limit)) continue;
       if (meanThreshold) coded.BuildObjects(&I);
       else coded.BuildObjects(&work);
       if (YFailure()) return;
@@ -351,8 +368,6 @@ struct MatrixCodeReading {
       // blobs, and their area is cheaper to test than their position (both
       // tests only drop blobs, so their order leaves the same ones).
       coded.AnalyseObjects(OBJ_AREA);
-      const int limit =
-          static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
       coded.SelectObjectsUsingFeature(OBJ_AREA, 0, limit, OBJ_REMOVE_LESSER_OR_EQUAL);
       if (coded.GetNumSelectedObjects() == 0) {
         YOk();
