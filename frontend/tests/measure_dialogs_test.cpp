@@ -303,8 +303,10 @@ TEST_F(MeasureDialogsTest, AClosedDestinationFallsBackOnlyToItsKind) {
 }
 
 TEST_F(MeasureDialogsTest, NewVectorButtonMakesAHistogramVectorTheDestination) {
+  YAccImgDoc& doc = Gray("YBW8Image1");
   YAccHistogramDlg dlg(*app);
   dlg.Open();
+  dlg.ChooseSource(&doc);
   Vector("Other", kVectorHistogram);
   ui::QueueModalScript(177, [](ui::Form& f) { f.UserPressEnter(); });
   ASSERT_TRUE(dlg.Ctrl(vecctl::kNewVector).UserClick());
@@ -312,6 +314,11 @@ TEST_F(MeasureDialogsTest, NewVectorButtonMakesAHistogramVectorTheDestination) {
   EXPECT_EQ(dlg.DestinationVector()->TypeCode(), kVectorHistogram);
   ui::Control& list = dlg.Ctrl(vecctl::kVectorList);
   EXPECT_EQ(list.ItemText(list.Sel()), dlg.DestinationVector()->Name());
+  // Execute right after fills the new vector, as its title says.
+  ASSERT_TRUE(dlg.Ctrl(1432).UserClick());
+  EXPECT_EQ(ExecName(), "ImgHistogram");
+  EXPECT_EQ(dlg.DestinationVector()->histogram.GetNumElements(), 256u);
+  EXPECT_EQ(dlg.DestinationVector()->Title(), dlg.DestinationVector()->Name() + " (256 elements)");
   // Cancelled: the destination stays.
   YAccVectorDoc* kept = dlg.DestinationVector();
   ASSERT_TRUE(dlg.Ctrl(vecctl::kNewVector).UserClick());

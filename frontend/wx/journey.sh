@@ -239,7 +239,8 @@ shot 03-threshold
 click_ctl 178 1
 until_ok 10 "closed Threshold window" no_window '^Threshold$'
 
-# ---- Histogram into a new vector: the vector's window (tab) appears.
+# ---- Histogram into a new vector: the vector's window (tab) appears and
+# shows the 256 counts.
 TABS=$(tabs)
 menu alt+i h c
 until_ok 20 "Image Histogram window" has_window '^Image Histogram$'
@@ -252,11 +253,15 @@ focus "$(window '^New Vector$')"
 xdotool key Return
 until_ok 20 "vector tab" tabs_are $(( TABS + 1 ))
 until_ok 10 "vector chosen" has_ctl_text 187 1505
+# Execute, right after the vector's window came: the click is the tool
+# window's, the operation runs.
 click_ctl 187 1432
+until_ok 10 "histogram executed" ctl_text_is 136 2223 ImgHistogram
 shot 04-histogram
 click_ctl 187 1
 until_ok 10 "closed histogram window" no_window '^Image Histogram$'
 until_ok 10 "vector tab selected" tab_selected_like 'Vector'
+until_ok 10 "histogram counts in the vector" tab_selected_like 'Vector1 (256 elements)'
 shot 05-vector
 
 # ---- a 2048 x 2048 image: scroll bars, the wheel, the tool bar's zoom.

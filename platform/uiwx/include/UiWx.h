@@ -130,6 +130,9 @@ class FormDialog : public wxDialog {
 // owned by `owner` (so it floats above it) and shown when the form is.
 void HoldParentlessDialogs(bool on);
 void AdoptHeldDialogs(wxWindow* owner);
+// The shown modeless form windows come above the main window again, as a
+// window manager keeps the windows a window owns above it.
+void RaiseToolWindows();
 // The dialog showing a form (modal or modeless), null when none.
 FormDialog* DialogOf(ui::Form& form);
 // The most recently shown modal form still running (null when none).

@@ -469,7 +469,13 @@ void MainFrameWindow::ActiveChanged(ui::ChildFrame* c) {
   auto it = pages_.find(c);
   if (it == pages_.end()) return;
   const int index = book_->FindPage(it->second);
-  if (index != wxNOT_FOUND && book_->GetSelection() != index) book_->ChangeSelection(static_cast<std::size_t>(index));
+  if (index == wxNOT_FOUND || book_->GetSelection() == index) return;
+  book_->ChangeSelection(static_cast<std::size_t>(index));
+  // The toolkit focuses the selected page and brings the main window forward
+  // for it, over the tool windows: they go back above it at once (not when
+  // the activation comes round, later), so a click meant for a tool window,
+  // as its Execute after a document was made from it, reaches it.
+  if (IsShown()) RaiseToolWindows();
 }
 
 void MainFrameWindow::FrameChanged() {

@@ -51,13 +51,6 @@ void ActivateForm(ui::Form* form, bool byMouse) {
   if (form && s.activeForm == form) form->UserActivate(true, byMouse);
 }
 
-// The modeless form windows stay above the main window that owns them (a
-// desktop without a window manager stacks windows only as they are raised).
-void RaiseToolWindows() {
-  for (auto& [f, d] : S().dialogs)
-    if (!f->IsModal() && d->IsShown()) d->Raise();
-}
-
 // Activation as the user makes it: a click into a window (which a desktop
 // without a window manager does not turn into an activation) or the
 // toolkit's activation of a top-level window (the keyboard, a window manager).
@@ -360,6 +353,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void HoldParentlessDialogs(bool on) { S().holdParentless = on; }
+
+// A desktop without a window manager stacks windows only as they are raised.
+void RaiseToolWindows() {
+  for (auto& [f, d] : S().dialogs)
+    if (!f->IsModal() && d->IsShown()) d->Raise();
+}
 
 void AdoptHeldDialogs(wxWindow* owner) {
   Session& s = S();

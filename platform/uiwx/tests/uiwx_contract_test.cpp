@@ -34,6 +34,13 @@ namespace ui = lumarix::ui;
 namespace uiwx = lumarix::uiwx;
 namespace cb = lumarix::clipboard;
 
+#if UIWX_TEST_X11
+// Where the top-level window titled `title` is in the X server's stacking
+// order of `display` (0 at the bottom), -1 when it is not there
+// (XStacking.cpp). The requests the toolkit holds are sent first.
+int StackingPlace(void* display, const char* title);
+#endif
+
 namespace {
 
 ui::DialogTemplate Everything() {
@@ -792,6 +799,50 @@ TEST(Contract, MainFrameShowsTheModelAndRoutesMenuCommands) {
   uiwx::Pump(10);
   EXPECT_TRUE(frame.IsClosed());
 }
+
+#if UIWX_TEST_X11
+// The same on the toolkit's own display.
+int StackingPlace(const char* title) { return ::StackingPlace(wxGetDisplayInfo().dpy, title); }
+
+// A page the program selects (the window of a document made from a tool
+// window's New button, a document its Next button picks) brings the main
+// window forward: the tool windows are above it again before the loop
+// turns, so the user's next click in a tool window (its Execute) reaches it.
+TEST(Contract, ToolWindowsStayAboveTheMainWindowWhenTheProgramSelectsAPage) {
+  ui::MainFrame frame;
+  frame.SetTitle("Stacked frame");
+  frame.SetRect({0, 0, 640, 480});
+  Card a, b;
+  frame.AddChild("One").SetPanes(1, 1, {&a});
+  frame.AddChild("Two").SetPanes(1, 1, {&b});
+  auto* w = new uiwx::MainFrameWindow(frame);
+  wxWindow* oldTop = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(w);
+  w->Show();
+  ASSERT_TRUE(uiwx::PumpUntil([&] { return w->IsShownOnScreen(); }, 3000));
+  ui::DialogTemplate t = Everything();
+  t.caption = "Stacked tool";
+  ui::Form tool(t);
+  ASSERT_TRUE(tool.Create());
+  tool.ShowWindow(true);
+  uiwx::FormDialog* d = uiwx::DialogOf(tool);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(uiwx::PumpUntil([&] { return d->IsShownOnScreen(); }, 3000));
+  uiwx::Pump(50);
+  ASSERT_GT(StackingPlace("Stacked tool"), StackingPlace("Stacked frame"));
+  for (int page : {0, 1}) {
+    frame.Activate(frame.Children()[static_cast<std::size_t>(page)]);
+    EXPECT_EQ(w->Notebook()->GetSelection(), page);
+    EXPECT_GT(StackingPlace("Stacked tool"), StackingPlace("Stacked frame")) << page;
+    uiwx::Pump(50);
+    EXPECT_GT(StackingPlace("Stacked tool"), StackingPlace("Stacked frame")) << page;
+  }
+  tool.Destroy();
+  w->Close(false);
+  uiwx::Pump(10);
+  wxTheApp->SetTopWindow(oldTop);
+}
+#endif
 
 // What the toolkit writes to standard error while it lives.
 class StderrCapture {
