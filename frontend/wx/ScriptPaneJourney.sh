@@ -89,10 +89,12 @@ xdotool windowfocus --sync "$dialog"
 xdotool key Return
 wait_for 20 no_window_named "New YImage" || fail "the New YImage dialog stayed"
 
-# The new image's tab is in front: the user clicks the "Script C++" tab.
+# The new image's tab is in front (the program is past the dialog and has
+# laid out the new strip): the user clicks the "Script C++" tab.
 tab_rect() { awk -v i="$1" '$1=="tabrect" && $2==i {print $3, $4, $5, $6; exit}' "$work/layout.txt" 2>/dev/null; }
-has_tab_rect() { [ -n "$(tab_rect 0)" ]; }
-wait_for 20 has_tab_rect || fail "the script tab is not on the screen"
+image_tab() { awk '$1=="tab" && $3==1 && $4 ~ /^YBW8Image1/ {print $2; exit}' "$work/layout.txt" 2>/dev/null; }
+image_tab_shown() { local i; i=$(image_tab) && [ -n "$i" ] && [ -n "$(tab_rect "$i")" ] && [ -n "$(tab_rect 0)" ]; }
+wait_for 20 image_tab_shown || fail "the new image's tab is not in front"
 read -r tx ty tw th < <(tab_rect 0)
 xdotool mousemove --sync $((tx + tw / 2)) $((ty + th / 2)) click 1
 wait_for 20 pane_rows || fail "the script panes did not come back"
