@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "YObject.h"
-#include "features/Feret.h"
+#include "blobs/Feret.h"
 #include "lists/FeatureTypes.h"
 #include "lists/Shared.h"
 

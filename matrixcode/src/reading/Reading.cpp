@@ -22,6 +22,7 @@
 #include "ImgStatistics.h"
 #include "ImgThreshold.h"
 #include "YObject.h"
+#include "blobs/Feret.h"
 #include "YUnits.h"
 #include "ImgArith.h"
 #include "ImgFilter.h"
@@ -379,18 +380,24 @@ struct MatrixCodeReading {
         YOk();
         continue;
       }
-      coded.AnalyseObjects(OBJ_FERET_CENTER_X, OBJ_FERET_CENTER_Y, OBJ_FERET_WIDTH, OBJ_FERET_HEIGHT, OBJ_FERET_ANGLE);
+      // Each blob's Feret box is the caliper box of its convex hull, and
+      // the hull gives the corners of the second quadrilateral too: one
+      // hull per blob serves both (the feature analysis would build it
+      // once more for the box).
       YPathVector hull;
       YListItem* item = coded.GetFirstObjPtr();
       for (int k = 0; k < n && item != nullptr; ++k, item = coded.GetNextObjPtr(item)) {
+        coded.ObjectConvexHull(item, &hull);
+        if (YFailure() || hull.GetNumElements() == 0) {
+          YOk();
+          continue;
+        }
         int area = 0;
-        float w = 0, h = 0, cx = 0, cy = 0, angle = 0;
+        float w = 0, h = 0, cx = 0, cy = 0, radians = 0;
         coded.GetObjectFeature(OBJ_AREA, item, area);
-        coded.GetObjectFeature(OBJ_FERET_WIDTH, item, w);
-        coded.GetObjectFeature(OBJ_FERET_HEIGHT, item, h);
-        coded.GetObjectFeature(OBJ_FERET_CENTER_X, item, cx);
-        coded.GetObjectFeature(OBJ_FERET_CENTER_Y, item, cy);
-        coded.GetObjectFeature(OBJ_FERET_ANGLE, item, angle);
+        lumarix::blobs::FeretBox(&hull, w, h, cx, cy, radians);
+        // The angle as the feature stores it, in the current unit.
+        const float angle = YFromRadians(radians);
         if (!(w * m.m_f32MaxElongation >= h && h * m.m_f32MaxElongation >= w &&
               w * h * m.m_f32MinFilling <= static_cast<float>(area)))
           continue;
@@ -405,11 +412,8 @@ struct MatrixCodeReading {
         // can lie far from its own.
         const YMatrixCodeCandidate boxed = Fitted(m, I, p, s, nullptr);
         Place(m, boxed, true);
-        coded.ObjectConvexHull(item, &hull);
-        if (YFailure() || hull.GetNumElements() < 4) {
-          YOk();
-          continue;
-        }
+        YOk();
+        if (hull.GetNumElements() < 4) continue;
         const float c = std::cos(m.m_f32Skew), sn = std::sin(m.m_f32Skew);
         const float dirs[4][2] = {{c - sn, sn + c}, {-c - sn, -sn + c}, {-c + sn, -sn - c}, {c + sn, sn - c}};
         YMatrixCodeCandidate corners{};
