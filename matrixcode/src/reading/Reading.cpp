@@ -768,6 +768,47 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // The full level through the log table and, when the level has one, its
+  // half (level 1), a band of rows at a time: the halving reads the rows
+  // the table has just written while they are still in the cache. The
+  // half's pixels are those of halving the whole level (pairs of rows and
+  // columns, an odd last one dropped). Returns the levels halved (0 or 1).
+  static int MapAndHalve(YROIBW8* roi, YImage<unsigned char>* levels) {
+    const int w = roi->GetWidth(), h = roi->GetHeight();
+    auto* table = const_cast<unsigned char*>(LogTable());
+    bool halve = w >= 2 && h >= 2;
+    if (halve) {
+      YOk();
+      levels[1].SetSize(w >> 1, h >> 1);
+      halve = YSuccess() && levels[1].GetImagePtr(0, 0) != nullptr;
+    }
+    if (!halve) {
+      ImgLut(roi, &levels[0], table);
+      return 0;
+    }
+    constexpr int kBand = 32;  // rows of the full level per step (even)
+    YROIBW8 from, to, pairs, half;
+    from.Attach(roi);
+    to.Attach(&levels[0]);
+    pairs.Attach(&levels[0]);
+    half.Attach(&levels[1]);
+    bool done = true;
+    for (int y = 0; y < h && done; y += kBand) {
+      const int rows = std::min(kBand, h - y);
+      from.SetPlacement(0, y, w, rows);
+      to.SetPlacement(0, y, w, rows);
+      ImgLut(&from, &to, table);
+      if (YFailure()) done = false;
+      else if (rows >= 2) {
+        pairs.SetPlacement(0, y, w & ~1, rows & ~1);
+        half.SetPlacement(0, y / 2, w >> 1, rows >> 1);
+        ImgHalve(&pairs, &half);
+        done = YSuccess() != 0;
+      }
+    }
+    return done ? 1 : 0;
+  }
+
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
     Empty(text, size);
     if (Void(roi)) {
@@ -782,15 +823,16 @@ struct MatrixCodeReading {
     YImage<unsigned char>* levels = m.m_Pyramid;
     PyramidChanged();
     LayOutLevels(m, roi->GetWidth(), roi->GetHeight());
+    int halved = 0;
     if (m.m_un32UseLogTable == 1) {
-      ImgLut(roi, &levels[0], const_cast<unsigned char*>(LogTable()));
+      halved = MapAndHalve(roi, levels);
     } else {
       for (int y = 0; y < roi->GetHeight(); ++y)
         std::memcpy(levels[0].GetImagePtr(0, y), roi->GetImagePtr(0, y), static_cast<std::size_t>(roi->GetWidth()));
     }
     if (YFailure()) return;
-    m.m_un32PyramidLevels = 1;
-    for (int k = 1; k < 6 && levels[k - 1].GetWidth() >= 2 && levels[k - 1].GetHeight() >= 2; ++k) {
+    m.m_un32PyramidLevels = static_cast<unsigned>(1 + halved);
+    for (int k = 1 + halved; k < 6 && levels[k - 1].GetWidth() >= 2 && levels[k - 1].GetHeight() >= 2; ++k) {
       ImgHalve(&levels[k - 1], &levels[k], 1);
       if (YFailure()) return;
       m.m_un32PyramidLevels = static_cast<unsigned>(k + 1);
