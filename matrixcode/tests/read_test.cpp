@@ -16,7 +16,10 @@
 #include "TraceCapture.h"
 #include "Gdi.h"
 #include "YMatrixCode.h"
+#include "ImgGeometry.h"
+#include "ImgLookup.h"
 #include "location/Projective.h"
+#include "model/Model.h"
 #include "reading/RingSampling.h"
 #include "support/Symbols.h"
 
@@ -522,6 +525,50 @@ TEST(AutoReadSymbol, BackgroundFilterModes) {
         EXPECT_LE(values.size(), 2u);
       }
     }
+  }
+}
+
+// The two finest levels of the pyramid, built a band of rows at a time
+// from a window of a larger image: the log table of the window and its
+// half (odd last rows and columns dropped), as the whole-image operations
+// give them, whatever the size against the band's height.
+TEST(AutoReadSymbol, FinestLevelsAreTheTableAndItsHalf) {
+  std::mt19937 random(7);
+  YImage<unsigned char> image;
+  image.SetSize(240, 160);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 240; ++x) *image.GetImagePtr(x, y) = static_cast<unsigned char>(random());
+  struct Size {
+    int w, h;
+  };
+  for (const Size z : {Size{131, 97}, Size{64, 64}, Size{3, 70}, Size{200, 33}, Size{50, 1}}) {
+    YROIBW8 window;
+    window.Attach(&image);
+    window.SetPlacement(5, 7, z.w, z.h);
+    YImage<unsigned char> table, half;
+    table.SetSize(z.w, z.h);
+    {
+      testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+      ImgLut(&window, &table, const_cast<unsigned char*>(lumarix::mxc::LogTable()));
+      if (z.w >= 2 && z.h >= 2) ImgHalve(&table, &half, 1);
+    }
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+      YMatrixCode r;
+      char text[64];
+      YOk();
+      r.AutoReadSymbol(&window, text, sizeof text);
+      const auto same = [&](YImage<unsigned char>& want, int p) {
+        YImage<unsigned char>& level = MatrixCodeTestAccess::Level(r, p);
+        ASSERT_EQ(level.GetWidth(), want.GetWidth()) << z.w << " x " << z.h << ", level " << p;
+        ASSERT_EQ(level.GetHeight(), want.GetHeight()) << z.w << " x " << z.h << ", level " << p;
+        for (int y = 0; y < want.GetHeight(); ++y)
+          for (int x = 0; x < want.GetWidth(); ++x)
+            ASSERT_EQ(*level.GetImagePtr(x, y), *want.GetImagePtr(x, y))
+                << z.w << " x " << z.h << ", level " << p << " at " << x << ", " << y;
+      };
+      same(table, 0);
+      if (z.w >= 2 && z.h >= 2) same(half, 1);
+    });
   }
 }
 

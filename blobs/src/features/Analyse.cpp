@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "YObject.h"
-#include "features/Feret.h"
+#include "blobs/Feret.h"
 #include "lists/FeatureTypes.h"
 #include "lists/Shared.h"
 
@@ -492,9 +492,24 @@ short ObjAnalyseObjects(YCodedImage* coded, short f1, short f2, short f3, short 
   if (coded->GetNumSelectedObjects() <= 0) {
     YSetError(kNoSelection);
   } else {
+    // A group is computed once per call, however many of its ids are
+    // asked for: the groups without a trigger (the Feret box, the contour
+    // point) would compute every object again for each id, to the same
+    // values, and the others would only read their triggers again. A group
+    // is its first id and its size (29 alone is the grey average, 29 with
+    // 30 the variance group).
+    int done[10] = {}, numDone = 0;
     for (short id : {f1, f2, f3, f4, f5, f6, f7, f8, f9, f10}) {
       if (id == 0 || r != 0) continue;
-      r = static_cast<unsigned>(id - 1) > 47u ? kUnknownFeature : CalcFeature(coded, id);
+      if (static_cast<unsigned>(id - 1) > 47u) {
+        r = kUnknownFeature;
+        continue;
+      }
+      const GroupInfo g = GroupOf(id);
+      const int group = g.first * 8 + g.count;
+      if (std::find(done, done + numDone, group) != done + numDone) continue;
+      r = CalcFeature(coded, id);
+      done[numDone++] = group;
     }
     YOk();
     YSetError(r);

@@ -1,5 +1,5 @@
 // Rotating calipers over the hull's edges.
-#include "features/Feret.h"
+#include "blobs/Feret.h"
 
 #include <cmath>
 

@@ -22,6 +22,7 @@
 #include "ImgStatistics.h"
 #include "ImgThreshold.h"
 #include "YObject.h"
+#include "blobs/Feret.h"
 #include "YUnits.h"
 #include "ImgArith.h"
 #include "ImgFilter.h"
@@ -379,18 +380,24 @@ struct MatrixCodeReading {
         YOk();
         continue;
       }
-      coded.AnalyseObjects(OBJ_FERET_CENTER_X, OBJ_FERET_CENTER_Y, OBJ_FERET_WIDTH, OBJ_FERET_HEIGHT, OBJ_FERET_ANGLE);
+      // Each blob's Feret box is the caliper box of its convex hull, and
+      // the hull gives the corners of the second quadrilateral too: one
+      // hull per blob serves both (the feature analysis would build it
+      // once more for the box).
       YPathVector hull;
       YListItem* item = coded.GetFirstObjPtr();
       for (int k = 0; k < n && item != nullptr; ++k, item = coded.GetNextObjPtr(item)) {
+        coded.ObjectConvexHull(item, &hull);
+        if (YFailure() || hull.GetNumElements() == 0) {
+          YOk();
+          continue;
+        }
         int area = 0;
-        float w = 0, h = 0, cx = 0, cy = 0, angle = 0;
+        float w = 0, h = 0, cx = 0, cy = 0, radians = 0;
         coded.GetObjectFeature(OBJ_AREA, item, area);
-        coded.GetObjectFeature(OBJ_FERET_WIDTH, item, w);
-        coded.GetObjectFeature(OBJ_FERET_HEIGHT, item, h);
-        coded.GetObjectFeature(OBJ_FERET_CENTER_X, item, cx);
-        coded.GetObjectFeature(OBJ_FERET_CENTER_Y, item, cy);
-        coded.GetObjectFeature(OBJ_FERET_ANGLE, item, angle);
+        lumarix::blobs::FeretBox(&hull, w, h, cx, cy, radians);
+        // The angle as the feature stores it, in the current unit.
+        const float angle = YFromRadians(radians);
         if (!(w * m.m_f32MaxElongation >= h && h * m.m_f32MaxElongation >= w &&
               w * h * m.m_f32MinFilling <= static_cast<float>(area)))
           continue;
@@ -405,11 +412,8 @@ struct MatrixCodeReading {
         // can lie far from its own.
         const YMatrixCodeCandidate boxed = Fitted(m, I, p, s, nullptr);
         Place(m, boxed, true);
-        coded.ObjectConvexHull(item, &hull);
-        if (YFailure() || hull.GetNumElements() < 4) {
-          YOk();
-          continue;
-        }
+        YOk();
+        if (hull.GetNumElements() < 4) continue;
         const float c = std::cos(m.m_f32Skew), sn = std::sin(m.m_f32Skew);
         const float dirs[4][2] = {{c - sn, sn + c}, {-c - sn, -sn + c}, {-c + sn, -sn - c}, {c + sn, sn - c}};
         YMatrixCodeCandidate corners{};
@@ -764,6 +768,47 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // The full level through the log table and, when the level has one, its
+  // half (level 1), a band of rows at a time: the halving reads the rows
+  // the table has just written while they are still in the cache. The
+  // half's pixels are those of halving the whole level (pairs of rows and
+  // columns, an odd last one dropped). Returns the levels halved (0 or 1).
+  static int MapAndHalve(YROIBW8* roi, YImage<unsigned char>* levels) {
+    const int w = roi->GetWidth(), h = roi->GetHeight();
+    auto* table = const_cast<unsigned char*>(LogTable());
+    bool halve = w >= 2 && h >= 2;
+    if (halve) {
+      YOk();
+      levels[1].SetSize(w >> 1, h >> 1);
+      halve = YSuccess() && levels[1].GetImagePtr(0, 0) != nullptr;
+    }
+    if (!halve) {
+      ImgLut(roi, &levels[0], table);
+      return 0;
+    }
+    constexpr int kBand = 32;  // rows of the full level per step (even)
+    YROIBW8 from, to, pairs, half;
+    from.Attach(roi);
+    to.Attach(&levels[0]);
+    pairs.Attach(&levels[0]);
+    half.Attach(&levels[1]);
+    bool done = true;
+    for (int y = 0; y < h && done; y += kBand) {
+      const int rows = std::min(kBand, h - y);
+      from.SetPlacement(0, y, w, rows);
+      to.SetPlacement(0, y, w, rows);
+      ImgLut(&from, &to, table);
+      if (YFailure()) done = false;
+      else if (rows >= 2) {
+        pairs.SetPlacement(0, y, w & ~1, rows & ~1);
+        half.SetPlacement(0, y / 2, w >> 1, rows >> 1);
+        ImgHalve(&pairs, &half);
+        done = YSuccess() != 0;
+      }
+    }
+    return done ? 1 : 0;
+  }
+
   static void AutoRead(YMatrixCode& m, YROIBW8* roi, char* text, unsigned size) {
     Empty(text, size);
     if (Void(roi)) {
@@ -778,15 +823,16 @@ struct MatrixCodeReading {
     YImage<unsigned char>* levels = m.m_Pyramid;
     PyramidChanged();
     LayOutLevels(m, roi->GetWidth(), roi->GetHeight());
+    int halved = 0;
     if (m.m_un32UseLogTable == 1) {
-      ImgLut(roi, &levels[0], const_cast<unsigned char*>(LogTable()));
+      halved = MapAndHalve(roi, levels);
     } else {
       for (int y = 0; y < roi->GetHeight(); ++y)
         std::memcpy(levels[0].GetImagePtr(0, y), roi->GetImagePtr(0, y), static_cast<std::size_t>(roi->GetWidth()));
     }
     if (YFailure()) return;
-    m.m_un32PyramidLevels = 1;
-    for (int k = 1; k < 6 && levels[k - 1].GetWidth() >= 2 && levels[k - 1].GetHeight() >= 2; ++k) {
+    m.m_un32PyramidLevels = static_cast<unsigned>(1 + halved);
+    for (int k = 1 + halved; k < 6 && levels[k - 1].GetWidth() >= 2 && levels[k - 1].GetHeight() >= 2; ++k) {
       ImgHalve(&levels[k - 1], &levels[k], 1);
       if (YFailure()) return;
       m.m_un32PyramidLevels = static_cast<unsigned>(k + 1);

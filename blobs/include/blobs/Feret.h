@@ -1,4 +1,6 @@
 // The caliper box of a convex polygon: the box of least width around it.
+// The Feret features of the analysis are this box of an object's convex
+// hull; a library that needs the hull as well measures both on one hull.
 #pragma once
 #include "YObject.h"
 
