@@ -75,9 +75,11 @@ TEST_F(CallBack, TerminateReleasesEveryWaitingPoster) {
   ASSERT_TRUE(WaitForPosters(1));
   std::thread b = Poster(g::RecordKind::SurfaceState, 2, &second);
   ASSERT_TRUE(WaitForPosters(2));
-  // The worker is inside the first call, marshalled into this thread:
-  // Terminate runs it while it waits, then the worker stops and lets the
-  // second poster go without delivering it.
+  // The worker is inside the first call, marshalled into this thread (the
+  // posters waiting do not say so yet: a worker not yet woken would see the
+  // stop first and deliver nothing): Terminate runs it while it waits, then
+  // the worker stops and lets the second poster go without delivering it.
+  ASSERT_EQ(lumarix::sys::MsgWaitForMultipleObjects(0, nullptr, 10000), lumarix::sys::WAIT_OBJECT_0);
   ASSERT_EQ(Call(object.get(), "Terminate").hr, S_OK);
   a.join();
   b.join();
