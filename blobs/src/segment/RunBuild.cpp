@@ -8,7 +8,7 @@
 #include "core/Frame.h"
 #include "lists/Shared.h"
 #include "segment/RunBits.h"
-#include "segment/RunRows.h"
+#include "blobs/RunRows.h"
 
 namespace lumarix::blobs {
 namespace {

@@ -1,5 +1,5 @@
 // Plain mask worker and the choice of vector body by level.
-#include "segment/RunRows.h"
+#include "blobs/RunRows.h"
 
 #include "core/Simd.h"
 

@@ -1,7 +1,7 @@
 // AVX2 body of the grey run mask: thirty-two pixels per compare.
 #include <immintrin.h>
 
-#include "segment/RunRows.h"
+#include "blobs/RunRows.h"
 
 namespace lumarix::blobs::simd_avx2 {
 int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits) {

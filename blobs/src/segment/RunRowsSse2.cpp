@@ -1,7 +1,7 @@
 // SSE2 body of the grey run mask: sixteen pixels per compare.
 #include <emmintrin.h>
 
-#include "segment/RunRows.h"
+#include "blobs/RunRows.h"
 
 namespace lumarix::blobs::simd_sse2 {
 int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits) {

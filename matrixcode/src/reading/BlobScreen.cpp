@@ -1,23 +1,12 @@
 #include "reading/BlobScreen.h"
 
-#include <cstring>
 #include <vector>
 
-#include "core/Simd.h"
+#include "blobs/RunRows.h"
 
 namespace lumarix::mxc {
 
 namespace {
-
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-
-// The top bit of each byte of x set where that byte is above t: the carry
-// out of the byte's sum with 255 - t (c holds it in every byte), from the
-// carry into its top bit (the sum of the low seven bits).
-inline std::uint64_t AboveBits(std::uint64_t x, std::uint64_t c) {
-  const std::uint64_t low = (x & kLow7) + (c & kLow7);
-  return ((x & c) | ((x | c) & low)) & kHigh;
-}
 
 // A run [start, end) of a row and its set.
 struct ScreenRun {
@@ -51,25 +40,12 @@ class ScreenSets {
 
 // The row's bits, one per pixel: set on the chosen side of the threshold.
 // The bits past w in the last word are clear.
-void RowBits(const std::uint8_t* p, int w, std::uint8_t t, std::uint64_t c, bool above, std::uint64_t* bits) {
-  const std::uint64_t flip = above ? 0 : kHigh;
-  int x = 0;
-  if (core::simd::Active() == core::simd::Level::kAvx2) x = simd_avx2::ScreenRowBits(p, w, t, above, bits);
-  for (; x + 64 <= w; x += 64) {
-    std::uint64_t word = 0;
-    for (int k = 0; k < 8; ++k) {
-      std::uint64_t v;
-      std::memcpy(&v, p + x + 8 * k, 8);
-      // The top bits of the eight bytes gathered into one byte, in order.
-      word |= ((((AboveBits(v, c) ^ flip) >> 7) * 0x0102040810204080ull) >> 56) << (8 * k);
-    }
-    bits[x >> 6] = word;
-  }
-  if (x < w) {
-    std::uint64_t word = 0;
-    for (int i = 0; x + i < w; ++i) word |= static_cast<std::uint64_t>((p[x + i] > t) == above) << i;
-    bits[x >> 6] = word;
-  }
+void RowBits(const std::uint8_t* p, int w, std::uint8_t t, bool above, std::uint64_t* bits) {
+  blobs::AboveMaskRow(p, w, t, bits);
+  if (above) return;
+  const int words = (w + 63) >> 6;
+  for (int i = 0; i < words; ++i) bits[i] = ~bits[i];
+  if (w & 63) bits[words - 1] &= (std::uint64_t{1} << (w & 63)) - 1;
 }
 
 // Appends the runs of the set bits of a row of w pixels.
@@ -101,13 +77,12 @@ void RowRuns(const std::uint64_t* bits, int w, std::vector<ScreenRun>& runs) {
 
 bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
                    std::uint64_t area) {
-  const std::uint64_t c = static_cast<std::uint64_t>(255 - threshold) * 0x0101010101010101ull;
   ScreenSets sets;
   std::vector<ScreenRun> prev, cur;
   std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
   for (int y = 0; y < h; ++y) {
     cur.clear();
-    RowBits(base + y * pitch, w, threshold, c, above, bits.data());
+    RowBits(base + y * pitch, w, threshold, above, bits.data());
     RowRuns(bits.data(), w, cur);
     std::size_t j = 0;
     for (ScreenRun& r : cur) {

@@ -24,11 +24,5 @@ constexpr std::uint64_t kBlobScreenFrom = std::uint64_t{1} << 20;
 bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
                    std::uint64_t area);
 
-namespace simd_avx2 {
-// The row bits of the look for the whole 64-pixel words of the row: bit i
-// of word i / 64 set where pixel i is on the chosen side of the threshold.
-// Returns the pixels done (a multiple of 64).
-int ScreenRowBits(const std::uint8_t* row, int n, std::uint8_t threshold, bool above, std::uint64_t* bits);
-}  // namespace simd_avx2
 
 }  // namespace lumarix::mxc
