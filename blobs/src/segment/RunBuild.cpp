@@ -7,7 +7,7 @@
 #include "YObject.h"
 #include "core/Frame.h"
 #include "lists/Shared.h"
-#include "segment/RunBits.h"
+#include "blobs/RunBits.h"
 #include "blobs/RunRows.h"
 
 namespace lumarix::blobs {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "blobs/RunBits.h"
 #include "blobs/RunRows.h"
 
 namespace lumarix::mxc {
@@ -38,39 +39,17 @@ class ScreenSets {
   std::vector<std::uint64_t> size_;
 };
 
-// The row's bits, one per pixel: set on the chosen side of the threshold.
-// The bits past w in the last word are clear.
-void RowBits(const std::uint8_t* p, int w, std::uint8_t t, bool above, std::uint64_t* bits) {
-  blobs::AboveMaskRow(p, w, t, bits);
-  if (above) return;
-  const int words = (w + 63) >> 6;
-  for (int i = 0; i < words; ++i) bits[i] = ~bits[i];
-  if (w & 63) bits[words - 1] &= (std::uint64_t{1} << (w & 63)) - 1;
-}
-
-// Appends the runs of the set bits of a row of w pixels.
-void RowRuns(const std::uint64_t* bits, int w, std::vector<ScreenRun>& runs) {
-  const int words = (w + 63) >> 6;
-  int start = -1;
-  for (int i = 0; i < words; ++i) {
-    std::uint64_t word = bits[i];
-    // Within the word: alternately the next set bit (a start) and the next
-    // clear bit (an end), as long as the word has them.
-    int at = 0;
-    while (at < 64) {
-      const std::uint64_t left = at == 0 ? ~0ull : ~0ull << at;
-      const std::uint64_t look = (start < 0 ? word : ~word) & left;
-      if (look == 0) break;
-      at = __builtin_ctzll(look);
-      if (start < 0) {
-        start = (i << 6) + at;
-      } else {
-        runs.push_back(ScreenRun{start, (i << 6) + at, -1});
-        start = -1;
-      }
-    }
+// Appends the runs of a row of w pixels on the chosen side of the
+// threshold, from the row's above-threshold bits.
+void RowRuns(const std::uint64_t* bits, int w, bool above, std::vector<ScreenRun>& runs) {
+  const auto next = [&](int pos, bool set) {
+    return set ? blobs::NextSet(bits, pos, w) : blobs::NextClear(bits, pos, w);
+  };
+  for (int pos = 0; (pos = next(pos, above)) < w;) {
+    const int end = next(pos, !above);
+    runs.push_back(ScreenRun{pos, end, -1});
+    pos = end;
   }
-  if (start >= 0) runs.push_back(ScreenRun{start, w, -1});
 }
 
 }  // namespace
@@ -82,8 +61,8 @@ bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
   std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
   for (int y = 0; y < h; ++y) {
     cur.clear();
-    RowBits(base + y * pitch, w, threshold, above, bits.data());
-    RowRuns(bits.data(), w, cur);
+    blobs::AboveMaskRow(base + y * pitch, w, threshold, bits.data());
+    RowRuns(bits.data(), w, above, cur);
     std::size_t j = 0;
     for (ScreenRun& r : cur) {
       // The runs above that touch r, corners included.
