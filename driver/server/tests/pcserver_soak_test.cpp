@@ -55,9 +55,8 @@ TEST(PcServerSoak, ClientsComingGrabbingAndDyingLeaveNothingBehind) {
   EXPECT_EQ(rig.manager.SetCount(), 0u);
   EXPECT_EQ(rig.manager.ChannelCount(), 0u);
   EXPECT_EQ(rig.device.LiveDmaBuffers(), 0u);
-  // No descriptor left behind: never more than before the rounds (a
-  // descriptor of the first round's clients may still have been closing
-  // when the count was taken).
+  // No descriptor left behind: never more than before the rounds. A client
+  // leaves the count only once its descriptors are closed.
   EXPECT_LE(DescriptorLinks(getpid()).size(), fds);
   for (std::uint32_t s = 0; s < 6; ++s) EXPECT_EQ(rig.manager.BoardAt(0)->Source(s).state, -1) << s;
   std::printf("%d rounds of 8 clients; resident memory %ld KiB -> %ld KiB\n", rounds, rss, ResidentKiB());

@@ -425,16 +425,15 @@ void ConnectionServer::Reap(std::uint32_t slot) {
     u = units_[slot].get();
   }
   if (!u) return;
-  // The unit stays listed until its commands have stopped and its set,
-  // channels and buffers are gone; its thread ends whatever it waits for.
+  // The unit stays listed until its commands have stopped, its set,
+  // channels and buffers are gone and its descriptors are closed: once the
+  // count of clients no longer holds it, nothing of it is left. Its thread
+  // ends whatever it waits for.
   u->Halt();
   if (manager_) manager_->IoctlClose(slot);
-  std::unique_ptr<Unit> unit;
-  {
-    std::lock_guard lock(m_);
-    unit = std::move(units_[slot]);
-    for (std::uint32_t a : {0u, 1u, 2u, 3u, 4u}) WriteEntry(a, slot, 0);
-  }
+  std::lock_guard lock(m_);
+  units_[slot].reset();
+  for (std::uint32_t a : {0u, 1u, 2u, 3u, 4u}) WriteEntry(a, slot, 0);
 }
 
 }  // namespace lumarix::pcserver
