@@ -22,6 +22,9 @@ int g_derivativeMode = 1;
 // round(v): add 0.5, truncate toward zero, saturated to int.
 int RoundHalfUp(double v) { return lumarix::core::TruncToInt(v + 0.5); }
 
+// v / unit, exactly; a unit of one (the usual pixel size) costs no division.
+double PerUnit(double v, double unit) { return unit == 1.0 ? v : v / unit; }
+
 // Smooths p[0..n) in place with the window the code names; a profile shorter
 // than its window, and unknown codes, are left as they are. 1303 when the
 // scratch copy cannot be had.
@@ -259,14 +262,14 @@ short YMeasureAccess::MeasureAlongPointProbe(const Bw8Rows& roi, YMeasure& m, in
   const int extent = vertical ? roi.height : roi.width;
   const int across = vertical ? roi.width : roi.height;
 
-  int h = std::max(0, RoundHalfUp(m.m_PointHVTolerance / (vertical ? ph : pw)));
+  int h = std::max(0, RoundHalfUp(PerUnit(m.m_PointHVTolerance, vertical ? ph : pw)));
   h = std::min(h, (extent - 1) / 2);
   const int n = 2 * h + 1;
   if (extent < n) return 0;  // an empty region: nothing to sample
   if (short code = Reserve16(m.m_Profile, n)) return code;
   if (short code = Reserve16(m.m_Derivative, n)) return code;
 
-  const int cx = RoundHalfUp(m.m_PointPositionX / pw), cy = RoundHalfUp(m.m_PointPositionY / ph);
+  const int cx = RoundHalfUp(PerUnit(m.m_PointPositionX, pw)), cy = RoundHalfUp(PerUnit(m.m_PointPositionY, ph));
   const int centreAlong = vertical ? cy : cx, centreAcross = vertical ? cx : cy;
   if (centreAcross < 0 || centreAcross >= across) return 0;
   // The window lies wholly inside the region.
