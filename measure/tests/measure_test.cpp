@@ -305,7 +305,7 @@ TEST(MeasureProfile, EveryLevelFindsWhatThePlainWorkerFinds) {
   std::vector<std::vector<std::int16_t>> profiles;
   for (int n : {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 41, 64, 100})
     for (int kind = 0; kind < 3; ++kind) {
-      std::vector<std::int16_t> p(size_t(n));
+      std::vector<std::int16_t> p(static_cast<size_t>(n));
       int level = 100;
       for (int i = 0; i < n; ++i) {
         if (rng() % 9 == 0) level = int(rng() % 256);  // an edge
