@@ -76,6 +76,11 @@ struct PlainSkip {
   static int Inside(const std::int16_t*, int i, int, int, int) { return i; }
 };
 
+// The plain worker, its scans inline in one body like the SSE2 one's.
+[[gnu::flatten]] short PlainWorker(YMeasure& m, int start, int n, bool half, int& grayStep, float& x, float& y) {
+  return YMeasureAccess::MeasureProfileWith<PlainSkip>(m, start, n, half, grayStep, x, y);
+}
+
 }  // namespace
 
 void MsrEsope(int flag) { g_derivativeMode = flag != 0 ? 1 : 2; }
@@ -153,7 +158,7 @@ short YMeasureAccess::MeasureAlongPointProbe(const Bw8Rows& roi, YMeasure& m, in
 short YMeasureAccess::MeasureProfile(YMeasure& m, int start, int n, int& grayStep, float& x, float& y, bool vector) {
   const bool half = g_derivativeMode != 1;
   if (vector) return lumarix::measure::simd_sse2::MeasureProfile(m, start, n, half, grayStep, x, y);
-  return MeasureProfileWith<PlainSkip>(m, start, n, half, grayStep, x, y);
+  return PlainWorker(m, start, n, half, grayStep, x, y);
 }
 
 bool YMeasureAccess::VectorActive() { return lumarix::core::simd::Active() != lumarix::core::simd::Level::kPlain; }

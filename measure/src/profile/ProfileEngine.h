@@ -221,8 +221,7 @@ class TransitionFinder {
 }  // namespace lumarix::measure
 
 template <class Skip>
-short YMeasureAccess::MeasureProfileWith(YMeasure& m, int start, int n, bool half, int& grayStep, float& x,
-                                         float& y) {
+short YMeasureAccess::MeasureProfileWith(YMeasure& m, int start, int n, bool half, int& grayStep, float& x, float& y) {
   std::int16_t* p = Data16(m.m_Profile);
   if (m.m_TransitionSmoothing != MEASURE_NO_SMOOTHING)
     if (short code = lumarix::measure::SmoothProfile(p, n, m.m_TransitionSmoothing)) return code;
