@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
               const float* ranges[] = {range};
               cv::calcHist(&A, 1, channels, cv::Mat(), Hist, 1, sizes, ranges);
             })
+      // Against a copy of the image's bytes: how far the counting is from
+      // the memory's pace.
+      .Bytes(greyBytes)
       .Check([&] {
         for (unsigned i = 0; i < 256; ++i)
           if (static_cast<float>(hist[i]) != Hist.at<float>(static_cast<int>(i)))

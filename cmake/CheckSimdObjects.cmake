@@ -21,6 +21,12 @@ foreach(obj ${OBJECTS})
     if(line MATCHES " [a-z] ")
       continue()
     endif()
+    # The weak reference to the C++ personality routine, which a body that
+    # calls out (and so may be unwound through) carries: one and the same
+    # pointer in every object, no code.
+    if(line MATCHES " V DW\\.ref\\.__gxx_personality_v0$")
+      continue()
+    endif()
     list(APPEND bad "${obj}: ${line}")
   endforeach()
 endforeach()

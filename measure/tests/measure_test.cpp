@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ImageBuilders.h"
+#include "SimdLevels.h"
 #include "TraceCapture.h"
 #include "YMeasure.h"
 #include "probe/MeasureState.h"
@@ -36,7 +39,7 @@ int RunProfile(YMeasure& m, const std::vector<int>& values, float& position) {
   for (size_t i = 0; i < values.size(); ++i) p[i] = static_cast<std::int16_t>(values[i]);
   int step = -1;
   float x = 0, y = 0;
-  EXPECT_EQ(YMeasureAccess::MeasureProfile(m, 0, int(values.size()), step, x, y), 0);
+  EXPECT_EQ(YMeasureAccess::MeasureProfile(m, 0, int(values.size()), step, x, y, YMeasureAccess::VectorActive()), 0);
   position = m.GetRelativePosition();
   return step;
 }
@@ -261,6 +264,94 @@ TEST(MeasureProfile, SmoothingBandsAndChoices) {
   EXPECT_EQ(RunProfile(detect, {10, 10, 10, 60, 110, 110, 110, 110}, pos), detect.GetTransitionMinGrayStep());
 }
 
+// The vector worker passes over quiet samples eight at a time; every level
+// must stop on the same samples. Profiles of every length around the blocks
+// of eight, quiet stretches with edges of both signs (some at the ends of
+// 16 bits, whose differences wrap), thresholds from below zero to beyond 16
+// bits, every type, choice and direction, single and listed transitions, in
+// both derivative modes.
+TEST(MeasureProfile, EveryLevelFindsWhatThePlainWorkerFinds) {
+  struct Outcome {
+    short code;
+    int step, count, valid;
+    float x, y, relative;
+    std::vector<std::int16_t> derivative;
+    std::vector<YMeasureSample> listed;
+  };
+  auto run = [](YMeasure& m, const std::vector<std::int16_t>& profile) {
+    const int n = int(profile.size());
+    YMeasureAccess::Reserve16(*m.GetProfileVector(), n);
+    YMeasureAccess::Reserve16(*m.GetDerivativeVector(), n);
+    std::copy(profile.begin(), profile.end(), YMeasureAccess::Data16(*m.GetProfileVector()));
+    Outcome o{};
+    o.code = YMeasureAccess::MeasureProfile(m, 3, n, o.step, o.x, o.y, YMeasureAccess::VectorActive());
+    o.count = m.GetPointCount(), o.valid = m.GetPointValidCount(), o.relative = m.GetRelativePosition();
+    const std::int16_t* d = YMeasureAccess::Data16(*m.GetDerivativeVector());
+    o.derivative.assign(d, d + n);
+    if (m.GetAllTransitions()) {
+      const YMeasureSample* listed = YMeasureAccess::Samples(m);
+      o.listed.assign(listed, listed + m.GetPointCount());
+    }
+    return o;
+  };
+  auto same = [](const Outcome& a, const Outcome& b) {
+    return a.code == b.code && a.step == b.step && a.count == b.count && a.valid == b.valid && a.x == b.x &&
+           a.y == b.y && a.relative == b.relative && a.derivative == b.derivative &&
+           a.listed.size() == b.listed.size() &&
+           (a.listed.empty() ||
+            std::memcmp(a.listed.data(), b.listed.data(), a.listed.size() * sizeof a.listed[0]) == 0);
+  };
+  std::mt19937 rng(67);
+  std::vector<std::vector<std::int16_t>> profiles;
+  for (int n : {1, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 41, 64, 100})
+    for (int kind = 0; kind < 3; ++kind) {
+      std::vector<std::int16_t> p(static_cast<size_t>(n));
+      int level = 100;
+      for (int i = 0; i < n; ++i) {
+        if (rng() % 9 == 0) level = int(rng() % 256);  // an edge
+        p[size_t(i)] = static_cast<std::int16_t>(level + int(rng() % 5) - 2);
+        if (kind == 2 && rng() % 13 == 0) p[size_t(i)] = rng() % 2 ? 32767 : -32768;
+      }
+      if (kind == 1) std::fill(p.begin(), p.end(), std::int16_t{100});  // quiet throughout
+      profiles.push_back(p);
+    }
+  const int types[] = {MEASURE_BW, MEASURE_WB, MEASURE_WB_OR_BW, MEASURE_BWB};
+  const int choices[] = {MEASURE_BEST_SHARPNESS, MEASURE_CENTER, MEASURE_FROM_BEGIN, MEASURE_FROM_END};
+  const int thresholds[] = {-40000, -3, 0, 1, 5, 30, 32767, 32768, 40000};
+  testsupport::SimdLevelScope restore;
+  YMeasure m;
+  m.SetPointToleranceVertically(1);
+  int compared = 0;
+  for (int mode : {1, 0}) {
+    MsrEsope(mode);
+    for (int type : types)
+      for (int choice : choices)
+        for (int inverse : {0, 1})
+          for (int number : {0, 1, -1})
+            for (int t : thresholds)
+              for (const auto& profile : profiles) {
+                m.SetTransitionType(type);
+                m.SetTransitionChoice(choice);
+                m.SetInverseTransition(inverse);
+                m.SetTransitionNumber(number);
+                m.SetDerivativeThreshold(t);
+                testsupport::ForceSimdLevel(testsupport::SimdLevel::kPlain);
+                const Outcome plain = run(m, profile);
+                for (testsupport::SimdLevel level : testsupport::SimdLevels()) {
+                  if (level == testsupport::SimdLevel::kPlain) continue;
+                  testsupport::ForceSimdLevel(level);
+                  ASSERT_TRUE(same(run(m, profile), plain))
+                      << testsupport::SimdLevelName(level) << ": mode " << mode << " type " << type << " choice "
+                      << choice << " inverse " << inverse << " number " << number << " threshold " << t << " length "
+                      << profile.size();
+                  ++compared;
+                }
+              }
+  }
+  MsrEsope(1);
+  EXPECT_GT(compared, 0);
+}
+
 TEST(MeasureProfile, ListsEveryTransitionBeyondTheInitialRoom) {
   // 120 light/dark stripes: more transitions than the list first holds.
   YImageBW8 img(1000, 3);
@@ -294,6 +385,13 @@ TEST(MeasurePoint, EdgeAlongAVerticalProbe) {
   EXPECT_NEAR(m.GetMeasuredY(), 60.3, 0.05);
   EXPECT_EQ(m.GetMeasuredX(), 20.0f);
   EXPECT_EQ(m.GetValidPoint(0), 1);
+  // Pixels of another size: the probe's fields turn into that unit, its
+  // window and the edge stay on the same pixels.
+  m.SetPixelDimensions(0.5f, 0.25f, &YUnit_mm);
+  EXPECT_EQ(MsrFindPointAlongLine(&img, &m), 0);
+  EXPECT_NEAR(m.GetMeasuredY(), 60.3 * 0.25, 0.05 * 0.25);
+  EXPECT_EQ(m.GetMeasuredX(), 10.0f);
+  m.SetPixelDimensions(1.0f, 1.0f, &YUnit_mm);
   // Outside the region across the probe: no error, nothing found.
   m.SetPointPositionX(40.6f);
   EXPECT_EQ(MsrFindPointAlongLine(&img, &m), 0);

@@ -87,11 +87,12 @@ short YMeasureAccess::FitSampledShape(const Bw8Rows& roi, YMeasure& m, const cha
   // one transition per sample whatever the listing mode says.
   const std::int32_t listing = m.m_AllTransitions;
   m.m_AllTransitions = 0;
+  const bool vector = VectorActive();
   for (int i = 0; i < count; ++i) {
     PlaceSampleProbe(m, i);
     int step = 0;
     float x = 0, y = 0;
-    if (short code = MeasureAlongPointProbe(roi, m, step, x, y)) {
+    if (short code = MeasureAlongPointProbe(roi, m, step, x, y, vector)) {
       m.m_AllTransitions = listing;
       return lumarix::core::Fail(code, trace);
     }
@@ -174,7 +175,8 @@ void YMeasureAccess::StdDeviation(YMeasure& m, int parameters) {
 void YMeasureAccess::MeasurePoint(const Bw8Rows& roi, YMeasure& m) {
   int step = 0;
   // The caller's frame reports an allocation failure of the engine.
-  if (MeasureAlongPointProbe(roi, m, step, m.m_MeasuredX, m.m_MeasuredY) == 0) m.m_MeasuredGrayStep = step;
+  if (MeasureAlongPointProbe(roi, m, step, m.m_MeasuredX, m.m_MeasuredY, VectorActive()) == 0)
+    m.m_MeasuredGrayStep = step;
 }
 
 namespace {

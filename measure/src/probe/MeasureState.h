@@ -26,8 +26,15 @@ struct YMeasureAccess {
 
   // The engine (profile/Profile.cpp): runs the probe's point fields over
   // the region; grey step and the transition's world position. 0 or 1303.
-  static short MeasureAlongPointProbe(const Bw8Rows& roi, YMeasure& m, int& grayStep, float& x, float& y);
-  static short MeasureProfile(YMeasure& m, int start, int n, int& grayStep, float& x, float& y);
+  // vector: the vector worker runs (VectorActive(), asked once per
+  // measurement); both give the same results.
+  static short MeasureAlongPointProbe(const Bw8Rows& roi, YMeasure& m, int& grayStep, float& x, float& y, bool vector);
+  static short MeasureProfile(YMeasure& m, int start, int n, int& grayStep, float& x, float& y, bool vector);
+  static bool VectorActive();
+  // MeasureProfile's worker, made once per level (profile/ProfileEngine.h);
+  // half: the derivative's half mode.
+  template <class Skip>
+  static short MeasureProfileWith(YMeasure& m, int start, int n, bool half, int& grayStep, float& x, float& y);
 
   // Fits (fit/).
   static void StoreOrigin(YMeasure& m, YROIBW8* roi);
