@@ -280,17 +280,37 @@ struct MatrixCodeReading {
     unsigned t1 = 0, t2 = 0;
   };
 
-  // True when a large level's blobs at the threshold (of the ink's side
-  // for dark ink, else above it) all stay at or under the area floor, so
-  // that none would be kept: the blob list need not be built.
-  static bool NoBlobOverFloor(YImage<unsigned char>& work, unsigned threshold, Split split, int floor) {
+  // What the look ahead of a large level's blob building found: nothing
+  // kept (no blob is worth building), the runs of the blobs kept, or no
+  // answer (the whole level is built).
+  enum class Look { kNone, kKept, kBuild };
+
+  // The look ahead of the blob building of a large level at the threshold
+  // (the ink's side for dark ink, else above it), for the blobs the search
+  // keeps: larger than the area floor and, with `dropBorder`, clear of the
+  // level's border. Where the blob list joins corners too (as the look
+  // does) and stores that side only, the runs of the blobs kept are found
+  // here, so that the blobs a busy level holds by the thousand (and the
+  // runs they take) need not be made: the kept blobs are the same, in the
+  // same order, with the same runs, as building all and selecting would
+  // leave them.
+  static Look LookAhead(YCodedImage& coded, YImage<unsigned char>& work, unsigned threshold, Split split, int floor,
+                        bool dropBorder, std::vector<BlobRun>& kept) {
     const int w = work.GetWidth(), h = work.GetHeight();
     if (floor < 0 || threshold > 255 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) < kBlobScreenFrom)
-      return false;
+      return Look::kBuild;
     const unsigned char* base = work.GetImagePtr(0, 0);
     const std::ptrdiff_t pitch = h > 1 ? work.GetImagePtr(0, 1) - base : 0;
-    return !AnyBlobLarger(base, pitch, w, h, static_cast<std::uint8_t>(threshold), split != Split::kDarkInk,
-                          static_cast<std::uint64_t>(floor));
+    const bool above = split != Split::kDarkInk;
+    const auto t = static_cast<std::uint8_t>(threshold);
+    const auto area = static_cast<std::uint64_t>(floor);
+    if (!AnyBlobLarger(base, pitch, w, h, t, above, area)) return Look::kNone;
+    const short stored = above ? coded.GetWhiteClass() : coded.GetBlackClass();
+    const short other = above ? coded.GetBlackClass() : coded.GetWhiteClass();
+    if (coded.GetConnexity() != OBJ_CONNEXITY_8 || stored == 0 || other != 0) return Look::kBuild;
+    // A list that would stop at its most objects is built as it stands.
+    if (KeptBlobRuns(base, pitch, w, h, t, above, area, dropBorder, kept) > coded.GetMaxObjects()) return Look::kBuild;
+    return kept.empty() ? Look::kNone : Look::kKept;
   }
 
   static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges,
@@ -344,6 +364,7 @@ struct MatrixCodeReading {
       coded.SetThreshold(threshold = cut.t1);
     }
     const unsigned passes = std::max(1u, m.m_un32ThresholdPasses);
+    std::vector<BlobRun> kept;
     for (unsigned pass = 0; pass < passes; ++pass) {
       if (pass == 1 && !meanThreshold && threshold > 0) {
         if (!cut.second) {
@@ -360,8 +381,13 @@ struct MatrixCodeReading {
       YOk();
       const int limit =
           static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
-      if (!meanThreshold && NoBlobOverFloor(work, threshold, split, limit)) continue;
-      if (meanThreshold) coded.BuildObjects(&I);
+      const Look look = meanThreshold
+                            ? Look::kBuild
+                            : LookAhead(coded, work, threshold, split, limit, m.m_un32RemoveBorderObjects == 1, kept);
+      if (look == Look::kNone) continue;
+      if (look == Look::kKept)
+        BuildKeptObjects(coded, &work, kept, split == Split::kDarkInk ? coded.GetBlackClass() : coded.GetWhiteClass());
+      else if (meanThreshold) coded.BuildObjects(&I);
       else coded.BuildObjects(&work);
       if (YFailure()) return;
       if (coded.GetNumSelectedObjects() == 0) continue;
