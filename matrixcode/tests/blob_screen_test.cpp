@@ -19,6 +19,8 @@ using lumarix::mxc::AnyBlobLarger;
 using lumarix::mxc::BlobRun;
 using lumarix::mxc::BuildKeptObjects;
 using lumarix::mxc::KeptBlobRuns;
+using lumarix::mxc::LookAtBothSides;
+using lumarix::mxc::SideLook;
 
 // A w x h image in rows of `pitch` bytes; the bytes past each row hold the
 // other side of every threshold's neighbours, so that a look past the row
@@ -161,7 +163,8 @@ TEST(BlobScreen, FindsTheLargestBlobOfEitherSide) {
 
 // The same blotches: the runs of the blobs kept are those of every blob
 // larger than the area (off the border when the border drops them), and
-// the blobs started are the runs that touch none above.
+// the blobs started are the runs that touch none above; alone or with the
+// other side in the same pass.
 TEST(BlobScreen, KeepsTheRunsOfTheLargeBlobs) {
   testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     for (const int w : {1, 7, 64, 65, 131}) {
@@ -190,12 +193,24 @@ TEST(BlobScreen, KeepsTheRunsOfTheLargeBlobs) {
               EXPECT_EQ(KeptBlobRuns(img.px.data(), img.pitch, w, img.h, static_cast<std::uint8_t>(t), above, area,
                                      dropBorder, got),
                         started);
-              ASSERT_EQ(got.size(), want.size());
-              for (std::size_t i = 0; i < got.size(); ++i) {
-                EXPECT_EQ(got[i].row, want[i].row) << i;
-                EXPECT_EQ(got[i].start, want[i].start) << i;
-                EXPECT_EQ(got[i].end, want[i].end) << i;
-              }
+              const auto same = [&](const std::vector<BlobRun>& runs) {
+                ASSERT_EQ(runs.size(), want.size());
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                  EXPECT_EQ(runs[i].row, want[i].row) << i;
+                  EXPECT_EQ(runs[i].start, want[i].start) << i;
+                  EXPECT_EQ(runs[i].end, want[i].end) << i;
+                }
+              };
+              same(got);
+              // Both sides in one pass: this side as on its own.
+              SideLook atOrBelow, aboveSide;
+              LookAtBothSides(img.px.data(), img.pitch, w, img.h, static_cast<std::uint8_t>(t), area, dropBorder,
+                              atOrBelow, aboveSide);
+              const SideLook& side = above ? aboveSide : atOrBelow;
+              EXPECT_EQ(side.larger,
+                        std::any_of(b.size.begin(), b.size.end(), [&](std::uint64_t n) { return n > area; }));
+              EXPECT_EQ(side.started, started);
+              same(side.kept);
             }
         }
     }

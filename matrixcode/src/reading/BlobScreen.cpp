@@ -59,30 +59,29 @@ void RowRuns(const std::uint64_t* bits, int w, bool above, std::vector<ScreenRun
   }
 }
 
-// Joins the runs of the rows top to bottom, each to the sets of the runs
-// above it that touch it (corners included), and calls placed(y, run,
-// root) once a run has its set; stops when that returns true (and returns
-// true then).
-template <class Placed>
-bool JoinRows(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
-              ScreenSets& sets, Placed&& placed) {
-  std::vector<ScreenRun> prev, cur;
-  std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
-  for (int y = 0; y < h; ++y) {
-    cur.clear();
-    blobs::AboveMaskRow(base + y * pitch, w, threshold, bits.data());
-    RowRuns(bits.data(), w, above, cur);
-    const bool edgeRow = y == 0 || y == h - 1;
+// The blobs of one side of the threshold, joined row by row: each run of
+// a row to the sets of the runs above it that touch it (corners included).
+class SideJoin {
+ public:
+  SideJoin(bool above, int w, int h) : above_(above), w_(w), h_(h) {}
+  // Joins row y's runs, read from its above-threshold bits, and calls
+  // placed(run, root) once a run has its set; stops when that returns true
+  // (and returns true then).
+  template <class Placed>
+  bool Row(const std::uint64_t* bits, int y, Placed&& placed) {
+    cur_.clear();
+    RowRuns(bits, w_, above_, cur_);
+    const bool edgeRow = y == 0 || y == h_ - 1;
     std::size_t j = 0;
-    for (ScreenRun& r : cur) {
-      while (j < prev.size() && prev[j].end < r.start) ++j;
+    for (ScreenRun& r : cur_) {
+      while (j < prev_.size() && prev_[j].end < r.start) ++j;
       int root = -1;
-      for (std::size_t k = j; k < prev.size() && prev[k].start <= r.end; ++k) {
-        const int s = sets.Find(prev[k].set);
+      for (std::size_t k = j; k < prev_.size() && prev_[k].start <= r.end; ++k) {
+        const int s = sets.Find(prev_[k].set);
         root = root < 0 ? s : sets.Join(s, root);
       }
       const auto pixels = static_cast<std::uint64_t>(r.end - r.start);
-      const bool border = edgeRow || r.start == 0 || r.end == w;
+      const bool border = edgeRow || r.start == 0 || r.end == w_;
       if (root < 0) {
         root = sets.Make(pixels, border);
       } else {
@@ -90,40 +89,97 @@ bool JoinRows(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std:
         sets.Border(root) |= border ? 1 : 0;
       }
       r.set = root;
-      if (placed(y, r, root)) return true;
+      if (placed(r, root)) return true;
     }
-    std::swap(prev, cur);
+    std::swap(prev_, cur_);
+    return false;
   }
-  return false;
+  ScreenSets sets;
+
+ private:
+  bool above_;
+  int w_, h_;
+  std::vector<ScreenRun> prev_, cur_;
+};
+
+// A side's blobs joined over the whole image, every run kept with its set,
+// and the kept blobs' runs picked out at the end.
+class SideRuns {
+ public:
+  SideRuns(bool above, int w, int h) : join_(above, w, h) {}
+  void Row(const std::uint64_t* bits, int y) {
+    join_.Row(bits, y, [&](const ScreenRun& r, int) {
+      all_.push_back(Placed{y, r.start, r.end, r.set});
+      return false;
+    });
+  }
+  // The kept runs; returns the blobs started. `larger`: whether any blob
+  // is larger than the area, on the border or not.
+  std::uint64_t Pick(std::uint64_t area, bool dropBorder, std::vector<BlobRun>& kept, bool* larger = nullptr) {
+    kept.clear();
+    ScreenSets& sets = join_.sets;
+    bool any = false;
+    for (const Placed& r : all_) {
+      const int root = sets.Find(r.set);
+      if (sets.Size(root) <= area) continue;
+      any = true;
+      if (!(dropBorder && sets.Border(root) != 0)) kept.push_back(BlobRun{r.row, r.start, r.end});
+    }
+    if (larger != nullptr) *larger = any;
+    return sets.Made();
+  }
+
+ private:
+  struct Placed {
+    int row, start, end, set;
+  };
+  SideJoin join_;
+  std::vector<Placed> all_;
+};
+
+// Calls row(bits, y) with the above-threshold bits of each row in turn.
+template <class Row>
+void ForEachMaskRow(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, Row&& row) {
+  std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
+  for (int y = 0; y < h; ++y) {
+    blobs::AboveMaskRow(base + y * pitch, w, threshold, bits.data());
+    if (row(bits.data(), y)) return;
+  }
 }
 
 }  // namespace
 
 bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
                    std::uint64_t area) {
-  ScreenSets sets;
-  return JoinRows(base, pitch, w, h, threshold, above, sets,
-                  [&](int, const ScreenRun&, int root) { return sets.Size(root) > area; });
+  SideJoin side(above, w, h);
+  bool larger = false;
+  ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
+    larger = side.Row(bits, y, [&](const ScreenRun&, int root) { return side.sets.Size(root) > area; });
+    return larger;
+  });
+  return larger;
 }
 
 std::uint64_t KeptBlobRuns(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
                            bool above, std::uint64_t area, bool dropBorder, std::vector<BlobRun>& kept) {
-  kept.clear();
-  ScreenSets sets;
-  struct Placed {
-    int row, start, end, set;
-  };
-  std::vector<Placed> all;
-  JoinRows(base, pitch, w, h, threshold, above, sets, [&](int y, const ScreenRun& r, int) {
-    all.push_back(Placed{y, r.start, r.end, r.set});
+  SideRuns side(above, w, h);
+  ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
+    side.Row(bits, y);
     return false;
   });
-  for (const Placed& r : all) {
-    const int root = sets.Find(r.set);
-    if (sets.Size(root) > area && !(dropBorder && sets.Border(root) != 0))
-      kept.push_back(BlobRun{r.row, r.start, r.end});
-  }
-  return sets.Made();
+  return side.Pick(area, dropBorder, kept);
+}
+
+void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
+                     std::uint64_t area, bool dropBorder, SideLook& atOrBelow, SideLook& above) {
+  SideRuns dark(false, w, h), light(true, w, h);
+  ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
+    dark.Row(bits, y);
+    light.Row(bits, y);
+    return false;
+  });
+  atOrBelow.started = dark.Pick(area, dropBorder, atOrBelow.kept, &atOrBelow.larger);
+  above.started = light.Pick(area, dropBorder, above.kept, &above.larger);
 }
 
 void BuildKeptObjects(YCodedImage& coded, YROI<unsigned char>* source, const std::vector<BlobRun>& kept, int cls) {

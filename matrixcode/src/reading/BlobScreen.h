@@ -43,6 +43,20 @@ struct BlobRun {
 std::uint64_t KeptBlobRuns(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
                            bool above, std::uint64_t area, bool dropBorder, std::vector<BlobRun>& kept);
 
+// What a look at one side of a threshold found: whether some blob is
+// larger than the area, the runs of the blobs kept (as KeptBlobRuns gives
+// them) and the blobs started.
+struct SideLook {
+  bool larger = false;
+  std::uint64_t started = 0;
+  std::vector<BlobRun> kept;
+};
+
+// Both sides of the threshold looked at in one pass over the rows (the
+// pixels at or below it, and those above), each as KeptBlobRuns takes it.
+void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
+                     std::uint64_t area, bool dropBorder, SideLook& atOrBelow, SideLook& above);
+
 // The blob list of `coded` made from the runs of kept blobs (as
 // KeptBlobRuns gives them) of `source`, in class `cls`, started as building
 // the source's blobs starts it: 0 or the error, as the building leaves it.

@@ -275,9 +275,18 @@ struct MatrixCodeReading {
   // The thresholds of a level's ink blobs: the level's histogram is the
   // same for dark and light ink, so they are worked out once per level of
   // a reading (the pyramid no longer changes once it is searched for ink).
+  //
+  // When both inks are searched (no contrast given), a large level's look
+  // ahead at a threshold takes both sides of it in one pass over the
+  // level: the light ink's search, which comes later, finds its look here.
   struct InkCuts {
     bool first = false, second = false, secondFound = false;
     unsigned t1 = 0, t2 = 0;
+    bool bothSides = false;
+    bool looked = false, lookedBorder = false;
+    unsigned lookedAt = 0;
+    int lookedFloor = 0;
+    SideLook dark, light;
   };
 
   // What the look ahead of a large level's blob building found: nothing
@@ -295,7 +304,8 @@ struct MatrixCodeReading {
   // same order, with the same runs, as building all and selecting would
   // leave them.
   static Look LookAhead(YCodedImage& coded, YImage<unsigned char>& work, unsigned threshold, Split split, int floor,
-                        bool dropBorder, std::vector<BlobRun>& kept) {
+                        bool dropBorder, std::vector<BlobRun>& kept, const std::vector<BlobRun>*& keptRuns,
+                        InkCuts& cut) {
     const int w = work.GetWidth(), h = work.GetHeight();
     if (floor < 0 || threshold > 255 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) < kBlobScreenFrom)
       return Look::kBuild;
@@ -304,12 +314,25 @@ struct MatrixCodeReading {
     const bool above = split != Split::kDarkInk;
     const auto t = static_cast<std::uint8_t>(threshold);
     const auto area = static_cast<std::uint64_t>(floor);
-    if (!AnyBlobLarger(base, pitch, w, h, t, above, area)) return Look::kNone;
     const short stored = above ? coded.GetWhiteClass() : coded.GetBlackClass();
     const short other = above ? coded.GetBlackClass() : coded.GetWhiteClass();
-    if (coded.GetConnexity() != OBJ_CONNEXITY_8 || stored == 0 || other != 0) return Look::kBuild;
+    const bool keptOnly = coded.GetConnexity() == OBJ_CONNEXITY_8 && stored != 0 && other == 0;
+    if (split != Split::kEdges && cut.bothSides) {
+      if (!cut.looked || cut.lookedAt != threshold || cut.lookedFloor != floor || cut.lookedBorder != dropBorder) {
+        LookAtBothSides(base, pitch, w, h, t, area, dropBorder, cut.dark, cut.light);
+        cut.looked = true, cut.lookedAt = threshold, cut.lookedFloor = floor, cut.lookedBorder = dropBorder;
+      }
+      const SideLook& side = above ? cut.light : cut.dark;
+      if (!side.larger) return Look::kNone;
+      if (!keptOnly || side.started > coded.GetMaxObjects()) return Look::kBuild;
+      keptRuns = &side.kept;
+      return side.kept.empty() ? Look::kNone : Look::kKept;
+    }
+    if (!AnyBlobLarger(base, pitch, w, h, t, above, area)) return Look::kNone;
+    if (!keptOnly) return Look::kBuild;
     // A list that would stop at its most objects is built as it stands.
     if (KeptBlobRuns(base, pitch, w, h, t, above, area, dropBorder, kept) > coded.GetMaxObjects()) return Look::kBuild;
+    keptRuns = &kept;
     return kept.empty() ? Look::kNone : Look::kKept;
   }
 
@@ -381,12 +404,14 @@ struct MatrixCodeReading {
       YOk();
       const int limit =
           static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
-      const Look look = meanThreshold
-                            ? Look::kBuild
-                            : LookAhead(coded, work, threshold, split, limit, m.m_un32RemoveBorderObjects == 1, kept);
+      const std::vector<BlobRun>* keptRuns = nullptr;
+      const Look look = meanThreshold ? Look::kBuild
+                                      : LookAhead(coded, work, threshold, split, limit,
+                                                  m.m_un32RemoveBorderObjects == 1, kept, keptRuns, cut);
       if (look == Look::kNone) continue;
       if (look == Look::kKept)
-        BuildKeptObjects(coded, &work, kept, split == Split::kDarkInk ? coded.GetBlackClass() : coded.GetWhiteClass());
+        BuildKeptObjects(coded, &work, *keptRuns,
+                         split == Split::kDarkInk ? coded.GetBlackClass() : coded.GetWhiteClass());
       else if (meanThreshold) coded.BuildObjects(&I);
       else coded.BuildObjects(&work);
       if (YFailure()) return;
@@ -937,6 +962,7 @@ struct MatrixCodeReading {
     // then, edges apart).
     const Split ink = givenContrast == MXC_WHITE_ON_BLACK ? Split::kLightInk : Split::kDarkInk;
     InkCuts inkCuts[6];
+    for (InkCuts& c : inkCuts) c.bothSides = givenContrast == MXC_CONTRAST_UNKNOWN;
     auto searchAgain = [&](int p, bool edges, Split split) {
       m.m_un32NumCandidates = 0;
       YOk();
