@@ -15,36 +15,56 @@ struct ScreenRun {
 };
 
 // Sets of runs joined by a union: each root holds its pixels and whether
-// one of them lies on the image's outer rows or columns.
+// one of them lies on the image's outer rows or columns. The records live
+// in storage kept from one look to the next (a large level's looks would
+// otherwise take fresh pages, and their faults, every time).
+struct SetRecord {
+  int parent;
+  std::uint32_t border;
+  std::uint64_t size;
+};
 class ScreenSets {
  public:
+  explicit ScreenSets(std::vector<SetRecord>& kept) : sets_(kept) { sets_.clear(); }
   int Make(std::uint64_t pixels, bool border) {
-    parent_.push_back(static_cast<int>(parent_.size()));
-    size_.push_back(pixels);
-    border_.push_back(border ? 1 : 0);
-    return parent_.back();
+    const int id = static_cast<int>(sets_.size());
+    sets_.push_back(SetRecord{id, border ? 1u : 0u, pixels});
+    return id;
   }
   int Find(int a) {
-    while (parent_[a] != a) a = parent_[a] = parent_[parent_[a]];
+    while (sets_[a].parent != a) a = sets_[a].parent = sets_[sets_[a].parent].parent;
     return a;
   }
   // The root of the union of the sets of roots a and b.
   int Join(int a, int b) {
     if (a == b) return a;
-    parent_[a] = b;
-    size_[b] += size_[a];
-    border_[b] |= border_[a];
+    sets_[a].parent = b;
+    sets_[b].size += sets_[a].size;
+    sets_[b].border |= sets_[a].border;
     return b;
   }
-  std::uint64_t& Size(int root) { return size_[root]; }
-  std::uint8_t& Border(int root) { return border_[root]; }
-  std::size_t Made() const { return parent_.size(); }
+  std::uint64_t& Size(int root) { return sets_[root].size; }
+  std::uint32_t& Border(int root) { return sets_[root].border; }
+  std::size_t Made() const { return sets_.size(); }
 
  private:
-  std::vector<int> parent_;
-  std::vector<std::uint64_t> size_;
-  std::vector<std::uint8_t> border_;
+  std::vector<SetRecord>& sets_;
 };
+
+// A run of a row with its set, as a side's look keeps every run.
+struct PlacedRun {
+  int row, start, end, set;
+};
+
+// The storage of the looks, one of each for either side.
+struct LookStorage {
+  std::vector<SetRecord> sets[2];
+  std::vector<PlacedRun> runs[2];
+};
+LookStorage& Storage() {
+  static thread_local LookStorage storage;
+  return storage;
+}
 
 // Appends the runs of a row of w pixels on the chosen side of the
 // threshold, from the row's above-threshold bits.
@@ -63,7 +83,7 @@ void RowRuns(const std::uint64_t* bits, int w, bool above, std::vector<ScreenRun
 // a row to the sets of the runs above it that touch it (corners included).
 class SideJoin {
  public:
-  SideJoin(bool above, int w, int h) : above_(above), w_(w), h_(h) {}
+  SideJoin(bool above, int w, int h, std::vector<SetRecord>& sets) : sets(sets), above_(above), w_(w), h_(h) {}
   // Joins row y's runs, read from its above-threshold bits, and calls
   // placed(run, root) once a run has its set; stops when that returns true
   // (and returns true then).
@@ -86,7 +106,7 @@ class SideJoin {
         root = sets.Make(pixels, border);
       } else {
         sets.Size(root) += pixels;
-        sets.Border(root) |= border ? 1 : 0;
+        sets.Border(root) |= border ? 1u : 0u;
       }
       r.set = root;
       if (placed(r, root)) return true;
@@ -106,10 +126,13 @@ class SideJoin {
 // and the kept blobs' runs picked out at the end.
 class SideRuns {
  public:
-  SideRuns(bool above, int w, int h) : join_(above, w, h) {}
+  // The side's storage: Storage()'s `side` of each kind.
+  SideRuns(bool above, int w, int h, int side) : join_(above, w, h, Storage().sets[side]), all_(Storage().runs[side]) {
+    all_.clear();
+  }
   void Row(const std::uint64_t* bits, int y) {
     join_.Row(bits, y, [&](const ScreenRun& r, int) {
-      all_.push_back(Placed{y, r.start, r.end, r.set});
+      all_.push_back(PlacedRun{y, r.start, r.end, r.set});
       return false;
     });
   }
@@ -119,7 +142,7 @@ class SideRuns {
     kept.clear();
     ScreenSets& sets = join_.sets;
     bool any = false;
-    for (const Placed& r : all_) {
+    for (const PlacedRun& r : all_) {
       const int root = sets.Find(r.set);
       if (sets.Size(root) <= area) continue;
       any = true;
@@ -130,11 +153,8 @@ class SideRuns {
   }
 
  private:
-  struct Placed {
-    int row, start, end, set;
-  };
   SideJoin join_;
-  std::vector<Placed> all_;
+  std::vector<PlacedRun>& all_;
 };
 
 // Calls row(bits, y) with the above-threshold bits of each row in turn.
@@ -151,7 +171,7 @@ void ForEachMaskRow(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h
 
 bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
                    std::uint64_t area) {
-  SideJoin side(above, w, h);
+  SideJoin side(above, w, h, Storage().sets[0]);
   bool larger = false;
   ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
     larger = side.Row(bits, y, [&](const ScreenRun&, int root) { return side.sets.Size(root) > area; });
@@ -162,7 +182,7 @@ bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
 
 std::uint64_t KeptBlobRuns(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
                            bool above, std::uint64_t area, bool dropBorder, std::vector<BlobRun>& kept) {
-  SideRuns side(above, w, h);
+  SideRuns side(above, w, h, 0);
   ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
     side.Row(bits, y);
     return false;
@@ -172,7 +192,7 @@ std::uint64_t KeptBlobRuns(const std::uint8_t* base, std::ptrdiff_t pitch, int w
 
 void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
                      std::uint64_t area, bool dropBorder, SideLook& atOrBelow, SideLook& above) {
-  SideRuns dark(false, w, h), light(true, w, h);
+  SideRuns dark(false, w, h, 0), light(true, w, h, 1);
   ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
     dark.Row(bits, y);
     light.Row(bits, y);
