@@ -79,6 +79,17 @@ void RowRuns(const std::uint64_t* bits, int w, bool above, std::vector<ScreenRun
   }
 }
 
+// Appends the runs of both sides of a row of w pixels, each to its own
+// list, in one walk along the bits (the runs of the two sides alternate).
+void BothRowRuns(const std::uint64_t* bits, int w, std::vector<ScreenRun>& atOrBelow, std::vector<ScreenRun>& above) {
+  for (int pos = 0; pos < w;) {
+    const bool set = (bits[pos >> 6] >> (pos & 63)) & 1u;
+    const int end = set ? blobs::NextClear(bits, pos, w) : blobs::NextSet(bits, pos, w);
+    (set ? above : atOrBelow).push_back(ScreenRun{pos, end, -1});
+    pos = end;
+  }
+}
+
 // The blobs of one side of the threshold, joined row by row: each run of
 // a row to the sets of the runs above it that touch it (corners included).
 class SideJoin {
@@ -89,8 +100,17 @@ class SideJoin {
   // (and returns true then).
   template <class Placed>
   bool Row(const std::uint64_t* bits, int y, Placed&& placed) {
+    RowRuns(bits, w_, above_, Fresh());
+    return Join(y, placed);
+  }
+  // The empty run list of the next row, to be filled from the left.
+  std::vector<ScreenRun>& Fresh() {
     cur_.clear();
-    RowRuns(bits, w_, above_, cur_);
+    return cur_;
+  }
+  // Joins row y's runs (as filled in), as Row does.
+  template <class Placed>
+  bool Join(int y, Placed&& placed) {
     const bool edgeRow = y == 0 || y == h_ - 1;
     std::size_t j = 0;
     for (ScreenRun& r : cur_) {
@@ -127,11 +147,18 @@ class SideJoin {
 class SideRuns {
  public:
   // The side's storage: Storage()'s `side` of each kind.
-  SideRuns(bool above, int w, int h, int side) : join_(above, w, h, Storage().sets[side]), all_(Storage().runs[side]) {
+  SideRuns(bool above, int w, int h, int side)
+      : join_(above, w, h, Storage().sets[side]), all_(Storage().runs[side]), above_(above), w_(w) {
     all_.clear();
   }
   void Row(const std::uint64_t* bits, int y) {
-    join_.Row(bits, y, [&](const ScreenRun& r, int) {
+    RowRuns(bits, w_, above_, join_.Fresh());
+    Join(y);
+  }
+  std::vector<ScreenRun>& Fresh() { return join_.Fresh(); }
+  // Joins row y's runs (as filled in) and keeps them.
+  void Join(int y) {
+    join_.Join(y, [&](const ScreenRun& r, int) {
       all_.push_back(PlacedRun{y, r.start, r.end, r.set});
       return false;
     });
@@ -155,6 +182,8 @@ class SideRuns {
  private:
   SideJoin join_;
   std::vector<PlacedRun>& all_;
+  bool above_;
+  int w_;
 };
 
 // Calls row(bits, y) with the above-threshold bits of each row in turn.
@@ -194,8 +223,9 @@ void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int 
                      std::uint64_t area, bool dropBorder, SideLook& atOrBelow, SideLook& above) {
   SideRuns dark(false, w, h, 0), light(true, w, h, 1);
   ForEachMaskRow(base, pitch, w, h, threshold, [&](const std::uint64_t* bits, int y) {
-    dark.Row(bits, y);
-    light.Row(bits, y);
+    BothRowRuns(bits, w, dark.Fresh(), light.Fresh());
+    dark.Join(y);
+    light.Join(y);
     return false;
   });
   atOrBelow.started = dark.Pick(area, dropBorder, atOrBelow.kept, &atOrBelow.larger);
