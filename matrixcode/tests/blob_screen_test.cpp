@@ -35,6 +35,23 @@ struct Image {
   }
 };
 
+// Seeded blotches of every size: noise smoothed over 3 x 3 pixels.
+Image Blotches(int w, int h, unsigned seed) {
+  Image img(w, h);
+  std::mt19937 rng(seed);
+  std::vector<int> noise(static_cast<std::size_t>(w + 4) * (h + 4));
+  for (int& v : noise) v = static_cast<int>(rng() % 256);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      int sum = 0;
+      for (int k = 0; k < 9; ++k) sum += noise[static_cast<std::size_t>(y + k / 3) * (w + 4) + x + k % 3];
+      img.at(x, y) = static_cast<std::uint8_t>(sum / 9);
+    }
+    for (int x = w; x < img.pitch; ++x) img.at(x, y) = static_cast<std::uint8_t>(x % 2 ? 0 : 255);
+  }
+  return img;
+}
+
 // The largest 8-connected blob of the pixels on the chosen side, by a
 // flood fill.
 std::uint64_t LargestBlob(Image& img, std::uint8_t t, bool above) {
@@ -136,18 +153,7 @@ std::vector<BlobRun> KeptRuns(Image& img, const Blobs& b, std::uint64_t area, bo
 TEST(BlobScreen, FindsTheLargestBlobOfEitherSide) {
   testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     for (const int w : {1, 7, 63, 64, 65, 131, 200}) {
-      Image img(w, 41);
-      std::mt19937 rng(static_cast<unsigned>(w));
-      std::vector<int> noise(static_cast<std::size_t>(w + 4) * (img.h + 4));
-      for (int& v : noise) v = static_cast<int>(rng() % 256);
-      for (int y = 0; y < img.h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          int sum = 0;
-          for (int k = 0; k < 9; ++k) sum += noise[static_cast<std::size_t>(y + k / 3) * (w + 4) + x + k % 3];
-          img.at(x, y) = static_cast<std::uint8_t>(sum / 9);
-        }
-        for (int x = w; x < img.pitch; ++x) img.at(x, y) = static_cast<std::uint8_t>(x % 2 ? 0 : 255);
-      }
+      Image img = Blotches(w, 41, static_cast<unsigned>(w));
       for (const int t : {0, 100, 127, 128, 140, 255})
         for (const bool above : {true, false}) {
           SCOPED_TRACE(testing::Message() << "w " << w << " t " << t << (above ? " above" : " at or below"));
@@ -168,18 +174,7 @@ TEST(BlobScreen, FindsTheLargestBlobOfEitherSide) {
 TEST(BlobScreen, KeepsTheRunsOfTheLargeBlobs) {
   testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
     for (const int w : {1, 7, 64, 65, 131}) {
-      Image img(w, 37);
-      std::mt19937 rng(static_cast<unsigned>(w) + 5u);
-      std::vector<int> noise(static_cast<std::size_t>(w + 4) * (img.h + 4));
-      for (int& v : noise) v = static_cast<int>(rng() % 256);
-      for (int y = 0; y < img.h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          int sum = 0;
-          for (int k = 0; k < 9; ++k) sum += noise[static_cast<std::size_t>(y + k / 3) * (w + 4) + x + k % 3];
-          img.at(x, y) = static_cast<std::uint8_t>(sum / 9);
-        }
-        for (int x = w; x < img.pitch; ++x) img.at(x, y) = static_cast<std::uint8_t>(x % 2 ? 0 : 255);
-      }
+      Image img = Blotches(w, 37, static_cast<unsigned>(w) + 5u);
       for (const int t : {0, 120, 128, 140, 255})
         for (const bool above : {true, false}) {
           const Blobs b = Label(img, static_cast<std::uint8_t>(t), above);
@@ -243,16 +238,10 @@ std::vector<std::vector<int>> Selected(YCodedImage& c) {
 TEST(BlobScreen, KeptObjectsAreThoseTheWholeListKeeps) {
   int several = 0;
   for (const int w : {64, 131}) {
+    Image blotches = Blotches(w, 45, static_cast<unsigned>(w) * 3u);
     YImage<unsigned char> img(w, 45);
-    std::mt19937 rng(static_cast<unsigned>(w) * 3u);
-    std::vector<int> noise(static_cast<std::size_t>(w + 4) * 49);
-    for (int& v : noise) v = static_cast<int>(rng() % 256);
     for (int y = 0; y < 45; ++y)
-      for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int k = 0; k < 9; ++k) sum += noise[static_cast<std::size_t>(y + k / 3) * (w + 4) + x + k % 3];
-        *img.GetImagePtr(x, y) = static_cast<unsigned char>(sum / 9);
-      }
+      for (int x = 0; x < w; ++x) *img.GetImagePtr(x, y) = blotches.at(x, y);
     const std::uint8_t* base = img.GetImagePtr(0, 0);
     const std::ptrdiff_t pitch = img.GetImagePtr(0, 1) - base;
     for (const int t : {110, 128, 145})
