@@ -1,5 +1,6 @@
 #include "reading/BlobScreen.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "blobs/RunBits.h"
@@ -64,6 +65,17 @@ struct LookStorage {
 LookStorage& Storage() {
   static thread_local LookStorage storage;
   return storage;
+}
+
+// Lets go of storage a look grew past a few megabytes (a level of pixel
+// noise may hold millions of runs): it is not kept for the next look.
+void TrimStorage() {
+  constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+  const auto trim = [](auto& v) {
+    if (v.capacity() * sizeof(v[0]) > kKeptBytes) std::decay_t<decltype(v)>().swap(v);
+  };
+  for (auto& v : Storage().sets) trim(v);
+  for (auto& v : Storage().runs) trim(v);
 }
 
 // Appends the runs of a row of w pixels on the chosen side of the
@@ -206,6 +218,7 @@ bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h,
     larger = side.Row(bits, y, [&](const ScreenRun&, int root) { return side.sets.Size(root) > area; });
     return larger;
   });
+  TrimStorage();
   return larger;
 }
 
@@ -216,7 +229,9 @@ std::uint64_t KeptBlobRuns(const std::uint8_t* base, std::ptrdiff_t pitch, int w
     side.Row(bits, y);
     return false;
   });
-  return side.Pick(area, dropBorder, kept);
+  const std::uint64_t started = side.Pick(area, dropBorder, kept);
+  TrimStorage();
+  return started;
 }
 
 void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
@@ -230,6 +245,7 @@ void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int 
   });
   atOrBelow.started = dark.Pick(area, dropBorder, atOrBelow.kept, &atOrBelow.larger);
   above.started = light.Pick(area, dropBorder, above.kept, &above.larger);
+  TrimStorage();
 }
 
 void BuildKeptObjects(YCodedImage& coded, YROI<unsigned char>* source, const std::vector<BlobRun>& kept, int cls) {
