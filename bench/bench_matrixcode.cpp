@@ -13,7 +13,9 @@
 // MXC_BENCH_TIMES=1 prints reader, image, kind, ms and 1/0 (read) per image
 // to standard error; MXC_BENCH_TEXTS=1 prints reader, image and the decoded
 // text (bytes outside printable ASCII, and backslashes, as \xHH) per image
-// to standard error, to compare two builds image by image;
+// to standard error, to compare two builds image by image (with
+// MXC_BENCH_CORNERS=1 also our reader's four corners, to compare where it
+// found the symbol);
 // MXC_BENCH_REPEAT=N reads each image N more times (for a profiler: the
 // loading then weighs little).
 #include <algorithm>
@@ -89,6 +91,9 @@ struct Outcome {
 
 bool gCpuTime = false;
 
+// The corners of our reader's last reading, as MXC_BENCH_CORNERS shows them.
+std::string gCorners;
+
 // Milliseconds of wall time, or of this thread's processor time.
 double NowMs() {
   if (gCpuTime) {
@@ -126,6 +131,7 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
         std::snprintf(hex, sizeof hex, "\\x%02X", ch);
         shown += ch >= 0x20 && ch < 0x7F && ch != '\\' ? std::string(1, static_cast<char>(ch)) : std::string(hex);
       }
+      if (std::getenv("MXC_BENCH_CORNERS") && reader.rfind("Lumarix", 0) == 0) shown += "\t" + gCorners;
       std::fprintf(stderr, "text\t%s\t%s\t%s\n", reader.c_str(), s.name.c_str(), shown.c_str());
     }
     if (!s.Read(text) && std::getenv("MXC_BENCH_MISSES"))
@@ -193,7 +199,17 @@ int main(int argc, char** argv) {
     char text[4096];
     YOk();
     reader.AutoReadSymbol(&img, text, sizeof text);
-    return YFailure() ? std::string() : std::string(text);
+    const bool failed = YFailure();
+    gCorners.clear();
+    if (std::getenv("MXC_BENCH_CORNERS") && !failed)
+      for (unsigned i = 0; i < reader.GetNumCorners(); ++i) {
+        float x = 0, y = 0;
+        reader.GetCorner(i, x, y);
+        char at[48];
+        std::snprintf(at, sizeof at, "%s%.2f,%.2f", i ? " " : "", static_cast<double>(x), static_cast<double>(y));
+        gCorners += at;
+      }
+    return failed ? std::string() : std::string(text);
   }));
 #else
   std::printf("(the automatic reading needs the blob library: peers only)\n");

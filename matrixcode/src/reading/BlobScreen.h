@@ -10,6 +10,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "YObject.h"
 
 namespace lumarix::mxc {
 
@@ -24,5 +27,39 @@ constexpr std::uint64_t kBlobScreenFrom = std::uint64_t{1} << 20;
 bool AnyBlobLarger(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, bool above,
                    std::uint64_t area);
 
+// A run of a blob: its row, first column and the column past its last.
+struct BlobRun {
+  int row, start, end;
+};
+
+// The runs, by row and then column, of the 8-connected blobs of the same
+// side (as AnyBlobLarger takes it) that have more than `area` pixels and,
+// with `dropBorder`, none on the image's first or last row or column: the
+// blobs that a blob list of that side would keep when its small blobs and
+// those touching the image's border are removed. Returns the blobs started
+// as the rows go down (a run touching none above starts one; blobs that
+// meet further down each count), as a blob list building the side would
+// make them.
+std::uint64_t KeptBlobRuns(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
+                           bool above, std::uint64_t area, bool dropBorder, std::vector<BlobRun>& kept);
+
+// What a look at one side of a threshold found: whether some blob is
+// larger than the area, the runs of the blobs kept (as KeptBlobRuns gives
+// them) and the blobs started.
+struct SideLook {
+  bool larger = false;
+  std::uint64_t started = 0;
+  std::vector<BlobRun> kept;
+};
+
+// Both sides of the threshold looked at in one pass over the rows (the
+// pixels at or below it, and those above), each as KeptBlobRuns takes it.
+void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold,
+                     std::uint64_t area, bool dropBorder, SideLook& atOrBelow, SideLook& above);
+
+// The blob list of `coded` made from the runs of kept blobs (as
+// KeptBlobRuns gives them) of `source`, in class `cls`, started as building
+// the source's blobs starts it: 0 or the error, as the building leaves it.
+void BuildKeptObjects(YCodedImage& coded, YROI<unsigned char>* source, const std::vector<BlobRun>& kept, int cls);
 
 }  // namespace lumarix::mxc

@@ -185,9 +185,10 @@ struct MatrixCodeReading {
   // Points the pyramid levels (each half the one before, as ImgHalve makes
   // them, while the one before is at least 2 x 2) and their edge images
   // (m_WorkImage for the full level) at slices of the reader's level block,
-  // grown when a larger image comes: no zero-filled allocation per reading,
-  // as each is overwritten whole by the lookup, the halving or the edge
-  // filter before it is read.
+  // grown when a larger image comes (taking the block a reader left, when
+  // large enough): no zero-filled allocation per reading, as each is
+  // overwritten whole by the lookup, the halving or the edge filter before
+  // it is read.
   static void LayOutLevels(YMatrixCode& m, int w, int h) {
     constexpr std::size_t kAlign = 32;
     const auto bytesOf = [](int lw, int lh) {
@@ -203,8 +204,17 @@ struct MatrixCodeReading {
       for (auto& level : m.m_Pyramid) level.SetSize(0, 0);
       for (auto& work : m.m_LevelWork) work.SetSize(0, 0);
       m.m_WorkImage.SetSize(0, 0);
-      m.m_LevelBlock.reset(new (std::nothrow) unsigned char[total]);
-      m.m_LevelBlockBytes = m.m_LevelBlock ? total : 0;
+      // The block another reader left, else a new one; this reader's own
+      // (too small) is left for another.
+      std::size_t bytes = 0;
+      std::unique_ptr<unsigned char[]> block = TakeLevelBlock(total, bytes);
+      if (!block) {
+        bytes = total;
+        block.reset(new (std::nothrow) unsigned char[total]);
+      }
+      LeaveLevelBlock(std::move(m.m_LevelBlock), m.m_LevelBlockBytes);
+      m.m_LevelBlock = std::move(block);
+      m.m_LevelBlockBytes = m.m_LevelBlock ? bytes : 0;
       if (!m.m_LevelBlock) {
         // No block: each level allocates its own as the reading sizes it.
         m.m_Pyramid[0].SetSize(w, h);
@@ -275,22 +285,65 @@ struct MatrixCodeReading {
   // The thresholds of a level's ink blobs: the level's histogram is the
   // same for dark and light ink, so they are worked out once per level of
   // a reading (the pyramid no longer changes once it is searched for ink).
+  //
+  // When both inks are searched (no contrast given), a large level's look
+  // ahead at a threshold takes both sides of it in one pass over the
+  // level: the light ink's search, which comes later, finds its look here.
   struct InkCuts {
     bool first = false, second = false, secondFound = false;
     unsigned t1 = 0, t2 = 0;
+    bool bothSides = false;
+    bool looked = false, lookedBorder = false;
+    unsigned lookedAt = 0;
+    int lookedFloor = 0;
+    SideLook dark, light;
   };
 
-  // True when a large level's blobs at the threshold (of the ink's side
-  // for dark ink, else above it) all stay at or under the area floor, so
-  // that none would be kept: the blob list need not be built.
-  static bool NoBlobOverFloor(YImage<unsigned char>& work, unsigned threshold, Split split, int floor) {
+  // What the look ahead of a large level's blob building found: nothing
+  // kept (no blob is worth building), the runs of the blobs kept, or no
+  // answer (the whole level is built).
+  enum class Look { kNone, kKept, kBuild };
+
+  // The look ahead of the blob building of a large level at the threshold
+  // (the ink's side for dark ink, else above it), for the blobs the search
+  // keeps: larger than the area floor and, with `dropBorder`, clear of the
+  // level's border. Where the blob list joins corners too (as the look
+  // does) and stores that side only, the runs of the blobs kept are found
+  // here, so that the blobs a busy level holds by the thousand (and the
+  // runs they take) need not be made: the kept blobs are the same, in the
+  // same order, with the same runs, as building all and selecting would
+  // leave them.
+  static Look LookAhead(YCodedImage& coded, YImage<unsigned char>& work, unsigned threshold, Split split, int floor,
+                        bool dropBorder, std::vector<BlobRun>& kept, const std::vector<BlobRun>*& keptRuns,
+                        InkCuts& cut) {
     const int w = work.GetWidth(), h = work.GetHeight();
     if (floor < 0 || threshold > 255 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) < kBlobScreenFrom)
-      return false;
+      return Look::kBuild;
     const unsigned char* base = work.GetImagePtr(0, 0);
     const std::ptrdiff_t pitch = h > 1 ? work.GetImagePtr(0, 1) - base : 0;
-    return !AnyBlobLarger(base, pitch, w, h, static_cast<std::uint8_t>(threshold), split != Split::kDarkInk,
-                          static_cast<std::uint64_t>(floor));
+    const bool above = split != Split::kDarkInk;
+    const auto t = static_cast<std::uint8_t>(threshold);
+    const auto area = static_cast<std::uint64_t>(floor);
+    const short stored = above ? coded.GetWhiteClass() : coded.GetBlackClass();
+    const short other = above ? coded.GetBlackClass() : coded.GetWhiteClass();
+    const bool keptOnly = coded.GetConnexity() == OBJ_CONNEXITY_8 && stored != 0 && other == 0;
+    if (split != Split::kEdges && cut.bothSides) {
+      if (!cut.looked || cut.lookedAt != threshold || cut.lookedFloor != floor || cut.lookedBorder != dropBorder) {
+        LookAtBothSides(base, pitch, w, h, t, area, dropBorder, cut.dark, cut.light);
+        cut.looked = true, cut.lookedAt = threshold, cut.lookedFloor = floor, cut.lookedBorder = dropBorder;
+      }
+      const SideLook& side = above ? cut.light : cut.dark;
+      if (!side.larger) return Look::kNone;
+      if (!keptOnly || side.started > coded.GetMaxObjects()) return Look::kBuild;
+      keptRuns = &side.kept;
+      return side.kept.empty() ? Look::kNone : Look::kKept;
+    }
+    if (!AnyBlobLarger(base, pitch, w, h, t, above, area)) return Look::kNone;
+    if (!keptOnly) return Look::kBuild;
+    // A list that would stop at its most objects is built as it stands.
+    if (KeptBlobRuns(base, pitch, w, h, t, above, area, dropBorder, kept) > coded.GetMaxObjects()) return Look::kBuild;
+    keptRuns = &kept;
+    return kept.empty() ? Look::kNone : Look::kKept;
   }
 
   static void Search(YMatrixCode& m, YImage<unsigned char>& I, int p, int s, Split split = Split::kEdges,
@@ -344,6 +397,7 @@ struct MatrixCodeReading {
       coded.SetThreshold(threshold = cut.t1);
     }
     const unsigned passes = std::max(1u, m.m_un32ThresholdPasses);
+    std::vector<BlobRun> kept;
     for (unsigned pass = 0; pass < passes; ++pass) {
       if (pass == 1 && !meanThreshold && threshold > 0) {
         if (!cut.second) {
@@ -360,8 +414,15 @@ struct MatrixCodeReading {
       YOk();
       const int limit =
           static_cast<int>(std::floor(static_cast<double>(I.GetWidth()) * I.GetHeight() * m.m_f32AreaFraction));
-      if (!meanThreshold && NoBlobOverFloor(work, threshold, split, limit)) continue;
-      if (meanThreshold) coded.BuildObjects(&I);
+      const std::vector<BlobRun>* keptRuns = nullptr;
+      const Look look = meanThreshold ? Look::kBuild
+                                      : LookAhead(coded, work, threshold, split, limit,
+                                                  m.m_un32RemoveBorderObjects == 1, kept, keptRuns, cut);
+      if (look == Look::kNone) continue;
+      if (look == Look::kKept)
+        BuildKeptObjects(coded, &work, *keptRuns,
+                         split == Split::kDarkInk ? coded.GetBlackClass() : coded.GetWhiteClass());
+      else if (meanThreshold) coded.BuildObjects(&I);
       else coded.BuildObjects(&work);
       if (YFailure()) return;
       if (coded.GetNumSelectedObjects() == 0) continue;
@@ -911,6 +972,7 @@ struct MatrixCodeReading {
     // then, edges apart).
     const Split ink = givenContrast == MXC_WHITE_ON_BLACK ? Split::kLightInk : Split::kDarkInk;
     InkCuts inkCuts[6];
+    for (InkCuts& c : inkCuts) c.bothSides = givenContrast == MXC_CONTRAST_UNKNOWN;
     auto searchAgain = [&](int p, bool edges, Split split) {
       m.m_un32NumCandidates = 0;
       YOk();
