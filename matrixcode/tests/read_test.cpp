@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <memory>
 #include <random>
 #include <cstdio>
 #include <set>
@@ -613,8 +612,7 @@ TEST(AutoReadSymbol, FitsOfALevelDependOnTheirCornersAndRange) {
 
 // One reader kept for many images of several sizes (its pyramid and edge
 // images are reused between readings): with its description set back
-// before each image, every reading matches that of a fresh reader (which
-// lays its levels out in the block the fresh reader before it left), also
+// before each image, every reading matches that of a fresh reader, also
 // after an image where nothing reads, and with the smoothing that borrows
 // a level's edge image.
 TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
@@ -665,23 +663,6 @@ TEST(AutoReadSymbol, OneReaderForImagesOfSeveralSizes) {
       }
     }
   }
-}
-
-// The level block a reader leaves: the largest left is kept, and given
-// only for a reading it is large enough for.
-TEST(AutoReadSymbol, TheLevelBlockLeftIsTakenWhenLargeEnough) {
-  std::size_t bytes = 0;
-  lumarix::mxc::TakeLevelBlock(0, bytes);  // whatever earlier readers left
-  std::unique_ptr<unsigned char[]> large(new unsigned char[100]), small(new unsigned char[50]);
-  const unsigned char* kept = large.get();
-  lumarix::mxc::LeaveLevelBlock(std::move(large), 100);
-  lumarix::mxc::LeaveLevelBlock(std::move(small), 50);
-  EXPECT_EQ(lumarix::mxc::TakeLevelBlock(101, bytes), nullptr);
-  EXPECT_EQ(bytes, 0u);
-  const std::unique_ptr<unsigned char[]> taken = lumarix::mxc::TakeLevelBlock(100, bytes);
-  EXPECT_EQ(taken.get(), kept);
-  EXPECT_EQ(bytes, 100u);
-  EXPECT_EQ(lumarix::mxc::TakeLevelBlock(1, bytes), nullptr);  // taken: none left
 }
 
 // A symbol read in a region of a larger image: every drawing lands on the

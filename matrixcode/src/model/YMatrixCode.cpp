@@ -3,8 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <utility>
 
 #include "YUnits.h"
 #include "ecc/Symbols.h"
@@ -27,41 +25,6 @@ const unsigned char* LogTable() {
     }
   } table;
   return table.v;
-}
-
-namespace {
-
-struct SpareLevelBlock {
-  std::mutex lock;
-  std::unique_ptr<unsigned char[]> block;
-  std::size_t bytes = 0;
-};
-
-// Never destroyed: a reader may go while the statics are being destroyed.
-SpareLevelBlock& Spare() {
-  static SpareLevelBlock* const spare = new SpareLevelBlock;
-  return *spare;
-}
-
-}  // namespace
-
-std::unique_ptr<unsigned char[]> TakeLevelBlock(std::size_t atLeast, std::size_t& bytes) {
-  SpareLevelBlock& spare = Spare();
-  const std::lock_guard<std::mutex> hold(spare.lock);
-  bytes = 0;
-  if (!spare.block || spare.bytes < atLeast) return nullptr;
-  bytes = spare.bytes;
-  spare.bytes = 0;
-  return std::move(spare.block);
-}
-
-void LeaveLevelBlock(std::unique_ptr<unsigned char[]> block, std::size_t bytes) {
-  if (!block) return;
-  SpareLevelBlock& spare = Spare();
-  const std::lock_guard<std::mutex> hold(spare.lock);
-  if (spare.block && spare.bytes >= bytes) return;
-  spare.block = std::move(block);
-  spare.bytes = bytes;
 }
 
 }  // namespace lumarix::mxc
@@ -148,7 +111,6 @@ YMatrixCode::~YMatrixCode() {
   // Readers that follow rebuild the map they need before reading.
   ReleasePlacement();
   DeleteCodedImage(m_pCodedImage);
-  lumarix::mxc::LeaveLevelBlock(std::move(m_LevelBlock), m_LevelBlockBytes);
 }
 
 void YMatrixCode::SetSymbolSize(MXC_SYMBOL_SIZE size) {

@@ -185,10 +185,9 @@ struct MatrixCodeReading {
   // Points the pyramid levels (each half the one before, as ImgHalve makes
   // them, while the one before is at least 2 x 2) and their edge images
   // (m_WorkImage for the full level) at slices of the reader's level block,
-  // grown when a larger image comes (taking the block a reader left, when
-  // large enough): no zero-filled allocation per reading, as each is
-  // overwritten whole by the lookup, the halving or the edge filter before
-  // it is read.
+  // grown when a larger image comes: no zero-filled allocation per reading,
+  // as each is overwritten whole by the lookup, the halving or the edge
+  // filter before it is read.
   static void LayOutLevels(YMatrixCode& m, int w, int h) {
     constexpr std::size_t kAlign = 32;
     const auto bytesOf = [](int lw, int lh) {
@@ -204,17 +203,8 @@ struct MatrixCodeReading {
       for (auto& level : m.m_Pyramid) level.SetSize(0, 0);
       for (auto& work : m.m_LevelWork) work.SetSize(0, 0);
       m.m_WorkImage.SetSize(0, 0);
-      // The block another reader left, else a new one; this reader's own
-      // (too small) is left for another.
-      std::size_t bytes = 0;
-      std::unique_ptr<unsigned char[]> block = TakeLevelBlock(total, bytes);
-      if (!block) {
-        bytes = total;
-        block.reset(new (std::nothrow) unsigned char[total]);
-      }
-      LeaveLevelBlock(std::move(m.m_LevelBlock), m.m_LevelBlockBytes);
-      m.m_LevelBlock = std::move(block);
-      m.m_LevelBlockBytes = m.m_LevelBlock ? bytes : 0;
+      m.m_LevelBlock.reset(new (std::nothrow) unsigned char[total]);
+      m.m_LevelBlockBytes = m.m_LevelBlock ? total : 0;
       if (!m.m_LevelBlock) {
         // No block: each level allocates its own as the reading sizes it.
         m.m_Pyramid[0].SetSize(w, h);
