@@ -14,6 +14,8 @@
 // to standard error; MXC_BENCH_TEXTS=1 prints reader, image and the decoded
 // text (bytes outside printable ASCII, and backslashes, as \xHH) per image
 // to standard error, to compare two builds image by image;
+// MXC_BENCH_CORNERS=1 prints, after our reader's text, the corners of the
+// symbol it read and its module count across (to see which path read);
 // MXC_BENCH_REPEAT=N reads each image N more times (for a profiler: the
 // loading then weighs little).
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include <time.h>
+
 
 #include "YMatrixCode.h"
 
@@ -89,6 +92,10 @@ struct Outcome {
 
 bool gCpuTime = false;
 
+// The corners and modules across of what our reader last read (empty when
+// it read nothing), for MXC_BENCH_CORNERS.
+std::string gCorners;
+
 // Milliseconds of wall time, or of this thread's processor time.
 double NowMs() {
   if (gCpuTime) {
@@ -128,6 +135,9 @@ Outcome Run(const std::string& reader, std::vector<Sample>& corpus,
       }
       std::fprintf(stderr, "text\t%s\t%s\t%s\n", reader.c_str(), s.name.c_str(), shown.c_str());
     }
+    if (std::getenv("MXC_BENCH_CORNERS") && !gCorners.empty())
+      std::fprintf(stderr, "corners\t%s\t%s\t%s\n", reader.c_str(), s.name.c_str(), gCorners.c_str());
+    gCorners.clear();
     if (!s.Read(text) && std::getenv("MXC_BENCH_MISSES"))
       std::fprintf(stderr, "%s missed %s (%s)\n", reader.c_str(), s.name.c_str(), s.kind.c_str());
   }
@@ -193,7 +203,18 @@ int main(int argc, char** argv) {
     char text[4096];
     YOk();
     reader.AutoReadSymbol(&img, text, sizeof text);
-    return YFailure() ? std::string() : std::string(text);
+    if (YFailure()) return std::string();
+    if (std::getenv("MXC_BENCH_CORNERS") && reader.GetNumCorners() == 4) {
+      char line[256];
+      int at = std::snprintf(line, sizeof line, "%u", reader.GetSymbolWidth());
+      for (unsigned i = 0; i < 4; ++i) {
+        float x = 0, y = 0;
+        reader.GetCorner(i, x, y);
+        at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "\t%.2f\t%.2f", x, y);
+      }
+      gCorners = line;
+    }
+    return std::string(text);
   }));
 #else
   std::printf("(the automatic reading needs the blob library: peers only)\n");
