@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #include "YUnits.h"
 #include "location/BorderRun.h"
 #include "location/Finder.h"
+#include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
 #include "support/Symbols.h"
@@ -313,6 +315,101 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(got[i], want[i]) << "side " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " sum " << i;
   }
+}
+
+// The vector body of a mapped side gives the very points of the map's own
+// sums and divisions, along a column or a row either way, on tilted planes
+// up to a steep one.
+TEST(Candidates, VectorMappedSideIsTheMap) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const double quads[][4][2] = {{{10, 12}, {310, 25}, {290, 330}, {5, 301}},
+                                {{400, 50}, {700, 430}, {330, 760}, {40, 380}},
+                                {{0.5, 0.25}, {1000, 3}, {600, 210}, {350, 199}}};
+  for (const auto& q : quads) {
+    const lumarix::mxc::Projective map(q);
+    double k[8];
+    map.Coefficients(k);
+    const int n = 37;
+    std::vector<lumarix::mxc::Projective::Terms> cols(n), rows(n);
+    std::vector<double> cx(n), cy(n), cw(n), rx(n), ry(n), rw(n);
+    for (int i = 0; i < n; ++i) {
+      cols[i] = map.TermsOfU((i + 0.5) / n), rows[i] = map.TermsOfV((i + 0.5) / n);
+      cx[i] = cols[i].x, cy[i] = cols[i].y, cw[i] = cols[i].w, rx[i] = rows[i].x, ry[i] = rows[i].y, rw[i] = rows[i].w;
+    }
+    for (const int m : {1, 4, 7, 36}) {
+      for (const int dir : {1, -1}) {
+        const int at = dir > 0 ? 0 : n - 1;
+        const int fixed = 5;
+        double fx[64], fy[64];
+        // Rows varying along a fixed column, then columns along a fixed row.
+        lumarix::mxc::simd_avx2::MapSide(rx.data(), ry.data(), rw.data(), at, dir, cx[fixed], cy[fixed], cw[fixed],
+                                         k[2], k[5], m, fx, fy);
+        for (int t = 0; t < m; ++t) {
+          double x, y;
+          map.Map(cols[fixed], rows[at + dir * t], x, y);
+          EXPECT_EQ(fx[t], x) << m << " " << dir << " " << t;
+          EXPECT_EQ(fy[t], y) << m << " " << dir << " " << t;
+        }
+        lumarix::mxc::simd_avx2::MapSide(cx.data(), cy.data(), cw.data(), at, dir, rx[fixed], ry[fixed], rw[fixed],
+                                         k[2], k[5], m, fx, fy);
+        for (int t = 0; t < m; ++t) {
+          double x, y;
+          map.Map(cols[at + dir * t], rows[fixed], x, y);
+          EXPECT_EQ(fx[t], x) << m << " " << dir << " " << t;
+          EXPECT_EQ(fy[t], y) << m << " " << dir << " " << t;
+        }
+      }
+    }
+  }
+}
+
+// The vector body of a mapped border side reads the pixels the plain points
+// do (floors of the mapped points, shifted, clamped) and sums them alike, on
+// a level that ends where an unreadable page begins; it stops at the first
+// step with a point past 2^31 or no number, which the plain body reads.
+TEST(Candidates, VectorMappedSideSumsThePlainPoints) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const int w = 53, h = 41;
+  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
+  const std::size_t pages = (bytes + page - 1) / page + 1;
+  auto* block = static_cast<unsigned char*>(
+      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
+  struct Unmap {
+    void* p;
+    std::size_t n;
+    ~Unmap() { munmap(p, n); }
+  } unmap{block, pages * page};
+  unsigned char* pixels = block + (pages - 1) * page - bytes;
+  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const int loX = 1, hiX = w - 2, loY = 1, hiY = h - 2;
+  // Points across the level and off it, of negative fractions and whole
+  // numbers; then one far out (or no number) at point `bad`.
+  const double far[] = {3e9, -2147483649.0, std::nan(""), INFINITY, 2147483647.5};
+  for (int k = 0; k < 3; ++k)
+    for (const int m : {7, 8, 23, 64, 144})
+      for (int bad = -1; bad < static_cast<int>(std::size(far)); ++bad) {
+        std::vector<double> fx(static_cast<std::size_t>(m)), fy(static_cast<std::size_t>(m));
+        for (int t = 0; t < m; ++t) {
+          fx[t] = (t * 7.3 - 40.25) * (1 << k) + (t % 3 == 0 ? 0.0 : 0.5);
+          fy[t] = (60.0 - t * 1.75) * (1 << k) - (t % 4 == 1 ? 0.125 : 0.0);
+        }
+        const int at = m / 2 + 1;
+        if (bad >= 0 && at < m) (bad % 2 == 0 ? fx : fy)[at] = far[bad];
+        std::int64_t want[4] = {}, got[4] = {};
+        const int done =
+            lumarix::mxc::simd_avx2::MappedBorder(pixels, w, k, loX, hiX, loY, hiY, fx.data(), fy.data(), m, got);
+        const bool stops = bad >= 0 && at < m && bad != 4;
+        EXPECT_EQ(done, stops ? at / 8 * 8 : m / 8 * 8) << m << " " << bad;
+        for (int t = 0; t < done; ++t) {
+          const int x = std::clamp(static_cast<int>(lumarix::mxc::FloorOf(fx[t]) >> k), loX, hiX),
+                    y = std::clamp(static_cast<int>(lumarix::mxc::FloorOf(fy[t]) >> k), loY, hiY);
+          const std::int64_t v = pixels[y * w + x];
+          want[t % 2 * 2] += v, want[t % 2 * 2 + 1] += v * v;
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << m << " " << bad << " k " << k << " sum " << i;
+      }
 }
 
 }  // namespace

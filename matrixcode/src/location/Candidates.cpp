@@ -467,6 +467,22 @@ void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& ro
   }
 }
 
+// The same points through the AVX2 body (the map's sums as MapBorder's).
+void MapBorderAvx2(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& rows, int side, int u0, int m,
+                   double* fx, double* fy) {
+  double k[8];
+  g.map.Coefficients(k);
+  const int A = g.A, B = g.B;
+  // The side's fixed column or row, and where its varying ones start.
+  const bool alongRows = side % 2 == 0;
+  const TermRuns& fixed = alongRows ? cols : rows;
+  const TermRuns& varying = alongRows ? rows : cols;
+  const int at = side == 0 ? u0 : side == 1 ? u0 : side == 2 ? B - 1 - u0 : A - 1 - u0;
+  const int f = side == 0 ? 0 : side == 1 ? B - 1 : side == 2 ? A - 1 : 0;
+  lumarix::mxc::simd_avx2::MapSide(varying.x, varying.y, varying.w, at, side < 2 ? 1 : -1, fixed.x[f], fixed.y[f],
+                                   fixed.w[f], k[2], k[5], m, fx, fy);
+}
+
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
 void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, BorderSums& out) {
@@ -483,6 +499,10 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
   bool blendAvx2 = !g.projective && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
                    level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
                    lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  // A mapped side's points are read eight a step under AVX2 too.
+  const bool mappedAvx2 = tabled && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
+                          level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
+                          lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
   for (int i = 0; i < 4 && blendAvx2; ++i)
     blendAvx2 = std::llabs(g.M[i][0]) < (1 << 26) && std::llabs(g.M[i][1]) < (1 << 26);
   for (int side = 0; side < 4; ++side) {
@@ -502,12 +522,22 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     }
     for (; u0 < n; u0 += kMaxSide) {
       const int m = std::min(kMaxSide, n - u0);
+      // The points read by the vector body (an even count: the parities of
+      // the rest stay).
+      int read = 0;
       if (!g.projective) {
         for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
       } else if (tabled) {
         double fx[kMaxSide], fy[kMaxSide];
-        MapBorder(g, cols, rows, side, u0, m, fx, fy);
-        for (int t = 0; t < m; ++t) points.Set(t, FloorOf(fx[t]), FloorOf(fy[t]));
+        if (mappedAvx2) MapBorderAvx2(g, cols, rows, side, u0, m, fx, fy);
+        else MapBorder(g, cols, rows, side, u0, m, fx, fy);
+        if (mappedAvx2) {
+          std::int64_t part[4] = {};
+          read = lumarix::mxc::simd_avx2::MappedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
+                                                       points.hiY, fx, fy, m, part);
+          points.se += part[0], points.qe += part[1], points.so += part[2], points.qo += part[3];
+        }
+        for (int t = read; t < m; ++t) points.Set(t - read, FloorOf(fx[t]), FloorOf(fy[t]));
       } else {
         for (int t = 0; t < m; ++t) {
           int a, b;
@@ -517,7 +547,7 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
           points.Set(t, FloorOf(fx), FloorOf(fy));
         }
       }
-      points.Sum(m);
+      points.Sum(m - read);
     }
     out.sumE[side] = static_cast<double>(points.se), out.sumO[side] = static_cast<double>(points.so);
     out.sqE[side] = static_cast<double>(points.qe), out.sqO[side] = static_cast<double>(points.qo);
