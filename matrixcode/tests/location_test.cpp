@@ -275,7 +275,8 @@ TEST(Candidates, BlendStepsAndFloorsAreExact) {
 // The vector body of a blended border side reads the pixels the plain
 // points do (blended, shifted to the level, clamped) and sums them alike,
 // even and odd points apart, on a level that ends where an unreadable page
-// begins; sides run either way, off the level and across zero.
+// begins; sides run either way, off the level and across zero, and their
+// last points (fewer than eight) are read as well.
 TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
   if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
   const int w = 53, h = 41;
@@ -304,7 +305,7 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
     std::int64_t want[4] = {}, got[4] = {};
     const int done =
         lumarix::mxc::simd_avx2::BlendedBorder(pixels, w, s.k, loX, hiX, loY, hiY, s.x0, s.y0, s.x1, s.y1, s.n, got);
-    ASSERT_EQ(done, s.n / 8 * 8) << s.n;
+    ASSERT_EQ(done, s.n) << s.n;
     for (int u = 0; u < done; ++u) {
       const std::int64_t fx = ((s.n - u) * s.x0 + u * s.x1) / s.n, fy = ((s.n - u) * s.y0 + u * s.y1) / s.n;
       const int x = std::clamp(static_cast<int>(fx >> s.k), loX, hiX),

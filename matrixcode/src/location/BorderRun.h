@@ -7,8 +7,8 @@
 
 namespace lumarix::mxc::simd_avx2 {
 
-// The first points of a blended border side, a multiple of eight (none
-// when it has fewer): point u at ((n - u) * s0 + u * s1) / n per
+// The n points of a blended border side, eight a step: point u at
+// ((n - u) * s0 + u * s1) / n per
 // coordinate (truncated as integer division does), shifted right by k,
 // clamped to [loX, hiX] x [loY, hiY] and read at base + y * pitch + x.
 // Adds the values and squares of even and of odd u to sums (even values,

@@ -1,5 +1,5 @@
 // AVX2 body of the blended border sampling: eight points a step, lane j at
-// point u + j. Each lane keeps the quotient and remainder of its numerator
+// point u + j, the last step masked to the points left. Each lane keeps the quotient and remainder of its numerator
 // by n, as the plain walk does, and steps them on by eight points at once
 // (8 (s1 - s0) = Q n + R, 0 <= R < n): the same integers, so the same
 // pixels and the same sums.
@@ -60,19 +60,28 @@ std::int64_t LaneTotal(__m256i a, __m256i keep) {
 
 int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
                   std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int n, std::int64_t* sums) {
-  const int blocks = n / 8;
-  if (blocks == 0 || n >= (1 << 18)) return 0;
+  const int blocks = n / 8, last = n % 8;
+  if (n <= 0 || n >= (1 << 18)) return 0;
   QuotientLanes x(x0, x1, n), y(y0, y1, n);
   const __m128i shift = _mm_cvtsi32_si128(k);
   const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX);
   const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
   const __m256i rows = _mm256_set1_epi32(static_cast<std::int32_t>(pitch)), low = _mm256_set1_epi32(0xFF);
   __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256();
-  for (int b = 0; b < blocks; ++b) {
+  // The last step reads only the lanes still on the side (a lane past it
+  // gathers nothing and adds nothing).
+  for (int b = 0; b <= blocks; ++b) {
+    if (b == blocks && last == 0) break;
     const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(x.Value(), shift), lx), hx);
     const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(y.Value(), shift), ly), hy);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);
-    const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1), low);
+    const int* from = reinterpret_cast<const int*>(base);
+    const __m256i word =
+        b < blocks ? _mm256_i32gather_epi32(from, at, 1)
+                   : _mm256_mask_i32gather_epi32(
+                         _mm256_setzero_si256(), from, at,
+                         _mm256_cmpgt_epi32(_mm256_set1_epi32(last), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 1);
+    const __m256i v = _mm256_and_si256(word, low);
     values = _mm256_add_epi32(values, v);
     squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
     x.Next(), y.Next();
@@ -80,7 +89,7 @@ int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int lo
   const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
   sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
   sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
-  return 8 * blocks;
+  return n;
 }
 
 namespace {
