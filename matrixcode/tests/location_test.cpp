@@ -366,8 +366,9 @@ TEST(Candidates, VectorMappedSideIsTheMap) {
 
 // The vector body of a mapped border side reads the pixels the plain points
 // do (floors of the mapped points, shifted, clamped) and sums them alike, on
-// a level that ends where an unreadable page begins; it stops at the first
-// step with a point past 2^31 or no number, which the plain body reads.
+// a level that ends where an unreadable page begins, up to the last point;
+// it stops at the first step with a point past 2^31 or no number, which the
+// plain body reads.
 TEST(Candidates, VectorMappedSideSumsThePlainPoints) {
   if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
   const int w = 53, h = 41;
@@ -402,7 +403,7 @@ TEST(Candidates, VectorMappedSideSumsThePlainPoints) {
         const int done =
             lumarix::mxc::simd_avx2::MappedBorder(pixels, w, k, loX, hiX, loY, hiY, fx.data(), fy.data(), m, got);
         const bool stops = bad >= 0 && at < m && bad != 4;
-        EXPECT_EQ(done, stops ? at / 8 * 8 : m / 8 * 8) << m << " " << bad;
+        EXPECT_EQ(done, stops ? at / 8 * 8 : m) << m << " " << bad;
         for (int t = 0; t < done; ++t) {
           const int x = std::clamp(static_cast<int>(lumarix::mxc::FloorOf(fx[t]) >> k), loX, hiX),
                     y = std::clamp(static_cast<int>(lumarix::mxc::FloorOf(fy[t]) >> k), loY, hiY);

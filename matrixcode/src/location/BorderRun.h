@@ -19,12 +19,13 @@ namespace lumarix::mxc::simd_avx2 {
 int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
                   std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int n, std::int64_t* sums);
 
-// The first of m points of a mapped border side, eight a step, while every
-// coordinate of a step is a number below 2^31 in magnitude (the rest are
-// left to the plain body): point t at the floors of fx[t] and fy[t],
-// shifted right by k, clamped and read, and summed, as BlendedBorder does.
-// Returns how many points it read (a multiple of eight). The image and its
-// offsets as for BlendedBorder.
+// The first of m points of a mapped border side, eight a step (the last
+// step masked to the points left), while every coordinate of a step is a
+// number below 2^31 in magnitude (the rest are left to the plain body):
+// point t at the floors of fx[t] and fy[t], shifted right by k, clamped and
+// read, and summed, as BlendedBorder does. Returns how many points it read
+// (m, or a multiple of eight below it). No fx or fy past m is read. The
+// image and its offsets as for BlendedBorder.
 int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
                  const double* fx, const double* fy, int m, std::int64_t* sums);
 

@@ -114,20 +114,39 @@ int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX
   const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
   const __m256i rows = _mm256_set1_epi32(static_cast<std::int32_t>(pitch)), low = _mm256_set1_epi32(0xFF);
   __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256();
-  int t = 0;
-  for (; t + 8 <= m; t += 8) {
-    const __m256d x0 = _mm256_loadu_pd(fx + t), x1 = _mm256_loadu_pd(fx + t + 4);
-    const __m256d y0 = _mm256_loadu_pd(fy + t), y1 = _mm256_loadu_pd(fy + t + 4);
+  // Eight points from t on (only the first `left` when fewer are left:
+  // the others load as 0, gather nothing and add nothing); false, reading
+  // nothing, when a coordinate is out of reach.
+  const auto step = [&](int t, int left) {
+    __m256d x0, x1, y0, y1;
+    __m256i on = _mm256_set1_epi32(-1);
+    if (left >= 8) {
+      x0 = _mm256_loadu_pd(fx + t), x1 = _mm256_loadu_pd(fx + t + 4);
+      y0 = _mm256_loadu_pd(fy + t), y1 = _mm256_loadu_pd(fy + t + 4);
+    } else {
+      on = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i on0 = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(on));
+      const __m256i on1 = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(on, 1));
+      x0 = _mm256_maskload_pd(fx + t, on0), x1 = _mm256_maskload_pd(fx + t + 4, on1);
+      y0 = _mm256_maskload_pd(fy + t, on0), y1 = _mm256_maskload_pd(fy + t + 4, on1);
+    }
     const __m256d within = _mm256_and_pd(_mm256_and_pd(Within(x0), Within(x1)), _mm256_and_pd(Within(y0), Within(y1)));
-    if (_mm256_movemask_pd(within) != 0xF) break;
+    if (_mm256_movemask_pd(within) != 0xF) return false;
     const __m256i ix = Joined(Floors(x0), Floors(x1)), iy = Joined(Floors(y0), Floors(y1));
     const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(ix, shift), lx), hx);
     const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(iy, shift), ly), hy);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);
-    const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1), low);
+    const int* from = reinterpret_cast<const int*>(base);
+    const __m256i word = left >= 8 ? _mm256_i32gather_epi32(from, at, 1)
+                                   : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from, at, on, 1);
+    const __m256i v = _mm256_and_si256(word, low);
     values = _mm256_add_epi32(values, v);
     squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
-  }
+    return true;
+  };
+  int t = 0;
+  while (t < m && step(t, m - t)) t += 8;
+  t = t < m ? t : m;
   const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
   sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
   sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
