@@ -568,22 +568,25 @@ struct MatrixCodeReading {
     return tried.corners.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
   }
 
-  // The ECC 000-140 passes put off, in the order their candidates were
-  // tried, 32 candidates at a time in the list; the putting off ends. True
-  // when one reads (the list then holds its lot).
+  // The ECC 000-140 passes put off, 32 candidates at a time in the list in
+  // the order they were tried, each lot best first; the putting off ends.
+  // True when one reads (the list then holds its lot, sorted).
   static bool TryLater(YMatrixCode& m, MXC_SYMBOL_CONTRAST givenContrast, char* text, unsigned size, Tried& tried) {
     tried.deferring = false;
     std::vector<YMatrixCodeCandidate> later;
     later.swap(tried.later);
     for (std::size_t from = 0; from < later.size(); from += 32) {
-      const std::size_t n = std::min<std::size_t>(32, later.size() - from);
+      const unsigned n = static_cast<unsigned>(std::min<std::size_t>(32, later.size() - from));
       std::copy(later.begin() + static_cast<std::ptrdiff_t>(from),
                 later.begin() + static_cast<std::ptrdiff_t>(from + n), m.m_Candidates);
-      m.m_un32NumCandidates = static_cast<unsigned>(n);
+      m.m_un32NumCandidates = n;
+      SortByScore(m);
+      YMatrixCodeCandidate lot[32];
+      std::copy(m.m_Candidates, m.m_Candidates + n, lot);
       for (unsigned c = 0; c < n; ++c) {
         m.m_un32CurrentCandidate = c;
         if (TryFamily(m, MXC_SIZE_ECC000_UNKNOWN, givenContrast, text, size)) return true;
-        m.m_Candidates[c] = later[from + c];
+        m.m_Candidates[c] = lot[c];
       }
     }
     return false;
