@@ -16,6 +16,7 @@
 #include "YUnits.h"
 #include "location/BorderRun.h"
 #include "location/Finder.h"
+#include "location/ModuleRows.h"
 #include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
@@ -316,6 +317,78 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(got[i], want[i]) << "side " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " sum " << i;
   }
+}
+
+// The vector bodies of the digitizing set each module as the plain loop
+// does (its pixel, mapped or blended, truncated, shifted to the level and
+// clamped, against the threshold, either way round), on a level that ends
+// where an unreadable page begins, modules off the level included.
+TEST(Candidates, VectorModuleRowsAreThePlainModules) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const int w = 53, h = 41;
+  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
+  const std::size_t pages = (bytes + page - 1) / page + 1;
+  auto* block = static_cast<unsigned char*>(
+      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
+  struct Unmap {
+    void* p;
+    std::size_t n;
+    ~Unmap() { munmap(p, n); }
+  } unmap{block, pages * page};
+  unsigned char* pixels = block + (pages - 1) * page - bytes;
+  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const int n = 40;
+  double ux[n], uy[n], uw[n];
+  float tx[n], ty[n], bx[n], by[n];
+  for (int k = 0; k < n; ++k) {
+    ux[k] = k * 3.7 - 20.5, uy[k] = 80.25 - k * 2.1, uw[k] = k * 0.004 - 0.05;
+    tx[k] = k * 2.9f - 11.5f, ty[k] = 3.0f + k * 0.3f, bx[k] = k * 3.1f + 0.75f, by[k] = 95.0f - k * 0.2f;
+  }
+  // The last module of each step lands on the level's last pixel now and then.
+  ux[31] = 2.0 * (w - 1), uy[31] = 2.0 * (h - 1), uw[31] = 0;
+  for (const int shift : {0, 1})
+    for (const unsigned threshold : {0u, 90u, 128u, 255u, 300u})
+      for (const bool inkBelow : {true, false}) {
+        const lumarix::mxc::simd_avx2::ModuleLevel level{pixels, w, w, h, shift, threshold, inkBelow, 0x20, 0xDB};
+        ASSERT_TRUE(lumarix::mxc::simd_avx2::ModuleLevelFits(level));
+        const auto module = [&](int x, int y) {
+          x = std::clamp(x >> shift, 0, w - 1), y = std::clamp(y >> shift, 0, h - 1);
+          return (pixels[y * w + x] < threshold) == inkBelow;
+        };
+        for (const double vw : {0.0, 0.02}) {
+          unsigned char out[n];
+          unsigned ink = 0;
+          const int done =
+              lumarix::mxc::simd_avx2::MappedModules(level, ux, uy, uw, 1.5, -2.25, vw, 0.5, 0.75, n - 3, out, ink);
+          ASSERT_EQ(done, (n - 3) / 8 * 8);
+          unsigned want = 0;
+          for (int k = 0; k < done; ++k) {
+            const double d = uw[k] + vw + 1;
+            const bool on =
+                module(static_cast<int>((ux[k] + 1.5 + 0.5) / d), static_cast<int>((uy[k] - 2.25 + 0.75) / d));
+            want += on ? 1 : 0;
+            EXPECT_EQ(out[k], on ? 0x20 : 0xDB) << k << " threshold " << threshold;
+          }
+          EXPECT_EQ(ink, want);
+        }
+        for (const float fi : {0.0f, 7.0f, 20.0f}) {
+          unsigned char out[n];
+          unsigned ink = 0;
+          const float dh = 20.0f, up = dh - fi;
+          const int done = lumarix::mxc::simd_avx2::BlendedModules(level, tx, ty, bx, by, up, fi, dh, n, out, ink);
+          ASSERT_EQ(done, n);
+          unsigned want = 0;
+          for (int k = 0; k < done; ++k) {
+            const bool on = module(static_cast<int>((up * tx[k] + fi * bx[k]) / dh),
+                                   static_cast<int>((up * ty[k] + fi * by[k]) / dh));
+            want += on ? 1 : 0;
+            EXPECT_EQ(out[k], on ? 0x20 : 0xDB) << k << " threshold " << threshold;
+          }
+          EXPECT_EQ(ink, want);
+        }
+      }
 }
 
 // The vector body of a mapped side gives the very points of the map's own

@@ -13,6 +13,7 @@
 #include "ecc/Symbols.h"
 #include "location/BorderRun.h"
 #include "location/EdgeWalk.h"
+#include "location/ModuleRows.h"
 #include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
@@ -886,6 +887,13 @@ void YMatrixCode::AutoDigitize(int flipped) {
   const bool inkBelow = m_eContrast == MXC_BLACK_ON_WHITE;
   static constexpr unsigned char kModule[2] = {kPaper, kInk};
   unsigned inkCount = 0;
+  // Eight modules a step under AVX2, the rest of a row as below.
+  const lumarix::mxc::simd_avx2::ModuleLevel vector{view.base, view.pitch, lw,   lh,    L,
+                                                    threshold, inkBelow,   kInk, kPaper};
+  const bool avx2 = lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2 &&
+                    lumarix::mxc::simd_avx2::ModuleLevelFits(vector);
+  double k8[8];
+  map.Coefficients(k8);
   for (int i = 0; i < H; ++i) {
     const float fi = static_cast<float>(i);
     const float up = dh - fi;
@@ -893,21 +901,27 @@ void YMatrixCode::AutoDigitize(int flipped) {
     for (int block = 0; block < blocks; ++block) {
       Columns& col = cols[block];
       const int n = std::min(kMaxSide, W - block * kMaxSide);
+      unsigned char* out = w.grid + i * W + block * kMaxSide;
+      int done = 0;
+      if (avx2)
+        done = projective ? lumarix::mxc::simd_avx2::MappedModules(vector, col.ux, col.uy, col.uw, v.x, v.y, v.w, k8[2],
+                                                                   k8[5], n, out, inkCount)
+                          : lumarix::mxc::simd_avx2::BlendedModules(vector, col.tx, col.ty, col.bx, col.by, up, fi, dh,
+                                                                    n, out, inkCount);
       if (projective) {
-        for (int k = 0; k < n; ++k) {
+        for (int k = done; k < n; ++k) {
           double px, py;
           map.Map(Projective::Terms{col.ux[k], col.uy[k], col.uw[k]}, v, px, py);
           col.xs[k] = static_cast<int>(px) >> L;
           col.ys[k] = static_cast<int>(py) >> L;
         }
       } else {
-        for (int k = 0; k < n; ++k) {
+        for (int k = done; k < n; ++k) {
           col.xs[k] = static_cast<int>((up * col.tx[k] + fi * col.bx[k]) / dh) >> L;
           col.ys[k] = static_cast<int>((up * col.ty[k] + fi * col.by[k]) / dh) >> L;
         }
       }
-      unsigned char* out = w.grid + i * W + block * kMaxSide;
-      for (int k = 0; k < n; ++k) {
+      for (int k = done; k < n; ++k) {
         const int x = std::clamp(col.xs[k], 0, lw - 1), y = std::clamp(col.ys[k], 0, lh - 1);
         const unsigned value = view.base[y * view.pitch + x];
         // Ink and paper look random: chosen from a table, not by a branch.
