@@ -103,8 +103,6 @@ __m256d Within(__m256d v) {
   return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ);
 }
 
-__m256i Joined(__m128i low, __m128i high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
-
 }  // namespace
 
 int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
@@ -132,7 +130,7 @@ int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX
     }
     const __m256d within = _mm256_and_pd(_mm256_and_pd(Within(x0), Within(x1)), _mm256_and_pd(Within(y0), Within(y1)));
     if (_mm256_movemask_pd(within) != 0xF) return false;
-    const __m256i ix = Joined(Floors(x0), Floors(x1)), iy = Joined(Floors(y0), Floors(y1));
+    const __m256i ix = _mm256_set_m128i(Floors(x1), Floors(x0)), iy = _mm256_set_m128i(Floors(y1), Floors(y0));
     const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(ix, shift), lx), hx);
     const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(iy, shift), ly), hy);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);

@@ -47,10 +47,6 @@ inline unsigned Modules(const ModuleLevel& level, __m256i xs, __m256i ys, unsign
   return static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ink)))));
 }
 
-inline __m256i Joined(__m128i low, __m128i high) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
 }  // namespace
 
 bool ModuleLevelFits(const ModuleLevel& level) {
@@ -72,7 +68,7 @@ int MappedModules(const ModuleLevel& level, const double* ux, const double* uy, 
     __m128i x0, y0, x1, y1;
     mapped(k, x0, y0);
     mapped(k + 4, x1, y1);
-    inkCount += Modules(level, Joined(x0, x1), Joined(y0, y1), out + k);
+    inkCount += Modules(level, _mm256_set_m128i(x1, x0), _mm256_set_m128i(y1, y0), out + k);
   }
   return k;
 }
