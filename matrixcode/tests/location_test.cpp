@@ -273,6 +273,33 @@ TEST(Candidates, BlendStepsAndFloorsAreExact) {
   for (double v : values) EXPECT_EQ(lumarix::mxc::FloorOf(v), static_cast<std::int64_t>(std::floor(v))) << v;
 }
 
+// A w x h level of pseudo-random pixels, rows w bytes apart, that ends
+// where an unreadable page begins (pixels null when it cannot be made): a
+// vector body that reads past its last pixel faults.
+class GuardedLevel {
+ public:
+  GuardedLevel(int w, int h) {
+    const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
+    size_ = ((bytes + page - 1) / page + 1) * page;
+    void* map = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    block_ = static_cast<unsigned char*>(map);
+    if (mprotect(block_ + size_ - page, page, PROT_NONE) != 0) return;
+    pixels = block_ + size_ - page - bytes;
+    for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  }
+  ~GuardedLevel() {
+    if (block_ != nullptr) munmap(block_, size_);
+  }
+  GuardedLevel(const GuardedLevel&) = delete;
+  GuardedLevel& operator=(const GuardedLevel&) = delete;
+  unsigned char* pixels = nullptr;
+
+ private:
+  unsigned char* block_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The vector body of a blended border side reads the pixels the plain
 // points do (blended, shifted to the level, clamped) and sums them alike,
 // even and odd points apart, on a level that ends where an unreadable page
@@ -281,19 +308,9 @@ TEST(Candidates, BlendStepsAndFloorsAreExact) {
 TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
   if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
   const int w = 53, h = 41;
-  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
-  const std::size_t pages = (bytes + page - 1) / page + 1;
-  auto* block = static_cast<unsigned char*>(
-      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(block, MAP_FAILED);
-  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
-  struct Unmap {
-    void* p;
-    std::size_t n;
-    ~Unmap() { munmap(p, n); }
-  } unmap{block, pages * page};
-  unsigned char* pixels = block + (pages - 1) * page - bytes;
-  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const GuardedLevel guarded(w, h);
+  ASSERT_NE(guarded.pixels, nullptr);
+  const unsigned char* pixels = guarded.pixels;
   const struct {
     int k;
     std::int64_t x0, y0, x1, y1;
@@ -326,19 +343,9 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
 TEST(Candidates, VectorModuleRowsAreThePlainModules) {
   if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
   const int w = 53, h = 41;
-  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
-  const std::size_t pages = (bytes + page - 1) / page + 1;
-  auto* block = static_cast<unsigned char*>(
-      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(block, MAP_FAILED);
-  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
-  struct Unmap {
-    void* p;
-    std::size_t n;
-    ~Unmap() { munmap(p, n); }
-  } unmap{block, pages * page};
-  unsigned char* pixels = block + (pages - 1) * page - bytes;
-  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const GuardedLevel guarded(w, h);
+  ASSERT_NE(guarded.pixels, nullptr);
+  const unsigned char* pixels = guarded.pixels;
   const int n = 40;
   double ux[n], uy[n], uw[n];
   float tx[n], ty[n], bx[n], by[n];
@@ -445,19 +452,9 @@ TEST(Candidates, VectorMappedSideIsTheMap) {
 TEST(Candidates, VectorMappedSideSumsThePlainPoints) {
   if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
   const int w = 53, h = 41;
-  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
-  const std::size_t pages = (bytes + page - 1) / page + 1;
-  auto* block = static_cast<unsigned char*>(
-      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(block, MAP_FAILED);
-  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
-  struct Unmap {
-    void* p;
-    std::size_t n;
-    ~Unmap() { munmap(p, n); }
-  } unmap{block, pages * page};
-  unsigned char* pixels = block + (pages - 1) * page - bytes;
-  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const GuardedLevel guarded(w, h);
+  ASSERT_NE(guarded.pixels, nullptr);
+  const unsigned char* pixels = guarded.pixels;
   const int loX = 1, hiX = w - 2, loY = 1, hiY = h - 2;
   // Points across the level and off it, of negative fractions and whole
   // numbers; then one far out (or no number) at point `bad`.

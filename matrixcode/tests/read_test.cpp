@@ -381,12 +381,9 @@ TEST(AutoReadSymbol, Ecc000SymbolsOfUnknownSize) {
   for (const Case& c : cases) {
     const mxtest::Grid grid = mxtest::EncodeEcc000(c.n, c.family, c.format, c.text);
     ASSERT_EQ(grid.width, c.n);
-    mxtest::Render how;
-    how.pitch = c.pitch;
-    how.angleDeg = c.angleDeg;
-    how.width = how.height = static_cast<int>(c.pitch * (grid.width + 12) * 1.45);
-    YImage<unsigned char> image;
-    mxtest::Draw(grid, how, image);
+    const int side = static_cast<int>(c.pitch * (grid.width + 12) * 1.45);
+    Placed s(grid, c.pitch, c.angleDeg, side, side, -1, -1);
+    YImage<unsigned char>& image = s.image;
     for (const MXC_SYMBOL_SIZE given : {MXC_SIZE_UNKNOWN, MXC_SIZE_ECC000_UNKNOWN}) {
       YMatrixCode r(given);
       char text[64];
