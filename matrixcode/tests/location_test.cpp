@@ -210,10 +210,22 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
     pos = static_cast<float>(p) / len, neg = static_cast<float>(n) / len;
   };
   const lumarix::mxc::PixelRows rows(image);
-  std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h);
-  lumarix::mxc::MakeGradientPlane(rows, plane.data());
   const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}, {w - 2, 1}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    // The plane made at this level: each inner pixel's pair of central
+    // differences (and none other written).
+    std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h, 0x5A5A5A5A);
+    lumarix::mxc::MakeGradientPlane(rows, plane.data());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inner = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+        const auto at = [&](int u, int v) { return static_cast<int>(*image.GetImagePtr(u, v)); };
+        const std::int32_t want =
+            inner ? static_cast<std::int32_t>(static_cast<std::uint32_t>(at(x, y + 1) - at(x, y - 1)) << 16 |
+                                              static_cast<std::uint16_t>(at(x + 1, y) - at(x - 1, y)))
+                  : 0x5A5A5A5A;
+        ASSERT_EQ(plane[static_cast<std::size_t>(y) * w + x], want) << x << "," << y;
+      }
     int measured = 0;
     for (const auto& s : starts)
       for (int ey = -2; ey <= h + 1; ++ey)

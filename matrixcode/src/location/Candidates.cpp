@@ -104,12 +104,15 @@ void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, in
 
 void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) {
   const int w = img.w, h = img.h;
+  const bool avx2 = WalksAvx2();
   for (int y = 1; y + 1 < h; ++y) {
     const unsigned char* row = img.base + y * img.pitch;
     const unsigned char* up = row - img.pitch;
     const unsigned char* down = row + img.pitch;
     std::int32_t* out = plane + static_cast<std::ptrdiff_t>(y) * w;
-    for (int x = 1; x + 1 < w; ++x) {
+    // Sixteen pairs a step under AVX2, the rest of the row as below.
+    const int from = avx2 ? lumarix::mxc::simd_avx2::GradientRow(row, img.pitch, w, out) : 1;
+    for (int x = from; x + 1 < w; ++x) {
       const int gx = row[x + 1] - row[x - 1], gy = down[x] - up[x];
       out[x] = static_cast<std::int32_t>(static_cast<std::uint32_t>(gy) << 16 | static_cast<std::uint16_t>(gx));
     }
