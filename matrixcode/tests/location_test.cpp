@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <sys/mman.h>
@@ -15,6 +16,8 @@
 #include "YUnits.h"
 #include "location/BorderRun.h"
 #include "location/Finder.h"
+#include "location/ModuleRows.h"
+#include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
 #include "support/Symbols.h"
@@ -207,10 +210,22 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
     pos = static_cast<float>(p) / len, neg = static_cast<float>(n) / len;
   };
   const lumarix::mxc::PixelRows rows(image);
-  std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h);
-  lumarix::mxc::MakeGradientPlane(rows, plane.data());
   const int starts[][2] = {{20, 20}, {1, 1}, {w - 2, h - 2}, {3, h - 4}, {w - 2, 1}};
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    // The plane made at this level: each inner pixel's pair of central
+    // differences (and none other written).
+    std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h, 0x5A5A5A5A);
+    lumarix::mxc::MakeGradientPlane(rows, plane.data());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inner = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+        const auto at = [&](int u, int v) { return static_cast<int>(*image.GetImagePtr(u, v)); };
+        const std::int32_t want =
+            inner ? static_cast<std::int32_t>(static_cast<std::uint32_t>(at(x, y + 1) - at(x, y - 1)) << 16 |
+                                              static_cast<std::uint16_t>(at(x + 1, y) - at(x - 1, y)))
+                  : 0x5A5A5A5A;
+        ASSERT_EQ(plane[static_cast<std::size_t>(y) * w + x], want) << x << "," << y;
+      }
     int measured = 0;
     for (const auto& s : starts)
       for (int ey = -2; ey <= h + 1; ++ey)
@@ -270,26 +285,44 @@ TEST(Candidates, BlendStepsAndFloorsAreExact) {
   for (double v : values) EXPECT_EQ(lumarix::mxc::FloorOf(v), static_cast<std::int64_t>(std::floor(v))) << v;
 }
 
+// A w x h level of pseudo-random pixels, rows w bytes apart, that ends
+// where an unreadable page begins (pixels null when it cannot be made): a
+// vector body that reads past its last pixel faults.
+class GuardedLevel {
+ public:
+  GuardedLevel(int w, int h) {
+    const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
+    size_ = ((bytes + page - 1) / page + 1) * page;
+    void* map = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    block_ = static_cast<unsigned char*>(map);
+    if (mprotect(block_ + size_ - page, page, PROT_NONE) != 0) return;
+    pixels = block_ + size_ - page - bytes;
+    for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  }
+  ~GuardedLevel() {
+    if (block_ != nullptr) munmap(block_, size_);
+  }
+  GuardedLevel(const GuardedLevel&) = delete;
+  GuardedLevel& operator=(const GuardedLevel&) = delete;
+  unsigned char* pixels = nullptr;
+
+ private:
+  unsigned char* block_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The vector body of a blended border side reads the pixels the plain
 // points do (blended, shifted to the level, clamped) and sums them alike,
 // even and odd points apart, on a level that ends where an unreadable page
-// begins; sides run either way, off the level and across zero.
+// begins; sides run either way, off the level and across zero, and their
+// last points (fewer than eight) are read as well.
 TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
   if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
   const int w = 53, h = 41;
-  const std::size_t bytes = static_cast<std::size_t>(w) * h, page = 4096;
-  const std::size_t pages = (bytes + page - 1) / page + 1;
-  auto* block = static_cast<unsigned char*>(
-      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(block, MAP_FAILED);
-  ASSERT_EQ(mprotect(block + (pages - 1) * page, page, PROT_NONE), 0);
-  struct Unmap {
-    void* p;
-    std::size_t n;
-    ~Unmap() { munmap(p, n); }
-  } unmap{block, pages * page};
-  unsigned char* pixels = block + (pages - 1) * page - bytes;
-  for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+  const GuardedLevel guarded(w, h);
+  ASSERT_NE(guarded.pixels, nullptr);
+  const unsigned char* pixels = guarded.pixels;
   const struct {
     int k;
     std::int64_t x0, y0, x1, y1;
@@ -302,7 +335,7 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
     std::int64_t want[4] = {}, got[4] = {};
     const int done =
         lumarix::mxc::simd_avx2::BlendedBorder(pixels, w, s.k, loX, hiX, loY, hiY, s.x0, s.y0, s.x1, s.y1, s.n, got);
-    ASSERT_EQ(done, s.n / 8 * 8) << s.n;
+    ASSERT_EQ(done, s.n) << s.n;
     for (int u = 0; u < done; ++u) {
       const std::int64_t fx = ((s.n - u) * s.x0 + u * s.x1) / s.n, fy = ((s.n - u) * s.y0 + u * s.y1) / s.n;
       const int x = std::clamp(static_cast<int>(fx >> s.k), loX, hiX),
@@ -313,6 +346,154 @@ TEST(Candidates, VectorBorderSideSumsThePlainPoints) {
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(got[i], want[i]) << "side " << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << " sum " << i;
   }
+}
+
+// The vector bodies of the digitizing set each module as the plain loop
+// does (its pixel, mapped or blended, truncated, shifted to the level and
+// clamped, against the threshold, either way round), on a level that ends
+// where an unreadable page begins, modules off the level included.
+TEST(Candidates, VectorModuleRowsAreThePlainModules) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const int w = 53, h = 41;
+  const GuardedLevel guarded(w, h);
+  ASSERT_NE(guarded.pixels, nullptr);
+  const unsigned char* pixels = guarded.pixels;
+  const int n = 40;
+  double ux[n], uy[n], uw[n];
+  float tx[n], ty[n], bx[n], by[n];
+  for (int k = 0; k < n; ++k) {
+    ux[k] = k * 3.7 - 20.5, uy[k] = 80.25 - k * 2.1, uw[k] = k * 0.004 - 0.05;
+    tx[k] = k * 2.9f - 11.5f, ty[k] = 3.0f + k * 0.3f, bx[k] = k * 3.1f + 0.75f, by[k] = 95.0f - k * 0.2f;
+  }
+  // The last module of each step lands on the level's last pixel now and then.
+  ux[31] = 2.0 * (w - 1), uy[31] = 2.0 * (h - 1), uw[31] = 0;
+  for (const int shift : {0, 1})
+    for (const unsigned threshold : {0u, 90u, 128u, 255u, 300u})
+      for (const bool inkBelow : {true, false}) {
+        const lumarix::mxc::simd_avx2::ModuleLevel level{pixels, w, w, h, shift, threshold, inkBelow, 0x20, 0xDB};
+        ASSERT_TRUE(lumarix::mxc::simd_avx2::ModuleLevelFits(level));
+        const auto module = [&](int x, int y) {
+          x = std::clamp(x >> shift, 0, w - 1), y = std::clamp(y >> shift, 0, h - 1);
+          return (pixels[y * w + x] < threshold) == inkBelow;
+        };
+        for (const double vw : {0.0, 0.02}) {
+          unsigned char out[n];
+          unsigned ink = 0;
+          const int done =
+              lumarix::mxc::simd_avx2::MappedModules(level, ux, uy, uw, 1.5, -2.25, vw, 0.5, 0.75, n - 3, out, ink);
+          ASSERT_EQ(done, (n - 3) / 8 * 8);
+          unsigned want = 0;
+          for (int k = 0; k < done; ++k) {
+            const double d = uw[k] + vw + 1;
+            const bool on =
+                module(static_cast<int>((ux[k] + 1.5 + 0.5) / d), static_cast<int>((uy[k] - 2.25 + 0.75) / d));
+            want += on ? 1 : 0;
+            EXPECT_EQ(out[k], on ? 0x20 : 0xDB) << k << " threshold " << threshold;
+          }
+          EXPECT_EQ(ink, want);
+        }
+        for (const float fi : {0.0f, 7.0f, 20.0f}) {
+          unsigned char out[n];
+          unsigned ink = 0;
+          const float dh = 20.0f, up = dh - fi;
+          const int done = lumarix::mxc::simd_avx2::BlendedModules(level, tx, ty, bx, by, up, fi, dh, n, out, ink);
+          ASSERT_EQ(done, n);
+          unsigned want = 0;
+          for (int k = 0; k < done; ++k) {
+            const bool on = module(static_cast<int>((up * tx[k] + fi * bx[k]) / dh),
+                                   static_cast<int>((up * ty[k] + fi * by[k]) / dh));
+            want += on ? 1 : 0;
+            EXPECT_EQ(out[k], on ? 0x20 : 0xDB) << k << " threshold " << threshold;
+          }
+          EXPECT_EQ(ink, want);
+        }
+      }
+}
+
+// The vector body of a mapped side gives the very points of the map's own
+// sums and divisions, along a column or a row either way, on tilted planes
+// up to a steep one.
+TEST(Candidates, VectorMappedSideIsTheMap) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const double quads[][4][2] = {{{10, 12}, {310, 25}, {290, 330}, {5, 301}},
+                                {{400, 50}, {700, 430}, {330, 760}, {40, 380}},
+                                {{0.5, 0.25}, {1000, 3}, {600, 210}, {350, 199}}};
+  for (const auto& q : quads) {
+    const lumarix::mxc::Projective map(q);
+    double k[8];
+    map.Coefficients(k);
+    const int n = 37;
+    std::vector<lumarix::mxc::Projective::Terms> cols(n), rows(n);
+    std::vector<double> cx(n), cy(n), cw(n), rx(n), ry(n), rw(n);
+    for (int i = 0; i < n; ++i) {
+      cols[i] = map.TermsOfU((i + 0.5) / n), rows[i] = map.TermsOfV((i + 0.5) / n);
+      cx[i] = cols[i].x, cy[i] = cols[i].y, cw[i] = cols[i].w, rx[i] = rows[i].x, ry[i] = rows[i].y, rw[i] = rows[i].w;
+    }
+    for (const int m : {1, 4, 7, 36}) {
+      for (const int dir : {1, -1}) {
+        const int at = dir > 0 ? 0 : n - 1;
+        const int fixed = 5;
+        double fx[64], fy[64];
+        // Rows varying along a fixed column, then columns along a fixed row.
+        lumarix::mxc::simd_avx2::MapSide(rx.data(), ry.data(), rw.data(), at, dir, cx[fixed], cy[fixed], cw[fixed],
+                                         k[2], k[5], m, fx, fy);
+        for (int t = 0; t < m; ++t) {
+          double x, y;
+          map.Map(cols[fixed], rows[at + dir * t], x, y);
+          EXPECT_EQ(fx[t], x) << m << " " << dir << " " << t;
+          EXPECT_EQ(fy[t], y) << m << " " << dir << " " << t;
+        }
+        lumarix::mxc::simd_avx2::MapSide(cx.data(), cy.data(), cw.data(), at, dir, rx[fixed], ry[fixed], rw[fixed],
+                                         k[2], k[5], m, fx, fy);
+        for (int t = 0; t < m; ++t) {
+          double x, y;
+          map.Map(cols[at + dir * t], rows[fixed], x, y);
+          EXPECT_EQ(fx[t], x) << m << " " << dir << " " << t;
+          EXPECT_EQ(fy[t], y) << m << " " << dir << " " << t;
+        }
+      }
+    }
+  }
+}
+
+// The vector body of a mapped border side reads the pixels the plain points
+// do (floors of the mapped points, shifted, clamped) and sums them alike, on
+// a level that ends where an unreadable page begins, up to the last point;
+// it stops at the first step with a point past 2^31 or no number, which the
+// plain body reads.
+TEST(Candidates, VectorMappedSideSumsThePlainPoints) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  const int w = 53, h = 41;
+  const GuardedLevel guarded(w, h);
+  ASSERT_NE(guarded.pixels, nullptr);
+  const unsigned char* pixels = guarded.pixels;
+  const int loX = 1, hiX = w - 2, loY = 1, hiY = h - 2;
+  // Points across the level and off it, of negative fractions and whole
+  // numbers; then one far out (or no number) at point `bad`.
+  const double far[] = {3e9, -2147483649.0, std::nan(""), INFINITY, 2147483647.5};
+  for (int k = 0; k < 3; ++k)
+    for (const int m : {7, 8, 23, 64, 144})
+      for (int bad = -1; bad < static_cast<int>(std::size(far)); ++bad) {
+        std::vector<double> fx(static_cast<std::size_t>(m)), fy(static_cast<std::size_t>(m));
+        for (int t = 0; t < m; ++t) {
+          fx[t] = (t * 7.3 - 40.25) * (1 << k) + (t % 3 == 0 ? 0.0 : 0.5);
+          fy[t] = (60.0 - t * 1.75) * (1 << k) - (t % 4 == 1 ? 0.125 : 0.0);
+        }
+        const int at = m / 2 + 1;
+        if (bad >= 0 && at < m) (bad % 2 == 0 ? fx : fy)[at] = far[bad];
+        std::int64_t want[4] = {}, got[4] = {};
+        const int done =
+            lumarix::mxc::simd_avx2::MappedBorder(pixels, w, k, loX, hiX, loY, hiY, fx.data(), fy.data(), m, got);
+        const bool stops = bad >= 0 && at < m && bad != 4;
+        EXPECT_EQ(done, stops ? at / 8 * 8 : m) << m << " " << bad;
+        for (int t = 0; t < done; ++t) {
+          const int x = std::clamp(static_cast<int>(lumarix::mxc::FloorOf(fx[t]) >> k), loX, hiX),
+                    y = std::clamp(static_cast<int>(lumarix::mxc::FloorOf(fy[t]) >> k), loY, hiY);
+          const std::int64_t v = pixels[y * w + x];
+          want[t % 2 * 2] += v, want[t % 2 * 2 + 1] += v * v;
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << m << " " << bad << " k " << k << " sum " << i;
+      }
 }
 
 }  // namespace

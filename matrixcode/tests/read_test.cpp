@@ -362,6 +362,40 @@ TEST(AutoReadSymbol, BarsBesideTheSides) {
   }
 }
 
+// ECC 000-140 symbols found anywhere, their size unknown or only their
+// family given: their pass comes after the ECC 200 one when the size search
+// over both families fits an ECC 200 size, and reads all the same.
+TEST(AutoReadSymbol, Ecc000SymbolsOfUnknownSize) {
+  struct Case {
+    int n, family, format;
+    double pitch, angleDeg;
+    std::string text;
+  };
+  // The first of three pixels per module: its size search fits an ECC 200
+  // size first, and it reads only in the pass put off.
+  const Case cases[] = {{19, 3, 1, 3, 12, "SCAN"},
+                        {15, 1, 1, 6, 25, "HELLO"},
+                        {19, 3, 3, 5, -40, "ABC 123"},
+                        {25, 4, 4, 4, 70, "Ascii 25"},
+                        {13, 0, 0, 7, 10, "0123456"}};
+  for (const Case& c : cases) {
+    const mxtest::Grid grid = mxtest::EncodeEcc000(c.n, c.family, c.format, c.text);
+    ASSERT_EQ(grid.width, c.n);
+    const int side = static_cast<int>(c.pitch * (grid.width + 12) * 1.45);
+    Placed s(grid, c.pitch, c.angleDeg, side, side, -1, -1);
+    YImage<unsigned char>& image = s.image;
+    for (const MXC_SYMBOL_SIZE given : {MXC_SIZE_UNKNOWN, MXC_SIZE_ECC000_UNKNOWN}) {
+      YMatrixCode r(given);
+      char text[64];
+      YOk();
+      r.AutoReadSymbol(&image, text, sizeof text);
+      EXPECT_EQ(YGetError(), 0) << c.n << " size " << given;
+      EXPECT_EQ(std::string(text), c.text) << c.n << " size " << given;
+      EXPECT_EQ(r.GetSymbolWidth(), static_cast<unsigned>(c.n)) << c.n << " size " << given;
+    }
+  }
+}
+
 TEST(AutoReadSymbol, MirroredSymbolStoresTheFlip) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(4, "MIRROR", 0), 6, 12, 300, 300, 150, 150, true);

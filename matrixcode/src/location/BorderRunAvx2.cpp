@@ -1,5 +1,5 @@
 // AVX2 body of the blended border sampling: eight points a step, lane j at
-// point u + j. Each lane keeps the quotient and remainder of its numerator
+// point u + j, the last step masked to the points left. Each lane keeps the quotient and remainder of its numerator
 // by n, as the plain walk does, and steps them on by eight points at once
 // (8 (s1 - s0) = Q n + R, 0 <= R < n): the same integers, so the same
 // pixels and the same sums.
@@ -60,19 +60,28 @@ std::int64_t LaneTotal(__m256i a, __m256i keep) {
 
 int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
                   std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int n, std::int64_t* sums) {
-  const int blocks = n / 8;
-  if (blocks == 0 || n >= (1 << 18)) return 0;
+  const int blocks = n / 8, last = n % 8;
+  if (n <= 0 || n >= (1 << 18)) return 0;
   QuotientLanes x(x0, x1, n), y(y0, y1, n);
   const __m128i shift = _mm_cvtsi32_si128(k);
   const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX);
   const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
   const __m256i rows = _mm256_set1_epi32(static_cast<std::int32_t>(pitch)), low = _mm256_set1_epi32(0xFF);
   __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256();
-  for (int b = 0; b < blocks; ++b) {
+  // The last step reads only the lanes still on the side (a lane past it
+  // gathers nothing and adds nothing).
+  for (int b = 0; b <= blocks; ++b) {
+    if (b == blocks && last == 0) break;
     const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(x.Value(), shift), lx), hx);
     const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(y.Value(), shift), ly), hy);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);
-    const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1), low);
+    const int* from = reinterpret_cast<const int*>(base);
+    const __m256i word =
+        b < blocks ? _mm256_i32gather_epi32(from, at, 1)
+                   : _mm256_mask_i32gather_epi32(
+                         _mm256_setzero_si256(), from, at,
+                         _mm256_cmpgt_epi32(_mm256_set1_epi32(last), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 1);
+    const __m256i v = _mm256_and_si256(word, low);
     values = _mm256_add_epi32(values, v);
     squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
     x.Next(), y.Next();
@@ -80,7 +89,89 @@ int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int lo
   const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
   sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
   sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
-  return 8 * blocks;
+  return n;
+}
+
+namespace {
+
+// Four coordinates' floors as 32-bit integers, each below 2^31 in
+// magnitude: the floor is exact and so is its conversion.
+__m128i Floors(__m256d v) { return _mm256_cvttpd_epi32(_mm256_floor_pd(v)); }
+
+// All ones where v is a number below 2^31 in magnitude.
+__m256d Within(__m256d v) {
+  return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), _mm256_set1_pd(2147483648.0), _CMP_LT_OQ);
+}
+
+}  // namespace
+
+int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
+                 const double* fx, const double* fy, int m, std::int64_t* sums) {
+  const __m128i shift = _mm_cvtsi32_si128(k);
+  const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX);
+  const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
+  const __m256i rows = _mm256_set1_epi32(static_cast<std::int32_t>(pitch)), low = _mm256_set1_epi32(0xFF);
+  __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256();
+  // Eight points from t on (only the first `left` when fewer are left:
+  // the others load as 0, gather nothing and add nothing); false, reading
+  // nothing, when a coordinate is out of reach.
+  const auto step = [&](int t, int left) {
+    __m256d x0, x1, y0, y1;
+    __m256i on = _mm256_set1_epi32(-1);
+    if (left >= 8) {
+      x0 = _mm256_loadu_pd(fx + t), x1 = _mm256_loadu_pd(fx + t + 4);
+      y0 = _mm256_loadu_pd(fy + t), y1 = _mm256_loadu_pd(fy + t + 4);
+    } else {
+      on = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i on0 = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(on));
+      const __m256i on1 = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(on, 1));
+      x0 = _mm256_maskload_pd(fx + t, on0), x1 = _mm256_maskload_pd(fx + t + 4, on1);
+      y0 = _mm256_maskload_pd(fy + t, on0), y1 = _mm256_maskload_pd(fy + t + 4, on1);
+    }
+    const __m256d within = _mm256_and_pd(_mm256_and_pd(Within(x0), Within(x1)), _mm256_and_pd(Within(y0), Within(y1)));
+    if (_mm256_movemask_pd(within) != 0xF) return false;
+    const __m256i ix = _mm256_set_m128i(Floors(x1), Floors(x0)), iy = _mm256_set_m128i(Floors(y1), Floors(y0));
+    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(ix, shift), lx), hx);
+    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(iy, shift), ly), hy);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);
+    const int* from = reinterpret_cast<const int*>(base);
+    const __m256i word = left >= 8 ? _mm256_i32gather_epi32(from, at, 1)
+                                   : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from, at, on, 1);
+    const __m256i v = _mm256_and_si256(word, low);
+    values = _mm256_add_epi32(values, v);
+    squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
+    return true;
+  };
+  int t = 0;
+  while (t < m && step(t, m - t)) t += 8;
+  t = t < m ? t : m;
+  const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+  sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
+  sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
+  return t;
+}
+
+void MapSide(const double* vx, const double* vy, const double* vw, int at, int dir, double px, double py, double pw,
+             double c, double f, int m, double* fx, double* fy) {
+  const __m256d fixedX = _mm256_set1_pd(px), fixedY = _mm256_set1_pd(py), fixedW = _mm256_set1_pd(pw);
+  const __m256d offX = _mm256_set1_pd(c), offY = _mm256_set1_pd(f), one = _mm256_set1_pd(1.0);
+  // Four entries from i on, in the order of the points.
+  const auto load = [dir](const double* v, int i) {
+    return dir > 0 ? _mm256_loadu_pd(v + i) : _mm256_permute4x64_pd(_mm256_loadu_pd(v + i - 3), 0x1B);
+  };
+  int t = 0;
+  for (; t + 4 <= m; t += 4) {
+    const int i = at + dir * t;
+    const __m256d w = _mm256_add_pd(_mm256_add_pd(fixedW, load(vw, i)), one);
+    _mm256_storeu_pd(fx + t, _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(fixedX, load(vx, i)), offX), w));
+    _mm256_storeu_pd(fy + t, _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(fixedY, load(vy, i)), offY), w));
+  }
+  for (; t < m; ++t) {
+    const int i = at + dir * t;
+    const double w = pw + vw[i] + 1;
+    fx[t] = (px + vx[i] + c) / w;
+    fy[t] = (py + vy[i] + f) / w;
+  }
 }
 
 }  // namespace lumarix::mxc::simd_avx2

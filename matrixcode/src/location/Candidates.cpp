@@ -13,6 +13,7 @@
 #include "ecc/Symbols.h"
 #include "location/BorderRun.h"
 #include "location/EdgeWalk.h"
+#include "location/ModuleRows.h"
 #include "location/Projective.h"
 #include "location/Quads.h"
 #include "model/Model.h"
@@ -103,12 +104,15 @@ void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, in
 
 void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) {
   const int w = img.w, h = img.h;
+  const bool avx2 = WalksAvx2();
   for (int y = 1; y + 1 < h; ++y) {
     const unsigned char* row = img.base + y * img.pitch;
     const unsigned char* up = row - img.pitch;
     const unsigned char* down = row + img.pitch;
     std::int32_t* out = plane + static_cast<std::ptrdiff_t>(y) * w;
-    for (int x = 1; x + 1 < w; ++x) {
+    // Sixteen pairs a step under AVX2, the rest of the row as below.
+    const int from = avx2 ? lumarix::mxc::simd_avx2::GradientRow(row, img.pitch, w, out) : 1;
+    for (int x = from; x + 1 < w; ++x) {
       const int gx = row[x + 1] - row[x - 1], gy = down[x] - up[x];
       out[x] = static_cast<std::int32_t>(static_cast<std::uint32_t>(gy) << 16 | static_cast<std::uint16_t>(gx));
     }
@@ -467,6 +471,22 @@ void MapBorder(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& ro
   }
 }
 
+// The same points through the AVX2 body (the map's sums as MapBorder's).
+void MapBorderAvx2(const ModuleGeometry& g, const TermRuns& cols, const TermRuns& rows, int side, int u0, int m,
+                   double* fx, double* fy) {
+  double k[8];
+  g.map.Coefficients(k);
+  const int A = g.A, B = g.B;
+  // The side's fixed column or row, and where its varying ones start.
+  const bool alongRows = side % 2 == 0;
+  const TermRuns& fixed = alongRows ? cols : rows;
+  const TermRuns& varying = alongRows ? rows : cols;
+  const int at = side == 0 ? u0 : side == 1 ? u0 : side == 2 ? B - 1 - u0 : A - 1 - u0;
+  const int f = side == 0 ? 0 : side == 1 ? B - 1 : side == 2 ? A - 1 : 0;
+  lumarix::mxc::simd_avx2::MapSide(varying.x, varying.y, varying.w, at, side < 2 ? 1 : -1, fixed.x[f], fixed.y[f],
+                                   fixed.w[f], k[2], k[5], m, fx, fy);
+}
+
 // Border modules from M0 towards M3 (B - 1 points), M3 towards M2 (A - 1),
 // M2 towards M1 (B - 1), M1 towards M0 (A - 1), read on pyramid level k.
 void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, BorderSums& out) {
@@ -483,6 +503,10 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
   bool blendAvx2 = !g.projective && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
                    level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
                    lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  // A mapped side's points are read eight a step under AVX2 too.
+  const bool mappedAvx2 = tabled && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
+                          level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
+                          lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
   for (int i = 0; i < 4 && blendAvx2; ++i)
     blendAvx2 = std::llabs(g.M[i][0]) < (1 << 26) && std::llabs(g.M[i][1]) < (1 << 26);
   for (int side = 0; side < 4; ++side) {
@@ -502,12 +526,22 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     }
     for (; u0 < n; u0 += kMaxSide) {
       const int m = std::min(kMaxSide, n - u0);
+      // The points read by the vector body (an even count: the parities of
+      // the rest stay).
+      int read = 0;
       if (!g.projective) {
         for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
       } else if (tabled) {
         double fx[kMaxSide], fy[kMaxSide];
-        MapBorder(g, cols, rows, side, u0, m, fx, fy);
-        for (int t = 0; t < m; ++t) points.Set(t, FloorOf(fx[t]), FloorOf(fy[t]));
+        if (mappedAvx2) MapBorderAvx2(g, cols, rows, side, u0, m, fx, fy);
+        else MapBorder(g, cols, rows, side, u0, m, fx, fy);
+        if (mappedAvx2) {
+          std::int64_t part[4] = {};
+          read = lumarix::mxc::simd_avx2::MappedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
+                                                       points.hiY, fx, fy, m, part);
+          points.se += part[0], points.qe += part[1], points.so += part[2], points.qo += part[3];
+        }
+        for (int t = read; t < m; ++t) points.Set(t - read, FloorOf(fx[t]), FloorOf(fy[t]));
       } else {
         for (int t = 0; t < m; ++t) {
           int a, b;
@@ -517,7 +551,7 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
           points.Set(t, FloorOf(fx), FloorOf(fy));
         }
       }
-      points.Sum(m);
+      points.Sum(m - read);
     }
     out.sumE[side] = static_cast<double>(points.se), out.sumO[side] = static_cast<double>(points.so);
     out.sqE[side] = static_cast<double>(points.qe), out.sqO[side] = static_cast<double>(points.qo);
@@ -856,6 +890,13 @@ void YMatrixCode::AutoDigitize(int flipped) {
   const bool inkBelow = m_eContrast == MXC_BLACK_ON_WHITE;
   static constexpr unsigned char kModule[2] = {kPaper, kInk};
   unsigned inkCount = 0;
+  // Eight modules a step under AVX2, the rest of a row as below.
+  const lumarix::mxc::simd_avx2::ModuleLevel vector{view.base, view.pitch, lw,   lh,    L,
+                                                    threshold, inkBelow,   kInk, kPaper};
+  const bool avx2 = lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2 &&
+                    lumarix::mxc::simd_avx2::ModuleLevelFits(vector);
+  double k8[8];
+  map.Coefficients(k8);
   for (int i = 0; i < H; ++i) {
     const float fi = static_cast<float>(i);
     const float up = dh - fi;
@@ -863,21 +904,27 @@ void YMatrixCode::AutoDigitize(int flipped) {
     for (int block = 0; block < blocks; ++block) {
       Columns& col = cols[block];
       const int n = std::min(kMaxSide, W - block * kMaxSide);
+      unsigned char* out = w.grid + i * W + block * kMaxSide;
+      int done = 0;
+      if (avx2)
+        done = projective ? lumarix::mxc::simd_avx2::MappedModules(vector, col.ux, col.uy, col.uw, v.x, v.y, v.w, k8[2],
+                                                                   k8[5], n, out, inkCount)
+                          : lumarix::mxc::simd_avx2::BlendedModules(vector, col.tx, col.ty, col.bx, col.by, up, fi, dh,
+                                                                    n, out, inkCount);
       if (projective) {
-        for (int k = 0; k < n; ++k) {
+        for (int k = done; k < n; ++k) {
           double px, py;
           map.Map(Projective::Terms{col.ux[k], col.uy[k], col.uw[k]}, v, px, py);
           col.xs[k] = static_cast<int>(px) >> L;
           col.ys[k] = static_cast<int>(py) >> L;
         }
       } else {
-        for (int k = 0; k < n; ++k) {
+        for (int k = done; k < n; ++k) {
           col.xs[k] = static_cast<int>((up * col.tx[k] + fi * col.bx[k]) / dh) >> L;
           col.ys[k] = static_cast<int>((up * col.ty[k] + fi * col.by[k]) / dh) >> L;
         }
       }
-      unsigned char* out = w.grid + i * W + block * kMaxSide;
-      for (int k = 0; k < n; ++k) {
+      for (int k = done; k < n; ++k) {
         const int x = std::clamp(col.xs[k], 0, lw - 1), y = std::clamp(col.ys[k], 0, lh - 1);
         const unsigned value = view.base[y * view.pitch + x];
         // Ink and paper look random: chosen from a table, not by a branch.

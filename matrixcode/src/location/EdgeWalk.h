@@ -17,4 +17,10 @@ void EdgeWalk(const unsigned char* c, std::ptrdiff_t pitch, int dx, int dy, std:
 void PlaneWalk(const std::int32_t* c, int dx, int dy, std::ptrdiff_t major, std::ptrdiff_t minor,
                std::ptrdiff_t stepMajor, std::ptrdiff_t stepMinor, std::ptrdiff_t err, long& p, long& sum);
 
+// Pairs 1 .. of a gradient plane's row (see MakeGradientPlane) from the
+// row at `row` (its neighbours `pitch` bytes above and below), sixteen a
+// step while the step's pixels and their neighbours lie in the row's w
+// pixels; returns the first pair it left.
+int GradientRow(const unsigned char* row, std::ptrdiff_t pitch, int w, std::int32_t* out);
+
 }  // namespace lumarix::mxc::simd_avx2

@@ -127,4 +127,21 @@ void PlaneWalk(const std::int32_t* c, int dx, int dy, std::ptrdiff_t major, std:
   lanes.Total(p, sum);
 }
 
+int GradientRow(const unsigned char* row, std::ptrdiff_t pitch, int w, std::int32_t* out) {
+  const auto wide = [](const unsigned char* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  };
+  int x = 1;
+  // Pixels x .. x + 15 and their neighbours x - 1 .. x + 16 within the row.
+  for (; x + 16 <= w - 1; x += 16) {
+    const __m256i gx = _mm256_sub_epi16(wide(row + x + 1), wide(row + x - 1));
+    const __m256i gy = _mm256_sub_epi16(wide(row + pitch + x), wide(row - pitch + x));
+    // Pairs of gx (low half) and gy (high half), in pixel order.
+    const __m256i low = _mm256_unpacklo_epi16(gx, gy), high = _mm256_unpackhi_epi16(gx, gy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  return x;
+}
+
 }  // namespace lumarix::mxc::simd_avx2

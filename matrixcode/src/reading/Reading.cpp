@@ -601,11 +601,46 @@ struct MatrixCodeReading {
   // what one of them finds and samples hangs on its corners alone, so one
   // that did not read will not read again (the finer searches and the
   // completed and pushed corners often come back to the same corners).
+  //
+  // While `deferring`, a candidate whose size search over both families
+  // found an ECC 200 size that did not read has its ECC 000-140 pass put
+  // off (kept in `later`, see TryLater) until every list has been tried as
+  // found: that pass reads an ECC 200 symbol never, and costs a false
+  // candidate a third of its try. The ECC 200 pass of a fit that found an
+  // ECC 000-140 size stays at once (a size a module off reads so).
   using Corners = std::array<std::int32_t, 8>;
-  using Tried = std::set<Corners>;
+  struct Tried {
+    std::set<Corners> corners;
+    bool deferring = true;
+    std::vector<YMatrixCodeCandidate> later;
+  };
 
   static bool FirstTry(const YMatrixCodeCandidate& q, Tried& tried) {
-    return tried.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
+    return tried.corners.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
+  }
+
+  // The ECC 000-140 passes put off, 32 candidates at a time in the list in
+  // the order they were tried, each lot best first; the putting off ends.
+  // True when one reads (the list then holds its lot, sorted).
+  static bool TryLater(YMatrixCode& m, MXC_SYMBOL_CONTRAST givenContrast, char* text, unsigned size, Tried& tried) {
+    tried.deferring = false;
+    std::vector<YMatrixCodeCandidate> later;
+    later.swap(tried.later);
+    for (std::size_t from = 0; from < later.size(); from += 32) {
+      const unsigned n = static_cast<unsigned>(std::min<std::size_t>(32, later.size() - from));
+      std::copy(later.begin() + static_cast<std::ptrdiff_t>(from),
+                later.begin() + static_cast<std::ptrdiff_t>(from + n), m.m_Candidates);
+      m.m_un32NumCandidates = n;
+      SortByScore(m);
+      YMatrixCodeCandidate lot[32];
+      std::copy(m.m_Candidates, m.m_Candidates + n, lot);
+      for (unsigned c = 0; c < n; ++c) {
+        m.m_un32CurrentCandidate = c;
+        if (TryFamily(m, MXC_SIZE_ECC000_UNKNOWN, givenContrast, text, size)) return true;
+        m.m_Candidates[c] = lot[c];
+      }
+    }
+    return false;
   }
 
   // AutoFind, then the direct and (unless excluded) mirrored readings.
@@ -617,6 +652,10 @@ struct MatrixCodeReading {
     // other family: try the family it did not come from on its own.
     if (givenSize != MXC_SIZE_UNKNOWN || m.m_un32NumCorners != 4) return false;
     const bool wasEven = m.m_un32SymbolWidth % 2 == 0;
+    if (wasEven && tried.deferring) {
+      tried.later.push_back(m.m_Candidates[m.m_un32CurrentCandidate]);
+      return false;
+    }
     return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size);
   }
 
@@ -990,7 +1029,8 @@ struct MatrixCodeReading {
     // is usually merged with clutter on the coarse levels: level 1, where a
     // gap of a module still parts them, is searched and its candidates tried
     // as found before the other coarse ones, then the full level's as found,
-    // and only then the moved variants of each list in the same order (some
+    // then the ECC 000-140 passes put off on the way (see Tried), and only
+    // then the moved variants of each list in the same order (some
     // twenty tries per candidate: a symbol found as it is on a finer level
     // reads far sooner). Each quadrilateral is tried once whatever the order.
     List coarse, level1, level0;
@@ -1025,6 +1065,8 @@ struct MatrixCodeReading {
         read = tryList(false);
       }
     }
+    // The ECC 000-140 passes put off while the lists were tried as found.
+    if (!read) read = TryLater(m, givenContrast, text, size, tried);
     if (!read) {
       bringBackCoarse();
       read = tryList(true);
