@@ -37,7 +37,7 @@ void MakeRing(int W, int H, RingPoints& ring) {
 }
 
 const RingPoints& RingOf(int W, int H) {
-  constexpr unsigned kKept = 16;
+  constexpr unsigned kKept = 64;
   thread_local RingPoints rings[kKept];
   thread_local unsigned next = 0;
   for (const RingPoints& r : rings)

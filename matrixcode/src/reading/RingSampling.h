@@ -26,9 +26,10 @@ struct RingPoints {
 // The ring of a W x H symbol.
 void MakeRing(int W, int H, RingPoints& ring);
 
-// The ring of a W x H symbol, made once for the last few sizes asked for
-// on this thread: a reading refines candidates of a few sizes in turn.
-// Valid until this thread asks for sixteen other sizes.
+// The ring of a W x H symbol, made once on this thread for each of the
+// sizes asked for (readings refine candidates of many sizes in turn, and
+// the next reading the same sizes again; all of them hold well under a
+// megabyte). Valid until this thread asks for 64 other sizes.
 const RingPoints& RingOf(int W, int H);
 
 // An image of w x h bytes, rows `pitch` apart.
