@@ -134,11 +134,8 @@ class SegmentMemo {
   // Empty, for the segments of img; `samePixels` when img is the image of
   // before, pixel for pixel (its gradient plane stays).
   void Reset(const PixelRows& img, bool samePixels = false) {
-    img_ = img, packed_ = Packs(img), avx2_ = WalksAvx2();
-    // Only the slots taken are freed: a level's fits take a few hundred of
-    // them, and the whole table is far more to clear for each reading.
-    for (std::size_t i = 0; i < used_; ++i) table_[taken_[i]].key = 0;
-    used_ = 0;
+    img_ = img, packed_ = Packs(img), used_ = 0, avx2_ = WalksAvx2();
+    for (Entry& e : table_) e.key = 0;
     if (!samePixels) planeReady_ = false, walked_ = 0;
   }
   // Over three eighths full: a fit that starts with it may still store as
@@ -166,7 +163,7 @@ class SegmentMemo {
     EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, planeReady_ ? plane_.get() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
-    if (used_ < kMostUsed) table_[slot] = Entry{key, pos, neg}, taken_[used_++] = static_cast<std::uint16_t>(slot);
+    if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
   }
 
  private:
@@ -196,7 +193,6 @@ class SegmentMemo {
   static constexpr std::size_t kPlaneMost = std::size_t{1} << 22;
   static constexpr int kBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
-  static constexpr std::size_t kMostUsed = kSlots / 4 * 3;
   PixelRows img_;
   bool packed_, avx2_;
   std::size_t used_ = 0;
@@ -206,7 +202,6 @@ class SegmentMemo {
     float pos, neg;
   };
   Entry table_[kSlots] = {};
-  std::uint16_t taken_[kMostUsed];  // the slots filled, in their order
   std::unique_ptr<std::int32_t[]> plane_;
   std::size_t planeRoom_ = 0;
   bool planeReady_ = false;

@@ -29,18 +29,15 @@ struct WalkLanes {
             std::ptrdiff_t err) {
     // After j moves the plain walk has made k = (j * minor + major - 1 -
     // err) / major minor moves (its error, err - j * minor + k * major,
-    // stays in 0 .. major - 1). With err in 0 .. major - 1 and minor at
-    // most major, the numerator stays under 8 * major: k, at most 7, is
-    // how many of major, 2 * major .. 7 * major it reaches, counted by
-    // comparisons (a division would hold up every walk's first gather).
+    // stays in 0 .. major - 1); the quotients of these small integers are
+    // exact in double precision, and truncated they are the integer ones.
     const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i jMinor = _mm256_mullo_epi32(j, _mm256_set1_epi32(static_cast<std::int32_t>(minor)));
     const __m256i num = _mm256_add_epi32(jMinor, _mm256_set1_epi32(static_cast<std::int32_t>(major - 1 - err)));
-    const __m256i majorV = _mm256_set1_epi32(static_cast<std::int32_t>(major));
-    __m256i below = _mm256_sub_epi32(majorV, _mm256_set1_epi32(1));  // t * major - 1
-    __m256i k = _mm256_setzero_si256();
-    for (int t = 1; t < 8; ++t, below = _mm256_add_epi32(below, majorV))
-      k = _mm256_sub_epi32(k, _mm256_cmpgt_epi32(num, below));
+    const __m256d den = _mm256_set1_pd(static_cast<double>(major));
+    const __m128i k0 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)), den));
+    const __m128i k1 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)), den));
+    const __m256i k = _mm256_set_m128i(k1, k0);
     off = _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(static_cast<std::int32_t>(stepMajor))),
                            _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<std::int32_t>(stepMinor))));
     error = _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(err)), jMinor),
