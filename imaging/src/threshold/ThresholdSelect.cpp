@@ -53,13 +53,8 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode
   }
   float best = FLT_MAX;
   unsigned chosen = 0;
-  // The residue and the entropy hang on the classes' counts and sums
-  // alone, which an empty bin below t leaves as they were for t - 1: such
-  // a t scores what t - 1 did and cannot come first (a sparse histogram,
-  // as of a small image, skips most of the divisions).
-  const bool byClasses = mode == IMG_MIN_RESIDUE_THRESHOLD || mode == IMG_MAX_ENTROPY_THRESHOLD;
   for (unsigned t = lo; t <= hi; ++t) {
-    if (nl > 0 && nu > 0 && !(byClasses && t > lo && h[t - 1] == 0)) {
+    if (nl > 0 && nu > 0) {
       const float fnl = static_cast<float>(nl), fnu = static_cast<float>(nu);
       const float fsl = static_cast<float>(sl), fsu = static_cast<float>(su);
       float c;
