@@ -197,6 +197,30 @@ TEST(HistogramThreshold, MatchesBruteForceOnLargeRandomHistograms) {
   }
 }
 
+TEST(HistogramThreshold, MatchesBruteForceOnSparseHistograms) {
+  // A few occupied levels, as of a small image: the criterion stands still
+  // over the empty runs between them, and the first of equal scores wins.
+  std::mt19937 rng(11);
+  const unsigned modes[] = {Mode(IMG_MIN_RESIDUE_THRESHOLD), Mode(IMG_ISODATA_THRESHOLD)};
+  for (int round = 0; round < 40; ++round) {
+    Histogram h;
+    std::vector<std::uint64_t> ref(256);
+    for (int i = 0; i < 256; ++i) h[i] = 0;
+    for (int k = 0, n = 2 + round % 8; k < n; ++k) {
+      const unsigned at = rng() % 256, c = 1 + rng() % (round < 20 ? 4 : 3000);
+      h[at] = c;
+      ref[at] = c;
+    }
+    const unsigned lo = round % 4 == 0 ? 0 : rng() % 64, hi = round % 3 == 0 ? 255 : 192 + rng() % 64;
+    for (unsigned mode : modes) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " mode " << static_cast<int>(mode));
+      const Selection s = Select(h, mode, 0.5f, lo, hi);
+      ASSERT_EQ(s.code, 0);
+      EXPECT_EQ(s.threshold, ReferenceSelect(ref, mode, 0.5f, lo, hi));
+    }
+  }
+}
+
 TEST(IsodataThreshold, TwoPopulationsAndBounds) {
   TraceCapture trace(Y_TRACE_SILENT);
   Histogram h;

@@ -609,12 +609,20 @@ struct MatrixCodeReading {
   // candidate a third of its try. The ECC 200 pass of a fit that found an
   // ECC 000-140 size stays at once (a size a module off reads so).
   using Corners = std::array<std::int32_t, 8>;
+  // What a reading of found corners (ReadFound) hangs on, bit for bit: the
+  // size, contrast and flipping, the reading threshold, the level the
+  // corners were found on, the module pitch and the corners. A search of
+  // another family, of the same quadrilateral on the other plane, or of
+  // one with its corners in another order often finds all of it again.
+  using Found = std::array<std::uint32_t, 16>;
   struct Tried {
     std::set<Corners> corners;
     bool deferring = true;
     std::vector<YMatrixCodeCandidate> later;
+    // The readings that did not read, and how many of ReadFound's two
+    // steps they took.
+    std::map<Found, int> failed;
   };
-
   static bool FirstTry(const YMatrixCodeCandidate& q, Tried& tried) {
     return tried.corners.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
   }
@@ -636,10 +644,42 @@ struct MatrixCodeReading {
       std::copy(m.m_Candidates, m.m_Candidates + n, lot);
       for (unsigned c = 0; c < n; ++c) {
         m.m_un32CurrentCandidate = c;
-        if (TryFamily(m, MXC_SIZE_ECC000_UNKNOWN, givenContrast, text, size)) return true;
+        if (TryFamily(m, MXC_SIZE_ECC000_UNKNOWN, givenContrast, text, size, tried)) return true;
         m.m_Candidates[c] = lot[c];
       }
     }
+    return false;
+  }
+
+  static Found FoundOf(const YMatrixCode& m) {
+    const auto bits = [](float v) {
+      std::uint32_t b;
+      std::memcpy(&b, &v, sizeof b);
+      return b;
+    };
+    const unsigned c = m.m_un32CurrentCandidate;
+    const int level = c < m.m_un32NumCandidates && c < 32 ? m.m_Candidates[c].findLevel : -1;
+    Found f{static_cast<std::uint32_t>(m.m_eSymbolSize),
+            static_cast<std::uint32_t>(m.m_eContrast),
+            static_cast<std::uint32_t>(m.m_eFlipping),
+            m.m_un32ReadingThreshold,
+            static_cast<std::uint32_t>(level),
+            m.m_un32NumCorners,
+            bits(m.m_f32CellPitchX),
+            bits(m.m_f32CellPitchY)};
+    for (int i = 0; i < 4; ++i) f[8 + 2 * i] = bits(m.m_Corners[i].x), f[9 + 2 * i] = bits(m.m_Corners[i].y);
+    return f;
+  }
+
+  // ReadFound's steps up to `to` on what AutoFind found, less those a
+  // reading of the very same has taken without reading.
+  static bool ReadOnce(YMatrixCode& m, char* text, unsigned size, Tried& tried, int to = 2) {
+    const Found found = FoundOf(m);
+    const auto known = tried.failed.find(found);
+    const int from = known != tried.failed.end() ? known->second : 0;
+    if (from >= to) return false;
+    if (ReadFound(m, text, size, from, to)) return true;
+    tried.failed[found] = to;
     return false;
   }
 
@@ -647,7 +687,7 @@ struct MatrixCodeReading {
   static bool TryCandidate(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                            unsigned size, Tried& tried) {
     if (!FirstTry(m.m_Candidates[m.m_un32CurrentCandidate], tried)) return false;
-    if (TryFamily(m, givenSize, givenContrast, text, size)) return true;
+    if (TryFamily(m, givenSize, givenContrast, text, size, tried)) return true;
     // With the size unknown, the best border fit may have come from the
     // other family: try the family it did not come from on its own.
     if (givenSize != MXC_SIZE_UNKNOWN || m.m_un32NumCorners != 4) return false;
@@ -656,7 +696,7 @@ struct MatrixCodeReading {
       tried.later.push_back(m.m_Candidates[m.m_un32CurrentCandidate]);
       return false;
     }
-    return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size);
+    return TryFamily(m, wasEven ? MXC_SIZE_ECC000_UNKNOWN : MXC_SIZE_ECC200_UNKNOWN, givenContrast, text, size, tried);
   }
 
   // A quadrilateral whose corners miss a parallelogram's by this many
@@ -669,7 +709,7 @@ struct MatrixCodeReading {
   // read: it is tried on the tilted plane first, then blended.
   static constexpr float kTiltedFirst = 0.03f;
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
-                        unsigned size) {
+                        unsigned size, Tried& tried) {
     // The border as the corners blend it first; when that does not read
     // and the candidate is no parallelogram (beyond kFlatSlack), the border
     // of a symbol on a tilted plane. Both are tried whatever the order.
@@ -701,15 +741,16 @@ struct MatrixCodeReading {
       } else if (pass == 0) {
         for (int i = 0; i < 4; ++i) first[i][0] = m.m_Corners[i].x, first[i][1] = m.m_Corners[i].y;
       }
-      if (ReadFound(m, text, size)) return true;
+      if (ReadOnce(m, text, size, tried)) return true;
     }
     return false;
   }
 
   // The digitizing and decoding of what AutoFind found: the corners as
-  // found first, refined on the full-size level when they do not read.
-  static bool ReadFound(YMatrixCode& m, char* text, unsigned size, bool refine = true) {
-    for (int refined = 0; refined < (refine ? 2 : 1); ++refined) {
+  // found first, refined on the full-size level when they do not read
+  // (steps `from` to `to` - 1 of the two).
+  static bool ReadFound(YMatrixCode& m, char* text, unsigned size, int from, int to) {
+    for (int refined = from; refined < to; ++refined) {
       if (refined == 1 && !RefineCorners(m)) break;
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
@@ -843,7 +884,7 @@ struct MatrixCodeReading {
       m.m_eContrast = givenContrast;
       YOk();
       m.AutoFindOn(false);
-      return YSuccess() && ReadFound(m, text, size, false);
+      return YSuccess() && ReadOnce(m, text, size, tried, 1);
     };
     if (p > 2 ? quick() : TryCandidate(m, givenSize, givenContrast, text, size, tried)) {
       // The others as found on level p, at the scale of the full level.
