@@ -284,6 +284,63 @@ TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
   }
 }
 
+// Every size, codewords from the definition with 0 to t + 2 errors in each
+// block (t half the checks), and words of random codewords: which words
+// decode, their counts, spare correction and corrected words, and that the
+// others fail, pinned as one hash over all of them.
+TEST(Ecc200, CorrectionAroundItsLimitIsPinned) {
+  using namespace lumarix::mxc;
+  std::uint32_t seed = 4711;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  std::uint32_t hash = 2166136261u;
+  auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
+  int decodedCount = 0, failedCount = 0;
+  for (int index = 0; index < 30; ++index) {
+    const SizeInfo& info = *SizeOf(21 + index);
+    const int B = info.blocks, c = info.checkPerBlock;
+    for (int trial = 0; trial < 12; ++trial) {
+      std::vector<unsigned char> word(static_cast<std::size_t>(info.totalCodewords));
+      for (unsigned char& v : word) v = static_cast<unsigned char>(next(256));
+      if (trial % 4 != 3) {
+        for (int i = 0; i < B; ++i) {
+          const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
+          std::vector<unsigned char> block(static_cast<std::size_t>(n));
+          for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = word[static_cast<std::size_t>(i + j * B)];
+          PlainChecks(block.data(), n, c);
+          const int errors = static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 3)));
+          std::vector<bool> hit(static_cast<std::size_t>(n));
+          for (int e = 0; e < errors;) {
+            const std::uint32_t at = next(static_cast<std::uint32_t>(n));
+            if (hit[at]) continue;
+            hit[at] = true;
+            block[at] ^= static_cast<unsigned char>(1 + next(255));
+            ++e;
+          }
+          for (int j = 0; j < n; ++j) word[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
+        }
+      }
+      float unused = -1.0f;
+      const int result = RsDecode(word.data(), info, unused);
+      mix(static_cast<std::uint32_t>(result));
+      if (result < 0) {
+        ++failedCount;
+        continue;
+      }
+      ++decodedCount;
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &unused, sizeof bits);
+      mix(bits);
+      for (const unsigned char v : word) mix(v);
+    }
+  }
+  EXPECT_GT(decodedCount, 0);
+  EXPECT_GT(failedCount, 0);
+  EXPECT_EQ(hash, 0x38543B50u) << decodedCount << " " << failedCount;
+}
+
 // The ideal symbol a size sets up carries the finder and alignment
 // patterns of the standard (as the peer draws them) on a light data area.
 TEST(Ecc200, IdealSymbolOfEverySizeHasThePeersPatterns) {
