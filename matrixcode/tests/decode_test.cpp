@@ -149,6 +149,15 @@ TEST(Ecc200, OneErrorTooManyFailsOrMiscorrects) {
   }
 }
 
+// Pseudo-random draws below n, reproducible from their seed.
+struct Draws {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  }
+};
+
 // One error more than half the check codewords is no codeword within reach
 // of the correction (the code's distance is the check count plus one), so
 // it must fail, never come out as another text: with an odd check count the
@@ -167,11 +176,7 @@ TEST(Ecc200, ErrorsBeyondTheCorrectionNeverDecode) {
     std::vector<unsigned char> clean = good;
     float spare = 0;
     ASSERT_EQ(RsDecode(clean.data(), info, spare), 0) << index;
-    std::uint32_t seed = 12345;
-    auto next = [&seed](std::uint32_t n) {
-      seed = seed * 1664525u + 1013904223u;
-      return (seed >> 8) % n;
-    };
+    Draws next{12345u};
     int decoded = 0;
     for (int trial = 0; trial < 3000; ++trial) {
       std::vector<unsigned char> word = good;
@@ -232,11 +237,7 @@ void PlainChecks(unsigned char* block, int n, int c) {
 // spare correction of the worst block.
 TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
   using namespace lumarix::mxc;
-  std::uint32_t seed = 2024;
-  auto next = [&seed](std::uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  Draws next{2024u};
   for (int index = 0; index < 30; ++index) {
     const SizeInfo& info = *SizeOf(21 + index);
     const int B = info.blocks, c = info.checkPerBlock;
@@ -285,16 +286,12 @@ TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
 }
 
 // Every size, codewords from the definition with 0 to t + 2 errors in each
-// block (t half the checks), and words of random codewords: which words
+// block (t half the checks), and random words: which words
 // decode, their counts, spare correction and corrected words, and that the
 // others fail, pinned as one hash over all of them.
 TEST(Ecc200, CorrectionAroundItsLimitIsPinned) {
   using namespace lumarix::mxc;
-  std::uint32_t seed = 4711;
-  auto next = [&seed](std::uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  Draws next{4711u};
   std::uint32_t hash = 2166136261u;
   auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
   int decodedCount = 0, failedCount = 0;

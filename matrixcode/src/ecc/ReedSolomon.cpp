@@ -102,28 +102,36 @@ bool BackSubstitute(unsigned char (*m)[kRow], int n, unsigned char* x, int rhs) 
 // beyond, either the length exceeds count / 2 or the correction it leads to
 // is caught by the syndromes of the corrected block.
 int Locator(const unsigned char* syn, int count, unsigned char* sigma) {
+  // C the recurrence, Bp the one before the last length change (of degree
+  // at most lengthB), both lowest power first; the syndromes' logarithms
+  // taken once.
   unsigned char C[2 * kMaxT + 1] = {1}, Bp[2 * kMaxT + 1] = {1}, T[2 * kMaxT + 1];
-  int L = 0, shift = 1;
+  int logSyn[2 * kMaxT];
+  for (int r = 0; r < count; ++r) logSyn[r] = syn[r] == 0 ? kLogZero : kGf.log[syn[r]];
+  int L = 0, lengthB = 0, shift = 1;
   unsigned b = 1;
   for (int r = 0; r < count; ++r) {
     unsigned d = syn[r];
-    for (int i = 1; i <= L; ++i) d ^= Mul(C[i], syn[r - i]);
+    for (int i = 1; i <= L; ++i)
+      if (C[i] != 0) d ^= kGf.exp[kGf.log[C[i]] + logSyn[r - i]];
     if (d == 0) {
       ++shift;
       continue;
     }
-    const int lf = kGf.log[Div(d, b)];
-    if (2 * L <= r) {
-      std::memcpy(T, C, sizeof C);
-      for (int i = 0; i + shift <= count; ++i)
-        if (Bp[i] != 0) C[i + shift] ^= kGf.exp[lf + kGf.log[Bp[i]]];
+    int lf = kGf.log[d] - kGf.log[b];  // log of d / b
+    if (lf < 0) lf += 255;
+    const int top = std::min(lengthB, count - shift);
+    const bool grows = 2 * L <= r;
+    if (grows) std::memcpy(T, C, sizeof C);
+    for (int i = 0; i <= top; ++i)
+      if (Bp[i] != 0) C[i + shift] ^= kGf.exp[lf + kGf.log[Bp[i]]];
+    if (grows) {
+      lengthB = L;
       L = r + 1 - L;
       std::memcpy(Bp, T, sizeof T);
       b = d;
       shift = 1;
     } else {
-      for (int i = 0; i + shift <= count; ++i)
-        if (Bp[i] != 0) C[i + shift] ^= kGf.exp[lf + kGf.log[Bp[i]]];
       ++shift;
     }
   }
