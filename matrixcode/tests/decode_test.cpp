@@ -149,6 +149,15 @@ TEST(Ecc200, OneErrorTooManyFailsOrMiscorrects) {
   }
 }
 
+// Pseudo-random draws below n, reproducible from their seed.
+struct Draws {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  }
+};
+
 // One error more than half the check codewords is no codeword within reach
 // of the correction (the code's distance is the check count plus one), so
 // it must fail, never come out as another text: with an odd check count the
@@ -167,11 +176,7 @@ TEST(Ecc200, ErrorsBeyondTheCorrectionNeverDecode) {
     std::vector<unsigned char> clean = good;
     float spare = 0;
     ASSERT_EQ(RsDecode(clean.data(), info, spare), 0) << index;
-    std::uint32_t seed = 12345;
-    auto next = [&seed](std::uint32_t n) {
-      seed = seed * 1664525u + 1013904223u;
-      return (seed >> 8) % n;
-    };
+    Draws next{12345u};
     int decoded = 0;
     for (int trial = 0; trial < 3000; ++trial) {
       std::vector<unsigned char> word = good;
@@ -232,11 +237,7 @@ void PlainChecks(unsigned char* block, int n, int c) {
 // spare correction of the worst block.
 TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
   using namespace lumarix::mxc;
-  std::uint32_t seed = 2024;
-  auto next = [&seed](std::uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
+  Draws next{2024u};
   for (int index = 0; index < 30; ++index) {
     const SizeInfo& info = *SizeOf(21 + index);
     const int B = info.blocks, c = info.checkPerBlock;
@@ -282,6 +283,59 @@ TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
       EXPECT_EQ(unused, spare) << index;
     }
   }
+}
+
+// Every size, codewords from the definition with 0 to t + 2 errors in each
+// block (t half the checks), and random words: which words
+// decode, their counts, spare correction and corrected words, and that the
+// others fail, pinned as one hash over all of them.
+TEST(Ecc200, CorrectionAroundItsLimitIsPinned) {
+  using namespace lumarix::mxc;
+  Draws next{4711u};
+  std::uint32_t hash = 2166136261u;
+  auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
+  int decodedCount = 0, failedCount = 0;
+  for (int index = 0; index < 30; ++index) {
+    const SizeInfo& info = *SizeOf(21 + index);
+    const int B = info.blocks, c = info.checkPerBlock;
+    for (int trial = 0; trial < 12; ++trial) {
+      std::vector<unsigned char> word(static_cast<std::size_t>(info.totalCodewords));
+      for (unsigned char& v : word) v = static_cast<unsigned char>(next(256));
+      if (trial % 4 != 3) {
+        for (int i = 0; i < B; ++i) {
+          const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
+          std::vector<unsigned char> block(static_cast<std::size_t>(n));
+          for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = word[static_cast<std::size_t>(i + j * B)];
+          PlainChecks(block.data(), n, c);
+          const int errors = static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 3)));
+          std::vector<bool> hit(static_cast<std::size_t>(n));
+          for (int e = 0; e < errors;) {
+            const std::uint32_t at = next(static_cast<std::uint32_t>(n));
+            if (hit[at]) continue;
+            hit[at] = true;
+            block[at] ^= static_cast<unsigned char>(1 + next(255));
+            ++e;
+          }
+          for (int j = 0; j < n; ++j) word[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
+        }
+      }
+      float unused = -1.0f;
+      const int result = RsDecode(word.data(), info, unused);
+      mix(static_cast<std::uint32_t>(result));
+      if (result < 0) {
+        ++failedCount;
+        continue;
+      }
+      ++decodedCount;
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &unused, sizeof bits);
+      mix(bits);
+      for (const unsigned char v : word) mix(v);
+    }
+  }
+  EXPECT_GT(decodedCount, 0);
+  EXPECT_GT(failedCount, 0);
+  EXPECT_EQ(hash, 0x38543B50u) << decodedCount << " " << failedCount;
 }
 
 // The ideal symbol a size sets up carries the finder and alignment
@@ -507,18 +561,23 @@ TEST(Ecc000, AFlippedModuleIsCorrectedInEveryCodedFamily) {
 // The search on a noisy stream: which branch is tried first on equal
 // metrics (the lower input) decides where the search goes, how far it
 // gets and what it leaves in the stream. Pinned per family, light and
-// heavy noise, within a small step budget: result, steps and a hash of
-// the stream afterwards.
+// heavy noise, within a small step budget and the decoder's own, on the
+// largest stream and on shorter ones whose last step is cut: result, steps
+// and a hash of the stream afterwards.
 TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
   using namespace lumarix::mxc;
   struct Case {
-    int family, heavy, result, steps;
+    int family, heavy, end, limit, result, steps;
     std::uint32_t hash;
   };
   const Case cases[] = {
-      {1, 0, -1, 95, 0x508C9631u},  {1, 1, -1, 9, 0xFE227C6Eu},    {2, 0, -1, 39, 0x98C42CF5u},
-      {2, 1, -1, 27, 0x292ADB0Du},  {3, 0, 54, 1095, 0x5195BAF2u}, {3, 1, -1, 317, 0x3F6F8A4Au},
-      {4, 0, 67, 548, 0x4C56A00Au}, {4, 1, 249, 548, 0xDD3FC2AFu},
+      {1, 0, 2209, 3000, -1, 95, 0x508C9631u},   {1, 1, 2209, 3000, -1, 9, 0xFE227C6Eu},
+      {2, 0, 2209, 3000, -1, 39, 0x98C42CF5u},   {2, 1, 2209, 3000, -1, 27, 0x292ADB0Du},
+      {3, 0, 2209, 3000, 54, 1095, 0x5195BAF2u}, {3, 1, 2209, 3000, -1, 317, 0x3F6F8A4Au},
+      {4, 0, 2209, 3000, 67, 548, 0x4C56A00Au},  {4, 1, 2209, 3000, 249, 548, 0xDD3FC2AFu},
+      {1, 0, 529, 10000, -1, 15, 0xA4E58DC1u},   {1, 1, 529, 10000, -1, 9, 0x9F2F93E5u},
+      {2, 1, 2209, 10000, -1, 48, 0xCDDBE5FEu},  {3, 1, 2209, 10000, -1, 379, 0x748C755Au},
+      {4, 1, 841, 10000, 103, 206, 0x4D733564u}, {4, 0, 529, 10000, 19, 128, 0x417B2AA9u},
   };
   for (const Case& c : cases) {
     const ConvCode& code = *CodeOf(c.family);
@@ -526,20 +585,21 @@ TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     std::vector<unsigned char> stream(300, 0);
     std::uint32_t state = 0;
-    for (int out = 19; out + code.n <= 2209;) {
+    for (int out = 19; out + code.n <= c.end;) {
       const std::uint32_t word = EncodeStep(code, state, (next() >> 20) & ((1u << code.k) - 1));
       for (int i = 0; i < code.n; ++i, ++out)
         SetBit(stream.data(), out, static_cast<int>((word >> (code.n - 1 - i)) & 1u));
     }
-    for (int b = 19; b < 2209; ++b)
+    for (int b = 19; b < c.end; ++b)
       if ((next() >> 8) % (c.heavy ? 9 : 30) == 0)
         stream[static_cast<std::size_t>(b >> 3)] ^= static_cast<unsigned char>(0x80 >> (b & 7));
     int steps = -1;
-    EXPECT_EQ(FanoDecode(stream.data(), 19, 2209, code, 3000, steps), c.result) << c.family << " " << c.heavy;
-    EXPECT_EQ(steps, c.steps) << c.family << " " << c.heavy;
+    const std::string name = std::to_string(c.family) + " " + std::to_string(c.heavy) + " " + std::to_string(c.end);
+    EXPECT_EQ(FanoDecode(stream.data(), 19, c.end, code, c.limit, steps), c.result) << name;
+    EXPECT_EQ(steps, c.steps) << name;
     std::uint32_t hash = 2166136261u;
     for (const unsigned char v : stream) hash = (hash ^ v) * 16777619u;
-    EXPECT_EQ(hash, c.hash) << c.family << " " << c.heavy;
+    EXPECT_EQ(hash, c.hash) << name;
   }
 }
 

@@ -126,6 +126,31 @@ struct Node {
 };
 constexpr int kMaxNodes = 2190;
 Node gNodes[kMaxNodes + 2];
+// The received bits of each step of the search, as one word.
+unsigned char gReceived[kMaxNodes + 2];
+// The code words of the three bytes of an encoder state.
+struct StateWords {
+  unsigned char part[3][256];
+};
+
+constexpr StateWords MakeStateWords(const ConvCode& code) {
+  StateWords w{};
+  for (int b = 0; b < 3; ++b)
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      const std::uint32_t reg = v << (8 * b);
+      std::uint32_t out = 0;
+      for (int i = 0; i < code.n; ++i) {
+        std::uint32_t x = reg & code.masks[i], parity = 0;
+        for (; x != 0; x &= x - 1) parity ^= 1u;
+        out = (out << 1) | parity;
+      }
+      w.part[b][v] = static_cast<unsigned char>(out);
+    }
+  return w;
+}
+
+constexpr StateWords kStateWords[4] = {MakeStateWords(kCodes[0]), MakeStateWords(kCodes[1]), MakeStateWords(kCodes[2]),
+                                       MakeStateWords(kCodes[3])};
 
 }  // namespace
 
@@ -219,13 +244,29 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
       r.input[at] = static_cast<std::uint32_t>(u);
     }
   }
+  // The code word of a state from one table per byte of the state (the
+  // parities are linear), and the received bits of each step read once, as
+  // the search first gets there: it reads the stream only, and rewrites it
+  // after the search.
+  int family = 0;
+  while (family < 4 && &code != &kCodes[family]) ++family;
+  StateWords own;
+  if (family == 4) own = MakeStateWords(code);
+  const StateWords& words3 = family < 4 ? kStateWords[family] : own;
+  int received = 0;
   auto expand = [&](int index) {
     Node& node = gNodes[index];
-    const int pos = start + index * code.n;
-    std::uint32_t received = 0;
-    for (int i = 0; i < code.n; ++i)
-      received = (received << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
-    node.word = static_cast<int>(CodeWord(code, node.state) ^ received);
+    if (index >= received) {
+      const int pos = start + index * code.n;
+      std::uint32_t bits = 0;
+      for (int i = 0; i < code.n; ++i)
+        bits = (bits << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
+      gReceived[index] = static_cast<unsigned char>(bits);
+      received = index + 1;
+    }
+    const std::uint32_t s = node.state;
+    node.word = words3.part[0][s & 0xFF] ^ words3.part[1][(s >> 8) & 0xFF] ^ words3.part[2][(s >> 16) & 0xFF] ^
+                gReceived[index];
     node.tried = 0;
   };
   int T = 0, cur = 0, iterations = 0;

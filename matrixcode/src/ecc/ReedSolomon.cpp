@@ -93,6 +93,53 @@ bool BackSubstitute(unsigned char (*m)[kRow], int n, unsigned char* x, int rhs) 
   return true;
 }
 
+// The error locator of the syndromes syn[0..count-1] by the
+// Berlekamp-Massey recurrence: the shortest linear recurrence they obey,
+// its length returned and its coefficients in sigma (highest power first,
+// as the Chien search takes them: Lambda(x) = 1 + sigma[L-1] x + ... +
+// sigma[0] x^L), only when that length is at most count / 2. Up to count / 2
+// errors this is the locator of the errors, and its length their number;
+// beyond, either the length exceeds count / 2 or the correction it leads to
+// is caught by the syndromes of the corrected block.
+int Locator(const unsigned char* syn, int count, unsigned char* sigma) {
+  // C the recurrence, Bp the one before the last length change (of degree
+  // at most lengthB), both lowest power first; the syndromes' logarithms
+  // taken once.
+  unsigned char C[2 * kMaxT + 1] = {1}, Bp[2 * kMaxT + 1] = {1}, T[2 * kMaxT + 1];
+  int logSyn[2 * kMaxT];
+  for (int r = 0; r < count; ++r) logSyn[r] = syn[r] == 0 ? kLogZero : kGf.log[syn[r]];
+  int L = 0, lengthB = 0, shift = 1;
+  unsigned b = 1;
+  for (int r = 0; r < count; ++r) {
+    unsigned d = syn[r];
+    for (int i = 1; i <= L; ++i)
+      if (C[i] != 0) d ^= kGf.exp[kGf.log[C[i]] + logSyn[r - i]];
+    if (d == 0) {
+      ++shift;
+      continue;
+    }
+    int lf = kGf.log[d] - kGf.log[b];  // log of d / b
+    if (lf < 0) lf += 255;
+    const int top = std::min(lengthB, count - shift);
+    const bool grows = 2 * L <= r;
+    if (grows) std::memcpy(T, C, sizeof C);
+    for (int i = 0; i <= top; ++i)
+      if (Bp[i] != 0) C[i + shift] ^= kGf.exp[lf + kGf.log[Bp[i]]];
+    if (grows) {
+      lengthB = L;
+      L = r + 1 - L;
+      std::memcpy(Bp, T, sizeof T);
+      b = d;
+      shift = 1;
+    } else {
+      ++shift;
+    }
+  }
+  if (2 * L <= count)
+    for (int e = 1; e <= L; ++e) sigma[L - e] = C[e];
+  return L;
+}
+
 // (s (k + 1)) mod 255 for a step s and syndrome k: the exponent that
 // syndrome k gives a codeword s places from the block's end.
 struct StepPowers {
@@ -209,13 +256,11 @@ int RsDecode(unsigned char* buffer, const SizeInfo& s, float& unused) {
     const bool clean = Syndromes(block, n, c, syn);
     int nu = 0;
     if (!clean) {
-      for (int k = 0; k < t; ++k)
-        for (int q = 0; q <= t; ++q) m[k][q] = syn[k + q];
-      nu = Eliminate(m, t, t, t);
+      // The shortest recurrence of the first 2t syndromes; one longer than
+      // t is no pattern of at most t errors.
+      nu = Locator(syn, 2 * t, sigma);
+      if (nu > t) return -1;
       if (nu > 0) {
-        if (m[0][0] == 0) return -1;
-        // the locator from the leading nu x nu system, column nu as right-hand side
-        if (!BackSubstitute(m, nu, sigma, nu)) return -1;
         if (ChienSearch(sigma, nu, n, roots) < nu) return -1;
         for (int k = 0; k < nu; ++k) {
           for (int p = 0; p < nu; ++p) m[k][p] = Pow((k + 1) * roots[p]);
