@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "support/Symbols.h"
@@ -564,43 +566,74 @@ TEST(Ecc000, AFlippedModuleIsCorrectedInEveryCodedFamily) {
 // heavy noise, within a small step budget and the decoder's own, on the
 // largest stream and on shorter ones whose last step is cut: result, steps
 // and a hash of the stream afterwards.
-TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
+// A stream of family f's code words from step 19 to `end`, with a bit in 30
+// (or, heavy, in 9) flipped, decoded: the result, the steps taken and a hash
+// of the stream the search leaves.
+struct NoisySearch {
+  int result, steps;
+  std::uint32_t hash;
+};
+NoisySearch DecodeNoisy(int family, int heavy, int end, int limit) {
   using namespace lumarix::mxc;
-  struct Case {
-    int family, heavy, end, limit, result, steps;
-    std::uint32_t hash;
-  };
-  const Case cases[] = {
-      {1, 0, 2209, 3000, -1, 95, 0x508C9631u},   {1, 1, 2209, 3000, -1, 9, 0xFE227C6Eu},
-      {2, 0, 2209, 3000, -1, 39, 0x98C42CF5u},   {2, 1, 2209, 3000, -1, 27, 0x292ADB0Du},
-      {3, 0, 2209, 3000, 54, 1095, 0x5195BAF2u}, {3, 1, 2209, 3000, -1, 317, 0x3F6F8A4Au},
-      {4, 0, 2209, 3000, 67, 548, 0x4C56A00Au},  {4, 1, 2209, 3000, 249, 548, 0xDD3FC2AFu},
-      {1, 0, 529, 10000, -1, 15, 0xA4E58DC1u},   {1, 1, 529, 10000, -1, 9, 0x9F2F93E5u},
-      {2, 1, 2209, 10000, -1, 48, 0xCDDBE5FEu},  {3, 1, 2209, 10000, -1, 379, 0x748C755Au},
-      {4, 1, 841, 10000, 103, 206, 0x4D733564u}, {4, 0, 529, 10000, 19, 128, 0x417B2AA9u},
-  };
-  for (const Case& c : cases) {
-    const ConvCode& code = *CodeOf(c.family);
-    std::uint32_t seed = 77u + static_cast<std::uint32_t>(c.family);
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    std::vector<unsigned char> stream(300, 0);
-    std::uint32_t state = 0;
-    for (int out = 19; out + code.n <= c.end;) {
-      const std::uint32_t word = EncodeStep(code, state, (next() >> 20) & ((1u << code.k) - 1));
-      for (int i = 0; i < code.n; ++i, ++out)
-        SetBit(stream.data(), out, static_cast<int>((word >> (code.n - 1 - i)) & 1u));
-    }
-    for (int b = 19; b < c.end; ++b)
-      if ((next() >> 8) % (c.heavy ? 9 : 30) == 0)
-        stream[static_cast<std::size_t>(b >> 3)] ^= static_cast<unsigned char>(0x80 >> (b & 7));
-    int steps = -1;
-    const std::string name = std::to_string(c.family) + " " + std::to_string(c.heavy) + " " + std::to_string(c.end);
-    EXPECT_EQ(FanoDecode(stream.data(), 19, c.end, code, c.limit, steps), c.result) << name;
-    EXPECT_EQ(steps, c.steps) << name;
-    std::uint32_t hash = 2166136261u;
-    for (const unsigned char v : stream) hash = (hash ^ v) * 16777619u;
-    EXPECT_EQ(hash, c.hash) << name;
+  const ConvCode& code = *CodeOf(family);
+  std::uint32_t seed = 77u + static_cast<std::uint32_t>(family);
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<unsigned char> stream(300, 0);
+  std::uint32_t state = 0;
+  for (int out = 19; out + code.n <= end;) {
+    const std::uint32_t word = EncodeStep(code, state, (next() >> 20) & ((1u << code.k) - 1));
+    for (int i = 0; i < code.n; ++i, ++out)
+      SetBit(stream.data(), out, static_cast<int>((word >> (code.n - 1 - i)) & 1u));
   }
+  for (int b = 19; b < end; ++b)
+    if ((next() >> 8) % (heavy ? 9 : 30) == 0)
+      stream[static_cast<std::size_t>(b >> 3)] ^= static_cast<unsigned char>(0x80 >> (b & 7));
+  NoisySearch r{0, -1, 2166136261u};
+  r.result = FanoDecode(stream.data(), 19, end, code, limit, r.steps);
+  for (const unsigned char v : stream) r.hash = (r.hash ^ v) * 16777619u;
+  return r;
+}
+
+struct NoisyCase {
+  int family, heavy, end, limit, result, steps;
+  std::uint32_t hash;
+};
+constexpr NoisyCase kNoisyCases[] = {
+    {1, 0, 2209, 3000, -1, 95, 0x508C9631u},   {1, 1, 2209, 3000, -1, 9, 0xFE227C6Eu},
+    {2, 0, 2209, 3000, -1, 39, 0x98C42CF5u},   {2, 1, 2209, 3000, -1, 27, 0x292ADB0Du},
+    {3, 0, 2209, 3000, 54, 1095, 0x5195BAF2u}, {3, 1, 2209, 3000, -1, 317, 0x3F6F8A4Au},
+    {4, 0, 2209, 3000, 67, 548, 0x4C56A00Au},  {4, 1, 2209, 3000, 249, 548, 0xDD3FC2AFu},
+    {1, 0, 529, 10000, -1, 15, 0xA4E58DC1u},   {1, 1, 529, 10000, -1, 9, 0x9F2F93E5u},
+    {2, 1, 2209, 10000, -1, 48, 0xCDDBE5FEu},  {3, 1, 2209, 10000, -1, 379, 0x748C755Au},
+    {4, 1, 841, 10000, 103, 206, 0x4D733564u}, {4, 0, 529, 10000, 19, 128, 0x417B2AA9u},
+};
+
+TEST(Ecc000, SequentialSearchOnNoiseIsReproducible) {
+  for (const NoisyCase& c : kNoisyCases) {
+    const std::string name = std::to_string(c.family) + " " + std::to_string(c.heavy) + " " + std::to_string(c.end);
+    const NoisySearch r = DecodeNoisy(c.family, c.heavy, c.end, c.limit);
+    EXPECT_EQ(r.result, c.result) << name;
+    EXPECT_EQ(r.steps, c.steps) << name;
+    EXPECT_EQ(r.hash, c.hash) << name;
+  }
+}
+
+// Readers on several threads decode at once: each search keeps its own
+// nodes, so every thread gets what one thread alone gets.
+TEST(Ecc000, SequentialSearchesOnSeveralThreadsAreEachTheirOwn) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&wrong, t] {
+      for (int round = 0; round < 6; ++round)
+        for (std::size_t i = 0; i < std::size(kNoisyCases); ++i) {
+          const NoisyCase& c = kNoisyCases[(i + static_cast<std::size_t>(t) * 3) % std::size(kNoisyCases)];
+          const NoisySearch r = DecodeNoisy(c.family, c.heavy, c.end, c.limit);
+          if (r.result != c.result || r.steps != c.steps || r.hash != c.hash) ++wrong;
+        }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Ecc000, HeadersAndFailures) {

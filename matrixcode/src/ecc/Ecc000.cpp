@@ -125,9 +125,13 @@ struct Node {
   int tried;
 };
 constexpr int kMaxNodes = 2190;
-Node gNodes[kMaxNodes + 2];
-// The received bits of each step of the search, as one word.
-unsigned char gReceived[kMaxNodes + 2];
+// The search's nodes and the received bits of each of its steps (as one
+// word), one set per thread: readers on several threads decode at once.
+struct SearchStore {
+  Node nodes[kMaxNodes + 2];
+  unsigned char received[kMaxNodes + 2];
+};
+thread_local SearchStore tSearch;
 // The code words of the three bytes of an encoder state.
 struct StateWords {
   unsigned char part[3][256];
@@ -220,6 +224,9 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
 }
 
 int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, int limit, int& steps) {
+  SearchStore& search = tSearch;
+  Node* const nodes = search.nodes;
+  unsigned char* const receivedBits = search.received;
   const int nb = 1 << code.k, words = 1 << code.n;
   // The parities are linear and a state holds only the register's low
   // R - k bits, below the input: a step's code word is the state's part
@@ -255,28 +262,28 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   const StateWords& words3 = family < 4 ? kStateWords[family] : own;
   int received = 0;
   auto expand = [&](int index) {
-    Node& node = gNodes[index];
+    Node& node = nodes[index];
     if (index >= received) {
       const int pos = start + index * code.n;
       std::uint32_t bits = 0;
       for (int i = 0; i < code.n; ++i)
         bits = (bits << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
-      gReceived[index] = static_cast<unsigned char>(bits);
+      receivedBits[index] = static_cast<unsigned char>(bits);
       received = index + 1;
     }
     const std::uint32_t s = node.state;
     node.word = words3.part[0][s & 0xFF] ^ words3.part[1][(s >> 8) & 0xFF] ^ words3.part[2][(s >> 16) & 0xFF] ^
-                gReceived[index];
+                receivedBits[index];
     node.tried = 0;
   };
   int T = 0, cur = 0, iterations = 0;
   bool flag = false, decoded = false;
-  gNodes[0].metric = 0;
-  gNodes[0].state = 0;
+  nodes[0].metric = 0;
+  nodes[0].state = 0;
   expand(0);
   for (;;) {
     if (++iterations >= limit) break;
-    const Node& node = gNodes[cur];
+    const Node& node = nodes[cur];
     const int M = node.metric + ranked[node.word].offset[node.tried];
     const std::uint32_t input = ranked[node.word].input[node.tried];
     if (M >= T) {
@@ -285,8 +292,8 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
         while (M >= T + code.delta) T += code.delta;
       const std::uint32_t st = (node.state + (input << (code.R - code.k))) >> code.k;
       if (cur + 1 > kMaxNodes) break;
-      gNodes[cur + 1].metric = M;
-      gNodes[cur + 1].state = st;
+      nodes[cur + 1].metric = M;
+      nodes[cur + 1].state = st;
       ++cur;
       if (start + cur * code.n >= end) {
         decoded = true;
@@ -303,29 +310,29 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
     for (;;) {  // look back
       if (cur == 0) {
         T -= code.delta;
-        gNodes[0].tried = 0;
+        nodes[0].tried = 0;
         break;
       }
       --cur;
-      if (gNodes[cur].metric < T) {
+      if (nodes[cur].metric < T) {
         T -= code.delta;
-        gNodes[cur].tried = 0;
+        nodes[cur].tried = 0;
         break;
       }
-      if (gNodes[cur].tried + 1 >= nb) continue;
-      ++gNodes[cur].tried;
-      if (gNodes[cur].metric < T + code.delta) flag = false;
+      if (nodes[cur].tried + 1 >= nb) continue;
+      ++nodes[cur].tried;
+      if (nodes[cur].metric < T + code.delta) flag = false;
       break;
     }
   }
   steps = cur;
   for (int i = 0; i < cur; ++i) {
-    const std::uint32_t u = ranked[gNodes[i].word].input[gNodes[i].tried];
+    const std::uint32_t u = ranked[nodes[i].word].input[nodes[i].tried];
     for (int b = 0; b < code.k; ++b)
       SetBit(stream, start + i * code.k + b, static_cast<int>((u >> (code.k - 1 - b)) & 1u));
   }
   if (!decoded) return -1;
-  return (cur * code.n - gNodes[cur].metric) / (code.penalty + 1);
+  return (cur * code.n - nodes[cur].metric) / (code.penalty + 1);
 }
 
 int DecodeEcc000(unsigned char* stream, unsigned char* reencoded, int N, char* text, unsigned size, int& family,
