@@ -7,6 +7,7 @@
 #include "YObject.h"
 #include "core/Frame.h"
 #include "lists/Shared.h"
+#include "blobs/BuildStart.h"
 #include "blobs/RunBits.h"
 #include "blobs/RunRows.h"
 
@@ -107,21 +108,6 @@ void CarryOver(YCodedImage* coded) {
                                                              : 0);
 }
 
-// The common start of every builder once its arguments are accepted.
-void StartBuild(YCodedImage* coded, YGenericROI* roi, bool continuous) {
-  if (continuous) {
-    CarryOver(coded);
-  } else {
-    coded->RemoveAllRuns();  // and the objects that chained them
-    coded->SetYOriginOffset(0);
-  }
-  coded->SetCutObjects(0);
-  coded->SetOrgX(roi->GetTotalOrgX());
-  coded->SetOrgY(roi->GetTotalOrgY());
-  coded->SetSourceImage(roi);
-  coded->SetNbSelectedObjects(0);
-}
-
 // A threshold image: `planes` planes, pixel memory, the region's size.
 bool CheckImage(core::OpFrame& op, YGenericROI* image, YGenericROI* roi, int planes) {
   if (!image) return true;
@@ -144,6 +130,21 @@ void BuildLabeled(YROI<T>* roi, YCodedImage* coded, const char* trace) {
 }
 
 }  // namespace
+
+void StartBuild(YCodedImage* coded, YGenericROI* roi, bool continuous) {
+  if (continuous) {
+    CarryOver(coded);
+  } else {
+    coded->RemoveAllRuns();  // and the objects that chained them
+    coded->SetYOriginOffset(0);
+  }
+  coded->SetCutObjects(0);
+  coded->SetOrgX(roi->GetTotalOrgX());
+  coded->SetOrgY(roi->GetTotalOrgY());
+  coded->SetSourceImage(roi);
+  coded->SetNbSelectedObjects(0);
+}
+
 }  // namespace lumarix::blobs
 
 using namespace lumarix;

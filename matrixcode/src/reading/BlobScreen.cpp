@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "blobs/BuildStart.h"
 #include "blobs/RunBits.h"
 #include "blobs/RunRows.h"
 
@@ -250,13 +251,7 @@ void LookAtBothSides(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int 
 
 void BuildKeptObjects(YCodedImage& coded, YROI<unsigned char>* source, const std::vector<BlobRun>& kept, int cls) {
   YOk();
-  coded.RemoveAllRuns();
-  coded.SetYOriginOffset(0);
-  coded.SetCutObjects(0);
-  coded.SetOrgX(source->GetTotalOrgX());
-  coded.SetOrgY(source->GetTotalOrgY());
-  coded.SetSourceImage(source);
-  coded.SetNbSelectedObjects(0);
+  blobs::StartBuild(&coded, source, false);
   for (const BlobRun& r : kept) {
     YRunData run{r.start, r.row, r.end - r.start, cls, -1, nullptr};
     if (coded.AddRun(&run) != 0) {
