@@ -1,8 +1,7 @@
-// AVX2 body of the blended border sampling: eight points a step, lane j at
-// point u + j, the last step masked to the points left. Each lane keeps the quotient and remainder of its numerator
-// by n, as the plain walk does, and steps them on by eight points at once
-// (8 (s1 - s0) = Q n + R, 0 <= R < n): the same integers, so the same
-// pixels and the same sums.
+// AVX2 bodies of the border sampling. The blended side: eight points a
+// step, lane j at point u + j, the last step masked to the points left.
+// Each lane keeps the quotient and remainder of its numerator by n, as the plain walk does, and steps them on by eight
+// points at once (8 (s1 - s0) = Q n + R, 0 <= R < n): the same integers, so the same pixels and the same sums.
 #include <immintrin.h>
 
 #include "location/BorderRun.h"
@@ -56,6 +55,50 @@ std::int64_t LaneTotal(__m256i a, __m256i keep) {
   return t;
 }
 
+// The pixels of eight border points a step, shifted to the level, clamped
+// and read, and their values and squares summed lane by lane (lane j holds
+// the points of j's parity).
+class PointSums {
+ public:
+  PointSums(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY)
+      : from_(reinterpret_cast<const int*>(base)),
+        shift_(_mm_cvtsi32_si128(k)),
+        lx_(_mm256_set1_epi32(loX)),
+        hx_(_mm256_set1_epi32(hiX)),
+        ly_(_mm256_set1_epi32(loY)),
+        hy_(_mm256_set1_epi32(hiY)),
+        rows_(_mm256_set1_epi32(static_cast<std::int32_t>(pitch))) {}
+  // The points (x, y) of the lanes before `left` (all when eight or more):
+  // a lane past them gathers nothing and adds nothing.
+  void Add(__m256i x, __m256i y, int left) {
+    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(x, shift_), lx_), hx_);
+    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(y, shift_), ly_), hy_);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows_), px);
+    const __m256i word = left >= 8 ? _mm256_i32gather_epi32(from_, at, 1)
+                                   : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from_, at, Lanes(left), 1);
+    const __m256i v = _mm256_and_si256(word, _mm256_set1_epi32(0xFF));
+    values_ = _mm256_add_epi32(values_, v);
+    squares_ = _mm256_add_epi32(squares_, _mm256_mullo_epi32(v, v));
+  }
+  // Adds the even values, even squares, odd values and odd squares.
+  void Total(std::int64_t* sums) const {
+    const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1);
+    const __m256i odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
+    sums[0] += LaneTotal(values_, even), sums[1] += LaneTotal(squares_, even);
+    sums[2] += LaneTotal(values_, odd), sums[3] += LaneTotal(squares_, odd);
+  }
+  // All ones in the lanes before `left`.
+  static __m256i Lanes(int left) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+
+ private:
+  const int* from_;
+  __m128i shift_;
+  __m256i lx_, hx_, ly_, hy_, rows_;
+  __m256i values_ = _mm256_setzero_si256(), squares_ = _mm256_setzero_si256();
+};
+
 }  // namespace
 
 int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
@@ -63,32 +106,10 @@ int BlendedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int lo
   const int blocks = n / 8, last = n % 8;
   if (n <= 0 || n >= (1 << 18)) return 0;
   QuotientLanes x(x0, x1, n), y(y0, y1, n);
-  const __m128i shift = _mm_cvtsi32_si128(k);
-  const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX);
-  const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
-  const __m256i rows = _mm256_set1_epi32(static_cast<std::int32_t>(pitch)), low = _mm256_set1_epi32(0xFF);
-  __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256();
-  // The last step reads only the lanes still on the side (a lane past it
-  // gathers nothing and adds nothing).
-  for (int b = 0; b <= blocks; ++b) {
-    if (b == blocks && last == 0) break;
-    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(x.Value(), shift), lx), hx);
-    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(y.Value(), shift), ly), hy);
-    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);
-    const int* from = reinterpret_cast<const int*>(base);
-    const __m256i word =
-        b < blocks ? _mm256_i32gather_epi32(from, at, 1)
-                   : _mm256_mask_i32gather_epi32(
-                         _mm256_setzero_si256(), from, at,
-                         _mm256_cmpgt_epi32(_mm256_set1_epi32(last), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 1);
-    const __m256i v = _mm256_and_si256(word, low);
-    values = _mm256_add_epi32(values, v);
-    squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
-    x.Next(), y.Next();
-  }
-  const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
-  sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
-  sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
+  PointSums points(base, pitch, k, loX, hiX, loY, hiY);
+  for (int b = 0; b < blocks; ++b, x.Next(), y.Next()) points.Add(x.Value(), y.Value(), 8);
+  if (last > 0) points.Add(x.Value(), y.Value(), last);
+  points.Total(sums);
   return n;
 }
 
@@ -107,22 +128,17 @@ __m256d Within(__m256d v) {
 
 int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX, int hiX, int loY, int hiY,
                  const double* fx, const double* fy, int m, std::int64_t* sums) {
-  const __m128i shift = _mm_cvtsi32_si128(k);
-  const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX);
-  const __m256i ly = _mm256_set1_epi32(loY), hy = _mm256_set1_epi32(hiY);
-  const __m256i rows = _mm256_set1_epi32(static_cast<std::int32_t>(pitch)), low = _mm256_set1_epi32(0xFF);
-  __m256i values = _mm256_setzero_si256(), squares = _mm256_setzero_si256();
+  PointSums points(base, pitch, k, loX, hiX, loY, hiY);
   // Eight points from t on (only the first `left` when fewer are left:
   // the others load as 0, gather nothing and add nothing); false, reading
   // nothing, when a coordinate is out of reach.
   const auto step = [&](int t, int left) {
     __m256d x0, x1, y0, y1;
-    __m256i on = _mm256_set1_epi32(-1);
     if (left >= 8) {
       x0 = _mm256_loadu_pd(fx + t), x1 = _mm256_loadu_pd(fx + t + 4);
       y0 = _mm256_loadu_pd(fy + t), y1 = _mm256_loadu_pd(fy + t + 4);
     } else {
-      on = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i on = PointSums::Lanes(left);
       const __m256i on0 = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(on));
       const __m256i on1 = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(on, 1));
       x0 = _mm256_maskload_pd(fx + t, on0), x1 = _mm256_maskload_pd(fx + t + 4, on1);
@@ -130,24 +146,13 @@ int MappedBorder(const unsigned char* base, std::ptrdiff_t pitch, int k, int loX
     }
     const __m256d within = _mm256_and_pd(_mm256_and_pd(Within(x0), Within(x1)), _mm256_and_pd(Within(y0), Within(y1)));
     if (_mm256_movemask_pd(within) != 0xF) return false;
-    const __m256i ix = _mm256_set_m128i(Floors(x1), Floors(x0)), iy = _mm256_set_m128i(Floors(y1), Floors(y0));
-    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(ix, shift), lx), hx);
-    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_sra_epi32(iy, shift), ly), hy);
-    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(py, rows), px);
-    const int* from = reinterpret_cast<const int*>(base);
-    const __m256i word = left >= 8 ? _mm256_i32gather_epi32(from, at, 1)
-                                   : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), from, at, on, 1);
-    const __m256i v = _mm256_and_si256(word, low);
-    values = _mm256_add_epi32(values, v);
-    squares = _mm256_add_epi32(squares, _mm256_mullo_epi32(v, v));
+    points.Add(_mm256_set_m128i(Floors(x1), Floors(x0)), _mm256_set_m128i(Floors(y1), Floors(y0)), left);
     return true;
   };
   int t = 0;
   while (t < m && step(t, m - t)) t += 8;
   t = t < m ? t : m;
-  const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1), odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
-  sums[0] += LaneTotal(values, even), sums[1] += LaneTotal(squares, even);
-  sums[2] += LaneTotal(values, odd), sums[3] += LaneTotal(squares, odd);
+  points.Total(sums);
   return t;
 }
 

@@ -440,6 +440,9 @@ struct LevelPoints {
     }
     se += e1, qe += e2, so += o1, qo += o2;
   }
+  // Adds the sums a vector body gave (even values, even squares, odd
+  // values, odd squares).
+  void Add(const std::int64_t* part) { se += part[0], qe += part[1], so += part[2], qo += part[3]; }
 };
 
 // The map's terms of the columns or rows of a symbol, as runs of numbers.
@@ -500,13 +503,12 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     for (int b = 0; b < B; ++b) rows.Set(b, g.RowTerms(b));
   }
   static const int order[5] = {0, 3, 2, 1, 0};
-  bool blendAvx2 = !g.projective && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
-                   level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
-                   lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  const bool levelAvx2 = level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
+                         level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
+                         lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  bool blendAvx2 = !g.projective && levelAvx2;
   // A mapped side's points are read eight a step under AVX2 too.
-  const bool mappedAvx2 = tabled && level.w >= 4 && level.h >= 3 && level.pitch > 0 &&
-                          level.pitch * level.h < (std::ptrdiff_t{1} << 31) - 4 &&
-                          lumarix::core::simd::Active() == lumarix::core::simd::Level::kAvx2;
+  const bool mappedAvx2 = tabled && levelAvx2;
   for (int i = 0; i < 4 && blendAvx2; ++i)
     blendAvx2 = std::llabs(g.M[i][0]) < (1 << 26) && std::llabs(g.M[i][1]) < (1 << 26);
   for (int side = 0; side < 4; ++side) {
@@ -521,7 +523,7 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
       std::int64_t part[4] = {};
       u0 = lumarix::mxc::simd_avx2::BlendedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
                                                   points.hiY, s0[0], s0[1], s1[0], s1[1], n, part);
-      points.se += part[0], points.qe += part[1], points.so += part[2], points.qo += part[3];
+      points.Add(part);
       x.Skip(u0), y.Skip(u0);
     }
     for (; u0 < n; u0 += kMaxSide) {
@@ -533,13 +535,14 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
         for (int t = 0; t < m; ++t, x.Next(), y.Next()) points.Set(t, x.Value(), y.Value());
       } else if (tabled) {
         double fx[kMaxSide], fy[kMaxSide];
-        if (mappedAvx2) MapBorderAvx2(g, cols, rows, side, u0, m, fx, fy);
-        else MapBorder(g, cols, rows, side, u0, m, fx, fy);
-        if (mappedAvx2) {
+        if (!mappedAvx2) {
+          MapBorder(g, cols, rows, side, u0, m, fx, fy);
+        } else {
+          MapBorderAvx2(g, cols, rows, side, u0, m, fx, fy);
           std::int64_t part[4] = {};
           read = lumarix::mxc::simd_avx2::MappedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
                                                        points.hiY, fx, fy, m, part);
-          points.se += part[0], points.qe += part[1], points.so += part[2], points.qo += part[3];
+          points.Add(part);
         }
         for (int t = read; t < m; ++t) points.Set(t - read, FloorOf(fx[t]), FloorOf(fy[t]));
       } else {
