@@ -75,7 +75,7 @@ const PlacementTables& Tables() {
   return tables;
 }
 
-inline int Parity(std::uint32_t v) { return __builtin_parity(v); }
+constexpr int Parity(std::uint32_t v) { return __builtin_parity(v); }
 
 // Reads `bits` bits at q, first bit most significant (msbFirst) or least.
 std::uint32_t Field(const unsigned char* s, int q, int bits, bool msbFirst) {
@@ -103,7 +103,7 @@ constexpr int kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 // The n code bits of the register's value as one word, first bit most
 // significant.
-std::uint32_t CodeWord(const ConvCode& code, std::uint32_t reg) {
+constexpr std::uint32_t CodeWord(const ConvCode& code, std::uint32_t reg) {
   std::uint32_t out = 0;
   for (int i = 0; i < code.n; ++i) out = (out << 1) | static_cast<std::uint32_t>(Parity(reg & code.masks[i]));
   return out;
@@ -140,16 +140,7 @@ struct StateWords {
 constexpr StateWords MakeStateWords(const ConvCode& code) {
   StateWords w{};
   for (int b = 0; b < 3; ++b)
-    for (std::uint32_t v = 0; v < 256; ++v) {
-      const std::uint32_t reg = v << (8 * b);
-      std::uint32_t out = 0;
-      for (int i = 0; i < code.n; ++i) {
-        std::uint32_t x = reg & code.masks[i], parity = 0;
-        for (; x != 0; x &= x - 1) parity ^= 1u;
-        out = (out << 1) | parity;
-      }
-      w.part[b][v] = static_cast<unsigned char>(out);
-    }
+    for (std::uint32_t v = 0; v < 256; ++v) w.part[b][v] = static_cast<unsigned char>(CodeWord(code, v << (8 * b)));
   return w;
 }
 
@@ -260,16 +251,16 @@ int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, 
   StateWords own;
   if (family == 4) own = MakeStateWords(code);
   const StateWords& words3 = family < 4 ? kStateWords[family] : own;
-  int received = 0;
+  int stepsRead = 0;
   auto expand = [&](int index) {
     Node& node = nodes[index];
-    if (index >= received) {
+    if (index >= stepsRead) {
       const int pos = start + index * code.n;
       std::uint32_t bits = 0;
       for (int i = 0; i < code.n; ++i)
         bits = (bits << 1) | static_cast<std::uint32_t>(pos + i < end ? GetBit(stream, pos + i) : 0);
       receivedBits[index] = static_cast<unsigned char>(bits);
-      received = index + 1;
+      stepsRead = index + 1;
     }
     const std::uint32_t s = node.state;
     node.word = words3.part[0][s & 0xFF] ^ words3.part[1][(s >> 8) & 0xFF] ^ words3.part[2][(s >> 16) & 0xFF] ^
