@@ -555,10 +555,11 @@ struct MatrixCodeReading {
   static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kReadFloor = 0.8f;
   // The border correlation of the size search (AutoFind's best score)
   // below which the corners as found are not digitized: those of a symbol
-  // that reads as found score 0.54 and up, while most of the fits that do
-  // not read score below 0.5; a large symbol's failed digitizing and
-  // decoding costs as much as a refinement. The refined corners are still
-  // read (their own floors above decide).
+  // that reads as found score 0.54 and up, two thirds of the fits that do
+  // not read below 0.5, and a large symbol's failed digitizing and
+  // decoding costs about as much as a refinement. The floor leaves a
+  // margin below the symbols' least; the refined corners are still read
+  // (the floors above decide).
   static constexpr float kFoundFloor = 0.45f;
 
   // Moves the corners found on a coarse level by whole pixels of the full
