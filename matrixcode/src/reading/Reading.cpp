@@ -553,6 +553,14 @@ struct MatrixCodeReading {
   // false ones below 0.65: corners below that climb no finer steps. Each
   // floor leaves a margin below the symbols' least.
   static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kReadFloor = 0.8f;
+  // The border correlation of the size search (AutoFind's best score)
+  // below which the corners as found are not digitized: those of a symbol
+  // that reads as found score 0.54 and up, two thirds of the fits that do
+  // not read below 0.5, and a large symbol's failed digitizing and
+  // decoding costs about as much as a refinement. The floor leaves a
+  // margin below the symbols' least; the refined corners are still read
+  // (the floors above decide).
+  static constexpr float kFoundFloor = 0.45f;
 
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are
@@ -747,10 +755,12 @@ struct MatrixCodeReading {
   }
 
   // The digitizing and decoding of what AutoFind found: the corners as
-  // found first, refined on the full-size level when they do not read
-  // (steps `from` to `to` - 1 of the two).
+  // found first (unless their border scored below kFoundFloor), refined on
+  // the full-size level when they do not read (steps `from` to `to` - 1 of
+  // the two).
   static bool ReadFound(YMatrixCode& m, char* text, unsigned size, int from, int to) {
     for (int refined = from; refined < to; ++refined) {
+      if (refined == 0 && m.m_f32BestScore < kFoundFloor) continue;
       if (refined == 1 && !RefineCorners(m)) break;
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
