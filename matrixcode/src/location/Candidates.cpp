@@ -650,7 +650,7 @@ bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale) {
   // nearest the side (those the bar would start on, and the outside) give
   // the threshold; the deeper ones are read only as far as a side's bar
   // goes.
-  constexpr int kPoints = 64, kOutside = 2, kDeepest = 32, kBandFrom = 3, kGapWithin = 3;
+  constexpr int kPoints = 32, kOutside = 2, kDeepest = 32, kBandFrom = 3, kGapWithin = 3;
   constexpr int kNear = kOutside + kBandFrom + 1;
   const int deepest = std::min(static_cast<int>(least / 4), kDeepest);
   const double inward = twiceArea > 0 ? 1 : -1;
@@ -665,8 +665,18 @@ bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale) {
                 fixed(0.8 * dy / (kPoints - 1)), fixed(-dy / len * inward),    fixed(dx / len * inward)};
   }
   const std::int64_t wMax = v.w - 1, hMax = v.h - 1;
+  // A line with both ends on the image has all its points there: read
+  // without clamping them.
   const auto read = [&](const Side& sd, int t, unsigned char* out) {
     std::int64_t x = sd.x0 + sd.nx * t, y = sd.y0 + sd.ny * t;
+    const std::int64_t xe = x + sd.sx * (kPoints - 1), ye = y + sd.sy * (kPoints - 1);
+    const auto inside = [&](std::int64_t px, std::int64_t py) {
+      return px >= 0 && py >= 0 && (px >> 16) <= wMax && (py >> 16) <= hMax;
+    };
+    if (inside(x, y) && inside(xe, ye)) {
+      for (int k = 0; k < kPoints; ++k, x += sd.sx, y += sd.sy) out[k] = v.base[(y >> 16) * v.pitch + (x >> 16)];
+      return;
+    }
     for (int k = 0; k < kPoints; ++k, x += sd.sx, y += sd.sy)
       out[k] =
           v.base[std::clamp<std::int64_t>(y >> 16, 0, hMax) * v.pitch + std::clamp<std::int64_t>(x >> 16, 0, wMax)];
@@ -686,11 +696,16 @@ bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale) {
     return n;
   };
   for (int i = 0; i < 4; ++i) {
+    // The light points of each line, counted once.
+    int counted[kOutside + kDeepest + 1];
+    std::fill(std::begin(counted), std::end(counted), -1);
     const auto light = [&](int t) {
-      if (t + kOutside < kNear) return lightOf(near[i][t + kOutside]);
+      int& n = counted[t + kOutside];
+      if (n >= 0) return n;
+      if (t + kOutside < kNear) return n = lightOf(near[i][t + kOutside]);
       unsigned char line[kPoints];
       read(sides[i], t, line);
-      return lightOf(line);
+      return n = lightOf(line);
     };
     // Paper outside, light or dark: at least four fifths of the points.
     const int outside = light(-kOutside);
