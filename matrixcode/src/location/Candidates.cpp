@@ -718,9 +718,9 @@ bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale) {
     while (t <= kBandFrom && t <= deepest && !ink(t)) ++t;
     if (t > kBandFrom || t > deepest) continue;
     while (t <= deepest && ink(t)) ++t;
-    // The gap: nineteen twentieths paper.
+    // The gap: paper at every point.
     for (int g = t; g <= std::min(deepest, t + kGapWithin); ++g)
-      if (20 * paper(g) >= 19 * kPoints) return true;
+      if (paper(g) == kPoints) return true;
   }
   return false;
 }

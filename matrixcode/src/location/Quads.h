@@ -55,7 +55,7 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach);
 // side, with the corners at `scale` times their coordinates on `image`
 // (BW8), the line just outside is paper, the lines from the side inwards are
 // ink (the bar), and within a few pixels after them comes a line of paper
-// across nearly all the middle of the side (the gap between bar and symbol).
+// across all the middle of the side (the gap between bar and symbol).
 // A symbol's own border is hardly ever followed so: after its L comes a row
 // of data, and its clock tracks alternate. False for a quadrilateral with a
 // side under 16 pixels, or on an image without contrast along its sides.
