@@ -173,6 +173,61 @@ TEST(Candidates, CornerAngleTest) {
   }
 }
 
+// A bar of ink a module beyond a side merges with the symbol on the coarse
+// levels: the outline of both has the bar along one side and the gap after
+// it. The symbol's own outline (its L, its clock tracks, then data), one
+// with the quiet zone inside it, or one off the image, is no such border;
+// in either contrast, on a coarse level's coordinates too.
+TEST(Candidates, BarredBorderIsTheBarAndTheGap) {
+  // A 16 x 16 module grid: the L along the left and bottom, the clock
+  // tracks along the top and right, data from a fixed sequence.
+  mxtest::Grid grid;
+  grid.width = grid.height = 16;
+  grid.dark.assign(256, 0);
+  std::uint32_t seed = 12345;
+  for (int r = 0; r < 16; ++r)
+    for (int c = 0; c < 16; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      bool ink = (seed >> 16) % 2 == 1;
+      if (c == 0 || r == 15) ink = true;
+      else if (r == 0) ink = c % 2 == 0;
+      else if (c == 15) ink = r % 2 == 1;
+      grid.dark[static_cast<std::size_t>(r * 16 + c)] = ink ? 1 : 0;
+    }
+  // Five pixels a module, the outline from 60 to 140; the bar three modules
+  // thick, a module above the top and wider than the symbol.
+  mxtest::Render how;
+  how.pitch = 5;
+  how.width = how.height = 200;
+  YImage<unsigned char> dark, light;
+  mxtest::Draw(grid, how, dark);
+  for (int y = 40; y < 55; ++y)
+    for (int x = 45; x < 155; ++x) *dark.GetImagePtr(x, y) = how.ink;
+  light.SetSize(200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) *light.GetImagePtr(x, y) = static_cast<unsigned char>(255 - *dark.GetImagePtr(x, y));
+  const struct {
+    const char* what;
+    std::int32_t x[4], y[4];
+    float scale;
+    bool barred;
+  } cases[] = {
+      {"symbol and bar", {45, 155, 155, 45}, {40, 40, 140, 140}, 1, true},
+      {"symbol and bar, turning the other way", {45, 45, 155, 155}, {40, 140, 140, 40}, 1, true},
+      {"symbol and bar on the level above", {22, 77, 77, 22}, {20, 20, 70, 70}, 2, true},
+      {"the symbol's outline", {60, 140, 140, 60}, {60, 60, 140, 140}, 1, false},
+      {"the quiet zone inside", {50, 150, 150, 50}, {50, 50, 150, 150}, 1, false},
+      {"sides under 16 pixels", {60, 74, 74, 60}, {60, 60, 74, 74}, 1, false},
+      {"off the image", {-400, -200, -200, -400}, {-400, -400, -200, -200}, 1, false},
+  };
+  for (const auto& c : cases) {
+    YMatrixCodeCandidate q{};
+    for (int i = 0; i < 4; ++i) q.x[i] = c.x[i], q.y[i] = c.y[i];
+    EXPECT_EQ(lumarix::mxc::BarredBorder(dark, q, c.scale), c.barred) << c.what;
+    EXPECT_EQ(lumarix::mxc::BarredBorder(light, q, c.scale), c.barred) << c.what << ", light ink";
+  }
+}
+
 // The edge contrast of the candidate fit is the plain Bresenham walk with
 // the positive and negative gradient summed apart, in every direction, up
 // to the border and off it, at every vector level (segments of a few

@@ -632,6 +632,99 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
   return true;
 }
 
+bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale) {
+  const PixelRows v(image);
+  if (v.w < 4 || v.h < 4 || v.pitch <= 0) return false;
+  double X[4], Y[4];
+  for (int i = 0; i < 4; ++i) X[i] = (q.x[i] + 0.5) * scale - 0.5, Y[i] = (q.y[i] + 0.5) * scale - 0.5;
+  double twiceArea = 0, least = 1e30;
+  for (int i = 0; i < 4; ++i) {
+    const int e = (i + 1) % 4;
+    twiceArea += X[i] * Y[e] - X[e] * Y[i];
+    least = std::min(least, std::hypot(X[e] - X[i], Y[e] - Y[i]));
+  }
+  if (!(least >= 16)) return false;
+  // Lines parallel to each side, from kOutside pixels outside it inwards,
+  // each read at kPoints points across the middle four fifths of the side
+  // (its ends may lie off the symbol), in 16.16 fixed point. The lines
+  // nearest the side (those the bar would start on, and the outside) give
+  // the threshold; the deeper ones are read only as far as a side's bar
+  // goes.
+  constexpr int kPoints = 32, kOutside = 2, kDeepest = 32, kBandFrom = 3, kGapWithin = 3;
+  constexpr int kNear = kOutside + kBandFrom + 1;
+  const int deepest = std::min(static_cast<int>(least / 4), kDeepest);
+  const double inward = twiceArea > 0 ? 1 : -1;
+  struct Side {
+    std::int64_t x0, y0, sx, sy, nx, ny;
+  } sides[4];
+  for (int i = 0; i < 4; ++i) {
+    const int e = (i + 1) % 4;
+    const double dx = X[e] - X[i], dy = Y[e] - Y[i], len = std::hypot(dx, dy);
+    const auto fixed = [](double d) { return static_cast<std::int64_t>(std::llround(d * 65536.0)); };
+    sides[i] = {fixed(X[i] + 0.1 * dx + 0.5),    fixed(Y[i] + 0.1 * dy + 0.5), fixed(0.8 * dx / (kPoints - 1)),
+                fixed(0.8 * dy / (kPoints - 1)), fixed(-dy / len * inward),    fixed(dx / len * inward)};
+  }
+  const std::int64_t wMax = v.w - 1, hMax = v.h - 1;
+  // A line with both ends on the image has all its points there: read
+  // without clamping them.
+  const auto read = [&](const Side& sd, int t, unsigned char* out) {
+    std::int64_t x = sd.x0 + sd.nx * t, y = sd.y0 + sd.ny * t;
+    const std::int64_t xe = x + sd.sx * (kPoints - 1), ye = y + sd.sy * (kPoints - 1);
+    const auto inside = [&](std::int64_t px, std::int64_t py) {
+      return px >= 0 && py >= 0 && (px >> 16) <= wMax && (py >> 16) <= hMax;
+    };
+    if (inside(x, y) && inside(xe, ye)) {
+      for (int k = 0; k < kPoints; ++k, x += sd.sx, y += sd.sy) out[k] = v.base[(y >> 16) * v.pitch + (x >> 16)];
+      return;
+    }
+    for (int k = 0; k < kPoints; ++k, x += sd.sx, y += sd.sy)
+      out[k] =
+          v.base[std::clamp<std::int64_t>(y >> 16, 0, hMax) * v.pitch + std::clamp<std::int64_t>(x >> 16, 0, wMax)];
+  };
+  unsigned char near[4][kNear][kPoints];
+  int lo = 255, hi = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int l = 0; l < kNear; ++l) {
+      read(sides[i], l - kOutside, near[i][l]);
+      for (const unsigned char p : near[i][l]) lo = std::min<int>(lo, p), hi = std::max<int>(hi, p);
+    }
+  if (hi - lo < 16) return false;
+  const int mid = (lo + hi) / 2;
+  const auto lightOf = [&](const unsigned char* line) {
+    int n = 0;
+    for (int k = 0; k < kPoints; ++k) n += line[k] > mid ? 1 : 0;
+    return n;
+  };
+  for (int i = 0; i < 4; ++i) {
+    // The light points of each line, counted once.
+    int counted[kOutside + kDeepest + 1];
+    std::fill(std::begin(counted), std::end(counted), -1);
+    const auto light = [&](int t) {
+      int& n = counted[t + kOutside];
+      if (n >= 0) return n;
+      if (t + kOutside < kNear) return n = lightOf(near[i][t + kOutside]);
+      unsigned char line[kPoints];
+      read(sides[i], t, line);
+      return n = lightOf(line);
+    };
+    // Paper outside, light or dark: at least four fifths of the points.
+    const int outside = light(-kOutside);
+    if (5 * outside < 4 * kPoints && 5 * outside > kPoints) continue;
+    const bool paperLight = 5 * outside >= 4 * kPoints;
+    const auto paper = [&](int t) { return paperLight ? light(t) : kPoints - light(t); };
+    const auto ink = [&](int t) { return 5 * paper(t) <= kPoints; };
+    // The bar: ink from within kBandFrom pixels of the side on.
+    int t = 0;
+    while (t <= kBandFrom && t <= deepest && !ink(t)) ++t;
+    if (t > kBandFrom || t > deepest) continue;
+    while (t <= deepest && ink(t)) ++t;
+    // The gap: paper at every point.
+    for (int g = t; g <= std::min(deepest, t + kGapWithin); ++g)
+      if (paper(g) == kPoints) return true;
+  }
+  return false;
+}
+
 }  // namespace lumarix::mxc
 
 float YMatrixCode::Improve(YROIBW8* edges, int range) {

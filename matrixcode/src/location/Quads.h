@@ -50,6 +50,17 @@ inline bool SameQuad(const YMatrixCodeCandidate& a, const YMatrixCodeCandidate& 
 // symbol. False when the lines give no quadrilateral.
 bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach);
 
+// Whether the border of q is a bar of clutter merged with the symbol, as a
+// quiet zone of about a module merges them on the coarse levels: along some
+// side, with the corners at `scale` times their coordinates on `image`
+// (BW8), the line just outside is paper, the lines from the side inwards are
+// ink (the bar), and within a few pixels after them comes a line of paper
+// across all the middle of the side (the gap between bar and symbol).
+// A symbol's own border is hardly ever followed so: after its L comes a row
+// of data, and its clock tracks alternate. False for a quadrilateral with a
+// side under 16 pixels, or on an image without contrast along its sides.
+bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale);
+
 // A BW8 image read through one base pointer and its row pitch.
 struct PixelRows {
   const unsigned char* base;

@@ -886,6 +886,11 @@ struct MatrixCodeReading {
     unsigned best = 0;
     for (unsigned c = 1; c < m.m_un32NumCandidates; ++c)
       if (m.m_Candidates[c].score > m.m_Candidates[best].score) best = c;
+    // A best candidate whose border is a bar of clutter merged with the
+    // symbol (looked at on level 1) is not tried ahead: it reads neither as
+    // found nor refined, and the finer levels part bar and symbol. It stays
+    // in the list and is tried with it.
+    if (BarredBorder(m.m_Pyramid[1], m.m_Candidates[best], std::ldexp(1.0f, p - 1))) return false;
     const YMatrixCodeCandidate original = m.m_Candidates[best];
     m.m_un32CurrentCandidate = best;
     RefineDown(m, best, p);
