@@ -14,16 +14,19 @@ namespace {
 struct QuotientLanes {
   __m256i q, r, stepQ, stepR, n;
   QuotientLanes(std::int64_t s0, std::int64_t s1, int count) {
+    // One division: d = dq n + dr (0 <= dr < n); j d is then the sum of j
+    // such parts, the remainders carried into the quotient as they pass n.
     const std::int64_t d = s1 - s0;
+    std::int64_t dq = d / count, dr = d % count;
+    if (dr < 0) dr += count, --dq;
     alignas(32) std::int32_t qs[8], rs[8];
+    std::int64_t a = 0, b = 0;
     for (int j = 0; j < 8; ++j) {
-      const std::int64_t t = d * j;
-      std::int64_t a = t / count, b = t % count;
-      if (b < 0) b += count, --a;
       qs[j] = static_cast<std::int32_t>(s0 + a), rs[j] = static_cast<std::int32_t>(b);
+      b += dr, a += dq;
+      if (b >= count) b -= count, ++a;
     }
-    std::int64_t Q = 8 * d / count, R = 8 * d % count;
-    if (R < 0) R += count, --Q;
+    const std::int64_t Q = a, R = b;  // those of 8 d
     q = _mm256_load_si256(reinterpret_cast<const __m256i*>(qs));
     r = _mm256_load_si256(reinterpret_cast<const __m256i*>(rs));
     stepQ = _mm256_set1_epi32(static_cast<std::int32_t>(Q));

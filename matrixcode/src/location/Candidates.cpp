@@ -516,7 +516,6 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     LevelPoints points(level, k);
     const std::int64_t* s0 = g.M[order[side]];
     const std::int64_t* s1 = g.M[order[side + 1]];
-    BlendWalk x(s0[0], s1[0], std::max(n, 1)), y(s0[1], s1[1], std::max(n, 1));
     // A blended side eight points a step under AVX2 (the rest below).
     int u0 = 0;
     if (!g.projective && blendAvx2) {
@@ -524,7 +523,12 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
       u0 = lumarix::mxc::simd_avx2::BlendedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
                                                   points.hiY, s0[0], s0[1], s1[0], s1[1], n, part);
       points.Add(part);
-      x.Skip(u0), y.Skip(u0);
+    }
+    // The plain walk, made only for the points left to it.
+    BlendWalk x(0, 0, 1), y(0, 0, 1);
+    if (!g.projective && u0 < n) {
+      x = BlendWalk(s0[0], s1[0], std::max(n, 1)), y = BlendWalk(s0[1], s1[1], std::max(n, 1));
+      if (u0 > 0) x.Skip(u0), y.Skip(u0);
     }
     for (; u0 < n; u0 += kMaxSide) {
       const int m = std::min(kMaxSide, n - u0);
