@@ -1,8 +1,8 @@
-// AVX2 body of the ring sampling: four points a step through the
-// projective map (in double precision, then rounded to single as the plain
-// worker does), eight through the blend of the corners. No fused
-// multiply-adds: each product is rounded before its sum, as in the plain
-// worker. The pixels are gathered four bytes at a time and masked; a step
+// AVX2 body of the ring sampling: eight points a step, through the
+// projective map (in double precision, four at a time, then rounded to
+// single as the plain worker does) or through the blend of the corners. No
+// fused multiply-adds: each product is rounded before its sum, as in the
+// plain worker. The pixels are gathered four bytes at a time and masked; a step
 // whose last pixel lies within three bytes of the image's end reads them
 // one by one.
 #include <immintrin.h>
@@ -90,15 +90,33 @@ int SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, con
     const __m256d a = _mm256_set1_pd(k[0]), b = _mm256_set1_pd(k[1]), cc = _mm256_set1_pd(k[2]);
     const __m256d d = _mm256_set1_pd(k[3]), e = _mm256_set1_pd(k[4]), f = _mm256_set1_pd(k[5]);
     const __m256d g = _mm256_set1_pd(k[6]), hh = _mm256_set1_pd(k[7]), one = _mm256_set1_pd(1.0);
-    const __m128 topX = _mm_set1_ps(static_cast<float>(w - 1)), topY = _mm_set1_ps(static_cast<float>(h - 1));
-    const __m128i topXi = _mm_set1_epi32(w - 1), topYi = _mm_set1_epi32(h - 1), pitchV = _mm_set1_epi32(pitch);
-    for (; i + 4 <= n; i += 4) {
-      const __m256d u = _mm256_loadu_pd(&ring.u[i]), v = _mm256_loadu_pd(&ring.v[i]);
+    // Points i..i+3 mapped and rounded to single precision.
+    const auto map = [&](int at, __m128& x, __m128& y) {
+      const __m256d u = _mm256_loadu_pd(&ring.u[at]), v = _mm256_loadu_pd(&ring.v[at]);
       const __m256d den = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g, u), _mm256_mul_pd(hh, v)), one);
-      const __m256d px = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, u), _mm256_mul_pd(b, v)), cc), den);
-      const __m256d py = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d, u), _mm256_mul_pd(e, v)), f), den);
-      const __m128i xi = Clamp4(_mm256_cvtpd_ps(px), topX, topXi), yi = Clamp4(_mm256_cvtpd_ps(py), topY, topYi);
-      const __m128i at = _mm_add_epi32(_mm_mullo_epi32(yi, pitchV), xi);
+      x = _mm256_cvtpd_ps(
+          _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, u), _mm256_mul_pd(b, v)), cc), den));
+      y = _mm256_cvtpd_ps(
+          _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d, u), _mm256_mul_pd(e, v)), f), den));
+    };
+    // Eight points a step (one gather of eight costs less than two of
+    // four), then four.
+    const __m256 topX = _mm256_set1_ps(static_cast<float>(w - 1)), topY = _mm256_set1_ps(static_cast<float>(h - 1));
+    const __m256i topXi = _mm256_set1_epi32(w - 1), topYi = _mm256_set1_epi32(h - 1), pitchV = _mm256_set1_epi32(pitch);
+    for (; i + 8 <= n; i += 8) {
+      __m128 x0, y0, x1, y1;
+      map(i, x0, y0), map(i + 4, x1, y1);
+      const __m256i xi = Clamp8(_mm256_set_m128(x1, x0), topX, topXi), yi = Clamp8(_mm256_set_m128(y1, y0), topY, topYi);
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(yi, pitchV), xi);
+      const __m256i dark = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&ring.dark[i]));
+      lanes.Add(Bytes8(image.base, at, lastSafe), dark);
+    }
+    for (; i + 4 <= n; i += 4) {
+      __m128 x, y;
+      map(i, x, y);
+      const __m128i xi = Clamp4(x, _mm256_castps256_ps128(topX), _mm256_castsi256_si128(topXi));
+      const __m128i yi = Clamp4(y, _mm256_castps256_ps128(topY), _mm256_castsi256_si128(topYi));
+      const __m128i at = _mm_add_epi32(_mm_mullo_epi32(yi, _mm256_castsi256_si128(pitchV)), xi);
       const __m256i bytes = Bytes4(image.base, at, lastSafe);
       const __m256i dark = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&ring.dark[i])));
       lanes.Add(bytes, dark);
