@@ -760,22 +760,34 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       if (!memo.have[mirror][sz]) {
         for (int g = 0; g < geometries; ++g) {
           const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
-          sums[g] = BorderSums{};
           SampleBorder(level, geometry, k, sums[g]);
         }
         memo.have[mirror][sz] = true;
       }
       const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
       const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
-      for (int o = 0; o < 4; ++o) {
-        const BorderSums& b = sums[geometries == 1 ? 0 : o % 2];
+      // The sums and spread of each geometry's samples, the same for its
+      // orientations.
+      double sumOf[2], sigmaOf[2];
+      for (int g = 0; g < geometries; ++g) {
+        const BorderSums& b = sums[g];
         double U = 0, V = 0;
         for (int s = 0; s < 4; ++s) U += b.sumE[s] + b.sumO[s], V += b.sqE[s] + b.sqO[s];
-        const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
+        sumOf[g] = U, sigmaOf[g] = std::sqrt(std::max(0.0, N * V - U * U));
+      }
+      for (int o = 0; o < 4; ++o) {
+        const int g = geometries == 1 ? 0 : o % 2;
+        const BorderSums& b = sums[g];
+        const double U = sumOf[g], sigma = sigmaOf[g];
         if (sigma <= 0 || tau <= 0) continue;
         const int s1 = (o + 1) % 4;
         const double lightSum = b.sumO[o] + (W % 2 == 0 ? b.sumE[s1] : b.sumO[s1]);
-        const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
+        const double num = N * (U - lightSum) - U * Nd, den = sigma * tau;
+        // Under the best score either way round (with room for the
+        // rounding of the bound): the quotient, and so the score, is no
+        // more than the best, and the division is not needed.
+        if (std::fabs(num) < 0.999999 * best * den) continue;
+        const float corr = static_cast<float>(num / den);
         if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
           best = -corr;
           bestSize = sz, bestO = o, bestContrast = 0, bestMirror = mirror;

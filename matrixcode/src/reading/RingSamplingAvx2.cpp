@@ -106,7 +106,8 @@ int SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, con
     for (; i + 8 <= n; i += 8) {
       __m128 x0, y0, x1, y1;
       map(i, x0, y0), map(i + 4, x1, y1);
-      const __m256i xi = Clamp8(_mm256_set_m128(x1, x0), topX, topXi), yi = Clamp8(_mm256_set_m128(y1, y0), topY, topYi);
+      const __m256i xi = Clamp8(_mm256_set_m128(x1, x0), topX, topXi),
+                    yi = Clamp8(_mm256_set_m128(y1, y0), topY, topYi);
       const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(yi, pitchV), xi);
       const __m256i dark = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&ring.dark[i]));
       lanes.Add(Bytes8(image.base, at, lastSafe), dark);
