@@ -153,25 +153,31 @@ int SampleRing(const RingPoints& ring, const float (*c)[2], const double* k, con
       }
       alignas(32) float xs[kMostPoints + 4], ys[kMostPoints + 4];
       // Four points from columns (x, y, w) and the row terms at `to`.
-      const auto put = [&](__m256d x, __m256d y, __m256d wt, double v, int to) {
+      // A row's terms (its v times b, e and h), and four points from
+      // their columns' terms and the row's, at `to`.
+      struct RowTerms {
+        __m256d x, y, w;
+      };
+      const auto rowTerms = [&](double v) {
         const __m256d vv = _mm256_set1_pd(v);
-        const __m256d den = _mm256_add_pd(_mm256_add_pd(wt, _mm256_mul_pd(hh, vv)), one);
-        _mm_storeu_ps(xs + to,
-                      _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(_mm256_add_pd(x, _mm256_mul_pd(b, vv)), cc), den)));
-        _mm_storeu_ps(ys + to,
-                      _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(_mm256_add_pd(y, _mm256_mul_pd(e, vv)), f), den)));
+        return RowTerms{_mm256_mul_pd(b, vv), _mm256_mul_pd(e, vv), _mm256_mul_pd(hh, vv)};
+      };
+      const auto put = [&](__m256d x, __m256d y, __m256d wt, const RowTerms& row, int to) {
+        const __m256d den = _mm256_add_pd(_mm256_add_pd(wt, row.w), one);
+        _mm_storeu_ps(xs + to, _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(_mm256_add_pd(x, row.x), cc), den)));
+        _mm_storeu_ps(ys + to, _mm256_cvtpd_ps(_mm256_div_pd(_mm256_add_pd(_mm256_add_pd(y, row.y), f), den)));
       };
       const auto fullRow = [&](int from) {
-        const double v = ring.v[from];
+        const RowTerms row = rowTerms(ring.v[from]);
         for (int t = 0; t < stepped; t += 4)
-          put(_mm256_load_pd(colX + t), _mm256_load_pd(colY + t), _mm256_load_pd(colW + t), v, from + t);
+          put(_mm256_load_pd(colX + t), _mm256_load_pd(colY + t), _mm256_load_pd(colW + t), row, from + t);
       };
       fullRow(0), fullRow(cols);
       const __m256d sideX = _mm256_setr_pd(colX[0], colX[1], colX[W], colX[W + 1]);
       const __m256d sideY = _mm256_setr_pd(colY[0], colY[1], colY[W], colY[W + 1]);
       const __m256d sideW = _mm256_setr_pd(colW[0], colW[1], colW[W], colW[W + 1]);
       int at = 2 * cols;
-      for (int r = 1; r + 1 < H; ++r, at += 4) put(sideX, sideY, sideW, ring.v[at], at);
+      for (int r = 1; r + 1 < H; ++r, at += 4) put(sideX, sideY, sideW, rowTerms(ring.v[at]), at);
       fullRow(at), fullRow(at + cols);
       sample(xs, ys);
     }
