@@ -784,7 +784,10 @@ TEST(AutoReadSymbol, AbsoluteThresholdsStayAsSet) {
 // position: the vector body gives the plain worker's sums for blended and
 // projective corners alike, near and past the image's edges (where the
 // last pixels are read one by one) and through a map whose vanishing line
-// crosses the ring, on images down to one pixel wide.
+// crosses the ring, on images down to one pixel wide; a ring whose count
+// is no multiple of eight ends with a step of four (mapped) or with the
+// plain worker (blended), and one wider than the mapped body's column
+// tables is mapped point by point.
 TEST(SampleRing, EveryVectorLevelGivesThePlainSums) {
   std::mt19937 rng(11);
   for (const auto& image : {std::pair{640, 480}, std::pair{37, 29}, std::pair{3, 5}, std::pair{1, 1}}) {
@@ -806,7 +809,8 @@ TEST(SampleRing, EveryVectorLevelGivesThePlainSums) {
     } unmap{block, pages * page};
     const lumarix::mxc::RingImage at{pixels, w, w, h};
     std::uniform_real_distribution<float> spread(-0.1f * w, 1.1f * w), jitter(-0.06f * w, 0.06f * w);
-    for (const auto& size : {std::pair{10, 10}, std::pair{18, 8}, std::pair{64, 64}}) {
+    for (const auto& size :
+         {std::pair{10, 10}, std::pair{18, 8}, std::pair{11, 8}, std::pair{64, 64}, std::pair{200, 12}}) {
       lumarix::mxc::RingPoints ring;
       lumarix::mxc::MakeRing(size.first, size.second, ring);
       ASSERT_EQ(ring.count, 4 * (size.first + size.second));

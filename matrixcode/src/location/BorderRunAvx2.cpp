@@ -14,21 +14,30 @@ namespace {
 struct QuotientLanes {
   __m256i q, r, stepQ, stepR, n;
   QuotientLanes(std::int64_t s0, std::int64_t s1, int count) {
+    // One division: d = dq n + dr (0 <= dr < n); lane j's j d is j dq n
+    // plus j dr, of which the multiples of n (at most seven) pass into the
+    // quotient.
     const std::int64_t d = s1 - s0;
-    alignas(32) std::int32_t qs[8], rs[8];
-    for (int j = 0; j < 8; ++j) {
-      const std::int64_t t = d * j;
-      std::int64_t a = t / count, b = t % count;
-      if (b < 0) b += count, --a;
-      qs[j] = static_cast<std::int32_t>(s0 + a), rs[j] = static_cast<std::int32_t>(b);
+    std::int64_t dq = d / count, dr = d % count;
+    if (dr < 0) dr += count, --dq;
+    const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    n = _mm256_set1_epi32(count);
+    const __m256i drV = _mm256_set1_epi32(static_cast<std::int32_t>(dr));
+    __m256i rem = _mm256_mullo_epi32(j, drV), carried = _mm256_setzero_si256();
+    const __m256i below = _mm256_sub_epi32(n, _mm256_set1_epi32(1));
+    for (int t = 0; t < 7; ++t) {
+      const __m256i over = _mm256_cmpgt_epi32(rem, below);  // all ones where rem >= n
+      rem = _mm256_sub_epi32(rem, _mm256_and_si256(over, n));
+      carried = _mm256_sub_epi32(carried, over);
     }
-    std::int64_t Q = 8 * d / count, R = 8 * d % count;
-    if (R < 0) R += count, --Q;
-    q = _mm256_load_si256(reinterpret_cast<const __m256i*>(qs));
-    r = _mm256_load_si256(reinterpret_cast<const __m256i*>(rs));
+    r = rem;
+    q = _mm256_add_epi32(
+        _mm256_set1_epi32(static_cast<std::int32_t>(s0)),
+        _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(static_cast<std::int32_t>(dq))), carried));
+    std::int64_t Q = 8 * dq, R = 8 * dr;
+    while (R >= count) R -= count, ++Q;
     stepQ = _mm256_set1_epi32(static_cast<std::int32_t>(Q));
     stepR = _mm256_set1_epi32(static_cast<std::int32_t>(R));
-    n = _mm256_set1_epi32(count);
   }
   // The truncated quotient: one more than the floor when negative and
   // not a multiple of n.
@@ -46,14 +55,6 @@ struct QuotientLanes {
     q = _mm256_sub_epi32(_mm256_add_epi32(q, stepQ), over);
   }
 };
-
-std::int64_t LaneTotal(__m256i a, __m256i keep) {
-  alignas(32) std::int32_t lane[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), _mm256_and_si256(a, keep));
-  std::int64_t t = 0;
-  for (const std::int32_t x : lane) t += x;
-  return t;
-}
 
 // The pixels of eight border points a step, shifted to the level, clamped
 // and read, and their values and squares summed lane by lane (lane j holds
@@ -82,10 +83,17 @@ class PointSums {
   }
   // Adds the even values, even squares, odd values and odd squares.
   void Total(std::int64_t* sums) const {
-    const __m256i even = _mm256_set_epi32(0, -1, 0, -1, 0, -1, 0, -1);
-    const __m256i odd = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
-    sums[0] += LaneTotal(values_, even), sums[1] += LaneTotal(squares_, even);
-    sums[2] += LaneTotal(values_, odd), sums[3] += LaneTotal(squares_, odd);
+    // Lanes j and j + 4 have the same parity: in 64 bits, the halves'
+    // sums, then lanes 0 and 2 (even) and 1 and 3 (odd) of each.
+    const auto pairs = [](__m256i a) {
+      const __m256i wide = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(a)),
+                                            _mm256_cvtepi32_epi64(_mm256_extracti128_si256(a, 1)));
+      return _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+    };
+    const __m128i v = pairs(values_), s = pairs(squares_);  // even, odd each
+    __m256i total = _mm256_setr_m128i(_mm_unpacklo_epi64(v, s), _mm_unpackhi_epi64(v, s));
+    total = _mm256_add_epi64(total, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), total);
   }
   // All ones in the lanes before `left`.
   static __m256i Lanes(int left) {

@@ -516,7 +516,6 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
     LevelPoints points(level, k);
     const std::int64_t* s0 = g.M[order[side]];
     const std::int64_t* s1 = g.M[order[side + 1]];
-    BlendWalk x(s0[0], s1[0], std::max(n, 1)), y(s0[1], s1[1], std::max(n, 1));
     // A blended side eight points a step under AVX2 (the rest below).
     int u0 = 0;
     if (!g.projective && blendAvx2) {
@@ -524,7 +523,12 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
       u0 = lumarix::mxc::simd_avx2::BlendedBorder(level.base, level.pitch, k, points.loX, points.hiX, points.loY,
                                                   points.hiY, s0[0], s0[1], s1[0], s1[1], n, part);
       points.Add(part);
-      x.Skip(u0), y.Skip(u0);
+    }
+    // The plain walk, made only for the points left to it.
+    BlendWalk x(0, 0, 1), y(0, 0, 1);
+    if (!g.projective && u0 < n) {
+      x = BlendWalk(s0[0], s1[0], std::max(n, 1)), y = BlendWalk(s0[1], s1[1], std::max(n, 1));
+      if (u0 > 0) x.Skip(u0), y.Skip(u0);
     }
     for (; u0 < n; u0 += kMaxSide) {
       const int m = std::min(kMaxSide, n - u0);
@@ -849,22 +853,34 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       if (!memo.have[mirror][sz]) {
         for (int g = 0; g < geometries; ++g) {
           const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
-          sums[g] = BorderSums{};
           SampleBorder(level, geometry, k, sums[g]);
         }
         memo.have[mirror][sz] = true;
       }
       const int N = 2 * (W + H) - 4, Nd = 3 * (W + H) / 2 - 3;
       const double tau = std::sqrt(static_cast<double>(N) * Nd - static_cast<double>(Nd) * Nd);
-      for (int o = 0; o < 4; ++o) {
-        const BorderSums& b = sums[geometries == 1 ? 0 : o % 2];
+      // The sums and spread of each geometry's samples, the same for its
+      // orientations.
+      double sumOf[2], sigmaOf[2];
+      for (int g = 0; g < geometries; ++g) {
+        const BorderSums& b = sums[g];
         double U = 0, V = 0;
         for (int s = 0; s < 4; ++s) U += b.sumE[s] + b.sumO[s], V += b.sqE[s] + b.sqO[s];
-        const double sigma = std::sqrt(std::max(0.0, N * V - U * U));
+        sumOf[g] = U, sigmaOf[g] = std::sqrt(std::max(0.0, N * V - U * U));
+      }
+      for (int o = 0; o < 4; ++o) {
+        const int g = geometries == 1 ? 0 : o % 2;
+        const BorderSums& b = sums[g];
+        const double U = sumOf[g], sigma = sigmaOf[g];
         if (sigma <= 0 || tau <= 0) continue;
         const int s1 = (o + 1) % 4;
         const double lightSum = b.sumO[o] + (W % 2 == 0 ? b.sumE[s1] : b.sumO[s1]);
-        const float corr = static_cast<float>((N * (U - lightSum) - U * Nd) / (sigma * tau));
+        const double num = N * (U - lightSum) - U * Nd, den = sigma * tau;
+        // Under the best score either way round (with room for the
+        // rounding of the bound): the quotient, and so the score, is no
+        // more than the best, and the division is not needed.
+        if (std::fabs(num) < 0.999999 * best * den) continue;
+        const float corr = static_cast<float>(num / den);
         if (m_eContrast != MXC_WHITE_ON_BLACK && -corr > best) {
           best = -corr;
           bestSize = sz, bestO = o, bestContrast = 0, bestMirror = mirror;
