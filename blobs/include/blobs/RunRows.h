@@ -10,7 +10,9 @@ namespace lumarix::blobs {
 void AboveMaskRow(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
 
 namespace simd_sse2 {
-// Whole 64-pixel words of the mask; returns the pixels done (a multiple of 64).
+// Words of the mask from the row's start: the whole row when it has at least
+// 16 pixels, else its whole 64-pixel words; returns the pixels done rounded
+// up to a multiple of 64.
 int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
 }  // namespace simd_sse2
 namespace simd_avx2 {
