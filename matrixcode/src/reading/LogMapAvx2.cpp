@@ -23,11 +23,12 @@ inline __m256i Map(const LogLines& t, __m256i v) {
   const __m256i slope = _mm256_shuffle_epi8(At(t.slope), h), frac = _mm256_shuffle_epi8(At(t.frac), h);
   const __m256i base = _mm256_shuffle_epi8(At(t.base), h);
   // frac + slope l, at most 127 + 15 * 127: no saturation, below 2^15.
-  const __m256i even = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(l, evenBytes), slope),
-                                        _mm256_and_si256(frac, evenBytes));
-  const __m256i odd = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(l, oddBytes), slope),
-                                       _mm256_srli_epi16(frac, 8));
-  const __m256i steps = _mm256_or_si256(_mm256_srli_epi16(even, 7), _mm256_and_si256(_mm256_slli_epi16(odd, 1), oddBytes));
+  const __m256i even =
+      _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(l, evenBytes), slope), _mm256_and_si256(frac, evenBytes));
+  const __m256i odd =
+      _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(l, oddBytes), slope), _mm256_srli_epi16(frac, 8));
+  const __m256i steps =
+      _mm256_or_si256(_mm256_srli_epi16(even, 7), _mm256_and_si256(_mm256_slli_epi16(odd, 1), oddBytes));
   const __m256i line = _mm256_add_epi8(base, steps);
   const __m256i sixteen = _mm256_set1_epi8(16);
   __m256i x = v;
@@ -36,8 +37,8 @@ inline __m256i Map(const LogLines& t, __m256i v) {
     x = _mm256_sub_epi8(x, sixteen);
     low = _mm256_xor_si256(low, _mm256_shuffle_epi8(At(t.low[k]), x));
   }
-  const __m256i below64 = _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                                            _mm256_setzero_si256());
+  const __m256i below64 =
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xC0))), _mm256_setzero_si256());
   return _mm256_blendv_epi8(line, low, below64);
 }
 
