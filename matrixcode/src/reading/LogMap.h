@@ -34,8 +34,8 @@ bool MapsLogRow(const std::uint8_t* s, const std::uint8_t* d, std::size_t n);
 void MapLogRow(const std::uint8_t* s, std::uint8_t* d, std::size_t n);
 
 namespace simd_avx2 {
-// The whole row of n >= 32 pixels, s and d apart (the first and last steps
-// overlap the others where n is no multiple of 32).
+// The whole row of n >= 32 pixels, s and d apart (the last step overlaps
+// the one before where n is no multiple of 32).
 void MapLogRow(const LogLines& lines, const std::uint8_t* s, std::uint8_t* d, std::size_t n);
 }  // namespace simd_avx2
 

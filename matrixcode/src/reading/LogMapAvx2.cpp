@@ -45,9 +45,9 @@ inline __m256i Map(const LogLines& t, __m256i v) {
 }  // namespace
 
 void MapLogRow(const LogLines& t, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Map(t, Load(s)));
-  std::size_t i = 32 - reinterpret_cast<std::uintptr_t>(d) % 32;
-  for (; i + 32 <= n; i += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), Map(t, Load(s + i)));
+  // Unaligned stores: the body is bound by its arithmetic, not its stores.
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Map(t, Load(s + i)));
   if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 32), Map(t, Load(s + n - 32)));
 }
 

@@ -933,6 +933,7 @@ struct MatrixCodeReading {
     const auto a = span(src0, srcPitch), b = span(dst0, dstPitch);
     const bool vector = src0 != nullptr && dst0 != nullptr && (a.second <= b.first || b.second <= a.first) &&
                         MapsLogRow(src0, dst0, static_cast<std::size_t>(w));
+    const LogLines& lines = LogTableLines();
     YROIBW8 from, to, pairs, half;
     from.Attach(roi);
     to.Attach(&levels[0]);
@@ -943,7 +944,7 @@ struct MatrixCodeReading {
       const int count = std::min(kBand, h - y);
       if (vector) {
         for (int r = y; r < y + count; ++r)
-          simd_avx2::MapLogRow(LogTableLines(), src0 + r * srcPitch, dst0 + r * dstPitch, static_cast<std::size_t>(w));
+          simd_avx2::MapLogRow(lines, src0 + r * srcPitch, dst0 + r * dstPitch, static_cast<std::size_t>(w));
       } else {
         from.SetPlacement(0, y, w, count);
         to.SetPlacement(0, y, w, count);
