@@ -15,19 +15,6 @@ int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint6
     const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(b, t)));
     bits[i >> 6] = static_cast<std::uint64_t>(lo) | (static_cast<std::uint64_t>(hi) << 32);
   }
-  if (i == n || n < 16) return i;
-  // The last, partial word sixteen pixels a step, its last step ending at
-  // the row's end (the pixels it shares with the one before shifted out).
-  const __m128i flip16 = _mm256_castsi256_si128(flip), t16 = _mm256_castsi256_si128(t);
-  const auto mask = [&](int at) {
-    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), flip16);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, t16)));
-  };
-  std::uint64_t word = 0;
-  int j = i;
-  for (; j + 16 <= n; j += 16) word |= static_cast<std::uint64_t>(mask(j)) << (j - i);
-  if (j < n) word |= static_cast<std::uint64_t>(mask(n - 16) >> (16 - (n - j))) << (j - i);
-  bits[i >> 6] = word;
-  return i + 64;
+  return i < n ? simd_sse2::AboveMaskTail(row, i, n, threshold, bits) : i;
 }
 }  // namespace lumarix::blobs::simd_avx2

@@ -18,7 +18,13 @@ int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint6
     }
     bits[i >> 6] = word;
   }
-  if (i == n || n < 16) return i;
+  return i < n ? AboveMaskTail(row, i, n, threshold, bits) : i;
+}
+
+int AboveMaskTail(const std::uint8_t* row, int i, int n, std::uint8_t threshold, std::uint64_t* bits) {
+  if (n < 16) return i;
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
   // The last, partial word sixteen pixels a step, its last step ending at
   // the row's end (the pixels it shares with the one before shifted out).
   const auto mask = [&](int at) {

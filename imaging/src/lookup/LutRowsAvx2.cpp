@@ -26,47 +26,36 @@ inline __m256i Next(__m256i x, __m256i sixteen) {
   return x;
 }
 
-// Maps two vectors at once (the shuffles of one wait on nothing of the other).
-inline void MapPair(const LutTables& t, __m256i v0, __m256i v1, __m256i& r0, __m256i& r1) {
+// Maps N vectors at once (the shuffles of one wait on nothing of another).
+template <int N>
+inline void MapN(const LutTables& t, const __m256i (&v)[N], __m256i (&r)[N]) {
   const __m256i sixteen = _mm256_set1_epi8(16);
-  __m256i x0 = v0, x1 = v1;
-  __m256i a0 = _mm256_shuffle_epi8(Sub(t, 0), x0), a1 = _mm256_shuffle_epi8(Sub(t, 0), x1);
-  for (int k = 1; k < 8; ++k) {
-    x0 = Next(x0, sixteen);
-    x1 = Next(x1, sixteen);
+  __m256i x[N], a[N], b[N];
+  for (int j = 0; j < N; ++j) x[j] = v[j], a[j] = _mm256_shuffle_epi8(Sub(t, 0), x[j]);
+  for (int k = 1; k < 16; ++k) {
     const __m256i sk = Sub(t, k);
-    a0 = _mm256_xor_si256(a0, _mm256_shuffle_epi8(sk, x0));
-    a1 = _mm256_xor_si256(a1, _mm256_shuffle_epi8(sk, x1));
+    for (int j = 0; j < N; ++j) {
+      x[j] = Next(x[j], sixteen);
+      if (k == 8) b[j] = _mm256_shuffle_epi8(sk, x[j]);
+      else if (k < 8) a[j] = _mm256_xor_si256(a[j], _mm256_shuffle_epi8(sk, x[j]));
+      else b[j] = _mm256_xor_si256(b[j], _mm256_shuffle_epi8(sk, x[j]));
+    }
   }
-  x0 = Next(x0, sixteen);
-  x1 = Next(x1, sixteen);
-  __m256i b0 = _mm256_shuffle_epi8(Sub(t, 8), x0), b1 = _mm256_shuffle_epi8(Sub(t, 8), x1);
-  for (int k = 9; k < 16; ++k) {
-    x0 = Next(x0, sixteen);
-    x1 = Next(x1, sixteen);
-    const __m256i sk = Sub(t, k);
-    b0 = _mm256_xor_si256(b0, _mm256_shuffle_epi8(sk, x0));
-    b1 = _mm256_xor_si256(b1, _mm256_shuffle_epi8(sk, x1));
-  }
-  r0 = _mm256_blendv_epi8(a0, b0, v0);
-  r1 = _mm256_blendv_epi8(a1, b1, v1);
+  for (int j = 0; j < N; ++j) r[j] = _mm256_blendv_epi8(a[j], b[j], v[j]);
+}
+
+inline void MapPair(const LutTables& t, __m256i v0, __m256i v1, __m256i& r0, __m256i& r1) {
+  const __m256i v[2] = {v0, v1};
+  __m256i r[2];
+  MapN<2>(t, v, r);
+  r0 = r[0], r1 = r[1];
 }
 
 inline __m256i Map(const LutTables& t, __m256i v) {
-  const __m256i sixteen = _mm256_set1_epi8(16);
-  __m256i x = v;
-  __m256i a = _mm256_shuffle_epi8(Sub(t, 0), x);
-  for (int k = 1; k < 8; ++k) {
-    x = Next(x, sixteen);
-    a = _mm256_xor_si256(a, _mm256_shuffle_epi8(Sub(t, k), x));
-  }
-  x = Next(x, sixteen);
-  __m256i b = _mm256_shuffle_epi8(Sub(t, 8), x);
-  for (int k = 9; k < 16; ++k) {
-    x = Next(x, sixteen);
-    b = _mm256_xor_si256(b, _mm256_shuffle_epi8(Sub(t, k), x));
-  }
-  return _mm256_blendv_epi8(a, b, v);
+  const __m256i in[1] = {v};
+  __m256i r[1];
+  MapN<1>(t, in, r);
+  return r[0];
 }
 
 inline __m256i Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -81,37 +70,38 @@ void PrepareLut(const std::uint8_t* table, LutTables& t) {
   }
 }
 
-std::size_t LutRow(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  if (n < 32) return 0;
-  std::size_t i = 0;
+namespace {
+// Whole steps from i while they fit the row, stored aligned or not; returns
+// where they end.
+template <bool kAligned>
+std::size_t Steps(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t i, std::size_t n) {
+  const auto store = [d](std::size_t at, __m256i v) {
+    if constexpr (kAligned) _mm256_store_si256(reinterpret_cast<__m256i*>(d + at), v);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), v);
+  };
   for (; i + 64 <= n; i += 64) {
     __m256i r0, r1;
     MapPair(t, Load(s + i), Load(s + i + 32), r0, r1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
+    store(i, r0);
+    store(i + 32, r1);
   }
   if (i + 32 <= n) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Map(t, Load(s + i)));
+    store(i, Map(t, Load(s + i)));
     i += 32;
   }
   return i;
+}
+}  // namespace
+
+std::size_t LutRow(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  return n < 32 ? 0 : Steps<false>(t, s, d, 0, n);
 }
 
 void LutSeparateRow(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
   // The first step unaligned; the others store aligned from the first
   // 32-byte boundary past the row's start; the last ends at the row's end.
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Map(t, Load(s)));
-  std::size_t i = 32 - reinterpret_cast<std::uintptr_t>(d) % 32;
-  for (; i + 64 <= n; i += 64) {
-    __m256i r0, r1;
-    MapPair(t, Load(s + i), Load(s + i + 32), r0, r1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), r0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
-  }
-  if (i + 32 <= n) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), Map(t, Load(s + i)));
-    i += 32;
-  }
+  const std::size_t i = Steps<true>(t, s, d, 32 - reinterpret_cast<std::uintptr_t>(d) % 32, n);
   if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 32), Map(t, Load(s + n - 32)));
 }
 
