@@ -161,6 +161,31 @@ struct Draws {
   }
 };
 
+// Every size's codewords read from a grid of every module value (ink,
+// paper and both marked as read in error, only ink giving a 1 bit) are the
+// same at every level, from a grid no larger than the symbol.
+TEST(Ecc200, CodewordsReadTheSameAtEveryLevel) {
+  using namespace lumarix::mxc;
+  const unsigned char values[4] = {kInk, kPaper, kInkError, kPaperError};
+  Draws next{99u};
+  for (int index = 0; index < 30; ++index) {
+    const SizeInfo& info = *SizeOf(21 + index);
+    YMatrixCode sized(SizeFromIndex(index));
+    std::vector<unsigned char> grid(static_cast<std::size_t>(info.width * info.height));
+    for (unsigned char& v : grid) v = values[next(4)];
+    std::vector<unsigned char> plain(static_cast<std::size_t>(info.totalCodewords));
+    {
+      testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+      Ecc200Codewords(plain.data(), info.totalCodewords, grid.data(), 0);
+    }
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+      std::vector<unsigned char> read(plain.size(), 0x5A);
+      Ecc200Codewords(read.data(), info.totalCodewords, grid.data(), 0);
+      EXPECT_EQ(read, plain) << "size index " << index;
+    });
+  }
+}
+
 // One error more than half the check codewords is no codeword within reach
 // of the correction (the code's distance is the check count plus one), so
 // it must fail, never come out as another text: with an odd check count the

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/Simd.h"
+#include "ecc/Codewords.h"
 #include "ecc/Symbols.h"
 
 namespace lumarix::mxc {
@@ -339,6 +341,11 @@ int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int c
     std::size_t i = 0;
     if (compare == 0 && !layout.cells.empty()) {
       const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
+      // Cell indices lie inside the finder's outer row: at least the width.
+      if (core::simd::Active() == core::simd::Level::kAvx2 && w.width >= 3) {
+        simd_avx2::ReadCodewords(layout.cells.data(), codewords, grid, kInk, buffer);
+        return 0;
+      }
       for (int cw = 0; cw < codewords; ++cw) {
         const std::uint16_t* cell = layout.cells.data() + 8 * cw;
         unsigned v = 0;

@@ -29,8 +29,7 @@ void Horner(const std::uint8_t (*steps)[kSyndromeLanes], const std::uint8_t* blo
     const __m256i b = _mm256_set1_epi8(static_cast<char>(block[j]));
     for (int v = 0; v < V; ++v) s[v] = _mm256_xor_si256(times(s[v], v), b);
   }
-  for (int v = 0; v < V; ++v)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), times(s[v], v));
+  for (int v = 0; v < V; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), times(s[v], v));
 }
 
 }  // namespace
