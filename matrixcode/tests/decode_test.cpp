@@ -162,8 +162,9 @@ struct Draws {
 };
 
 // Every size's codewords read from a grid of every module value (ink,
-// paper and both marked as read in error, only ink giving a 1 bit) are the
-// same at every level, from a grid no larger than the symbol.
+// paper and both marked as read in error, only ink giving a 1 bit), and the
+// modules marked against other codewords, are the same at every level, on
+// a grid no larger than the symbol.
 TEST(Ecc200, CodewordsReadTheSameAtEveryLevel) {
   using namespace lumarix::mxc;
   const unsigned char values[4] = {kInk, kPaper, kInkError, kPaperError};
@@ -178,10 +179,21 @@ TEST(Ecc200, CodewordsReadTheSameAtEveryLevel) {
       testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
       Ecc200Codewords(plain.data(), info.totalCodewords, grid.data(), 0);
     }
+    // And the modules that differ from other codewords marked the same.
+    std::vector<unsigned char> other(plain.size()), markedGrid = grid;
+    for (unsigned char& v : other) v = static_cast<unsigned char>(next(4) == 0 ? next(256) : 0);
+    for (std::size_t k = 0; k < other.size(); ++k) other[k] ^= plain[k];
+    int marked = 0;
+    {
+      testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+      marked = Ecc200Codewords(other.data(), info.totalCodewords, markedGrid.data(), 1);
+    }
     testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
-      std::vector<unsigned char> read(plain.size(), 0x5A);
+      std::vector<unsigned char> read(plain.size(), 0x5A), marks = grid;
       Ecc200Codewords(read.data(), info.totalCodewords, grid.data(), 0);
       EXPECT_EQ(read, plain) << "size index " << index;
+      EXPECT_EQ(Ecc200Codewords(other.data(), info.totalCodewords, marks.data(), 1), marked) << "size index " << index;
+      EXPECT_EQ(marks, markedGrid) << "size index " << index;
     });
   }
 }

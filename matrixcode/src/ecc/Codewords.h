@@ -10,5 +10,9 @@ namespace lumarix::mxc::simd_avx2 {
 // it: every cell index must be at least 3.
 void ReadCodewords(const std::uint16_t* cells, int codewords, const unsigned char* grid, unsigned char ink,
                    unsigned char* out);
+// Each module whose ink differs from its bit of buffer[cw] (cw < codewords)
+// turned to its complement (marked as read in error); returns how many.
+int MarkCodewords(const std::uint16_t* cells, int codewords, unsigned char* grid, unsigned char ink,
+                  const unsigned char* buffer);
 
 }  // namespace lumarix::mxc::simd_avx2

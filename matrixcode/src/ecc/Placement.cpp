@@ -339,13 +339,17 @@ int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int c
     const std::vector<Layout::Module>& modules = layout.modules;
     const std::size_t total = modules.size();
     std::size_t i = 0;
+    // Under AVX2 a size whose codewords lie on eight modules each is read
+    // or marked a codeword at a time (its cell indices lie past the
+    // finder's top row: at least the width).
+    const bool vector = !layout.cells.empty() && core::simd::Active() == core::simd::Level::kAvx2;
+    const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
+    if (vector && compare != 0) return simd_avx2::MarkCodewords(layout.cells.data(), codewords, grid, kInk, buffer);
+    if (vector) {
+      simd_avx2::ReadCodewords(layout.cells.data(), codewords, grid, kInk, buffer);
+      return 0;
+    }
     if (compare == 0 && !layout.cells.empty()) {
-      const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
-      // Cell indices lie inside the finder's outer row: at least the width.
-      if (core::simd::Active() == core::simd::Level::kAvx2 && w.width >= 3) {
-        simd_avx2::ReadCodewords(layout.cells.data(), codewords, grid, kInk, buffer);
-        return 0;
-      }
       for (int cw = 0; cw < codewords; ++cw) {
         const std::uint16_t* cell = layout.cells.data() + 8 * cw;
         unsigned v = 0;
