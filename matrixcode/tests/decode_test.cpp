@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "SimdLevels.h"
 #include "support/Symbols.h"
 #include "YMatrixCode.h"
 #include "ecc/Ecc000.h"
@@ -160,6 +161,43 @@ struct Draws {
   }
 };
 
+// Every size's codewords read from a grid of every module value (ink,
+// paper and both marked as read in error, only ink giving a 1 bit), and the
+// modules marked against other codewords, are the same at every level, on
+// a grid no larger than the symbol.
+TEST(Ecc200, CodewordsReadTheSameAtEveryLevel) {
+  using namespace lumarix::mxc;
+  const unsigned char values[4] = {kInk, kPaper, kInkError, kPaperError};
+  Draws next{99u};
+  for (int index = 0; index < 30; ++index) {
+    const SizeInfo& info = *SizeOf(21 + index);
+    YMatrixCode sized(SizeFromIndex(index));
+    std::vector<unsigned char> grid(static_cast<std::size_t>(info.width * info.height));
+    for (unsigned char& v : grid) v = values[next(4)];
+    std::vector<unsigned char> plain(static_cast<std::size_t>(info.totalCodewords));
+    {
+      testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+      Ecc200Codewords(plain.data(), info.totalCodewords, grid.data(), 0);
+    }
+    // And the modules that differ from other codewords marked the same.
+    std::vector<unsigned char> other(plain.size()), markedGrid = grid;
+    for (unsigned char& v : other) v = static_cast<unsigned char>(next(4) == 0 ? next(256) : 0);
+    for (std::size_t k = 0; k < other.size(); ++k) other[k] ^= plain[k];
+    int marked = 0;
+    {
+      testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+      marked = Ecc200Codewords(other.data(), info.totalCodewords, markedGrid.data(), 1);
+    }
+    testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+      std::vector<unsigned char> read(plain.size(), 0x5A), marks = grid;
+      Ecc200Codewords(read.data(), info.totalCodewords, grid.data(), 0);
+      EXPECT_EQ(read, plain) << "size index " << index;
+      EXPECT_EQ(Ecc200Codewords(other.data(), info.totalCodewords, marks.data(), 1), marked) << "size index " << index;
+      EXPECT_EQ(marks, markedGrid) << "size index " << index;
+    });
+  }
+}
+
 // One error more than half the check codewords is no codeword within reach
 // of the correction (the code's distance is the check count plus one), so
 // it must fail, never come out as another text: with an odd check count the
@@ -239,52 +277,55 @@ void PlainChecks(unsigned char* block, int n, int c) {
 // spare correction of the worst block.
 TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
   using namespace lumarix::mxc;
-  Draws next{2024u};
-  for (int index = 0; index < 30; ++index) {
-    const SizeInfo& info = *SizeOf(21 + index);
-    const int B = info.blocks, c = info.checkPerBlock;
-    for (int trial = 0; trial < 6; ++trial) {
-      std::vector<unsigned char> good(static_cast<std::size_t>(info.totalCodewords));
-      for (unsigned char& v : good) v = static_cast<unsigned char>(trial == 0 ? 0 : next(256));
-      good[0] = 1;  // never the all-zero word
-      std::vector<unsigned char> word;
-      int spoiled = 0;
-      float spare = 1.0f;
-      for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) word = good;
-        for (int i = 0; i < B; ++i) {
-          const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
-          std::vector<unsigned char> block(static_cast<std::size_t>(n));
-          for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = good[static_cast<std::size_t>(i + j * B)];
-          if (pass == 0) {
-            PlainChecks(block.data(), n, c);
-            for (int j = 0; j < n; ++j) good[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
-            continue;
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
+    Draws next{2024u};
+    for (int index = 0; index < 30; ++index) {
+      const SizeInfo& info = *SizeOf(21 + index);
+      const int B = info.blocks, c = info.checkPerBlock;
+      for (int trial = 0; trial < 6; ++trial) {
+        std::vector<unsigned char> good(static_cast<std::size_t>(info.totalCodewords));
+        for (unsigned char& v : good) v = static_cast<unsigned char>(trial == 0 ? 0 : next(256));
+        good[0] = 1;  // never the all-zero word
+        std::vector<unsigned char> word;
+        int spoiled = 0;
+        float spare = 1.0f;
+        for (int pass = 0; pass < 2; ++pass) {
+          if (pass == 1) word = good;
+          for (int i = 0; i < B; ++i) {
+            const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
+            std::vector<unsigned char> block(static_cast<std::size_t>(n));
+            for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = good[static_cast<std::size_t>(i + j * B)];
+            if (pass == 0) {
+              PlainChecks(block.data(), n, c);
+              for (int j = 0; j < n; ++j)
+                good[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
+              continue;
+            }
+            const int errors = trial == 1 ? c / 2 : static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 1)));
+            std::vector<bool> hit(static_cast<std::size_t>(n));
+            for (int e = 0; e < errors;) {
+              const std::uint32_t at = next(static_cast<std::uint32_t>(n));
+              if (hit[at]) continue;
+              hit[at] = true;
+              word[static_cast<std::size_t>(i) + at * static_cast<std::size_t>(B)] ^=
+                  static_cast<unsigned char>(1 + next(255));
+              ++e;
+            }
+            spoiled += errors;
+            spare = std::min(spare, 1.0f - 2.0f * static_cast<float>(errors) / static_cast<float>(c));
           }
-          const int errors = trial == 1 ? c / 2 : static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 1)));
-          std::vector<bool> hit(static_cast<std::size_t>(n));
-          for (int e = 0; e < errors;) {
-            const std::uint32_t at = next(static_cast<std::uint32_t>(n));
-            if (hit[at]) continue;
-            hit[at] = true;
-            word[static_cast<std::size_t>(i) + at * static_cast<std::size_t>(B)] ^=
-                static_cast<unsigned char>(1 + next(255));
-            ++e;
-          }
-          spoiled += errors;
-          spare = std::min(spare, 1.0f - 2.0f * static_cast<float>(errors) / static_cast<float>(c));
         }
+        std::vector<unsigned char> clean = good;
+        float unused = 0;
+        ASSERT_EQ(RsDecode(clean.data(), info, unused), 0) << index;
+        ASSERT_EQ(clean, good) << index;
+        EXPECT_EQ(unused, 1.0f);
+        EXPECT_EQ(RsDecode(word.data(), info, unused), spoiled) << "size index " << index << " trial " << trial;
+        EXPECT_EQ(word, good) << "size index " << index << " trial " << trial;
+        EXPECT_EQ(unused, spare) << index;
       }
-      std::vector<unsigned char> clean = good;
-      float unused = 0;
-      ASSERT_EQ(RsDecode(clean.data(), info, unused), 0) << index;
-      ASSERT_EQ(clean, good) << index;
-      EXPECT_EQ(unused, 1.0f);
-      EXPECT_EQ(RsDecode(word.data(), info, unused), spoiled) << "size index " << index << " trial " << trial;
-      EXPECT_EQ(word, good) << "size index " << index << " trial " << trial;
-      EXPECT_EQ(unused, spare) << index;
     }
-  }
+  });
 }
 
 // Every size, codewords from the definition with 0 to t + 2 errors in each
@@ -293,51 +334,54 @@ TEST(Ecc200, EverySizeCorrectsUpToHalfItsChecksPerBlock) {
 // others fail, pinned as one hash over all of them.
 TEST(Ecc200, CorrectionAroundItsLimitIsPinned) {
   using namespace lumarix::mxc;
-  Draws next{4711u};
-  std::uint32_t hash = 2166136261u;
-  auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
-  int decodedCount = 0, failedCount = 0;
-  for (int index = 0; index < 30; ++index) {
-    const SizeInfo& info = *SizeOf(21 + index);
-    const int B = info.blocks, c = info.checkPerBlock;
-    for (int trial = 0; trial < 12; ++trial) {
-      std::vector<unsigned char> word(static_cast<std::size_t>(info.totalCodewords));
-      for (unsigned char& v : word) v = static_cast<unsigned char>(next(256));
-      if (trial % 4 != 3) {
-        for (int i = 0; i < B; ++i) {
-          const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
-          std::vector<unsigned char> block(static_cast<std::size_t>(n));
-          for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = word[static_cast<std::size_t>(i + j * B)];
-          PlainChecks(block.data(), n, c);
-          const int errors = static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 3)));
-          std::vector<bool> hit(static_cast<std::size_t>(n));
-          for (int e = 0; e < errors;) {
-            const std::uint32_t at = next(static_cast<std::uint32_t>(n));
-            if (hit[at]) continue;
-            hit[at] = true;
-            block[at] ^= static_cast<unsigned char>(1 + next(255));
-            ++e;
+  // The same at every level (the vector syndromes against the plain sums).
+  testsupport::ForEachSimdLevel([](testsupport::SimdLevel) {
+    Draws next{4711u};
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
+    int decodedCount = 0, failedCount = 0;
+    for (int index = 0; index < 30; ++index) {
+      const SizeInfo& info = *SizeOf(21 + index);
+      const int B = info.blocks, c = info.checkPerBlock;
+      for (int trial = 0; trial < 12; ++trial) {
+        std::vector<unsigned char> word(static_cast<std::size_t>(info.totalCodewords));
+        for (unsigned char& v : word) v = static_cast<unsigned char>(next(256));
+        if (trial % 4 != 3) {
+          for (int i = 0; i < B; ++i) {
+            const int n = info.dataPerBlock - (i >= 8 ? 1 : 0) + c;
+            std::vector<unsigned char> block(static_cast<std::size_t>(n));
+            for (int j = 0; j < n; ++j) block[static_cast<std::size_t>(j)] = word[static_cast<std::size_t>(i + j * B)];
+            PlainChecks(block.data(), n, c);
+            const int errors = static_cast<int>(next(static_cast<std::uint32_t>(c / 2 + 3)));
+            std::vector<bool> hit(static_cast<std::size_t>(n));
+            for (int e = 0; e < errors;) {
+              const std::uint32_t at = next(static_cast<std::uint32_t>(n));
+              if (hit[at]) continue;
+              hit[at] = true;
+              block[at] ^= static_cast<unsigned char>(1 + next(255));
+              ++e;
+            }
+            for (int j = 0; j < n; ++j) word[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
           }
-          for (int j = 0; j < n; ++j) word[static_cast<std::size_t>(i + j * B)] = block[static_cast<std::size_t>(j)];
         }
+        float unused = -1.0f;
+        const int result = RsDecode(word.data(), info, unused);
+        mix(static_cast<std::uint32_t>(result));
+        if (result < 0) {
+          ++failedCount;
+          continue;
+        }
+        ++decodedCount;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &unused, sizeof bits);
+        mix(bits);
+        for (const unsigned char v : word) mix(v);
       }
-      float unused = -1.0f;
-      const int result = RsDecode(word.data(), info, unused);
-      mix(static_cast<std::uint32_t>(result));
-      if (result < 0) {
-        ++failedCount;
-        continue;
-      }
-      ++decodedCount;
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &unused, sizeof bits);
-      mix(bits);
-      for (const unsigned char v : word) mix(v);
     }
-  }
-  EXPECT_GT(decodedCount, 0);
-  EXPECT_GT(failedCount, 0);
-  EXPECT_EQ(hash, 0x38543B50u) << decodedCount << " " << failedCount;
+    EXPECT_GT(decodedCount, 0);
+    EXPECT_GT(failedCount, 0);
+    EXPECT_EQ(hash, 0x38543B50u) << decodedCount << " " << failedCount;
+  });
 }
 
 // The ideal symbol a size sets up carries the finder and alignment

@@ -20,6 +20,7 @@
 #include "ImgLookup.h"
 #include "location/Projective.h"
 #include "model/Model.h"
+#include "reading/LogMap.h"
 #include "reading/RingSampling.h"
 #include "support/Symbols.h"
 
@@ -604,6 +605,38 @@ TEST(AutoReadSymbol, FinestLevelsAreTheTableAndItsHalf) {
       if (z.w >= 2 && z.h >= 2) same(half, 1);
     });
   }
+}
+
+// The full level's rows through the lines fitted to the log table: the
+// fit holds for the whole table (else the vector body is never taken), and
+// every grey level at every row length and alignment maps to the table's
+// value, the bytes around the row untouched, at every level.
+TEST(AutoReadSymbol, LogRowsGiveTheTable) {
+  ASSERT_TRUE(lumarix::mxc::LogTableLines().exact);
+  const unsigned char* table = lumarix::mxc::LogTable();
+  std::vector<unsigned char> source(512 + 64), out(512 + 128);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + (i >> 8));
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel level) {
+    for (std::size_t n : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 256u, 300u, 512u})
+      for (std::size_t from = 0; from < 40; from += 3)
+        for (std::size_t to = 1; to < 40; to += 5) {
+          std::fill(out.begin(), out.end(), 0xA5);
+          lumarix::mxc::MapLogRow(source.data() + from, out.data() + to, n);
+          int wrong = 0;
+          for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool inside = i >= to && i < to + n;
+            wrong += out[i] != (inside ? table[source[from + i - to]] : 0xA5);
+          }
+          ASSERT_EQ(wrong, 0) << testsupport::SimdLevelName(level) << " n " << n << " from " << from << " to " << to;
+        }
+  });
+  // Every grey level, in one row.
+  std::vector<unsigned char> all(256), mapped(256);
+  for (int v = 0; v < 256; ++v) all[v] = static_cast<unsigned char>(255 - v);
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    lumarix::mxc::MapLogRow(all.data(), mapped.data(), all.size());
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(mapped[v], table[all[v]]) << "level " << int{all[v]};
+  });
 }
 
 // The corner fits on a level of the reading's pyramid, from the same

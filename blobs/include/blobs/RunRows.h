@@ -10,8 +10,13 @@ namespace lumarix::blobs {
 void AboveMaskRow(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
 
 namespace simd_sse2 {
-// Whole 64-pixel words of the mask; returns the pixels done (a multiple of 64).
+// Words of the mask from the row's start: the whole row when it has at least
+// 16 pixels, else its whole 64-pixel words; returns the pixels done rounded
+// up to a multiple of 64.
 int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
+// The last, partial word from pixel i (a multiple of 64, below n) of a row
+// of at least 16 pixels; returns i + 64 (i for a shorter row, left alone).
+int AboveMaskTail(const std::uint8_t* row, int i, int n, std::uint8_t threshold, std::uint64_t* bits);
 }  // namespace simd_sse2
 namespace simd_avx2 {
 int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);

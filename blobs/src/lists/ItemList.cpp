@@ -46,8 +46,10 @@ short YItemList::Initialize(short blocks, short recordSize) {
 
 short YItemList::AllocateBlock() {
   if (fresh_) MakeFreeChain();
+  // The slots are not cleared: an item is written whole (links, owner,
+  // record) as it is taken, and a slot never taken is never read.
   auto* node = static_cast<Block*>(std::calloc(1, sizeof(Block)));
-  auto* slots = static_cast<unsigned char*>(std::calloc(itemsPerBlock_, slotSize_));
+  auto* slots = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(itemsPerBlock_) * slotSize_));
   if (!node || !slots) {
     std::free(node);
     std::free(slots);
@@ -57,14 +59,19 @@ short YItemList::AllocateBlock() {
   if (lastBlock_) lastBlock_->next = node;
   else blocks_ = node;
   lastBlock_ = node;
+  ++numBlocks_;
+  if (free_ == 0) {
+    // No item is free: the new ones are handed out in memory order, as the
+    // chain below would hand them out, without making the chain.
+    fresh_ = true;
+    freshBlock_ = node;
+    freshIndex_ = 0;
+    free_ = itemsPerBlock_;
+    return kOk;
+  }
   // The free chain is taken from its end: chain the new items from the last
   // to the first, so that consecutive takes walk the block forward.
-  for (std::uint32_t k = 0; k < itemsPerBlock_; ++k) {
-    YListItem* it = Slot(node, itemsPerBlock_ - 1 - k);
-    it->data = it + 1;
-    Release(it);
-  }
-  ++numBlocks_;
+  for (std::uint32_t k = 0; k < itemsPerBlock_; ++k) Release(Slot(node, itemsPerBlock_ - 1 - k));
   return kOk;
 }
 
@@ -104,6 +111,7 @@ YListItem* YItemList::TakeFree() {
     YListItem* it = Slot(freshBlock_, freshIndex_++);
     --free_;
     ++used_;
+    it->data = it + 1;
     it->owner = this;
     it->prev = it->next = nullptr;
     return it;
@@ -114,6 +122,7 @@ YListItem* YItemList::TakeFree() {
   else firstFree_ = nullptr;
   --free_;
   ++used_;
+  it->data = it + 1;
   it->owner = this;
   it->prev = it->next = nullptr;
   return it;

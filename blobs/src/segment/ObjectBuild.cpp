@@ -58,9 +58,13 @@ struct PassObjects {
   }
 };
 
+// Its address taken once: left to itself, the compiler works a thread's
+// address out again (a call in a shared library) at every use in the pass.
 PassObjects& Scratch() {
   static thread_local PassObjects objects;
-  return objects;
+  PassObjects* at = &objects;
+  __asm__("" : "+r"(at));
+  return *at;
 }
 
 bool Before(const YRunData* a, const YRunData* b) {

@@ -15,6 +15,6 @@ int AboveMask(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint6
     const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(b, t)));
     bits[i >> 6] = static_cast<std::uint64_t>(lo) | (static_cast<std::uint64_t>(hi) << 32);
   }
-  return i;
+  return i < n ? simd_sse2::AboveMaskTail(row, i, n, threshold, bits) : i;
 }
 }  // namespace lumarix::blobs::simd_avx2

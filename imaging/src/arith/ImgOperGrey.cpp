@@ -39,7 +39,8 @@ void ConstantForm(int op, YBW8 c, YROIBW8* src, YROIBW8* dst, bool constFirst) {
   }
   std::uint8_t table[256];
   BuildConstTable(op, c, constFirst, table);
-  core::ForEachRowPair(s, d, [&](const std::uint8_t* rs, std::uint8_t* rd, int n) { LutRow(table, rs, rd, n); });
+  const RowLut lut(table);
+  core::ForEachRowPair(s, d, [&](const std::uint8_t* rs, std::uint8_t* rd, int n) { lut.Map(rs, rd, n); });
 }
 
 }  // namespace

@@ -19,14 +19,40 @@ void PlainHalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d
     d[i] = static_cast<std::uint8_t>((a[2 * i] + a[2 * i + 1] + b[2 * i] + b[2 * i + 1]) >> 2);
 }
 
+namespace {
+// No byte of the destination row among those of the source rows.
+bool RowsApart(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* d, int n) {
+  const auto at = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  const auto size = static_cast<std::uintptr_t>(n);
+  const auto outside = [&](const std::uint8_t* s) { return at(d) + size <= at(s) || at(s) + 2 * size <= at(d); };
+  return outside(a) && outside(b);
+}
+}  // namespace
+
 void HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n, bool stream) {
   int done = 0;
   switch (core::simd::Active()) {
     case core::simd::Level::kAvx2:
       done = simd_avx2::HalveRow(a, b, d, n, stream);
+      // The rest of a row apart from its sources as one more step that ends
+      // at the row's end (the pixels it shares with the last are the same).
+      if (done < n && n >= 32 && RowsApart(a, b, d, n)) {
+        simd_avx2::HalveRow(a + 2 * (n - 32), b + 2 * (n - 32), d + n - 32, 32, false);
+        return;
+      }
       done += simd_sse2::HalveRow(a + 2 * done, b + 2 * done, d + done, n - done);
+      if (done < n && n >= 16 && RowsApart(a, b, d, n)) {
+        simd_sse2::HalveRow(a + 2 * (n - 16), b + 2 * (n - 16), d + n - 16, 16);
+        return;
+      }
       break;
-    case core::simd::Level::kSse2: done = simd_sse2::HalveRow(a, b, d, n); break;
+    case core::simd::Level::kSse2:
+      done = simd_sse2::HalveRow(a, b, d, n);
+      if (done < n && n >= 16 && RowsApart(a, b, d, n)) {
+        simd_sse2::HalveRow(a + 2 * (n - 16), b + 2 * (n - 16), d + n - 16, 16);
+        return;
+      }
+      break;
     default: break;
   }
   PlainHalveRow(a + 2 * done, b + 2 * done, d + done, n - done);

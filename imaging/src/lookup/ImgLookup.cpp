@@ -21,8 +21,9 @@ bool SameRect(YGenericROI* a, YGenericROI* b) {
 // Every row of src through `table` into dst (equal sizes, either may be a
 // window overlapping the other).
 void MapRows(YROIBW8* src, YROIBW8* dst, const std::uint8_t* table) {
+  const RowLut lut(table);
   core::ForEachRowPair(core::RowsOf(src), core::RowsOf(dst),
-                       [table](const std::uint8_t* s, std::uint8_t* d, int n) { LutRow(table, s, d, n); });
+                       [&lut](const std::uint8_t* s, std::uint8_t* d, int n) { lut.Map(s, d, n); });
 }
 
 // The byte-array lookup's checks and mapping. That form reports through the

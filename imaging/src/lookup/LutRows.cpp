@@ -26,20 +26,40 @@ void PlainLutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t*
   for (; i < n; ++i) d[i] = table[s[i]];
 }
 
-void LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+RowLut::RowLut(const std::uint8_t* table) : table_(table), vector_(core::simd::Active() == core::simd::Level::kAvx2) {
+  if (vector_) simd_avx2::PrepareLut(table, tables_);
+}
+
+void RowLut::Map(const std::uint8_t* s, std::uint8_t* d, std::size_t n) const {
   std::size_t i = 0;
   // No 128-bit body: sixteen shuffles per sixteen pixels lose to the plain
   // lookup.
-  if (core::simd::Active() == core::simd::Level::kAvx2) {
-    // The vector body starts where the destination is 64-byte aligned:
-    // stores that straddle cache lines cost about twice as much.
-    const std::size_t head = (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64;
+  if (vector_ && n >= 32) {
+    const auto from = reinterpret_cast<std::uintptr_t>(s), to = reinterpret_cast<std::uintptr_t>(d);
+    if (from + n <= to || to + n <= from) {
+      // Rows apart: vector steps cover the whole row, the first and last
+      // overlapping their neighbours (the same bytes written twice).
+      simd_avx2::LutSeparateRow(tables_, s, d, n);
+      return;
+    }
+    // In place: each byte is read once, before it is written. The vector
+    // body starts where the destination is 64-byte aligned: stores that
+    // straddle cache lines cost about twice as much.
+    const std::size_t head = (64 - to % 64) % 64;
     if (n >= head + 32) {
-      PlainLutRow(table, s, d, head);
-      i = head + simd_avx2::LutRow(table, s + head, d + head, n - head);
+      PlainLutRow(table_, s, d, head);
+      i = head + simd_avx2::LutRow(tables_, s + head, d + head, n - head);
     }
   }
-  PlainLutRow(table, s + i, d + i, n - i);
+  PlainLutRow(table_, s + i, d + i, n - i);
+}
+
+void LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  if (n < 32 || core::simd::Active() != core::simd::Level::kAvx2) {
+    PlainLutRow(table, s, d, n);
+    return;
+  }
+  RowLut(table).Map(s, d, n);
 }
 
 }  // namespace lumarix::imaging

@@ -10,70 +10,99 @@
 
 #include "lookup/LutRows.h"
 
-namespace lumarix::imaging {
+namespace lumarix::imaging::simd_avx2 {
 
 namespace {
 
-struct Tables {
-  __m256i s[16];
-  explicit Tables(const std::uint8_t* table) {
-    for (int k = 0; k < 16; ++k) {
-      __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
-      if (k != 0 && k != 8)
-        t = _mm_xor_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (k - 1))));
-      s[k] = _mm256_broadcastsi128_si256(t);
+inline __m256i Sub(const LutTables& t, int k) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.s[k])); }
+
+// The index of the next sub-table, v - 16 (k + 1), from that of sub-table
+// k. Kept a chain on purpose: the compiler otherwise makes each index from
+// v and a constant of its own, and the sixteen constants and sixteen
+// tables no longer fit the registers (the spills cost more than the chain).
+inline __m256i Next(__m256i x, __m256i sixteen) {
+  x = _mm256_sub_epi8(x, sixteen);
+  __asm__("" : "+x"(x));
+  return x;
+}
+
+// Maps N vectors at once (the shuffles of one wait on nothing of another).
+template <int N>
+inline void MapN(const LutTables& t, const __m256i (&v)[N], __m256i (&r)[N]) {
+  const __m256i sixteen = _mm256_set1_epi8(16);
+  __m256i x[N], a[N], b[N];
+  for (int j = 0; j < N; ++j) x[j] = v[j], a[j] = _mm256_shuffle_epi8(Sub(t, 0), x[j]);
+  for (int k = 1; k < 16; ++k) {
+    const __m256i sk = Sub(t, k);
+    for (int j = 0; j < N; ++j) {
+      x[j] = Next(x[j], sixteen);
+      if (k == 8) b[j] = _mm256_shuffle_epi8(sk, x[j]);
+      else if (k < 8) a[j] = _mm256_xor_si256(a[j], _mm256_shuffle_epi8(sk, x[j]));
+      else b[j] = _mm256_xor_si256(b[j], _mm256_shuffle_epi8(sk, x[j]));
     }
   }
-};
-
-// Maps two vectors at once (the shuffles of one wait on nothing of the other).
-inline void MapPair(const Tables& t, __m256i v0, __m256i v1, __m256i& r0, __m256i& r1) {
-  const __m256i sixteen = _mm256_set1_epi8(16);
-  __m256i x0 = v0, x1 = v1;
-  __m256i a0 = _mm256_shuffle_epi8(t.s[0], x0), a1 = _mm256_shuffle_epi8(t.s[0], x1);
-  for (int k = 1; k < 8; ++k) {
-    x0 = _mm256_sub_epi8(x0, sixteen);
-    x1 = _mm256_sub_epi8(x1, sixteen);
-    a0 = _mm256_xor_si256(a0, _mm256_shuffle_epi8(t.s[k], x0));
-    a1 = _mm256_xor_si256(a1, _mm256_shuffle_epi8(t.s[k], x1));
-  }
-  x0 = _mm256_sub_epi8(x0, sixteen);
-  x1 = _mm256_sub_epi8(x1, sixteen);
-  __m256i b0 = _mm256_shuffle_epi8(t.s[8], x0), b1 = _mm256_shuffle_epi8(t.s[8], x1);
-  for (int k = 9; k < 16; ++k) {
-    x0 = _mm256_sub_epi8(x0, sixteen);
-    x1 = _mm256_sub_epi8(x1, sixteen);
-    b0 = _mm256_xor_si256(b0, _mm256_shuffle_epi8(t.s[k], x0));
-    b1 = _mm256_xor_si256(b1, _mm256_shuffle_epi8(t.s[k], x1));
-  }
-  r0 = _mm256_blendv_epi8(a0, b0, v0);
-  r1 = _mm256_blendv_epi8(a1, b1, v1);
+  for (int j = 0; j < N; ++j) r[j] = _mm256_blendv_epi8(a[j], b[j], v[j]);
 }
+
+inline void MapPair(const LutTables& t, __m256i v0, __m256i v1, __m256i& r0, __m256i& r1) {
+  const __m256i v[2] = {v0, v1};
+  __m256i r[2];
+  MapN<2>(t, v, r);
+  r0 = r[0], r1 = r[1];
+}
+
+inline __m256i Map(const LutTables& t, __m256i v) {
+  const __m256i in[1] = {v};
+  __m256i r[1];
+  MapN<1>(t, in, r);
+  return r[0];
+}
+
+inline __m256i Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 }  // namespace
 
-namespace simd_avx2 {
-std::size_t LutRow(const std::uint8_t* table, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
-  if (n < 32) return 0;
-  const Tables t(table);
-  std::size_t i = 0;
+void PrepareLut(const std::uint8_t* table, LutTables& t) {
+  for (int k = 0; k < 16; ++k) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
+    if (k != 0 && k != 8) s = _mm_xor_si128(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (k - 1))));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t.s[k]), _mm256_broadcastsi128_si256(s));
+  }
+}
+
+namespace {
+// Whole steps from i while they fit the row, stored aligned or not; returns
+// where they end.
+template <bool kAligned>
+std::size_t Steps(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t i, std::size_t n) {
+  const auto store = [d](std::size_t at, __m256i v) {
+    if constexpr (kAligned) _mm256_store_si256(reinterpret_cast<__m256i*>(d + at), v);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), v);
+  };
   for (; i + 64 <= n; i += 64) {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
     __m256i r0, r1;
-    MapPair(t, v0, v1, r0, r1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), r1);
+    MapPair(t, Load(s + i), Load(s + i + 32), r0, r1);
+    store(i, r0);
+    store(i + 32, r1);
   }
   if (i + 32 <= n) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    __m256i r, unused;
-    MapPair(t, v, v, r, unused);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
+    store(i, Map(t, Load(s + i)));
     i += 32;
   }
   return i;
 }
-}  // namespace simd_avx2
+}  // namespace
 
-}  // namespace lumarix::imaging
+std::size_t LutRow(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  return n < 32 ? 0 : Steps<false>(t, s, d, 0, n);
+}
+
+void LutSeparateRow(const LutTables& t, const std::uint8_t* s, std::uint8_t* d, std::size_t n) {
+  // The first step unaligned; the others store aligned from the first
+  // 32-byte boundary past the row's start; the last ends at the row's end.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), Map(t, Load(s)));
+  const std::size_t i = Steps<true>(t, s, d, 32 - reinterpret_cast<std::uintptr_t>(d) % 32, n);
+  if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 32), Map(t, Load(s + n - 32)));
+}
+
+}  // namespace lumarix::imaging::simd_avx2

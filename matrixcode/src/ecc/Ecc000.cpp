@@ -215,7 +215,11 @@ int Ecc000Bits(unsigned char* stream, int bytes, unsigned char* grid, int n, int
 }
 
 int FanoDecode(unsigned char* stream, int start, int end, const ConvCode& code, int limit, int& steps) {
-  SearchStore& search = tSearch;
+  // The store's address taken once: left to itself, the compiler works a
+  // thread's address out again (a call in a shared library) in the loop.
+  SearchStore* store = &tSearch;
+  __asm__("" : "+r"(store));
+  SearchStore& search = *store;
   Node* const nodes = search.nodes;
   unsigned char* const receivedBits = search.received;
   const int nb = 1 << code.k, words = 1 << code.n;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/Simd.h"
+#include "ecc/Codewords.h"
 #include "ecc/Symbols.h"
 
 namespace lumarix::mxc {
@@ -167,19 +169,30 @@ void BuildLayout(const SizeInfo& s, Layout& layout) {
   layout.map.assign(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0u);
   Placer p{nrow, ncol, layout.map.data()};
   p.Run();
+  // The grid column of each mapping column, and the grid row of each
+  // mapping row, worked out once.
+  std::vector<int> cols(static_cast<std::size_t>(ncol)), rows(static_cast<std::size_t>(nrow));
+  for (int x = 0; x < ncol; ++x) cols[static_cast<std::size_t>(x)] = (x / regionW) * (regionW + 2) + (x % regionW) + 1;
+  for (int y = 0; y < nrow; ++y) rows[static_cast<std::size_t>(y)] = (y / regionH) * (regionH + 2) + (y % regionH) + 1;
+  // The modules by codeword, in the map's order within one (a stable sort
+  // by codeword): counted per codeword first, then each put in its place.
+  std::uint32_t most = 0;
+  for (const std::uint32_t e : layout.map) most = std::max(most, e & 0xFFFFu);
+  std::vector<std::uint32_t> at(most + 2, 0u);
+  for (const std::uint32_t e : layout.map)
+    if ((e & 0xFFFFu) != 0) ++at[(e & 0xFFFFu) + 1];
+  for (std::size_t c = 1; c < at.size(); ++c) at[c] += at[c - 1];
+  layout.modules.resize(at.back());
   for (int y = 0; y < nrow; ++y) {
     for (int x = 0; x < ncol; ++x) {
       const std::uint32_t e = layout.map[static_cast<std::size_t>(y) * ncol + x];
       const int cw = static_cast<int>(e & 0xFFFFu);
       if (cw == 0) continue;
-      const int col = (x / regionW) * (regionW + 2) + (x % regionW) + 1;
-      const int row = (y / regionH) * (regionH + 2) + (y % regionH) + 1;
-      layout.modules.push_back({static_cast<std::uint16_t>(row * s.width + col), static_cast<std::uint16_t>(cw),
-                                static_cast<std::uint8_t>((e >> 16) & 0xFFu)});
+      layout.modules[at[static_cast<std::size_t>(cw)]++] = {
+          static_cast<std::uint16_t>(rows[static_cast<std::size_t>(y)] * s.width + cols[static_cast<std::size_t>(x)]),
+          static_cast<std::uint16_t>(cw), static_cast<std::uint8_t>((e >> 16) & 0xFFu)};
     }
   }
-  std::stable_sort(layout.modules.begin(), layout.modules.end(),
-                   [](const Layout::Module& a, const Layout::Module& b) { return a.cw < b.cw; });
   const std::size_t total = layout.modules.size();
   std::vector<std::uint16_t> cells(total, 0);
   bool regular = total % 8 == 0;
@@ -326,8 +339,17 @@ int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int c
     const std::vector<Layout::Module>& modules = layout.modules;
     const std::size_t total = modules.size();
     std::size_t i = 0;
+    // Under AVX2 a size whose codewords lie on eight modules each is read
+    // or marked a codeword at a time (its cell indices lie past the
+    // finder's top row: at least the width).
+    const bool vector = !layout.cells.empty() && core::simd::Active() == core::simd::Level::kAvx2;
+    const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
+    if (vector && compare != 0) return simd_avx2::MarkCodewords(layout.cells.data(), codewords, grid, kInk, buffer);
+    if (vector) {
+      simd_avx2::ReadCodewords(layout.cells.data(), codewords, grid, kInk, buffer);
+      return 0;
+    }
     if (compare == 0 && !layout.cells.empty()) {
-      const int codewords = std::min(count, static_cast<int>(layout.cells.size() / 8));
       for (int cw = 0; cw < codewords; ++cw) {
         const std::uint16_t* cell = layout.cells.data() + 8 * cw;
         unsigned v = 0;

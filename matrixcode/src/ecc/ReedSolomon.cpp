@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Simd.h"
 #include "ecc/Symbols.h"
+#include "ecc/Syndromes.h"
 
 namespace lumarix::mxc {
 
@@ -185,11 +187,25 @@ void AddTerms(const unsigned char* const* terms, const unsigned char* const* pow
     for (int k = 0; k < count; ++k) sums[k] ^= terms[i][powers[i][k]];
 }
 
+// The products of the vector syndromes' Horner steps: alpha^(k + 1 + i)
+// for bit i of lane k (see Syndromes.h).
+struct SyndromeSteps {
+  alignas(32) unsigned char p[8][kSyndromeLanes];
+};
+
+constexpr SyndromeSteps MakeSyndromeSteps() {
+  SyndromeSteps t{};
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < kSyndromeLanes; ++k) t.p[i][k] = kGf.exp[(k + 1 + i) % 255];
+  return t;
+}
+
+constexpr SyndromeSteps kSyndromeSteps = MakeSyndromeSteps();
+
 // The first `count` (at most 2 kMaxT) syndromes of the n codewords of a
-// block; true when all vanish. Syndrome k is the sum over j of
-// block[j] alpha^((n - j)(k + 1)): each nonzero codeword adds its term to
-// every syndrome.
-bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn) {
+// block. Syndrome k is the sum over j of block[j] alpha^((n - j)(k + 1)):
+// each nonzero codeword adds its term to every syndrome.
+void SumSyndromes(const unsigned char* block, int n, int count, unsigned char* syn) {
   const unsigned char* terms[256];
   const unsigned char* powers[256];
   int m = 0;
@@ -201,6 +217,13 @@ bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn)
   }
   std::memset(syn, 0, static_cast<std::size_t>(count));
   AddTerms(terms, powers, m, count, syn);
+}
+
+// The same under AVX2 by the vector body; true when all vanish.
+bool Syndromes(const unsigned char* block, int n, int count, unsigned char* syn) {
+  if (count > 0 && count <= kSyndromeLanes && core::simd::Active() == core::simd::Level::kAvx2)
+    simd_avx2::Syndromes(kSyndromeSteps.p, block, n, count, syn);
+  else SumSyndromes(block, n, count, syn);
   bool clean = true;
   for (int k = 0; k < count; ++k) clean = clean && syn[k] == 0;
   return clean;

@@ -33,6 +33,7 @@
 #include "location/Quads.h"
 #include "model/Model.h"
 #include "reading/BlobScreen.h"
+#include "reading/LogMap.h"
 #include "reading/RingSampling.h"
 
 using namespace lumarix::mxc;
@@ -933,6 +934,21 @@ struct MatrixCodeReading {
       return 0;
     }
     constexpr int kBand = 32;  // rows of the full level per step (even)
+    // The rows mapped one by one by the vector body (LogMap.h) when the
+    // image and the level share no byte, else through ImgLut.
+    const unsigned char* src0 = roi->GetImagePtr(0, 0);
+    unsigned char* dst0 = levels[0].GetImagePtr(0, 0);
+    const std::ptrdiff_t srcPitch = h > 1 ? roi->GetImagePtr(0, 1) - src0 : 0;
+    const std::ptrdiff_t dstPitch = h > 1 ? levels[0].GetImagePtr(0, 1) - dst0 : 0;
+    const auto span = [h, w](const unsigned char* first, std::ptrdiff_t pitch) {
+      const auto at = reinterpret_cast<std::uintptr_t>(first);
+      const auto last = at + static_cast<std::uintptr_t>((h - 1) * pitch);
+      return std::make_pair(std::min(at, last), std::max(at, last) + static_cast<std::uintptr_t>(w));
+    };
+    const auto a = span(src0, srcPitch), b = span(dst0, dstPitch);
+    const bool vector = src0 != nullptr && dst0 != nullptr && (a.second <= b.first || b.second <= a.first) &&
+                        MapsLogRow(src0, dst0, static_cast<std::size_t>(w));
+    const LogLines& lines = LogTableLines();
     YROIBW8 from, to, pairs, half;
     from.Attach(roi);
     to.Attach(&levels[0]);
@@ -940,14 +956,19 @@ struct MatrixCodeReading {
     half.Attach(&levels[1]);
     bool done = true;
     for (int y = 0; y < h && done; y += kBand) {
-      const int rows = std::min(kBand, h - y);
-      from.SetPlacement(0, y, w, rows);
-      to.SetPlacement(0, y, w, rows);
-      ImgLut(&from, &to, table);
+      const int count = std::min(kBand, h - y);
+      if (vector) {
+        for (int r = y; r < y + count; ++r)
+          simd_avx2::MapLogRow(lines, src0 + r * srcPitch, dst0 + r * dstPitch, static_cast<std::size_t>(w));
+      } else {
+        from.SetPlacement(0, y, w, count);
+        to.SetPlacement(0, y, w, count);
+        ImgLut(&from, &to, table);
+      }
       if (YFailure()) done = false;
-      else if (rows >= 2) {
-        pairs.SetPlacement(0, y, w & ~1, rows & ~1);
-        half.SetPlacement(0, y / 2, w >> 1, rows >> 1);
+      else if (count >= 2) {
+        pairs.SetPlacement(0, y, w & ~1, count & ~1);
+        half.SetPlacement(0, y / 2, w >> 1, count >> 1);
         ImgHalve(&pairs, &half);
         done = YSuccess() != 0;
       }
