@@ -95,56 +95,7 @@ void EdgeWalk(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, 
   neg = static_cast<float>(n) / len;
 }
 
-// EdgeWalk of the n segments of s into pos[i] and neg[i]: under AVX2 those the lanes can take side by
-// side, eight at once, where that costs fewer steps than walking each
-// alone (a walk's set-up costs about ten of its eight-pixel steps).
-void EdgeWalks(const PixelRows& img, const lumarix::mxc::simd_avx2::LaneSegments& s, float* pos, float* neg,
-               bool avx2, const std::int32_t* plane = nullptr) {
-  using lumarix::mxc::simd_avx2::kLaneMajor;
-  const int w = img.w, h = img.h;
-  // Every offset of a lane, its steps past its segment's end included,
-  // within 32 bits.
-  const std::ptrdiff_t rows = plane != nullptr ? w : img.pitch;
-  const bool lanes = avx2 && w >= 3 && h >= 3 && rows > 0 &&
-                     static_cast<std::int64_t>(rows) * (h + kLaneMajor + 3) < (std::int64_t{1} << 31);
-  constexpr int kGroup = 64;
-  std::int32_t lx1[kGroup], ly1[kGroup], lx2[kGroup], ly2[kGroup], at[kGroup];
-  float lpos[kGroup], lneg[kGroup];
-  for (int from = 0; from < s.n; from += kGroup) {
-    const int to = std::min(s.n, from + kGroup);
-    int m = 0;
-    long alone = 0, together = 0, longest = 0;
-    for (int i = from; i < to; ++i) {
-      const int x1 = s.x1[i], y1 = s.y1[i], x2 = s.x2[i], y2 = s.y2[i];
-      const int major = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
-      if (lanes && major > 0 && major <= kLaneMajor && std::min({x1, y1, x2, y2}) >= 1 && std::max(x1, x2) <= w - 2 &&
-          std::max(y1, y2) <= h - 2) {
-        lx1[m] = x1, ly1[m] = y1, lx2[m] = x2, ly2[m] = y2, at[m] = i;
-        alone += (major + 8) / 8 + 10, longest = std::max<long>(longest, major + 1);
-        if (++m % 8 == 0) together += longest, longest = 0;
-      } else {
-        EdgeWalk(img, x1, y1, x2, y2, pos[i], neg[i], avx2, plane);
-      }
-    }
-    together += longest;
-    if (m > 0 && together < alone) {
-      // The unused lanes of the last eight walk a copy of the first segment.
-      for (int k = m; k % 8 != 0; ++k) lx1[k] = lx1[0], ly1[k] = ly1[0], lx2[k] = lx2[0], ly2[k] = ly2[0];
-      lumarix::mxc::simd_avx2::LaneWalks(plane, img.base, rows, {lx1, ly1, lx2, ly2, m}, lpos, lneg);
-      for (int k = 0; k < m; ++k) pos[at[k]] = lpos[k], neg[at[k]] = lneg[k];
-    } else {
-      for (int k = 0; k < m; ++k) EdgeWalk(img, lx1[k], ly1[k], lx2[k], ly2[k], pos[at[k]], neg[at[k]], avx2, plane);
-    }
-  }
-}
-
 }  // namespace
-
-void lumarix::mxc::EdgeContrasts(const PixelRows& img, const std::int32_t* x1, const std::int32_t* y1,
-                                 const std::int32_t* x2, const std::int32_t* y2, int n, float* pos, float* neg,
-                                 const std::int32_t* plane) {
-  EdgeWalks(img, {x1, y1, x2, y2, n}, pos, neg, WalksAvx2(), plane);
-}
 
 void lumarix::mxc::EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
                                 const std::int32_t* plane) {
@@ -177,12 +128,6 @@ namespace {
 // pass, the whole of the last pass), and a walk along a side costs far more
 // than the look-up. What it gives back is what the walk gave.
 class SegmentMemo {
-  // A segment's key and contrasts side by side: a look-up reads one line.
-  struct Entry {
-    std::uint64_t key;
-    float pos, neg;
-  };
-
  public:
   explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)), avx2_(WalksAvx2()) {}
 
@@ -206,72 +151,23 @@ class SegmentMemo {
       EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
-    const std::uint64_t key = KeyOf(x1, y1, x2, y2);
-    std::size_t slot = 0;
-    if (const Entry* e = Find(key, slot)) {
-      pos = e->pos, neg = e->neg;
-      return;
-    }
+    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
+    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
+                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
+    for (; table_[slot].key != 0; slot = (slot + 1) & (kSlots - 1))
+      if (table_[slot].key == key) {
+        pos = table_[slot].pos, neg = table_[slot].neg;
+        return;
+      }
     EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, planeReady_ ? plane_.get() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
     // Filled to three quarters, the table keeps what it holds.
     if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
   }
 
-  // Contrast of each of the n segments of s into pos[i] and neg[i], those
-  // not held walked together (see EdgeWalks), then held as Contrast holds
-  // them.
-  void Contrasts(const lumarix::mxc::simd_avx2::LaneSegments& s, float* pos, float* neg) {
-    constexpr int kGroup = 64;
-    std::int32_t mx1[kGroup], my1[kGroup], mx2[kGroup], my2[kGroup], at[kGroup];
-    float mpos[kGroup], mneg[kGroup];
-    std::uint64_t keys[kGroup];
-    const int w = img_.w, h = img_.h;
-    for (int from = 0; from < s.n; from += kGroup) {
-      const int to = std::min(s.n, from + kGroup);
-      int m = 0;
-      for (int i = from; i < to; ++i) {
-        const int x1 = s.x1[i], y1 = s.y1[i], x2 = s.x2[i], y2 = s.y2[i];
-        if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 ||
-            y2 > h - 2) {
-          EdgeWalk(img_, x1, y1, x2, y2, pos[i], neg[i], avx2_);
-          continue;
-        }
-        const std::uint64_t key = KeyOf(x1, y1, x2, y2);
-        std::size_t slot = 0;
-        if (const Entry* e = Find(key, slot)) {
-          pos[i] = e->pos, neg[i] = e->neg;
-          continue;
-        }
-        mx1[m] = x1, my1[m] = y1, mx2[m] = x2, my2[m] = y2, at[m] = i, keys[m] = key, ++m;
-      }
-      if (m == 0) continue;
-      EdgeWalks(img_, {mx1, my1, mx2, my2, m}, mpos, mneg, avx2_, planeReady_ ? plane_.get() : nullptr);
-      for (int k = 0; k < m; ++k) {
-        pos[at[k]] = mpos[k], neg[at[k]] = mneg[k];
-        Walked(std::max(std::abs(mx2[k] - mx1[k]), std::abs(my2[k] - my1[k])) + 1);
-        // A segment twice among these is held once.
-        std::size_t slot = 0;
-        if (used_ < kSlots / 4 * 3 && Find(keys[k], slot) == nullptr)
-          table_[slot] = Entry{keys[k], mpos[k], mneg[k]}, ++used_;
-      }
-    }
-  }
-
  private:
   static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
-  // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
-  static std::uint64_t KeyOf(int x1, int y1, int x2, int y2) {
-    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
-           static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
-  }
-  // The entry of key, or none and the free slot where it would go.
-  const Entry* Find(std::uint64_t key, std::size_t& slot) const {
-    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
-    for (; table_[slot].key != 0; slot = (slot + 1) & (kSlots - 1))
-      if (table_[slot].key == key) return &table_[slot];
-    return nullptr;
-  }
   // Counts the pixels walked on the image: once they are half as many as
   // the image has, its gradient plane is made (for an image of at most
   // kPlaneMost pixels, and when the memory is there), and the walks from
@@ -300,6 +196,11 @@ class SegmentMemo {
   PixelRows img_;
   bool packed_, avx2_;
   std::size_t used_ = 0;
+  // A segment's key and contrasts side by side: a look-up reads one line.
+  struct Entry {
+    std::uint64_t key;
+    float pos, neg;
+  };
   Entry table_[kSlots] = {};
   std::unique_ptr<std::int32_t[]> plane_;
   std::size_t planeRoom_ = 0;
@@ -733,12 +634,6 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
 
 }  // namespace lumarix::mxc
 
-namespace {
-// The values of a corner's coordinate the fit measures at once: all of
-// those of range 8.
-constexpr int kTrialRun = 17;
-}  // namespace
-
 float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_pEdgeView = edges;
   m_n32EdgeViewWidth = edges != nullptr ? edges->GetWidth() : 0;
@@ -769,49 +664,31 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   for (;;) {
     const float start = best;
     for (int k = 0; k < 8; ++k) {
-      const int corner = k / 2, before = (corner + 3) % 4, after = (corner + 1) % 4;
-      const bool alongX = k % 2 == 0;
-      std::int32_t& v = alongX ? q.x[corner] : q.y[corner];
+      const int corner = k / 2, before = (corner + 3) % 4;
+      std::int32_t& v = k % 2 == 0 ? q.x[corner] : q.y[corner];
       const std::int32_t origin = v;
       std::int32_t chosen = origin;
       // The sides as they stand score the unmoved value: kept, not walked
-      // again. The other values' two sides, which share their far ends,
-      // are measured a run of values at a time (those the memo lacks
-      // walked together), then scored in turn.
+      // again, and put back when no other value wins.
       const Sides atOrigin = sides;
       const float here = sides.Score();
-      Sides moved = sides;
-      for (std::int32_t t0 = origin - range; t0 <= origin + range; t0 += kTrialRun) {
-        const std::int32_t t1 = std::min(origin + range, t0 + kTrialRun - 1);
-        // Segments 0 .. m-1 end at the moved corner (side `before`), m ..
-        // 2m-1 start there (side `corner`).
-        int m = 0;
-        for (std::int32_t t = t0; t <= t1; ++t)
-          if (t != origin) ++m;
-        std::int32_t sx1[2 * kTrialRun], sy1[2 * kTrialRun], sx2[2 * kTrialRun], sy2[2 * kTrialRun];
-        float sp[2 * kTrialRun], sn[2 * kTrialRun];
-        int i = 0;
-        for (std::int32_t t = t0; t <= t1; ++t) {
-          if (t == origin) continue;
-          const std::int32_t cx = alongX ? t : q.x[corner], cy = alongX ? q.y[corner] : t;
-          sx1[i] = q.x[before], sy1[i] = q.y[before], sx2[i] = cx, sy2[i] = cy;
-          sx1[m + i] = cx, sy1[m + i] = cy, sx2[m + i] = q.x[after], sy2[m + i] = q.y[after];
-          ++i;
+      for (std::int32_t t = origin - range; t <= origin + range; ++t) {
+        float s = here;
+        if (t != origin) {
+          v = t;
+          sides.Measure(memo, q.x, q.y, before);
+          sides.Measure(memo, q.x, q.y, corner);
+          s = sides.Score();
         }
-        memo.Contrasts({sx1, sy1, sx2, sy2, 2 * m}, sp, sn);
-        i = 0;
-        for (std::int32_t t = t0; t <= t1; ++t) {
-          float s = here;
-          if (t != origin) {
-            moved.p[before] = sp[i], moved.n[before] = sn[i];
-            moved.p[corner] = sp[m + i], moved.n[corner] = sn[m + i];
-            ++i;
-            s = moved.Score();
-          }
-          if (s > best) best = s, chosen = t, sides = t == origin ? atOrigin : moved;
-        }
+        if (s > best) best = s, chosen = t;
       }
       v = chosen;
+      if (chosen == origin) {
+        sides = atOrigin;
+      } else if (chosen != origin + range) {
+        sides.Measure(memo, q.x, q.y, before);
+        sides.Measure(memo, q.x, q.y, corner);
+      }
     }
     if (!(best > start)) break;
   }

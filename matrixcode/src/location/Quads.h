@@ -71,12 +71,6 @@ struct PixelRows {
 void EdgeContrast(const PixelRows& img, int x1, int y1, int x2, int y2, float& pos, float& neg,
                   const std::int32_t* plane = nullptr);
 
-// EdgeContrast of n segments, the i-th from (x1[i], y1[i]) to (x2[i],
-// y2[i]), into pos[i] and neg[i]: the same contrasts, several walked at
-// once.
-void EdgeContrasts(const PixelRows& img, const std::int32_t* x1, const std::int32_t* y1, const std::int32_t* x2,
-                   const std::int32_t* y2, int n, float* pos, float* neg, const std::int32_t* plane = nullptr);
-
 // The gradient plane of img into plane (w x h pairs, rows w pairs apart):
 // each inner pixel's central differences gx (low 16 bits) and gy (high 16
 // bits), both signed; the border pairs are left as they are (no walk reads
