@@ -122,26 +122,24 @@ void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) 
 namespace {
 
 
-// The contrasts of the segments one corner descent has measured, keyed by
-// their end points: the descent comes back to sides it measured before
-// (the trials of a coordinate whose neighbours did not move since the last
-// pass, the whole of the last pass), and a walk along a side costs far more
-// than the look-up. What it gives back is what the walk gave.
+// The contrasts of the segments the corner descents on one image have
+// measured, keyed by their end points: a descent comes back to sides it
+// measured before (the trials of a coordinate whose neighbours did not
+// move since the last pass, the whole of the last pass), the fits of a
+// reading to much the same corners, and a walk along a side costs far more
+// than the look-up. What it gives back is what the walk gave. Each key has
+// one slot, holding the last segment measured of those that share it: a
+// look-up reads that one line, and the table never fills.
 class SegmentMemo {
  public:
   explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)), avx2_(WalksAvx2()) {}
 
-  // Empty, for the segments of img; `samePixels` when img is the image of
-  // before, pixel for pixel (its gradient plane stays).
-  void Reset(const PixelRows& img, bool samePixels = false) {
-    img_ = img, packed_ = Packs(img), used_ = 0, avx2_ = WalksAvx2();
+  // Empty, for the segments of img.
+  void Reset(const PixelRows& img) {
+    img_ = img, packed_ = Packs(img), avx2_ = WalksAvx2();
     for (Entry& e : table_) e.key = 0;
-    if (!samePixels) planeReady_ = false, walked_ = 0;
+    planeReady_ = false, walked_ = 0;
   }
-  // Over three eighths full: a fit that starts with it may still store as
-  // many segments as a table of half the size held for one fit alone,
-  // before it keeps what it holds.
-  bool Crowded() const { return used_ > kSlots / 8 * 3; }
 
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
     // Ends off the image measure nothing without a walk; an image too wide
@@ -154,16 +152,14 @@ class SegmentMemo {
     // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
     const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
                               static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
-    for (; table_[slot].key != 0; slot = (slot + 1) & (kSlots - 1))
-      if (table_[slot].key == key) {
-        pos = table_[slot].pos, neg = table_[slot].neg;
-        return;
-      }
+    Entry& e = table_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
+    if (e.key == key) {
+      pos = e.pos, neg = e.neg;
+      return;
+    }
     EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, planeReady_ ? plane_.get() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
-    // Filled to three quarters, the table keeps what it holds.
-    if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
+    e = Entry{key, pos, neg};
   }
 
  private:
@@ -195,7 +191,6 @@ class SegmentMemo {
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   PixelRows img_;
   bool packed_, avx2_;
-  std::size_t used_ = 0;
   // A segment's key and contrasts side by side: a look-up reads one line.
   struct Entry {
     std::uint64_t key;
@@ -319,10 +314,10 @@ struct LevelSegments {
     const bool same = memo && reader == r && pyramid == tPyramidCount && base == level.base && pitch == level.pitch &&
                       w == level.w && h == level.h;
     if (!memo) memo = std::make_unique<SegmentMemo>(level);
-    if (!same || memo->Crowded()) {
+    if (!same) {
       reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
-      memo->Reset(level, same);
-      if (!same) numFits = nextFit = 0;
+      memo->Reset(level);
+      numFits = nextFit = 0;
     }
     return *memo;
   }
