@@ -155,10 +155,8 @@ class SegmentMemo {
       EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
-    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
-    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
-                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
-    Entry& e = table_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
+    const std::uint64_t key = KeyOf(x1, y1, x2, y2);
+    Entry& e = SlotOf(key);
     if (e.key == key) {
       pos = e.pos, neg = e.neg;
       return;
