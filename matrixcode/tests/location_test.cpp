@@ -15,6 +15,7 @@
 #include "YMatrixCode.h"
 #include "YUnits.h"
 #include "location/BorderRun.h"
+#include "location/EdgeWalk.h"
 #include "location/Finder.h"
 #include "location/ModuleRows.h"
 #include "location/Projective.h"
@@ -297,6 +298,61 @@ TEST(Candidates, EdgeContrastIsThePlainWalk) {
         }
     EXPECT_GT(measured, 5000);
   });
+}
+
+// The edge walks of up to eight segments side by side, one a lane (the
+// corner fit's), give each segment what its own walk gives, over the image
+// and over its gradient plane: fans of segments sharing one end as the
+// fit's trials walk them, segments along the border, of two pixels up to
+// the longest the lanes take, in groups of eight and of fewer.
+TEST(Candidates, LaneWalksAreTheSingleWalks) {
+  if (lumarix::core::simd::Best() != lumarix::core::simd::Level::kAvx2) GTEST_SKIP() << "no AVX2";
+  using lumarix::mxc::simd_avx2::kLaneMajor;
+  const int w = kLaneMajor + 60, h = 90;
+  YImage<unsigned char> image(w, h);
+  unsigned seed = 777;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      *image.GetImagePtr(x, y) = static_cast<unsigned char>(((x / 4 + y / 6) % 2 ? 200 : 30) + (seed >> 16) % 50);
+    }
+  const lumarix::mxc::PixelRows rows(image);
+  std::vector<std::int32_t> plane(static_cast<std::size_t>(w) * h);
+  lumarix::mxc::MakeGradientPlane(rows, plane.data());
+  std::vector<std::int32_t> x1, y1, x2, y2;
+  const auto add = [&](int a, int b, int c, int d) {
+    x1.push_back(a), y1.push_back(b), x2.push_back(c), y2.push_back(d);
+  };
+  // Fans of 16 from one corner to a moved corner and from it to the next,
+  // moved along x and along y, in every direction.
+  const int fans[][6] = {{10, 10, 60, 30, 40, 80}, {200, 70, 150, 20, 100, 60}, {30, 80, 35, 15, 90, 22}};
+  for (const auto& f : fans)
+    for (int alongX = 0; alongX < 2; ++alongX) {
+      for (int t = -8; t <= 8; ++t)
+        if (t != 0) add(f[0], f[1], f[2] + (alongX ? t : 0), f[3] + (alongX ? 0 : t));
+      for (int t = -8; t <= 8; ++t)
+        if (t != 0) add(f[2] + (alongX ? t : 0), f[3] + (alongX ? 0 : t), f[4], f[5]);
+    }
+  // Along the border, the longest the lanes take, the shortest.
+  add(1, 1, w - 2, 1), add(1, h - 2, 1 + kLaneMajor, h - 3), add(w - 2, h - 2, w - 2 - kLaneMajor, 1);
+  add(1, 1, 1, h - 2), add(w - 2, h - 2, w - 2, 1), add(5, 5, 6, 5), add(40, 40, 39, 41), add(7, 8, 7, 7);
+  const int all = static_cast<int>(x1.size());
+  // The lanes past the last segment read a copy of the first.
+  for (std::size_t k = x1.size(); k % 8 != 0; ++k) add(x1[0], y1[0], x2[0], y2[0]);
+  for (const bool onPlane : {false, true})
+    for (const int n : {all, 1, 5, 8, 13}) {
+      std::vector<float> pos(x1.size(), -1), neg(x1.size(), -1);
+      lumarix::mxc::simd_avx2::LaneWalks(onPlane ? plane.data() : nullptr, rows.base, onPlane ? w : rows.pitch,
+                                         {x1.data(), y1.data(), x2.data(), y2.data(), n}, pos.data(), neg.data());
+      for (int i = 0; i < n; ++i) {
+        float wantPos = -1, wantNeg = -1;
+        lumarix::mxc::EdgeContrast(rows, x1[i], y1[i], x2[i], y2[i], wantPos, wantNeg);
+        ASSERT_EQ(pos[i], wantPos) << (onPlane ? "plane " : "") << n << ": " << x1[i] << "," << y1[i] << " to " << x2[i]
+                                   << "," << y2[i];
+        ASSERT_EQ(neg[i], wantNeg) << (onPlane ? "plane " : "") << n << ": " << x1[i] << "," << y1[i] << " to " << x2[i]
+                                   << "," << y2[i];
+      }
+    }
 }
 
 // The border points of the size search step their quotients on: the same

@@ -122,26 +122,30 @@ void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) 
 namespace {
 
 
-// The contrasts of the segments one corner descent has measured, keyed by
-// their end points: the descent comes back to sides it measured before
-// (the trials of a coordinate whose neighbours did not move since the last
-// pass, the whole of the last pass), and a walk along a side costs far more
-// than the look-up. What it gives back is what the walk gave.
+// The contrasts of the segments the corner descents on one image have
+// measured, keyed by their end points: a descent comes back to sides it
+// measured before (the trials of a coordinate whose neighbours did not
+// move since the last pass, the whole of the last pass), the fits of a
+// reading to much the same corners, and a walk along a side costs far more
+// than the look-up. What it gives back is what the walk gave. Each key has
+// one slot, holding the last segment measured of those that share it: a
+// look-up reads that one line, and the table never fills.
 class SegmentMemo {
+  // A segment's key and contrasts side by side: a look-up reads one line.
+  struct Entry {
+    std::uint64_t key;
+    float pos, neg;
+  };
+
  public:
   explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)), avx2_(WalksAvx2()) {}
 
-  // Empty, for the segments of img; `samePixels` when img is the image of
-  // before, pixel for pixel (its gradient plane stays).
-  void Reset(const PixelRows& img, bool samePixels = false) {
-    img_ = img, packed_ = Packs(img), used_ = 0, avx2_ = WalksAvx2();
+  // Empty, for the segments of img.
+  void Reset(const PixelRows& img) {
+    img_ = img, packed_ = Packs(img), avx2_ = WalksAvx2();
     for (Entry& e : table_) e.key = 0;
-    if (!samePixels) planeReady_ = false, walked_ = 0;
+    planeReady_ = false, walked_ = 0;
   }
-  // Over three eighths full: a fit that starts with it may still store as
-  // many segments as a table of half the size held for one fit alone,
-  // before it keeps what it holds.
-  bool Crowded() const { return used_ > kSlots / 8 * 3; }
 
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
     // Ends off the image measure nothing without a walk; an image too wide
@@ -151,23 +155,100 @@ class SegmentMemo {
       EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
-    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
-    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
-                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
-    for (; table_[slot].key != 0; slot = (slot + 1) & (kSlots - 1))
-      if (table_[slot].key == key) {
-        pos = table_[slot].pos, neg = table_[slot].neg;
-        return;
-      }
+    const std::uint64_t key = KeyOf(x1, y1, x2, y2);
+    Entry& e = SlotOf(key);
+    if (e.key == key) {
+      pos = e.pos, neg = e.neg;
+      return;
+    }
     EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, planeReady_ ? plane_.get() : nullptr);
     Walked(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
-    // Filled to three quarters, the table keeps what it holds.
-    if (used_ < kSlots / 4 * 3) table_[slot] = Entry{key, pos, neg}, ++used_;
+    e = Entry{key, pos, neg};
+  }
+
+  // Contrast of each of the n segments of s (at most kMostSegments, best
+  // all sharing one end) into pos[i] and neg[i]: those not held walked,
+  // under AVX2 side by side (see LaneWalks), then held as Contrast holds
+  // them.
+  static constexpr int kMostSegments = 40;
+  void Contrasts(const lumarix::mxc::simd_avx2::LaneSegments& s, float* pos, float* neg) {
+    std::int32_t mx1[kMostSegments], my1[kMostSegments], mx2[kMostSegments], my2[kMostSegments];
+    int at[kMostSegments], count[kMostSegments];
+    Entry* slots[kMostSegments];
+    std::uint64_t keys[kMostSegments];
+    const int w = img_.w, h = img_.h;
+    int m = 0;
+    for (int i = 0; i < s.n; ++i) {
+      const int x1 = s.x1[i], y1 = s.y1[i], x2 = s.x2[i], y2 = s.y2[i];
+      if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
+        EdgeWalk(img_, x1, y1, x2, y2, pos[i], neg[i], avx2_);
+        continue;
+      }
+      const std::uint64_t key = KeyOf(x1, y1, x2, y2);
+      Entry& e = SlotOf(key);
+      if (e.key == key) {
+        pos[i] = e.pos, neg[i] = e.neg;
+        continue;
+      }
+      mx1[m] = x1, my1[m] = y1, mx2[m] = x2, my2[m] = y2, at[m] = i, slots[m] = &e, keys[m] = key;
+      count[m] = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;
+      ++m;
+    }
+    if (m == 0) return;
+    const std::int32_t* plane = planeReady_ ? plane_.get() : nullptr;
+    float mpos[kMostSegments + 7], mneg[kMostSegments + 7];
+    int pixels = 0;
+    for (int g = 0; g < m; g += 8) {
+      // Eight at once where a step of the eight lanes (about the cost of
+      // 16 pixels walked alone) times the longest segment's pixels costs
+      // less than each walked alone (its pixels and a set-up of about 120);
+      // never a point (no walk) or a segment too long for the lanes.
+      const int e = std::min(m, g + 8);
+      int longest = 0, alone = 0;
+      bool lanes = avx2_ && e - g > 1 && LanesFit(plane);
+      for (int k = g; k < e; ++k)
+        longest = std::max(longest, count[k]), alone += count[k] + 120,
+        lanes = lanes && count[k] > 1 && count[k] <= lumarix::mxc::simd_avx2::kLaneMajor + 1;
+      if (lanes && 16 * longest < alone) {
+        // The unused lanes walk a copy of the first segment.
+        std::int32_t lx1[8], ly1[8], lx2[8], ly2[8];
+        for (int k = 0; k < 8; ++k) {
+          const int from = g + k < e ? g + k : g;
+          lx1[k] = mx1[from], ly1[k] = my1[from], lx2[k] = mx2[from], ly2[k] = my2[from];
+        }
+        lumarix::mxc::simd_avx2::LaneWalks(plane, img_.base, plane != nullptr ? img_.w : img_.pitch,
+                                           {lx1, ly1, lx2, ly2, e - g}, mpos + g, mneg + g);
+      } else {
+        for (int k = g; k < e; ++k) EdgeWalk(img_, mx1[k], my1[k], mx2[k], my2[k], mpos[k], mneg[k], avx2_, plane);
+      }
+    }
+    for (int k = 0; k < m; ++k) {
+      pos[at[k]] = mpos[k], neg[at[k]] = mneg[k];
+      pixels += count[k];
+      *slots[k] = Entry{keys[k], mpos[k], mneg[k]};
+    }
+    Walked(pixels);
   }
 
  private:
   static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
+  // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
+  static std::uint64_t KeyOf(int x1, int y1, int x2, int y2) {
+    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
+           static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+  }
+  // The one slot of key.
+  Entry& SlotOf(std::uint64_t key) {
+    return table_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
+  }
+  // Whether the lanes may walk the image or its plane: every offset of a
+  // lane, its steps past its segment's end included, within 32 bits.
+  bool LanesFit(const std::int32_t* plane) const {
+    const std::ptrdiff_t rows = plane != nullptr ? img_.w : img_.pitch;
+    return img_.w >= 3 && img_.h >= 3 && rows > 0 &&
+           static_cast<std::int64_t>(rows) * (img_.h + lumarix::mxc::simd_avx2::kLaneMajor + 3) <
+               (std::int64_t{1} << 31);
+  }
   // Counts the pixels walked on the image: once they are half as many as
   // the image has, its gradient plane is made (for an image of at most
   // kPlaneMost pixels, and when the memory is there), and the walks from
@@ -195,12 +276,6 @@ class SegmentMemo {
   static constexpr std::size_t kSlots = std::size_t{1} << kBits;
   PixelRows img_;
   bool packed_, avx2_;
-  std::size_t used_ = 0;
-  // A segment's key and contrasts side by side: a look-up reads one line.
-  struct Entry {
-    std::uint64_t key;
-    float pos, neg;
-  };
   Entry table_[kSlots] = {};
   std::unique_ptr<std::int32_t[]> plane_;
   std::size_t planeRoom_ = 0;
@@ -319,10 +394,10 @@ struct LevelSegments {
     const bool same = memo && reader == r && pyramid == tPyramidCount && base == level.base && pitch == level.pitch &&
                       w == level.w && h == level.h;
     if (!memo) memo = std::make_unique<SegmentMemo>(level);
-    if (!same || memo->Crowded()) {
+    if (!same) {
       reader = r, pyramid = tPyramidCount, base = level.base, pitch = level.pitch, w = level.w, h = level.h;
-      memo->Reset(level, same);
-      if (!same) numFits = nextFit = 0;
+      memo->Reset(level);
+      numFits = nextFit = 0;
     }
     return *memo;
   }
@@ -731,6 +806,12 @@ bool BarredBorder(YROIBW8& image, const YMatrixCodeCandidate& q, float scale) {
 
 }  // namespace lumarix::mxc
 
+namespace {
+// The values of a corner's coordinate the fit measures at once: all of
+// those of range 8.
+constexpr int kTrialRun = 17;
+}  // namespace
+
 float YMatrixCode::Improve(YROIBW8* edges, int range) {
   m_pEdgeView = edges;
   m_n32EdgeViewWidth = edges != nullptr ? edges->GetWidth() : 0;
@@ -761,31 +842,54 @@ float YMatrixCode::Improve(YROIBW8* edges, int range) {
   for (;;) {
     const float start = best;
     for (int k = 0; k < 8; ++k) {
-      const int corner = k / 2, before = (corner + 3) % 4;
-      std::int32_t& v = k % 2 == 0 ? q.x[corner] : q.y[corner];
+      const int corner = k / 2, before = (corner + 3) % 4, after = (corner + 1) % 4;
+      const bool alongX = k % 2 == 0;
+      std::int32_t& v = alongX ? q.x[corner] : q.y[corner];
       const std::int32_t origin = v;
       std::int32_t chosen = origin;
       // The sides as they stand score the unmoved value: kept, not walked
-      // again, and put back when no other value wins.
+      // again. The other values' two sides, which share their far ends,
+      // are measured a run of values at a time (see Contrasts), then
+      // scored in turn.
       const Sides atOrigin = sides;
       const float here = sides.Score();
-      for (std::int32_t t = origin - range; t <= origin + range; ++t) {
-        float s = here;
-        if (t != origin) {
-          v = t;
-          sides.Measure(memo, q.x, q.y, before);
-          sides.Measure(memo, q.x, q.y, corner);
-          s = sides.Score();
+      Sides moved = sides;
+      for (std::int32_t t0 = origin - range; t0 <= origin + range; t0 += kTrialRun) {
+        const std::int32_t t1 = std::min(origin + range, t0 + kTrialRun - 1);
+        // Segments 0 .. m-1 end at the moved corner (side `before`), m ..
+        // 2m-1 start there (side `corner`).
+        const int m = static_cast<int>(t1 - t0 + 1) - (origin >= t0 && origin <= t1 ? 1 : 0);
+        std::int32_t sx1[2 * kTrialRun], sy1[2 * kTrialRun], sx2[2 * kTrialRun], sy2[2 * kTrialRun];
+        float sp[2 * kTrialRun], sn[2 * kTrialRun];
+        int i = 0;
+        for (std::int32_t t = t0; t <= t1; ++t) {
+          if (t == origin) continue;
+          const std::int32_t cx = alongX ? t : q.x[corner], cy = alongX ? q.y[corner] : t;
+          sx1[i] = q.x[before], sy1[i] = q.y[before], sx2[i] = cx, sy2[i] = cy;
+          sx1[m + i] = cx, sy1[m + i] = cy, sx2[m + i] = q.x[after], sy2[m + i] = q.y[after];
+          ++i;
         }
-        if (s > best) best = s, chosen = t;
+        // Each side's segments apart when they fill more than half the
+        // lanes: the lanes of one side read pixels close together.
+        if (m <= 4) {
+          memo.Contrasts({sx1, sy1, sx2, sy2, 2 * m}, sp, sn);
+        } else {
+          memo.Contrasts({sx1, sy1, sx2, sy2, m}, sp, sn);
+          memo.Contrasts({sx1 + m, sy1 + m, sx2 + m, sy2 + m, m}, sp + m, sn + m);
+        }
+        i = 0;
+        for (std::int32_t t = t0; t <= t1; ++t) {
+          float s = here;
+          if (t != origin) {
+            moved.p[before] = sp[i], moved.n[before] = sn[i];
+            moved.p[corner] = sp[m + i], moved.n[corner] = sn[m + i];
+            ++i;
+            s = moved.Score();
+          }
+          if (s > best) best = s, chosen = t, sides = t == origin ? atOrigin : moved;
+        }
       }
       v = chosen;
-      if (chosen == origin) {
-        sides = atOrigin;
-      } else if (chosen != origin + range) {
-        sides.Measure(memo, q.x, q.y, before);
-        sides.Measure(memo, q.x, q.y, corner);
-      }
     }
     if (!(best > start)) break;
   }

@@ -11,6 +11,7 @@
 // walk.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "location/EdgeWalk.h"
@@ -125,6 +126,109 @@ void PlaneWalk(const std::int32_t* c, int dx, int dy, std::ptrdiff_t major, std:
     lanes.Add(across8(_mm256_i32gather_epi32(base, lanes.off, 4)));
   if (last > 0) lanes.Add(across8(_mm256_mask_i32gather_epi32(zero, base, lanes.off, FirstLanes(last), 4)));
   lanes.Total(p, sum);
+}
+
+namespace {
+
+// Eight segments walked side by side, a pixel of each a step: every lane
+// keeps its own Bresenham error and moves, and stops adding once its
+// count of pixels is walked. Read(off, on) gives dy * gx - dx * gy's
+// gradient pair at the lanes' offsets (only where on is set).
+struct LaneGroup {
+  __m256i dx, dy, major, minor, err, off, stepMajor, stepMinor, count;
+
+  LaneGroup(const LaneSegments& s, int i, std::ptrdiff_t pitch) {
+    const auto load = [i](const std::int32_t* a) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    };
+    const __m256i x1 = load(s.x1), y1 = load(s.y1), zero = _mm256_setzero_si256();
+    dx = _mm256_sub_epi32(load(s.x2), x1), dy = _mm256_sub_epi32(load(s.y2), y1);
+    const __m256i adx = _mm256_abs_epi32(dx), ady = _mm256_abs_epi32(dy);
+    const __m256i yMajor = _mm256_cmpgt_epi32(ady, adx);
+    major = _mm256_max_epi32(adx, ady), minor = _mm256_min_epi32(adx, ady);
+    err = _mm256_srli_epi32(major, 1);
+    const __m256i one = _mm256_set1_epi32(1), row = _mm256_set1_epi32(static_cast<std::int32_t>(pitch));
+    // One pixel along x and one row along y, backwards where the segment
+    // runs backwards.
+    const __m256i sx = _mm256_blendv_epi8(_mm256_sub_epi32(zero, one), one, _mm256_cmpgt_epi32(dx, zero));
+    const __m256i sy = _mm256_blendv_epi8(_mm256_sub_epi32(zero, row), row, _mm256_cmpgt_epi32(dy, zero));
+    stepMajor = _mm256_blendv_epi8(sx, sy, yMajor), stepMinor = _mm256_blendv_epi8(sy, sx, yMajor);
+    off = _mm256_add_epi32(_mm256_mullo_epi32(y1, row), x1);
+    // Lanes past the last segment walk nothing.
+    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(s.n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    count = _mm256_and_si256(_mm256_add_epi32(major, one), used);
+  }
+
+  template <typename Read>
+  void Walk(Read&& read, float* pos, float* neg) {
+    const __m256i zero = _mm256_setzero_si256();
+    alignas(32) std::int32_t counts[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(counts), count);
+    int least = counts[0], most = counts[0];
+    for (int k = 1; k < 8; ++k) least = std::min(least, counts[k]), most = std::max(most, counts[k]);
+    __m256i total = zero, positive = zero;
+    const auto step = [&](__m256i on) {
+      const __m256i v = read(off, on, dx, dy);
+      total = _mm256_add_epi32(total, v);
+      positive = _mm256_add_epi32(positive, _mm256_max_epi32(v, zero));
+      err = _mm256_sub_epi32(err, minor);
+      const __m256i ranOut = _mm256_cmpgt_epi32(zero, err);
+      off = _mm256_add_epi32(off, _mm256_add_epi32(stepMajor, _mm256_and_si256(stepMinor, ranOut)));
+      err = _mm256_add_epi32(err, _mm256_and_si256(major, ranOut));
+    };
+    // Every lane on while the shortest segment lasts, then those whose
+    // pixels are left.
+    int k = 0;
+    for (const __m256i all = _mm256_set1_epi32(-1); k < least; ++k) step(all);
+    for (; k < most; ++k) step(_mm256_cmpgt_epi32(count, _mm256_set1_epi32(k)));
+    // Over the length, as the single walk divides: the sums fit in 32 bits.
+    const __m256 len =
+        _mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy))));
+    _mm256_storeu_ps(pos, _mm256_div_ps(_mm256_cvtepi32_ps(positive), len));
+    _mm256_storeu_ps(neg, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(positive, total)), len));
+  }
+};
+
+}  // namespace
+
+void LaneWalks(const std::int32_t* plane, const unsigned char* base, std::ptrdiff_t pitch, const LaneSegments& s,
+               float* pos, float* neg) {
+  const __m256i zero = _mm256_setzero_si256();
+  const auto across = [](__m256i gdx, __m256i gdy, __m256i gx, __m256i gy) {
+    return _mm256_sub_epi32(_mm256_mullo_epi32(gdy, gx), _mm256_mullo_epi32(gdx, gy));
+  };
+  for (int i = 0; i < s.n; i += 8) {
+    LaneGroup lanes(s, i, pitch);
+    if (plane != nullptr) {
+      const int* pairs = reinterpret_cast<const int*>(plane);
+      lanes.Walk(
+          [&](__m256i off, __m256i on, __m256i dx, __m256i dy) {
+            const __m256i g = _mm256_mask_i32gather_epi32(zero, pairs, off, on, 4);
+            return across(dx, dy, _mm256_srai_epi32(_mm256_slli_epi32(g, 16), 16), _mm256_srai_epi32(g, 16));
+          },
+          pos + i, neg + i);
+    } else {
+      // As EdgeWalk gathers: c[-1] .. c[2], c[-pitch] .. c[-pitch + 3],
+      // c[pitch - 3] .. c[pitch], from pointers inside the image (the
+      // lanes' offsets counted from row 1, the first a walk reaches).
+      const int* above = reinterpret_cast<const int*>(base);
+      const int* row = reinterpret_cast<const int*>(base + pitch - 1);
+      const int* below = reinterpret_cast<const int*>(base + 2 * pitch - 3);
+      const __m256i low = _mm256_set1_epi32(0xFF), up = _mm256_set1_epi32(static_cast<std::int32_t>(pitch));
+      lanes.off = _mm256_sub_epi32(lanes.off, up);
+      lanes.Walk(
+          [&](__m256i off, __m256i on, __m256i dx, __m256i dy) {
+            const __m256i r = _mm256_mask_i32gather_epi32(zero, row, off, on, 1);
+            const __m256i a = _mm256_mask_i32gather_epi32(zero, above, off, on, 1);
+            const __m256i b = _mm256_mask_i32gather_epi32(zero, below, off, on, 1);
+            const __m256i gx =
+                _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(r, 16), low), _mm256_and_si256(r, low));
+            const __m256i gy = _mm256_sub_epi32(_mm256_srli_epi32(b, 24), _mm256_and_si256(a, low));
+            return across(dx, dy, gx, gy);
+          },
+          pos + i, neg + i);
+    }
+  }
 }
 
 int GradientRow(const unsigned char* row, std::ptrdiff_t pitch, int w, std::int32_t* out) {
