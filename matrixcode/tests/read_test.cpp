@@ -780,12 +780,17 @@ TEST(AutoReadSymbol, DrawingsAfterAReadingInARegionLandOnTheSymbol) {
 TEST(AutoReadSymbol, ErrorMarksAfterASearchAndAfterItsDigitizing) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   mxtest::Grid g = mxtest::EncodeEcc200(3, "MARKED", 0);
-  // Three light data modules made dark (the data area starts at (1, 1)).
+  // A light data module made dark in each of three rows (the data area
+  // starts at (1, 1)).
   int spoiled = 0;
-  for (int i = 2; i < g.width - 2 && spoiled < 3; i += 3) {
-    unsigned char& d = g.dark[static_cast<std::size_t>(i * g.width + i)];
-    if (d == 0) d = 1, ++spoiled;
-  }
+  for (const int row : {3, 7, 11})
+    for (int col = 2; col < 9; ++col) {
+      unsigned char& d = g.dark[static_cast<std::size_t>(row * g.width + col)];
+      if (d == 0) {
+        d = 1, ++spoiled;
+        break;
+      }
+    }
   ASSERT_EQ(spoiled, 3);
   Placed s(g, 6, 0, 400, 320, 200, 160);
   auto marks = [](YMatrixCode& r) {
