@@ -283,6 +283,8 @@ class YMatrixCode {
   // AutoFind on the border as the candidate's corners blend it (false) or
   // as a square on a tilted plane maps it (true).
   void AutoFindOn(bool perspective);
+  // SetSymbolSize with the grid's ideal symbol written on first read.
+  void SetFoundSize(MXC_SYMBOL_SIZE size);
 
  private:
   friend struct MatrixCodeAccess;

@@ -774,6 +774,53 @@ TEST(AutoReadSymbol, DrawingsAfterAReadingInARegionLandOnTheSymbol) {
   roi.Detach();
 }
 
+// The error marks follow the grid: after a reading with errors they are
+// drawn; a new search of the candidate leaves the ideal symbol (nothing
+// marked); a digitizing of it marks the same modules again.
+TEST(AutoReadSymbol, ErrorMarksAfterASearchAndAfterItsDigitizing) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  mxtest::Grid g = mxtest::EncodeEcc200(3, "MARKED", 0);
+  // A light data module made dark in each of three rows (the data area
+  // starts at (1, 1)).
+  int spoiled = 0;
+  for (const int row : {3, 7, 11})
+    for (int col = 2; col < 9; ++col) {
+      unsigned char& d = g.dark[static_cast<std::size_t>(row * g.width + col)];
+      if (d == 0) {
+        d = 1, ++spoiled;
+        break;
+      }
+    }
+  ASSERT_EQ(spoiled, 3);
+  Placed s(g, 6, 0, 400, 320, 200, 160);
+  auto marks = [](YMatrixCode& r) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    lumarix::platform::SetRecording(dc, true);
+    r.DrawErrors(dc, 1.0f);
+    const std::size_t n = lumarix::platform::RecordedCalls(dc).size();
+    DeleteDC(dc);
+    return n;
+  };
+  YMatrixCode r;
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&s.image, text, sizeof text);
+  ASSERT_EQ(std::string(text), "MARKED");
+  ASSERT_EQ(r.GetNumErrors(), 3u);
+  const std::size_t read = marks(r);
+  EXPECT_GT(read, 0u);
+  const YMatrixCodeCandidate q = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
+  MatrixCodeTestAccess::SetCandidate(r, q);
+  YOk();
+  r.AutoFind();
+  ASSERT_EQ(YGetError(), 0);
+  ASSERT_EQ(r.GetSymbolSize(), MXC_SIZE_16);
+  EXPECT_EQ(marks(r), 0u);
+  r.AutoDigitize(0);
+  EXPECT_EQ(r.GetNumErrors(), 3u);
+  EXPECT_EQ(marks(r), read);
+}
+
 // The thresholds the automatic location measures replace only those the
 // caller left to be computed: an absolute one stays as set.
 TEST(AutoReadSymbol, AbsoluteThresholdsStayAsSet) {

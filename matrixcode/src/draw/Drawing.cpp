@@ -86,6 +86,7 @@ void DrawPattern(const Pen& pen, int W, int H) {
 }
 
 void DrawMarks(const Pen& pen, int W, int H) {
+  EnsureGrid();
   const Shared& work = Work();
   if (work.width != W || work.height != H) return;
   for (int i = 0; i < H; ++i) {

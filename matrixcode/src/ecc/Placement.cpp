@@ -274,7 +274,7 @@ static bool MapCurrent(const Shared& w) {
   return !w.placement.empty() && w.placementW == w.width && w.placementH == w.height;
 }
 
-void BuildPlacement(int width, int height) {
+void SizeGrid(int width, int height) {
   Shared& w = Work();
   if (width <= 0 || height <= 0 || width * height > kMaxModules) return;
   w.width = width;
@@ -292,10 +292,17 @@ void BuildPlacement(int width, int height) {
   }
   w.regionW = (width - 2 * w.regionsX) / w.regionsX;
   w.regionH = (height - 2 * w.regionsY) / w.regionsY;
-  if (width % 2 == 0 && !MapCurrent(w)) BuildMap(w);
+  w.idealDue = true;
+}
+
+void EnsureGrid() {
+  Shared& w = Work();
+  if (!w.idealDue) return;
+  w.idealDue = false;
   // The ideal symbol: finder and alignment patterns on a light data area.
   // A row depends on its index only through three conditions; a row of a
   // kind already written is copied.
+  const int width = w.width, height = w.height;
   const int rw = w.regionW, rh = w.regionH;
   int written[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   for (int i = 0; i < height; ++i) {
@@ -312,6 +319,11 @@ void BuildPlacement(int width, int height) {
       row[j] = ink ? kInk : kPaper;
     }
   }
+}
+
+void BuildPlacement(int width, int height) {
+  SizeGrid(width, height);
+  EnsureGrid();
 }
 
 void EnsurePlacement() {

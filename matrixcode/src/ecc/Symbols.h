@@ -36,6 +36,9 @@ struct Shared {
   int width = 0, height = 0;  // of the grid
   int regionW = 0, regionH = 0, regionsX = 1, regionsY = 1;
   int dataCodewords = 0;
+  // The grid stands for the ideal symbol of its size, not yet written:
+  // whoever reads it, or writes only part of it, calls EnsureGrid first.
+  bool idealDue = false;
   // Placement map: one entry per mapping-matrix module (codeword in bits
   // 0..15, bit mask in 16..23); empty when released.
   std::vector<std::uint32_t> placement;
@@ -43,11 +46,17 @@ struct Shared {
 };
 Shared& Work();
 
-// Sets up the grid for a size: records it, makes sure the placement map of
-// an ECC 200 size is there (each size's map is built once per process and
-// copied in; one already there for the size stays) and writes the ideal
-// symbol into the grid.
+// Sets up the grid for a size: records it and writes the ideal symbol into
+// the grid. The placement map of an ECC 200 size follows on first use
+// (EnsurePlacement; each size's map is built once per process and copied
+// in; one already there for the size stays).
 void BuildPlacement(int width, int height);
+// As BuildPlacement, with the ideal symbol written only when the grid is
+// first read (EnsureGrid): for a size set just before a digitizing that
+// writes every module.
+void SizeGrid(int width, int height);
+// Writes the ideal symbol into the grid if it is still due.
+void EnsureGrid();
 // Makes sure the placement map is there for the grid's size (any reader's
 // destructor may have released it).
 void EnsurePlacement();

@@ -1011,7 +1011,9 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   }
   m_eContrast = static_cast<MXC_SYMBOL_CONTRAST>(bestContrast);
   m_eOrientation = static_cast<MXC_SYMBOL_ORIENTATION>(bestO);
-  SetSymbolSize(static_cast<MXC_SYMBOL_SIZE>(bestSize));
+  // The grid is digitized next; its ideal symbol is written only if read
+  // first (drawn, or decoded without a digitizing).
+  SetFoundSize(static_cast<MXC_SYMBOL_SIZE>(bestSize));
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
   // Rows along Q0->Q1 (even orientations) or Q0->Q3 (odd ones).
   const bool rowsAlong03 = bestO % 2 == 1 && W != H;
@@ -1060,7 +1062,8 @@ void YMatrixCode::AutoDigitize(int flipped) {
   const int lw = level.GetWidth(), lh = level.GetHeight();
   if (lw == 0 || lh == 0) return;
   Shared& w = Work();
-  if (w.width != W || w.height != H) BuildPlacement(W, H);
+  if (w.width != W || w.height != H) SizeGrid(W, H);
+  w.idealDue = false;  // every module is written below
   float c[4][2] = {{m_Corners[0].x, m_Corners[0].y},
                    {m_Corners[1].x, m_Corners[1].y},
                    {m_Corners[2].x, m_Corners[2].y},

@@ -114,6 +114,11 @@ YMatrixCode::~YMatrixCode() {
 }
 
 void YMatrixCode::SetSymbolSize(MXC_SYMBOL_SIZE size) {
+  SetFoundSize(size);
+  EnsureGrid();
+}
+
+void YMatrixCode::SetFoundSize(MXC_SYMBOL_SIZE size) {
   const SizeInfo* info = SizeOf(size);
   if (info == nullptr) {
     m_eSymbolSize = MXC_SIZE_UNKNOWN;
@@ -122,7 +127,7 @@ void YMatrixCode::SetSymbolSize(MXC_SYMBOL_SIZE size) {
   m_eSymbolSize = size;
   m_un32SymbolWidth = static_cast<unsigned>(info->width);
   m_un32SymbolHeight = static_cast<unsigned>(info->height);
-  BuildPlacement(info->width, info->height);
+  SizeGrid(info->width, info->height);
 }
 
 void YMatrixCode::GetCorner(unsigned index, float& x, float& y) {

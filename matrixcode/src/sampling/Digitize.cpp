@@ -41,6 +41,7 @@ void YMatrixCode::ReadContent(const char* trace) {
       return;
     }
     if (w.width != W || w.height != H) BuildPlacement(W, H);
+    EnsureGrid();
     Ecc200Codewords(w.codewords, s->totalCodewords, w.grid, 0);
     unsigned char corrected[kMaxCodewords];
     std::memcpy(corrected, w.codewords, static_cast<std::size_t>(s->totalCodewords));
@@ -57,6 +58,7 @@ void YMatrixCode::ReadContent(const char* trace) {
     m_un32NumErrors = static_cast<unsigned>(Ecc200Codewords(w.codewords, s->totalCodewords, w.grid, 1));
   } else {
     if (w.width != W || w.height != H) BuildPlacement(W, H);
+    EnsureGrid();
     Ecc000Bits(w.codewords, (W * W + 7) / 8, w.grid, W, 0);
     m_un32NumErrors = 0;
   }
@@ -86,7 +88,8 @@ void YMatrixCode::Digitize() {
     m_un32ReadingThreshold = FinderThreshold(m_WorkImage, W, H, 0, 0);
   }
   Shared& w = Work();
-  if (w.width != W || w.height != H) BuildPlacement(W, H);
+  if (w.width != W || w.height != H) SizeGrid(W, H);
+  w.idealDue = false;  // every module is written below
   m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
   for (int i = 0; i < H; ++i) {
     const unsigned char* row = m_WorkImage.GetImagePtr(0, i + 1);
@@ -104,7 +107,8 @@ void YMatrixCode::DigitizeFromCorners(YROIBW8* image) {
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
   if (W == 0 || H == 0) return;
   Shared& w = Work();
-  if (w.width != W || w.height != H) BuildPlacement(W, H);
+  if (w.width != W || w.height != H) SizeGrid(W, H);
+  EnsureGrid();  // a failed average leaves the modules not yet reached
   const float c[4][2] = {{m_Corners[0].x, m_Corners[0].y},
                          {m_Corners[1].x, m_Corners[1].y},
                          {m_Corners[2].x, m_Corners[2].y},
@@ -155,6 +159,7 @@ void YMatrixCode::DecodeSymbol(char* text, unsigned size) {
       return;
     }
     unsigned errors = 0;
+    EnsureGrid();
     if (r > 0) errors = static_cast<unsigned>(Ecc000Bits(w.reencoded, (W * W + 7) / 8, w.grid, W, 1));
     m_un32NumErrors = errors;
     if (family == MXC_ECC_000 || steps == 0) {
