@@ -311,12 +311,14 @@ TEST_F(ImageDocTest, SixteenthRegionIsRefusedAndARemovedSlotIsReused) {
                                        : "You have reached the maximum number of ROIs!\nUnable to create a new ROI.");
     doc.RemoveRoi(made[4]);
     EXPECT_EQ(doc.Roi(4), nullptr);
-    EXPECT_EQ(doc.AddRoi(doc.GetName(), doc.GetImage(), 0, 0, 5, 5, "Extra" + std::to_string(type), &r), 0);
-    EXPECT_EQ(doc.Roi(4), r);
+    // Asked again before anything new is made: a region made later may take
+    // the removed one's memory, and so its address.
     asked.clear();
     doc.RemoveRoi(made[4]);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "The requested ROI was not found !\nIt was probably already removed.");
+    EXPECT_EQ(doc.AddRoi(doc.GetName(), doc.GetImage(), 0, 0, 5, 5, "Extra" + std::to_string(type), &r), 0);
+    EXPECT_EQ(doc.Roi(4), r);
   }
   EXPECT_TRUE(Contains(CppDecl(), "// Declare add a Roi (R10) to Image Img1 (new Roi's parent is Img1)"));
   EXPECT_TRUE(Contains(CppDecl(), "YROIC24 R20;  // YROIC24 class instance"));

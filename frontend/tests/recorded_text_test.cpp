@@ -58,6 +58,9 @@ TEST(RecordedText, RealsKeepTheirFormatsDecimalsUnlessTheValueWouldChange) {
 }
 
 TEST(RecordedTextDeathTest, AnArgumentTheFormatCannotTakeStopsTheRecorder) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "a release build records on past a format fault";
+#endif
   EXPECT_DEATH(FormatRecorded("f(%d, %s)", {1.5}, ScriptLanguage::Cpp), "does not take its arguments");
   EXPECT_DEATH(FormatRecorded("f(%d, %s)", {1LL}, ScriptLanguage::Cpp), "does not take its arguments");
 }
@@ -117,6 +120,9 @@ TEST(RecordedText, FormatsMadeAtRunTimeAreRegisteredWithTheirKinds) {
 }
 
 TEST(RecordedTextDeathTest, ARunTimeFormatThatDoesNotTakeItsArgumentsStopsTheRecorder) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "a release build records on past a format fault";
+#endif
   const RecordedFormats<Code, int> wrongKind("ImgF(&%s, %.1f)", "OrvaMain1.F %s.Object, %d");
   EXPECT_DEATH(wrongKind(Code{"A"}, 3), "does not take its arguments");
 }
