@@ -14,6 +14,7 @@
 // Either way the result equals the one into a separate image.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -32,6 +33,13 @@ inline bool OverlapsElsewhere(YGenericROI* a, YGenericROI* b) {
   const int ax = a->GetTotalOrgX(), ay = a->GetTotalOrgY(), bx = b->GetTotalOrgX(), by = b->GetTotalOrgY();
   if (ax == bx && ay == by) return false;  // same placement: each pixel maps onto itself
   return ax < bx + b->GetWidth() && bx < ax + a->GetWidth() && ay < by + b->GetHeight() && by < ay + a->GetHeight();
+}
+
+// True when the na bytes from a and the nb bytes from b have none in
+// common (a row mapped into another, read and written in any order).
+inline bool BytesApart(const void* a, std::size_t na, const void* b, std::size_t nb) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+  return x + na <= y || y + nb <= x;
 }
 
 namespace detail {

@@ -22,38 +22,29 @@ void PlainHalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d
 namespace {
 // No byte of the destination row among those of the source rows.
 bool RowsApart(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* d, int n) {
-  const auto at = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
-  const auto size = static_cast<std::uintptr_t>(n);
-  const auto outside = [&](const std::uint8_t* s) { return at(d) + size <= at(s) || at(s) + 2 * size <= at(d); };
-  return outside(a) && outside(b);
+  const auto size = static_cast<std::size_t>(n);
+  return core::BytesApart(d, size, a, 2 * size) && core::BytesApart(d, size, b, 2 * size);
 }
 }  // namespace
 
 void HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* d, int n, bool stream) {
   int done = 0;
-  switch (core::simd::Active()) {
-    case core::simd::Level::kAvx2:
-      done = simd_avx2::HalveRow(a, b, d, n, stream);
-      // The rest of a row apart from its sources as one more step that ends
-      // at the row's end (the pixels it shares with the last are the same).
-      if (done < n && n >= 32 && RowsApart(a, b, d, n)) {
-        simd_avx2::HalveRow(a + 2 * (n - 32), b + 2 * (n - 32), d + n - 32, 32, false);
-        return;
-      }
-      done += simd_sse2::HalveRow(a + 2 * done, b + 2 * done, d + done, n - done);
-      if (done < n && n >= 16 && RowsApart(a, b, d, n)) {
-        simd_sse2::HalveRow(a + 2 * (n - 16), b + 2 * (n - 16), d + n - 16, 16);
-        return;
-      }
-      break;
-    case core::simd::Level::kSse2:
-      done = simd_sse2::HalveRow(a, b, d, n);
-      if (done < n && n >= 16 && RowsApart(a, b, d, n)) {
-        simd_sse2::HalveRow(a + 2 * (n - 16), b + 2 * (n - 16), d + n - 16, 16);
-        return;
-      }
-      break;
-    default: break;
+  const core::simd::Level level = core::simd::Active();
+  // The rest of a row apart from its sources as one more step that ends at
+  // the row's end (the pixels it shares with the last are the same).
+  if (level == core::simd::Level::kAvx2) {
+    done = simd_avx2::HalveRow(a, b, d, n, stream);
+    if (done < n && n >= 32 && RowsApart(a, b, d, n)) {
+      simd_avx2::HalveRow(a + 2 * (n - 32), b + 2 * (n - 32), d + n - 32, 32, false);
+      return;
+    }
+  }
+  if (level == core::simd::Level::kAvx2 || level == core::simd::Level::kSse2) {
+    done += simd_sse2::HalveRow(a + 2 * done, b + 2 * done, d + done, n - done);
+    if (done < n && n >= 16 && RowsApart(a, b, d, n)) {
+      simd_sse2::HalveRow(a + 2 * (n - 16), b + 2 * (n - 16), d + n - 16, 16);
+      return;
+    }
   }
   PlainHalveRow(a + 2 * done, b + 2 * done, d + done, n - done);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/Alias.h"
 #include "core/Simd.h"
 
 namespace lumarix::imaging {
@@ -35,8 +36,7 @@ void RowLut::Map(const std::uint8_t* s, std::uint8_t* d, std::size_t n) const {
   // No 128-bit body: sixteen shuffles per sixteen pixels lose to the plain
   // lookup.
   if (vector_ && n >= 32) {
-    const auto from = reinterpret_cast<std::uintptr_t>(s), to = reinterpret_cast<std::uintptr_t>(d);
-    if (from + n <= to || to + n <= from) {
+    if (core::BytesApart(s, n, d, n)) {
       // Rows apart: vector steps cover the whole row, the first and last
       // overlapping their neighbours (the same bytes written twice).
       simd_avx2::LutSeparateRow(tables_, s, d, n);
@@ -45,7 +45,7 @@ void RowLut::Map(const std::uint8_t* s, std::uint8_t* d, std::size_t n) const {
     // In place: each byte is read once, before it is written. The vector
     // body starts where the destination is 64-byte aligned: stores that
     // straddle cache lines cost about twice as much.
-    const std::size_t head = (64 - to % 64) % 64;
+    const std::size_t head = (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64;
     if (n >= head + 32) {
       PlainLutRow(table_, s, d, head);
       i = head + simd_avx2::LutRow(tables_, s + head, d + head, n - head);

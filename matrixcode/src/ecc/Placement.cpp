@@ -321,9 +321,11 @@ void EnsureGrid() {
   }
 }
 
-void BuildPlacement(int width, int height) {
-  SizeGrid(width, height);
-  EnsureGrid();
+void GridFor(int width, int height, bool whole) {
+  Shared& w = Work();
+  if (w.width != width || w.height != height) SizeGrid(width, height);
+  if (whole) w.idealDue = false;
+  else EnsureGrid();
 }
 
 void EnsurePlacement() {

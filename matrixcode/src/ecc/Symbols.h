@@ -46,17 +46,18 @@ struct Shared {
 };
 Shared& Work();
 
-// Sets up the grid for a size: records it and writes the ideal symbol into
-// the grid. The placement map of an ECC 200 size follows on first use
-// (EnsurePlacement; each size's map is built once per process and copied
-// in; one already there for the size stays).
-void BuildPlacement(int width, int height);
-// As BuildPlacement, with the ideal symbol written only when the grid is
-// first read (EnsureGrid): for a size set just before a digitizing that
-// writes every module.
+// Sets up the grid for a size: records it, with its ideal symbol written
+// only when the grid is first read (EnsureGrid). The placement map of an
+// ECC 200 size follows on first use (EnsurePlacement; each size's map is
+// built once per process and copied in; one already there for the size
+// stays).
 void SizeGrid(int width, int height);
 // Writes the ideal symbol into the grid if it is still due.
 void EnsureGrid();
+// The grid of a size (set up unless it is of that size already), to be
+// read or partly written (`whole` false: its ideal symbol written if due),
+// or written module by module throughout (`whole` true: no longer due).
+void GridFor(int width, int height, bool whole);
 // Makes sure the placement map is there for the grid's size (any reader's
 // destructor may have released it).
 void EnsurePlacement();

@@ -1062,8 +1062,7 @@ void YMatrixCode::AutoDigitize(int flipped) {
   const int lw = level.GetWidth(), lh = level.GetHeight();
   if (lw == 0 || lh == 0) return;
   Shared& w = Work();
-  if (w.width != W || w.height != H) SizeGrid(W, H);
-  w.idealDue = false;  // every module is written below
+  GridFor(W, H, true);  // every module is written below
   float c[4][2] = {{m_Corners[0].x, m_Corners[0].y},
                    {m_Corners[1].x, m_Corners[1].y},
                    {m_Corners[2].x, m_Corners[2].y},

@@ -1,6 +1,7 @@
 // The lines of the log table and the row mapping's choice of body.
 #include "reading/LogMap.h"
 
+#include "core/Alias.h"
 #include "core/Simd.h"
 #include "model/Model.h"
 
@@ -65,8 +66,7 @@ const LogLines& LogTableLines() {
 }
 
 bool MapsLogRow(const std::uint8_t* s, const std::uint8_t* d, std::size_t n) {
-  const auto from = reinterpret_cast<std::uintptr_t>(s), to = reinterpret_cast<std::uintptr_t>(d);
-  return n >= 32 && (from + n <= to || to + n <= from) && core::simd::Active() == core::simd::Level::kAvx2 &&
+  return n >= 32 && core::BytesApart(s, n, d, n) && core::simd::Active() == core::simd::Level::kAvx2 &&
          LogTableLines().exact;
 }
 

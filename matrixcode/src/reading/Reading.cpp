@@ -23,6 +23,7 @@
 #include "ImgThreshold.h"
 #include "YObject.h"
 #include "blobs/Feret.h"
+#include "core/Alias.h"
 #include "YUnits.h"
 #include "ImgArith.h"
 #include "ImgFilter.h"
@@ -940,13 +941,7 @@ struct MatrixCodeReading {
     unsigned char* dst0 = levels[0].GetImagePtr(0, 0);
     const std::ptrdiff_t srcPitch = h > 1 ? roi->GetImagePtr(0, 1) - src0 : 0;
     const std::ptrdiff_t dstPitch = h > 1 ? levels[0].GetImagePtr(0, 1) - dst0 : 0;
-    const auto span = [h, w](const unsigned char* first, std::ptrdiff_t pitch) {
-      const auto at = reinterpret_cast<std::uintptr_t>(first);
-      const auto last = at + static_cast<std::uintptr_t>((h - 1) * pitch);
-      return std::make_pair(std::min(at, last), std::max(at, last) + static_cast<std::uintptr_t>(w));
-    };
-    const auto a = span(src0, srcPitch), b = span(dst0, dstPitch);
-    const bool vector = src0 != nullptr && dst0 != nullptr && (a.second <= b.first || b.second <= a.first) &&
+    const bool vector = src0 != nullptr && dst0 != nullptr && !lumarix::core::SharePixels(roi, &levels[0]) &&
                         MapsLogRow(src0, dst0, static_cast<std::size_t>(w));
     const LogLines& lines = LogTableLines();
     YROIBW8 from, to, pairs, half;

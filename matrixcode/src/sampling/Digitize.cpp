@@ -40,8 +40,7 @@ void YMatrixCode::ReadContent(const char* trace) {
       YSetError(10008);
       return;
     }
-    if (w.width != W || w.height != H) BuildPlacement(W, H);
-    EnsureGrid();
+    GridFor(W, H, false);
     Ecc200Codewords(w.codewords, s->totalCodewords, w.grid, 0);
     unsigned char corrected[kMaxCodewords];
     std::memcpy(corrected, w.codewords, static_cast<std::size_t>(s->totalCodewords));
@@ -57,8 +56,7 @@ void YMatrixCode::ReadContent(const char* trace) {
     m_f32UnusedErrorCorrection = unused;
     m_un32NumErrors = static_cast<unsigned>(Ecc200Codewords(w.codewords, s->totalCodewords, w.grid, 1));
   } else {
-    if (w.width != W || w.height != H) BuildPlacement(W, H);
-    EnsureGrid();
+    GridFor(W, H, false);
     Ecc000Bits(w.codewords, (W * W + 7) / 8, w.grid, W, 0);
     m_un32NumErrors = 0;
   }
@@ -88,8 +86,7 @@ void YMatrixCode::Digitize() {
     m_un32ReadingThreshold = FinderThreshold(m_WorkImage, W, H, 0, 0);
   }
   Shared& w = Work();
-  if (w.width != W || w.height != H) SizeGrid(W, H);
-  w.idealDue = false;  // every module is written below
+  GridFor(W, H, true);  // every module is written below
   m_un32NumForegroundModules = m_un32NumBackgroundModules = 0;
   for (int i = 0; i < H; ++i) {
     const unsigned char* row = m_WorkImage.GetImagePtr(0, i + 1);
@@ -107,8 +104,7 @@ void YMatrixCode::DigitizeFromCorners(YROIBW8* image) {
   const int W = static_cast<int>(m_un32SymbolWidth), H = static_cast<int>(m_un32SymbolHeight);
   if (W == 0 || H == 0) return;
   Shared& w = Work();
-  if (w.width != W || w.height != H) SizeGrid(W, H);
-  EnsureGrid();  // a failed average leaves the modules not yet reached
+  GridFor(W, H, false);  // a failed average leaves the modules not yet reached
   const float c[4][2] = {{m_Corners[0].x, m_Corners[0].y},
                          {m_Corners[1].x, m_Corners[1].y},
                          {m_Corners[2].x, m_Corners[2].y},
