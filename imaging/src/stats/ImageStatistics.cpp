@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 
 #include "ImgStatistics.h"
@@ -152,14 +153,16 @@ void CountLevels(YROIBW8* src, u64* bins) {
   for (int v = 0; v < 256; ++v) bins[v] = 0;
   LevelCounter counter;
   const u64 most = static_cast<u64>(src->GetWidth()) * static_cast<u64>(src->GetHeight());
-  PairCounter pairs;
+  // Made for a large set only (its tables cleared cost a small one's count).
+  std::optional<PairCounter> pairTable;
+  if (most >= PairCounter::kFrom) pairTable.emplace();
   // Pixels still to be looked at before the choice (none: counted by level).
-  u64 toLook = most >= PairCounter::kFrom ? PairCounter::kLook : 0;
+  u64 toLook = pairTable ? PairCounter::kLook : 0;
   u64 pending = 0;
   const auto flush = [&] {
     counter.Finish(part);
     for (int v = 0; v < 256; ++v) bins[v] += part[v];
-    if (pairs.Ready()) pairs.Finish(bins);
+    if (pairTable && pairTable->Ready()) pairTable->Finish(bins);
   };
   ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) {
     if (pending + static_cast<u64>(n) > kMaxCount) {
@@ -167,14 +170,14 @@ void CountLevels(YROIBW8* src, u64* bins) {
       counter = LevelCounter();
       pending = 0;
     }
-    if (pairs.Ready()) {
-      pairs.AddRow(p, n, counter);
+    if (pairTable && pairTable->Ready()) {
+      pairTable->AddRow(p, n, counter);
     } else {
       counter.AddRow(p, n);
       if (toLook > 0) {
-        pairs.Look(p, n);
+        pairTable->Look(p, n);
         toLook = static_cast<u64>(n) >= toLook ? 0 : toLook - static_cast<u64>(n);
-        if (toLook == 0) pairs.Decide();
+        if (toLook == 0) pairTable->Decide();
       }
     }
     pending += static_cast<u64>(n);
@@ -306,9 +309,18 @@ void ImgHistogram(YROIBW8* src, YBW8HistogramVector* histogram) {
     op.Fail(YGetError() != 0 ? YGetError() : 1303);
     return;
   }
+  unsigned* out = histogram->GetDataPtr();
+  // A set counted by level whose pixels all fit a 32-bit counter goes
+  // straight to the bins: no count can wrap or saturate.
+  const u64 most = static_cast<u64>(src->GetWidth()) * static_cast<u64>(src->GetHeight());
+  if (most < PairCounter::kFrom && most <= kMaxCount) {
+    LevelCounter counter;
+    ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) { counter.AddRow(p, n); });
+    counter.Finish(out);
+    return;
+  }
   u64 bins[256];
   CountLevels(src, bins);
-  unsigned* out = histogram->GetDataPtr();
   bool saturated = false;
   for (int v = 0; v < 256; ++v) {
     saturated = saturated || bins[v] > kMaxCount;

@@ -36,13 +36,25 @@ void SumBins(const unsigned* h, int from, int to, u64& n, u64& s) {
   }
 }
 
+// A count or grey-level sum as a float: the 64-bit sums stay far below
+// 2^63, where the signed conversion rounds as the unsigned one does.
+float ToFloat(u64 v) { return static_cast<float>(static_cast<std::int64_t>(v)); }
+
 // Codes -4..-6: the lowest candidate with the smallest criterion; 0 when
-// no split leaves a pixel on both sides.
-unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode) {
+// no split leaves a pixel on both sides. A split counts only above the
+// first occupied bin and up to the last one (below, the lower class is
+// empty; above, the upper): the walk starts past the first and ends at the
+// last, its sums as the whole walk would have them there.
+template <int mode>
+unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi) {
+  unsigned first = lo, last = hi;
+  while (first <= hi && h[first] == 0) ++first;
+  if (first > hi) return 0;
+  while (h[last] == 0) --last;
   u64 nl = 0, sl = 0, nu = 0, su = 0;
   float el = 0.0f, eu = 0.0f;
   float entropy[kBins];
-  for (unsigned i = lo; i <= hi; ++i) {
+  for (unsigned i = first; i <= last; ++i) {
     nu += h[i];
     su += static_cast<u64>(i) * h[i];
     if (mode == IMG_MAX_ENTROPY_THRESHOLD) {
@@ -53,10 +65,10 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode
   }
   float best = FLT_MAX;
   unsigned chosen = 0;
-  for (unsigned t = lo; t <= hi; ++t) {
+  for (unsigned t = first; t <= last; ++t) {
     if (nl > 0 && nu > 0) {
-      const float fnl = static_cast<float>(nl), fnu = static_cast<float>(nu);
-      const float fsl = static_cast<float>(sl), fsu = static_cast<float>(su);
+      const float fnl = ToFloat(nl), fnu = ToFloat(nu);
+      const float fsl = ToFloat(sl), fsu = ToFloat(su);
       float c;
       if (mode == IMG_MIN_RESIDUE_THRESHOLD) {
         c = -(Square(fsl) / fnl) - (Square(fsu) / fnu);
@@ -80,6 +92,14 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode
     }
   }
   return chosen;
+}
+
+unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode) {
+  switch (mode) {
+    case IMG_MIN_RESIDUE_THRESHOLD: return SelectByCriterion<IMG_MIN_RESIDUE_THRESHOLD>(h, lo, hi);
+    case IMG_MAX_ENTROPY_THRESHOLD: return SelectByCriterion<IMG_MAX_ENTROPY_THRESHOLD>(h, lo, hi);
+    default: return SelectByCriterion<IMG_ISODATA_THRESHOLD>(h, lo, hi);
+  }
 }
 
 // Codes -7/-8: lower class [lo, t], upper [t+1, hi]; the highest t with the
