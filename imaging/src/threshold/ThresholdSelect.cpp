@@ -94,9 +94,44 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi) {
   return chosen;
 }
 
+// The least residue (code -4) in three steps over the splits t of
+// first + 1 .. last, all of which count: the class sums at each split, the
+// criteria of all splits (independent of each other, so the divisions of
+// several are under way at once), then the lowest split of the smallest.
+// Each criterion is the one the walk above computes, operation for
+// operation.
+unsigned SelectLeastResidue(const unsigned* h, unsigned lo, unsigned hi) {
+  unsigned first = lo, last = hi;
+  while (first <= hi && h[first] == 0) ++first;
+  if (first > hi) return 0;
+  while (h[last] == 0) --last;
+  u64 nu = 0, su = 0;
+  for (unsigned i = first; i <= last; ++i) {
+    nu += h[i];
+    su += static_cast<u64>(i) * h[i];
+  }
+  const unsigned n = last - first;  // splits
+  float fnl[kBins], fsl[kBins], fnu[kBins], fsu[kBins], c[kBins];
+  u64 nl = 0, sl = 0;
+  for (unsigned k = 0; k < n; ++k) {
+    const unsigned t = first + k;  // the last bin below split t + 1
+    nl += h[t];
+    nu -= h[t];
+    sl += static_cast<u64>(t) * h[t];
+    su -= static_cast<u64>(t) * h[t];
+    fnl[k] = ToFloat(nl), fnu[k] = ToFloat(nu), fsl[k] = ToFloat(sl), fsu[k] = ToFloat(su);
+  }
+  for (unsigned k = 0; k < n; ++k) c[k] = -(Square(fsl[k]) / fnl[k]) - (Square(fsu[k]) / fnu[k]);
+  float best = FLT_MAX;
+  unsigned chosen = 0;
+  for (unsigned k = 0; k < n; ++k)
+    if (c[k] < best) best = c[k], chosen = first + 1 + k;
+  return chosen;
+}
+
 unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode) {
   switch (mode) {
-    case IMG_MIN_RESIDUE_THRESHOLD: return SelectByCriterion<IMG_MIN_RESIDUE_THRESHOLD>(h, lo, hi);
+    case IMG_MIN_RESIDUE_THRESHOLD: return SelectLeastResidue(h, lo, hi);
     case IMG_MAX_ENTROPY_THRESHOLD: return SelectByCriterion<IMG_MAX_ENTROPY_THRESHOLD>(h, lo, hi);
     default: return SelectByCriterion<IMG_ISODATA_THRESHOLD>(h, lo, hi);
   }
