@@ -143,10 +143,16 @@ void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
 using namespace lumarix;
 using namespace lumarix::blobs;
 
-short ObjBuildObjects(YCodedImage* coded) {
+namespace lumarix::blobs {
+namespace {
+
+// The pass over the run list; `ordered`: the runs are known to come by row,
+// then by start column (just built from an image), and are not looked at
+// for their order first.
+short ConnectRuns(YCodedImage* coded, bool ordered) {
   core::OpFrame op("ObjBuildObjects");
   YItemList& runs = coded->GetRuns()->list;
-  OrderRuns(runs);
+  if (!ordered) OrderRuns(runs);
   ForgetObjects(coded);
 
   PassObjects& objs = Scratch();
@@ -231,10 +237,17 @@ short ObjBuildObjects(YCodedImage* coded) {
   return 0;
 }
 
+}  // namespace
+}  // namespace lumarix::blobs
+
+short ObjBuildObjects(YCodedImage* coded) { return lumarix::blobs::ConnectRuns(coded, false); }
+
 short ObjBuildObjects(YROI<unsigned char>* roi, YCodedImage* coded) {
   YOk();
   ObjBuildRuns(roi, coded);
-  if (YGetError() < 1000) ObjBuildObjects(coded);
+  // Runs built from a grey-level image without an error come row by row,
+  // each row from left to right.
+  if (YGetError() < 1000) lumarix::blobs::ConnectRuns(coded, true);
   if (YGetError() >= 1000) return YShortCode(YTraceError("ObjBuildObjects"));
   return 0;
 }
