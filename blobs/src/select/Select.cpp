@@ -169,24 +169,9 @@ short ObjSelectObjectsUsingPosition(YCodedImage* c, int orgX, int orgY, int widt
   frame.x1 = frame.x0 + width - 1;
   frame.y1 = frame.y0 + height - 1;
   frame.e = c->GetContinuous() == 1 ? c->GetYOriginOffset() : 0;
-  // Each answer only ever turns one way as runs are visited: the walk
-  // stops at the run that settles it.
-  const auto settled = [mode](const Position& p) {
-    switch (mode) {
-      case OBJ_INSERT_IN:
-      case OBJ_REMOVE_IN: return !p.in;
-      case OBJ_INSERT_TOUCH:
-      case OBJ_REMOVE_TOUCH:
-      case OBJ_INSERT_OUT:
-      case OBJ_REMOVE_OUT: return p.touches;
-      default: return p.border;
-    }
-  };
   auto test = [&](YListItem* it) {
     Position p = frame;
-    const YObjectData* o = Obj(it);
-    YListItem* run = o->m_pFirstRun;
-    for (int i = 0; i < o->m_n32NumRuns && run && run->owner && !settled(p); ++i, run = run->next) p.Visit(*Run(run));
+    ForEachObjectRun(Obj(it), [&](const YRunData& r) { p.Visit(r); });
     switch (mode) {
       case OBJ_INSERT_IN:
       case OBJ_REMOVE_IN: return p.in;

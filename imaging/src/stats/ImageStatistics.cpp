@@ -17,6 +17,13 @@ using lumarix::core::ForEachMaskedRow;
 using lumarix::core::OpFrame;
 using u64 = std::uint64_t;
 
+// The eight bytes at p, and whether they are all one level (a flat
+// stretch, counted at once by the counters below).
+inline bool EightEqual(const unsigned char* p, std::uint64_t& v) {
+  std::memcpy(&v, p, 8);
+  return v == (v & 0xFF) * 0x0101010101010101ull;
+}
+
 // Counts grey levels in four tables of 32-bit counters: pixel i goes to
 // table i % 4, so a run of equal pixels spreads its increments over four
 // addresses and none waits on the store before it. Eight equal pixels in a
@@ -38,8 +45,7 @@ class LevelCounter {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      if (v == (v & 0xFF) * 0x0101010101010101ull) {
+      if (EightEqual(p + i, v)) {
         flat[v & 0xFF] += 8;
         continue;
       }
@@ -118,8 +124,7 @@ class PairCounter {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      if (v == (v & 0xFF) * 0x0101010101010101ull) {
+      if (EightEqual(p + i, v)) {
         flat_[v & 0xFF] += 8;
         continue;
       }
