@@ -327,10 +327,10 @@ void ImgHistogram(YROIBW8* src, YBW8HistogramVector* histogram) {
     return;
   }
   unsigned* out = histogram->GetDataPtr();
-  // A set counted by level whose pixels all fit a 32-bit counter goes
-  // straight to the bins: no count can wrap or saturate.
+  // A set counted by level (fewer pixels than the pair table pays for) goes
+  // straight to the bins: no 32-bit count of it can wrap or saturate.
   const u64 most = static_cast<u64>(src->GetWidth()) * static_cast<u64>(src->GetHeight());
-  if (most < PairCounter::kFrom && most <= kMaxCount) {
+  if (most < PairCounter::kFrom) {
     LevelCounter counter;
     ForEachMaskedRow(src, [&](unsigned char* p, int n, int, int) { counter.AddRow(p, n); });
     counter.Finish(out);

@@ -40,17 +40,24 @@ void SumBins(const unsigned* h, int from, int to, u64& n, u64& s) {
 // 2^63, where the signed conversion rounds as the unsigned one does.
 float ToFloat(u64 v) { return static_cast<float>(static_cast<std::int64_t>(v)); }
 
-// Codes -4..-6: the lowest candidate with the smallest criterion; 0 when
-// no split leaves a pixel on both sides. A split counts only above the
-// first occupied bin and up to the last one (below, the lower class is
-// empty; above, the upper): the walk starts past the first and ends at the
-// last, its sums as the whole walk would have them there.
-template <int mode>
-unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi) {
-  unsigned first = lo, last = hi;
+// The first and last occupied bins of lo..hi; false when none is. A split
+// counts only above the first and up to the last (below, the lower class
+// is empty; above, the upper).
+bool Occupied(const unsigned* h, unsigned lo, unsigned hi, unsigned& first, unsigned& last) {
+  first = lo, last = hi;
   while (first <= hi && h[first] == 0) ++first;
-  if (first > hi) return 0;
+  if (first > hi) return false;
   while (h[last] == 0) --last;
+  return true;
+}
+
+// Codes -5/-6: the lowest candidate with the smallest criterion; 0 when
+// no split leaves a pixel on both sides. The walk goes over the occupied
+// bins, its sums there as a walk over the whole range would have them.
+template <int mode>
+unsigned SelectByWalk(const unsigned* h, unsigned lo, unsigned hi) {
+  unsigned first = 0, last = 0;
+  if (!Occupied(h, lo, hi, first, last)) return 0;
   u64 nl = 0, sl = 0, nu = 0, su = 0;
   float el = 0.0f, eu = 0.0f;
   float entropy[kBins];
@@ -70,9 +77,7 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi) {
       const float fnl = ToFloat(nl), fnu = ToFloat(nu);
       const float fsl = ToFloat(sl), fsu = ToFloat(su);
       float c;
-      if (mode == IMG_MIN_RESIDUE_THRESHOLD) {
-        c = -(Square(fsl) / fnl) - (Square(fsu) / fnu);
-      } else if (mode == IMG_MAX_ENTROPY_THRESHOLD) {
+      if (mode == IMG_MAX_ENTROPY_THRESHOLD) {
         c = (el / fnl - Log(fnl)) + (eu / fnu - Log(fnu));
       } else {
         c = Abs(0.5f * fsl / fnl + 0.5f * fsu / fnu - static_cast<float>(t));
@@ -94,17 +99,14 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi) {
   return chosen;
 }
 
-// The least residue (code -4) in three steps over the splits t of
+// Code -4, the least residue, likewise, in three steps over the splits t of
 // first + 1 .. last, all of which count: the class sums at each split, the
 // criteria of all splits (independent of each other, so the divisions of
 // several are under way at once), then the lowest split of the smallest.
-// Each criterion is the one the walk above computes, operation for
-// operation.
+// Each criterion is computed operation for operation as a walk would.
 unsigned SelectLeastResidue(const unsigned* h, unsigned lo, unsigned hi) {
-  unsigned first = lo, last = hi;
-  while (first <= hi && h[first] == 0) ++first;
-  if (first > hi) return 0;
-  while (h[last] == 0) --last;
+  unsigned first = 0, last = 0;
+  if (!Occupied(h, lo, hi, first, last)) return 0;
   u64 nu = 0, su = 0;
   for (unsigned i = first; i <= last; ++i) {
     nu += h[i];
@@ -129,11 +131,12 @@ unsigned SelectLeastResidue(const unsigned* h, unsigned lo, unsigned hi) {
   return chosen;
 }
 
+// Codes -4..-6.
 unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode) {
   switch (mode) {
     case IMG_MIN_RESIDUE_THRESHOLD: return SelectLeastResidue(h, lo, hi);
-    case IMG_MAX_ENTROPY_THRESHOLD: return SelectByCriterion<IMG_MAX_ENTROPY_THRESHOLD>(h, lo, hi);
-    default: return SelectByCriterion<IMG_ISODATA_THRESHOLD>(h, lo, hi);
+    case IMG_MAX_ENTROPY_THRESHOLD: return SelectByWalk<IMG_MAX_ENTROPY_THRESHOLD>(h, lo, hi);
+    default: return SelectByWalk<IMG_ISODATA_THRESHOLD>(h, lo, hi);
   }
 }
 
