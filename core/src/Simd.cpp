@@ -12,14 +12,21 @@ namespace {
 std::atomic<int> g_cap{static_cast<int>(Level::kAvx2)};
 }  // namespace
 
-Level Best() {
+namespace {
+// The processor's level, probed once. Reached directly from Active(), which
+// vector code asks row by row: a call through the library's own exported
+// Best() would go by its indirection table each time.
+Level Probed() {
   static const Level level = platform::CpuHasAvx2() ? Level::kAvx2 : Level::kSse2;
   return level;
 }
+}  // namespace
+
+Level Best() { return Probed(); }
 
 Level Active() {
   if (!YGetMMX()) return Level::kPlain;
-  const int best = static_cast<int>(Best()), cap = g_cap.load(std::memory_order_relaxed);
+  const int best = static_cast<int>(Probed()), cap = g_cap.load(std::memory_order_relaxed);
   return static_cast<Level>(best < cap ? best : cap);
 }
 

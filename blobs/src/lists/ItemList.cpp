@@ -147,10 +147,34 @@ void YItemList::LinkAfter(YListItem* item, YListItem* after) {
 
 YListItem* YItemList::AppendItem() {
   if (!initialized_) return nullptr;
-  YListItem* it = TakeFree();
-  if (!it) return nullptr;
-  std::memset(it->data, 0, recordSize_);
-  LinkAfter(it, last_);
+  // The next slot of a block handed out in memory order, the common case
+  // of a segmentation filling its lists, taken and linked here at once.
+  YListItem* it;
+  if (fresh_ && free_ > 0 && freshIndex_ < itemsPerBlock_) {
+    it = Slot(freshBlock_, freshIndex_++);
+    --free_;
+    ++used_;
+    it->data = it + 1;
+    it->owner = this;
+  } else {
+    it = TakeFree();
+    if (!it) return nullptr;
+  }
+  // The record cleared in whole words (the slot holds it rounded up to
+  // them), of a size known here for the few-word records of the blob
+  // lists.
+  switch ((recordSize_ + 7) / 8) {
+    case 1: std::memset(it->data, 0, 8); break;
+    case 2: std::memset(it->data, 0, 16); break;
+    case 3: std::memset(it->data, 0, 24); break;
+    case 4: std::memset(it->data, 0, 32); break;
+    default: std::memset(it->data, 0, recordSize_); break;
+  }
+  it->prev = last_;
+  it->next = nullptr;
+  if (last_) last_->next = it;
+  else first_ = it;
+  last_ = it;
   current_ = it;
   return it;
 }

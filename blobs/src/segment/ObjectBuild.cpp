@@ -15,47 +15,47 @@ namespace {
 
 constexpr Y_ERRORS kTooManyObjects = 3008;
 
-// The objects of one pass, by creation index.
+// The objects of one pass, by creation index: each object's fields side
+// by side, as the pass reads and writes them together.
 struct PassObjects {
-  std::vector<std::int32_t> parent, cls, numRuns;
-  std::vector<YListItem*> first, last;
+  struct Object {
+    std::int32_t parent, cls, numRuns;
+    YListItem* first;
+    YListItem* last;
+  };
+  std::vector<Object> objects;
 
+  std::size_t Count() const { return objects.size(); }
   int Find(int a) {
-    while (parent[a] != a) {
-      parent[a] = parent[parent[a]];
-      a = parent[a];
+    Object* o = objects.data();
+    while (o[a].parent != a) {
+      o[a].parent = o[o[a].parent].parent;
+      a = o[a].parent;
     }
     return a;
   }
   int Create(YListItem* run, int runClass) {
-    const int id = static_cast<int>(parent.size());
-    parent.push_back(id);
-    cls.push_back(runClass);
-    numRuns.push_back(1);
-    first.push_back(run);
-    last.push_back(run);
+    const int id = static_cast<int>(objects.size());
+    objects.push_back(Object{id, runClass, 1, run, run});
     return id;
   }
   void Append(int object, YListItem* run) {
-    Run(last[object])->m_pNextRun = run;
-    last[object] = run;
-    ++numRuns[object];
+    Object& o = objects[static_cast<std::size_t>(object)];
+    Run(o.last)->m_pNextRun = run;
+    o.last = run;
+    ++o.numRuns;
   }
   // Merges a into b (both roots): b's chain continues with a's.
   void Merge(int a, int b) {
-    numRuns[b] += numRuns[a];
-    numRuns[a] = 0;
-    Run(last[b])->m_pNextRun = first[a];
-    last[b] = last[a];
-    parent[a] = b;
+    Object& from = objects[static_cast<std::size_t>(a)];
+    Object& to = objects[static_cast<std::size_t>(b)];
+    to.numRuns += from.numRuns;
+    from.numRuns = 0;
+    Run(to.last)->m_pNextRun = from.first;
+    to.last = from.last;
+    from.parent = b;
   }
-  void Clear() {
-    parent.clear();
-    cls.clear();
-    numRuns.clear();
-    first.clear();
-    last.clear();
-  }
+  void Clear() { objects.clear(); }
 };
 
 // Its address taken once: left to itself, the compiler works a thread's
@@ -99,25 +99,26 @@ long long End(const YRunData* r) { return static_cast<long long>(r->m_n32Start) 
 void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
   YItemList& list = coded->GetObjects()->list;
   YItemList& runs = coded->GetRuns()->list;
-  const int created = static_cast<int>(objs.parent.size());
+  const int created = static_cast<int>(objs.Count());
   YListItem* head = nullptr;
   YListItem* tail = nullptr;
   int number = 0;
   for (int i = 0; i < created; ++i) {
-    if (final && objs.numRuns[i] == 0) continue;
+    const PassObjects::Object& made = objs.objects[static_cast<std::size_t>(i)];
+    if (final && made.numRuns == 0) continue;
     YListItem* item = list.AppendItem();
     if (!item) break;
     YObjectData* o = Obj(item);
-    o->m_n32Class = objs.cls[i];
-    o->m_n32NumRuns = objs.numRuns[i];
-    o->m_pFirstRun = objs.first[i];
-    o->m_pLastRun = objs.last[i];
+    o->m_n32Class = made.cls;
+    o->m_n32NumRuns = made.numRuns;
+    o->m_pFirstRun = made.first;
+    o->m_pLastRun = made.last;
     if (final) {
       o->m_n32ObjNum = number;
       o->m_un8Selected = 1;
       // The run list is relinked in chain order as the chain is walked.
-      YListItem* r = objs.first[i];
-      for (int k = 0; k < objs.numRuns[i]; ++k, r = Run(r)->m_pNextRun) {
+      YListItem* r = made.first;
+      for (int k = 0; k < made.numRuns; ++k, r = Run(r)->m_pNextRun) {
         Run(r)->m_n32ObjNum = number;
         r->prev = tail;
         if (tail) tail->next = r;
@@ -142,10 +143,16 @@ void WriteObjects(YCodedImage* coded, PassObjects& objs, bool final) {
 using namespace lumarix;
 using namespace lumarix::blobs;
 
-short ObjBuildObjects(YCodedImage* coded) {
+namespace lumarix::blobs {
+namespace {
+
+// The pass over the run list; `ordered`: the runs are known to come by row,
+// then by start column (just built from an image), and are not looked at
+// for their order first.
+short ConnectRuns(YCodedImage* coded, bool ordered) {
   core::OpFrame op("ObjBuildObjects");
   YItemList& runs = coded->GetRuns()->list;
-  OrderRuns(runs);
+  if (!ordered) OrderRuns(runs);
   ForgetObjects(coded);
 
   PassObjects& objs = Scratch();
@@ -194,7 +201,7 @@ short ObjBuildObjects(YCodedImage* coded) {
             join(n, c);
         }
         if (fresh) {
-          if (objs.parent.size() >= limit) {
+          if (objs.Count() >= limit) {
             WriteObjects(coded, objs, false);
             // Runs keep the number of the object that holds them now.
             for (YListItem* it = runs.GetFirstItem(); it != cur; it = it->next)
@@ -230,10 +237,17 @@ short ObjBuildObjects(YCodedImage* coded) {
   return 0;
 }
 
+}  // namespace
+}  // namespace lumarix::blobs
+
+short ObjBuildObjects(YCodedImage* coded) { return lumarix::blobs::ConnectRuns(coded, false); }
+
 short ObjBuildObjects(YROI<unsigned char>* roi, YCodedImage* coded) {
   YOk();
   ObjBuildRuns(roi, coded);
-  if (YGetError() < 1000) ObjBuildObjects(coded);
+  // Runs built from a grey-level image without an error come row by row,
+  // each row from left to right.
+  if (YGetError() < 1000) lumarix::blobs::ConnectRuns(coded, true);
   if (YGetError() >= 1000) return YShortCode(YTraceError("ObjBuildObjects"));
   return 0;
 }

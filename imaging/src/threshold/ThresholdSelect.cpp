@@ -36,13 +36,32 @@ void SumBins(const unsigned* h, int from, int to, u64& n, u64& s) {
   }
 }
 
-// Codes -4..-6: the lowest candidate with the smallest criterion; 0 when
-// no split leaves a pixel on both sides.
-unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode) {
+// A count or grey-level sum as a float: the 64-bit sums stay far below
+// 2^63, where the signed conversion rounds as the unsigned one does.
+float ToFloat(u64 v) { return static_cast<float>(static_cast<std::int64_t>(v)); }
+
+// The first and last occupied bins of lo..hi; false when none is. A split
+// counts only above the first and up to the last (below, the lower class
+// is empty; above, the upper).
+bool Occupied(const unsigned* h, unsigned lo, unsigned hi, unsigned& first, unsigned& last) {
+  first = lo, last = hi;
+  while (first <= hi && h[first] == 0) ++first;
+  if (first > hi) return false;
+  while (h[last] == 0) --last;
+  return true;
+}
+
+// Codes -5/-6: the lowest candidate with the smallest criterion; 0 when
+// no split leaves a pixel on both sides. The walk goes over the occupied
+// bins, its sums there as a walk over the whole range would have them.
+template <int mode>
+unsigned SelectByWalk(const unsigned* h, unsigned lo, unsigned hi) {
+  unsigned first = 0, last = 0;
+  if (!Occupied(h, lo, hi, first, last)) return 0;
   u64 nl = 0, sl = 0, nu = 0, su = 0;
   float el = 0.0f, eu = 0.0f;
   float entropy[kBins];
-  for (unsigned i = lo; i <= hi; ++i) {
+  for (unsigned i = first; i <= last; ++i) {
     nu += h[i];
     su += static_cast<u64>(i) * h[i];
     if (mode == IMG_MAX_ENTROPY_THRESHOLD) {
@@ -53,14 +72,12 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode
   }
   float best = FLT_MAX;
   unsigned chosen = 0;
-  for (unsigned t = lo; t <= hi; ++t) {
+  for (unsigned t = first; t <= last; ++t) {
     if (nl > 0 && nu > 0) {
-      const float fnl = static_cast<float>(nl), fnu = static_cast<float>(nu);
-      const float fsl = static_cast<float>(sl), fsu = static_cast<float>(su);
+      const float fnl = ToFloat(nl), fnu = ToFloat(nu);
+      const float fsl = ToFloat(sl), fsu = ToFloat(su);
       float c;
-      if (mode == IMG_MIN_RESIDUE_THRESHOLD) {
-        c = -(Square(fsl) / fnl) - (Square(fsu) / fnu);
-      } else if (mode == IMG_MAX_ENTROPY_THRESHOLD) {
+      if (mode == IMG_MAX_ENTROPY_THRESHOLD) {
         c = (el / fnl - Log(fnl)) + (eu / fnu - Log(fnu));
       } else {
         c = Abs(0.5f * fsl / fnl + 0.5f * fsu / fnu - static_cast<float>(t));
@@ -80,6 +97,47 @@ unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode
     }
   }
   return chosen;
+}
+
+// Code -4, the least residue, likewise, in three steps over the splits t of
+// first + 1 .. last, all of which count: the class sums at each split, the
+// criteria of all splits (independent of each other, so the divisions of
+// several are under way at once), then the lowest split of the smallest.
+// Each criterion is computed operation for operation as a walk would.
+unsigned SelectLeastResidue(const unsigned* h, unsigned lo, unsigned hi) {
+  unsigned first = 0, last = 0;
+  if (!Occupied(h, lo, hi, first, last)) return 0;
+  u64 nu = 0, su = 0;
+  for (unsigned i = first; i <= last; ++i) {
+    nu += h[i];
+    su += static_cast<u64>(i) * h[i];
+  }
+  const unsigned n = last - first;  // splits
+  float fnl[kBins], fsl[kBins], fnu[kBins], fsu[kBins], c[kBins];
+  u64 nl = 0, sl = 0;
+  for (unsigned k = 0; k < n; ++k) {
+    const unsigned t = first + k;  // the last bin below split t + 1
+    nl += h[t];
+    nu -= h[t];
+    sl += static_cast<u64>(t) * h[t];
+    su -= static_cast<u64>(t) * h[t];
+    fnl[k] = ToFloat(nl), fnu[k] = ToFloat(nu), fsl[k] = ToFloat(sl), fsu[k] = ToFloat(su);
+  }
+  for (unsigned k = 0; k < n; ++k) c[k] = -(Square(fsl[k]) / fnl[k]) - (Square(fsu[k]) / fnu[k]);
+  float best = FLT_MAX;
+  unsigned chosen = 0;
+  for (unsigned k = 0; k < n; ++k)
+    if (c[k] < best) best = c[k], chosen = first + 1 + k;
+  return chosen;
+}
+
+// Codes -4..-6.
+unsigned SelectByCriterion(const unsigned* h, unsigned lo, unsigned hi, int mode) {
+  switch (mode) {
+    case IMG_MIN_RESIDUE_THRESHOLD: return SelectLeastResidue(h, lo, hi);
+    case IMG_MAX_ENTROPY_THRESHOLD: return SelectByWalk<IMG_MAX_ENTROPY_THRESHOLD>(h, lo, hi);
+    default: return SelectByWalk<IMG_ISODATA_THRESHOLD>(h, lo, hi);
+  }
 }
 
 // Codes -7/-8: lower class [lo, t], upper [t+1, hi]; the highest t with the

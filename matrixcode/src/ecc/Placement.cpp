@@ -29,16 +29,17 @@ constexpr SizeInfo kEcc200[30] = {
 
 struct SizeTable {
   SizeInfo entries[kNumSizes];
-  SizeTable() {
+  constexpr SizeTable() : entries{} {
     for (int v = 0; v <= 20; ++v) entries[v] = {9 + 2 * v, 9 + 2 * v, 1, 1, 0, 0, 0, 0};
     for (int v = 21; v < kNumSizes; ++v) entries[v] = kEcc200[v - 21];
   }
 };
 
-const SizeTable& Table() {
-  static const SizeTable table;
-  return table;
-}
+// Made at compile time: a look-up (the size search makes thousands per
+// reading) waits on no first-use guard.
+constexpr SizeTable kSizeTable;
+
+const SizeTable& Table() { return kSizeTable; }
 
 // The diagonal placement over the mapping matrix.
 struct Placer {

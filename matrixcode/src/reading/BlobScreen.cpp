@@ -6,6 +6,7 @@
 #include "blobs/BuildStart.h"
 #include "blobs/RunBits.h"
 #include "blobs/RunRows.h"
+#include "core/Simd.h"
 
 namespace lumarix::mxc {
 
@@ -203,8 +204,9 @@ class SideRuns {
 template <class Row>
 void ForEachMaskRow(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, Row&& row) {
   std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
+  const int level = static_cast<int>(core::simd::Active());
   for (int y = 0; y < h; ++y) {
-    blobs::AboveMaskRow(base + y * pitch, w, threshold, bits.data());
+    blobs::AboveMaskRow(level, base + y * pitch, w, threshold, bits.data());
     if (row(bits.data(), y)) return;
   }
 }

@@ -575,7 +575,13 @@ struct MatrixCodeReading {
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
     const RingPoints& ring = RingOf(W, H);
-    thread_local ScoreMemo memo;
+    // The thread's memo by an address taken once: left to itself, the
+    // compiler works it out again (a call in a shared library) at every
+    // score of the climb.
+    thread_local ScoreMemo memoKept;
+    ScoreMemo* memoAt = &memoKept;
+    __asm__("" : "+r"(memoAt));
+    ScoreMemo& memo = *memoAt;
     memo.Clear();
     const auto score = [&] { return memo.Get(c, [&] { return BorderScore(m, ring, c); }); };
     float best = score();
