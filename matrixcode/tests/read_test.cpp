@@ -500,8 +500,9 @@ TEST(AutoReadSymbol, MirroredRectangles) {
 // The size search's mirrored pass over a rectangle finds what a search of
 // the mirrored quadrilateral itself finds, to the bit: the same size,
 // orientation and score, and the same corners (stored with the first and
-// third exchanged), blended and mapped, whether the mirror's border is
-// read again or made from the quadrilateral's own.
+// third exchanged), blended and mapped, under every instruction set:
+// whether the mirror's border is read again or made from the
+// quadrilateral's own.
 TEST(AutoReadSymbol, MirroredPassIsTheSearchOfTheMirror) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(27, "MIRROR", 0), 5, 100, 360, 360, 180, 180, true);
@@ -512,40 +513,43 @@ TEST(AutoReadSymbol, MirroredPassIsTheSearchOfTheMirror) {
   YOk();
   r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
   ASSERT_EQ(std::string(text), "MIRROR");
-  YMatrixCodeCandidate q = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
-  for (const int tilt : {0, 3}) {
-    // A corner moved off the parallelogram: the mapped border differs
-    // from the blended one.
-    q.x[2] += tilt, q.y[2] -= tilt;
-    YMatrixCodeCandidate mirrored = q;
-    std::swap(mirrored.x[1], mirrored.x[3]);
-    std::swap(mirrored.y[1], mirrored.y[3]);
-    for (const bool perspective : {false, true}) {
-      const auto search = [&](const YMatrixCodeCandidate& c, MXC_SYMBOL_FLIPPING flipping, float(&corners)[4][2]) {
-        MatrixCodeTestAccess::SetCandidate(r, c);
-        r.SetSymbolSize(MXC_SIZE_UNKNOWN);
-        r.SetContrast(MXC_CONTRAST_UNKNOWN);
-        r.SetFlipping(flipping);
-        YOk();
-        const float score = MatrixCodeTestAccess::FindOn(r, perspective);
-        EXPECT_EQ(YGetError(), 0);
-        for (unsigned i = 0; i < 4; ++i) r.GetCorner(i, corners[i][0], corners[i][1]);
-        return score;
-      };
-      float both[4][2], own[4][2];
-      const float found = search(q, MXC_FLIPPING_UNKNOWN, both);
-      const MXC_SYMBOL_SIZE size = r.GetSymbolSize();
-      const MXC_SYMBOL_ORIENTATION orientation = r.GetOrientation();
-      const float direct = search(mirrored, MXC_NOT_FLIPPED, own);
-      EXPECT_EQ(size, MXC_SIZE_12_36) << tilt << " " << perspective;
-      EXPECT_EQ(r.GetSymbolSize(), size) << tilt << " " << perspective;
-      EXPECT_EQ(r.GetOrientation(), orientation) << tilt << " " << perspective;
-      EXPECT_EQ(found, direct) << tilt << " " << perspective;
-      std::swap(both[0], both[2]);
-      for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(both[i][0] == own[i][0] && both[i][1] == own[i][1]) << tilt << " " << perspective << " " << i;
+  const YMatrixCodeCandidate found = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    YMatrixCodeCandidate q = found;
+    for (const int tilt : {0, 3}) {
+      // A corner moved off the parallelogram: the mapped border differs
+      // from the blended one.
+      q.x[2] += tilt, q.y[2] -= tilt;
+      YMatrixCodeCandidate mirrored = q;
+      std::swap(mirrored.x[1], mirrored.x[3]);
+      std::swap(mirrored.y[1], mirrored.y[3]);
+      for (const bool perspective : {false, true}) {
+        const auto search = [&](const YMatrixCodeCandidate& c, MXC_SYMBOL_FLIPPING flipping, float(&corners)[4][2]) {
+          MatrixCodeTestAccess::SetCandidate(r, c);
+          r.SetSymbolSize(MXC_SIZE_UNKNOWN);
+          r.SetContrast(MXC_CONTRAST_UNKNOWN);
+          r.SetFlipping(flipping);
+          YOk();
+          const float score = MatrixCodeTestAccess::FindOn(r, perspective);
+          EXPECT_EQ(YGetError(), 0);
+          for (unsigned i = 0; i < 4; ++i) r.GetCorner(i, corners[i][0], corners[i][1]);
+          return score;
+        };
+        float both[4][2], own[4][2];
+        const float mirror = search(q, MXC_FLIPPING_UNKNOWN, both);
+        const MXC_SYMBOL_SIZE size = r.GetSymbolSize();
+        const MXC_SYMBOL_ORIENTATION orientation = r.GetOrientation();
+        const float direct = search(mirrored, MXC_NOT_FLIPPED, own);
+        EXPECT_EQ(size, MXC_SIZE_12_36) << tilt << " " << perspective;
+        EXPECT_EQ(r.GetSymbolSize(), size) << tilt << " " << perspective;
+        EXPECT_EQ(r.GetOrientation(), orientation) << tilt << " " << perspective;
+        EXPECT_EQ(mirror, direct) << tilt << " " << perspective;
+        std::swap(both[0], both[2]);
+        for (int i = 0; i < 4; ++i)
+          EXPECT_TRUE(both[i][0] == own[i][0] && both[i][1] == own[i][1]) << tilt << " " << perspective << " " << i;
+      }
     }
-  }
+  });
 }
 
 // The size search on a quadrilateral already searched reuses its border
