@@ -463,6 +463,17 @@ TEST(AutoReadSymbol, ManyCandidateBlobs) {
 }
 
 
+// The text r reads on s, set for rectangles (up to 4.5:1) and allowed to
+// try the mirror.
+std::string ReadAnyFlip(YMatrixCode& r, const Placed& s) {
+  r.SetMaxElongation(4.5f);
+  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  return text;
+}
+
 // Mirrored rectangles at turns that put their rows along either pair of
 // sides: read only when the mirror may be tried, which is then stored.
 TEST(AutoReadSymbol, MirroredRectangles) {
@@ -475,25 +486,16 @@ TEST(AutoReadSymbol, MirroredRectangles) {
   for (const auto& c : cases) {
     const Placed s(mxtest::EncodeEcc200(c.sizeIndex, "MR1", 0), 5, c.angle, 360, 360, 180, 180, true);
     YMatrixCode r;
-    r.SetMaxElongation(4.5f);
-    r.SetFlipping(MXC_FLIPPING_UNKNOWN);
-    char text[64];
-    YOk();
-    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    const std::string text = ReadAnyFlip(r, s);
     EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
-    EXPECT_EQ(std::string(text), "MR1") << c.sizeIndex;
+    EXPECT_EQ(text, "MR1") << c.sizeIndex;
     EXPECT_EQ(r.GetSymbolSize(), c.size) << c.sizeIndex;
     EXPECT_EQ(r.GetFlipping(), MXC_FLIPPED) << c.sizeIndex;
   }
   // The same symbol not mirrored still reads directly.
   const Placed plain(mxtest::EncodeEcc200(24, "MR1", 0), 5, 8, 360, 360, 180, 180);
   YMatrixCode r;
-  r.SetMaxElongation(4.5f);
-  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
-  char text[64];
-  YOk();
-  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(plain.image), text, sizeof text);
-  EXPECT_EQ(std::string(text), "MR1");
+  EXPECT_EQ(ReadAnyFlip(r, plain), "MR1");
   EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
 }
 
@@ -507,12 +509,7 @@ TEST(AutoReadSymbol, MirroredPassIsTheSearchOfTheMirror) {
   if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
   const Placed s(mxtest::EncodeEcc200(27, "MIRROR", 0), 5, 100, 360, 360, 180, 180, true);
   YMatrixCode r;
-  r.SetMaxElongation(4.5f);
-  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
-  char text[64];
-  YOk();
-  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
-  ASSERT_EQ(std::string(text), "MIRROR");
+  ASSERT_EQ(ReadAnyFlip(r, s), "MIRROR");
   const YMatrixCodeCandidate found = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     YMatrixCodeCandidate q = found;
