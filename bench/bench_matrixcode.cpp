@@ -17,7 +17,8 @@
 // MXC_BENCH_CORNERS=1 also our reader's four corners, to compare where it
 // found the symbol);
 // MXC_BENCH_REPEAT=N reads each image N more times (for a profiler: the
-// loading then weighs little).
+// loading then weighs little); MXC_BENCH_ANY_FLIP=1 has our reader look for
+// mirrored symbols too.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -195,7 +196,8 @@ int main(int argc, char** argv) {
     YMatrixCode reader;
     reader.SetMaxElongation(4.5f);
     reader.SetCheckPrintQuality(0);
-    reader.SetFlipping(MXC_NOT_FLIPPED);
+    // MXC_BENCH_ANY_FLIP=1: mirrored symbols looked for too.
+    reader.SetFlipping(std::getenv("MXC_BENCH_ANY_FLIP") ? MXC_FLIPPING_UNKNOWN : MXC_NOT_FLIPPED);
     char text[4096];
     YOk();
     reader.AutoReadSymbol(&img, text, sizeof text);

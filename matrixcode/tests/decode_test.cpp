@@ -62,6 +62,7 @@ Grid Standard144(Grid g) {
   unsigned char peer[2178], standard[2178];
   Ecc200Codewords(peer, 2178, grid, 0);
   std::memcpy(standard, peer, 1558);
+  EnsurePlacement();
   for (int b = 0; b < 10; ++b) {
     const int d = b >= 8 ? 155 : 156;
     for (int i = 0; i < 62; ++i) standard[b + (d + i) * 10] = peer[1558 + b + i * 10];

@@ -39,6 +39,12 @@ struct MatrixCodeTestAccess {
   }
   static YImage<unsigned char>& Level(YMatrixCode& r, int p) { return r.m_Pyramid[p]; }
   static float Improve(YMatrixCode& r, int p, int range) { return r.Improve(&r.m_Pyramid[p], range); }
+  // The size search on the current candidate, blended or mapped, and the
+  // score of the size it found.
+  static float FindOn(YMatrixCode& r, bool perspective) {
+    r.AutoFindOn(perspective);
+    return r.m_f32BestScore;
+  }
 };
 
 #ifdef LUMARIX_MXC_TESTS_WITH_BLOBS
@@ -457,6 +463,17 @@ TEST(AutoReadSymbol, ManyCandidateBlobs) {
 }
 
 
+// The text r reads on s, set for rectangles (up to 4.5:1) and allowed to
+// try the mirror.
+std::string ReadAnyFlip(YMatrixCode& r, const Placed& s) {
+  r.SetMaxElongation(4.5f);
+  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
+  char text[64];
+  YOk();
+  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+  return text;
+}
+
 // Mirrored rectangles at turns that put their rows along either pair of
 // sides: read only when the mirror may be tried, which is then stored.
 TEST(AutoReadSymbol, MirroredRectangles) {
@@ -469,26 +486,67 @@ TEST(AutoReadSymbol, MirroredRectangles) {
   for (const auto& c : cases) {
     const Placed s(mxtest::EncodeEcc200(c.sizeIndex, "MR1", 0), 5, c.angle, 360, 360, 180, 180, true);
     YMatrixCode r;
-    r.SetMaxElongation(4.5f);
-    r.SetFlipping(MXC_FLIPPING_UNKNOWN);
-    char text[64];
-    YOk();
-    r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(s.image), text, sizeof text);
+    const std::string text = ReadAnyFlip(r, s);
     EXPECT_EQ(YGetError(), 0) << c.sizeIndex;
-    EXPECT_EQ(std::string(text), "MR1") << c.sizeIndex;
+    EXPECT_EQ(text, "MR1") << c.sizeIndex;
     EXPECT_EQ(r.GetSymbolSize(), c.size) << c.sizeIndex;
     EXPECT_EQ(r.GetFlipping(), MXC_FLIPPED) << c.sizeIndex;
   }
   // The same symbol not mirrored still reads directly.
   const Placed plain(mxtest::EncodeEcc200(24, "MR1", 0), 5, 8, 360, 360, 180, 180);
   YMatrixCode r;
-  r.SetMaxElongation(4.5f);
-  r.SetFlipping(MXC_FLIPPING_UNKNOWN);
-  char text[64];
-  YOk();
-  r.AutoReadSymbol(&const_cast<YImage<unsigned char>&>(plain.image), text, sizeof text);
-  EXPECT_EQ(std::string(text), "MR1");
+  EXPECT_EQ(ReadAnyFlip(r, plain), "MR1");
   EXPECT_EQ(r.GetFlipping(), MXC_NOT_FLIPPED);
+}
+
+// The size search's mirrored pass over a rectangle finds what a search of
+// the mirrored quadrilateral itself finds, to the bit: the same size,
+// orientation and score, and the same corners (stored with the first and
+// third exchanged), blended and mapped, under every instruction set:
+// whether the mirror's border is read again or made from the
+// quadrilateral's own.
+TEST(AutoReadSymbol, MirroredPassIsTheSearchOfTheMirror) {
+  if (!mxtest::HavePeerEncoder()) GTEST_SKIP() << "libdmtx missing";
+  const Placed s(mxtest::EncodeEcc200(27, "MIRROR", 0), 5, 100, 360, 360, 180, 180, true);
+  YMatrixCode r;
+  ASSERT_EQ(ReadAnyFlip(r, s), "MIRROR");
+  const YMatrixCodeCandidate found = MatrixCodeTestAccess::Candidate(r, MatrixCodeTestAccess::Current(r));
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+    YMatrixCodeCandidate q = found;
+    for (const int tilt : {0, 3}) {
+      // A corner moved off the parallelogram: the mapped border differs
+      // from the blended one.
+      q.x[2] += tilt, q.y[2] -= tilt;
+      YMatrixCodeCandidate mirrored = q;
+      std::swap(mirrored.x[1], mirrored.x[3]);
+      std::swap(mirrored.y[1], mirrored.y[3]);
+      for (const bool perspective : {false, true}) {
+        const auto search = [&](const YMatrixCodeCandidate& c, MXC_SYMBOL_FLIPPING flipping, float(&corners)[4][2]) {
+          MatrixCodeTestAccess::SetCandidate(r, c);
+          r.SetSymbolSize(MXC_SIZE_UNKNOWN);
+          r.SetContrast(MXC_CONTRAST_UNKNOWN);
+          r.SetFlipping(flipping);
+          YOk();
+          const float score = MatrixCodeTestAccess::FindOn(r, perspective);
+          EXPECT_EQ(YGetError(), 0);
+          for (unsigned i = 0; i < 4; ++i) r.GetCorner(i, corners[i][0], corners[i][1]);
+          return score;
+        };
+        float both[4][2], own[4][2];
+        const float mirror = search(q, MXC_FLIPPING_UNKNOWN, both);
+        const MXC_SYMBOL_SIZE size = r.GetSymbolSize();
+        const MXC_SYMBOL_ORIENTATION orientation = r.GetOrientation();
+        const float direct = search(mirrored, MXC_NOT_FLIPPED, own);
+        EXPECT_EQ(size, MXC_SIZE_12_36) << tilt << " " << perspective;
+        EXPECT_EQ(r.GetSymbolSize(), size) << tilt << " " << perspective;
+        EXPECT_EQ(r.GetOrientation(), orientation) << tilt << " " << perspective;
+        EXPECT_EQ(mirror, direct) << tilt << " " << perspective;
+        std::swap(both[0], both[2]);
+        for (int i = 0; i < 4; ++i)
+          EXPECT_TRUE(both[i][0] == own[i][0] && both[i][1] == own[i][1]) << tilt << " " << perspective << " " << i;
+      }
+    }
+  });
 }
 
 // The size search on a quadrilateral already searched reuses its border

@@ -342,14 +342,14 @@ void ReleasePlacement() {
 }
 
 int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int compare) {
-  EnsurePlacement();
   Shared& w = Work();
   if (compare == 0) std::memset(buffer, 0, static_cast<std::size_t>(count));
   int marked = 0;
   const int index = w.width % 2 == 0 ? Ecc200Index(w.width, w.height) : -1;
   if (index >= 0) {
     // The size's modules codeword by codeword, grid indices ready; each
-    // module is visited once, as over the map.
+    // module is visited once, as over the map (which is not needed, and
+    // not copied in).
     const Layout& layout = LayoutOf(index);
     const std::vector<Layout::Module>& modules = layout.modules;
     const std::size_t total = modules.size();
@@ -392,6 +392,8 @@ int Ecc200Codewords(unsigned char* buffer, int count, unsigned char* grid, int c
     }
     return marked;
   }
+  // A grid of no ECC 200 size through the placement map of its own.
+  EnsurePlacement();
   const int ncol = w.regionW * w.regionsX, nrow = w.regionH * w.regionsY;
   for (int y = 0; y < nrow; ++y) {
     for (int x = 0; x < ncol; ++x) {

@@ -640,6 +640,35 @@ void SampleBorder(const PixelRows& level, const ModuleGeometry& g, int k, Border
   }
 }
 
+// The border sums of a quadrilateral's mirror (corners 1 and 3 exchanged,
+// geometry g) from those of the quadrilateral's other geometry (`from`):
+// the mirror's border is the same points, blended from the same integers
+// or mapped by the same sums in another order, each side that of the
+// other geometry read the other way round (side s from side 3 - s). A
+// side starts at its corner and stops short of the next: each takes its
+// own first corner and leaves that of the side it reverses, and the
+// positions of the rest keep their parity when the side has an even
+// count of points, and change it when odd. The sums are exact integers,
+// so they are those SampleBorder reads.
+void MirroredBorder(const PixelRows& level, const ModuleGeometry& g, int k, const BorderSums& from, BorderSums& out) {
+  static const int order[5] = {0, 3, 2, 1, 0};
+  LevelPoints points(level, k);
+  double corner[4];
+  for (int i = 0; i < 4; ++i) {
+    points.Set(0, g.M[i][0], g.M[i][1]);
+    corner[i] = level.base[points.offset[0]];
+  }
+  for (int side = 0; side < 4; ++side) {
+    const int n = side % 2 == 0 ? g.B - 1 : g.A - 1, reversed = 3 - side;
+    const double first = corner[order[side]], left = corner[order[side + 1]];
+    const double restE = from.sumE[reversed] - left, restO = from.sumO[reversed];
+    const double squaresE = from.sqE[reversed] - left * left, squaresO = from.sqO[reversed];
+    const bool same = n % 2 == 0;
+    out.sumE[side] = first + (same ? restE : restO), out.sumO[side] = same ? restO : restE;
+    out.sqE[side] = first * first + (same ? squaresE : squaresO), out.sqO[side] = same ? squaresO : squaresE;
+  }
+}
+
 }  // namespace
 
 namespace lumarix::mxc {
@@ -933,6 +962,7 @@ void YMatrixCode::AutoFindOn(bool perspective) {
   const int senses = m_eFlipping == MXC_NOT_FLIPPED ? 1 : 2;
   int bestMirror = 0;
   const Projective maps[2] = {ModuleGeometry::MapOf(cand), ModuleGeometry::MapOf(mirrored)};
+  const bool mappedAsFound = perspective && !maps[0].Parallelogram() && maps[0].Valid();
   SizeSums& memo = tSizeSums[perspective ? 1 : 0];
   memo.Use(this, cand);
   for (int mirror = 0; mirror < senses; ++mirror) {
@@ -957,7 +987,11 @@ void YMatrixCode::AutoFindOn(bool perspective) {
       if (!memo.have[mirror][sz]) {
         for (int g = 0; g < geometries; ++g) {
           const ModuleGeometry geometry(q, maps[mirror], g == 0 ? W : H, g == 0 ? H : W, perspective);
-          SampleBorder(level, geometry, k, sums[g]);
+          // The mirror from the quadrilateral's own sums, when both are
+          // mapped alike (the maps' checks may round apart).
+          if (mirror == 1 && memo.have[0][sz] && geometry.projective == mappedAsFound)
+            MirroredBorder(level, geometry, k, memo.sums[0][sz][1 - g], sums[g]);
+          else SampleBorder(level, geometry, k, sums[g]);
         }
         memo.have[mirror][sz] = true;
       }
