@@ -229,6 +229,75 @@ TEST(Candidates, BarredBorderIsTheBarAndTheGap) {
   }
 }
 
+// Each side fitted alone settles on the outline of a dark quadrilateral on
+// a tilted plane, from corners a few pixels off, and gives the same corners
+// at every vector level: the first fit of a reading walks the image, the
+// later ones the full level's gradient plane the fits made (a reading's
+// walks past a quarter of its pixels), and a pyramid changed since has its
+// new pixels read, not the plane of the old ones.
+TEST(Candidates, SettledSidesAreAlikeOnImageAndPlane) {
+  const int w = 420, h = 400;
+  YImage<unsigned char> image(w, h);
+  // The outline with its corners (shifted right by `by` pixels).
+  const double X[4] = {80, 330, 350, 60}, Y[4] = {70, 95, 330, 310};
+  const auto draw = [&](int by) {
+    unsigned seed = 4242;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        bool inside = true;
+        for (int i = 0; i < 4; ++i) {
+          const int e = (i + 1) % 4;
+          inside = inside && (X[e] - X[i]) * (y - Y[i]) - (Y[e] - Y[i]) * (x - by - X[i]) >= 0;
+        }
+        seed = seed * 1103515245u + 12345u;
+        *image.GetImagePtr(x, y) = static_cast<unsigned char>((inside ? 40 : 200) + (seed >> 16) % 30);
+      }
+  };
+  struct Fit {
+    bool settled;
+    std::int32_t x[4], y[4];
+  };
+  const auto settle = [&](int off) {
+    YMatrixCodeCandidate q{};
+    const int d[4][2] = {{off, -off}, {-off, off}, {off, off}, {-off, -off}};
+    for (int i = 0; i < 4; ++i)
+      q.x[i] = static_cast<std::int32_t>(X[i]) + d[i][0], q.y[i] = static_cast<std::int32_t>(Y[i]) + d[i][1];
+    Fit f{lumarix::mxc::SettleSides(image, q, 24), {}, {}};
+    for (int i = 0; i < 4; ++i) f.x[i] = q.x[i], f.y[i] = q.y[i];
+    return f;
+  };
+  // Fits from corners 3, 5, 2 and 3 pixels off, twice over, on each image.
+  const int offs[] = {3, 5, 2, 3};
+  std::vector<Fit> plain;
+  testsupport::ForEachSimdLevel([&](testsupport::SimdLevel level) {
+    std::size_t k = 0;
+    for (const int by : {0, 12}) {
+      draw(by);
+      lumarix::mxc::PyramidChanged();
+      for (int round = 0; round < 2; ++round)
+        for (const int off : offs) {
+          const Fit f = settle(off);
+          if (level == testsupport::SimdLevel::kPlain) {
+            ASSERT_TRUE(f.settled) << off;
+            for (int i = 0; i < 4; ++i) {
+              EXPECT_LE(std::abs(f.x[i] - (X[i] + by)), 2) << by << ": corner " << i << " from " << off;
+              EXPECT_LE(std::abs(f.y[i] - Y[i]), 2) << by << ": corner " << i << " from " << off;
+            }
+            plain.push_back(f);
+            continue;
+          }
+          ASSERT_LT(k, plain.size());
+          const Fit& want = plain[k++];
+          EXPECT_EQ(f.settled, want.settled);
+          for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(f.x[i], want.x[i]) << by << ": corner " << i << " from " << off << ", round " << round;
+            EXPECT_EQ(f.y[i], want.y[i]) << by << ": corner " << i << " from " << off << ", round " << round;
+          }
+        }
+    }
+  });
+}
+
 // The edge contrast of the candidate fit is the plain Bresenham walk with
 // the positive and negative gradient summed apart, in every direction, up
 // to the border and off it, at every vector level (segments of a few

@@ -669,6 +669,102 @@ void MirroredBorder(const PixelRows& level, const ModuleGeometry& g, int k, cons
   }
 }
 
+// The gradient plane of the full level for the side fits of a reading
+// (SettleSides): made once their walks, those done and those the next fit
+// is sure to do, come to a share of the level's pixels (kShare), then kept
+// while the pyramid stays (see PyramidChanged). A walk over the plane
+// reads one pair a pixel where one over the image reads four neighbours;
+// a reading fits the sides of several candidates on the same level.
+struct SettlePlane {
+  static constexpr std::size_t kMost = std::size_t{1} << 22;  // pixels
+  static constexpr std::size_t kShare = 4;                    // a quarter
+  std::uint32_t pyramid = 0;
+  const unsigned char* base = nullptr;
+  std::ptrdiff_t pitch = 0;
+  int w = 0, h = 0;
+  bool ready = false;
+  std::size_t walked = 0;
+  std::unique_ptr<std::int32_t[]> plane;
+  std::size_t room = 0;
+
+  // The plane of img after `pixels` more walked (null while there is none).
+  const std::int32_t* Walked(const PixelRows& img, std::size_t pixels) {
+    const std::size_t area = static_cast<std::size_t>(img.w) * static_cast<std::size_t>(img.h);
+    if (!(pyramid == tPyramidCount && base == img.base && pitch == img.pitch && w == img.w && h == img.h)) {
+      pyramid = tPyramidCount, base = img.base, pitch = img.pitch, w = img.w, h = img.h;
+      ready = false, walked = 0;
+    }
+    if (ready) return plane.get();
+    walked += pixels;
+    if (walked * kShare < area || area > kMost || img.w < 3 || img.h < 3 || !WalksAvx2()) return nullptr;
+    if (room < area) {
+      plane.reset(new (std::nothrow) std::int32_t[area]);
+      room = plane ? area : 0;
+      // None: asked again only after as many walks again.
+      if (!plane) {
+        walked = 0;
+        return nullptr;
+      }
+    }
+    MakeGradientPlane(img, plane.get());
+    ready = true;
+    return plane.get();
+  }
+};
+thread_local SettlePlane tSettlePlane;
+
+// The trial lines of one side fit by their end points (the shifts and
+// turns of a side come back to lines they measured), each walked once,
+// over the reading's plane when it has one (see SettlePlane). What it
+// gives back is what the walk gave.
+class SettledLines {
+  struct Entry {
+    std::uint64_t key;
+    float pos, neg;
+  };
+
+ public:
+  // For the lines of img, `coming` pixels of them sure to be walked.
+  SettledLines(const PixelRows& img, std::size_t coming)
+      : img_(img), avx2_(WalksAvx2()), plane_(tSettlePlane.Walked(img, coming)), table_(new Entry[kSlots]()) {}
+
+  void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
+    // Ends off the image measure nothing without a walk.
+    const int w = img_.w, h = img_.h;
+    if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2 || w > 0x10000 ||
+        h > 0x10000) {
+      EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, plane_);
+      return;
+    }
+    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot;
+    // the table is at most half full (later lines are walked each time).
+    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
+                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+    for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));;
+         i = (i + 1) & (kSlots - 1)) {
+      Entry& e = table_[i];
+      if (e.key == key) {
+        pos = e.pos, neg = e.neg;
+        return;
+      }
+      if (e.key != 0) continue;
+      EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, plane_);
+      if (used_ * 2 < kSlots) e = Entry{key, pos, neg}, ++used_;
+      if (plane_ == nullptr) plane_ = tSettlePlane.Walked(img_, std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1);
+      return;
+    }
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+  PixelRows img_;
+  bool avx2_;
+  const std::int32_t* plane_;
+  std::unique_ptr<Entry[]> table_;
+  std::size_t used_ = 0;
+};
+
 }  // namespace
 
 namespace lumarix::mxc {
@@ -680,9 +776,15 @@ bool SettleSides(YROIBW8& image, YMatrixCodeCandidate& q, int reach) {
   float sp = 0, sn = 0;
   for (int i = 0; i < 4; ++i) sp += sides.p[i], sn += sides.n[i];
   const bool positive = sp >= sn;
-  // Each side as a point and a direction after its fit; the shifts and
-  // turns of a side come back to lines they measured before.
-  SegmentMemo memo(view);
+  // Each side as a point and a direction after its fit. The shifts of
+  // each side walk at least 2 * reach + 1 lines of four fifths of it.
+  std::size_t coming = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int e = (i + 1) % 4;
+    const auto along = static_cast<std::size_t>(std::max(std::abs(q.x[e] - q.x[i]), std::abs(q.y[e] - q.y[i])));
+    coming += static_cast<std::size_t>(2 * reach + 1) * (along * 4 / 5);
+  }
+  SettledLines memo(view, coming);
   double px[4], py[4], dx[4], dy[4];
   for (int i = 0; i < 4; ++i) {
     const int e = (i + 1) % 4;

@@ -724,11 +724,18 @@ struct MatrixCodeReading {
   // mostly a symbol on a tilted plane that its blended border does not
   // read: it is tried on the tilted plane first, then blended.
   static constexpr float kTiltedFirst = 0.03f;
+  // One that misses it by more than this share is tried on the tilted
+  // plane alone: the blend of its corners strays from the plane's rows and
+  // columns by a good part of a module, and a blended reading after the
+  // tilted one failed comes from quadrilaterals below 0.08 (of some five
+  // thousand blended tries above 0.1, none read).
+  static constexpr float kTiltedOnly = 0.1f;
   static bool TryFamily(YMatrixCode& m, MXC_SYMBOL_SIZE givenSize, MXC_SYMBOL_CONTRAST givenContrast, char* text,
                         unsigned size, Tried& tried) {
     // The border as the corners blend it first; when that does not read
     // and the candidate is no parallelogram (beyond kFlatSlack), the border
-    // of a symbol on a tilted plane. Both are tried whatever the order.
+    // of a symbol on a tilted plane. Both are tried whatever the order,
+    // but for a quadrilateral far off a parallelogram (kTiltedOnly).
     const YMatrixCodeCandidate& q = m.m_Candidates[m.m_un32CurrentCandidate];
     const int rx = q.x[0] - q.x[1] + q.x[2] - q.x[3], ry = q.y[0] - q.y[1] + q.y[2] - q.y[3];
     const int residual = std::abs(rx) + std::abs(ry);
@@ -738,12 +745,14 @@ struct MatrixCodeReading {
       half += std::hypot(static_cast<float>(q.x[(i + 1) % 4] - q.x[i]), static_cast<float>(q.y[(i + 1) % 4] - q.y[i]));
     half /= 2;
     const bool tiltedFirst = !flat && static_cast<float>(residual) > kTiltedFirst * half;
+    const bool tiltedOnly = tiltedFirst && static_cast<float>(residual) > kTiltedOnly * half;
     float first[4][2] = {};
     for (int pass = 0; pass < 2; ++pass) {
       const int perspective = tiltedFirst ? 1 - pass : pass;
       m.m_eSymbolSize = givenSize;
       m.m_eContrast = givenContrast;
       if (perspective == 1 && flat) return false;
+      if (perspective == 0 && tiltedOnly) return false;
       YOk();
       m.AutoFindOn(perspective == 1);
       if (YFailure()) continue;
