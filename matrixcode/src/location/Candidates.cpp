@@ -184,15 +184,17 @@ class SegmentMemo {
         EdgeWalk(img_, x1, y1, x2, y2, pos[i], neg[i], avx2_);
         continue;
       }
+      // Held or not without a branch (a fit's look-ups are about half
+      // held, in no order a predictor learns): the slot's contrasts are
+      // taken, and the segment is written into the list of those to walk,
+      // counted in it only when not held (the walks overwrite what was
+      // taken).
       const std::uint64_t key = KeyOf(x1, y1, x2, y2);
       Entry& e = SlotOf(key);
-      if (e.key == key) {
-        pos[i] = e.pos, neg[i] = e.neg;
-        continue;
-      }
+      pos[i] = e.pos, neg[i] = e.neg;
       mx1[m] = x1, my1[m] = y1, mx2[m] = x2, my2[m] = y2, at[m] = i, slots[m] = &e, keys[m] = key;
       count[m] = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;
-      ++m;
+      m += e.key != key ? 1 : 0;
     }
     if (m == 0) return;
     const std::int32_t* plane = planeReady_ ? plane_.get() : nullptr;
