@@ -129,7 +129,9 @@ namespace {
 // reading to much the same corners, and a walk along a side costs far more
 // than the look-up. What it gives back is what the walk gave. Each key has
 // one slot, holding the last segment measured of those that share it: a
-// look-up reads that one line, and the table never fills.
+// look-up reads that one line, and the table never fills. A key carries
+// the memo's generation, so that emptying it (for every level of every
+// reading) needs no pass over the table but once in 255 times.
 class SegmentMemo {
   // A segment's key and contrasts side by side: a look-up reads one line.
   struct Entry {
@@ -143,7 +145,10 @@ class SegmentMemo {
   // Empty, for the segments of img.
   void Reset(const PixelRows& img) {
     img_ = img, packed_ = Packs(img), avx2_ = WalksAvx2();
-    for (Entry& e : table_) e.key = 0;
+    if (++generation_ > kLastGeneration) {
+      for (Entry& e : table_) e.key = 0;
+      generation_ = 1;
+    }
     planeReady_ = false, walked_ = 0;
   }
 
@@ -233,11 +238,12 @@ class SegmentMemo {
   }
 
  private:
-  static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
-  // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
-  static std::uint64_t KeyOf(int x1, int y1, int x2, int y2) {
-    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
-           static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+  // Coordinates of 14 bits each, the generation in the top 8.
+  static bool Packs(const PixelRows& img) { return img.w <= 0x4000 && img.h <= 0x4000; }
+  // The generation is at least 1, so no key is 0, the mark of a free slot.
+  std::uint64_t KeyOf(int x1, int y1, int x2, int y2) const {
+    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 14 |
+           static_cast<std::uint64_t>(x2) << 28 | static_cast<std::uint64_t>(y2) << 42 | generation_ << 56;
   }
   // The one slot of key.
   Entry& SlotOf(std::uint64_t key) {
@@ -279,6 +285,8 @@ class SegmentMemo {
   PixelRows img_;
   bool packed_, avx2_;
   Entry table_[kSlots] = {};
+  static constexpr std::uint64_t kLastGeneration = 255;
+  std::uint64_t generation_ = 1;
   std::unique_ptr<std::int32_t[]> plane_;
   std::size_t planeRoom_ = 0;
   bool planeReady_ = false;
