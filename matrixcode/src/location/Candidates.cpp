@@ -129,7 +129,9 @@ namespace {
 // reading to much the same corners, and a walk along a side costs far more
 // than the look-up. What it gives back is what the walk gave. Each key has
 // one slot, holding the last segment measured of those that share it: a
-// look-up reads that one line, and the table never fills.
+// look-up reads that one line, and the table never fills. A key carries
+// the memo's generation, so that emptying it (for every level of every
+// reading) needs no pass over the table but once in 255 times.
 class SegmentMemo {
   // A segment's key and contrasts side by side: a look-up reads one line.
   struct Entry {
@@ -143,7 +145,10 @@ class SegmentMemo {
   // Empty, for the segments of img.
   void Reset(const PixelRows& img) {
     img_ = img, packed_ = Packs(img), avx2_ = WalksAvx2();
-    for (Entry& e : table_) e.key = 0;
+    if (++generation_ > kLastGeneration) {
+      for (Entry& e : table_) e.key = 0;
+      generation_ = 1;
+    }
     planeReady_ = false, walked_ = 0;
   }
 
@@ -155,7 +160,7 @@ class SegmentMemo {
       EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
-    const std::uint64_t key = KeyOf(x1, y1, x2, y2);
+    const std::uint64_t key = KeyOf(x1, y1, x2, y2, generation_);
     Entry& e = SlotOf(key);
     if (e.key == key) {
       pos = e.pos, neg = e.neg;
@@ -173,26 +178,43 @@ class SegmentMemo {
   static constexpr int kMostSegments = 40;
   void Contrasts(const lumarix::mxc::simd_avx2::LaneSegments& s, float* pos, float* neg) {
     std::int32_t mx1[kMostSegments], my1[kMostSegments], mx2[kMostSegments], my2[kMostSegments];
-    int at[kMostSegments], count[kMostSegments];
+    int at[kMostSegments], count[kMostSegments], outside[kMostSegments];
     Entry* slots[kMostSegments];
     std::uint64_t keys[kMostSegments];
-    const int w = img_.w, h = img_.h;
-    int m = 0;
+    const std::int32_t *sx1 = s.x1, *sy1 = s.y1, *sx2 = s.x2, *sy2 = s.y2;
+    // x inside the border (1 .. w - 2) when x - 1 is below w - 2 unsigned.
+    const auto in = [](int v, unsigned span) { return static_cast<unsigned>(v - 1) < span; };
+    const unsigned wIn = packed_ ? static_cast<unsigned>(std::max(img_.w - 2, 0)) : 0;
+    const unsigned hIn = static_cast<unsigned>(std::max(img_.h - 2, 0));
+    const std::uint64_t generation = generation_;
+    int m = 0, off = 0;
     for (int i = 0; i < s.n; ++i) {
-      const int x1 = s.x1[i], y1 = s.y1[i], x2 = s.x2[i], y2 = s.y2[i];
-      if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
-        EdgeWalk(img_, x1, y1, x2, y2, pos[i], neg[i], avx2_);
+      const int x1 = sx1[i], y1 = sy1[i], x2 = sx2[i], y2 = sy2[i];
+      // Ends off the image measure nothing without a walk; an image too
+      // wide for the packed key (wIn 0) is walked each time: both after
+      // the look-ups.
+      if (!(in(x1, wIn) && in(x2, wIn) && in(y1, hIn) && in(y2, hIn))) {
+        outside[off++] = i;
         continue;
       }
-      const std::uint64_t key = KeyOf(x1, y1, x2, y2);
+      // Held or not without a branch (a fit's look-ups are about half
+      // held, in no order a predictor learns): the slot's contrasts are
+      // taken, and the segment is listed to walk, counted in the list
+      // only when not held (the walks overwrite what was taken).
+      const std::uint64_t key = KeyOf(x1, y1, x2, y2, generation);
       Entry& e = SlotOf(key);
-      if (e.key == key) {
-        pos[i] = e.pos, neg[i] = e.neg;
-        continue;
-      }
-      mx1[m] = x1, my1[m] = y1, mx2[m] = x2, my2[m] = y2, at[m] = i, slots[m] = &e, keys[m] = key;
-      count[m] = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;
-      ++m;
+      pos[i] = e.pos, neg[i] = e.neg;
+      at[m] = i, slots[m] = &e, keys[m] = key;
+      m += e.key != key ? 1 : 0;
+    }
+    for (int k = 0; k < off; ++k) {
+      const int i = outside[k];
+      EdgeWalk(img_, sx1[i], sy1[i], sx2[i], sy2[i], pos[i], neg[i], avx2_);
+    }
+    for (int k = 0; k < m; ++k) {
+      const int i = at[k];
+      mx1[k] = sx1[i], my1[k] = sy1[i], mx2[k] = sx2[i], my2[k] = sy2[i];
+      count[k] = std::max(std::abs(mx2[k] - mx1[k]), std::abs(my2[k] - my1[k])) + 1;
     }
     if (m == 0) return;
     const std::int32_t* plane = planeReady_ ? plane_.get() : nullptr;
@@ -231,11 +253,12 @@ class SegmentMemo {
   }
 
  private:
-  static bool Packs(const PixelRows& img) { return img.w <= 0x10000 && img.h <= 0x10000; }
-  // Inside the image x1 >= 1, so no key is 0, the mark of a free slot.
-  static std::uint64_t KeyOf(int x1, int y1, int x2, int y2) {
-    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
-           static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+  // Coordinates of 14 bits each, the generation in the top 8.
+  static bool Packs(const PixelRows& img) { return img.w <= 0x4000 && img.h <= 0x4000; }
+  // The generation is at least 1, so no key is 0, the mark of a free slot.
+  static std::uint64_t KeyOf(int x1, int y1, int x2, int y2, std::uint64_t generation) {
+    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 14 |
+           static_cast<std::uint64_t>(x2) << 28 | static_cast<std::uint64_t>(y2) << 42 | generation << 56;
   }
   // The one slot of key.
   Entry& SlotOf(std::uint64_t key) {
@@ -277,6 +300,8 @@ class SegmentMemo {
   PixelRows img_;
   bool packed_, avx2_;
   Entry table_[kSlots] = {};
+  static constexpr std::uint64_t kLastGeneration = 255;
+  std::uint64_t generation_ = 1;
   std::unique_ptr<std::int32_t[]> plane_;
   std::size_t planeRoom_ = 0;
   bool planeReady_ = false;
