@@ -552,9 +552,12 @@ struct MatrixCodeReading {
   // it, those of a symbol that reads end at 0.9 and up, most false ones
   // below 0.8. Between the two, after the moves of the first (longest)
   // step, those of a symbol that reads stand at 0.8 and up, half of the
-  // false ones below 0.65: corners below that climb no finer steps. Each
-  // floor leaves a margin below the symbols' least.
-  static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kReadFloor = 0.8f;
+  // false ones below 0.65: corners below that climb no finer steps. After
+  // the second, those of a symbol that reads stand at 0.84 and up (nearly
+  // all at 0.92 and up), two fifths of the false ones that got there below
+  // 0.75: those climb no further either. Each floor leaves a margin below
+  // the symbols' least.
+  static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kSecondStepFloor = 0.75f, kReadFloor = 0.8f;
   // The border correlation of the size search (AutoFind's best score)
   // below which the corners as found are not digitized: those of a symbol
   // that reads as found score 0.54 and up, two thirds of the fits that do
@@ -585,8 +588,8 @@ struct MatrixCodeReading {
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are
   // taken for no symbol's (see the floors above): they start too low to be
-  // refined (and stay as they are), stand too low after the first step, or
-  // end too low to be read.
+  // refined (and stay as they are), stand too low after the first or the
+  // second step, or end too low to be read.
   static bool RefineCorners(YMatrixCode& m, RefineMemo& refined) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
@@ -614,6 +617,7 @@ struct MatrixCodeReading {
     float best = score();
     result.moved = best >= kRefineFloor;
     if (!result.moved) return false;
+    int taken = 0;
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
         bool moved = false;
@@ -633,7 +637,8 @@ struct MatrixCodeReading {
         }
         if (!moved) break;
       }
-      if (step == reach && best < kFirstStepFloor) break;
+      ++taken;
+      if ((taken == 1 && best < kFirstStepFloor) || (taken == 2 && best < kSecondStepFloor)) break;
     }
     for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
