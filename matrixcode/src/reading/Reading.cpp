@@ -550,14 +550,17 @@ struct MatrixCodeReading {
   // before the refinement, the corners of a symbol that refined corners
   // read start at about 0.45 and up, most false candidates below 0.3; after
   // it, those of a symbol that reads end at 0.9 and up, most false ones
-  // below 0.8. Between the two, after the moves of the first (longest)
-  // step, those of a symbol that reads stand at 0.8 and up, half of the
-  // false ones below 0.65: corners below that climb no finer steps. After
-  // the second, those of a symbol that reads stand at 0.84 and up (nearly
-  // all at 0.92 and up), two fifths of the false ones that got there below
-  // 0.75: those climb no further either. Each floor leaves a margin below
-  // the symbols' least.
-  static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kSecondStepFloor = 0.75f, kReadFloor = 0.8f;
+  // below 0.8. On the way, corners climb no further when they stand
+  // - below 0.5 after the first sweep of the first (longest) step over the
+  //   eight coordinates: a symbol that reads stands at 0.58 and up there,
+  //   a sixth of the false ones below;
+  // - below 0.65 after the first step: a symbol that reads at 0.72 and up
+  //   (nearly all at 0.8 and up), half of the false ones below;
+  // - below 0.75 after the second: a symbol that reads at 0.84 and up
+  //   (nearly all at 0.92 and up), two fifths of the false ones below.
+  // Each floor leaves a margin below the symbols' least.
+  static constexpr float kRefineFloor = 0.3f, kFirstSweepFloor = 0.5f, kFirstStepFloor = 0.65f,
+                         kSecondStepFloor = 0.75f, kReadFloor = 0.8f;
   // The border correlation of the size search (AutoFind's best score)
   // below which the corners as found are not digitized: those of a symbol
   // that reads as found score 0.54 and up, two thirds of the fits that do
@@ -588,8 +591,8 @@ struct MatrixCodeReading {
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are
   // taken for no symbol's (see the floors above): they start too low to be
-  // refined (and stay as they are), stand too low after the first or the
-  // second step, or end too low to be read.
+  // refined (and stay as they are), stand too low on the way, or end too
+  // low to be read.
   static bool RefineCorners(YMatrixCode& m, RefineMemo& refined) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
@@ -635,7 +638,9 @@ struct MatrixCodeReading {
             v = origin;
           }
         }
-        if (!moved) break;
+        // (Too low after the first sweep: the first step's floor then ends
+        // the climb.)
+        if (!moved || (taken == 0 && best < kFirstSweepFloor)) break;
       }
       ++taken;
       if ((taken == 1 && best < kFirstStepFloor) || (taken == 2 && best < kSecondStepFloor)) break;
