@@ -550,11 +550,17 @@ struct MatrixCodeReading {
   // before the refinement, the corners of a symbol that refined corners
   // read start at about 0.45 and up, most false candidates below 0.3; after
   // it, those of a symbol that reads end at 0.9 and up, most false ones
-  // below 0.8. Between the two, after the moves of the first (longest)
-  // step, those of a symbol that reads stand at 0.8 and up, half of the
-  // false ones below 0.65: corners below that climb no finer steps. Each
-  // floor leaves a margin below the symbols' least.
-  static constexpr float kRefineFloor = 0.3f, kFirstStepFloor = 0.65f, kReadFloor = 0.8f;
+  // below 0.8. On the way, corners climb no further when they stand
+  // - below 0.5 after the first sweep of the first (longest) step over the
+  //   eight coordinates: a symbol that reads stands at 0.58 and up there,
+  //   a sixth of the false ones below;
+  // - below 0.65 after the first step: a symbol that reads at 0.72 and up
+  //   (nearly all at 0.8 and up), half of the false ones below;
+  // - below 0.75 after the second: a symbol that reads at 0.84 and up
+  //   (nearly all at 0.92 and up), two fifths of the false ones below.
+  // Each floor leaves a margin below the symbols' least.
+  static constexpr float kRefineFloor = 0.3f, kFirstSweepFloor = 0.5f, kFirstStepFloor = 0.65f,
+                         kSecondStepFloor = 0.75f, kReadFloor = 0.8f;
   // The border correlation of the size search (AutoFind's best score)
   // below which the corners as found are not digitized: those of a symbol
   // that reads as found score 0.54 and up, two thirds of the fits that do
@@ -564,16 +570,47 @@ struct MatrixCodeReading {
   // (the floors above decide).
   static constexpr float kFoundFloor = 0.45f;
 
+  // The refinements of one reading's full level, by what a refinement
+  // hangs on bit for bit: the size, the contrast, the first step and the
+  // corners. The searches of the other family or plane, and the candidates
+  // fitted to the same corners, often come to the same refinement again.
+  // Emptied when the pyramid's pixels change.
+  using RefineKey = std::array<std::uint32_t, 12>;
+  struct Refined {
+    float corners[4][2];
+    bool moved, read;  // refined (else too low to start), high enough to read
+  };
+  using RefineMemo = std::map<RefineKey, Refined>;
+
+  static std::uint32_t Bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  }
+
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are
   // taken for no symbol's (see the floors above): they start too low to be
-  // refined (and stay as they are), stand too low after the first step, or
-  // end too low to be read.
-  static bool RefineCorners(YMatrixCode& m) {
+  // refined (and stay as they are), stand too low on the way, or end too
+  // low to be read.
+  static bool RefineCorners(YMatrixCode& m, RefineMemo& refined) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
     const int W = static_cast<int>(m.m_un32SymbolWidth), H = static_cast<int>(m.m_un32SymbolHeight);
+    const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
+    RefineKey key{m.m_un32SymbolWidth, m.m_un32SymbolHeight, m.m_eContrast == MXC_BLACK_ON_WHITE ? 1u : 0u,
+                  Bits(reach)};
+    for (int i = 0; i < 4; ++i) key[4 + 2 * i] = Bits(c[i][0]), key[5 + 2 * i] = Bits(c[i][1]);
+    const auto known = refined.find(key);
+    if (known != refined.end()) {
+      if (!known->second.moved) return false;
+      for (int i = 0; i < 4; ++i)
+        m.m_Corners[i].x = known->second.corners[i][0], m.m_Corners[i].y = known->second.corners[i][1];
+      if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
+      return known->second.read;
+    }
+    Refined& result = refined[key];
     const RingPoints& ring = RingOf(W, H);
     // The thread's memo by an address taken once: left to itself, the
     // compiler works it out again (a call in a shared library) at every
@@ -585,8 +622,9 @@ struct MatrixCodeReading {
     memo.Clear();
     const auto score = [&] { return memo.Get(c, [&] { return BorderScore(m, ring, c); }); };
     float best = score();
-    if (best < kRefineFloor) return false;
-    const float reach = std::max(2.0f, 0.5f * std::min(m.m_f32CellPitchX, m.m_f32CellPitchY));
+    result.moved = best >= kRefineFloor;
+    if (!result.moved) return false;
+    int taken = 0;
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
         bool moved = false;
@@ -604,13 +642,18 @@ struct MatrixCodeReading {
             v = origin;
           }
         }
-        if (!moved) break;
+        // (Too low after the first sweep: the first step's floor then ends
+        // the climb.)
+        if (!moved || (taken == 0 && best < kFirstSweepFloor)) break;
       }
-      if (step == reach && best < kFirstStepFloor) break;
+      ++taken;
+      if ((taken == 1 && best < kFirstStepFloor) || (taken == 2 && best < kSecondStepFloor)) break;
     }
     for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
-    return best >= kReadFloor;
+    std::memcpy(result.corners, c, sizeof c);
+    result.read = best >= kReadFloor;
+    return result.read;
   }
 
   // The corners of the quadrilaterals a reading has tried, in their order:
@@ -638,6 +681,7 @@ struct MatrixCodeReading {
     // The readings that did not read, and how many of ReadFound's two
     // steps they took.
     std::map<Found, int> failed;
+    RefineMemo refined;
   };
   static bool FirstTry(const YMatrixCodeCandidate& q, Tried& tried) {
     return tried.corners.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
@@ -668,11 +712,6 @@ struct MatrixCodeReading {
   }
 
   static Found FoundOf(const YMatrixCode& m) {
-    const auto bits = [](float v) {
-      std::uint32_t b;
-      std::memcpy(&b, &v, sizeof b);
-      return b;
-    };
     const unsigned c = m.m_un32CurrentCandidate;
     const int level = c < m.m_un32NumCandidates && c < 32 ? m.m_Candidates[c].findLevel : -1;
     Found f{static_cast<std::uint32_t>(m.m_eSymbolSize),
@@ -681,9 +720,9 @@ struct MatrixCodeReading {
             m.m_un32ReadingThreshold,
             static_cast<std::uint32_t>(level),
             m.m_un32NumCorners,
-            bits(m.m_f32CellPitchX),
-            bits(m.m_f32CellPitchY)};
-    for (int i = 0; i < 4; ++i) f[8 + 2 * i] = bits(m.m_Corners[i].x), f[9 + 2 * i] = bits(m.m_Corners[i].y);
+            Bits(m.m_f32CellPitchX),
+            Bits(m.m_f32CellPitchY)};
+    for (int i = 0; i < 4; ++i) f[8 + 2 * i] = Bits(m.m_Corners[i].x), f[9 + 2 * i] = Bits(m.m_Corners[i].y);
     return f;
   }
 
@@ -694,7 +733,7 @@ struct MatrixCodeReading {
     const auto known = tried.failed.find(found);
     const int from = known != tried.failed.end() ? known->second : 0;
     if (from >= to) return false;
-    if (ReadFound(m, text, size, from, to)) return true;
+    if (ReadFound(m, text, size, from, to, tried.refined)) return true;
     tried.failed[found] = to;
     return false;
   }
@@ -775,10 +814,10 @@ struct MatrixCodeReading {
   // found first (unless their border scored below kFoundFloor), refined on
   // the full-size level when they do not read (steps `from` to `to` - 1 of
   // the two).
-  static bool ReadFound(YMatrixCode& m, char* text, unsigned size, int from, int to) {
+  static bool ReadFound(YMatrixCode& m, char* text, unsigned size, int from, int to, RefineMemo& memo) {
     for (int refined = from; refined < to; ++refined) {
       if (refined == 0 && m.m_f32BestScore < kFoundFloor) continue;
-      if (refined == 1 && !RefineCorners(m)) break;
+      if (refined == 1 && !RefineCorners(m, memo)) break;
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
         if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
@@ -1058,6 +1097,7 @@ struct MatrixCodeReading {
         if (YFailure()) return;
         ImgOper(v < 0 ? IMG_GREATER_OR_EQUAL : IMG_SCALED_SUBTRACT, &I, &work, &I);
         PyramidChanged();
+        tried.refined.clear();
         if (YFailure()) return;
       }
       if (m.m_un32Smoothing == 3) {
@@ -1066,6 +1106,7 @@ struct MatrixCodeReading {
         for (int y = 0; y < I.GetHeight(); ++y)
           std::memcpy(I.GetImagePtr(0, y), work.GetImagePtr(0, y), static_cast<std::size_t>(I.GetWidth()));
         PyramidChanged();
+        tried.refined.clear();
       }
     }
     if (readAhead) {
