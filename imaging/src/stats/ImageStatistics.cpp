@@ -17,20 +17,11 @@ using lumarix::core::ForEachMaskedRow;
 using lumarix::core::OpFrame;
 using u64 = std::uint64_t;
 
-// The eight bytes at p, and whether they are all one level (a flat
-// stretch, counted at once by the counters below).
-inline bool EightEqual(const unsigned char* p, std::uint64_t& v) {
-  std::memcpy(&v, p, 8);
-  return v == (v & 0xFF) * 0x0101010101010101ull;
-}
-
 // Counts grey levels in four tables of 32-bit counters: pixel i goes to
 // table i % 4, so a run of equal pixels spreads its increments over four
-// addresses and none waits on the store before it. Eight equal pixels in a
-// row (flat ground, or the zeros of an edge image) go to a fifth table at
-// once: their two increments per table would wait on each other. The
-// tables are added at the end; the sums wrap modulo 2^32 like the 32-bit
-// bins they feed, so no count needs an earlier flush.
+// addresses and none waits on the store before it. The four tables are
+// added at the end; the sums wrap modulo 2^32 like the 32-bit bins they
+// feed, so no count needs an earlier flush.
 class LevelCounter {
  public:
   LevelCounter() { std::memset(count_, 0, sizeof count_); }
@@ -41,31 +32,22 @@ class LevelCounter {
     unsigned* c1 = count_[1];
     unsigned* c2 = count_[2];
     unsigned* c3 = count_[3];
-    unsigned* flat = count_[4];
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t v;
-      if (EightEqual(p + i, v)) {
-        flat[v & 0xFF] += 8;
-        continue;
-      }
-      ++c0[p[i]];
-      ++c1[p[i + 1]];
-      ++c2[p[i + 2]];
-      ++c3[p[i + 3]];
-      ++c0[p[i + 4]];
-      ++c1[p[i + 5]];
-      ++c2[p[i + 6]];
-      ++c3[p[i + 7]];
+    for (; i + 4 <= n; i += 4) {
+      const int v0 = p[i], v1 = p[i + 1], v2 = p[i + 2], v3 = p[i + 3];
+      ++c0[v0];
+      ++c1[v1];
+      ++c2[v2];
+      ++c3[v3];
     }
     for (; i < n; ++i) ++count_[i & 3][p[i]];
   }
   void Finish(unsigned* out) {
-    for (int v = 0; v < 256; ++v) out[v] = count_[0][v] + count_[1][v] + count_[2][v] + count_[3][v] + count_[4][v];
+    for (int v = 0; v < 256; ++v) out[v] = count_[0][v] + count_[1][v] + count_[2][v] + count_[3][v];
   }
 
  private:
-  alignas(64) unsigned count_[5][256];
+  alignas(64) unsigned count_[4][256];
 };
 
 // The largest count a 32-bit result holds.
@@ -124,7 +106,8 @@ class PairCounter {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t v;
-      if (EightEqual(p + i, v)) {
+      std::memcpy(&v, p + i, 8);
+      if (v == (v & 0xFF) * 0x0101010101010101ull) {
         flat_[v & 0xFF] += 8;
         continue;
       }
