@@ -683,8 +683,19 @@ struct MatrixCodeReading {
     std::map<Found, int> failed;
     RefineMemo refined;
   };
+  // A quadrilateral is tried once whichever of its corners comes first:
+  // the level-1 and full-level searches often fit the one a coarser level
+  // tried ahead with its corners numbered from another one, and the size
+  // search and everything after it finds the same symbol from any of the
+  // four (it tries every orientation of the finder). The corners are kept
+  // from the least one on, in their cyclic order.
   static bool FirstTry(const YMatrixCodeCandidate& q, Tried& tried) {
-    return tried.corners.insert(Corners{q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]}).second;
+    int first = 0;
+    for (int i = 1; i < 4; ++i)
+      if (q.x[i] < q.x[first] || (q.x[i] == q.x[first] && q.y[i] < q.y[first])) first = i;
+    Corners key{};
+    for (int i = 0; i < 4; ++i) key[2 * i] = q.x[(first + i) % 4], key[2 * i + 1] = q.y[(first + i) % 4];
+    return tried.corners.insert(key).second;
   }
 
   // The ECC 000-140 passes put off, 32 candidates at a time in the list in
