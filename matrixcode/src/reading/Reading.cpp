@@ -585,6 +585,11 @@ struct MatrixCodeReading {
   // margin below the symbols' least; the refined corners are still read
   // (the floors above decide).
   static constexpr float kFoundFloor = 0.45f;
+  // The clock tracks' correlation (kClockFloor) at the corners as found
+  // below which they are not digitized either: those of a symbol that
+  // reads as found score 0.21 and up (nearly all at 0.85 and up), a third
+  // of the fits that do not read below 0.1.
+  static constexpr float kFoundClockFloor = 0.1f;
 
   // The refinements of one reading's full level, by what a refinement
   // hangs on bit for bit: the size, the contrast, the first step and the
@@ -830,13 +835,22 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // The clock tracks' score at the corners as found.
+  static float FoundClock(YMatrixCode& m) {
+    if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return 1;
+    float c[4][2];
+    for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
+    return BorderScore(m, RingOf(static_cast<int>(m.m_un32SymbolWidth), static_cast<int>(m.m_un32SymbolHeight), true),
+                       c);
+  }
+
   // The digitizing and decoding of what AutoFind found: the corners as
   // found first (unless their border scored below kFoundFloor), refined on
   // the full-size level when they do not read (steps `from` to `to` - 1 of
   // the two).
   static bool ReadFound(YMatrixCode& m, char* text, unsigned size, int from, int to, RefineMemo& memo) {
     for (int refined = from; refined < to; ++refined) {
-      if (refined == 0 && m.m_f32BestScore < kFoundFloor) continue;
+      if (refined == 0 && (m.m_f32BestScore < kFoundFloor || FoundClock(m) < kFoundClockFloor)) continue;
       if (refined == 1 && !RefineCorners(m, memo)) break;
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
