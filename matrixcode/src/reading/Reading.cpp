@@ -835,11 +835,13 @@ struct MatrixCodeReading {
     return false;
   }
 
-  // The clock tracks' score at the corners as found.
-  static float FoundClock(YMatrixCode& m) {
+  // The clock tracks' score at the corners as found, sampled the way the
+  // digitizing samples them (`flipped`: corners 0 and 2 exchanged).
+  static float FoundClock(YMatrixCode& m, int flipped) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return 1;
     float c[4][2];
     for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
+    if (flipped != 0) std::swap(c[0], c[2]);
     return BorderScore(m, RingOf(static_cast<int>(m.m_un32SymbolWidth), static_cast<int>(m.m_un32SymbolHeight), true),
                        c);
   }
@@ -850,11 +852,12 @@ struct MatrixCodeReading {
   // the two).
   static bool ReadFound(YMatrixCode& m, char* text, unsigned size, int from, int to, RefineMemo& memo) {
     for (int refined = from; refined < to; ++refined) {
-      if (refined == 0 && (m.m_f32BestScore < kFoundFloor || FoundClock(m) < kFoundClockFloor)) continue;
+      if (refined == 0 && m.m_f32BestScore < kFoundFloor) continue;
       if (refined == 1 && !RefineCorners(m, memo)) break;
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
         if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
+        if (refined == 0 && FoundClock(m, flipped) < kFoundClockFloor) continue;
         YOk();
         m.AutoDigitize(flipped);
         if (YFailure()) continue;
