@@ -567,7 +567,7 @@ struct MatrixCodeReading {
   // took; a wrong count breaks the alternation. Corners climb no further
   // when their clock tracks stand
   // - below 0.6 after the second step: those of a symbol that reads stand
-  //   at 0.75 and up there (nearly all at 0.85 and up), two thirds of the
+  //   at 0.75 and up there (nearly all at 0.9 and up), three quarters of the
   //   false ones that pass kSecondStepFloor below;
   // and they are not read under 0.7 at the end, though past kReadFloor:
   // a symbol that reads scores 0.81 and up (nearly all at 0.9 and up),
@@ -587,7 +587,7 @@ struct MatrixCodeReading {
   static constexpr float kFoundFloor = 0.45f;
   // The clock tracks' correlation (kClockFloor) at the corners as found
   // below which they are not digitized either: those of a symbol that
-  // reads as found score 0.21 and up (nearly all at 0.85 and up), a third
+  // reads as found score 0.21 and up (nearly all at 0.85 and up), two fifths
   // of the fits that do not read below 0.1.
   static constexpr float kFoundClockFloor = 0.1f;
 
