@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <random>
 #include <cstdio>
 #include <set>
@@ -949,33 +950,67 @@ TEST(SampleRing, EveryVectorLevelGivesThePlainSums) {
     std::uniform_real_distribution<float> spread(-0.1f * w, 1.1f * w), jitter(-0.06f * w, 0.06f * w);
     for (const auto& size :
          {std::pair{10, 10}, std::pair{18, 8}, std::pair{11, 8}, std::pair{64, 64}, std::pair{200, 12}}) {
-      lumarix::mxc::RingPoints ring;
-      lumarix::mxc::MakeRing(size.first, size.second, ring);
-      ASSERT_EQ(ring.count, 4 * (size.first + size.second));
-      for (int trial = 0; trial < 100; ++trial) {
-        float c[4][2];
-        const float x0 = spread(rng), y0 = spread(rng), a = jitter(rng) * 4, b = jitter(rng) * 4;
-        c[0][0] = x0, c[0][1] = y0, c[1][0] = x0 + a, c[1][1] = y0 + b, c[3][0] = x0 - b, c[3][1] = y0 + a;
-        c[2][0] = c[1][0] + c[3][0] - x0, c[2][1] = c[1][1] + c[3][1] - y0;
-        if (trial % 2 == 1) c[2][0] += jitter(rng), c[2][1] += jitter(rng);
-        if (trial % 10 == 9) c[2][0] = c[2][1] = 5.0f * w;  // past the far corner
-        const lumarix::mxc::Projective map(c);
-        double k[8];
-        map.Coefficients(k);
-        const double* kk = trial % 2 == 1 ? k : nullptr;
-        lumarix::mxc::RingSums plain;
-        {
-          testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
-          plain = lumarix::mxc::SampleRing(ring, c, kk, at);
+      for (const bool clock : {false, true}) {
+        lumarix::mxc::RingPoints ring;
+        lumarix::mxc::MakeRing(size.first, size.second, ring, clock);
+        ASSERT_EQ(ring.count, clock ? size.first + size.second - 3 : 4 * (size.first + size.second));
+        for (int trial = 0; trial < 100; ++trial) {
+          float c[4][2];
+          const float x0 = spread(rng), y0 = spread(rng), a = jitter(rng) * 4, b = jitter(rng) * 4;
+          c[0][0] = x0, c[0][1] = y0, c[1][0] = x0 + a, c[1][1] = y0 + b, c[3][0] = x0 - b, c[3][1] = y0 + a;
+          c[2][0] = c[1][0] + c[3][0] - x0, c[2][1] = c[1][1] + c[3][1] - y0;
+          if (trial % 2 == 1) c[2][0] += jitter(rng), c[2][1] += jitter(rng);
+          if (trial % 10 == 9) c[2][0] = c[2][1] = 5.0f * w;  // past the far corner
+          const lumarix::mxc::Projective map(c);
+          double k[8];
+          map.Coefficients(k);
+          const double* kk = trial % 2 == 1 ? k : nullptr;
+          lumarix::mxc::RingSums plain;
+          {
+            testsupport::SimdLevelScope scope(testsupport::SimdLevel::kPlain);
+            plain = lumarix::mxc::SampleRing(ring, c, kk, at);
+          }
+          testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
+            const lumarix::mxc::RingSums v = lumarix::mxc::SampleRing(ring, c, kk, at);
+            ASSERT_EQ(v.values, plain.values) << w << " x " << h << ", trial " << trial;
+            ASSERT_EQ(v.squares, plain.squares) << w << " x " << h << ", trial " << trial;
+            ASSERT_EQ(v.ink, plain.ink) << w << " x " << h << ", trial " << trial;
+          });
         }
-        testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
-          const lumarix::mxc::RingSums v = lumarix::mxc::SampleRing(ring, c, kk, at);
-          ASSERT_EQ(v.values, plain.values) << w << " x " << h << ", trial " << trial;
-          ASSERT_EQ(v.squares, plain.squares) << w << " x " << h << ", trial " << trial;
-          ASSERT_EQ(v.ink, plain.ink) << w << " x " << h << ", trial " << trial;
-        });
       }
     }
+  }
+}
+
+// The clock ring holds the full ring's points of the two alternating sides
+// (the top row and the last column), less the corners they share with the
+// solid sides, with the same positions and inks; along each side the ink
+// alternates, and the two sides meet on a light module (ECC 200) or a dark
+// one (odd sizes).
+TEST(MakeRing, ClockTracksAreTheAlternatingSidesOfTheRing) {
+  for (const auto& size : {std::pair{10, 10}, std::pair{18, 8}, std::pair{11, 11}, std::pair{32, 8}}) {
+    const int W = size.first, H = size.second;
+    lumarix::mxc::RingPoints ring, clock;
+    lumarix::mxc::MakeRing(W, H, ring);
+    lumarix::mxc::MakeRing(W, H, clock, true);
+    ASSERT_EQ(clock.count, W + H - 3) << W << " x " << H;
+    std::map<std::pair<int, int>, bool> full;
+    for (int i = 0; i < ring.count; ++i)
+      full[{static_cast<int>(std::lround(ring.u[i] * (W - 1))), static_cast<int>(std::lround(ring.v[i] * (H - 1)))}] =
+          ring.dark[i] != 0;
+    std::map<std::pair<int, int>, bool> seen;
+    for (int i = 0; i < clock.count; ++i) {
+      const int j = static_cast<int>(std::lround(clock.u[i] * (W - 1)));
+      const int r = static_cast<int>(std::lround(clock.v[i] * (H - 1)));
+      EXPECT_TRUE((r == 0 && j >= 1 && j <= W - 1) || (j == W - 1 && r >= 0 && r <= H - 2)) << j << ", " << r;
+      ASSERT_EQ(full.count(std::make_pair(j, r)), 1u) << j << ", " << r;
+      EXPECT_EQ(clock.dark[i] != 0, full[std::make_pair(j, r)]) << j << ", " << r;
+      seen[{j, r}] = clock.dark[i] != 0;
+    }
+    const auto at = [&](int j, int r) { return seen[std::make_pair(j, r)]; };
+    EXPECT_EQ(at(W - 1, 0), W % 2 == 1) << W << " x " << H;
+    for (int j = 2; j <= W - 1; ++j) EXPECT_NE(at(j, 0), at(j - 1, 0)) << j;
+    for (int r = 1; r <= H - 2; ++r) EXPECT_NE(at(W - 1, r), at(W - 1, r - 1)) << r;
   }
 }
 

@@ -561,6 +561,22 @@ struct MatrixCodeReading {
   // Each floor leaves a margin below the symbols' least.
   static constexpr float kRefineFloor = 0.3f, kFirstSweepFloor = 0.5f, kFirstStepFloor = 0.65f,
                          kSecondStepFloor = 0.75f, kReadFloor = 0.8f;
+  // The correlation of the clock tracks alone (RingOf's timingOnly ring)
+  // with their alternation. The solid sides and the quiet ring are most of
+  // the border, and they score high whatever module count the size search
+  // took; a wrong count breaks the alternation. Corners climb no further
+  // when their clock tracks stand
+  // - below 0.6 after the second step: those of a symbol that reads stand
+  //   at 0.75 and up there (nearly all at 0.9 and up), three quarters of the
+  //   false ones that pass kSecondStepFloor below;
+  // and they are not read under 0.7 at the end, though past kReadFloor:
+  // a symbol that reads scores 0.81 and up (nearly all at 0.9 and up),
+  // three quarters of the refined corners that do not read below; each of
+  // those costs a digitizing and a failing decode. (After the first step
+  // the light corner between the clock tracks may still be cut: a symbol
+  // that reads stands as low as 0.16 there.) Each floor leaves a margin
+  // below the symbols' least.
+  static constexpr float kSecondStepClockFloor = 0.6f, kClockFloor = 0.7f;
   // The border correlation of the size search (AutoFind's best score)
   // below which the corners as found are not digitized: those of a symbol
   // that reads as found score 0.54 and up, two thirds of the fits that do
@@ -569,6 +585,11 @@ struct MatrixCodeReading {
   // margin below the symbols' least; the refined corners are still read
   // (the floors above decide).
   static constexpr float kFoundFloor = 0.45f;
+  // The clock tracks' correlation (kClockFloor) at the corners as found
+  // below which they are not digitized either: those of a symbol that
+  // reads as found score 0.21 and up (nearly all at 0.85 and up), two fifths
+  // of the fits that do not read below 0.1.
+  static constexpr float kFoundClockFloor = 0.1f;
 
   // The refinements of one reading's full level, by what a refinement
   // hangs on bit for bit: the size, the contrast, the first step and the
@@ -592,7 +613,7 @@ struct MatrixCodeReading {
   // level while the border correlation grows. False when the corners are
   // taken for no symbol's (see the floors above): they start too low to be
   // refined (and stay as they are), stand too low on the way, or end too
-  // low to be read.
+  // low to be read, border or clock tracks.
   static bool RefineCorners(YMatrixCode& m, RefineMemo& refined) {
     if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return true;
     float c[4][2];
@@ -624,6 +645,8 @@ struct MatrixCodeReading {
     float best = score();
     result.moved = best >= kRefineFloor;
     if (!result.moved) return false;
+    const RingPoints& clock = RingOf(W, H, true);
+    bool clockLow = false;
     int taken = 0;
     for (float step = reach; step >= 0.49f; step /= 2) {
       for (int sweep = 0; sweep < 4; ++sweep) {
@@ -648,11 +671,13 @@ struct MatrixCodeReading {
       }
       ++taken;
       if ((taken == 1 && best < kFirstStepFloor) || (taken == 2 && best < kSecondStepFloor)) break;
+      clockLow = taken == 2 && BorderScore(m, clock, c) < kSecondStepClockFloor;
+      if (clockLow) break;
     }
     for (int i = 0; i < 4; ++i) m.m_Corners[i].x = c[i][0], m.m_Corners[i].y = c[i][1];
     if (m.m_un32CurrentCandidate < m.m_un32NumCandidates) m.m_Candidates[m.m_un32CurrentCandidate].findLevel = 0;
     std::memcpy(result.corners, c, sizeof c);
-    result.read = best >= kReadFloor;
+    result.read = !clockLow && best >= kReadFloor && BorderScore(m, clock, c) >= kClockFloor;
     return result.read;
   }
 
@@ -821,6 +846,17 @@ struct MatrixCodeReading {
     return false;
   }
 
+  // The clock tracks' score at the corners as found, sampled the way the
+  // digitizing samples them (`flipped`: corners 0 and 2 exchanged).
+  static float FoundClock(YMatrixCode& m, int flipped) {
+    if (m.m_un32NumCorners != 4 || m.m_un32SymbolWidth < 2 || m.m_un32SymbolHeight < 2) return 1;
+    float c[4][2];
+    for (int i = 0; i < 4; ++i) c[i][0] = m.m_Corners[i].x, c[i][1] = m.m_Corners[i].y;
+    if (flipped != 0) std::swap(c[0], c[2]);
+    return BorderScore(m, RingOf(static_cast<int>(m.m_un32SymbolWidth), static_cast<int>(m.m_un32SymbolHeight), true),
+                       c);
+  }
+
   // The digitizing and decoding of what AutoFind found: the corners as
   // found first (unless their border scored below kFoundFloor), refined on
   // the full-size level when they do not read (steps `from` to `to` - 1 of
@@ -832,6 +868,7 @@ struct MatrixCodeReading {
       for (int flipped = 0; flipped < 2; ++flipped) {
         if (flipped == 0 && m.m_eFlipping == MXC_FLIPPED) continue;
         if (flipped == 1 && m.m_eFlipping == MXC_NOT_FLIPPED) continue;
+        if (refined == 0 && FoundClock(m, flipped) < kFoundClockFloor) continue;
         YOk();
         m.AutoDigitize(flipped);
         if (YFailure()) continue;

@@ -4,9 +4,9 @@
 
 namespace lumarix::mxc {
 
-void MakeRing(int W, int H, RingPoints& ring) {
+void MakeRing(int W, int H, RingPoints& ring, bool timingOnly) {
   ring = RingPoints{};
-  ring.width = W, ring.height = H;
+  ring.width = W, ring.height = H, ring.timingOnly = timingOnly;
   // The two outermost rings of modules: 4 (W + H) points.
   const std::size_t points = 4 * (static_cast<std::size_t>(W) + static_cast<std::size_t>(H));
   for (auto* weights : {&ring.w0, &ring.w1, &ring.w2, &ring.w3}) weights->reserve(points);
@@ -20,6 +20,7 @@ void MakeRing(int W, int H, RingPoints& ring) {
         j = W - 2;
         continue;
       }
+      if (timingOnly && (outer || j == 0 || i == H - 1)) continue;
       bool dark = false;
       if (!outer) dark = (j == 0 || i == H - 1) ? true : i == 0 ? (j % 2 == 0) : ((W - 1 + i) % 2 == 0);
       const float a = static_cast<float>(j) / dw, b = static_cast<float>(i) / dh;
@@ -36,15 +37,16 @@ void MakeRing(int W, int H, RingPoints& ring) {
   ring.count = static_cast<int>(ring.dark.size());
 }
 
-const RingPoints& RingOf(int W, int H) {
+const RingPoints& RingOf(int W, int H, bool timingOnly) {
   constexpr unsigned kKept = 64;
-  thread_local RingPoints rings[kKept];
-  thread_local unsigned next = 0;
-  for (const RingPoints& r : rings)
+  thread_local RingPoints rings[2][kKept];
+  thread_local unsigned next[2] = {};
+  const int kind = timingOnly ? 1 : 0;
+  for (const RingPoints& r : rings[kind])
     if (r.width == W && r.height == H && r.count > 0) return r;
-  RingPoints& made = rings[next];
-  next = (next + 1) % kKept;
-  MakeRing(W, H, made);
+  RingPoints& made = rings[kind][next[kind]];
+  next[kind] = (next[kind] + 1) % kKept;
+  MakeRing(W, H, made, timingOnly);
   return made;
 }
 

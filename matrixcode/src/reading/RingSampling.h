@@ -21,16 +21,20 @@ struct RingPoints {
   std::vector<std::int32_t> dark;  // all ones where the finder pattern has ink
   int count = 0, darkCount = 0;
   int width = 0, height = 0;  // the symbol size the ring was made for
+  bool timingOnly = false;
 };
 
-// The ring of a W x H symbol.
-void MakeRing(int W, int H, RingPoints& ring);
+// The ring of a W x H symbol; `timingOnly`, only the modules of its two
+// alternating sides (the clock tracks, without the corners they share with
+// the solid sides).
+void MakeRing(int W, int H, RingPoints& ring, bool timingOnly = false);
 
-// The ring of a W x H symbol, made once on this thread for each of the
-// sizes asked for (readings refine candidates of many sizes in turn, and
-// the next reading the same sizes again; all of them hold well under a
-// megabyte). Valid until this thread asks for 64 other sizes.
-const RingPoints& RingOf(int W, int H);
+// The ring of a W x H symbol (or its clock tracks), made once on this
+// thread for each of the sizes asked for (readings refine candidates of
+// many sizes in turn, and the next reading the same sizes again; all of
+// them hold well under a megabyte). Valid until this thread asks for 64
+// other sizes of the same kind.
+const RingPoints& RingOf(int W, int H, bool timingOnly = false);
 
 // An image of w x h bytes, rows `pitch` apart.
 struct RingImage {
