@@ -122,9 +122,9 @@ set(LUMARIX_SIMD_FLAGS_AVX2 -mavx2)
 #   of that name): the headers, GoogleTest's templates, the link and the
 #   sanitized program's start then cost once per batch instead of once per
 #   file. Each test keeps its GoogleTest name (the unity check makes sure no
-#   two files of a folder share one), and each batch carries as CTest labels
-#   the programs its files would have been ("imaging_arith_test"): one test,
-#   wherever its file is batched, runs with
+#   two files of a folder share one), and each program carries as CTest
+#   labels the programs of its files ("imaging_arith_test", its own name
+#   when it is one file's): one test, batched or not, runs with
 #     GTEST_FILTER='Suite.Case' ctest -L '^imaging_arith_test$'
 #   (or the batch program with --gtest_filter). Kept out of the batches, one
 #   program each as in the plain build: the files of LUMARIX_UNITY_SKIP
@@ -231,6 +231,9 @@ function(lumarix_tests lib)
     endif()
     # Fixture files are found from here, whatever path the compiler was given.
     target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
+    if(NOT DEFINED labels_${exe})
+      set(labels_${exe} ${exe})
+    endif()
     lumarix_add_gtest(${exe} LABELS ${T_LABELS} ${labels_${exe}})
   endforeach()
 endfunction()
