@@ -115,6 +115,22 @@ set(LUMARIX_SIMD_FLAGS_AVX2 -mavx2)
 #   ThreadSanitizer stage builds and runs (ctest -L tsan). NO_PCH: for
 #   programs compiled with definitions the precompiled header was not made
 #   with (wxWidgets' _FILE_OFFSET_BITS, for one), which would refuse it.
+#
+#   With LUMARIX_UNITY (scripts/test) a folder's test files are compiled in
+#   batches of LUMARIX_UNITY_TEST_BATCH instead, one translation unit and one
+#   program per batch, <folder>_tests_<n> (CTest runs each batch as one test
+#   of that name): the headers, GoogleTest's templates, the link and the
+#   sanitized program's start then cost once per batch instead of once per
+#   file. Each test keeps its GoogleTest name (the unity check makes sure no
+#   two files of a folder share one), and each program carries as CTest
+#   labels the programs of its files ("imaging_arith_test", its own name
+#   when it is one file's): one test, batched or not, runs with
+#     GTEST_FILTER='Suite.Case' ctest -L '^imaging_arith_test$'
+#   (or the batch program with --gtest_filter). Kept out of the batches, one
+#   program each as in the plain build: the files of LUMARIX_UNITY_SKIP
+#   (cmake/LumarixUnity.cmake, with their reasons), the folders whose tests
+#   are labelled "tsan" (threaded tests of process-wide services, built once
+#   more by the ThreadSanitizer stage), and NO_PCH folders.
 function(lumarix_tests lib)
   if(NOT LUMARIX_TESTS)
     return()
@@ -134,10 +150,75 @@ function(lumarix_tests lib)
     lumarix_test_flags(${prefix}_test_support)
     target_compile_definitions(${prefix}_test_support PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
   endif()
+  # The files that may share a batch; the unity check reads them whether or
+  # not this build batches them.
+  set(batched "")
+  if(NOT T_NO_PCH AND NOT "tsan" IN_LIST T_LABELS)
+    foreach(t ${tests})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${t})
+      if(NOT rel IN_LIST LUMARIX_UNITY_SKIP)
+        list(APPEND batched ${t})
+      endif()
+    endforeach()
+    list(LENGTH batched n)
+    if(n GREATER 1)
+      string(REPLACE ";" "|" listed "${batched}")
+      set_property(GLOBAL APPEND PROPERTY LUMARIX_UNITY_TEST_FOLDERS "tests:${prefix}\t${listed}")
+    endif()
+    if(NOT LUMARIX_UNITY OR n LESS 2)
+      set(batched "")
+    endif()
+  endif()
+  set(programs "")
   foreach(t ${tests})
-    get_filename_component(n ${t} NAME_WE)
-    set(exe ${prefix}_${n})
-    add_executable(${exe} ${t})
+    if(NOT t IN_LIST batched)
+      get_filename_component(n ${t} NAME_WE)
+      list(APPEND programs ${prefix}_${n} ${t})
+    endif()
+  endforeach()
+  set(index 0)
+  while(batched)
+    set(batch "")
+    set(names "")
+    foreach(k RANGE 1 ${LUMARIX_UNITY_TEST_BATCH})
+      if(NOT batched)
+        break()
+      endif()
+      list(POP_FRONT batched t)
+      get_filename_component(n ${t} NAME_WE)
+      list(APPEND batch ${t})
+      list(APPEND names ${prefix}_${n})
+    endforeach()
+    math(EXPR index "${index} + 1")
+    set(exe ${prefix}_tests_${index})
+    foreach(n ${names})
+      set_property(GLOBAL PROPERTY LUMARIX_TEST_PROGRAM_${n} ${exe})
+    endforeach()
+    string(REPLACE ";" "|" joined "${batch}")
+    list(APPEND programs ${exe} "${joined}")
+    set(labels_${exe} ${names})
+  endwhile()
+  list(LENGTH programs count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(k RANGE 0 ${last} 2)
+    math(EXPR k1 "${k} + 1")
+    list(GET programs ${k} exe)
+    list(GET programs ${k1} srcs)
+    string(REPLACE "|" ";" srcs "${srcs}")
+    add_executable(${exe} ${srcs})
+    if(DEFINED labels_${exe})
+      set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+      # In a batch each test file is an included file, and gcc takes a test
+      # class whose fixture is in the file's anonymous namespace for a
+      # header's type with internal linkage (it never says so of the file
+      # compiled on its own).
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+      endif()
+    endif()
     if(support)
       target_sources(${exe} PRIVATE $<TARGET_OBJECTS:${prefix}_test_support>)
     endif()
@@ -150,8 +231,23 @@ function(lumarix_tests lib)
     endif()
     # Fixture files are found from here, whatever path the compiler was given.
     target_compile_definitions(${exe} PRIVATE LUMARIX_TESTS_DIR="${T_DIR}/tests")
-    lumarix_add_gtest(${exe} LABELS ${T_LABELS})
+    if(NOT DEFINED labels_${exe})
+      set(labels_${exe} ${exe})
+    endif()
+    lumarix_add_gtest(${exe} LABELS ${T_LABELS} ${labels_${exe}})
   endforeach()
+endfunction()
+
+# lumarix_test_target(<program> <variable>)
+#   Sets <variable> to the target that compiles the test file of <program>
+#   ("activex_find_control_test"): that program, or the batch that holds its
+#   file (see lumarix_tests). Settings given to it reach the whole batch.
+function(lumarix_test_target program var)
+  get_property(exe GLOBAL PROPERTY LUMARIX_TEST_PROGRAM_${program})
+  if(NOT exe)
+    set(exe ${program})
+  endif()
+  set(${var} ${exe} PARENT_SCOPE)
 endfunction()
 
 # Test programs are compiled with LUMARIX_TEST_CXX_FLAGS.

@@ -2,10 +2,12 @@
 # library's sources are compiled in batches of LUMARIX_UNITY_BATCH, one
 # translation unit each, so the headers and the inline and template code
 # they bring are compiled once per batch instead of once per file (about
-# 40% of the libraries' compile time under the sanitizers). Test programs
-# are one file each and stay as they are; so do the vector bodies (each
-# instruction set's object library), whose files share private headers
-# written to be included once per file.
+# 40% of the libraries' compile time under the sanitizers). The vector
+# bodies (each instruction set's object library) stay one file each: their
+# files share private headers written to be included once per file. A
+# folder's test files are batched too, LUMARIX_UNITY_TEST_BATCH to a
+# program (lumarix_tests in cmake/LumarixHelpers.cmake says how to run one
+# test of a batch).
 #
 # Off by default: then a change to one file recompiles only that file, and
 # the objects stay shared between checkouts through the compiler cache. The
@@ -15,11 +17,14 @@
 # Two files of a library in one batch share their file-local names (an
 # anonymous namespace's constants and helpers, `static` functions, the
 # namespaces a using-directive opens): give each file's helpers names of its
-# own. The test build.unity_names_unique (cmake/unity_names.py) lists every
-# clash, whichever batches the files fall in. Files kept out of the batches
+# own. Test files of one folder also share their GoogleTest names: a test
+# suite with a fixture belongs to one file, and a test's "Suite.Case" is the
+# folder's only one of that name. The test build.unity_names_unique
+# (cmake/unity_names.py) lists every clash, whichever batches the files fall in. Files kept out of the batches
 # are listed below by path from the top, each with its reason.
 option(LUMARIX_UNITY "Compile the libraries' sources in batches (unity build; scripts/test)" OFF)
 set(LUMARIX_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
+set(LUMARIX_UNITY_TEST_BATCH 8 CACHE STRING "Test files per program of the unity build")
 
 set(LUMARIX_UNITY_SKIP
     # Test steps: each opens its tool's control ids with a using-directive,
@@ -36,6 +41,33 @@ set(LUMARIX_UNITY_SKIP
     # (Dim): in a batch gcc warns that the closure type uses the anonymous
     # namespace (-Wsubobject-linkage), which the build treats as an error.
     match/src/matcher/Search.cpp
+    # Test programs of their own:
+    # - built with sources, libraries or link options of their own
+    #   (frontend/CMakeLists.txt: FreeType's text, the matrix-code symbols,
+    #   every object of the front-end for the type library;
+    #   activex/CMakeLists.txt: the matrix-code symbols);
+    activex/tests/matrix_code_control_test.cpp
+    activex/tests/vb_tools_test.cpp
+    frontend/tests/mxc_tool_test.cpp
+    frontend/tests/ocr_tool_test.cpp
+    frontend/tests/ocv_tool_test.cpp
+    frontend/tests/recorded_calls_typelib_test.cpp
+    # - each defines the test access class its library befriends;
+    match/tests/interpolate_test.cpp
+    matrixcode/tests/read_test.cpp
+    matrixcode/tests/reader_test.cpp
+    # - opens its tool's control ids with a using-directive, and the tools
+    #   share id names (kLoad, kHeight, ...);
+    frontend/tests/bga_tool_test.cpp
+    # - death tests (each forks the program);
+    frontend/tests/recorded_text_test.cpp
+    # - set the process's environment (XDG_DATA_HOME; the settings paths and
+    #   ASAN_OPTIONS of the programs they start);
+    frontend/tests/startup_test.cpp
+    activex/tests/lmxvb_test.cpp
+    # - sets the address checker's options for its whole process
+    #   (__asan_default_options: allocator_may_return_null).
+    base/tests/vector_template_test.cpp
 )
 
 # Libraries whose folders' files stay in batches of their own folder: the
@@ -127,6 +159,12 @@ function(lumarix_unity_libraries)
       file(GLOB_RECURSE h ${d}/*.h)
       list(APPEND headers ${h})
     endif()
+  endforeach()
+  # The test files of each folder that may share a batch (lumarix_tests).
+  get_property(test_folders GLOBAL PROPERTY LUMARIX_UNITY_TEST_FOLDERS)
+  foreach(line ${test_folders})
+    string(REPLACE "|" ";" line "${line}")
+    string(APPEND manifest "${line}\n")
   endforeach()
   string(APPEND manifest "#headers\t${headers}\n")
   file(WRITE ${PROJECT_BINARY_DIR}/unity-sources.txt "${manifest}")

@@ -12,10 +12,18 @@ batch the files fall in; it also lists a file-local name that is declared in
 a namespace another file of the library opens with a using-directive (the
 name would be ambiguous after that file).
 
+A folder's test files are batched as well (lumarix_tests); one program
+then holds the tests of several files, so the check also lists a GoogleTest
+name two of them share: a test "Suite.Case" defined twice, a test suite with
+a fixture (TEST_F, TEST_P, typed tests) that another file uses too, a
+parameterised instantiation's name given twice, and a macro that two files
+define (and leave defined).
+
 Usage: unity_names.py <manifest>
 The manifest (written when CMake configures) has one line per library,
 "<target>\t<source>;<source>;...", with the files kept out of the batches
-left out, and a line "#headers\t<file>;<file>;..." of the project's headers.
+left out, one line "tests:<folder>\t<file>;..." per folder of test files,
+and a line "#headers\t<file>;<file>;..." of the project's headers.
 Exit code 1 and one line per clash when names clash.
 """
 import os
@@ -89,6 +97,8 @@ def classify(head, opens_body):
         if len(toks) > 2 and toks[2] == "=":
             # The same alias of the same type twice is no clash.
             return ("alias", toks[1], toks[1] + " = " + " ".join(toks[3:]))
+        if "::" in toks and re.match(r"[A-Za-z_]\w*$", toks[-1]):
+            return ("usingdecl", toks[-1], None)  # using a::b::Name;
         return None
     if toks[0] == "typedef":
         idents = [t for t in toks if re.match(r"[A-Za-z_]\w*$", t) and t not in KEYWORDS]
@@ -146,6 +156,8 @@ def classify(head, opens_body):
             if len(p) > 1 and re.match(r"[A-Za-z_]\w*$", p[-1]) and p[-1] not in KEYWORDS:
                 p = p[:-1]
             params.append(" ".join(p))
+        if "=" in toks[paren + 1:close]:
+            DEFAULTED.add((CURRENT[0], name))
         return ("function", name, name + "(" + ",".join(params) + ")", mods)
     # A variable: the name before '=', '{', '[' or the end.
     for i, t in enumerate(toks):
@@ -163,6 +175,7 @@ def scan(path):
     """The file-local definitions of a file: [(name, key, what)], the
     namespaces it opens with using-directives, and every namespace-scope
     name it declares by namespace (for the headers)."""
+    CURRENT[0] = path
     try:
         text = strip(open(path, encoding="utf-8", errors="replace").read())
     except OSError:
@@ -240,6 +253,8 @@ def scan(path):
                 found = classify(head, False)
                 if found and found[0] == "using":
                     usings.append((namespace_of(stack), found[1]))
+                elif found and found[0] == "usingdecl":
+                    USING_DECLS[path].add(found[1])
                 elif found and found[0] in ("type", "alias"):
                     record(local, declared, stack, found[1], found[2], found[0], set())
                 elif found and found[0] == "declaration":
@@ -307,7 +322,58 @@ def record(local, declared, stack, name, key, what, mods):
         local.append((name, scope + "::" + key, what))
 
 
+GTEST = re.compile(r"\b(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)")
+INSTANTIATE = re.compile(r"\b(INSTANTIATE_TEST_SUITE_P|INSTANTIATE_TYPED_TEST_SUITE_P)\s*\(\s*(\w*)\s*,\s*(\w+)")
+DEFINE = re.compile(r"(?m)^[ \t]*#[ \t]*(define|undef)[ \t]+(\w+)")
+
+
+def gtest_names(target, files):
+    """The GoogleTest names and macros that files batched into one program share."""
+    cases = defaultdict(set)  # Suite.Case -> files
+    suites = defaultdict(lambda: defaultdict(set))  # suite -> macro -> files
+    instances = defaultdict(set)  # Prefix/Suite -> files
+    macros = defaultdict(set)  # macro left defined -> files
+    for f in files:
+        try:
+            raw = open(f, encoding="utf-8", errors="replace").read()
+        except OSError:
+            continue
+        code = strip(raw)
+        for macro, suite, case in GTEST.findall(code):
+            cases[suite + "." + case].add(f)
+            suites[suite][macro].add(f)
+        for _, prefix, suite in INSTANTIATE.findall(code):
+            instances[prefix + "/" + suite].add(f)
+        left = set()
+        for what, name in DEFINE.findall(raw):
+            if what == "define":
+                left.add(name)
+            else:
+                left.discard(name)
+        for name in left:
+            macros[name].add(f)
+    clashes = []
+    for name, where in sorted(cases.items()):
+        if len(where) > 1:
+            clashes.append("%s: test %s is defined in %d files: %s" % (target, name, len(where), " ".join(sorted(where))))
+    for suite, by_macro in sorted(suites.items()):
+        where = set(f for fs in by_macro.values() for f in fs)
+        if len(where) > 1 and set(by_macro) != {"TEST"}:
+            clashes.append("%s: test suite %s (with a fixture) is used in %d files: %s" %
+                           (target, suite, len(where), " ".join(sorted(where))))
+    for name, where in sorted(instances.items()):
+        if len(where) > 1:
+            clashes.append("%s: instantiation %s is defined in %d files: %s" % (target, name, len(where), " ".join(sorted(where))))
+    for name, where in sorted(macros.items()):
+        if len(where) > 1:
+            clashes.append("%s: macro %s is defined in %d files: %s" % (target, name, len(where), " ".join(sorted(where))))
+    return clashes
+
+
 ALIAS = " (alias)"
+USING_DECLS = defaultdict(set)  # file -> names its using-declarations bring in
+DEFAULTED = set()  # (file, name) of the functions defined with a default argument
+CURRENT = [None]  # the file scan() reads
 KIND = {}  # (namespace, name) -> what the last declaration seen of it is
 
 
@@ -364,6 +430,19 @@ def main():
         for key, where in sorted(defined.items()):
             if len(where) > 1 and not key.endswith(ALIAS):
                 clashes.append("%s: %s is defined in %d files: %s" % (target, key, len(where), " ".join(sorted(where))))
+        # A using-declaration brings a name into the scope the next files of
+        # the batch share; and a file-local function with a default argument
+        # beside another file's of the same name makes a call ambiguous.
+        for name, places in sorted(where_local.items()):
+            for f in sorted(g for g in files if name in USING_DECLS.get(g, ())):
+                others = sorted(set(g for g, _, what in places if g != f and what != "function"))
+                if others:
+                    clashes.append("%s: %s of %s is also brought in by a using-declaration in %s" %
+                                   (target, name, " ".join(others), f))
+            funcs = sorted(set(g for g, _, what in places if what == "function"))
+            if len(funcs) > 1 and any((g, name) in DEFAULTED for g in funcs):
+                clashes.append("%s: %s is a file-local function with a default argument in one of %s: "
+                               "a call can be ambiguous" % (target, name, " ".join(funcs)))
         for name, where in sorted(aliases.items()):
             if len(where) > 1:
                 files = sorted(set(f for fs in where.values() for f in fs))
@@ -431,6 +510,8 @@ def main():
                     clashes.append("%s: %s is both %s::%s (opened by %s) and %s::%s (opened by %s)" %
                                    (target, name, a, name, " ".join(sorted(opened[a])),
                                     b, name, " ".join(sorted(opened[b]))))
+        if target.startswith("tests:"):
+            clashes += gtest_names(target, files)
     for c in clashes:
         print(c)
     if clashes:

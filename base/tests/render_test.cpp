@@ -16,7 +16,7 @@
 
 namespace {
 
-void FillRamp(YImageBW8& image) {
+void FillRenderRamp(YImageBW8& image) {
   testsupport::Fill(image, [](int x, int y) { return 1 + x * 13 + y * 29; });
 }
 
@@ -39,7 +39,7 @@ struct AngleUnit {
 // of the destination; the grey levels add nothing to the position.
 TEST(Render3D, FaceOnCentresACopy) {
   YImageBW8 src(7, 5);
-  FillRamp(src);
+  FillRenderRamp(src);
   YImageBW8 dst(20, 15);
   YRender3D(&src, &dst, 0, 0, 1, 1, 1, 1);
   ASSERT_EQ(YGetError(), 0);
@@ -55,7 +55,7 @@ TEST(Render3D, FaceOnCentresACopy) {
 // region, whose rows are the parent's (a pitch wider than the region).
 TEST(Render3D, RegionsStayInsideTheirRectangles) {
   YImageBW8 parent(23, 17);
-  FillRamp(parent);
+  FillRenderRamp(parent);
   YROIBW8 src(&parent, 4, 3, 5, 3);
   YImageBW8 canvas(21, 15);
   for (int y = 0; y < 15; ++y)
@@ -133,7 +133,7 @@ TEST(Render3D, Splats) {
 TEST(Render3D, ColourFormTakesRadians) {
   AngleUnit degrees(Y_ANGLE_UNIT_DEGREES);
   YImageBW8 heights(9, 7);
-  FillRamp(heights);
+  FillRenderRamp(heights);
   YImageC24 colours(9, 7);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 9; ++x) {
@@ -163,7 +163,7 @@ TEST(Render3D, ColourFormTakesRadians) {
 TEST(Render3D, Refusals) {
   TraceCapture trace;
   YImageBW8 src(4, 4), dst(6, 6), empty;
-  FillRamp(src);
+  FillRenderRamp(src);
   YImageC24 colour(4, 4), colourDst(6, 6);
   YImageBW8 smallHeights(3, 4);
   testsupport::ExpectFailures(

@@ -12,9 +12,9 @@
 namespace {
 
 // A 64 x 64 scene with the pattern in the middle.
-struct Scene {
+struct LearnScene {
   YImageBW8 img{64, 64};
-  Scene() {
+  LearnScene() {
     findtest::FillBackground(img, 70, 3);
     findtest::DrawPattern(img, 32, 32, 0, 1, 12);
   }
@@ -123,7 +123,7 @@ TEST(FinderLearn, LevelCountAndBudgets) {
 }
 
 TEST(FinderLearn, SelfScoreInEveryMode) {
-  Scene s;
+  LearnScene s;
   YROIBW8 pattern(&s.img, 16, 16, 32, 32);
   YImageBW8 inverted(64, 64);
   for (int y = 0; y < 64; ++y)
@@ -163,7 +163,7 @@ TEST(FinderLearn, SelfScoreInEveryMode) {
 }
 
 TEST(FinderScore, MarkersOffImageAndOnFlatImage) {
-  Scene s;
+  LearnScene s;
   YROIBW8 pattern(&s.img, 16, 16, 32, 32);
   YFind f;
   f.Learn(&pattern);
@@ -218,7 +218,7 @@ TEST(FinderLearn, RefusalsLeaveItUnlearnt) {
   EXPECT_EQ(YGetError(), 6500);
   EXPECT_EQ(f.GetLearnt(), 0);
 
-  Scene s;
+  LearnScene s;
   YROIBW8 good(&s.img, 16, 16, 32, 32);
   YImageBW8 zero(64, 64), wrong(30, 30);
   for (int y = 0; y < 64; ++y)
@@ -261,7 +261,7 @@ TEST(FinderLearn, StrongestKeepsTheBudget) {
 }
 
 TEST(FinderLearn, RepeatableAndDontCareExcludes) {
-  Scene s;
+  LearnScene s;
   YROIBW8 pattern(&s.img, 16, 16, 32, 32);
   YFind a, b;
   a.Learn(&pattern);

@@ -41,7 +41,7 @@ void AddRangeRows(std::vector<ui::ControlTemplate>& c, int x, int y, const char*
   c.push_back({0, Kind::Static, "255", {x + 100, y + 94, 14, 8}});
 }
 
-void AddSystemList(std::vector<ui::ControlTemplate>& c, int x, int y, bool hidden) {
+void AddThresholdSystemList(std::vector<ui::ControlTemplate>& c, int x, int y, bool hidden) {
   const unsigned hide = hidden ? ui::kStyleHidden : 0u;
   c.push_back({0, Kind::Static, "Color System", {x, y + 2, 50, 8}, hide});
   c.push_back({kSystemList, Kind::Combo, "", {x + 52, y, 60, 100}, ui::kStyleDropDownList | hide});
@@ -156,7 +156,7 @@ ui::DialogTemplate DialogTemplate() {
   t.controls.push_back({0, Kind::Static, "Color Lookup", {164, 120, 50, 8}});
   t.controls.push_back({kLookupList, Kind::Combo, "", {216, 118, 100, 100}, ui::kStyleDropDownList});
   t.controls.push_back({kNewLookup, Kind::Button, "New", {320, 118, 22, 14}, ui::kStyleBitmap});
-  AddSystemList(t.controls, 164, 138, false);
+  AddThresholdSystemList(t.controls, 164, 138, false);
   t.controls.push_back({clrctl::kPreviewMode, Kind::Check, "Preview Mode", {164, 158, 80, 10}});
   return t;
 }
@@ -164,7 +164,7 @@ ui::DialogTemplate DialogTemplate() {
 ui::DialogTemplate ColourPickerTemplate() {
   ui::DialogTemplate t{265, "Color Threshold", {0, 0, 324, 150}, {}};
   AddRangeRows(t.controls, 8, 8, "Value");
-  AddSystemList(t.controls, 8, 110, true);
+  AddThresholdSystemList(t.controls, 8, 110, true);
   t.controls.push_back({ui::kIdOk, Kind::Button, "OK", {266, 130, 50, 14}, ui::kStyleDefault});
   t.controls.push_back({ui::kIdCancel, Kind::Button, "Cancel", {210, 130, 50, 14}});
   return t;

@@ -28,7 +28,7 @@ std::vector<std::pair<std::string, Colour>> LineRuns(const ScriptPane& pane, std
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadScriptFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -185,7 +185,7 @@ TEST_F(CppScriptTest, SavedFileHasHeaderPanesUnchanged) {
   EXPECT_EQ(saveRequests, 1);
   EXPECT_EQ(doc().Path(), path);
   EXPECT_FALSE(doc().IsModified());
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(ReadScriptFile(path),
             "// This cpp script file was created by OrvaAccess.\n"
             "// OrvaAccess is the interactive front-end of the Lumarix machine-vision libraries, by Korvana.\n"
             "// Date : 7/3/2026 at 9:5.\n\n" +
@@ -195,7 +195,7 @@ TEST_F(CppScriptTest, SavedFileHasHeaderPanesUnchanged) {
   doc().AddOperation("YOk()");
   EXPECT_TRUE(doc().OnSaveScript());  // the chosen path, without asking
   EXPECT_EQ(saveRequests, 1);
-  EXPECT_NE(ReadFile(path).find("YOk();"), std::string::npos);
+  EXPECT_NE(ReadScriptFile(path).find("YOk();"), std::string::npos);
 }
 
 TEST_F(CppScriptTest, FailedWriteIsReportedAndKeepsModified) {
@@ -214,11 +214,11 @@ TEST_F(CppScriptTest, FailedWriteIsReportedAndKeepsModified) {
 TEST_F(CppScriptTest, FailedWriteKeepsThePreviousFile) {
   const std::string path = TempPath("keep.cpp");
   ASSERT_TRUE(doc().OnSaveDocument(path));
-  const std::string before = ReadFile(path);
+  const std::string before = ReadScriptFile(path);
   std::filesystem::create_directory(path + ".part");  // the temporary cannot be made
   doc().AddOperation("YOk()");
   EXPECT_FALSE(doc().OnSaveDocument(path));
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadScriptFile(path), before);
   EXPECT_TRUE(doc().IsModified());
 }
 
@@ -341,7 +341,7 @@ TEST_F(VbScriptTest, SaveAsAsksForBasAndWritesHeader) {
   EXPECT_EQ(seen.defaultExtension, "bas");
   EXPECT_EQ(seen.initialName, "ORVAACCESSVB.bas");
   EXPECT_EQ(seen.filter, "*.bas");
-  const std::string text = ReadFile(TempPath("a.bas"));
+  const std::string text = ReadScriptFile(TempPath("a.bas"));
   EXPECT_EQ(text.rfind("' This Visual Basic script file was created by OrvaAccess.\n", 0), 0u);
   EXPECT_NE(text.find("' Date : 7/3/2026 at 9:5.\n\n' The following"), std::string::npos);
   // Saved once: the next Save As proposes that file's name.
@@ -378,7 +378,7 @@ TEST_F(VbScriptTest, SaveAsRefusesPatternsAndAsksAgain) {
   }
 }
 
-TEST(ScriptPaneTest, RunsFollowInsertAndErase) {
+TEST(ScriptPaneDocTest, RunsFollowInsertAndErase) {
   ScriptPane p;
   p.Append("abc", kBlack);
   p.Append("def", kTeal);

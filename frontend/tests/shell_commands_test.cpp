@@ -980,7 +980,7 @@ TEST_F(HelpersTest, ChecksButtonsPixelsAndThresholds) {
 
 // ---------------------------------------------------------------- pasted bitmaps
 
-std::vector<std::uint8_t> Dib(int w, int h, int bits, std::uint32_t compression = 0, std::uint32_t colours = 0) {
+std::vector<std::uint8_t> ShellDib(int w, int h, int bits, std::uint32_t compression = 0, std::uint32_t colours = 0) {
   const int stride = (w * bits + 31) / 32 * 4;
   const int table = bits <= 8 ? (colours ? static_cast<int>(colours) : 1 << bits) : 0;
   std::vector<std::uint8_t> block(40 + static_cast<std::size_t>(table) * 4 +
@@ -1004,7 +1004,7 @@ void PutOnClipboard(std::vector<std::uint8_t> block) {
 TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
   YAccImgDoc& host = Make("Host", 8, 8, 1);
   // 24-bit 3 x 2, bottom-up: the top row is the last in the block.
-  std::vector<std::uint8_t> rgb = Dib(3, 2, 24);
+  std::vector<std::uint8_t> rgb = ShellDib(3, 2, 24);
   const std::size_t rows = 40, stride = 12;
   for (int x = 0; x < 3; ++x) {
     rgb[rows + stride + static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(100 + x);  // top row
@@ -1026,11 +1026,12 @@ TEST_F(HelpersTest, PastedBitmapsAreParsedAndNamed) {
   EXPECT_EQ(pasted.GetImageC24()->GetImagePtr(1, 1)->b[0], 11);
 
   // Bit counts other than 8 and 24, and malformed blocks, make nothing.
-  std::vector<std::uint8_t> truncated = Dib(100, 50, 8);
+  std::vector<std::uint8_t> truncated = ShellDib(100, 50, 8);
   truncated.resize(truncated.size() - 1);
-  std::vector<std::uint8_t> headerOnly = Dib(4, 4, 8);
+  std::vector<std::uint8_t> headerOnly = ShellDib(4, 4, 8);
   headerOnly.resize(20);
-  for (auto block : {Dib(16, 4, 1), Dib(4, 4, 32), Dib(4, 4, 8, 1), Dib(4, 4, 8, 0, 300), truncated, headerOnly}) {
+  for (auto block : {ShellDib(16, 4, 1), ShellDib(4, 4, 32), ShellDib(4, 4, 8, 1), ShellDib(4, 4, 8, 0, 300), truncated,
+                     headerOnly}) {
     PutOnClipboard(block);
     host.OnPasteAsNewImage();
   }

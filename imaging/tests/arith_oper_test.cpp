@@ -25,8 +25,8 @@ using arith_test::Reference8;
 // offset; its bytes redrawn so that zeros, 255 and small values (where the
 // operators' special cases lie) are frequent.
 template <class T>
-struct Framed : testsupport::Framed<T> {
-  Framed(int w, int h, int ox, int oy, unsigned seed) : testsupport::Framed<T>(w, h, ox, oy, seed) {
+struct OperFramed : testsupport::Framed<T> {
+  OperFramed(int w, int h, int ox, int oy, unsigned seed) : testsupport::Framed<T>(w, h, ox, oy, seed) {
     std::mt19937 rng(seed);
     for (int y = 0; y < this->image.GetHeight(); ++y) {
       std::uint8_t* row = testsupport::RowBytes(this->image, y);
@@ -51,21 +51,21 @@ std::vector<std::uint8_t> RegionBytes(YROI<T>& r) {
 }
 
 // Expected outcome of an operator in a form, from the form table.
-enum class Kind { kConstFirst, kConstSecond, kGreyImages, kColourImages, kMixed };
-Y_ERRORS Expected(Kind kind, int op) {
+enum class OperKind { kConstFirst, kConstSecond, kGreyImages, kColourImages, kMixed };
+Y_ERRORS Expected(OperKind kind, int op) {
   auto in = [op](std::initializer_list<int> s) { return std::find(s.begin(), s.end(), op) != s.end(); };
   switch (kind) {
-    case Kind::kConstFirst:
+    case OperKind::kConstFirst:
       if (in({7, 8, 16, 17, 18, 21, 22})) return 1003;
       break;
-    case Kind::kConstSecond:
+    case OperKind::kConstSecond:
       if (in({16, 17, 18})) return 1003;
       break;
-    case Kind::kGreyImages:
+    case OperKind::kGreyImages:
       if (in({7, 8, 34})) return 1003;  // the three-byte overlay rule has no place in grey rows
       break;
-    case Kind::kColourImages:
-    case Kind::kMixed:
+    case OperKind::kColourImages:
+    case OperKind::kMixed:
       if (in({7, 8})) return 1003;
       if (op == 34) return 0;
       break;
@@ -90,14 +90,14 @@ class ArithOper : public testsupport::SimdLevelTest {
 TEST_P(ArithOper, GreyFormsFollowTheOperatorTable) {
   for (int op : AllOperatorValues()) {
     for (int c : {0, 1, 7, 200, 255}) {
-      for (Kind kind : {Kind::kConstFirst, Kind::kConstSecond, Kind::kGreyImages}) {
-        if (kind == Kind::kGreyImages && c != 0) continue;
-        Framed<YBW8> a(37, 5, 3, 1, 1), b(37, 5, 1, 2, 2), d(37, 5, 2, 1, 3);
-        Framed<YBW8> before(37, 5, 2, 1, 3);
+      for (OperKind kind : {OperKind::kConstFirst, OperKind::kConstSecond, OperKind::kGreyImages}) {
+        if (kind == OperKind::kGreyImages && c != 0) continue;
+        OperFramed<YBW8> a(37, 5, 3, 1, 1), b(37, 5, 1, 2, 2), d(37, 5, 2, 1, 3);
+        OperFramed<YBW8> before(37, 5, 2, 1, 3);
         const auto untouched = d.Bytes();
-        if (kind == Kind::kConstFirst) ImgOper(kOp(op), static_cast<YBW8>(c), &a.roi, &d.roi);
-        if (kind == Kind::kConstSecond) ImgOper(kOp(op), &a.roi, static_cast<YBW8>(c), &d.roi);
-        if (kind == Kind::kGreyImages) ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
+        if (kind == OperKind::kConstFirst) ImgOper(kOp(op), static_cast<YBW8>(c), &a.roi, &d.roi);
+        if (kind == OperKind::kConstSecond) ImgOper(kOp(op), &a.roi, static_cast<YBW8>(c), &d.roi);
+        if (kind == OperKind::kGreyImages) ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
         const Y_ERRORS want = Expected(kind, op);
         ASSERT_EQ(YGetError(), want) << "op " << op << " form " << int(kind);
         if (want != 0) {
@@ -107,9 +107,9 @@ TEST_P(ArithOper, GreyFormsFollowTheOperatorTable) {
         for (int y = 0; y < 5; ++y)
           for (int x = 0; x < 37; ++x) {
             const int va = *a.At(x, y), vb = *b.At(x, y), old = *before.At(x, y);
-            const int expect = kind == Kind::kConstFirst    ? Reference8(op, c, va, old)
-                               : kind == Kind::kConstSecond ? Reference8(op, va, c, old)
-                                                            : Reference8(op, va, vb, old);
+            const int expect = kind == OperKind::kConstFirst    ? Reference8(op, c, va, old)
+                               : kind == OperKind::kConstSecond ? Reference8(op, va, c, old)
+                                                                : Reference8(op, va, vb, old);
             ASSERT_EQ(*d.At(x, y), expect) << "op " << op << " c " << c << " form " << int(kind) << " at " << x;
           }
       }
@@ -120,12 +120,12 @@ TEST_P(ArithOper, GreyFormsFollowTheOperatorTable) {
 TEST_P(ArithOper, ColourFormsWorkByteByByte) {
   const YC24 c(200, 0, 7);  // bytes 0, 1, 2 = 7, 0, 200
   for (int op : AllOperatorValues()) {
-    for (Kind kind : {Kind::kConstFirst, Kind::kConstSecond, Kind::kColourImages}) {
-      Framed<YC24> a(19, 4, 2, 1, 4), b(19, 4, 1, 1, 5), d(19, 4, 3, 2, 6), before(19, 4, 3, 2, 6);
+    for (OperKind kind : {OperKind::kConstFirst, OperKind::kConstSecond, OperKind::kColourImages}) {
+      OperFramed<YC24> a(19, 4, 2, 1, 4), b(19, 4, 1, 1, 5), d(19, 4, 3, 2, 6), before(19, 4, 3, 2, 6);
       const auto untouched = d.Bytes();
-      if (kind == Kind::kConstFirst) ImgOper(kOp(op), c, &a.roi, &d.roi);
-      if (kind == Kind::kConstSecond) ImgOper(kOp(op), &a.roi, c, &d.roi);
-      if (kind == Kind::kColourImages) ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
+      if (kind == OperKind::kConstFirst) ImgOper(kOp(op), c, &a.roi, &d.roi);
+      if (kind == OperKind::kConstSecond) ImgOper(kOp(op), &a.roi, c, &d.roi);
+      if (kind == OperKind::kColourImages) ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
       const Y_ERRORS want = Expected(kind, op);
       ASSERT_EQ(YGetError(), want) << "op " << op << " form " << int(kind);
       if (want != 0) {
@@ -141,9 +141,9 @@ TEST_P(ArithOper, ColourFormsWorkByteByByte) {
             continue;
           }
           for (int k = 0; k < 3; ++k) {
-            const int expect = kind == Kind::kConstFirst    ? Reference8(op, c.b[k], pa[k], old[k])
-                               : kind == Kind::kConstSecond ? Reference8(op, pa[k], c.b[k], old[k])
-                                                            : Reference8(op, pa[k], pb[k], old[k]);
+            const int expect = kind == OperKind::kConstFirst    ? Reference8(op, c.b[k], pa[k], old[k])
+                               : kind == OperKind::kConstSecond ? Reference8(op, pa[k], c.b[k], old[k])
+                                                                : Reference8(op, pa[k], pb[k], old[k]);
             ASSERT_EQ(pd[k], expect) << "op " << op << " form " << int(kind) << " x " << x << " byte " << k;
           }
         }
@@ -157,12 +157,12 @@ TEST_P(ArithOper, MixedFormsCombineGreyWithEachByte) {
   ImgSetOverlayColor(YC24(10, 20, 30));
   for (int op : AllOperatorValues()) {
     for (bool greyFirst : {true, false}) {
-      Framed<YBW8> g(21, 3, 1, 1, 7);
-      Framed<YC24> c(21, 3, 2, 1, 8), d(21, 3, 1, 2, 9), before(21, 3, 1, 2, 9);
+      OperFramed<YBW8> g(21, 3, 1, 1, 7);
+      OperFramed<YC24> c(21, 3, 2, 1, 8), d(21, 3, 1, 2, 9), before(21, 3, 1, 2, 9);
       const auto untouched = d.Bytes();
       if (greyFirst) ImgOper(kOp(op), &g.roi, &c.roi, &d.roi);
       else ImgOper(kOp(op), &c.roi, &g.roi, &d.roi);
-      const Y_ERRORS want = Expected(Kind::kMixed, op);
+      const Y_ERRORS want = Expected(OperKind::kMixed, op);
       ASSERT_EQ(YGetError(), want) << "op " << op;
       if (want != 0) {
         ASSERT_EQ(d.Bytes(), untouched);
@@ -466,13 +466,13 @@ TEST(ArithOperValues, InPlaceEqualsOutOfPlace) {
   TraceCapture capture(Y_TRACE_SILENT);
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     for (int op = 2; op <= 33; ++op) {
-      if (Expected(Kind::kGreyImages, op) != 0) continue;
-      Framed<YBW8> a(45, 3, 1, 1, 11), b(45, 3, 2, 1, 12), d(45, 3, 1, 1, 11), a2(45, 3, 1, 1, 11);
+      if (Expected(OperKind::kGreyImages, op) != 0) continue;
+      OperFramed<YBW8> a(45, 3, 1, 1, 11), b(45, 3, 2, 1, 12), d(45, 3, 1, 1, 11), a2(45, 3, 1, 1, 11);
       ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);  // d starts as a copy of a, so set-zero agrees
       ImgOper(kOp(op), &a2.roi, &b.roi, &a2.roi);
       ASSERT_EQ(RegionBytes(a2.roi), RegionBytes(d.roi)) << op;
-      if (Expected(Kind::kConstSecond, op) == 0) {
-        Framed<YBW8> s(45, 3, 1, 1, 13), t(45, 3, 1, 1, 13), u(45, 3, 1, 1, 13);
+      if (Expected(OperKind::kConstSecond, op) == 0) {
+        OperFramed<YBW8> s(45, 3, 1, 1, 13), t(45, 3, 1, 1, 13), u(45, 3, 1, 1, 13);
         ImgOper(kOp(op), &s.roi, YBW8(77), &t.roi);
         ImgOper(kOp(op), &u.roi, YBW8(77), &u.roi);
         ASSERT_EQ(RegionBytes(t.roi), RegionBytes(u.roi)) << op;
@@ -487,13 +487,13 @@ TEST(ArithOperSimd, SameBytesForOddWidthsAndOffsets) {
   using Call = std::function<void(YROIBW8*, YROIBW8*, YROIBW8*)>;
   std::vector<std::pair<std::string, Call>> calls;
   for (int op = 2; op <= 33; ++op) {
-    if (Expected(Kind::kGreyImages, op) == 0)
+    if (Expected(OperKind::kGreyImages, op) == 0)
       calls.push_back(
           {"images " + std::to_string(op), [op](YROIBW8* a, YROIBW8* b, YROIBW8* d) { ImgOper(kOp(op), a, b, d); }});
-    if (Expected(Kind::kConstFirst, op) == 0)
+    if (Expected(OperKind::kConstFirst, op) == 0)
       calls.push_back({"const first " + std::to_string(op),
                        [op](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(kOp(op), YBW8(93), a, d); }});
-    if (Expected(Kind::kConstSecond, op) == 0)
+    if (Expected(OperKind::kConstSecond, op) == 0)
       calls.push_back({"const second " + std::to_string(op),
                        [op](YROIBW8* a, YROIBW8*, YROIBW8* d) { ImgOper(kOp(op), a, YBW8(3), d); }});
   }
@@ -504,8 +504,8 @@ TEST(ArithOperSimd, SameBytesForOddWidthsAndOffsets) {
   // rows start 32-byte aligned); the three regions sit at different offsets.
   for (int width = 1; width <= 40; ++width) {
     for (int offset = 0; offset < 32; ++offset) {
-      Framed<YBW8> a(width, 2, offset, 1, 21), b(width, 2, (offset * 7) % 32, 0, 22);
-      Framed<YBW8> d(width, 2, (offset * 3) % 32, 1, 23);
+      OperFramed<YBW8> a(width, 2, offset, 1, 21), b(width, 2, (offset * 7) % 32, 0, 22);
+      OperFramed<YBW8> d(width, 2, (offset * 3) % 32, 1, 23);
       const std::vector<std::uint8_t> start = d.Bytes();
       auto reset = [&] {
         const std::size_t row = d.image.GetWidth();
@@ -530,15 +530,15 @@ TEST(ArithOperSimd, SameBytesForOddWidthsAndOffsets) {
 TEST(ArithOperSimd, ColourAndMixedFormsSameBytes) {
   TraceCapture capture(Y_TRACE_SILENT);
   for (int op = 2; op <= 33; ++op) {
-    if (Expected(Kind::kColourImages, op) != 0) continue;
+    if (Expected(OperKind::kColourImages, op) != 0) continue;
     for (int width = 1; width <= 24; ++width) {
       for (int offset = 0; offset < 6; ++offset) {
         std::vector<std::array<std::vector<std::uint8_t>, 3>> results;  // one per level, plain first
         testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
           std::array<std::vector<std::uint8_t>, 3>& r = results.emplace_back();
-          Framed<YC24> a(width, 2, offset, 1, 31), b(width, 2, (offset * 5) % 6, 0, 32),
+          OperFramed<YC24> a(width, 2, offset, 1, 31), b(width, 2, (offset * 5) % 6, 0, 32),
               d(width, 2, (offset + 1) % 6, 1, 33);
-          Framed<YBW8> g(width, 2, (offset * 2) % 6, 1, 34);
+          OperFramed<YBW8> g(width, 2, (offset * 2) % 6, 1, 34);
           ImgOper(kOp(op), &a.roi, &b.roi, &d.roi);
           r[0] = d.Bytes();
           ImgOper(kOp(op), &g.roi, &a.roi, &d.roi);
@@ -557,11 +557,11 @@ TEST(ArithOperSimd, ColourAndMixedFormsSameBytes) {
 // Images large enough for the SIMD path to store past the caches give the
 // plain path's bytes too.
 TEST(ArithOperSimd, LargeImagesSameBytes) {
-  Framed<YBW8> a(2050, 2800, 1, 0, 51), b(2050, 2800, 2, 1, 52);
+  OperFramed<YBW8> a(2050, 2800, 1, 0, 51), b(2050, 2800, 2, 1, 52);
   std::vector<std::array<std::vector<std::uint8_t>, 3>> results;  // one per level, plain first
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     std::array<std::vector<std::uint8_t>, 3>& r = results.emplace_back();
-    Framed<YBW8> d(2050, 2800, 3, 1, 53);
+    OperFramed<YBW8> d(2050, 2800, 3, 1, 53);
     ImgOper(IMG_ADD, &a.roi, &b.roi, &d.roi);
     r[0] = d.Bytes();
     ImgOper(IMG_SET_NON_ZERO, &a.roi, YBW8(9), &d.roi);
@@ -575,7 +575,7 @@ TEST(ArithOperSimd, LargeImagesSameBytes) {
 
 // Operators ignore masks: a masked region is processed over its whole rectangle.
 TEST(ArithOperValues, MasksAreIgnored) {
-  Framed<YBW8> a(12, 6, 1, 1, 41), d(12, 6, 1, 1, 42);
+  OperFramed<YBW8> a(12, 6, 1, 1, 41), d(12, 6, 1, 1, 42);
   a.roi.SetRectangleMask(2, 2, 3, 3);
   d.roi.SetEllipseMask(0, 0, 6, 6);
   ImgOper(IMG_INVERT, &a.roi, &d.roi);

@@ -23,15 +23,15 @@ Points PointsOf(YPathVector& p) {
 }
 
 // A 3 x 3 object at (1..3, 1..3) in a 7 x 7 background.
-struct Square {
+struct SquareShape {
   YImageBW8 img{7, 7};
-  Square() {
+  SquareShape() {
     Fill(img, [](int x, int y) { return x >= 1 && x <= 3 && y >= 1 && y <= 3 ? 200 : 10; });
   }
 };
 
 TEST(Contour, SquareTracedBothWays) {
-  Square sq;
+  SquareShape sq;
   const Points clockwise = {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {1, 2}};
   const Points anticlockwise = {{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 3}, {3, 2}, {3, 1}, {2, 1}};
   struct Case {
@@ -58,7 +58,7 @@ TEST(Contour, SquareTracedBothWays) {
 }
 
 TEST(Contour, DirectionsAndValuesOfTheBytePath) {
-  Square sq;
+  SquareShape sq;
   sq.img.SetPixel(201, 2, 1);
   YBW8PathVector path;
   ImgContour(&sq.img, IMG_CONTOUR_CLOCKWISE, 1, 1, IMG_CONTOUR_ABOVE_THRESHOLD, 128, IMG_CONTOUR_CONNEXITY_8, &path, 1);
@@ -149,7 +149,7 @@ TEST(Contour, ThresholdSides) {
 
 TEST(Contour, Failures) {
   TraceCapture trace;
-  Square sq;
+  SquareShape sq;
   YImageBW8 none, full(5, 5);
   Fill(full, [](int, int) { return 255; });
   YPathVector path;

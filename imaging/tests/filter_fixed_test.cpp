@@ -21,10 +21,10 @@ using namespace filtertest;
 namespace img = lumarix::imaging;
 using Op = void (*)(YROIBW8*, YROIBW8*);
 
-constexpr int kSobelX[9] = {-1, 0, 1, -2, 0, 2, -1, 0, 1};
-constexpr int kSobelY[9] = {-1, -2, -1, 0, 0, 0, 1, 2, 1};
-constexpr int kPrewittX[9] = {-1, 0, 1, -1, 0, 1, -1, 0, 1};
-constexpr int kPrewittY[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
+constexpr int kFixedSobelX[9] = {-1, 0, 1, -2, 0, 2, -1, 0, 1};
+constexpr int kFixedSobelY[9] = {-1, -2, -1, 0, 0, 0, 1, 2, 1};
+constexpr int kFixedPrewittX[9] = {-1, 0, 1, -1, 0, 1, -1, 0, 1};
+constexpr int kFixedPrewittY[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
 constexpr int kBinomial[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
 constexpr int kOnes[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -53,18 +53,18 @@ struct Filter {
 std::vector<Filter> Filters() {
   return {
       {"Sobel", ImgConvolSobel,
-       [](const Get& n) { return Sat(std::abs(Weighted(n, kSobelX)) + std::abs(Weighted(n, kSobelY))); },
-       [](const Get& n) { return std::abs(Weighted(n, kSobelX)) + std::abs(Weighted(n, kSobelY)); }},
-      {"SobelX", ImgConvolSobelX, [](const Get& n) { return Sat(std::abs(Weighted(n, kSobelX))); },
-       [](const Get& n) { return Weighted(n, kSobelX); }},
-      {"SobelY", ImgConvolSobelY, [](const Get& n) { return Sat(std::abs(Weighted(n, kSobelY))); },
-       [](const Get& n) { return Weighted(n, kSobelY); }},
+       [](const Get& n) { return Sat(std::abs(Weighted(n, kFixedSobelX)) + std::abs(Weighted(n, kFixedSobelY))); },
+       [](const Get& n) { return std::abs(Weighted(n, kFixedSobelX)) + std::abs(Weighted(n, kFixedSobelY)); }},
+      {"SobelX", ImgConvolSobelX, [](const Get& n) { return Sat(std::abs(Weighted(n, kFixedSobelX))); },
+       [](const Get& n) { return Weighted(n, kFixedSobelX); }},
+      {"SobelY", ImgConvolSobelY, [](const Get& n) { return Sat(std::abs(Weighted(n, kFixedSobelY))); },
+       [](const Get& n) { return Weighted(n, kFixedSobelY); }},
       {"Prewitt", ImgConvolPrewitt,
-       [](const Get& n) { return Sat(std::abs(Weighted(n, kPrewittX)) + std::abs(Weighted(n, kPrewittY))); },
-       [](const Get& n) { return std::abs(Weighted(n, kPrewittX)) + std::abs(Weighted(n, kPrewittY)); }},
-      {"PrewittX", ImgConvolPrewittX, [](const Get& n) { return Sat(std::abs(Weighted(n, kPrewittX))); }},
-      {"PrewittY", ImgConvolPrewittY, [](const Get& n) { return Sat(std::abs(Weighted(n, kPrewittY))); },
-       [](const Get& n) { return Weighted(n, kPrewittY); }},
+       [](const Get& n) { return Sat(std::abs(Weighted(n, kFixedPrewittX)) + std::abs(Weighted(n, kFixedPrewittY))); },
+       [](const Get& n) { return std::abs(Weighted(n, kFixedPrewittX)) + std::abs(Weighted(n, kFixedPrewittY)); }},
+      {"PrewittX", ImgConvolPrewittX, [](const Get& n) { return Sat(std::abs(Weighted(n, kFixedPrewittX))); }},
+      {"PrewittY", ImgConvolPrewittY, [](const Get& n) { return Sat(std::abs(Weighted(n, kFixedPrewittY))); },
+       [](const Get& n) { return Weighted(n, kFixedPrewittY); }},
       {"Gaussian3x3", ImgConvolGaussian3x3, [](const Get& n) { return Weighted(n, kBinomial) >> 4; }},
       {"Lowpass3", ImgConvolLowpass3, [](const Get& n) { return Weighted(n, kBinomial) >> 4; }},
       {"Uniform3x3", ImgConvolUniform3x3, [](const Get& n) { return (Weighted(n, kOnes) * 14) >> 7; }},

@@ -19,7 +19,7 @@ using testsupport::FillNoise;
 using testsupport::Pixels;
 
 template <class T>
-using Op = std::function<void(YROI<T>*, YROI<T>*)>;
+using AliasOp = std::function<void(YROI<T>*, YROI<T>*)>;
 
 // How the destination is laid over the source.
 enum class Pair { kSamePlace, kOffset, kSharedBuffer };
@@ -34,9 +34,9 @@ const char* PairName(Pair p) {
 }
 
 template <class T>
-struct Case {
+struct AliasCase {
   std::string name;
-  Op<T> op;
+  AliasOp<T> op;
   // Destination size for a w x h source (reductions); same size otherwise.
   int (*dw)(int) = nullptr;
   int (*dh)(int) = nullptr;
@@ -48,7 +48,7 @@ constexpr int kW = 26, kH = 40;  // taller than the colour forms' strips
 // expects the result (and untouched pixels) of a run between separate
 // images holding the same pixels.
 template <class T>
-void ExpectSharedActsAsSeparate(const Case<T>& c, Pair pair, unsigned seed) {
+void ExpectSharedActsAsSeparate(const AliasCase<T>& c, Pair pair, unsigned seed) {
   SCOPED_TRACE(c.name + ", " + PairName(pair));
   const int dw = c.dw ? c.dw(kW) : kW, dh = c.dh ? c.dh(kH) : kH;
   YImage<T> parent(kW + 8, kH + 8);
@@ -80,16 +80,16 @@ void ExpectSharedActsAsSeparate(const Case<T>& c, Pair pair, unsigned seed) {
 }
 
 template <class T>
-void RunTable(const std::vector<Case<T>>& cases) {
+void RunTable(const std::vector<AliasCase<T>>& cases) {
   testsupport::ForEachSimdLevel([&](testsupport::SimdLevel) {
     unsigned seed = 1;
-    for (const Case<T>& c : cases)
+    for (const AliasCase<T>& c : cases)
       for (Pair p : {Pair::kSamePlace, Pair::kOffset, Pair::kSharedBuffer}) ExpectSharedActsAsSeparate(c, p, ++seed);
   });
 }
 
 using G = YROIBW8;
-using GreyCase = Case<YBW8>;
+using GreyCase = AliasCase<YBW8>;
 
 int Half(int n) { return (n + 1) / 2; }
 int Third(int n) { return n / 3; }
@@ -207,7 +207,7 @@ using C = YROIC24;
 TEST(NeighbourhoodAliasing, ColourFormsOverSharedPixelsActAsSeparateImages) {
   YKernel sobel(KERNEL_SOBEL_Y);
   const YC24 outside(10, 20, 30);
-  const std::vector<Case<YC24>> cases = {
+  const std::vector<AliasCase<YC24>> cases = {
       {"Sobel", [](C* s, C* d) { ImgConvolSobel(s, d); }},
       {"Lowpass3", [](C* s, C* d) { ImgConvolLowpass3(s, d); }},
       {"Roberts", [](C* s, C* d) { ImgConvolRoberts(s, d); }},

@@ -40,7 +40,7 @@ void Make(YVector& v, const KindSpec& k, int groups, int length, const Values& v
   ASSERT_EQ(v.SetStructure(k.size, groups, length, k.type), 0);
   Put(v, k, values);
 }
-Values Get(YVector& v, const KindSpec& k, std::size_t n) {
+Values GetValues(YVector& v, const KindSpec& k, std::size_t n) {
   Values out;
   const auto* p = static_cast<const unsigned char*>(v.GetDataPtr());
   for (std::size_t i = 0; i < n; ++i) {
@@ -164,7 +164,7 @@ TEST(VectorShift, WithinTheElementWidth) {
     YVector v;
     Make(v, c.kind, 1, 2, c.in);
     EXPECT_EQ(ImgVectDataShift(&v, c.shift, 0, 0), 0);
-    EXPECT_EQ(Get(v, c.kind, 2), c.out);
+    EXPECT_EQ(GetValues(v, c.kind, 2), c.out);
   }
 }
 
@@ -186,7 +186,7 @@ TEST(VectorShift, GroupPairsSelectInsideTheVector) {
     YVector v;
     Make(v, kU8, 6, 1, {1, 1, 1, 1, 1, 1});
     EXPECT_EQ(ImgVectDataShift(&v, -1, c.a, c.b), c.code);
-    EXPECT_EQ(Get(v, kU8, 6), c.out);
+    EXPECT_EQ(GetValues(v, kU8, 6), c.out);
   }
   YVector floats, wide;
   ASSERT_EQ(floats.SetStructure(8, 1, 2, 4), 0);
@@ -313,10 +313,10 @@ TEST(VectorConvolution, ThreeWeightsPerGroup) {
     YVector src, dst;
     Make(src, c.kind, 1, static_cast<int>(c.in.size()), c.in);
     EXPECT_EQ(ImgConvolVect(&src, &dst, &k, 0, -1), 0);
-    EXPECT_EQ(Get(dst, c.kind, c.in.size()), c.out);
+    EXPECT_EQ(GetValues(dst, c.kind, c.in.size()), c.out);
     // The destination may be the source.
     EXPECT_EQ(ImgConvolVect(&src, &src, &k, 0, 0), 0);
-    EXPECT_EQ(Get(src, c.kind, c.in.size()), c.out);
+    EXPECT_EQ(GetValues(src, c.kind, c.in.size()), c.out);
   }
 }
 
@@ -329,7 +329,7 @@ TEST(VectorConvolution, GroupRangeAndKernelChecks) {
   // first + j.
   ASSERT_EQ(ImgConvolVect(&src, &dst, &mean, 1, -1), 0);
   EXPECT_EQ(dst.GetNbGroup(), 2);
-  EXPECT_EQ(Get(dst, kU8, 6), (Values{30, 60, 50, 0, 30, 30}));
+  EXPECT_EQ(GetValues(dst, kU8, 6), (Values{30, 60, 50, 0, 30, 30}));
 
   TraceCapture trace;
   YKernel wide(5, 5, 1, 0, 0, 0), row(5, 1, 1, 0, 0, 0), empty;
@@ -347,7 +347,7 @@ TEST(VectorConvolution, GroupRangeAndKernelChecks) {
              });
   // One row of five: its first three coefficients.
   EXPECT_EQ(ImgConvolVect(&src, &dst, &row, 0, 0), 0);
-  EXPECT_EQ(Get(dst, kU8, 3), (Values{3, 6, 5}));
+  EXPECT_EQ(GetValues(dst, kU8, 3), (Values{3, 6, 5}));
 }
 
 // ---- Operator with a constant ---------------------------------------------------
@@ -404,7 +404,7 @@ TEST(VectorOperator, KindTable) {
     YVector src, dst;
     Make(src, c.kind, static_cast<int>(c.in.size()), 1, c.in);
     EXPECT_EQ(ImgVect1c2(c.op, &src, c.c, &dst, 0, -1), 0);
-    EXPECT_EQ(Get(dst, c.kind, c.in.size()), c.out);
+    EXPECT_EQ(GetValues(dst, c.kind, c.in.size()), c.out);
   }
 }
 
@@ -417,7 +417,7 @@ TEST(VectorOperator, ZeroDivisorFillsTheMaximum) {
       Make(src, k, 3, 1, {1, 0, 5});
       EXPECT_EQ(ImgVect1c2(op, &src, 0, &dst, 1, 2), 1411);
       const std::int64_t max = (std::int64_t{1} << (8 * k.bytes - (k.type == 2 ? 1 : 0))) - 1;
-      EXPECT_EQ(Get(dst, k, 3), (Values{0, max, max}));
+      EXPECT_EQ(GetValues(dst, k, 3), (Values{0, max, max}));
     }
   }
   // 256 is 0 in 8 bits.
@@ -433,10 +433,10 @@ TEST(VectorOperator, SelectedGroupsInPlaceTheRestZero) {
   ASSERT_EQ(ImgVect1c2(IMG_ADD, &src, 10, &dst, 1, 2), 0);
   EXPECT_EQ(dst.GetNbGroup(), 4);
   EXPECT_EQ(dst.GetGroupLength(), 2);
-  EXPECT_EQ(Get(dst, kS16, 8), (Values{0, 0, 13, 14, 15, 16, 0, 0}));
+  EXPECT_EQ(GetValues(dst, kS16, 8), (Values{0, 0, 13, 14, 15, 16, 0, 0}));
   // One vector as source and destination gives the same.
   ASSERT_EQ(ImgVect1c2(IMG_ADD, &src, 10, &src, 1, 2), 0);
-  EXPECT_EQ(Get(src, kS16, 8), (Values{0, 0, 13, 14, 15, 16, 0, 0}));
+  EXPECT_EQ(GetValues(src, kS16, 8), (Values{0, 0, 13, 14, 15, 16, 0, 0}));
 }
 
 TEST(VectorOperator, RefusalsInOrder) {

@@ -13,10 +13,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct Recorder {
+struct DrawRecorder {
   HDC dc = lumarix::platform::CreateRasterDC(4, 4);
-  Recorder() { lumarix::platform::SetRecording(dc, true); }
-  ~Recorder() { DeleteDC(dc); }
+  DrawRecorder() { lumarix::platform::SetRecording(dc, true); }
+  ~DrawRecorder() { DeleteDC(dc); }
   Calls Take() {
     Calls calls = lumarix::platform::RecordedCalls(dc);
     lumarix::platform::ClearRecordedCalls(dc);
@@ -49,7 +49,7 @@ struct Model {
 
 TEST(VerifierDraw, TemplateBoxes) {
   Model s;
-  Recorder r;
+  DrawRecorder r;
   s.m.DrawTemplateTexts(r.dc, Y_SELECTED_ANY);
   EXPECT_EQ(r.Take(), (Calls{"MoveToEx(11,21)", "LineTo(31,21)", "LineTo(31,41)", "LineTo(11,41)", "LineTo(11,21)"}));
   s.m.DrawTemplateTexts(r.dc, Y_SELECTED_ANY, 1.0f, 2.0f);
@@ -75,7 +75,7 @@ TEST(VerifierDraw, LocatedTextsTurnAndShowDefects) {
   YOCVText& t = s.T();
   t.m_f32SampleCenterX = 0;
   t.m_f32SampleCenterY = 0;
-  Recorder r;
+  DrawRecorder r;
   s.m.DrawText(r.dc, t);
   // Centre (50, 40) + 1, half sizes 10 x 10, rounded by the added 0.5.
   EXPECT_EQ(r.Take(), (Calls{"MoveToEx(41,31)", "LineTo(41,51)", "LineTo(61,51)", "LineTo(61,31)", "LineTo(41,31)"}));
@@ -107,7 +107,7 @@ TEST(VerifierDraw, PointQueriesMatchTheDrawing) {
   YOCVChar& c = s.T().m_Chars[0];
   c.m_f32SampleCenterX = -2;
   c.m_f32SampleCenterY = 1;
-  Recorder r;
+  DrawRecorder r;
   s.m.DrawText(r.dc, s.T(), 2.0f);
   const std::string first = r.Take()[0];
   YOk();
@@ -138,7 +138,7 @@ TEST(VerifierDraw, PointQueriesMatchTheDrawing) {
 TEST(VerifierDraw, SearchWindowsAreFramedOutside) {
   Model s;
   s.T().m_Roi.SetPlacement(10, 20, 30, 40);
-  Recorder r;
+  DrawRecorder r;
   s.m.DrawTextsRois(r.dc, Y_SELECTED_ANY);
   const Calls ours = r.Take();
   YROIBW8 same;

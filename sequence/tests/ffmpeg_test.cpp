@@ -21,7 +21,7 @@ using testsupport::WriteAll;
 
 namespace {
 
-const HWND kNoDialog = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+const HWND kFfmpegNoDialog = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 
 bool HaveTools() {
   static const bool have =
@@ -68,7 +68,7 @@ void OursPlaysThere(const char* pixFmt, int w, int h) {
   {
     YImageSequence seq(w, h, YPixelTraits<T>::kType);
     seq.SetNumRate(25);
-    seq.StartSaving(f.c_str(), kNoDialog);
+    seq.StartSaving(f.c_str(), kFfmpegNoDialog);
     ASSERT_EQ(YGetError(), 0);
     for (unsigned i = 0; i < 3; ++i) {
       YImage<T> img(w, h);

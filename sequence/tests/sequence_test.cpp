@@ -30,7 +30,7 @@ std::uint32_t Le32(const std::vector<unsigned char>& b, std::size_t at) {
 }
 
 // Offset of the first occurrence of a four-character id.
-std::size_t Find(const std::vector<unsigned char>& b, const char* id, std::size_t from = 0) {
+std::size_t FindFrom(const std::vector<unsigned char>& b, const char* id, std::size_t from = 0) {
   for (std::size_t i = from; i + 4 <= b.size(); ++i)
     if (std::memcmp(&b[i], id, 4) == 0) return i;
   return std::string::npos;
@@ -155,7 +155,7 @@ TEST_F(Sequence, FormatBlockAndFrameLayoutPerType) {
     ASSERT_EQ(YGetError(), 0);
     s.CloseFile();
     const auto b = ReadAll(f.path);
-    const std::size_t strh = Find(b, "strh"), strf = Find(b, "strf");
+    const std::size_t strh = FindFrom(b, "strh"), strf = FindFrom(b, "strf");
     ASSERT_NE(strf, std::string::npos);
     EXPECT_EQ(Le32(b, strh + 8), lp::kFourccVids);
     EXPECT_EQ(Le32(b, strh + 8 + 20), 2u) << "scale";
@@ -201,7 +201,7 @@ TEST_F(Sequence, Bw8Width10RoundTripsWithEitherFlip) {
     TempFile f(".avi");
     auto images = Record<YBW8>(f.path, 10, 5, 3, flip);
     const auto b = ReadAll(f.path);
-    const std::size_t chunk = Find(b, "00db", Find(b, "movi"));
+    const std::size_t chunk = FindFrom(b, "00db", FindFrom(b, "movi"));
     ASSERT_NE(chunk, std::string::npos);
     EXPECT_EQ(Le32(b, chunk + 4), 60u) << "5 rows of 12 bytes";
     const std::size_t firstImageRow = chunk + 8 + (flip == 1 ? 4 * 12 : 0);

@@ -387,7 +387,7 @@ TEST_F(ShapeTree, LabelFormatsAreCheckedAndBounded) {
   EXPECT_STREQ(YPointShape::GetFormat(), "%s");
 }
 
-std::vector<std::string> Record(const std::function<void(HDC)>& draw) {
+std::vector<std::string> RecordTree(const std::function<void(HDC)>& draw) {
   HDC dc = lumarix::platform::CreateRasterDC(128, 128);
   lumarix::platform::SetRecording(dc, true);
   draw(dc);
@@ -398,37 +398,37 @@ std::vector<std::string> Record(const std::function<void(HDC)>& draw) {
 
 TEST_F(ShapeTree, DrawingThroughTheRecordingContext) {
   YLineShape line(20, 30, 20, 0);
-  EXPECT_EQ(Record([&](HDC dc) { line.Draw(dc, INS_DRAW_MEASURED, 0); }),
+  EXPECT_EQ(RecordTree([&](HDC dc) { line.Draw(dc, INS_DRAW_MEASURED, 0); }),
             (std::vector<std::string>{"MoveToEx(10,30)", "LineTo(30,30)"}));
   YPointShape point(40, 50);
   point.SetDragable(1, 0);
-  EXPECT_EQ(Record([&](HDC dc) { point.Draw(dc, INS_DRAW_NOMINAL, 0); }),
+  EXPECT_EQ(RecordTree([&](HDC dc) { point.Draw(dc, INS_DRAW_NOMINAL, 0); }),
             (std::vector<std::string>{"MoveToEx(32,50)", "LineTo(49,50)", "MoveToEx(40,42)", "LineTo(40,59)",
                                       "SelectObject(pen:1:0x000000)", "Rectangle(36,46,44,54)",
                                       "SelectObject(pen:1:0x000000)"}));
-  EXPECT_TRUE(Record([&](HDC dc) { point.Draw(dc, INS_DRAW_MEASURED, 0); }).empty());
+  EXPECT_TRUE(RecordTree([&](HDC dc) { point.Draw(dc, INS_DRAW_MEASURED, 0); }).empty());
   YCircleShape circle(60, 60, 20, 0, 1);
   circle.SetName("C");
   circle.SetLabeled(1, 0);
   EXPECT_EQ(
-      Record([&](HDC dc) { circle.Draw(dc, INS_DRAW_NOMINAL, 0); }),
+      RecordTree([&](HDC dc) { circle.Draw(dc, INS_DRAW_NOMINAL, 0); }),
       (std::vector<std::string>{"SelectObject(brush:null)", "Ellipse(50,50,71,71)", "SelectObject(brush:0xffffff)",
                                 "DrawTextA(\"C\\n\xD8 20.0 mm < 360.0\xB0\\n0.0\xB0\",60,60,60,60,0x108)"}));
   // A direct quarter arc under the raw world (which keeps orientation): from its end to its origin.
   YCircleShape arc(YPoint(60, 60), 20.0f, 0.0f, 90.0f);
-  EXPECT_EQ(Record([&](HDC dc) { arc.Draw(dc, INS_DRAW_NOMINAL, 0); }),
+  EXPECT_EQ(RecordTree([&](HDC dc) { arc.Draw(dc, INS_DRAW_NOMINAL, 0); }),
             (std::vector<std::string>{"Arc(50,50,71,71,60,70,70,60)"}));
   YFrameShape frame(10, 10, 0, 1, 20, 10);
-  EXPECT_EQ(Record([&](HDC dc) { frame.Draw(dc, INS_DRAW_NOMINAL, 0); }),
+  EXPECT_EQ(RecordTree([&](HDC dc) { frame.Draw(dc, INS_DRAW_NOMINAL, 0); }),
             (std::vector<std::string>{"MoveToEx(8,10)", "LineTo(30,10)", "MoveToEx(10,9)", "LineTo(10,20)"}));
-  EXPECT_EQ(Record([&](HDC dc) { frame.DrawCrossGrid(dc, 0, 2, 0, 1, 2, 1); }).size(), 6u * 4);
-  EXPECT_TRUE(Record([&](HDC dc) { frame.DrawCrossGrid(dc, 0, 2, 0, 1, 0, 1); }).empty());
+  EXPECT_EQ(RecordTree([&](HDC dc) { frame.DrawCrossGrid(dc, 0, 2, 0, 1, 2, 1); }).size(), 6u * 4);
+  EXPECT_TRUE(RecordTree([&](HDC dc) { frame.DrawCrossGrid(dc, 0, 2, 0, 1, 0, 1); }).empty());
   // Drawing from a mother: daughters in every case, the mother only when it passes the filter.
   point.Attach(&frame);
   YShape::EnableFilter(INS_SELECTED, 1);
   point.SetSelected(1, 0);
   point.SetDragable(0, 0);
-  EXPECT_EQ(Record([&](HDC dc) { frame.Draw(dc, INS_DRAW_NOMINAL, 1); }),
+  EXPECT_EQ(RecordTree([&](HDC dc) { frame.Draw(dc, INS_DRAW_NOMINAL, 1); }),
             (std::vector<std::string>{"MoveToEx(42,60)", "LineTo(59,60)", "MoveToEx(50,52)", "LineTo(50,69)"}));
   point.Detach();
 }
@@ -439,18 +439,18 @@ TEST_F(ShapeTree, WorldShapeDrawsAxesLabelLandmarksAndGrid) {
   world.SetSize(10, 0);
   world.SetName("W");
   world.SetLabeled(1, 0);
-  EXPECT_EQ(Record([&](HDC dc) { world.Draw(dc, INS_DRAW_NOMINAL, 0); }),
+  EXPECT_EQ(RecordTree([&](HDC dc) { world.Draw(dc, INS_DRAW_NOMINAL, 0); }),
             (std::vector<std::string>{"MoveToEx(49,60)", "LineTo(60,60)", "MoveToEx(50,59)", "LineTo(50,70)",
                                       "DrawTextA(\"W\\n0.0\xB0\\n100.0%\",50,60,50,60,0x108)"}));
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) world.AddPoint(YPoint(20.0f + 10 * i, 20.0f + 10 * j));
   ASSERT_EQ(world.RebuildGrid(1, 1, 0xFFFFFFFFu, YPoint(0, 0), 1), 9u);
-  const auto grid = Record([&](HDC dc) { world.DrawGrid(dc); });
+  const auto grid = RecordTree([&](HDC dc) { world.DrawGrid(dc); });
   EXPECT_GE(grid.size(), 2u * 8);  // at least the link that reached each dot
   EXPECT_EQ(grid.size() % 2, 0u);
   for (unsigned i = 0; i < 9; ++i)
     EXPECT_TRUE(world.GetLandmarks().GetDataPtr()[i].placed);  // left as the walk set them
-  EXPECT_EQ(Record([&](HDC dc) { world.DrawLandmarks(dc); }).size(), 2u + 9 * 5);
+  EXPECT_EQ(RecordTree([&](HDC dc) { world.DrawLandmarks(dc); }).size(), 2u + 9 * 5);
   YShape::SetCursor(25, 22);
   world.HitLandmark();
   EXPECT_EQ(world.GetHitLandmark(), 0xFFFFFFFFu);  // 5 pixels away in x
@@ -460,7 +460,7 @@ TEST_F(ShapeTree, WorldShapeDrawsAxesLabelLandmarksAndGrid) {
   world.DragLandmark(3, 4);
   EXPECT_EQ(world.GetLandmarks().GetDataPtr()[0].sensor.x, 3);
   world.EmptyLandmarks();
-  EXPECT_TRUE(Record([&](HDC dc) { world.DrawGrid(dc); }).empty());
+  EXPECT_TRUE(RecordTree([&](HDC dc) { world.DrawGrid(dc); }).empty());
 }
 
 TEST_F(ShapeTree, DumpListsTheTree) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kDefault = std::numeric_limits<float>::max();
+constexpr float kUnwarpDefault = std::numeric_limits<float>::max();
 
 struct ShapeUnwarp : ::testing::Test {
   void SetUp() override {
@@ -26,7 +26,9 @@ struct ShapeUnwarp : ::testing::Test {
 };
 
 // A world that scales, turns, tilts and distorts a 97 x 61 sensor.
-void Warped(YWorld& w) { w.SetSensor(97, 61, 90, 0, 45, 30, 7, 6, -4, 0.003f, 2e-5f, 0, kDefault, kDefault, 0); }
+void Warped(YWorld& w) {
+  w.SetSensor(97, 61, 90, 0, 45, 30, 7, 6, -4, 0.003f, 2e-5f, 0, kUnwarpDefault, kUnwarpDefault, 0);
+}
 
 TEST_F(ShapeUnwarp, NewWorldSamplesAtTheSensorPointWithoutARowShift) {
   // The samplers read the pixel at the sensor point itself (not the row

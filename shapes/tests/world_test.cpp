@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kDefault = std::numeric_limits<float>::max();
+constexpr float kWorldDefault = std::numeric_limits<float>::max();
 
 struct ShapeWorld : ::testing::Test {
   void SetUp() override {
@@ -36,20 +36,20 @@ TEST_F(ShapeWorld, NewWorldIsRaw) {
 
 TEST_F(ShapeWorld, SetSensorDefaults) {
   YWorld w;
-  w.SetSensor(640, 480, 0, 0, kDefault, kDefault, 0, 0, 0, 0, 0, 0, kDefault, kDefault, 0);
+  w.SetSensor(640, 480, 0, 0, kWorldDefault, kWorldDefault, 0, 0, 0, 0, 0, 0, kWorldDefault, kWorldDefault, 0);
   EXPECT_EQ(w.GetCenterX(), 319.5f);
   EXPECT_EQ(w.GetCenterY(), 239.5f);
   YPoint p = w.WorldToSensor(YPoint(0, 1));
   EXPECT_EQ(p.x, 319.5f);
   EXPECT_EQ(p.y, 238.5f);
-  w.SetSensor(640, 480, 0, 0, kDefault, kDefault, 0, 0, 0, 0, 0, 0, kDefault, kDefault, INS_RAW);
+  w.SetSensor(640, 480, 0, 0, kWorldDefault, kWorldDefault, 0, 0, 0, 0, 0, 0, kWorldDefault, kWorldDefault, INS_RAW);
   EXPECT_EQ(w.GetCenterX(), 0);
   EXPECT_EQ(w.GetCenterY(), 479);
   p = w.WorldToSensor(YPoint(3, 4));
   EXPECT_EQ(p.x, 3);  // raw ignores the origin
   EXPECT_EQ(p.y, 4);
   for (unsigned inverse : {0u, unsigned{INS_INVERSE}}) {
-    w.SetSensor(640, 480, 64, 0, kDefault, kDefault, 0, 0, 0, 0, 0, 0, kDefault, kDefault, inverse);
+    w.SetSensor(640, 480, 64, 0, kWorldDefault, kWorldDefault, 0, 0, 0, 0, 0, 0, kWorldDefault, kWorldDefault, inverse);
     EXPECT_EQ(w.GetXResolution(), 10);
     EXPECT_TRUE(w.GetCalibrationModes() & INS_SCALED);
     EXPECT_EQ(w.GetRatio(), inverse ? 1 : -1);
@@ -176,7 +176,8 @@ TEST_F(ShapeWorld, UserCalibrationCallsThePlainRoutineForPlainConversions) {
 // installed user calibration gives way to it.
 TEST_F(ShapeWorld, SetCalibrationModesRunsUpdate) {
   YWorld w;
-  w.SetSensor(640, 480, 64, 0, kDefault, kDefault, 0, 0, 0, 0, 0, 0, kDefault, kDefault, INS_INVERSE);
+  w.SetSensor(640, 480, 64, 0, kWorldDefault, kWorldDefault, 0, 0, 0, 0, 0, 0, kWorldDefault, kWorldDefault,
+              INS_INVERSE);
   const YPoint scaled = w.WorldToSensor(YPoint(1, 1));
   EXPECT_NE(scaled.x, 1);
   w.SetCalibrationModes(INS_RAW);
