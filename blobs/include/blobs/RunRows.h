@@ -3,14 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include "core/Simd.h"
+
 namespace lumarix::blobs {
 
 // bits[i / 64] bit (i % 64) = row[i] > threshold for i < n; the bits of the
-// last word past n are 0. `bits` holds (n + 63) / 64 words.
-void AboveMaskRow(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
-// The same by the vector level given (core::simd::Active() of the caller,
-// asked once for all the rows of a region).
-void AboveMaskRow(int level, const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
+// last word past n are 0. `bits` holds (n + 63) / 64 words. `level` is the
+// vector level (core::simd::Active() of the caller, asked once for all the
+// rows of a region).
+void AboveMaskRow(core::simd::Level level, const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits);
 
 namespace simd_sse2 {
 // Words of the mask from the row's start: the whole row when it has at least

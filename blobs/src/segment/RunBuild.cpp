@@ -193,7 +193,7 @@ void YCodedImage::BuildRuns(YROI<unsigned char>* roi) {
   if (m_ThresholdMode == OBJ_SINGLE_THRESHOLD && !highImage && white != black) {
     if (white == 0 && black == 0) return;
     std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) / 64) + 1);
-    const int level = static_cast<int>(core::simd::Active());
+    const core::simd::Level level = core::simd::Active();
     for (int y = 0; y < h; ++y) {
       AboveMaskRow(level, GreyRow(roi, y), w, static_cast<std::uint8_t>(threshold), bits.data());
       if (!EmitMaskRow(bits.data(), w, y, white, black, sink)) {

@@ -17,13 +17,10 @@ void PlainMask(const std::uint8_t* row, int from, int n, std::uint8_t threshold,
 }
 }  // namespace
 
-void AboveMaskRow(const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits) {
-  AboveMaskRow(static_cast<int>(core::simd::Active()), row, n, threshold, bits);
-}
-
-void AboveMaskRow(int level, const std::uint8_t* row, int n, std::uint8_t threshold, std::uint64_t* bits) {
+void AboveMaskRow(core::simd::Level level, const std::uint8_t* row, int n, std::uint8_t threshold,
+                  std::uint64_t* bits) {
   int done = 0;
-  switch (static_cast<core::simd::Level>(level)) {
+  switch (level) {
     case core::simd::Level::kAvx2: done = simd_avx2::AboveMask(row, n, threshold, bits); break;
     case core::simd::Level::kSse2: done = simd_sse2::AboveMask(row, n, threshold, bits); break;
     case core::simd::Level::kPlain: break;

@@ -108,10 +108,7 @@ unsigned SelectLeastResidue(const unsigned* h, unsigned lo, unsigned hi) {
   unsigned first = 0, last = 0;
   if (!Occupied(h, lo, hi, first, last)) return 0;
   u64 nu = 0, su = 0;
-  for (unsigned i = first; i <= last; ++i) {
-    nu += h[i];
-    su += static_cast<u64>(i) * h[i];
-  }
+  SumBins(h, static_cast<int>(first), static_cast<int>(last), nu, su);
   const unsigned n = last - first;  // splits
   float fnl[kBins], fsl[kBins], fnu[kBins], fsu[kBins], c[kBins];
   u64 nl = 0, sl = 0;

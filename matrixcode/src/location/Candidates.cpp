@@ -122,6 +122,29 @@ void lumarix::mxc::MakeGradientPlane(const PixelRows& img, std::int32_t* plane) 
 namespace {
 
 
+// The ends of segments a walk measures, inside the image's border (x in
+// 1 .. w - 2, y in 1 .. h - 2): a walk from an end off it measures nothing.
+// x is inside when x - 1 is below w - 2, unsigned.
+struct InnerSpans {
+  unsigned w, h;
+  explicit InnerSpans(const PixelRows& img)
+      : w(static_cast<unsigned>(std::max(img.w - 2, 0))), h(static_cast<unsigned>(std::max(img.h - 2, 0))) {}
+  bool Hold(int x1, int y1, int x2, int y2) const {
+    const auto in = [](int v, unsigned span) { return static_cast<unsigned>(v - 1) < span; };
+    return in(x1, w) && in(x2, w) && in(y1, h) && in(y2, h);
+  }
+};
+
+// A segment's key in the memos of walked segments: its coordinates of 14
+// bits each (an image of at most 0x4000 by 0x4000, SegmentKeysFit), and the
+// memo's generation, at least 1, in the top 8 bits, so no key is 0, the
+// mark of a free slot.
+bool SegmentKeysFit(const PixelRows& img) { return img.w <= 0x4000 && img.h <= 0x4000; }
+std::uint64_t SegmentKey(int x1, int y1, int x2, int y2, std::uint64_t generation) {
+  return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 14 | static_cast<std::uint64_t>(x2) << 28 |
+         static_cast<std::uint64_t>(y2) << 42 | generation << 56;
+}
+
 // The contrasts of the segments the corner descents on one image have
 // measured, keyed by their end points: a descent comes back to sides it
 // measured before (the trials of a coordinate whose neighbours did not
@@ -140,11 +163,11 @@ class SegmentMemo {
   };
 
  public:
-  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(Packs(img)), avx2_(WalksAvx2()) {}
+  explicit SegmentMemo(const PixelRows& img) : img_(img), packed_(SegmentKeysFit(img)), avx2_(WalksAvx2()) {}
 
   // Empty, for the segments of img.
   void Reset(const PixelRows& img) {
-    img_ = img, packed_ = Packs(img), avx2_ = WalksAvx2();
+    img_ = img, packed_ = SegmentKeysFit(img), avx2_ = WalksAvx2();
     if (++generation_ > kLastGeneration) {
       for (Entry& e : table_) e.key = 0;
       generation_ = 1;
@@ -155,12 +178,11 @@ class SegmentMemo {
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
     // Ends off the image measure nothing without a walk; an image too wide
     // for the packed key is walked each time.
-    const int w = img_.w, h = img_.h;
-    if (!packed_ || x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2) {
+    if (!packed_ || !InnerSpans(img_).Hold(x1, y1, x2, y2)) {
       EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_);
       return;
     }
-    const std::uint64_t key = KeyOf(x1, y1, x2, y2, generation_);
+    const std::uint64_t key = SegmentKey(x1, y1, x2, y2, generation_);
     Entry& e = SlotOf(key);
     if (e.key == key) {
       pos = e.pos, neg = e.neg;
@@ -182,18 +204,16 @@ class SegmentMemo {
     Entry* slots[kMostSegments];
     std::uint64_t keys[kMostSegments];
     const std::int32_t *sx1 = s.x1, *sy1 = s.y1, *sx2 = s.x2, *sy2 = s.y2;
-    // x inside the border (1 .. w - 2) when x - 1 is below w - 2 unsigned.
-    const auto in = [](int v, unsigned span) { return static_cast<unsigned>(v - 1) < span; };
-    const unsigned wIn = packed_ ? static_cast<unsigned>(std::max(img_.w - 2, 0)) : 0;
-    const unsigned hIn = static_cast<unsigned>(std::max(img_.h - 2, 0));
+    // (An image too wide for the key has no span inside.)
+    InnerSpans inner(img_);
+    if (!packed_) inner.w = 0;
     const std::uint64_t generation = generation_;
     int m = 0, off = 0;
     for (int i = 0; i < s.n; ++i) {
       const int x1 = sx1[i], y1 = sy1[i], x2 = sx2[i], y2 = sy2[i];
-      // Ends off the image measure nothing without a walk; an image too
-      // wide for the packed key (wIn 0) is walked each time: both after
-      // the look-ups.
-      if (!(in(x1, wIn) && in(x2, wIn) && in(y1, hIn) && in(y2, hIn))) {
+      // Ends off the image, and every segment of an image too wide for
+      // the key, are walked each time, after the look-ups.
+      if (!inner.Hold(x1, y1, x2, y2)) {
         outside[off++] = i;
         continue;
       }
@@ -201,7 +221,7 @@ class SegmentMemo {
       // held, in no order a predictor learns): the slot's contrasts are
       // taken, and the segment is listed to walk, counted in the list
       // only when not held (the walks overwrite what was taken).
-      const std::uint64_t key = KeyOf(x1, y1, x2, y2, generation);
+      const std::uint64_t key = SegmentKey(x1, y1, x2, y2, generation);
       Entry& e = SlotOf(key);
       pos[i] = e.pos, neg[i] = e.neg;
       at[m] = i, slots[m] = &e, keys[m] = key;
@@ -253,13 +273,6 @@ class SegmentMemo {
   }
 
  private:
-  // Coordinates of 14 bits each, the generation in the top 8.
-  static bool Packs(const PixelRows& img) { return img.w <= 0x4000 && img.h <= 0x4000; }
-  // The generation is at least 1, so no key is 0, the mark of a free slot.
-  static std::uint64_t KeyOf(int x1, int y1, int x2, int y2, std::uint64_t generation) {
-    return static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 14 |
-           static_cast<std::uint64_t>(x2) << 28 | static_cast<std::uint64_t>(y2) << 42 | generation << 56;
-  }
   // The one slot of key.
   Entry& SlotOf(std::uint64_t key) {
     return table_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
@@ -754,17 +767,12 @@ class SettledLines {
       : img_(img), avx2_(WalksAvx2()), plane_(tSettlePlane.Walked(img, coming)), table_(new Entry[kSlots]()) {}
 
   void Contrast(int x1, int y1, int x2, int y2, float& pos, float& neg) {
-    // Ends off the image measure nothing without a walk.
-    const int w = img_.w, h = img_.h;
-    if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1 || x1 > w - 2 || x2 > w - 2 || y1 > h - 2 || y2 > h - 2 || w > 0x10000 ||
-        h > 0x10000) {
+    if (!SegmentKeysFit(img_) || !InnerSpans(img_).Hold(x1, y1, x2, y2)) {
       EdgeWalk(img_, x1, y1, x2, y2, pos, neg, avx2_, plane_);
       return;
     }
-    // Inside the image x1 >= 1, so no key is 0, the mark of a free slot;
-    // the table is at most half full (later lines are walked each time).
-    const std::uint64_t key = static_cast<std::uint64_t>(x1) | static_cast<std::uint64_t>(y1) << 16 |
-                              static_cast<std::uint64_t>(x2) << 32 | static_cast<std::uint64_t>(y2) << 48;
+    // The table is at most half full (later lines are walked each time).
+    const std::uint64_t key = SegmentKey(x1, y1, x2, y2, 1);
     for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));;
          i = (i + 1) & (kSlots - 1)) {
       Entry& e = table_[i];

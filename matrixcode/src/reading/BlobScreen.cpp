@@ -204,7 +204,7 @@ class SideRuns {
 template <class Row>
 void ForEachMaskRow(const std::uint8_t* base, std::ptrdiff_t pitch, int w, int h, std::uint8_t threshold, Row&& row) {
   std::vector<std::uint64_t> bits(static_cast<std::size_t>((w + 63) >> 6) + 1);
-  const int level = static_cast<int>(core::simd::Active());
+  const core::simd::Level level = core::simd::Active();
   for (int y = 0; y < h; ++y) {
     blobs::AboveMaskRow(level, base + y * pitch, w, threshold, bits.data());
     if (row(bits.data(), y)) return;

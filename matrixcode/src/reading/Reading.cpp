@@ -8,6 +8,7 @@
 #ifdef LUMARIX_MXC_WITH_BLOBS
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -602,12 +603,7 @@ struct MatrixCodeReading {
     bool moved, read;  // refined (else too low to start), high enough to read
   };
   using RefineMemo = std::map<RefineKey, Refined>;
-
-  static std::uint32_t Bits(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  }
+  static std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
   // Moves the corners found on a coarse level by whole pixels of the full
   // level while the border correlation grows. False when the corners are

@@ -6,7 +6,7 @@ namespace lumarix::mxc {
 
 void MakeRing(int W, int H, RingPoints& ring, bool timingOnly) {
   ring = RingPoints{};
-  ring.width = W, ring.height = H, ring.timingOnly = timingOnly;
+  ring.width = W, ring.height = H;
   // The two outermost rings of modules: 4 (W + H) points.
   const std::size_t points = 4 * (static_cast<std::size_t>(W) + static_cast<std::size_t>(H));
   for (auto* weights : {&ring.w0, &ring.w1, &ring.w2, &ring.w3}) weights->reserve(points);

@@ -21,7 +21,6 @@ struct RingPoints {
   std::vector<std::int32_t> dark;  // all ones where the finder pattern has ink
   int count = 0, darkCount = 0;
   int width = 0, height = 0;  // the symbol size the ring was made for
-  bool timingOnly = false;
 };
 
 // The ring of a W x H symbol; `timingOnly`, only the modules of its two
