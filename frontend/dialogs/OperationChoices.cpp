@@ -148,6 +148,9 @@ void YAccThumbnail::Show(YAccImgDoc* doc, YGenericROI* image) {
   const bool shown = doc != nullptr && image != nullptr;
   m_Doc = shown ? doc : nullptr;
   m_Image = shown ? image : nullptr;
+  // Drawn now, and marked for the window to show (drawing alone tells it
+  // nothing).
+  Invalidate();
   Render(true);
 }
 

@@ -563,5 +563,25 @@ TEST_F(ThresholdDialogsTest, ColourPickerPreviewsAndWritesTheRangeOnOk) {
   EXPECT_EQ(app->activeColorPicker, nullptr);
 }
 
+// A chosen source's thumbnail is drawn and its window told to show it:
+// drawn alone, the dialog's preview box stayed empty on the screen.
+TEST_F(ThresholdDialogsTest, ChosenSourceThumbnailIsDrawnAndShown) {
+  struct Painted : ui::ViewListener {
+    int asked = 0;
+    void Invalidated(const RECT&) override { ++asked; }
+  } window;
+  YAccImgDoc& src = NewColour("C", 64, 48);
+  ImgOper(IMG_COPY, YC24{200, 30, 30}, src.GetImageC24());
+  YAccColorThresholdDlg& dlg = *OpenColourThresholdDialog(*app);
+  auto* thumb = dynamic_cast<YAccThumbnail*>(dlg.Ctrl(opctl::kSourceThumb).GetView());
+  ASSERT_NE(thumb, nullptr);
+  thumb->SetListener(&window);
+  dlg.ChooseSource(&src);
+  EXPECT_GT(window.asked, 0);
+  EXPECT_EQ(thumb->Image(), src.GetImageC24());
+  EXPECT_EQ(GetPixel(thumb->Raster(), thumb->Width() / 2, thumb->Height() / 2), RGB(200, 30, 30));
+  thumb->SetListener(nullptr);
+}
+
 }  // namespace
 }  // namespace lumarix::frontend

@@ -1,5 +1,6 @@
 #include <wx/apptrait.h>
 #include <wx/colordlg.h>
+#include <wx/combo.h>
 #include <wx/evtloop.h>
 #include <wx/fontdlg.h>
 #include <wx/image.h>
@@ -406,9 +407,24 @@ FormDialog::~FormDialog() {
     it = it->second == this ? S().dialogs.erase(it) : std::next(it);
 }
 
+namespace {
+// The drop-down list of w, or of a control inside it, that is open.
+wxComboCtrl* OpenList(wxWindow* w) {
+  if (auto* c = dynamic_cast<wxComboCtrl*>(w); c && c->IsPopupShown()) return c;
+  for (wxWindow* child : w->GetChildren())
+    if (wxComboCtrl* open = OpenList(child)) return open;
+  return nullptr;
+}
+}  // namespace
+
 void FormDialog::OnCharHook(wxKeyEvent& e) {
   const int key = e.GetKeyCode();
   if (key == WXK_ESCAPE) {
+    // An open list closes first, as a native one would; the dialog keeps on.
+    if (wxComboCtrl* open = OpenList(this)) {
+      open->Dismiss();
+      return;
+    }
     form_.UserPressEscape();
     return;
   }

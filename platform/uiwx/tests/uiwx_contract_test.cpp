@@ -522,6 +522,34 @@ TEST(Contract, EnterPressesTheDefaultButtonOfAModalDialog) {
   EXPECT_EQ(f.DoModal(), ui::kIdCancel);
 }
 
+// Escape over an open drop-down list closes the list and leaves the
+// dialog open; the next Escape cancels the dialog.
+TEST(Contract, EscapeClosesAnOpenListBeforeItsDialog) {
+  ui::Form f(Everything());
+  bool listClosed = false, dialogKept = false;
+  wxTheApp->CallAfter([&] {
+    uiwx::PumpUntil([] { return uiwx::RunningModal() != nullptr; }, 2000);
+    ui::Form* m = uiwx::RunningModal();
+    if (!m) return;
+    uiwx::FormDialog* dialog = uiwx::DialogOf(*m);
+    auto* list = dialog ? dynamic_cast<wxOwnerDrawnComboBox*>(dialog->Panel()->Widget(16)) : nullptr;
+    if (!list) {
+      uiwx::SimulateKey(dialog, WXK_ESCAPE);
+      return;
+    }
+    list->Popup();
+    uiwx::Pump(30);
+    uiwx::SimulateKey(list, WXK_ESCAPE);
+    uiwx::Pump(30);
+    listClosed = !list->IsPopupShown();
+    dialogKept = uiwx::RunningModal() == m;
+    uiwx::SimulateKey(dialog, WXK_ESCAPE);
+  });
+  EXPECT_EQ(f.DoModal(), ui::kIdCancel);
+  EXPECT_TRUE(listClosed);
+  EXPECT_TRUE(dialogKept);
+}
+
 TEST(Contract, RichTextColoursAndPositionsMatchTheModel) {
   ui::DialogTemplate t{730, "Rich", {0, 0, 200, 100}, {{21, ui::Kind::RichText, "", {2, 2, 196, 96}}}};
   Shown s(t);
